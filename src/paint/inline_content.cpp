@@ -350,23 +350,23 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   // Without shadows the words are the line's drawing as they are, painted
   // where they stay rather than gathered first and moved over.
   if (css::style::text_shadow(style).empty()) {
-    paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), out, std::move(state));
+    paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), out, state);
     return;
   }
   drawings pieces;
-  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, std::move(state));
+  paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, state);
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
 }
 
-text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::style::style& style,
-                                             sc::sc_label label, const sc::sc_node& node, drawings& out,
-                                             text_deco::text_deco_accum state) {
+// One item of a line that is not a run of characters; `state` is left as
+// the state after it.
+void paint_inline_node(const write_info& ctx, const css::style::style& style, sc::sc_label label,
+                       const sc::sc_node& node, drawings& out, text_deco::text_deco_accum& state) {
   if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {
     if (node.info.sub_labels.contains(label))
-      state = paint_line_content(ctx, style, nullptr, label,
-                                 sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
-                                 std::move(state));
-    return state;
+      paint_line_content(ctx, style, nullptr, label,
+                         sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out, state);
+    return;
   }
   const auto extent = inline_extent(node);
   if (const auto pend = text_deco::pending(state); pend && extent) {
@@ -395,7 +395,7 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     paint_sc_node(undecorated ? *undecorated : ctx, begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
       text_deco::advance_in_place(state, extent->first, extent->second);
-    return state;
+    return;
   }
   // The context is copied only where the node drops the decorations.
   const write_info* use = &ctx;
@@ -415,11 +415,10 @@ text_deco::text_deco_accum paint_inline_node(const write_info& ctx, const css::s
     if (!d.empty())
       out.push_back(gir::annotated{gir::to_graphics_object(std::move(d)), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
-    state = paint_nested_spanbox(c, label, node, out, std::move(state));
+    paint_nested_spanbox(c, label, node, out, state);
   } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
     paint_linebox(c, style, label, node, out);
   }
-  return state;
 }
 
 }  // namespace
@@ -507,14 +506,20 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // stretched spaces), or whose runs are copied below, lists its views in
   // one list kept per thread, which keeps its room from one box to the
   // next: nothing painted while the views are read paints another box.
+  // The views are written over the list's first places, which it keeps
+  // from box to box: appending them one at a time went out of line for
+  // every run of a justified line.
   thread_local std::vector<text::segment_view> kept_views;
   std::vector<text::segment_view>& more = kept_views;
-  more.clear();
+  std::size_t count = 1;
   if (!c.charsbox_extra->empty()) {
-    more.push_back(own);
-    for (const auto& extra : *c.charsbox_extra) more.push_back({extra.content_x, extra.content_cs.items});
+    count += c.charsbox_extra->size();
+    if (more.size() < count) more.resize(count);
+    text::segment_view* v = more.data();
+    *v = own;
+    for (const auto& extra : *c.charsbox_extra) *++v = {extra.content_x, extra.content_cs.items};
   }
-  std::span<const text::segment_view> views = more.empty() ? std::span(&own, 1) : std::span(more);
+  std::span<const text::segment_view> views = count == 1 ? std::span(&own, 1) : std::span(more.data(), count);
   const bool any =
       std::any_of(views.begin(), views.end(), [](const text::segment_view& r) { return !r.graphemes.empty(); });
   if (!fill || !any) return;
@@ -573,15 +578,14 @@ void write_charsbox(const write_info& ctx, const css::style::style& s, const gra
   write_charsbox(ctx, chars_setting_of(ctx, s), ellipsis, c, out);
 }
 
-text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
-                                              const graphemes* ellipsis, sc::sc_label label,
-                                              std::span<const sc::inline_item> items, drawings& out,
-                                              text_deco::text_deco_accum state) {
-  return stack_guard::run([&] {
+void paint_line_content(const write_info& ctx, const css::style::style& style, const graphemes* ellipsis,
+                        sc::sc_label label, std::span<const sc::inline_item> items, drawings& out,
+                        text_deco::text_deco_accum& state) {
+  stack_guard::run([&] {
     std::size_t i = 0;
     while (i < items.size()) {
       if (!items[i].chars) {
-        state = paint_inline_node(ctx, style, label, *items[i].node, out, std::move(state));
+        paint_inline_node(ctx, style, label, *items[i].node, out, state);
         ++i;
         continue;
       }
@@ -620,14 +624,11 @@ text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::
       move_onto(out, second_deco);
       i = j;
     }
-    // The state is this function's own, reached through the capture: a
-    // plain return would copy its styles.
-    return std::move(state);
   });
 }
 
-text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node,
-                                                drawings& out, text_deco::text_deco_accum state) {
+void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out,
+                          text_deco::text_deco_accum& state) {
   const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
@@ -644,10 +645,9 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
     inner = text_deco::add_decorations(metrics_of(span.spanbox_font_metrics), span.spanbox_style.ptr(),
                                        std::move(inner), c1, c2, span.spanbox_base);
   const auto m = margins_of(u).value_or(std::pair{0.0, 0.0});
-  // The state after the span is the one before it moved on: it is not
-  // read again, so its styles are handed over rather than copied.
-  auto outer =
-      text_deco::advance(std::move(state), x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
+  // The state after the span is the one before it moved on; the span's
+  // content reads only its own.
+  text_deco::advance_in_place(state, x - span.spanbox_dx - m.first, x - span.spanbox_dx + w + m.second);
 
   // 3. A drop shadow's group is drawn in the line's coordinates, so inside
   // it neither the transforms around the span nor the page's count.
@@ -681,10 +681,10 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
   if (!clip && css::style::text_shadow(s).empty()) {
     // Neither shadowed nor clipped: the content goes after the span's own
     // drawing as it is painted (see paint_linebox).
-    inner = paint_line_content(c, s, ellipsis, label, items.items(), d, std::move(inner));
+    paint_line_content(c, s, ellipsis, label, items.items(), d, inner);
   } else {
     drawings pieces;
-    inner = paint_line_content(c, s, ellipsis, label, items.items(), pieces, std::move(inner));
+    paint_line_content(c, s, ellipsis, label, items.items(), pieces, inner);
     paint_text_shadows_and_clip(c, s, pieces, clip, d);
   }
 
@@ -697,12 +697,11 @@ text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, sc::sc_la
     move_onto(d, first);
     move_onto(d, second);
   }
-  if (d.empty()) return outer;
+  if (d.empty()) return;
   // 7. The span's filter.
   auto g = gir::to_graphics_object(std::move(d));
   if (css_filter) g = apply_box_filter(ctx, s, *css_filter, top, std::nullopt, g);
   out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
-  return outer;
 }
 
 void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
@@ -717,9 +716,9 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
     // A line mostly paints a drawing or two, all kept in `out`: room for
     // one a line at once spares the list its growth step by step.
     out.reserve(out.size() + node.info.subnodes.size());
+    auto state = text_deco::empty_state();
     paint_line_content(ctx, *b->box_style, nullptr, label,
-                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out,
-                       text_deco::empty_state());
+                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out, state);
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);
   } else if (const auto* svg = std::get_if<pack::box_content_alt::svg>(&b->box_content)) {

@@ -273,11 +273,14 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   const write_info& own = own_changed ? *own_changed : ctx;
   // 2. The clip rectangle of an absolutely positioned box.
   const auto clip = clip_rect_path(s, x, y, w, h);
-  // 3, 4. The content box and the content's rotation.
-  const auto content = used_style::border_box_to_content_box(u, {x, y, w, h});
+  // 3, 4. The content box and the content's rotation. Only a turned box
+  // reads its content box: every box comes through here once for each
+  // layer it is painted in, and nearly none is turned.
   const bool vertical = css::style::writing_mode(s) == css::box::writing_mode::vertical;
   std::optional<matrix::matrix> rotation, filter_frame;
   const double quarter = std::numbers::pi * 0.5;
+  const auto content = b.rotate_content || vertical ? used_style::border_box_to_content_box(u, {x, y, w, h})
+                                                    : used_style::box_rect{};
   if (b.rotate_content) {
     rotation = vertical ? matrix::rotate_about({content.x + content.width, content.y}, -quarter)
                         : matrix::rotate_about({content.x, content.y - content.height}, quarter);
@@ -438,8 +441,10 @@ void paint_box_node(const layers& which, const write_info& ctx, sc::sc_label lab
       // painted whole here; the decorations of the line around it do not
       // reach into it.
       const auto* one = std::get_if<single_layer>(&which);
-      if (!one || std::holds_alternative<self_inline>(one->layer))
-        paint_nested_spanbox(ctx, label, node, out, text_deco::empty_state());
+      if (!one || std::holds_alternative<self_inline>(one->layer)) {
+        auto state = text_deco::empty_state();
+        paint_nested_spanbox(ctx, label, node, out, state);
+      }
       return;
     }
     paint_block_node(which, ctx, label, node, css_filter, out);

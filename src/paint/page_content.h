@@ -203,18 +203,18 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
 using graphemes = std::vector<fonts::grapheme>;
 
 // The items of a line (or of a span, or a paragraph's lines and floats) in
-// the order given, appended to `out`; answers the decoration state after
-// them. `style` is the enclosing box's or span's.
-text_deco::text_deco_accum paint_line_content(const write_info& ctx, const css::style::style& style,
-                                              const graphemes* ellipsis, stacking_context::sc_label label,
-                                              std::span<const stacking_context::inline_item> items,
-                                              drawings& out, text_deco::text_deco_accum state);
+// the order given, appended to `out`; `state` is the decoration state
+// before them, and is left as the state after them. `style` is the
+// enclosing box's or span's. The state is threaded through in place: a
+// state handed in and answered by value left a moved-from copy to free at
+// every line, span and inline box.
+void paint_line_content(const write_info& ctx, const css::style::style& style, const graphemes* ellipsis,
+                        stacking_context::sc_label label, std::span<const stacking_context::inline_item> items,
+                        drawings& out, text_deco::text_deco_accum& state);
 // One inline box (a span) with its backgrounds, borders, content and the
-// decorations that close it; answers the state after the span, made from
-// `state` itself.
-text_deco::text_deco_accum paint_nested_spanbox(const write_info& ctx, stacking_context::sc_label label,
-                                                const stacking_context::sc_node& node, drawings& out,
-                                                text_deco::text_deco_accum state);
+// decorations that close it; `state` is left as the state after the span.
+void paint_nested_spanbox(const write_info& ctx, stacking_context::sc_label label,
+                          const stacking_context::sc_node& node, drawings& out, text_deco::text_deco_accum& state);
 // One run of shaped text, its ellipsis cut and its marking.
 void write_charsbox(const write_info& ctx, const css::style::style& s, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out);

@@ -107,6 +107,14 @@ struct walker {
   // alike, and going through the opening's setters only to find each
   // value in force is the bulk of writing a word's object otherwise.
   const gir::text_object_ops* settled_opening = nullptr;
+  // The last openings found to settle (see settles), newest in turn.
+  // Openings are shared and never change, and the tree holds each for the
+  // whole walk, so one found to settle does so each time it is met: a
+  // page's words meet their few openings (body text, links, headings) again
+  // after every drawing between them, and looking through an opening's
+  // operations again cost more than applying them.
+  std::array<const gir::text_object_ops*, 4> settling_openings{};
+  std::size_t next_settling = 0;
   // The text objects side by side in a compound (the words of a line) are
   // gathered into one batch and written to the stream together; anything
   // else written to the stream first writes what is gathered. Kept here
@@ -304,7 +312,18 @@ struct walker {
       text_op(op);
     }
     w.end_text();
-    settled_opening = keeps && opening && (settled || settles(*opening)) ? opening : nullptr;
+    settled_opening = keeps && opening && (settled || settles_known(opening)) ? opening : nullptr;
+  }
+
+  // settles, answered from the openings found to settle when it is one of
+  // them; any other is looked through.
+  bool settles_known(const gir::text_object_ops* opening) {
+    for (const gir::text_object_ops* known : settling_openings)
+      if (known == opening) return true;
+    if (!settles(*opening)) return false;
+    settling_openings[next_settling] = opening;
+    next_settling = (next_settling + 1) % settling_openings.size();
+    return true;
   }
 
   // Whether an opening, once applied, leaves every setting it makes in

@@ -9,7 +9,11 @@ object maybe(const std::optional<number>& n) { return n ? object(*n) : object(nu
 object dest_to_object(const dest& d) {
   if (const auto* n = std::get_if<named_dest>(&d)) return name_obj(n->name);
   const auto& e = std::get<explicit_dest>(d);
+  // Room for the page and the longest fit (a rectangle's: its name and
+  // four numbers) at once: every link and outline entry makes one, and
+  // growing it an element at a time moved its objects over and over.
   array a;
+  a.reserve(6);
   if (const auto* p = std::get_if<page_ref>(&e.page))
     a.push_back(p->page);
   else

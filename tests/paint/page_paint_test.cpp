@@ -743,7 +743,10 @@ TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
   // painted where layout keeps them. Both ways must draw the same.
   const auto ellipsis = shape(job, U"\u2026");
   painter::prepare_fonts(job.g, job.f, {});
-  for (std::size_t extra : {0u, 1u, 7u, 8u, 12u}) {
+  // The views of a box are kept in a list that keeps its room from box to
+  // box: a box with fewer segments after one with more must not read the
+  // longer box's leftovers.
+  for (std::size_t extra : {0u, 1u, 7u, 8u, 12u, 3u, 1u}) {
     pack::charsbox c = chars_at(ab, 10);
     std::vector<pack::charsbox_content> more;
     for (std::size_t k = 1; k <= extra; ++k) {

@@ -304,12 +304,28 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
        open + td(1) + "ET\nBT\n" + td(2) + "0.0000 1.0000 0.0000 rg\nET\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(write_form(c.tree), c.written) << c.what;
-  // A soft mask is set again by every object that asks for it.
+  // An opening met again after a change settles again each time, however
+  // often, and so does one met after another opening.
+  const auto blue = opening_of(pdf::color::rgb{0, 0, 1});
+  const std::string open_blue = "BT\n0.0000 0.0000 1.0000 rg\n";
+  const std::string red_again = "BT\n1.0000 0.0000 0.0000 rg\n";
+  EXPECT_EQ(write_form(compound{{word(1, red), fill(pdf::color::rgb{0, 0, 1}), word(2, red),
+                                 fill(pdf::color::rgb{0, 0, 1}), word(3, red), word(4, red)}}),
+            open + td(1) + "ET\n0.0000 0.0000 1.0000 rg\n" + red_again + td(2) + "ET\n0.0000 0.0000 1.0000 rg\n" +
+                red_again + td(3) + "ET\nBT\n" + td(4) + "ET\n");
+  EXPECT_EQ(write_form(compound{{word(1, red), word(2, blue), word(3, blue), word(4, red), word(5, red)}}),
+            open + td(1) + "ET\n" + open_blue + td(2) + "ET\nBT\n" + td(3) + "ET\n" + red_again + td(4) +
+                "ET\nBT\n" + td(5) + "ET\n");
+  // A soft mask is set again by every object that asks for it, after an
+  // opening that settled as well.
   const auto masked = opening_of(pdf::color::rgb{1, 0, 0}, pdf::content::soft_mask_for_gradient_pattern{"M1"});
-  const std::string twice = write_form(compound{{word(1, masked), word(2, masked)}});
-  std::size_t sets = 0;
-  for (auto at = twice.find(" gs\n"); at != std::string::npos; at = twice.find(" gs\n", at + 1)) ++sets;
-  EXPECT_EQ(sets, 2u) << twice;
+  for (const graphics_object& tree : {graphics_object{compound{{word(1, masked), word(2, masked)}}},
+                                      graphics_object{compound{{word(1, red), word(2, masked), word(3, masked)}}}}) {
+    const std::string twice = write_form(tree);
+    std::size_t sets = 0;
+    for (auto at = twice.find(" gs\n"); at != std::string::npos; at = twice.find(" gs\n", at + 1)) ++sets;
+    EXPECT_EQ(sets, 2u) << twice;
+  }
 }
 
 graphics_object unit_fill() { return fill_nonzero_subpath(rect{{0, 0}, 1, 1}); }
