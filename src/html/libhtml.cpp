@@ -55,7 +55,7 @@ xmlname::xmlname element_name(html_ns ns, html::tag id, std::string_view local) 
 
 // Converting a tree that is freed right afterwards may take its strings over
 // instead of copying them. Each string goes straight into the node made of
-// it: through a string of its own on the way, every text moved twice.
+// it, with no string of its own on the way.
 template <class Put>
 void take_into(std::string& s, bool consume, Put put) {
   if (consume) put(std::move(s));
@@ -154,9 +154,10 @@ result<std::vector<xml::xml>> parse_html5_stream(std::istream& in, bool scriptin
   // Whole blocks at a time: going through the stream one character at a
   // time cost as much as tokenizing the text.
   std::string bytes;
-  // Room for what the stream says it holds (a file tells its length without
-  // being read): growing the text by doubling copied a book's bytes twice
-  // more. A stream that cannot tell grows as it reads.
+  // Room for what the stream says it holds: growing the text by doubling
+  // copied a book's bytes twice more. A file not yet read tells the rest of
+  // its length; once read, only what its buffer holds. A stream that cannot
+  // tell grows as it reads.
   if (std::streambuf* buf = in.rdbuf(); buf != nullptr)
     if (const std::streamsize ahead = buf->in_avail(); ahead > 0) bytes.reserve(static_cast<std::size_t>(ahead));
   char block[1 << 16];

@@ -378,8 +378,7 @@ void build_children(node_rec* parent, std::vector<xml::xml>& items, bool consume
       link_last(under, e);
       if (!el->element_children.empty()) stack.push_back({e, &el->element_children, 0});
     } else if (auto* t = std::get_if<xml::text>(&item)) {
-      // Moved or copied straight into the record: through take() a text
-      // went through a string of its own on the way.
+      // Moved when consuming, else copied, straight into the record.
       dom_text& text = consume ? d->texts.emplace_back(d, std::move(t->value)) : d->texts.emplace_back(d, t->value);
       link_last(under, &text);
     } else {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -121,23 +122,29 @@ TEST(libhtml, stream_longer_than_a_read) {
 
 namespace {
 
-// A file stream tells its length ahead of the read; what it reads is the
-// rest of the file from where the stream stands, over several reads.
+// What is read is the rest of the file from where the stream stands, over
+// several reads: after a seek the stream tells the whole rest ahead of the
+// read; after a read only what its buffer holds, and the text grows as read.
 TEST(libhtml, stream_of_a_file_read_from_its_position) {
   const std::string text = std::string(70000, 'a') + "\xc3\xa9" + std::string(70000, 'b');
-  const std::string path = ::testing::TempDir() + "libhtml_stream_test.html";
+  const std::string path = ::testing::TempDir() + "libhtml_stream_test." + std::to_string(getpid()) + ".html";
   {
     std::ofstream out(path, std::ios::binary);
     out << "skip<p>" << text;
   }
-  std::ifstream in(path, std::ios::binary);
-  char skipped[4];
-  ASSERT_TRUE(in.read(skipped, 4));
-  auto r = libhtml::parse_html5_stream(in, false);
-  ASSERT_TRUE(r.ok());
-  EXPECT_FALSE(in.fail());
-  EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"" + text + "\"</></></>");
-  in.close();
+  for (const bool seek : {true, false}) {
+    std::ifstream in(path, std::ios::binary);
+    if (seek) {
+      ASSERT_TRUE(in.seekg(4));
+    } else {
+      char skipped[4];
+      ASSERT_TRUE(in.read(skipped, 4));
+    }
+    auto r = libhtml::parse_html5_stream(in, false);
+    ASSERT_TRUE(r.ok()) << seek;
+    EXPECT_FALSE(in.fail()) << seek;
+    EXPECT_EQ(show(*r), "<html:html><html:head></><html:body><html:p>\"" + text + "\"</></></>") << seek;
+  }
   std::remove(path.c_str());
 }
 

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 
 #include "html/tree.h"
 
@@ -182,6 +183,8 @@ TEST(html_tree, tables_and_formatting) {
       {"<b><b><b><b>x", "<b><b><b><b>\"x\"</></></></>"},
       // Only three identical entries stay in the list of formatting elements.
       {"<p><b><b><b><b></p>x", "<p><b><b><b><b></></></></></><b><b><b>\"x\"</></></>"},
+      // A fifth drops one more: the count must not fall below what the list holds.
+      {"<p><b><b><b><b><b></p>x", "<p><b><b><b><b><b></></></></></></><b><b><b>\"x\"</></></>"},
       {"<p><b><b><b><b c=1></p>x",
        "<p><b><b><b><b c=1></></></></></><b><b><b><b c=1>\"x\"</></></></>"},
       // The same three after entries of their kind were closed, and inside
@@ -291,7 +294,7 @@ TEST(html_parser, parse_file) {
   testing::internal::CaptureStdout();
   EXPECT_FALSE(html_parse_file("/nonexistent/zelvar-html-test.html", false, r));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not open file.");
-  std::string path = testing::TempDir() + "zelvar-html-parse-file.html";
+  std::string path = testing::TempDir() + "zelvar-html-parse-file." + std::to_string(getpid()) + ".html";
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_TRUE(f);
   std::fputs("<p>x", f);
