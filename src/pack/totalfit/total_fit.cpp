@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -573,25 +575,32 @@ pruned prune_twice(S* a, std::size_t n, double tolerance) {
 // add_break_point_as's single-draft loop both choose through this.
 template <class D>
 class one_kept {
+  // The two places are written whole by whoever is handed one, before
+  // kept() can hand it out, so they start as bare room: zeroing both drafts
+  // at every break the plain loop weighs was a string store each time.
+  static_assert(std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D>);
+
  public:
-  // Where the draft of these demerits is to be written, or null if it is
-  // not kept (so far).
+  // Where the draft of these demerits is to be written, whole, or null if
+  // it is not kept (so far).
   D* offer(double demerits) {
     if (std::isnan(demerits)) [[unlikely]] {
       last_nan_ = true;
-      return &nan_;
+      return nan_place();
     }
     last_nan_ = false;
     if (cheapest_ < demerits) return nullptr;
     cheapest_ = demerits;
     have_number_ = true;
-    return &number_;
+    return number_place();
   }
   // The kept draft, or null if none was offered.
-  D* kept() { return last_nan_ ? &nan_ : have_number_ ? &number_ : nullptr; }
+  D* kept() { return last_nan_ ? nan_place() : have_number_ ? number_place() : nullptr; }
 
  private:
-  D number_{}, nan_{};
+  D* number_place() { return std::launder(reinterpret_cast<D*>(number_)); }
+  D* nan_place() { return std::launder(reinterpret_cast<D*>(nan_)); }
+  alignas(D) unsigned char number_[sizeof(D)], nan_[sizeof(D)];
   double cheapest_ = std::numeric_limits<double>::infinity();
   bool have_number_ = false, last_nan_ = false;
 };
@@ -1352,6 +1361,9 @@ class walker {
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
+  // Whether a plain break of type t keeps a single draft (see
+  // add_break_point_as).
+  bool single_break(break_type t) const { return t != break_type::hyphen && start_counter_ == 0; }
   // Its loop, compiled twice: Plain for a break that add_break_point finds
   // plain (see there), whose tests of the goal, the art, the joiner before
   // the break and a forced break fold away; the general loop for any other.
@@ -1821,7 +1833,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool forced = !Plain && is_forced_break(s.normal.head());
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
-  const int side = page_side(s);
+  // Read by the general drafting alone (extend_all).
+  const int side = Plain && single_break(t) ? 0 : page_side(s);
   // Every plain break prices the head's line (it is neither too loose nor
   // overfull), so reading the break's terms first reads no word a line
   // would not have read.
@@ -1840,7 +1853,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   // prose keeps one of two or three. The general loop drafts them all;
   // PlainBreaksWeighAsTheGeneralLoopDoes and
   // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = Plain && t != break_type::hyphen && start_counter_ == 0;
+  const bool single = Plain && single_break(t);
   one_kept<soln_draft> best;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
