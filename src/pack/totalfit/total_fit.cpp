@@ -957,7 +957,7 @@ struct built_line {
 // reads; the compiler cannot tell that those stores die, as the measure
 // calls out in between.
 template <bool Measured = false>
-[[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
+[[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, const std::optional<double>& art, break_type t,
                                               const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
   // line. The sizes catch a new field that grows either record; a small one
@@ -1330,9 +1330,11 @@ class walker {
   // prologue and epilogue cost every line weighed some thirty instructions.
   // Plain: for a plain break (see add_break_point), whose lines are justified
   // and end in no short forced break.
+  // `art` by reference: a copy made at every point was stored a byte at a
+  // time and read back whole, which the processor cannot forward.
   template <bool Plain = false>
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
-                                           std::int64_t end, std::optional<double> art, break_type t) const;
+                                           std::int64_t end, const std::optional<double>& art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
@@ -1696,7 +1698,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
 
 template <bool Plain>
 inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
-                                 std::int64_t end, std::optional<double> art, break_type t) const {
+                                 std::int64_t end, const std::optional<double>& art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot<Plain>(out, r, art, t, list.head());
