@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <limits>
 #include <memory>
+#include <new>
 #include <span>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -573,25 +575,32 @@ pruned prune_twice(S* a, std::size_t n, double tolerance) {
 // add_break_point_as's single-draft loop both choose through this.
 template <class D>
 class one_kept {
+  // The two places are written whole by whoever is handed one, before
+  // kept() can hand it out, so they start as bare room: zeroing both drafts
+  // at every break the plain loop weighs was a string store each time.
+  static_assert(std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D>);
+
  public:
-  // Where the draft of these demerits is to be written, or null if it is
-  // not kept (so far).
+  // Where the draft of these demerits is to be written, whole, or null if
+  // it is not kept (so far).
   D* offer(double demerits) {
     if (std::isnan(demerits)) [[unlikely]] {
       last_nan_ = true;
-      return &nan_;
+      return nan_place();
     }
     last_nan_ = false;
     if (cheapest_ < demerits) return nullptr;
     cheapest_ = demerits;
     have_number_ = true;
-    return &number_;
+    return number_place();
   }
   // The kept draft, or null if none was offered.
-  D* kept() { return last_nan_ ? &nan_ : have_number_ ? &number_ : nullptr; }
+  D* kept() { return last_nan_ ? nan_place() : have_number_ ? number_place() : nullptr; }
 
  private:
-  D number_{}, nan_{};
+  D* number_place() { return std::launder(reinterpret_cast<D*>(number_)); }
+  D* nan_place() { return std::launder(reinterpret_cast<D*>(nan_)); }
+  alignas(D) unsigned char number_[sizeof(D)], nan_[sizeof(D)];
   double cheapest_ = std::numeric_limits<double>::infinity();
   bool have_number_ = false, last_nan_ = false;
 };
@@ -948,7 +957,7 @@ struct built_line {
 // reads; the compiler cannot tell that those stores die, as the measure
 // calls out in between.
 template <bool Measured = false>
-[[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, std::optional<double> art, break_type t,
+[[gnu::always_inline]] inline void reset_slot(built_line& out, fbp_ref r, const std::optional<double>& art, break_type t,
                                               const knuth& k) {
   // Field by field: a whole fresh slot moved in cost a fifth of weighing a
   // line. The sizes catch a new field that grows either record; a small one
@@ -1321,9 +1330,11 @@ class walker {
   // prologue and epilogue cost every line weighed some thirty instructions.
   // Plain: for a plain break (see add_break_point), whose lines are justified
   // and end in no short forced break.
+  // `art` by reference: a copy made at every point was stored a byte at a
+  // time and read back whole, which the processor cannot forward.
   template <bool Plain = false>
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
-                                           std::int64_t end, std::optional<double> art, break_type t) const;
+                                           std::int64_t end, const std::optional<double>& art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
@@ -1352,6 +1363,9 @@ class walker {
   fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                           break_type t, bool j1, bool j2, std::optional<double> art,
                           built_line* head_line = nullptr) const;
+  // Whether a plain break of type t keeps a single draft (see
+  // add_break_point_as).
+  bool single_break(break_type t) const { return t != break_type::hyphen && start_counter_ == 0; }
   // Its loop, compiled twice: Plain for a break that add_break_point finds
   // plain (see there), whose tests of the goal, the art, the joiner before
   // the break and a forced break fold away; the general loop for any other.
@@ -1684,7 +1698,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
 
 template <bool Plain>
 inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
-                                 std::int64_t end, std::optional<double> art, break_type t) const {
+                                 std::int64_t end, const std::optional<double>& art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
   reset_slot<Plain>(out, r, art, t, list.head());
@@ -1821,7 +1835,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool forced = !Plain && is_forced_break(s.normal.head());
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
-  const int side = page_side(s);
+  // Read by the general drafting alone (extend_all).
+  const int side = Plain && single_break(t) ? 0 : page_side(s);
   // Every plain break prices the head's line (it is neither too loose nor
   // overfull), so reading the break's terms first reads no word a line
   // would not have read.
@@ -1840,7 +1855,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   // prose keeps one of two or three. The general loop drafts them all;
   // PlainBreaksWeighAsTheGeneralLoopDoes and
   // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = Plain && t != break_type::hyphen && start_counter_ == 0;
+  const bool single = Plain && single_break(t);
   one_kept<soln_draft> best;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
