@@ -442,9 +442,11 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   finished_view v = std::move(scratch);
   view_finished(line_reversed, count, v);
   items out;
-  const auto joined_count = static_cast<std::size_t>(
-      std::count_if(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; }));
-  if (joined_count == 0) {
+  // Most lines finished hold a joined word, nearly always among their first
+  // parts: the look stops at the first.
+  const bool any_joined =
+      std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+  if (!any_joined) {
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_taking(*v.order[p->from], std::move(out));
   } else {
     // Joined words are mapped in reading order, as they always were; then
@@ -1001,12 +1003,17 @@ namespace {
   if (const auto* i = box_as<box_alt::indent>(*lead)) return r.lead_is == kind::indent && r.lead_width == i->width;
   return same_other_lead(r, *lead);
 }
-inline void keep_lead(measure_resume& r, const knuth* lead) {
+// Kept inline where fronts are set (some 150 k times on the book), the
+// copy of a lead that is no indent, which the walk never has, out of line.
+[[gnu::noinline]] void keep_other_lead(measure_resume& r, const knuth& lead) {
+  r.lead = std::make_shared<const knuth>(lead);
+}
+[[gnu::always_inline]] inline void keep_lead(measure_resume& r, const knuth* lead) {
   using kind = measure_resume::lead_kind;
   const auto* i = lead ? box_as<box_alt::indent>(*lead) : nullptr;
   r.lead_is = !lead ? kind::none : i ? kind::indent : kind::other;
   r.lead_width = i ? i->width : real{};
-  if (r.lead_is == kind::other) r.lead = std::make_shared<const knuth>(*lead);
+  if (r.lead_is == kind::other) keep_other_lead(r, *lead);
   else if (r.lead) r.lead.reset();
 }
 
