@@ -410,9 +410,17 @@ void make_parts(finished_view& v, bool at_start) {
 }  // namespace
 
 void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
-  v.latest_first.clear();
-  for (auto it = line_reversed.begin(); it != line_reversed.end() && v.latest_first.size() < count; ++it)
-    v.latest_first.push_back(&*it);
+  // Written in place into the room the scratch has, grown only when full:
+  // a line finished is some forty items, and a push for each tested the
+  // room and the count anew.
+  std::vector<const knuth*>& lf = v.latest_first;
+  lf.resize(std::min(count, std::max<std::size_t>(lf.capacity(), 64)));
+  std::size_t got = 0;
+  for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
+    if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
+    lf[got++] = &*it;
+  }
+  lf.resize(got);
   v.kept.clear();
   const deref_it<> first{v.latest_first.data()};
   const deref_it<> last{v.latest_first.data() + v.latest_first.size()};
@@ -434,9 +442,11 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   finished_view v = std::move(scratch);
   view_finished(line_reversed, count, v);
   items out;
-  const auto joined_count = static_cast<std::size_t>(
-      std::count_if(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; }));
-  if (joined_count == 0) {
+  // Most lines finished hold a joined word, nearly always among their first
+  // parts: the look stops at the first.
+  const bool any_joined =
+      std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+  if (!any_joined) {
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_taking(*v.order[p->from], std::move(out));
   } else {
     // Joined words are mapped in reading order, as they always were; then
@@ -993,12 +1003,17 @@ namespace {
   if (const auto* i = box_as<box_alt::indent>(*lead)) return r.lead_is == kind::indent && r.lead_width == i->width;
   return same_other_lead(r, *lead);
 }
-inline void keep_lead(measure_resume& r, const knuth* lead) {
+// Kept inline where fronts are set (some 150 k times on the book), the
+// copy of a lead that is no indent, which the walk never has, out of line.
+[[gnu::noinline]] void keep_other_lead(measure_resume& r, const knuth& lead) {
+  r.lead = std::make_shared<const knuth>(lead);
+}
+[[gnu::always_inline]] inline void keep_lead(measure_resume& r, const knuth* lead) {
   using kind = measure_resume::lead_kind;
   const auto* i = lead ? box_as<box_alt::indent>(*lead) : nullptr;
   r.lead_is = !lead ? kind::none : i ? kind::indent : kind::other;
   r.lead_width = i ? i->width : real{};
-  if (r.lead_is == kind::other) r.lead = std::make_shared<const knuth>(*lead);
+  if (r.lead_is == kind::other) keep_other_lead(r, *lead);
   else if (r.lead) r.lead.reset();
 }
 
@@ -1013,7 +1028,8 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
   t.start = start;
 }
 
-// The width of the joined word recs[i..j) as its first piece keeps it, or,
+// The width of the joined word [first, last) of recs as its first piece
+// keeps it, or,
 // with a measurer, measured and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
 // it alike. The first piece's record is these passes' own memory of the
@@ -1024,20 +1040,25 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // shaping 10 k words again). A record's miss is measured through
 // joined_run_advance, which asks the measurer's joined_advance: the font
 // measurer's per-thread memo then answers a word met in an earlier walk or
-// layout without shaping it.
+// layout without shaping it. Given by pointers: the walk's commonest
+// passes go by pointer, and a known width, nearly every one, needs no
+// index (each was a division by the record's size and a product back).
 template <bool Measures, class At>
 [[gnu::always_inline]] inline bool kept_joined_width(std::int64_t n, const text_measurer* m, At at, item_record* recs,
-                                                     std::size_t i, std::size_t j, joined_width_memo& memo, real& w) {
-  item_record& k = recs[i];
-  const std::uint64_t last_made = recs[j - 1].made;
-  if (last_made && k.run_made == last_made && k.run_span == j - i) {
+                                                     item_record* first, item_record* last, joined_width_memo& memo,
+                                                     real& w) {
+  item_record& k = *first;
+  const std::uint64_t last_made = last[-1].made;
+  const auto span = static_cast<std::size_t>(last - first);
+  if (last_made && k.run_made == last_made && k.run_span == span) {
     w = k.run_advance;
     return true;
   }
   if constexpr (Measures) {
-    w = joined_run_advance(*m, n, at, finished_view::part{i, j}, memo.text);
+    const auto i = static_cast<std::size_t>(first - recs);
+    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo.text);
     k.run_made = last_made;
-    k.run_span = j - i;
+    k.run_span = span;
     k.run_advance = w;
     return true;
   } else {
@@ -1147,14 +1168,13 @@ template <bool Measures, bool Fresh>
       if (k.word && end - p > 2 && p[1].seam && p[2].word) {
         item_record* q = p + 3;
         while (end - q > 1 && q->seam && q[1].word) q += 2;
-        const auto i = static_cast<std::size_t>(p - recs), j = static_cast<std::size_t>(q - recs);
         real w;
-        if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return plain_pass::width_unknown;
+        if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
         width += w;
         const double wt = w > 0 ? static_cast<double>(w) : 1.0;
         em_weight += wt;
         em_weighted_size += k.font_size * wt;
-        if (Fresh && parts == 1) first_to = j;
+        if (Fresh && parts == 1) first_to = static_cast<std::size_t>(q - recs);
         p = q;
         continue;
       }
@@ -1359,7 +1379,7 @@ template <bool Measures>
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The cut as extend_plain makes it, the width as it reads it.
       real w;
-      if (!kept_joined_width<Measures>(n, m, at, recs, i, j, memo, w)) return false;
+      if (!kept_joined_width<Measures>(n, m, at, recs, recs + i, recs + j, memo, w)) return false;
       width += w;
       const double wt = w > 0 ? static_cast<double>(w) : 1.0;
       em_weight += wt;

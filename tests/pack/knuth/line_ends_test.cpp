@@ -215,7 +215,8 @@ TEST(LineEnds, JoinedWidthsAreEachWordsOwnThroughOneMemo) {
 // Lines are finished one after another through one scratch view: a line
 // finished after others, with or without joined words or a trimmed end
 // kept at width 0, comes out as it does alone, a count taking only the
-// latest items of the list.
+// latest items of the list (and a count past its end the whole list),
+// also for lines longer than the room the scratch has made so far.
 TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   fixed_measurer m;
   knuth em = charlike(0x2003);
@@ -224,6 +225,8 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   z.width = 0;
   z.rule = space_width_alt::zero{};
   const knuth a = word("a"), b = word("bb"), g = glue();
+  std::vector<knuth> long_line;
+  for (int i = 0; i <= 300; ++i) long_line.push_back(i % 2 ? g : i % 3 ? a : b);
   struct row {
     const char* name;
     std::vector<knuth> line;  // reading order
@@ -235,6 +238,10 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
       {"then a plain line with leading glue", {g, b, g, a, g}, 5, {b, g, a}},
       {"the latest items of a longer list", {a, g, b, g, a, em}, 3, {a, em_zero}},
       {"nothing but glue", {g, g}, 2, {}},
+      {"a count past the list's end", {a, g, b}, 1000, {a, g, b}},
+      {"a long line", long_line, long_line.size(), long_line},
+      {"the latest items of a long list", long_line, 201,
+       std::vector<knuth>(long_line.begin() + 100, long_line.end())},
   };
   for (int round = 0; round < 2; ++round) {
     for (const auto& r : rows) {
@@ -243,6 +250,7 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
     }
     // A line with joined words in between takes the other path.
     EXPECT_EQ(text_of(finish_line(2, m, reverse(list({word("hy"), soft(), word("phen"), g})))), "hyphen");
+    EXPECT_EQ(finish_line(2, m, reverse(list(long_line))), list(long_line)) << "a long line, all of it";
   }
 }
 
