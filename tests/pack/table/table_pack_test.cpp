@@ -487,6 +487,56 @@ TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
   }
 }
 
+// A cell or row box takes a recent making's used style when its inputs are
+// equal to the bit; every record must still be the one
+// make_explicit_used_style, the general way, gives for the box's own
+// inputs: over neighbours that agree,
+// that differ in one input, or only by the sign of a zero padding, and again
+// after the canonical tables start over (the row ends as it starts, so each
+// packing's first cell meets the inputs the one before left).
+TEST(TableRows, CellAndRowBoxUsedStylesAreTheGeneralWaysRecords) {
+  const page p;
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  const auto red = test::rgb(1, 0, 0), blue = test::rgb(0, 0, 1);
+  const box::borders thin = test::all_sides(test::bd(1)), thick = test::all_sides(test::bd(2)),
+                     red_thin = test::all_sides(test::bd(1, box::line_style::solid, red));
+  struct cell_case {
+    char tag;
+    box::borders borders;
+    css::color::color background;
+    double left_padding;
+  };
+  const cell_case cases[] = {
+      {'A', thin, transparent, 0},  {'B', thin, transparent, 0}, {'C', thin, red, 0},       {'D', thin, red, 0},
+      {'E', thick, red, 0},         {'F', red_thin, red, 0},     {'G', red_thin, red, 3},   {'H', red_thin, red, -0.0},
+      {'I', red_thin, red, 0.0},    {'J', red_thin, blue, 0.0},  {'K', thin, transparent, 0},
+  };
+  std::vector<prepack::cell> row;
+  for (const cell_case& c : cases) {
+    prepack::cell0 v = test::cell0_of(cell_with(c.tag, {leaf(10)}));
+    v.cell_borders = c.borders;
+    v.cell_background_color = c.background;
+    v.cell_paddings.padding_left0 = c.left_padding;
+    row.push_back(prepack::cell_alt::cell{std::move(v)});
+  }
+  const prepack::computed_table t = table_of({test::trow(row)}, 0, std::vector<double>(std::size(cases), 10));
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) canon::reset();
+    const auto res = pack_table(*css::style::initial_style(), t, p.pi, room);
+    const rowbox& packed_row = grid_of(res).tbody->front();
+    EXPECT_EQ(packed_row.row_content.box_used_style.ptr(),
+              used_style::make_explicit_used_style(box::borders{}, transparent, {}, 0, 0, 0, 0))
+        << "round " << round << ", the row's box";
+    const auto& cells = cells_of(packed_row);
+    ASSERT_EQ(cells.size(), std::size(cases));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const cell_case& c = cases[i];
+      const auto general = used_style::make_explicit_used_style(c.borders, c.background, {}, 0, 0, 0, c.left_padding);
+      EXPECT_EQ(cells[i].tablecell_content.box_used_style.ptr(), general) << "round " << round << ", cell " << c.tag;
+    }
+  }
+}
+
 // ---- Cells spanning rows ----
 
 TEST(TableSpans, SpanCrossingABreakUnderRepeatedHeaderAndFooter) {
