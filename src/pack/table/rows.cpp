@@ -90,45 +90,35 @@ used_style::used_style_ptr cell_content_used_style(const prepack::paddings& p, d
 // and paddings, a row's box under one of its background alone. Most cells
 // and rows of a table carry one of a few such inputs (a first column's
 // collapsed borders differ from the others', a top row's from the rows
-// below), and each making (make_explicit_used_style, the
-// general way) ends in a canonicalisation that hashes every field and
-// allocates a record to look up. The inputs of the last few makings are kept
-// with their records; a cell whose inputs equal some, the paddings to the
-// bit, takes that record, which is the one the general way gives back for
-// equal inputs. They are kept with the canonical tables and emptied with
-// them, as their records live in theirs.
-struct cell_box_used_memo final : canon::table_base {
-  struct entry {
-    cb::borders borders;
-    css::color::color background;
-    std::vector<prepack::bg> layers;
-    std::array<std::uint64_t, 4> paddings{};
-    used_style::used_style_ptr used;
-  };
-  static constexpr std::size_t size = 8;
-  std::array<entry, size> entries;
-  std::size_t next = 0;  // the entry the next making overwrites
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<cell_box_used_memo>(*this); }
+// below), and each making (make_explicit_used_style, the general way) ends
+// in a canonicalisation that hashes every field and allocates a record to
+// look up. The last few makings are kept by their inputs; a box whose
+// inputs equal some, the paddings to the bit, takes that making's record,
+// which is the one the general way gives back for equal inputs.
+struct box_used_inputs {
+  cb::borders borders;
+  css::color::color background;
+  std::vector<prepack::bg> layers;
+  std::array<std::uint64_t, 4> paddings{};
+  friend bool operator==(const box_used_inputs&, const box_used_inputs&) = default;
 };
+using box_used_memo = keyed_memo::recent_memo<box_used_inputs, used_style::used_style_ptr, 8>;
 
 used_style::used_style_ptr cell_box_used_style(const cb::borders& b, const css::color::color& background,
                                                const std::vector<prepack::bg>& layers, const prepack::paddings& p) {
   const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
   const std::array<std::uint64_t, 4> pads{bits(p.padding_top0), bits(p.padding_right0), bits(p.padding_bottom0),
                                           bits(p.padding_left0)};
-  cell_box_used_memo& memo = canon::side_table<cell_box_used_memo>();
-  for (const cell_box_used_memo::entry& e : memo.entries)
-    if (e.used && e.paddings == pads && e.background == background && e.borders == b && e.layers == layers)
-      return e.used;
-  cell_box_used_memo::entry& e = memo.entries[memo.next];
-  memo.next = (memo.next + 1) % cell_box_used_memo::size;
-  e.used = used_style::make_explicit_used_style(b, background, layers, p.padding_top0, p.padding_right0,
-                                                p.padding_bottom0, p.padding_left0);
-  e.borders = b;
-  e.background = background;
-  e.layers = layers;
-  e.paddings = pads;
-  return e.used;
+  box_used_memo& memo = box_used_memo::mine();
+  // Compared in place, the cheap fields first: a hit copies nothing.
+  if (const used_style::used_style_ptr* found = memo.find_if([&](const box_used_inputs& k) {
+        return k.paddings == pads && k.background == background && k.borders == b && k.layers == layers;
+      }))
+    return *found;
+  used_style::used_style_ptr& used = memo.slot(box_used_inputs{b, background, layers, pads});
+  used = used_style::make_explicit_used_style(b, background, layers, p.padding_top0, p.padding_right0,
+                                              p.padding_bottom0, p.padding_left0);
+  return used;
 }
 
 // A row box's, or a hidden cell's: no borders, no paddings.

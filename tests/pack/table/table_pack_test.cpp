@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <cmath>
 #include <string>
 
 #include "base/canon.h"
+#include "pack/table/border_collapse.h"
 #include "pack/block/stages.h"
 #include "pack/table/table_captions.h"
 #include "pack/table/table_stages.h"
@@ -672,6 +674,65 @@ TEST(TableBorderBoxes, SharedEdgesAreDrawnOnce) {
     const auto out = join_row_borders({row_of(black, red), row_of(black, black)});
     EXPECT_FALSE(transparent_bottom((*out[0])[0]));
     EXPECT_TRUE(transparent_top((*out[1])[0]));
+  }
+}
+
+// Fixing a row's borders keeps the canonical record of the fixed value; the
+// last few records are kept by value. A column of rows is fixed, and each
+// value checked, to the sign of every zero width, against the general way
+// (the same edges turned transparent, then canonical_borders) worked out
+// first: over equal and unequal neighbours and edges of zero width of either
+// sign, and again, signs swapped, after the canonical tables start over, when
+// the first value stored for a zero decides which one the records hold.
+TEST(TableBorderBoxes, FixedBordersAreTheGeneralWaysValues) {
+  namespace bcol = border_collapse;
+  const box::borders plain = test::all_sides(test::bd(1));
+  const auto zero_top = [&](double z) {
+    box::borders b = plain;
+    b.borders_border_top_width.value = z;
+    return b;
+  };
+  box::borders red = test::all_sides(test::bd(3, box::line_style::solid, test::rgb(1, 0, 0)));
+  const std::vector<std::vector<box::borders>> rounds = {
+      {plain, zero_top(0.0), plain, red, plain, zero_top(-0.0), plain, plain},
+      {plain, zero_top(-0.0), plain, red, plain, zero_top(0.0), plain, plain},
+  };
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  const auto widths_of = [](const box::borders& b) {
+    return std::array<bool, 4>{std::signbit(b.borders_border_top_width.value),
+                               std::signbit(b.borders_border_bottom_width.value),
+                               std::signbit(b.borders_border_left_width.value),
+                               std::signbit(b.borders_border_right_width.value)};
+  };
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    canon::reset();
+    const std::vector<box::borders>& in = rounds[round];
+    std::vector<box::borders> want;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      box::borders b = in[i];
+      bool changed = false;
+      if (i > 0 && !css::color::is_transparent(want.back().borders_border_bottom_color)) {
+        b.borders_border_top_color = transparent;
+        changed = true;
+      }
+      if (i + 1 < in.size()) {
+        const box::border lower = bcol::side(in[i + 1], bcol::which::top);
+        if (bcol::stronger_border(bcol::side(b, bcol::which::bottom), lower) == lower) {
+          b.borders_border_bottom_color = transparent;
+          changed = true;
+        }
+      }
+      want.push_back(changed ? *used_style::canonical_borders(b) : b);
+    }
+    std::vector<std::vector<border_box>> rows;
+    for (const box::borders& b : in) rows.push_back({border_box{0, 0, 0, 0, b}});
+    const auto out = join_row_borders(std::move(rows));
+    ASSERT_EQ(out.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const box::borders& got = (*out[i])[0].collapsed_borders;
+      EXPECT_EQ(got, want[i]) << "round " << round << ", row " << i;
+      EXPECT_EQ(widths_of(got), widths_of(want[i])) << "round " << round << ", row " << i << ": signs of the widths";
+    }
   }
 }
 
