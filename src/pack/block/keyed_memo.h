@@ -8,9 +8,11 @@
 // other record can take the address while the entry stands. Fresh keys
 // that never recur would pile up: once `Bound` values were stored the memo
 // starts over, wholesale, before it stores the next.
+#include <array>
 #include <cstddef>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 
 #include "base/canon.h"
 
@@ -43,6 +45,45 @@ class keyed_memo final : public canon::table_base {
  private:
   std::unordered_map<Key, Value, Hash> entries_;
   std::size_t stored_ = 0;  // values stored since the memo started over
+};
+
+// A per-thread memo of the last `Size` makings, found by a scan with the
+// key's own equality: for keys that cost more to hash than to compare a few
+// times and that recur in runs, as the cells of one table do. Kept and
+// emptied with the canonical tables as keyed_memo is; a new making takes the
+// place of the oldest.
+template <class Key, class Value, std::size_t Size>
+class recent_memo final : public canon::table_base {
+ public:
+  static recent_memo& mine() { return canon::side_table<recent_memo>(); }
+
+  const Value* find(const Key& k) const {
+    return find_if([&k](const Key& kept) { return kept == k; });
+  }
+  // The value of the first kept key that `matches`, for a caller that can
+  // compare its inputs with a key without making one.
+  template <class Match>
+  const Value* find_if(const Match& matches) const {
+    for (std::size_t i = 0; i < filled_; ++i)
+      if (matches(entries_[i].first)) return &entries_[i].second;
+    return nullptr;
+  }
+
+  // The value to store for `k`, in place of the oldest making's.
+  Value& slot(Key k) {
+    std::pair<Key, Value>& e = entries_[next_];
+    next_ = (next_ + 1) % Size;
+    if (filled_ < Size) ++filled_;
+    e.first = std::move(k);
+    return e.second;
+  }
+
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<recent_memo>(*this); }
+
+ private:
+  std::array<std::pair<Key, Value>, Size> entries_{};
+  std::size_t next_ = 0;    // the entry the next making takes
+  std::size_t filled_ = 0;  // entries in use, from the first
 };
 
 }  // namespace zelvar::pack::keyed_memo

@@ -53,11 +53,13 @@ bool is_repeat_type(const prepack::element_type& t) {
          std::holds_alternative<et::repeating>(t);
 }
 
-// The document element of an origin, not of a pseudo-element.
-dom::element_ref document_element(const prepack::element_stuff* st) {
+// The document element of an origin, not of a pseudo-element; null when
+// there is none. The walk asks for every box it meets, so the handle is
+// lent, not copied: a copy is two atomic count changes a box.
+const dom::element_ref* document_element(const prepack::element_stuff* st) {
   if (!st) return nullptr;
   const auto* e = std::get_if<prepack::element_info_alt::element>(&st->element_info);
-  return e ? e->value.element : nullptr;
+  return e && e->value.element ? &e->value.element : nullptr;
 }
 
 // A page's table of values (each name with its values, newest first, the
@@ -207,7 +209,8 @@ struct walker {
                       const prepack::element_type& type, zelvar::util::pos pos) {
     const prepack::element_stuff* st = prepack::origin_stuff(origin);
     // Anchors: the first position of a name wins.
-    if (const dom::element_ref e = document_element(st); e && is_original_type(type) && info.loader.ptr()) {
+    if (const dom::element_ref* found = document_element(st); found && is_original_type(type) && info.loader.ptr()) {
+      const dom::element_ref& e = *found;
       const std::vector<std::string> names = dom::element_ids(e);
       if (!names.empty())
         if (const dom::locator_ref base = dom::element_base_locator(e)) {
@@ -320,7 +323,7 @@ struct walker {
     if (const auto* f = std::get_if<box_content_alt::form_control_placeholder>(&b.box_content))
       if (const prepack::element_stuff* st = prepack::origin_stuff(origin); document_element(st))
         if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->form_control))
-          if (auto field = form_control_of(b, *f, document_element(st), transform, pos, size))
+          if (auto field = form_control_of(b, *f, *document_element(st), transform, pos, size))
             put_in_front(out.form_controls, from.form_controls, std::move(*field));
   }
 

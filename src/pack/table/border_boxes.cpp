@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/abort.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/table/border_collapse.h"
 #include "pack/table/cells.h"
 #include "pack/table/table.h"
@@ -19,6 +20,23 @@ namespace bcol = border_collapse;
 const css::color::color& transparent() {
   static const css::color::color c{css::color::computed::transparent{}};
   return c;
+}
+
+// The value of the canonical record of `b`, which fixing a row's borders
+// keeps. A table's fixed edges take a few values over and over, and
+// canonical_borders, the general way, hashes every side and allocates a
+// record to look up; the records of the last few are kept by their value
+// (canonical records are found by that same equality).
+using borders_memo = keyed_memo::recent_memo<box::borders, std::shared_ptr<const box::borders>, 8>;
+void make_canonical(box::borders& b) {
+  borders_memo& memo = borders_memo::mine();
+  if (const auto* found = memo.find(b)) {
+    b = **found;
+    return;
+  }
+  std::shared_ptr<const box::borders>& record = memo.slot(b);
+  record = used_style::canonical_borders(b);
+  b = *record;
 }
 
 }  // namespace
@@ -70,7 +88,7 @@ std::vector<border_box> fix_row_borders(const std::vector<border_box>* prev, con
         changed = true;
       }
     }
-    if (changed) b = *used_style::canonical_borders(b);
+    if (changed) make_canonical(b);
   }
   return out;
 }

@@ -30,22 +30,74 @@ int rank(line_style s) {
   return 0;
 }
 
+// Whether the first of two sides wins over the second: the choice
+// stronger_border makes, read from the fields in place. The passes below
+// meet every edge of the grid several times and a side's colour is a
+// variant, so they decide on the fields and copy only the side that moves.
+bool first_stronger(line_style a_style, const float_util::boxed_float& a_width, line_style b_style,
+                    const float_util::boxed_float& b_width) {
+  if (a_style == line_style::hidden) return true;
+  if (a_style == line_style::none) return false;
+  if (b_style == line_style::hidden) return false;
+  if (b_style == line_style::none) return true;
+  if (a_width.value > b_width.value) return true;
+  if (b_width.value > a_width.value) return false;
+  return rank(a_style) > rank(b_style);
+}
+
+// One side's fields of a borders record.
+struct side_fields {
+  css::color::color box::borders::*color;
+  line_style box::borders::*style;
+  float_util::boxed_float box::borders::*width;
+};
+side_fields fields_of(which w) {
+  switch (w) {
+    case which::top:
+      return {&box::borders::borders_border_top_color, &box::borders::borders_border_top_style,
+              &box::borders::borders_border_top_width};
+    case which::bottom:
+      return {&box::borders::borders_border_bottom_color, &box::borders::borders_border_bottom_style,
+              &box::borders::borders_border_bottom_width};
+    case which::left:
+      return {&box::borders::borders_border_left_color, &box::borders::borders_border_left_style,
+              &box::borders::borders_border_left_width};
+    case which::right: break;
+  }
+  return {&box::borders::borders_border_right_color, &box::borders::borders_border_right_style,
+          &box::borders::borders_border_right_width};
+}
+
+// Side `fa` of `a` wins over side `fb` of `b`.
+bool wins(const box::borders& a, const side_fields& fa, const box::borders& b, const side_fields& fb) {
+  return first_stronger(a.*fa.style, a.*fa.width, b.*fb.style, b.*fb.width);
+}
+bool same_side(const box::borders& a, const side_fields& fa, const box::borders& b, const side_fields& fb) {
+  return a.*fa.color == b.*fb.color && a.*fa.style == b.*fb.style && a.*fa.width == b.*fb.width;
+}
+// Side `ft` of `to` takes side `ff` of `from`, painted or not.
+void take_side(box::borders& to, const side_fields& ft, const box::borders& from, const side_fields& ff,
+               bool painted) {
+  to.*ft.color = painted ? from.*ff.color : css::color::color{css::color::computed::transparent{}};
+  to.*ft.style = from.*ff.style;
+  to.*ft.width = from.*ff.width;
+}
+
 // The four sides of an entry against the enclosing borders `e`, only on
-// the sides where the entry touches the enclosing element's edge.
+// the sides where the entry touches the enclosing element's edge. The
+// entry keeps a side it wins (a tie goes to it) and takes the enclosing
+// one otherwise, as set_side with stronger_border would leave it.
 void against(box::borders& b, const box::borders& e, bool first_top, bool last_bottom, bool first_left,
              bool last_right) {
   auto meet = [&](which w, bool on) {
-    if (on) set_side(b, w, stronger_border(side(e, w), side(b, w)));
+    if (!on) return;
+    const side_fields f = fields_of(w);
+    if (wins(e, f, b, f)) take_side(b, f, e, f, true);
   };
   meet(which::top, first_top);
   meet(which::bottom, last_bottom);
   meet(which::left, first_left);
   meet(which::right, last_right);
-}
-
-box::border transparent_copy(box::border b) {
-  b.border_color = css::color::color{css::color::computed::transparent{}};
-  return b;
 }
 
 }  // namespace
@@ -84,13 +136,7 @@ void set_side(box::borders& b, which w, const box::border& v) {
 }
 
 box::border stronger_border(const box::border& a, const box::border& b) {
-  if (a.border_style == line_style::hidden) return a;
-  if (a.border_style == line_style::none) return b;
-  if (b.border_style == line_style::hidden) return b;
-  if (b.border_style == line_style::none) return a;
-  if (a.border_width.value > b.border_width.value) return a;
-  if (b.border_width.value > a.border_width.value) return b;
-  return rank(a.border_style) > rank(b.border_style) ? a : b;
+  return first_stronger(a.border_style, a.border_width, b.border_style, b.border_width) ? a : b;
 }
 
 prepack::colgroups collapse_column_borders(const css::style::style& table_style, const prepack::colgroups& groups) {
@@ -139,16 +185,20 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
     for (std::size_t c = 0; c < grid[r].size() && c < n_c; ++c)
       against(grid[r][c], *columns[c].col_borders, r == 0, r + 1 == n, true, true);
 
+  // A shared vertical edge: the winner, stronger_border(bl, ar) left to
+  // right and stronger_border(ar, bl) right to left, goes unpainted onto the
+  // side that lost. When the two sides are equal, the right entry's left
+  // side is the one left unpainted, whichever entry the tie went to.
+  const side_fields right = fields_of(which::right), left = fields_of(which::left);
   for (auto& line : grid)
     for (std::size_t c = 1; c < line.size(); ++c) {
       box::borders& a = line[c - 1];
       box::borders& b = line[c];
-      const box::border ar = side(a, which::right), bl = side(b, which::left);
-      const box::border w = direction == box::direction::rtl ? stronger_border(ar, bl) : stronger_border(bl, ar);
-      if (w == ar)
-        set_side(b, which::left, transparent_copy(w));
+      const bool ar_wins = direction == box::direction::rtl ? wins(a, right, b, left) : !wins(b, left, a, right);
+      if (ar_wins || same_side(b, left, a, right))
+        take_side(b, left, a, right, false);
       else
-        set_side(a, which::right, transparent_copy(w));
+        take_side(a, right, b, left, false);
     }
 
   // Columns top to bottom; a row too short for column c breaks the chain
@@ -156,6 +206,7 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
   std::size_t widest = 0;
   for (const auto& line : grid) widest = std::max(widest, line.size());
   const box::borders empty = cells::entry_borders(cells::anonymous_table_cell());
+  const side_fields top = fields_of(which::top), bottom = fields_of(which::bottom);
   for (std::size_t c = 0; c < std::max(n_c, widest); ++c) {
     box::borders missing_above;
     box::borders* upper = nullptr;
@@ -169,13 +220,13 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
       } else {
         e = &missing.emplace(empty);
       }
+      // A shared horizontal edge carries stronger_border(lt, ub) on both
+      // sides: the upper entry's when it wins or ties, else the lower's.
       if (upper) {
-        const box::border ub = side(*upper, which::bottom), lt = side(*e, which::top);
-        const box::border w = stronger_border(lt, ub);
-        if (w == ub)
-          set_side(*e, which::top, w);
-        else
-          set_side(*upper, which::bottom, w);
+        if (!wins(*e, top, *upper, bottom))
+          take_side(*e, top, *upper, bottom, true);
+        else if (!same_side(*e, top, *upper, bottom))
+          take_side(*upper, bottom, *e, top, true);
       }
       if (missing) {
         missing_above = std::move(*missing);

@@ -9,10 +9,12 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/carried.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
@@ -51,10 +53,6 @@ const css::color::color& transparent() {
   return c;
 }
 
-used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers = {}) {
-  return used_style::make_explicit_used_style(cb::borders{}, transparent(), layers, 0, 0, 0, 0);
-}
-
 // A cell's content is packed under a used style of its paddings and its
 // content width alone. The same few cells meet the same widths on every
 // packing attempt and every page a table reaches, and each making ends in
@@ -86,6 +84,46 @@ used_style::used_style_ptr cell_content_used_style(const prepack::paddings& p, d
   auto used = used_style::canonical_used_style(std::make_shared<used_style::used_style>(std::move(u)));
   m.slot(k) = used;
   return used;
+}
+
+// A cell's own box is drawn under a used style of its borders, background
+// and paddings, a row's box under one of its background alone. Most cells
+// and rows of a table carry one of a few such inputs (a first column's
+// collapsed borders differ from the others', a top row's from the rows
+// below), and each making (make_explicit_used_style, the general way) ends
+// in a canonicalisation that hashes every field and allocates a record to
+// look up. The last few makings are kept by their inputs; a box whose
+// inputs equal some, the paddings to the bit, takes that making's record,
+// which is the one the general way gives back for equal inputs.
+struct box_used_inputs {
+  cb::borders borders;
+  css::color::color background;
+  std::vector<prepack::bg> layers;
+  std::array<std::uint64_t, 4> paddings{};
+  friend bool operator==(const box_used_inputs&, const box_used_inputs&) = default;
+};
+using box_used_memo = keyed_memo::recent_memo<box_used_inputs, used_style::used_style_ptr, 8>;
+
+used_style::used_style_ptr cell_box_used_style(const cb::borders& b, const css::color::color& background,
+                                               const std::vector<prepack::bg>& layers, const prepack::paddings& p) {
+  const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+  const std::array<std::uint64_t, 4> pads{bits(p.padding_top0), bits(p.padding_right0), bits(p.padding_bottom0),
+                                          bits(p.padding_left0)};
+  box_used_memo& memo = box_used_memo::mine();
+  // Compared in place, the cheap fields first: a hit copies nothing.
+  if (const used_style::used_style_ptr* found = memo.find_if([&](const box_used_inputs& k) {
+        return k.paddings == pads && k.background == background && k.borders == b && k.layers == layers;
+      }))
+    return *found;
+  used_style::used_style_ptr& used = memo.slot(box_used_inputs{b, background, layers, pads});
+  used = used_style::make_explicit_used_style(b, background, layers, p.padding_top0, p.padding_right0,
+                                              p.padding_bottom0, p.padding_left0);
+  return used;
+}
+
+// A row box's, or a hidden cell's: no borders, no paddings.
+used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers = {}) {
+  return cell_box_used_style(cb::borders{}, transparent(), layers, prepack::paddings{});
 }
 
 double bt(const cb::borders& b) { return used_style::borders_top_width(b); }
@@ -287,8 +325,7 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
                       (c.cell_content.first->empty() || css::style::visibility(cs) == cb::visibility::hidden);
     const auto cell_used =
         hide ? plain_used_style()
-             : used_style::make_explicit_used_style(b, c.cell_background_color, cells::cell_sub_bg(c), p.padding_top0,
-                                                    p.padding_right0, p.padding_bottom0, p.padding_left0);
+             : cell_box_used_style(b, c.cell_background_color, cells::cell_sub_bg(c), p);
     pack::box cellbox;
     if (collapse) {
       cellbox.box_x = x + h - bl(b) / 2;

@@ -113,6 +113,57 @@ TEST(BorderCollapse, LoneRowMeetsBothEndsOfItsGroup) {
   EXPECT_EQ(edge(rows, 0, 0, which::bottom), bd(5));
 }
 
+// The passes decide each shared edge on the sides' fields in place; here
+// every edge is also worked out the general way, whole sides through
+// stronger_border, and both must leave the same sides, colours included:
+// full ties, equal sides and hidden or none on either side.
+TEST(BorderCollapse, SharedEdgesAgreeWithWholeSidesThroughStrongerBorder) {
+  const auto red = rgb(1, 0, 0), blue = rgb(0, 0, 1);
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  struct pair_case {
+    const char* what;
+    box::border first, second;  // left then right, or upper then lower
+  };
+  const pair_case cases[] = {
+      {"a full tie, colours differ", bd(1, line_style::solid, red), bd(1, line_style::solid, blue)},
+      {"equal sides", bd(1, line_style::solid, red), bd(1, line_style::solid, red)},
+      {"first wider", bd(3, line_style::dotted, red), bd(1, line_style::double_, blue)},
+      {"second wider", bd(1, line_style::double_, red), bd(3, line_style::dotted, blue)},
+      {"style rank decides", bd(2, line_style::groove, red), bd(2, line_style::ridge, blue)},
+      {"hidden first", bd(0, line_style::hidden, red), bd(4)},
+      {"hidden second", bd(4), bd(0, line_style::hidden, blue)},
+      {"both hidden, equal", bd(0, line_style::hidden, red), bd(0, line_style::hidden, red)},
+      {"both hidden, colours differ", bd(0, line_style::hidden, red), bd(0, line_style::hidden, blue)},
+      {"none against visible", bd(5, line_style::none, red), bd(1, line_style::solid, blue)},
+      {"both none", bd(2, line_style::none, red), bd(3, line_style::none, blue)},
+  };
+  const box::borders blank = all_sides(bd(0, line_style::none));
+  for (const auto& c : cases) {
+    box::borders a = blank, b = blank;
+    set_side(a, which::right, c.first);
+    set_side(b, which::left, c.second);
+    for (const auto d : {box::direction::ltr, box::direction::rtl}) {
+      const auto row = collapse({trow({tcell('A', 1, 1, with_borders(a)), tcell('B', 1, 1, with_borders(b))})}, d);
+      const box::border w =
+          d == box::direction::rtl ? stronger_border(c.first, c.second) : stronger_border(c.second, c.first);
+      box::border unpainted = w;
+      unpainted.border_color = transparent;
+      const bool left_keeps = w == c.first;
+      const char* dir = d == box::direction::rtl ? " (rtl)" : " (ltr)";
+      EXPECT_EQ(edge(row, 0, 0, which::right), left_keeps ? c.first : unpainted) << c.what << dir;
+      EXPECT_EQ(edge(row, 0, 1, which::left), left_keeps ? unpainted : c.second) << c.what << dir;
+    }
+
+    box::borders up = blank, low = blank;
+    set_side(up, which::bottom, c.first);
+    set_side(low, which::top, c.second);
+    const auto rows = collapse({trow({tcell('A', 1, 1, with_borders(up))}), trow({tcell('B', 1, 1, with_borders(low))})});
+    const box::border w = stronger_border(c.second, c.first);
+    EXPECT_EQ(edge(rows, 0, 0, which::bottom), w) << c.what << " (upper)";
+    EXPECT_EQ(edge(rows, 1, 0, which::top), w) << c.what << " (lower)";
+  }
+}
+
 TEST(BorderCollapse, HiddenCellSuppressesTheSharedEdge) {
   const auto wide = with_borders(all_sides(bd(8, line_style::double_)));
   box::borders h = all_sides(bd(1));

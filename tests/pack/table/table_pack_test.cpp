@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <cmath>
 #include <string>
 
 #include "base/canon.h"
+#include "pack/table/border_collapse.h"
 #include "pack/block/stages.h"
 #include "pack/table/table_captions.h"
 #include "pack/table/table_stages.h"
@@ -487,6 +489,56 @@ TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
   }
 }
 
+// A cell or row box takes a recent making's used style when its inputs are
+// equal to the bit; every record must still be the one
+// make_explicit_used_style, the general way, gives for the box's own
+// inputs: over neighbours that agree,
+// that differ in one input, or only by the sign of a zero padding, and again
+// after the canonical tables start over (the row ends as it starts, so each
+// packing's first cell meets the inputs the one before left).
+TEST(TableRows, CellAndRowBoxUsedStylesAreTheGeneralWaysRecords) {
+  const page p;
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  const auto red = test::rgb(1, 0, 0), blue = test::rgb(0, 0, 1);
+  const box::borders thin = test::all_sides(test::bd(1)), thick = test::all_sides(test::bd(2)),
+                     red_thin = test::all_sides(test::bd(1, box::line_style::solid, red));
+  struct cell_case {
+    char tag;
+    box::borders borders;
+    css::color::color background;
+    double left_padding;
+  };
+  const cell_case cases[] = {
+      {'A', thin, transparent, 0},  {'B', thin, transparent, 0}, {'C', thin, red, 0},       {'D', thin, red, 0},
+      {'E', thick, red, 0},         {'F', red_thin, red, 0},     {'G', red_thin, red, 3},   {'H', red_thin, red, -0.0},
+      {'I', red_thin, red, 0.0},    {'J', red_thin, blue, 0.0},  {'K', thin, transparent, 0},
+  };
+  std::vector<prepack::cell> row;
+  for (const cell_case& c : cases) {
+    prepack::cell0 v = test::cell0_of(cell_with(c.tag, {leaf(10)}));
+    v.cell_borders = c.borders;
+    v.cell_background_color = c.background;
+    v.cell_paddings.padding_left0 = c.left_padding;
+    row.push_back(prepack::cell_alt::cell{std::move(v)});
+  }
+  const prepack::computed_table t = table_of({test::trow(row)}, 0, std::vector<double>(std::size(cases), 10));
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) canon::reset();
+    const auto res = pack_table(*css::style::initial_style(), t, p.pi, room);
+    const rowbox& packed_row = grid_of(res).tbody->front();
+    EXPECT_EQ(packed_row.row_content.box_used_style.ptr(),
+              used_style::make_explicit_used_style(box::borders{}, transparent, {}, 0, 0, 0, 0))
+        << "round " << round << ", the row's box";
+    const auto& cells = cells_of(packed_row);
+    ASSERT_EQ(cells.size(), std::size(cases));
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      const cell_case& c = cases[i];
+      const auto general = used_style::make_explicit_used_style(c.borders, c.background, {}, 0, 0, 0, c.left_padding);
+      EXPECT_EQ(cells[i].tablecell_content.box_used_style.ptr(), general) << "round " << round << ", cell " << c.tag;
+    }
+  }
+}
+
 // ---- Cells spanning rows ----
 
 TEST(TableSpans, SpanCrossingABreakUnderRepeatedHeaderAndFooter) {
@@ -622,6 +674,65 @@ TEST(TableBorderBoxes, SharedEdgesAreDrawnOnce) {
     const auto out = join_row_borders({row_of(black, red), row_of(black, black)});
     EXPECT_FALSE(transparent_bottom((*out[0])[0]));
     EXPECT_TRUE(transparent_top((*out[1])[0]));
+  }
+}
+
+// Fixing a row's borders keeps the canonical record of the fixed value; the
+// last few records are kept by value. A column of rows is fixed, and each
+// value checked, to the sign of every zero width, against the general way
+// (the same edges turned transparent, then canonical_borders) worked out
+// first: over equal and unequal neighbours and edges of zero width of either
+// sign, and again, signs swapped, after the canonical tables start over, when
+// the first value stored for a zero decides which one the records hold.
+TEST(TableBorderBoxes, FixedBordersAreTheGeneralWaysValues) {
+  namespace bcol = border_collapse;
+  const box::borders plain = test::all_sides(test::bd(1));
+  const auto zero_top = [&](double z) {
+    box::borders b = plain;
+    b.borders_border_top_width.value = z;
+    return b;
+  };
+  box::borders red = test::all_sides(test::bd(3, box::line_style::solid, test::rgb(1, 0, 0)));
+  const std::vector<std::vector<box::borders>> rounds = {
+      {plain, zero_top(0.0), plain, red, plain, zero_top(-0.0), plain, plain},
+      {plain, zero_top(-0.0), plain, red, plain, zero_top(0.0), plain, plain},
+  };
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  const auto widths_of = [](const box::borders& b) {
+    return std::array<bool, 4>{std::signbit(b.borders_border_top_width.value),
+                               std::signbit(b.borders_border_bottom_width.value),
+                               std::signbit(b.borders_border_left_width.value),
+                               std::signbit(b.borders_border_right_width.value)};
+  };
+  for (std::size_t round = 0; round < rounds.size(); ++round) {
+    canon::reset();
+    const std::vector<box::borders>& in = rounds[round];
+    std::vector<box::borders> want;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      box::borders b = in[i];
+      bool changed = false;
+      if (i > 0 && !css::color::is_transparent(want.back().borders_border_bottom_color)) {
+        b.borders_border_top_color = transparent;
+        changed = true;
+      }
+      if (i + 1 < in.size()) {
+        const box::border lower = bcol::side(in[i + 1], bcol::which::top);
+        if (bcol::stronger_border(bcol::side(b, bcol::which::bottom), lower) == lower) {
+          b.borders_border_bottom_color = transparent;
+          changed = true;
+        }
+      }
+      want.push_back(changed ? *used_style::canonical_borders(b) : b);
+    }
+    std::vector<std::vector<border_box>> rows;
+    for (const box::borders& b : in) rows.push_back({border_box{0, 0, 0, 0, b}});
+    const auto out = join_row_borders(std::move(rows));
+    ASSERT_EQ(out.size(), want.size());
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      const box::borders& got = (*out[i])[0].collapsed_borders;
+      EXPECT_EQ(got, want[i]) << "round " << round << ", row " << i;
+      EXPECT_EQ(widths_of(got), widths_of(want[i])) << "round " << round << ", row " << i << ": signs of the widths";
+    }
   }
 }
 
