@@ -28,30 +28,34 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
-// A space glyph's advance in the style of the line, mapped and kept in the
-// memo when there is one.
+// A space glyph's advance in the style of the line, mapped into `own` and
+// kept in the memo when there is one.
 template <class Styles>
-[[gnu::noinline]] mapped_text map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo) {
+[[gnu::noinline]] const mapped_text& map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo,
+                                               mapped_text& own) {
   constexpr auto ltr = css::box::direction::ltr;
-  mapped_text sp = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
-  if (memo) memo->keep(ls.font_req, ls.style, false, ltr, sp);
-  return sp;
+  own = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
+  if (memo) memo->keep(ls.font_req, ls.style, false, ltr, own);
+  return own;
 }
-// The same through the memo when there is one. Inline, as hyphen_of: a
-// walk asks at every space and soft hyphen, nearly always of a mapping the
-// memo keeps, and the call's frame cost a third of finding it.
+// The same, read where the memo keeps it when it does (else mapped into
+// `own`): the caller copies the graphemes straight into its item, not
+// through a copy of the mapping. Inline, as hyphen_of: a walk asks at
+// every space and soft hyphen, nearly always of a mapping the memo keeps,
+// and the call's frame cost a third of finding it. The mapping read stays
+// good until the memo keeps another.
 template <class Styles>
-[[gnu::always_inline]] inline mapped_text space_of(const text_measurer& m, const Styles& ls,
-                                                   mapping_memo* memo = nullptr) {
+[[gnu::always_inline]] inline const mapped_text& space_of(const text_measurer& m, const Styles& ls,
+                                                          mapping_memo* memo, mapped_text& own) {
   if (memo)
     if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, css::box::direction::ltr)) return *kept;
-  return map_space(m, ls, memo);
+  return map_space(m, ls, memo, own);
 }
 
 // A soft hyphen's glyphs in the style of the line and the direction of its
-// own style, mapped and kept in the memo when there is one.
-[[gnu::noinline]] mapped_text map_hyphen(const text_measurer& m, const borrowed_line_styles& ls,
-                                         css::box::direction dir, mapping_memo* memo) {
+// own style, mapped into `own` and kept in the memo when there is one.
+[[gnu::noinline]] const mapped_text& map_hyphen(const text_measurer& m, const borrowed_line_styles& ls,
+                                                css::box::direction dir, mapping_memo* memo, mapped_text& own) {
   const auto& st = style_of(ls.style);
   const auto& hc = css::style::zelvar_hyphenate_character(st);
   std::u32string hyphen = U"-";
@@ -59,21 +63,22 @@ template <class Styles>
     auto cps = utf8::string_to_list(*hc);
     hyphen.assign(cps.begin(), cps.end());
   }
-  mapped_text mt = m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen);
+  own = m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen);
   // The fonts map a text that may reach past their glyph cache afresh each
   // time, and one with no font for it warns each time: kept here, it would
   // warn once a walk instead.
   const bool all_below_high = std::all_of(hyphen.begin(), hyphen.end(),
                                             [](char32_t c) { return c < fonts::shaped_text_memo::first_high; });
-  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, mt);
-  return mt;
+  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, own);
+  return own;
 }
-// The same through the memo when there is one.
-[[gnu::always_inline]] inline mapped_text hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
-                                                    css::box::direction dir, mapping_memo* memo) {
+// The same, read where the memo keeps it when it does, as space_of reads.
+[[gnu::always_inline]] inline const mapped_text& hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
+                                                           css::box::direction dir, mapping_memo* memo,
+                                                           mapped_text& own) {
   if (memo)
     if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
-  return map_hyphen(m, ls, dir, memo);
+  return map_hyphen(m, ls, dir, memo, own);
 }
 
 // The text as the first line shows it, mapped: out of line, as it is seldom
@@ -225,7 +230,9 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
 
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
   const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
-  mapped_text sp = space_of(m, ls);
+  // Without a memo the mapping is made in `sp` itself.
+  mapped_text sp;
+  space_of(m, ls, nullptr, sp);
   // Built in place in the result: a local copy returned through the variant
   // trips a false uninitialised-use warning in GCC 12 at -O2.
   space_eval r{0, b};
@@ -295,14 +302,15 @@ template <class R, class After>
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
       const auto ls = borrowed_styles(n, *s->glue_styles);
       const auto& st = style_of(ls.style);
-      mapped_text sp = space_of(m, ls, memo);
+      mapped_text own;
+      const mapped_text& sp = space_of(m, ls, memo, own);
       return set_in_copy<R, knuth_alt::glue>(
           [&](knuth& k) {
             auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
             r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
             r.stretchability = util::font_size(st) / 8;
             r.shrinkability = r.glue_width / 6;
-            r.glue_content = std::move(sp.graphemes);
+            r.glue_content = sp.graphemes;
           },
           *s, g->cost);
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
@@ -320,11 +328,12 @@ template <class R, class After>
   if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
       const auto ls = borrowed_styles(n, *s->penalty_styles);
-      mapped_text mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo);
+      mapped_text own;
+      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
       return set_in_copy<R, knuth_alt::penalty>(
           [&](knuth& k) {
             auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
-            r.penalty_content = std::move(mt.graphemes);
+            r.penalty_content = mt.graphemes;
             r.penalty_width = mt.advance;
           },
           *s, p->cost);
@@ -364,15 +373,6 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
 eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
                              mapping_memo& memo) {
   return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
-}
-
-const mapped_text* mapping_memo::find(const req_ref& req, const style_ref& style, bool hyphen,
-                                      css::box::direction dir) const {
-  // By identity: a style equal in value but made apart is mapped once more,
-  // which costs a mapping and changes nothing.
-  for (const entry& e : kept_)
-    if (e.style.ptr() == style.ptr() && e.req == req && e.hyphen == hyphen && e.dir == dir) return &e.mapped;
-  return nullptr;
 }
 
 const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style, bool hyphen,

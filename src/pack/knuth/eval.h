@@ -101,8 +101,17 @@ struct eval_cell_out {
 class mapping_memo {
  public:
   void clear() { kept_.clear(); }
-  // The mapping kept for the key, or null.
-  const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir) const;
+  // The mapping kept for the key, or null; good until the memo keeps
+  // another or is cleared. By identity: a style equal in value but made
+  // apart is mapped once more, which costs a mapping and changes nothing.
+  // Inline: asked at every space and soft hyphen a walk evaluates, nearly
+  // always found among the first few entries, and the call cost a third
+  // of the search.
+  const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir) const {
+    for (const entry& e : kept_)
+      if (e.style.ptr() == style.ptr() && e.req == req && e.hyphen == hyphen && e.dir == dir) return &e.mapped;
+    return nullptr;
+  }
   const mapped_text& keep(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir,
                           mapped_text mapped);
 

@@ -149,12 +149,12 @@ std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const
     if (c) {
       std::vector<const knuth*> front;
       front.reserve(passed);
-      items word = rest;
-      for (; front.size() < passed; word = word.tail()) front.push_back(&word.head());
+      for (auto p = rest.begin(); front.size() < passed; ++p) front.push_back(&*p);
       // Each new cell takes the list built so far: its handle passes on
       // rather than being counted up for the cell and down as it is replaced.
-      // Pieces and penalties are made in their cells.
-      items out = word.tail();
+      // Pieces and penalties are made in their cells, in front of the items
+      // after the word (`it` is past it).
+      items out = items::from(it);
       for (std::size_t i = c->count(); i-- > 0;) {
         if (i + 1 < c->count()) out = cons_made([&] { return c->penalty(i); }, std::move(out));
         out = cons_made([&] { return c->piece(i); }, std::move(out));

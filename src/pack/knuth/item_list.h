@@ -135,10 +135,15 @@ class plist {
     friend bool operator==(const iterator& a, const iterator& b) { return a.c_ == b.c_; }
 
    private:
+    friend class plist;
     const cell* c_ = nullptr;
   };
   iterator begin() const { return iterator(c_); }
   iterator end() const { return iterator(); }
+  // The list from an element of this one on (empty at the end), sharing
+  // its cells: a walk that reads the cells in place takes a handle only
+  // where it stops, not one at each cell it passes.
+  static plist from(iterator at) { return plist(retain(at.c_)); }
 
   std::size_t size() const {
     std::size_t n = 0;

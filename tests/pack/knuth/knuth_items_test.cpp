@@ -165,6 +165,15 @@ TEST(KnuthItems, ListsShareTailsAndFreeLongChains) {
     EXPECT_TRUE(b.tail().same(tail)) << how;
     EXPECT_EQ(b, a) << how;
   }
+  // The list from an element on is the list's tail there, the same cells.
+  std::size_t at = 0;
+  items rest = a;
+  for (auto it = a.begin();; ++it, ++at, rest = rest.tail()) {
+    const items from = items::from(it);
+    EXPECT_TRUE(from.same(rest)) << at;
+    if (it == a.end()) break;
+  }
+  EXPECT_EQ(at, 3u);
   items big;
   for (int i = 0; i < 300000; ++i) big = cons(zwsp(), big);
   EXPECT_EQ(big.size(), 300000u);
@@ -545,6 +554,7 @@ TEST(KnuthItems, HandleOperationsLeaveNoCountBehind) {
        },
        0},
       {"a tail held and dropped", [](items& l) { items t = l.tail().tail(); }, 0},
+      {"the list from an element held and dropped", [](items& l) { items t = items::from(std::next(l.begin())); }, 0},
       {"assigned its tail, then itself again",
        [](items& l) {
          items whole = l;
