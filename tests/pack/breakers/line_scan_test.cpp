@@ -94,7 +94,9 @@ TEST(LineScan, TakenLinesAreTheFinishedLines) {
       for (const knuth& k : bp.line_reversed) cells.push_back(&k);
       const kn::items got = take_finished_line(b.sv, 2, bp);
       // Joined pieces are shaped anew: those lines compare by text and measures.
-      if (!c.pieces) EXPECT_EQ(got, expected) << what;
+      if (!c.pieces) {
+        EXPECT_EQ(got, expected) << what;
+      }
       EXPECT_EQ(text_of(got), text_of(expected)) << what;
       EXPECT_EQ(kn::line_measures(got), kn::line_measures(expected)) << what;
       EXPECT_EQ(got.size(), expected.size()) << what;
