@@ -410,11 +410,13 @@ void make_parts(finished_view& v, bool at_start) {
 }  // namespace
 
 void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
-  // Written in place into the room the scratch has, grown only when full:
-  // a line finished is some forty items, and a push for each tested the
-  // room and the count anew.
+  // Written in place, grown by doubling when full: a line finished is some
+  // forty items, and a push for each tested the room and the count anew.
+  // Resizing clears every slot it adds, so the start is this line's first
+  // room, never the capacity a long line left: that cleared the longest
+  // line's length for every short line after it.
   std::vector<const knuth*>& lf = v.latest_first;
-  lf.resize(std::min(count, std::max<std::size_t>(lf.capacity(), 64)));
+  lf.resize(std::min<std::size_t>(count, 64));
   std::size_t got = 0;
   for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
     if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
@@ -1029,8 +1031,7 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 }
 
 // The width of the joined word [first, last) of recs as its first piece
-// keeps it, or,
-// with a measurer, measured and kept there; false when it is not known and
+// keeps it, or, with a measurer, measured and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
 // it alike. The first piece's record is these passes' own memory of the
 // width, and they do not ask the walk's joined_width_memo: nearly every
@@ -1042,7 +1043,7 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // measurer's per-thread memo then answers a word met in an earlier walk or
 // layout without shaping it. Given by pointers: the walk's commonest
 // passes go by pointer, and a known width, nearly every one, needs no
-// index (each was a division by the record's size and a product back).
+// index.
 template <bool Measures, class At>
 [[gnu::always_inline]] inline bool kept_joined_width(std::int64_t n, const text_measurer* m, At at, item_record* recs,
                                                      item_record* first, item_record* last, joined_width_memo& memo,
