@@ -500,12 +500,4 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   return result();
 }
 
-std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
-                                                 const std::vector<knuth::knuth>& open_tags, std::int64_t n,
-                                                 const page_info& pi, const areas::areas& a, const items& para,
-                                                 const std::vector<knuth::knuth_line>& lines) {
-  return pack_total_fit_lines(sv, p, open_tags, n, pi, a, para,
-                              std::make_shared<const std::vector<knuth::knuth_line>>(lines));
-}
-
 }  // namespace zelvar::pack::para_main

@@ -151,16 +151,12 @@ struct total_fit_packing {
 
 // The lines come shared: the split points share them too, so a solution
 // held already (a paragraph's rest, a break just made) is packed without a
-// copy of its lines. The form taking a vector copies it once, for tests.
+// copy of its lines.
 using shared_lines = std::shared_ptr<const std::vector<knuth::knuth_line>>;
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,
                                                  shared_lines lines);
-std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
-                                                 const std::vector<knuth::knuth>& open_tags, std::int64_t n,
-                                                 const page_info& pi, const areas::areas& a, const items& para,
-                                                 const std::vector<knuth::knuth_line>& lines);
 
 // A total-fit line's items evaluated, its out-of-flow blocks placed.
 struct outflows_out {

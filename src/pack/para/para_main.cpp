@@ -525,7 +525,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     if (memo) forget_other_passes(*memo, *pi.general);
     if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
       all = e->all;
-      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, e->worked_on, e->lines, pi, a)
+      // Held here: placing footnotes and floats while packing may pack other
+      // paragraphs into the memo, and the packing reads these again after.
+      const items worked_on = e->worked_on;
+      const shared_lines lines = e->lines;
+      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
                                 : whole_or_by_line({}, all, false, true);
     } else {
       all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);

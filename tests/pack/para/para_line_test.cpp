@@ -7,8 +7,11 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <vector>
 #include "pack/block/static_pos.h"
 #include "para_fixture.h"
 
@@ -392,6 +395,15 @@ para_setting setting_of(const css::style::style_ptr& s) {
   return {std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
 }
 
+// Total fit's lines packed from a shared copy of their own.
+std::optional<total_fit_packing> pack_copied_lines(const para_services& sv, const para_setting& p,
+                                                   const std::vector<knuth::knuth>& open_tags, std::int64_t n,
+                                                   const page_info& pi, const areas::areas& a, const items& para,
+                                                   const std::vector<knuth::knuth_line>& lines) {
+  return pack_total_fit_lines(sv, p, open_tags, n, pi, a, para,
+                              std::make_shared<const std::vector<knuth::knuth_line>>(lines));
+}
+
 TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   bench b;
   auto s = para_style({.justify = true});
@@ -402,7 +414,7 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   ASSERT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
                           [](const auto& l) { return total_fit::exceeds_art(l.adjustment_ratio, l.art); }));
   *b.total_fit_runs = 0;
-  auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  auto pts = pack_copied_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
   ASSERT_TRUE(pts);
   EXPECT_EQ(pts->points.size(), r.lines.size());
   EXPECT_EQ(*b.total_fit_runs, 0);
@@ -415,8 +427,8 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
     a.line_width = a.container_width = 300;
     return total_fit::total_fit_from(b.ops, a, start, count);
   };
-  auto narrow = pack_total_fit_lines(stale, setting_of(s), {}, 1, page(250, true), area(250, 10000), r.worked_on,
-                                     r.lines);
+  auto narrow =
+      pack_copied_lines(stale, setting_of(s), {}, 1, page(250, true), area(250, 10000), r.worked_on, r.lines);
   ASSERT_TRUE(narrow);
   EXPECT_GT(*b.total_fit_runs, 0);
   EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->points.size()));
@@ -456,10 +468,9 @@ std::string shape_of(const parabox& b) {
 
 // The points come newest first whether the paragraph fits whole or its area
 // ends it, and a paragraph cut short keeps no room for the lines it left:
-// a page's cookie holds its points while the page is packed. Lines handed
-// over shared are packed where they lie: every point's rest reads the
-// caller's array, not a copy of it, into the points and boxes the copying
-// form makes.
+// a page's cookie holds its points while the page is packed. The lines
+// handed over are packed where they lie: every point's rest reads the
+// caller's array, not a copy of it.
 TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
   bench b;
   auto s = para_style({.justify = true});
@@ -467,33 +478,22 @@ TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
   total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
   ASSERT_GT(r.lines.size(), 6u);
   const double lh = line_h(*s);
+  const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(r.lines);
   for (const double height : {10000.0, 3.5 * lh}) {
     auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
-                                    r.lines);
+                                    lines);
     ASSERT_TRUE(pts) << height;
     const std::size_t n = pts->points.size();
     EXPECT_EQ(n, height > 1000 ? r.lines.size() : 3u) << height;
     EXPECT_EQ(pts->points.capacity(), n) << height;
     for (std::size_t i = 0; i < n; ++i) {
+      const split_state& st = pts->points[i].state;
       EXPECT_EQ(pts->points[i].boxes_end, n - i) << height << ' ' << i;
-      EXPECT_EQ(pts->points[i].state.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
-    }
-    const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(r.lines);
-    auto shared = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
-                                       lines);
-    ASSERT_TRUE(shared) << height;
-    ASSERT_EQ(shared->points.size(), n) << height;
-    ASSERT_EQ(shared->boxes.size(), pts->boxes.size()) << height;
-    for (std::size_t i = 0; i < n; ++i) {
-      const split_state& st = shared->points[i].state;
-      EXPECT_EQ(shared->points[i].boxes_end, n - i) << height << ' ' << i;
-      EXPECT_TRUE(st.rest == pts->points[i].state.rest) << height << ' ' << i;
+      EXPECT_EQ(st.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
       if (!st.rest.empty()) {
         EXPECT_EQ(&st.rest.front(), &(*lines)[lines->size() - st.rest.size()]) << height << ' ' << i;
       }
     }
-    for (std::size_t i = 0; i < pts->boxes.size(); ++i)
-      EXPECT_EQ(shape_of(shared->boxes[i]), shape_of(pts->boxes[i])) << height << ' ' << i;
   }
 }
 
@@ -517,7 +517,7 @@ TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
   total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
   ASSERT_GT(r.lines.size(), 3u);
   *b.total_fit_runs = 0;
-  auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  auto pts = pack_copied_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
   ASSERT_TRUE(pts);
   ASSERT_EQ(pts->points.size(), r.lines.size());
   ASSERT_EQ(pts->boxes.size(), r.lines.size());

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/knuth/line_ends.h"
@@ -347,6 +348,94 @@ TEST(ParagraphPacking, FootnoteKeptWithItsBlockMovesTheSplitParagraphWhole) {
     v.insert(v.begin() + 1, knuth::knuth_alt::footnote{});
     packed_para out = pack(b, s, para_of(v), page(100, r.fresh_area), area(100, 1.5 * line_h(*s)));
     EXPECT_EQ(packed_nothing(out), r.moved) << static_cast<int>(r.policy) << r.fresh_area;
+  }
+}
+
+// A line whose footnote the page, or the page's last column, cannot take
+// yet goes on with its footnote to the next page; a column before the last
+// may leave its footnotes to a later column, and the line stays. Both
+// breaking methods refuse alike.
+TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
+  using fp = css::box::zelvar_footnote_policy;
+  struct row {
+    const char* name;
+    fp policy;
+    bool in_column;
+    bool last_column;
+    bool placed;  // whether placing takes the waiting footnote
+    bool stops;   // the line with the call is refused
+  } rows[] = {
+      {"page, placed", fp::keep_with_line, false, false, true, false},
+      {"page, left waiting", fp::keep_with_line, false, false, false, true},
+      {"last column, placed", fp::keep_with_line, true, true, true, false},
+      {"last column, left waiting", fp::keep_with_line, true, true, false, true},
+      {"column before the last, left waiting", fp::keep_with_line, true, false, false, false},
+      {"auto, page, left waiting", fp::auto_, false, false, false, false},
+      {"auto, last column, left waiting", fp::auto_, true, true, false, false},
+  };
+  constexpr std::int64_t key = 7;
+  const auto waiting_in = [](const page_info& pi) -> grow_list<footnote_thing> {
+    if (!pi.general->column_id) return pi.accum->page_footnotes;
+    for (const auto& e : *pi.accum->column_footnotes)
+      if (e.key == *pi.general->column_id) return e.items;
+    return {};
+  };
+  const auto with_waiting = [](const page_info& pi, grow_list<footnote_thing> notes) {
+    page_info out = pi;
+    accum a = *pi.accum;
+    if (pi.general->column_id) a.column_footnotes = std::vector<keyed<grow_list<footnote_thing>>>{{key, notes}};
+    else a.page_footnotes = std::move(notes);
+    out.accum = shared<accum>(std::move(a));
+    return out;
+  };
+  for (const auto& r : rows) {
+    for (const bool justify : {false, true}) {
+      SCOPED_TRACE(std::string(r.name) + (justify ? ", total fit" : ", line by line"));
+      int placings = 0;
+      stages::registry st = stages::stages();
+      const auto place = [&](const page_info& pi, const areas::areas& a) {
+        ++placings;
+        return std::pair{r.placed ? with_waiting(pi, {}) : pi, a};
+      };
+      st.place_page_stuff = place;
+      st.place_column_stuff = place;
+      struct restore {
+        stages::registry saved;
+        ~restore() { stages::set_stages(std::move(saved)); }
+      } const restored{stages::set_stages(st)};
+
+      bench b;
+      // A call queues its footnote where the line stands, as the product's
+      // evaluation does.
+      b.sv.scan.eval = [&](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items&) {
+        std::optional<page_info> out;
+        if (std::holds_alternative<knuth::knuth_alt::footnote>(item))
+          out = with_waiting(pi, rlist::snoc(waiting_in(pi), footnote_thing(footnote_thing_alt::block_footnote{})));
+        return line_scan::eval_result{{item, out}, std::nullopt};
+      };
+      auto base = para_style({.justify = justify});
+      auto s = std::make_shared<css::style::style>(*base);
+      auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+      inh->mi_zelvar_footnote_policy = r.policy;
+      s->misc_inh_props = inh;
+      // Three lines of three words; the call is in the second.
+      std::vector<knuth::knuth> v = word_items(9);
+      v.insert(v.begin() + 9, knuth::knuth_alt::footnote{});
+      page_info pi = page(100);
+      if (r.in_column) {
+        general g = *pi.general;
+        g.column_id = key;
+        pi.general = shared<general>(std::move(g));
+        pi.flags.pack_page_stuff = false;
+        pi.flags.last_column = r.last_column;
+      }
+      packed_para out = pack(b, s, para_of(v), pi, area(100, 10 * line_h(*s)));
+      ASSERT_FALSE(packed_nothing(out));
+      EXPECT_EQ(lines_of(out).size(), r.stops ? 1u : 3u);
+      EXPECT_EQ(rest_of(out) != nullptr, r.stops);
+      EXPECT_GT(placings, 0);
+      EXPECT_EQ(*b.total_fit_runs > 0, justify);
+    }
   }
 }
 
