@@ -273,9 +273,9 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
   const write_info& own = own_changed ? *own_changed : ctx;
   // 2. The clip rectangle of an absolutely positioned box.
   const auto clip = clip_rect_path(s, x, y, w, h);
-  // 3, 4. The content box and the content's rotation. Only a turned box
-  // reads its content box: every box comes through here once for each
-  // layer it is painted in, and nearly none is turned.
+  // 3, 4. The content box and the content's rotation. Only a turned or
+  // vertical box reads its content box: every box comes through here once
+  // for each layer it is painted in, and nearly none is either.
   const bool vertical = css::style::writing_mode(s) == css::box::writing_mode::vertical;
   std::optional<matrix::matrix> rotation, filter_frame;
   const double quarter = std::numbers::pi * 0.5;

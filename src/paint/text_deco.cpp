@@ -131,11 +131,6 @@ std::optional<std::pair<pack::content_order, double>> pending(const text_deco_ac
   return std::pair{state.tda_order, state.tda_pos};
 }
 
-text_deco_accum advance(text_deco_accum state, double left, double right) {
-  advance_in_place(state, left, right);
-  return state;
-}
-
 void advance_in_place(text_deco_accum& state, double left, double right) {
   if (state.tda_visibility == css::box::visibility::hidden) return;
   state.tda_pos = state.tda_order == pack::content_order::reverse_of_logical_order ? left : right;

@@ -85,9 +85,9 @@ text_deco_accum add_decorations(const font_metrics::font_metrics_scaled& metrics
                                 text_deco_accum state, double x1, double x2, double base);
 // The order and the position where pending decorations begin; none when hidden.
 std::optional<std::pair<pack::content_order, double>> pending(const text_deco_accum& state);
-text_deco_accum advance(text_deco_accum state, double left, double right);
-// The same, made in the state itself: a line threads one state through its
-// runs, and a copy of it for every run copied its styles too.
+// Moves the pending position past what was just painted, in the state
+// itself: a line threads one state through its runs, and a copy of it for
+// every run copied its styles too.
 void advance_in_place(text_deco_accum& state, double left, double right);
 
 // Every style's lines over [x1, x2], oldest style first: underlines then

@@ -43,11 +43,12 @@ object annot_to_object(const std::optional<profile::pdf_profile>& profile, const
                        const std::optional<common::quad>& quad, const std::optional<border::border>& border,
                        const annot_subtype& subtype, const std::optional<std::string>& contents,
                        const std::optional<ref>& appearance, const std::optional<std::int64_t>& struct_parent) {
-  // Room for the entries at once: a link has seven at most, and growing
-  // the list an entry at a time moved its objects over and over, for every
-  // link of every page.
+  // Room for the entries at once: a link has nine at most (Type, Rect,
+  // Border, QuadPoints, Contents, StructParent, Subtype, its Dest or A, and
+  // F), and growing the list an entry at a time moved its objects over and
+  // over, for every link of every page.
   dict d;
-  d.reserve(8);
+  d.reserve(9);
   d.emplace_back(name{"Type"}, name_obj("Annot"));
   common::rect r = rect;
   if (quad) {

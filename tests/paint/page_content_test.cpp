@@ -149,6 +149,34 @@ TEST(PageContent, ClipsAndVisibility) {
   EXPECT_EQ(fill_order(paint(hidden)), std::vector<std::string>{"0.5000"});
 }
 
+TEST(PageContent, AVerticalBoxsFilterWorksInItsTurnedContentBox) {
+  const style_edit filtered = [](auto&, auto& m) {
+    m.mu_filter = {css::filter_props::filter0{css::filter_props::grayscale{1}},
+                   css::filter_props::filter0{css::filter_props::drop_shadow{2, 2, 3, {0, 0, 0, 1}, false}}};
+  };
+  // A filtered box with unequal padding in a vertical block.
+  auto child = block(0.5, {}, {}, 10, 100);
+  child.box_style = css::style::set_writing_mode(make_style(filtered), cb::writing_mode::vertical);
+  auto u = std::make_shared<used_style::used_style>(*child.box_used_style.ptr());
+  u->used_padding_left = 3;
+  u->used_padding_top = 7;
+  u->used_padding_right = 1;
+  u->used_padding_bottom = 2;
+  child.box_used_style = pack::held<used_style::used_style>(u);
+  auto root = block(0.1, {child});
+  root.box_style = css::style::set_writing_mode(make_style(), cb::writing_mode::vertical);
+  // The content box is (13, 93) 96 x 41, not the border box: lowered by its
+  // height, then turned a quarter about its corner (13, 52), so that
+  // x' = 106 - y and y' = x + 39. The content is drawn back out of the frame.
+  const std::string text = paint(root);
+  const auto frame = text.find("q\n0.0000 1.0000 -1.0000 0.0000 106.0000 39.0000 cm\n"),
+             back = text.find("0.0000 -1.0000 1.0000 0.0000 -39.0000 106.0000 cm\n"),
+             content = text.find("0.5000 0.0000 1.0000 rg\n");
+  ASSERT_NE(frame, std::string::npos) << text;
+  EXPECT_LT(frame, back) << text;
+  EXPECT_LT(back, content) << text;
+}
+
 TEST(PageContent, PageTransformAndTransformThen) {
   EXPECT_FALSE(page_transform(pack::zelvar_rotate_body::rotate_body_0, std::nullopt, 600, 800));
   // The scale acts first, then the rotation.

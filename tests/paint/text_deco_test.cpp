@@ -120,13 +120,16 @@ TEST(TextDecoState, WhatDrawsNothing) {
   auto hidden = line_state(css::box::visibility::hidden, order, m, {make_style(lines(true, true, true))}, 0, 50, 10);
   EXPECT_TRUE(gir::is_empty(draw_decorations(opts, none, hidden, 0, 50).first));
   EXPECT_FALSE(pending(hidden));
-  EXPECT_EQ(advance(hidden, 5, 9).tda_pos, 0);
+  advance_in_place(hidden, 5, 9);
+  EXPECT_EQ(hidden.tda_pos, 0);
   // Visible states move to the far edge of what was painted.
   auto shown = line_state(css::box::visibility::visible, order, m, {}, 0, 50, 10);
-  EXPECT_EQ(advance(shown, 5, 9).tda_pos, 9);
+  advance_in_place(shown, 5, 9);
+  EXPECT_EQ(shown.tda_pos, 9);
   auto rtl = line_state(css::box::visibility::visible, pack::content_order::reverse_of_logical_order, m, {}, 0, 50, 10);
   EXPECT_EQ(rtl.tda_pos, 50);
-  EXPECT_EQ(advance(rtl, 5, 9).tda_pos, 5);
+  advance_in_place(rtl, 5, 9);
+  EXPECT_EQ(rtl.tda_pos, 5);
   EXPECT_FALSE(has_text_decoration(*make_style()));
   EXPECT_TRUE(has_text_decoration(*make_style(lines(false, false, true))));
 }

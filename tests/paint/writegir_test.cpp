@@ -319,12 +319,13 @@ TEST(WriteGir, SharedOpeningIsSetAgainOnlyAfterAChange) {
   // A soft mask is set again by every object that asks for it, after an
   // opening that settled as well.
   const auto masked = opening_of(pdf::color::rgb{1, 0, 0}, pdf::content::soft_mask_for_gradient_pattern{"M1"});
-  for (const graphics_object& tree : {graphics_object{compound{{word(1, masked), word(2, masked)}}},
-                                      graphics_object{compound{{word(1, red), word(2, masked), word(3, masked)}}}}) {
-    const std::string twice = write_form(tree);
+  for (const graphics_object& tree :
+       {graphics_object{compound{{word(1, masked), word(2, masked), word(3, masked)}}},
+        graphics_object{compound{{word(1, red), word(2, masked), word(3, masked), word(4, masked)}}}}) {
+    const std::string written = write_form(tree);
     std::size_t sets = 0;
-    for (auto at = twice.find(" gs\n"); at != std::string::npos; at = twice.find(" gs\n", at + 1)) ++sets;
-    EXPECT_EQ(sets, 2u) << twice;
+    for (auto at = written.find(" gs\n"); at != std::string::npos; at = written.find(" gs\n", at + 1)) ++sets;
+    EXPECT_EQ(sets, 3u) << written;
   }
 }
 
