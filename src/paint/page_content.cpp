@@ -209,14 +209,19 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
   }
   const write_info& inner = decorated ? *decorated : ctx;
   if (const auto* d = std::get_if<descendants>(&l)) {
+    const bool floats = std::holds_alternative<nonpositioned_floating_descendants>(d->layer);
     for (const auto& s : node.info.subnodes) {
       // A line paints with its block's own inline content, never in a
       // descendants layer (paint_box_node leaves it at once), and neither
       // does a block holding nothing but lines: a paragraph's lines are
       // most of a page's nodes, and each was visited in every such layer
       // to find nothing.
+      // Likewise a floats layer finds nothing in a subtree holding no float
+      // (the walk into it, paint_box_node, would paint nothing), and most
+      // hold none.
       if (is_line(s)) continue;
       if (s.label == label) paint_descendant_in_layer(inner, label, s, d->layer, out);
+      if (floats && !s.info.floats_below) continue;
       if (s.info.sub_labels.contains(label) && !only_lines(s)) paint_box_node(single_layer{l}, inner, label, s, out);
     }
     return;

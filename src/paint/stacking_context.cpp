@@ -113,6 +113,7 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
   subnodes = std::move(o.subnodes);
   sub_labels = std::move(o.sub_labels);
   sub_levels = std::move(o.sub_levels);
+  floats_below = o.floats_below;
   return *this;
 }
 
@@ -444,6 +445,9 @@ struct builder {
       labels.add(s.info.sub_labels);
       if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
       levels.add(s.info.sub_levels);
+      info.floats_below = info.floats_below || s.info.floats_below ||
+                          (std::holds_alternative<begin_new_context>(s.type) &&
+                           std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type));
     }
     info.sub_labels = std::move(labels).finish();
     info.sub_levels = std::move(levels).finish();

@@ -183,6 +183,9 @@ struct sc_node_info {
   std::vector<sc_node> subnodes;  // in painting order within the node; a line's or span's runs have none
   int_set sub_labels;             // the labels of the subnodes and of their subtrees
   int_set sub_levels;             // the stack levels of the subnodes and of their subtrees
+  // Whether a float painted in a floats layer (a block beginning an
+  // as-new context of its own) is among the subnodes or below them.
+  bool floats_below = false;
 
   sc_node_info(sc_node_box b, stacking_context::descendant_type d);
   sc_node_info(sc_node_info&&) noexcept;

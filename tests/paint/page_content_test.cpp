@@ -73,6 +73,18 @@ TEST(PageContent, StackingOrderOfAContext) {
                                       "0.7000"}));
 }
 
+TEST(PageContent, FloatsDeepInPlainBlocksPaintInTheirLayer) {
+  // The floats layer passes over subtrees holding no float, and walks into
+  // those holding one at any depth: every float is painted after all the
+  // in-flow backgrounds and before the in-flow z 0 box, wherever it sits.
+  auto root = block(0.1, {block(0.2, {block(0.21, {block(0.8, {}, floated)})}), block(0.3, {block(0.31)}),
+                          block(0.4, {block(0.41, {block(0.42, {block(0.85, {}, floated)})})}),
+                          block(0.9, {}, positioned(0))});
+  EXPECT_EQ(fill_order(paint(root)), (std::vector<std::string>{"0.1000", "0.2000", "0.2100", "0.3000", "0.3100",
+                                                                "0.4000", "0.4100", "0.4200", "0.8000", "0.8500",
+                                                                "0.9000"}));
+}
+
 TEST(PageContent, ZIndexInsideAFloatPaintsInTheEnclosingContext) {
   // The float's z 5 child is painted with the root's level 5, after the
   // later z 1 sibling, not inside the float.
