@@ -1835,8 +1835,18 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool forced = !Plain && is_forced_break(s.normal.head());
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
-  // Read by the general drafting alone (extend_all).
-  const int side = Plain && single_break(t) ? 0 : page_side(s);
+  // A plain break other than a hyphen's, in a walk that counts no lines to
+  // a change point: every draft it gathers counts none and has no hyphen
+  // run, so keep_at_break would keep one alone (its one scan, one_kept's
+  // choice). That one is found as the lines are priced, through the same
+  // one_kept, and no other is drafted: nearly every break of justified
+  // prose keeps one of two or three. The general loop drafts them all;
+  // PlainBreaksWeighAsTheGeneralLoopDoes and
+  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
+  const bool single = Plain && single_break(t);
+  // Read by the general drafting alone (extend_all), which a single-draft
+  // break never reaches.
+  const int side = single ? 0 : page_side(s);
   // Every plain break prices the head's line (it is neither too loose nor
   // overfull), so reading the break's terms first reads no word a line
   // would not have read.
@@ -1847,15 +1857,6 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.item_cost_later = kn::item_cost(s.normal.head());
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
-  // A plain break other than a hyphen's, in a walk that counts no lines to
-  // a change point: every draft it gathers counts none and has no hyphen
-  // run, so keep_at_break would keep one alone (its one scan, one_kept's
-  // choice). That one is found as the lines are priced, through the same
-  // one_kept, and no other is drafted: nearly every break of justified
-  // prose keeps one of two or three. The general loop drafts them all;
-  // PlainBreaksWeighAsTheGeneralLoopDoes and
-  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = Plain && single_break(t);
   one_kept<soln_draft> best;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
