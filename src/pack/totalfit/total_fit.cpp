@@ -575,24 +575,32 @@ pruned prune_twice(S* a, std::size_t n, double tolerance) {
 // add_break_point_as's single-draft loop both choose through this.
 template <class D>
 class one_kept {
-  // The two places are written whole by whoever is handed one, before
-  // kept() can hand it out, so they start as bare room: zeroing both drafts
-  // at every break the plain loop weighs was a string store each time.
+  // The two places start as bare room: zeroing both drafts at every break
+  // the plain loop weighs was a string store each time. offer alone writes
+  // them, and only with a whole draft, so kept() never hands out one left
+  // partly unwritten.
   static_assert(std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D>);
 
  public:
-  // Where the draft of these demerits is to be written, whole, or null if
-  // it is not kept (so far).
-  D* offer(double demerits) {
+  // Keeps the draft `make()` builds for these demerits if it is the one to
+  // keep (so far), and says so; `make` is called only then, so a draft
+  // never kept is never built.
+  template <class F>
+  [[gnu::always_inline]] bool offer(double demerits, F&& make) {
+    static_assert(std::is_same_v<std::invoke_result_t<F&&>, D>);
+    D* to;
     if (std::isnan(demerits)) [[unlikely]] {
       last_nan_ = true;
-      return nan_place();
+      to = nan_place();
+    } else {
+      last_nan_ = false;
+      if (cheapest_ < demerits) return false;
+      cheapest_ = demerits;
+      have_number_ = true;
+      to = number_place();
     }
-    last_nan_ = false;
-    if (cheapest_ < demerits) return nullptr;
-    cheapest_ = demerits;
-    have_number_ = true;
-    return number_place();
+    *to = std::forward<F>(make)();
+    return true;
   }
   // The kept draft, or null if none was offered.
   D* kept() { return last_nan_ ? nan_place() : have_number_ ? number_place() : nullptr; }
@@ -636,7 +644,7 @@ kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
     bool plain = true;
     for (std::size_t i = 0; plain && i < n; ++i) {
       if (a[i].nlines_till_change != 0 || a[i].consec_hyphens != run) plain = false;
-      else if (std::size_t* at = one.offer(a[i].demerits)) *at = i;
+      else one.offer(a[i].demerits, [i] { return i; });
     }
     if (plain) return {a + *one.kept(), 1, true};
   }
@@ -1835,8 +1843,18 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   const bool forced = !Plain && is_forced_break(s.normal.head());
   const bool may_stop = Plain || art.has_value();
   if (Plain) j1 = false;
-  // Read by the general drafting alone (extend_all).
-  const int side = Plain && single_break(t) ? 0 : page_side(s);
+  // A plain break other than a hyphen's, in a walk that counts no lines to
+  // a change point: every draft it gathers counts none and has no hyphen
+  // run, so keep_at_break would keep one alone (its one scan, one_kept's
+  // choice). That one is found as the lines are priced, through the same
+  // one_kept, and no other is drafted: nearly every break of justified
+  // prose keeps one of two or three. The general loop drafts them all;
+  // PlainBreaksWeighAsTheGeneralLoopDoes and
+  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
+  const bool single = Plain && single_break(t);
+  // Read by the general drafting alone (extend_all), which a single-draft
+  // break never reaches.
+  const int side = single ? 0 : page_side(s);
   // Every plain break prices the head's line (it is neither too loose nor
   // overfull), so reading the break's terms first reads no word a line
   // would not have read.
@@ -1847,15 +1865,6 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.item_cost_later = kn::item_cost(s.normal.head());
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
-  // A plain break other than a hyphen's, in a walk that counts no lines to
-  // a change point: every draft it gathers counts none and has no hyphen
-  // run, so keep_at_break would keep one alone (its one scan, one_kept's
-  // choice). That one is found as the lines are priced, through the same
-  // one_kept, and no other is drafted: nearly every break of justified
-  // prose keeps one of two or three. The general loop drafts them all;
-  // PlainBreaksWeighAsTheGeneralLoopDoes and
-  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = Plain && single_break(t);
   one_kept<soln_draft> best;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
@@ -1897,10 +1906,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       bool took = false;
       for (const soln& x : r->solns) {
         const double d = x.demerits + cost;
-        if (soln_draft* to = best.offer(d)) {
-          *to = soln_draft{0, 0, d, cost, &line->line, &x.path};
-          took = true;
-        }
+        if (best.offer(d, [&] { return soln_draft{0, 0, d, cost, &line->line, &x.path}; })) took = true;
       }
       // Only the best draft's line is kept: a line no draft took is made
       // over for the next point.

@@ -1097,12 +1097,15 @@ struct para_kind {
   bool joiners = false;
   bool forced_inside = false;
   std::int64_t hyphenated_before = 0;
+  std::int64_t page = 1;  // its side changes what a page end costs
 };
 const para_kind k_para_kinds[] = {
     {.what = "prose with hyphen seams"},
     {.what = "German costs", .lang = "de"},
     {.what = "page end after 3 lines", .line_count = 3},
     {.what = "German page end after 2 lines", .lang = "de", .line_count = 2},
+    {.what = "page end after 3 lines, even page", .line_count = 3, .page = 2},
+    {.what = "German page end after 2 lines, even page", .lang = "de", .line_count = 2, .page = 2},
     {.what = "one more line", .n_lines = css::text::n_lines_relative{{1}}},
     {.what = "changed line count", .n_lines = css::text::n_lines_change{}, .line_count = 2},
     {.what = "after a run of hyphens", .hyphenated_before = 2},
@@ -1130,6 +1133,9 @@ tf::total_fit_args kind_args(std::mt19937& rng, const para_kind& c, int words, i
   auto a = args_for(para_style(c.justify, c.lang, css::text::line_break_choices::body_lookahead, c.n_lines),
                     para, measure(rng));
   a.hyphenated_lines_before = c.hyphenated_before;
+  pack::general g = *a.page_info.general;
+  g.pdf_page_num = c.page;
+  a.page_info.general = std::move(g);
   if (round % 3 == 1) a.indent = {used_style::indent_type::indent, 12};
   return a;
 }
@@ -1276,7 +1282,7 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
         EXPECT_EQ(none, 0) << where;
         if (moved != move::none) {
           const auto& g = *got.page_info.general;
-          EXPECT_EQ(moved == move::page ? g.pdf_page_num - 1 : g.footnote_counter, 1) << where;
+          EXPECT_EQ(moved == move::page ? g.pdf_page_num - c.page : g.footnote_counter, 1) << where;
         }
         made_early += early;
       }
