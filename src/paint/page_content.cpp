@@ -133,8 +133,7 @@ void paint_descendant_in_layer(const write_info& ctx, sc::sc_label label, const 
     return;
   }
   if (std::holds_alternative<nonpositioned_floating_descendants>(l)) {
-    if (begun && std::holds_alternative<sc::nonpositioned_floating_descendant>(d))
-      paint_sc_node(ctx, begun->label, s, out);
+    if (sc::paints_in_floats_layer(s)) paint_sc_node(ctx, begun->label, s, out);
     return;
   }
   if (!std::holds_alternative<sc::inflow_nonpositioned_blocklike_descendant>(d) ||

@@ -137,6 +137,11 @@ sc_node_info::~sc_node_info() {
   }
 }
 
+bool paints_in_floats_layer(const sc_node& s) {
+  return std::holds_alternative<begin_new_context>(s.type) &&
+         std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type);
+}
+
 std::optional<sc_level> level_of(const descendant_type& d) {
   if (const auto* p = std::get_if<positioned_descendant>(&d)) return p->level;
   if (std::holds_alternative<descendant_that_forces_new_context_level_zero>(d)) return 0;
@@ -445,9 +450,7 @@ struct builder {
       labels.add(s.info.sub_labels);
       if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
       levels.add(s.info.sub_levels);
-      info.floats_below = info.floats_below || s.info.floats_below ||
-                          (std::holds_alternative<begin_new_context>(s.type) &&
-                           std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type));
+      info.floats_below = info.floats_below || s.info.floats_below || paints_in_floats_layer(s);
     }
     info.sub_labels = std::move(labels).finish();
     info.sub_levels = std::move(levels).finish();

@@ -7,8 +7,9 @@
 // Labels are handed out in pre-order from 1 (0 is the page itself), so a
 // nested context always has a larger label than its enclosing ones. Each
 // node also summarises its subtree: the labels and the stack levels found
-// below it, which the painter's layer passes use to skip subtrees that hold
-// nothing for the pass at hand.
+// below it, and whether a float painted in a floats layer is below it, which
+// the painter's layer passes use to skip subtrees that hold nothing for the
+// pass at hand.
 //
 // A run of characters gets no node: it would always be a leaf painting in
 // its line's (or span's) context, and runs are the bulk of a page. A line's
@@ -235,6 +236,11 @@ class inline_item_list {
 // The stack level a node contributes to its ancestors' summaries: its z-index
 // for a positioned node, 0 for one forced into a context, none otherwise.
 std::optional<sc_level> level_of(const descendant_type& d);
+
+// Whether a node is painted in its context's floats layer: a float that
+// begins an as-new context of its own. The painter's floats pass and the
+// summaries' floats_below both read this one test.
+bool paints_in_floats_layer(const sc_node& s);
 
 // How a computed style places its box among the layers of its context; none
 // when the box makes no context of its own.

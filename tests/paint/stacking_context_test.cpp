@@ -309,13 +309,11 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   }
 }
 
-// Whether a block beginning a floats layer's context is below a node,
-// found by walking the whole subtree.
+// Whether a node painted in a floats layer is below a node, found by
+// walking the whole subtree.
 bool float_found_below(const sc_node_info& n) {
   for (const auto& s : n.subnodes)
-    if ((begins(s) && std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type)) ||
-        float_found_below(s.info))
-      return true;
+    if (paints_in_floats_layer(s) || float_found_below(s.info)) return true;
   return false;
 }
 
@@ -327,28 +325,33 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
-  const std::pair<const char*, pack::box> pages[] = {
-      {"no float", block({block({block()}), block()})},
-      {"a float as a child", block({block(), block({}, floated)})},
-      {"a float deep down", block({block({block({block({}, floated)})}), block()})},
-      {"a float inside a float", block({block({block({}, floated)}, floated)})},
-      {"a float inside a context of its own", block({block({block({}, floated)}, half_opaque)})},
-      {"a float inside relative z auto", block({block({block({}, floated)}, relative_auto)})},
-      {"floats in a paragraph's lines only", block({para})},
+  // Each page with what its root's first and last subnodes say.
+  struct page_case {
+    const char* what;
+    pack::box page;
+    bool first, last;
   };
-  for (const auto& [what, page] : pages) {
-    SCOPED_TRACE(what);
-    auto [label, root] = make_stacking_context_borrowing(page);
+  const page_case pages[] = {
+      {"no float", block({block({block()}), block()}), false, false},
+      {"a float as a child", block({block(), block({}, floated)}), false, false},
+      {"a float deep down", block({block({block({block({}, floated)})}), block()}), true, false},
+      {"a float inside a float", block({block({block({}, floated)}, floated)}), true, true},
+      {"a float inside a context of its own", block({block({block({}, floated)}, half_opaque)}), true, true},
+      {"a float inside relative z auto", block({block({block({}, floated)}, relative_auto)}), true, true},
+      {"floats in a paragraph's lines only", block({para}), false, false},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = make_stacking_context_borrowing(c.page);
     std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
       EXPECT_EQ(n.floats_below, float_found_below(n));
       for (const auto& s : n.subnodes) check(s.info);
     };
     check(root);
+    ASSERT_FALSE(root.subnodes.empty());
+    EXPECT_EQ(root.subnodes.front().info.floats_below, c.first);
+    EXPECT_EQ(root.subnodes.back().info.floats_below, c.last);
   }
-  auto [label, root] = make_stacking_context_borrowing(block({block({block({block({}, floated)})}), block()}));
-  EXPECT_TRUE(root.floats_below);
-  EXPECT_TRUE(root.subnodes.at(0).info.floats_below);
-  EXPECT_FALSE(root.subnodes.at(1).info.floats_below);
 }
 
 TEST(StackingContext, TableRowsAndCellsCarryCollapse) {
