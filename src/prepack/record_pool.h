@@ -17,8 +17,10 @@ namespace detail {
 // pool_step, kept per size on free lists of the thread that frees them (a
 // block may go back on another thread than the one that took it). Its
 // memory is never handed back, so a block stays valid for as long as a
-// record holds it, even past the thread's end; what it holds is bounded by
-// the most blocks of each size a thread had free at once. A thread that
+// record holds it, even past the thread's end. A size with no freed block
+// of its own splits a freed larger one before cutting a fresh block
+// (split blocks are never joined again), so a stage that frees records of
+// one size while it makes smaller ones reuses their room. A thread that
 // ends leaves its free lists to the next thread that starts cutting
 // blocks, so a thread per job does not strand a job's worth each time.
 // Sanitizer builds take every block from the general allocator, so that

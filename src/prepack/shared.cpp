@@ -1,7 +1,9 @@
 #include "prepack/shared.h"
 
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
@@ -74,8 +76,12 @@ struct pool_lists {
   std::array<free_block*, pool_sizes> free;
   char* at;
   std::size_t left;
+  // A bit for each size whose list may hold a block: set when a block goes
+  // back, cleared only when a search finds the list empty.
+  std::uint32_t maybe_free;
   bool started;  // has cut or taken up blocks of its own
 };
+static_assert(pool_sizes <= 32, "one bit of maybe_free for each size");
 thread_local pool_lists pool{};
 
 // Slabs and the lists of ended threads live on the heap, never destroyed:
@@ -148,6 +154,7 @@ void start_pool() {
       taken.free[k] = b;
     }
   pool = taken;
+  pool.maybe_free = ~std::uint32_t{0};
   pool.started = true;
 }
 
@@ -162,6 +169,26 @@ std::size_t size_index(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) 
       pool.free[k] = b->next;
       return b;
     }
+  }
+  // A stage may free records of one size while it makes records of
+  // another: a freed block of the nearest larger size is split, the rest
+  // listed at its own size, before a fresh block is cut. Cutting only (the
+  // path below) grew the slabs by 3 MB during the book's layout while as
+  // much lay free in them at other sizes.
+  for (std::uint32_t larger = pool.maybe_free & ~((std::uint32_t{2} << k) - 1); larger != 0; larger &= larger - 1) {
+    const auto j = static_cast<std::size_t>(std::countr_zero(larger));
+    free_block* b = pool.free[j];
+    if (b == nullptr) {
+      pool.maybe_free &= ~(std::uint32_t{1} << j);
+      continue;
+    }
+    pool.free[j] = b->next;
+    auto* rest = reinterpret_cast<free_block*>(reinterpret_cast<char*>(b) + (k + 1) * pool_step);
+    const std::size_t r = j - k - 1;  // (j - k) steps are left
+    rest->next = pool.free[r];
+    pool.free[r] = rest;
+    pool.maybe_free |= std::uint32_t{1} << r;
+    return b;
   }
   const std::size_t size = (k + 1) * pool_step;
   if (pool.left < size) {
@@ -195,6 +222,7 @@ void pool_give(void* p, std::size_t bytes) noexcept {
   const std::size_t k = size_index(bytes);
   b->next = pool.free[k];
   pool.free[k] = b;
+  pool.maybe_free |= std::uint32_t{1} << k;
 }
 
 void release_last(std::shared_ptr<const void> p) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <iterator>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -329,7 +331,7 @@ TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
 }
 
 // A freed record's block is the next one taken for a record of its size,
-// never for another size; a record made on a thread that has ended stays
+// never for a larger size; a record made on a thread that has ended stays
 // whole, and its block serves the thread that freed it.
 TEST(Records, PoolBlocksComeBackAndOutliveTheirThread) {
   const void* first = nullptr;
@@ -404,6 +406,51 @@ TEST(Records, EndedThreadsLeaveTheirBlocksAndEveryRecordIsAligned) {
     EXPECT_EQ(odd->back(), 'a');
     EXPECT_EQ(last->front(), 'b');
   }
+}
+
+// Blocks freed at one size serve records of smaller sizes once those have
+// no freed blocks of their own: a large block is split and its rest listed
+// at the rest's size, rather than fresh blocks being cut beside it while it
+// lies unused. Every block taken, split or fresh, is whole and apart from
+// the others. A fresh thread, so that the blocks freed here are its own.
+TEST(Records, FreedBlocksOfOneSizeServeSmallerSizes) {
+#if ZELVAR_RECORD_POOL
+  std::thread([] {
+    constexpr std::size_t large = 480;
+    std::vector<char*> freed(4000);
+    for (char*& b : freed) b = static_cast<char*>(detail::pool_take(large));
+    for (char* b : freed) detail::pool_give(b, large);
+    std::vector<char*> sorted = freed;
+    std::sort(sorted.begin(), sorted.end());
+    const auto inside_freed = [&](const char* p) {
+      auto after = std::upper_bound(sorted.begin(), sorted.end(), p);
+      return after != sorted.begin() && p < *std::prev(after) + large;
+    };
+    // Sizes in no step with one another, so that the rests come in many
+    // sizes; each block is filled with its own number and read back once
+    // all are taken.
+    const std::array<std::size_t, 6> sizes{16, 48, 100, 208, 300, 400};
+    struct taken {
+      char* p;
+      std::size_t size;
+      char mark;
+    };
+    std::vector<taken> blocks;
+    std::size_t from_freed = 0;
+    for (std::size_t i = 0; i < 200000 && from_freed < 2000; ++i) {
+      const std::size_t size = sizes[i % sizes.size()];
+      auto* p = static_cast<char*>(detail::pool_take(size));
+      const char mark = static_cast<char>('a' + i % 26);
+      std::fill(p, p + size, mark);
+      if (inside_freed(p)) ++from_freed;
+      blocks.push_back({p, size, mark});
+    }
+    EXPECT_EQ(from_freed, 2000u);
+    for (const taken& b : blocks)
+      EXPECT_TRUE(std::all_of(b.p, b.p + b.size, [&](char c) { return c == b.mark; }));
+    for (const taken& b : blocks) detail::pool_give(b.p, b.size);
+  }).join();
+#endif
 }
 
 }  // namespace
