@@ -76,8 +76,10 @@ struct pool_lists {
   std::array<free_block*, pool_sizes> free;
   char* at;
   std::size_t left;
-  // A bit for each size whose list may hold a block: set when a block goes
-  // back, cleared only when a search finds the list empty.
+  // A bit for each size whose list may hold a block: set whenever a block
+  // is listed (given back, a split's rest, or every size when an ended
+  // thread's lists are taken up), cleared only when a search finds the
+  // list empty.
   std::uint32_t maybe_free;
   bool started;  // has cut or taken up blocks of its own
 };

@@ -427,9 +427,10 @@ TEST(Records, FreedBlocksOfOneSizeServeSmallerSizes) {
       return after != sorted.begin() && p < *std::prev(after) + large;
     };
     // Sizes in no step with one another, so that the rests come in many
-    // sizes; each block is filled with its own number and read back once
-    // all are taken.
-    const std::array<std::size_t, 6> sizes{16, 48, 100, 208, 300, 400};
+    // sizes, and the two largest, which no larger freed size can serve;
+    // each block is filled with its own number and read back once all are
+    // taken.
+    const std::array<std::size_t, 8> sizes{16, 48, 100, 208, 300, 400, 496, 512};
     struct taken {
       char* p;
       std::size_t size;
