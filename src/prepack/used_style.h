@@ -91,10 +91,14 @@ used_style_ptr make_used_style_with_paddings(const css::style::style& s, const u
                                              const std::vector<prepack::bg>& layers, double top, double right,
                                              double bottom, double left);
 used_style_ptr borders_only_used_style(const css::style::style& s);
+// The table code memoises this by its arguments (paddings to the bit):
+// the record must depend on them alone.
 used_style_ptr make_explicit_used_style(const css::box::borders& b, const css::color::color& background,
                                         const std::vector<prepack::bg>& layers, double top, double right,
                                         double bottom, double left);
 used_style_ptr canonical_used_style(used_style_ptr u);
+// The table code memoises this by the value of `b`: the record must
+// depend on it alone.
 std::shared_ptr<const css::box::borders> canonical_borders(const css::box::borders& b);
 
 // ---- Margins and offsets ----

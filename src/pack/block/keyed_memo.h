@@ -1,7 +1,8 @@
 #pragma once
-// A per-thread memo of block layout: what was made from an exact key,
-// kept with the calling thread's canonical tables and emptied with them,
-// since the values it holds are canonical records of those tables.
+// Per-thread memos of layout: what was made from an exact key, kept with
+// the calling thread's canonical tables and emptied with them, since the
+// values they hold are canonical records of those tables. keyed_memo holds
+// many makings by hash; recent_memo the last few, found by a scan.
 //
 // A value must depend on nothing but its key. A key that names records by
 // address must come with an entry that holds those records, so that no
@@ -51,8 +52,10 @@ class keyed_memo final : public canon::table_base {
 // key's own equality: for keys that cost more to hash than to compare a few
 // times and that recur in runs, as the cells of one table do. Kept and
 // emptied with the canonical tables as keyed_memo is; a new making takes the
-// place of the oldest.
-template <class Key, class Value, std::size_t Size>
+// place of the oldest. A thread's memo is found by the type alone, so each
+// user names its own `Tag` (a local struct): two users that make different
+// values from equal keys would otherwise share entries.
+template <class Tag, class Key, class Value, std::size_t Size>
 class recent_memo final : public canon::table_base {
  public:
   static recent_memo& mine() { return canon::side_table<recent_memo>(); }

@@ -396,6 +396,9 @@ struct walker {
 };
 
 annots::accum_annots collected(finds&& f) {
+  // The page keeps its links for the whole job: room left over from the
+  // walk would stay with it.
+  if (f.links.links.capacity() > f.links.links.size()) f.links.links.shrink_to_fit();
   std::vector<annots::tooltip_with_rect> tooltips;
   for (found_tooltip& t : f.links.tooltips) tooltips.emplace_back(std::move(t.tooltip), t.full);
   return annots::make_annots0(std::move(f.links.links), std::move(tooltips), std::move(f.user_annots),

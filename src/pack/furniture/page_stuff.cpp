@@ -121,8 +121,6 @@ std::optional<std::pair<util::pos, util::size>> cut(const std::optional<flt_rect
   return std::pair{util::pos{left, top}, util::size{width, height}};
 }
 
-constexpr std::size_t page_links_room = 16;
-
 bool inside(const link0& l, util::pos p, util::size z) {
   constexpr double eps = 1e-6;
   return l.link0_pos.x >= p.x - eps && l.link0_pos.y <= p.y + eps && l.link0_pos.x + l.link0_size.w <= p.x + z.w + eps &&
@@ -213,10 +211,12 @@ void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_n
     l.link0_size = t.size;
     l.link0_quad_ccw = t.quad;
     l.link0_origin = origin;
-    // A link record is some 400 bytes and a page holds a few dozen at most:
-    // growing the list from one by doubling asks the allocator for four or
-    // five large blocks a walk, each of which makes it sweep its caches of
-    // small freed blocks first. One room for a page's usual count instead.
+    // A link record is some 400 bytes: growing the list from one by doubling
+    // asks the allocator for a large block at the first, second, fourth and
+    // eighth link, each of which makes it sweep its caches of small freed
+    // blocks first. One room for sixteen, a page's usual count, instead; the
+    // walk's end hands the page a list of its exact size.
+    constexpr std::size_t page_links_room = 16;
     if (links.capacity() == 0) links.reserve(page_links_room);
     links.insert(links.begin() + static_cast<std::ptrdiff_t>(links_from), std::move(l));
   }

@@ -27,7 +27,8 @@ const css::color::color& transparent() {
 // canonical_borders, the general way, hashes every side and allocates a
 // record to look up; the records of the last few are kept by their value
 // (canonical records are found by that same equality).
-using borders_memo = keyed_memo::recent_memo<box::borders, std::shared_ptr<const box::borders>, 8>;
+struct borders_tag {};
+using borders_memo = keyed_memo::recent_memo<borders_tag, box::borders, std::shared_ptr<const box::borders>, 8>;
 void make_canonical(box::borders& b) {
   borders_memo& memo = borders_memo::mine();
   if (const auto* found = memo.find(b)) {

@@ -188,15 +188,19 @@ std::vector<prepack::row> collapse_row_borders(box::direction direction, const s
   // A shared vertical edge: the winner, stronger_border(bl, ar) left to
   // right and stronger_border(ar, bl) right to left, goes unpainted onto the
   // side that lost. When the two sides are equal, the right entry's left
-  // side is the one left unpainted, whichever entry the tie went to.
+  // side is the one left unpainted, whichever entry the tie went to; if the
+  // tie went to it, it keeps its own width, whose bits (a zero's sign) may
+  // differ from the equal one's, as stronger_border handed it back.
   const side_fields right = fields_of(which::right), left = fields_of(which::left);
   for (auto& line : grid)
     for (std::size_t c = 1; c < line.size(); ++c) {
       box::borders& a = line[c - 1];
       box::borders& b = line[c];
       const bool ar_wins = direction == box::direction::rtl ? wins(a, right, b, left) : !wins(b, left, a, right);
-      if (ar_wins || same_side(b, left, a, right))
+      if (ar_wins)
         take_side(b, left, a, right, false);
+      else if (same_side(b, left, a, right))
+        b.*left.color = css::color::color{css::color::computed::transparent{}};
       else
         take_side(a, right, b, left, false);
     }

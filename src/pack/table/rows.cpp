@@ -102,7 +102,8 @@ struct box_used_inputs {
   std::array<std::uint64_t, 4> paddings{};
   friend bool operator==(const box_used_inputs&, const box_used_inputs&) = default;
 };
-using box_used_memo = keyed_memo::recent_memo<box_used_inputs, used_style::used_style_ptr, 8>;
+struct box_used_tag {};
+using box_used_memo = keyed_memo::recent_memo<box_used_tag, box_used_inputs, used_style::used_style_ptr, 8>;
 
 used_style::used_style_ptr cell_box_used_style(const cb::borders& b, const css::color::color& background,
                                                const std::vector<prepack::bg>& layers, const prepack::paddings& p) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "pack/table/pad_table.h"
 #include "table_fixture.h"
 
@@ -136,6 +138,14 @@ TEST(BorderCollapse, SharedEdgesAgreeWithWholeSidesThroughStrongerBorder) {
       {"both hidden, colours differ", bd(0, line_style::hidden, red), bd(0, line_style::hidden, blue)},
       {"none against visible", bd(5, line_style::none, red), bd(1, line_style::solid, blue)},
       {"both none", bd(2, line_style::none, red), bd(3, line_style::none, blue)},
+      // Equal to ==, which ignores a zero's sign: the side the tie goes to
+      // must keep its own width's bits.
+      {"equal but for a zero's sign", bd(0.0, line_style::solid, red), bd(-0.0, line_style::solid, red)},
+      {"equal but for a zero's sign, swapped", bd(-0.0, line_style::solid, red), bd(0.0, line_style::solid, red)},
+      {"both hidden, zeros of either sign", bd(-0.0, line_style::hidden, red), bd(0.0, line_style::hidden, red)},
+  };
+  const auto same_bits = [](const box::border& got, const box::border& want) {
+    return got == want && std::signbit(got.border_width.value) == std::signbit(want.border_width.value);
   };
   const box::borders blank = all_sides(bd(0, line_style::none));
   for (const auto& c : cases) {
@@ -150,8 +160,8 @@ TEST(BorderCollapse, SharedEdgesAgreeWithWholeSidesThroughStrongerBorder) {
       unpainted.border_color = transparent;
       const bool left_keeps = w == c.first;
       const char* dir = d == box::direction::rtl ? " (rtl)" : " (ltr)";
-      EXPECT_EQ(edge(row, 0, 0, which::right), left_keeps ? c.first : unpainted) << c.what << dir;
-      EXPECT_EQ(edge(row, 0, 1, which::left), left_keeps ? unpainted : c.second) << c.what << dir;
+      EXPECT_PRED2(same_bits, edge(row, 0, 0, which::right), left_keeps ? c.first : unpainted) << c.what << dir;
+      EXPECT_PRED2(same_bits, edge(row, 0, 1, which::left), left_keeps ? unpainted : c.second) << c.what << dir;
     }
 
     box::borders up = blank, low = blank;

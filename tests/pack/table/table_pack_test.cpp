@@ -14,6 +14,7 @@
 #include "pack/block/stages.h"
 #include "pack/table/table_captions.h"
 #include "pack/table/table_stages.h"
+#include "prepack/sub_info.h"
 #include "pack/stage_fixture.h"
 #include "support/raised.h"
 #include "support/time_bound.h"
@@ -493,9 +494,10 @@ TEST(TableRows, CellPaddingsAndWidthsOnEveryPacking) {
 // equal to the bit; every record must still be the one
 // make_explicit_used_style, the general way, gives for the box's own
 // inputs: over neighbours that agree,
-// that differ in one input, or only by the sign of a zero padding, and again
-// after the canonical tables start over (the row ends as it starts, so each
-// packing's first cell meets the inputs the one before left).
+// that differ in one input (background layers too), or only by the sign of
+// a zero padding, and again after the canonical tables start over (the row
+// ends as it starts, so each packing's first cell meets the inputs the one
+// before left). A second row, of the same cells, has layers of its own.
 TEST(TableRows, CellAndRowBoxUsedStylesAreTheGeneralWaysRecords) {
   const page p;
   const auto transparent = css::color::color{css::color::computed::transparent{}};
@@ -507,9 +509,12 @@ TEST(TableRows, CellAndRowBoxUsedStylesAreTheGeneralWaysRecords) {
     box::borders borders;
     css::color::color background;
     double left_padding;
+    bool layered = false;
   };
+  const std::vector<prepack::bg> layered{prepack::bg_alt::no_bg_image{box::box_sizing::padding_box}};
   const cell_case cases[] = {
-      {'A', thin, transparent, 0},  {'B', thin, transparent, 0}, {'C', thin, red, 0},       {'D', thin, red, 0},
+      {'A', thin, transparent, 0},  {'B', thin, transparent, 0}, {'L', thin, transparent, 0, true},
+      {'C', thin, red, 0},          {'D', thin, red, 0},
       {'E', thick, red, 0},         {'F', red_thin, red, 0},     {'G', red_thin, red, 3},   {'H', red_thin, red, -0.0},
       {'I', red_thin, red, 0.0},    {'J', red_thin, blue, 0.0},  {'K', thin, transparent, 0},
   };
@@ -519,22 +524,34 @@ TEST(TableRows, CellAndRowBoxUsedStylesAreTheGeneralWaysRecords) {
     v.cell_borders = c.borders;
     v.cell_background_color = c.background;
     v.cell_paddings.padding_left0 = c.left_padding;
+    if (c.layered) v.cell_sub_info = prepack::sub_info::make_cell_sub_info(1, 1, layered);
     row.push_back(prepack::cell_alt::cell{std::move(v)});
   }
-  const prepack::computed_table t = table_of({test::trow(row)}, 0, std::vector<double>(std::size(cases), 10));
+  prepack::row layered_row = test::trow(row);
+  layered_row.row_bg = layered;
+  const prepack::computed_table t =
+      table_of({test::trow(row), layered_row}, 0, std::vector<double>(std::size(cases), 10));
   for (int round = 0; round < 3; ++round) {
     if (round == 2) canon::reset();
     const auto res = pack_table(*css::style::initial_style(), t, p.pi, room);
-    const rowbox& packed_row = grid_of(res).tbody->front();
-    EXPECT_EQ(packed_row.row_content.box_used_style.ptr(),
-              used_style::make_explicit_used_style(box::borders{}, transparent, {}, 0, 0, 0, 0))
-        << "round " << round << ", the row's box";
-    const auto& cells = cells_of(packed_row);
-    ASSERT_EQ(cells.size(), std::size(cases));
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      const cell_case& c = cases[i];
-      const auto general = used_style::make_explicit_used_style(c.borders, c.background, {}, 0, 0, 0, c.left_padding);
-      EXPECT_EQ(cells[i].tablecell_content.box_used_style.ptr(), general) << "round " << round << ", cell " << c.tag;
+    const auto& packed_rows = *grid_of(res).tbody;
+    ASSERT_EQ(packed_rows.size(), 2u);
+    for (std::size_t r = 0; r < packed_rows.size(); ++r) {
+      const rowbox& packed_row = packed_rows[r];
+      EXPECT_EQ(packed_row.row_content.box_used_style.ptr(),
+                used_style::make_explicit_used_style(box::borders{}, transparent, r == 0 ? std::vector<prepack::bg>{}
+                                                                                         : layered,
+                                                     0, 0, 0, 0))
+          << "round " << round << ", row " << r << "'s box";
+      const auto& cells = cells_of(packed_row);
+      ASSERT_EQ(cells.size(), std::size(cases));
+      for (std::size_t i = 0; i < cells.size(); ++i) {
+        const cell_case& c = cases[i];
+        const auto general = used_style::make_explicit_used_style(
+            c.borders, c.background, c.layered ? layered : std::vector<prepack::bg>{}, 0, 0, 0, c.left_padding);
+        EXPECT_EQ(cells[i].tablecell_content.box_used_style.ptr(), general)
+            << "round " << round << ", row " << r << ", cell " << c.tag;
+      }
     }
   }
 }
