@@ -230,9 +230,9 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
 
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
   const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
-  // Without a memo the mapping is made in `sp` itself.
+  // No memo here: mapped straight into `sp`.
   mapped_text sp;
-  space_of(m, ls, nullptr, sp);
+  map_space(m, ls, nullptr, sp);
   // Built in place in the result: a local copy returned through the variant
   // trips a false uninitialised-use warning in GCC 12 at -O2.
   space_eval r{0, b};
