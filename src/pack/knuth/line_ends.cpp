@@ -1443,8 +1443,9 @@ template <bool Measures>
 // Compiled without pairing the sums in vector registers: the general pass
 // adds each item's five values to five sums, and the pairs' shuffles cost
 // more than the adds they save (some 11 M instructions on the book when
-// measured; the same in measure_plain and the declined measure paid
-// nothing there).
+// measured; the same in measure_plain paid nothing there). The declined
+// measure is compiled so too: its pass from a line's start shuffled its
+// sums at every item (3.5 M on the book).
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-slp-vectorize")]]
 #endif
@@ -1473,6 +1474,9 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   return measure_finished_declined(n, m, line_reversed, count, lead, v, memo, r);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& v,
                                           joined_width_memo& memo, measure_resume& r) {
