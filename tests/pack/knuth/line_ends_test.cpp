@@ -725,6 +725,20 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       }
 }
 
+bool same_totals(const finished_totals& a, const finished_totals& b) {
+  return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+         a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
+         a.start.first == b.start.first && a.start.alone == b.start.alone;
+}
+// `one_table`: both go on over one walk's records; else their tables differ
+// by their ids alone.
+bool same_resume(const measure_resume& a, const measure_resume& b, bool one_table = true) {
+  return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
+         (!one_table || a.records_id == b.records_id) && a.settled_made == b.settled_made &&
+         a.settled == b.settled && a.parts_before == b.parts_before && same_totals(a.totals, b.totals) &&
+         a.records_first == b.records_first;
+}
+
 // The inline step total fit takes for most lines gives what the general
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
@@ -761,16 +775,6 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"penalties and wraps",
        {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
         g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},
-  };
-  auto same_totals = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
-           a.start.first == b.start.first && a.start.alone == b.start.alone;
-  };
-  auto same_resume = [&](const measure_resume& a, const measure_resume& b) {
-    return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
-           a.records_id == b.records_id && a.settled_made == b.settled_made && a.settled == b.settled &&
-           a.parts_before == b.parts_before && same_totals(a.totals, b.totals) && a.records_first == b.records_first;
   };
   auto is_break = [](const knuth& k) {
     return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
@@ -856,24 +860,37 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   EXPECT_GT(sparse_taken, 0u);
 }
 
+// A walk's lists in line mode 2, each item recorded as it is pushed.
+struct recorded_lists {
+  joined_width_memo memo;
+  std::vector<items> at{items{}};
+  finished_view scratch;
+  void push(const knuth& k) {
+    at.push_back(cons(k, at.back()));
+    record_head(2, memo, at.back());
+  }
+  // The newest `count` items from `r`, extended or else measured.
+  finished_totals measure(const text_measurer& m, std::size_t count, measure_resume& r) {
+    finished_totals out;
+    if (!measure_finished_extend(2, at.back(), count, nullptr, memo, r, out))
+      out = measure_finished_declined(2, m, at.back(), count, nullptr, scratch, memo, r);
+    return out;
+  }
+};
+
 // Two starts whose fronts end after the same word: the first goes on over
 // a space, a word and a space, the walk then goes back and cuts that word at
 // a soft hyphen (as many new items, of another shape), and the second goes
 // on over those.
 TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
-  joined_width_memo memo;
-  std::vector<items> at{items{}};
-  auto push = [&](const knuth& k) {
-    at.push_back(cons(k, at.back()));
-    record_head(2, memo, at.back());
-  };
+  recorded_lists lists;
+  joined_width_memo& memo = lists.memo;
+  std::vector<items>& at = lists.at;
+  auto push = [&](const knuth& k) { lists.push(k); };
   for (const knuth& k : {word("a"), glue(), word("bb"), glue()}) push(k);
   fixed_measurer m;
-  finished_view scratch;
   measure_resume first;
-  finished_totals out;
-  if (!measure_finished_extend(2, at.back(), 4, nullptr, memo, first, out))
-    out = measure_finished_declined(2, m, at.back(), 4, nullptr, scratch, memo, first);
+  finished_totals out = lists.measure(m, 4, first);
   ASSERT_TRUE(first.valid);
   measure_resume second = first;
   push(word("ccc"));
@@ -911,17 +928,6 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
        w("wo"), soft(), w("rd"), g(), w("x"), soft(), w("yz"), soft(), w("w"), g(), w("e"), g()},
       {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
        w("ef"), soft(), w("cd"), g(), w("x"), g()},
-  };
-  auto same_totals = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
-           a.start.first == b.start.first && a.start.alone == b.start.alone;
-  };
-  // The walks' tables differ by their ids alone.
-  auto same_resume = [&](const measure_resume& a, const measure_resume& b) {
-    return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
-           a.settled_made == b.settled_made && a.settled == b.settled && a.parts_before == b.parts_before &&
-           same_totals(a.totals, b.totals) && a.records_first == b.records_first;
   };
   auto is_break = [](const knuth& k) {
     return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
@@ -961,7 +967,7 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
           const finished_totals b = measure(learning, by_learning[si], end, count, true);
           view_finished(at[end], count, whole);
           const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
-          EXPECT_TRUE(same_totals(a, b) && same_totals(b, want) && same_resume(by_general[si], by_learning[si]))
+          EXPECT_TRUE(same_totals(a, b) && same_totals(b, want) && same_resume(by_general[si], by_learning[si], false))
               << "paragraph " << p << (lead ? ", indent" : "") << ", start " << starts[si] << ", end " << end
               << ": width " << b.measure.width << " vs " << want.measure.width << ", front "
               << by_learning[si].settled << " vs " << by_general[si].settled;
@@ -974,21 +980,14 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
   EXPECT_GT(learned, 4u);
 
   // Asked once the step's records are no longer the newest.
-  joined_width_memo memo;
-  std::vector<items> at{items{}};
-  auto push = [&](const knuth& k) {
-    at.push_back(cons(k, at.back()));
-    record_head(2, memo, at.back());
-  };
-  for (const knuth& k : {w("a"), g(), w("bb"), g()}) push(k);
+  recorded_lists lists;
+  for (const knuth& k : {w("a"), g(), w("bb"), g()}) lists.push(k);
   measure_resume r;
-  finished_totals out;
-  finished_view stale_scratch;
-  if (!measure_finished_extend(2, at.back(), 4, nullptr, memo, r, out))
-    out = measure_finished_declined(2, m, at.back(), 4, nullptr, stale_scratch, memo, r);
-  for (const knuth& k : {w("hy"), soft(), w("phen"), g()}) push(k);
-  ASSERT_EQ(measure_settled_step(2, at.back(), 8, nullptr, memo, r, out), settled_step::width_unknown);
-  push(w("x"));
+  finished_totals out = lists.measure(m, 4, r);
+  for (const knuth& k : {w("hy"), soft(), w("phen"), g()}) lists.push(k);
+  joined_width_memo& memo = lists.memo;
+  ASSERT_EQ(measure_settled_step(2, lists.at.back(), 8, nullptr, memo, r, out), settled_step::width_unknown);
+  lists.push(w("x"));
   const int maps = m.maps;
   EXPECT_FALSE(learn_step_width(2, m, memo));
   EXPECT_EQ(m.maps, maps);
