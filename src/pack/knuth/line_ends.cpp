@@ -1443,14 +1443,28 @@ template <bool Measures>
 // Compiled without pairing the sums in vector registers: the general pass
 // adds each item's five values to five sums, and the pairs' shuffles cost
 // more than the adds they save (some 11 M instructions on the book when
-// measured; the same in measure_plain and the declined measure paid
-// nothing there).
+// measured; the same in measure_plain paid nothing there). The declined
+// measure is compiled so too: its pass from a line's start shuffled its
+// sums at every item (3.5 M on the book).
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-slp-vectorize")]]
 #endif
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   return extend_from<false>(n, nullptr, line_reversed, count, lead, memo, r, out);
+}
+
+bool learn_step_width(std::int64_t n, const text_measurer& m, joined_width_memo& memo) {
+  item_records& t = memo.records[n == 1 ? 1 : 0];
+  const step_shape& sh = t.shape;
+  // The shape is read for the newest records as they stand; a joined word
+  // is a piece, a seam and a piece at least.
+  if (t.recs.empty() || !sh.plain || sh.top_made != t.recs.back().made || sh.word_end - sh.word_at < 3)
+    return false;
+  item_record* recs = t.recs.data() + sh.from;
+  auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
+  real w;
+  return kept_joined_width<true>(n, &m, at, recs, recs + sh.word_at, recs + sh.word_end, memo, w);
 }
 
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
@@ -1460,6 +1474,9 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   return measure_finished_declined(n, m, line_reversed, count, lead, v, memo, r);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& v,
                                           joined_width_memo& memo, measure_resume& r) {

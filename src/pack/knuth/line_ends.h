@@ -388,6 +388,16 @@ void read_step_shape(item_records& t, std::size_t taken);
   return settled_step::summed;
 }
 
+// For a line measure_settled_step has just found `width_unknown`: the
+// width of the joined word among the new items it read, measured with `m`
+// and kept with the word's first piece, as the general passes measure and
+// keep it (kept_joined_width, line_ends.cpp). The step then sums the line
+// as those passes would, where measure_finished_declined would sum it again
+// from its front to reach the word (the first line through each joined word
+// in each walk comes here). False, with nothing changed, when the newest
+// records are no longer the ones that step read.
+bool learn_step_width(std::int64_t n, const text_measurer& m, joined_width_memo& memo);
+
 // Whether the front `r` keeps may be taken up for the first `count` items
 // of line_reversed in line mode n: the line ends at the newest of the
 // memo's records, and the record the front ends with is still the one it

@@ -1299,6 +1299,22 @@ class walker {
     return call(ops_.measure_finished);
   }
 
+  // The settled step again, for a line it found `width_unknown`, once the
+  // joined word's width is measured through the item layer's measurer: the
+  // step then sums the line, which measure_line would sum again from its
+  // front. Other operations measure the line their own way (the step is
+  // still width_unknown). Out of line: the first line through a joined
+  // word in each walk comes here, and the step is inlined once.
+  [[gnu::noinline]] kn::settled_step step_with_width(const fbp& r, const page_info& pi, const items& list,
+                                                     std::size_t count, const knuth* lead) const {
+    auto learn = [&](const auto& f) {
+      return f.with(pi, [&](const kn::text_measurer& m) { return kn::learn_step_width(r.next_line_i, m, memo_); });
+    };
+    if (!(layout_measure_ ? learn(*layout_measure_) : lent_measure_ && learn(*lent_measure_)))
+      return kn::settled_step::width_unknown;
+    return kn::measure_settled_step(r.next_line_i, list, count, lead, memo_, r.resume, totals_);
+  }
+
   int page_side(const walk_state& s) const {
     const auto& g = *s.pi.general;
     return css::page::page_side(g.document_progression_flags, g.pdf_page_num);
@@ -1683,7 +1699,9 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // (and zeroed) for every line weighed.
   kn::finished_totals& f = totals_;
   const auto count = static_cast<std::size_t>(n);
-  const kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
+  kn::settled_step step = kn::measure_settled_step(r->next_line_i, list, count, lead, memo_, r->resume, f);
+  if (step == kn::settled_step::width_unknown) [[unlikely]]
+    step = step_with_width(*r, pi, list, count, lead);
   if (step != kn::settled_step::summed &&
       (step == kn::settled_step::width_unknown ||
        !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))

@@ -725,6 +725,20 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       }
 }
 
+bool same_totals(const finished_totals& a, const finished_totals& b) {
+  return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+         a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
+         a.start.first == b.start.first && a.start.alone == b.start.alone;
+}
+// `one_table`: both go on over one walk's records; else their tables differ
+// by their ids alone.
+bool same_resume(const measure_resume& a, const measure_resume& b, bool one_table = true) {
+  return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
+         (!one_table || a.records_id == b.records_id) && a.settled_made == b.settled_made &&
+         a.settled == b.settled && a.parts_before == b.parts_before && same_totals(a.totals, b.totals) &&
+         a.records_first == b.records_first;
+}
+
 // The inline step total fit takes for most lines gives what the general
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
@@ -761,16 +775,6 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"penalties and wraps",
        {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
         g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},
-  };
-  auto same_totals = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
-           a.start.first == b.start.first && a.start.alone == b.start.alone;
-  };
-  auto same_resume = [&](const measure_resume& a, const measure_resume& b) {
-    return a.valid == b.valid && a.n == b.n && a.lead_is == b.lead_is && a.lead_width == b.lead_width &&
-           a.records_id == b.records_id && a.settled_made == b.settled_made && a.settled == b.settled &&
-           a.parts_before == b.parts_before && same_totals(a.totals, b.totals) && a.records_first == b.records_first;
   };
   auto is_break = [](const knuth& k) {
     return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
@@ -856,24 +860,37 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   EXPECT_GT(sparse_taken, 0u);
 }
 
+// A walk's lists in line mode 2, each item recorded as it is pushed.
+struct recorded_lists {
+  joined_width_memo memo;
+  std::vector<items> at{items{}};
+  finished_view scratch;
+  void push(const knuth& k) {
+    at.push_back(cons(k, at.back()));
+    record_head(2, memo, at.back());
+  }
+  // The newest `count` items from `r`, extended or else measured.
+  finished_totals measure(const text_measurer& m, std::size_t count, measure_resume& r) {
+    finished_totals out;
+    if (!measure_finished_extend(2, at.back(), count, nullptr, memo, r, out))
+      out = measure_finished_declined(2, m, at.back(), count, nullptr, scratch, memo, r);
+    return out;
+  }
+};
+
 // Two starts whose fronts end after the same word: the first goes on over
 // a space, a word and a space, the walk then goes back and cuts that word at
 // a soft hyphen (as many new items, of another shape), and the second goes
 // on over those.
 TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
-  joined_width_memo memo;
-  std::vector<items> at{items{}};
-  auto push = [&](const knuth& k) {
-    at.push_back(cons(k, at.back()));
-    record_head(2, memo, at.back());
-  };
+  recorded_lists lists;
+  joined_width_memo& memo = lists.memo;
+  std::vector<items>& at = lists.at;
+  auto push = [&](const knuth& k) { lists.push(k); };
   for (const knuth& k : {word("a"), glue(), word("bb"), glue()}) push(k);
   fixed_measurer m;
-  finished_view scratch;
   measure_resume first;
-  finished_totals out;
-  if (!measure_finished_extend(2, at.back(), 4, nullptr, memo, first, out))
-    out = measure_finished_declined(2, m, at.back(), 4, nullptr, scratch, memo, first);
+  finished_totals out = lists.measure(m, 4, first);
   ASSERT_TRUE(first.valid);
   measure_resume second = first;
   push(word("ccc"));
@@ -890,6 +907,91 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
   EXPECT_EQ(got.measure, want.measure);
   EXPECT_EQ(fast.settled, second.settled);
   EXPECT_EQ(fast.settled_made, second.settled_made);
+}
+
+// Where the settled step meets a joined word whose width no line has
+// measured yet, total fit has the width learned and steps again. Two walks
+// over the same cells, one taking such lines the general way
+// (measure_finished_declined) and one learning and stepping again, agree on
+// every line's sums and front, and with measuring from scratch, under no
+// lead and an indent: words of two to four pieces ending at soft hyphens
+// and at spaces, and joined words of the same lengths in other letters
+// (the measurer tells them apart, so a width learned for the wrong run
+// shows). A learning asked once newer records stand changes nothing.
+TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
+  lettered m;
+  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
+  auto g = [] { return glue(0.7, 0.3, 0.1); };
+  const knuth indent = make_box(box_alt::indent{12.5});
+  const std::vector<std::vector<knuth>> paras = {
+      {w("a"), g(), w("bb"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("c"), g(),
+       w("wo"), soft(), w("rd"), g(), w("x"), soft(), w("yz"), soft(), w("w"), g(), w("e"), g()},
+      {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
+       w("ef"), soft(), w("cd"), g(), w("x"), g()},
+  };
+  auto is_break = [](const knuth& k) {
+    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+  };
+  std::size_t learned = 0;
+  for (std::size_t p = 0; p < paras.size(); ++p)
+    for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent}) {
+      const std::int64_t n = lead ? 1 : 2;
+      joined_width_memo general, learning, scratch_memo;
+      finished_view scratch, whole;
+      std::vector<items> at{items{}};
+      std::vector<std::size_t> starts{0};
+      std::vector<measure_resume> by_general(1), by_learning(1);
+      auto measure = [&](joined_width_memo& memo, measure_resume& r, std::size_t end, std::size_t count,
+                         bool learns) {
+        finished_totals out;
+        settled_step step = measure_settled_step(n, at[end], count, lead, memo, r, out);
+        if (learns && step == settled_step::width_unknown) {
+          EXPECT_TRUE(learn_step_width(n, m, memo));
+          ++learned;
+          step = measure_settled_step(n, at[end], count, lead, memo, r, out);
+          EXPECT_EQ(step, settled_step::summed);
+        }
+        if (step == settled_step::summed) return out;
+        if (step == settled_step::other && measure_finished_extend(n, at[end], count, lead, memo, r, out)) return out;
+        return measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
+      };
+      for (const knuth& k : paras[p]) {
+        at.push_back(cons(k, at.back()));
+        record_head(n, general, at.back());
+        record_head(n, learning, at.back());
+        if (!is_break(k)) continue;
+        const std::size_t end = at.size() - 1;
+        for (std::size_t si = 0; si < starts.size(); ++si) {
+          const std::size_t count = end - starts[si];
+          const finished_totals a = measure(general, by_general[si], end, count, false);
+          const finished_totals b = measure(learning, by_learning[si], end, count, true);
+          view_finished(at[end], count, whole);
+          const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
+          EXPECT_TRUE(same_totals(a, b) && same_totals(b, want) && same_resume(by_general[si], by_learning[si], false))
+              << "paragraph " << p << (lead ? ", indent" : "") << ", start " << starts[si] << ", end " << end
+              << ": width " << b.measure.width << " vs " << want.measure.width << ", front "
+              << by_learning[si].settled << " vs " << by_general[si].settled;
+        }
+        starts.push_back(end);
+        by_general.emplace_back();
+        by_learning.emplace_back();
+      }
+    }
+  EXPECT_GT(learned, 4u);
+
+  // Asked once the step's records are no longer the newest.
+  recorded_lists lists;
+  for (const knuth& k : {w("a"), g(), w("bb"), g()}) lists.push(k);
+  measure_resume r;
+  finished_totals out = lists.measure(m, 4, r);
+  for (const knuth& k : {w("hy"), soft(), w("phen"), g()}) lists.push(k);
+  joined_width_memo& memo = lists.memo;
+  ASSERT_EQ(measure_settled_step(2, lists.at.back(), 8, nullptr, memo, r, out), settled_step::width_unknown);
+  lists.push(w("x"));
+  const int maps = m.maps;
+  EXPECT_FALSE(learn_step_width(2, m, memo));
+  EXPECT_EQ(m.maps, maps);
+  EXPECT_EQ(memo.records[0].recs[memo.records[0].recs.size() - 5].run_made, 0u);
 }
 
 // A walk that goes back a few items (to hyphenate the word after its last
