@@ -381,6 +381,11 @@ const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style
   // searching a long list at every space.
   constexpr std::size_t most = 32;
   if (kept_.size() == most) kept_.clear();
+  // Room for a few at the first: a walk's memo keeps three keys or so (a
+  // space and a hyphen in a style or two), and growing to them one
+  // doubling at a time allocated twice as often as keeping them did.
+  constexpr std::size_t first_room = 4;
+  if (kept_.capacity() == 0) kept_.reserve(first_room);
   kept_.push_back(entry{req, style, hyphen, dir, std::move(mapped)});
   return kept_.back().mapped;
 }

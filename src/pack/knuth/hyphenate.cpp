@@ -102,6 +102,15 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   long min_after = static_cast<long>(css::style::hyphenate_after(s));
   if (break_after) min_after = std::max(min_after, 4L);
   if (break_before) min_before = std::max(min_before, 5L);
+  // A third of the words asked for are too short for any break. Under the
+  // style whose entry the store holds, that entry has been loaded and
+  // checked already (dictionary_of), and split_word would answer null
+  // before reading it: the word is let go here without either call. Under
+  // another style the general way below runs, which may load and check a
+  // dictionary first.
+  if (store->owner.get() == static_cast<const void*>(w->t.style().ptr().get()) &&
+      hyph::too_short_to_cut(min_before, min_after, w->text.str()))
+    return std::nullopt;
   // The dictionary by the word's style: the words of a paragraph share
   // one, and its address finds the entry without comparing pattern URLs.
   hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style().ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);

@@ -389,6 +389,62 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   }
 }
 
+// A word too short for any break is let go before the dictionary is asked
+// when the store already holds the entry of the word's style; under a
+// fresh store the same word goes the general way, through the dictionary.
+// Both give the same answer, at the byte limit of the cut (counted in
+// UTF-8: "\u00E9t\u00E9" is three letters in five bytes) and under the
+// limits an explicit break on either side raises.
+TEST(ParaItems, LayoutHyphenationOfShortWordsIsTheSameUnderAWarmStore) {
+  const std::string words = "hyphenation a an ant ante also sofa into \u00E9t\u00E9 \u00E9l\u00E8ve paper "
+                            "happen happens nation station stations chocolate absolutely";
+  const pp::block& b = test::para::styled_first_para("<p lang=en>" + words + "</p>", "p { hyphens: auto }");
+  const auto& para = *std::get<pp::bcontent_alt::para>(b.block_content).value;
+  auto fresh_page = [] {
+    auto page = std::make_unique<page_with_strings>();
+    general g = *page->pi.general;
+    g.hyph = cell<void>(std::make_shared<hyph::hyph>());
+    page->pi.general = std::move(g);
+    return page;
+  };
+  const auto warm = fresh_page();
+  const kn::items its = para_items(warm->pi, b.block_style, css::box::direction::ltr, para, 100);
+  std::vector<const kn::knuth*> found;
+  for (const kn::knuth& k : its)
+    if (kn::box_as<kn::box_alt::word>(k)) found.push_back(&k);
+  ASSERT_EQ(found.size(), 18u);
+  // The first word, long enough to be cut, has the store keep its entry.
+  ASSERT_TRUE(kn::hyphenate_word(*warm->pi.general, 2, {}, *found[0], {}));
+  const kn::items hard = kn::from_vector(std::vector<kn::knuth>{kn::knuth_alt::penalty{kn::penalty_alt::hard{}, 0}});
+  // Cut at the limits: the four-letter words in the open (two letters
+  // each side) and, between breaks (five before, four after), the word of
+  // nine.
+  const std::vector<std::string> cut_in_the_open = {"hyphenation", "also",    "sofa",     "into",
+                                                    "paper",       "happen",  "happens",  "nation",
+                                                    "station",     "stations", "chocolate", "absolutely"};
+  for (bool near_breaks : {false, true}) {
+    const kn::items around = near_breaks ? hard : kn::items();
+    std::vector<std::string> cut;
+    for (const kn::knuth* w : found) {
+      const std::u32string& t = kn::word_text(*w)->str();
+      const std::string text = utf8::code_points_to_string(codepoint::unicodes(t.begin(), t.end()));
+      SCOPED_TRACE(text + (near_breaks ? " between breaks" : ""));
+      const auto general_way = fresh_page();
+      const auto expected = kn::hyphenate_word(*general_way->pi.general, 2, around, *w, around);
+      // The general way has the dictionary loaded and checked even for a
+      // word too short to cut: a file that fails says so at the first word.
+      EXPECT_EQ(static_cast<const hyph::hyph*>(general_way->pi.general->hyph.ptr().get())->entries.size(), 1u);
+      const auto got = kn::hyphenate_word(*warm->pi.general, 2, around, *w, around);
+      ASSERT_EQ(got.has_value(), expected.has_value());
+      if (!got) continue;
+      EXPECT_EQ(kn::from_vector(*got), kn::from_vector(*expected));
+      cut.push_back(text);
+    }
+    const std::vector<std::string> cut_between_breaks = {"hyphenation", "chocolate"};
+    EXPECT_EQ(cut, near_breaks ? cut_between_breaks : cut_in_the_open);
+  }
+}
+
 // Pieces and hyphens keep the fields a word does not share with its
 // defaults: a right-to-left word on a vertical page, and a word of a
 // paragraph with a ::first-line style.
