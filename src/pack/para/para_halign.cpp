@@ -600,15 +600,20 @@ real trim_end(std::vector<piece>& ps) {
   return removed;
 }
 
-void glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+// Also counts the spans of each list, which combine_plain makes its box
+// lists for: gives the count of this one's and writes each span's.
+std::size_t glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  std::size_t spans = 0;
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
     } else if (p.k == pk::span) {
-      glue_totals(p.span->kids, stretch, shrink);
+      ++spans;
+      p.span->kid_spans = glue_totals(p.span->kids, stretch, shrink);
     }
   }
+  return spans;
 }
 
 void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
@@ -654,13 +659,12 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // combine_text over plain pieces, untagged and without word spacing: the
 // indent and the spaces go, every run becomes a box, under a ratio the runs
 // after the first join it as its segments until a span, and a span's pieces
-// combine inside it.
-std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
+// combine inside it. `spans`: how many of the pieces are spans.
+std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::size_t spans,
+                                         std::vector<piece>& ps) {
   // A box for each span and at most one for each stretch of text around
   // the spans: the list is made once at that size, not grown box by box.
   std::vector<proto_spanbox> out;
-  std::size_t spans = 0;
-  for (const piece& p : ps) spans += p.k == pk::span;
   out.reserve(2 * spans + 1);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
@@ -688,8 +692,8 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (first.k == pk::span) {
       close_run();
       plain_span& sp = *first.span;
-      out.emplace_back(proto_spanbox_alt::proto_spanbox{std::move(sp.head),
-                                                        proto_spanboxes(combine_plain(pi, no_ratio, sp.kids))});
+      out.emplace_back(proto_spanbox_alt::proto_spanbox{
+          std::move(sp.head), proto_spanboxes(combine_plain(pi, no_ratio, sp.kid_spans, sp.kids))});
       ++i;
       continue;
     }
@@ -772,11 +776,11 @@ aligned_line align_plain_line(const page_info& pi, const css::style::style& s, c
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  glue_totals(ps, stretch, shrink);
+  const std::size_t spans = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
   apply_adjustment(ps, pl.ratio, offset);
-  return {combine_plain(pi, !pl.ratio, ps), pl.xpos, pl.width};
+  return {combine_plain(pi, !pl.ratio, spans, ps), pl.xpos, pl.width};
 }
 
 }  // namespace zelvar::pack::para_halign

@@ -56,6 +56,7 @@ struct plain_piece {
 struct plain_span {
   proto_nested_spanbox head;
   std::vector<plain_piece> kids;
+  std::size_t kid_spans = 0;  // the spans among the kids, counted as the line is set
 };
 // The pieces are changed where they lie (trimmed, moved, stretched) and
 // are spent: a span's head moves into the result, so a line is set from

@@ -382,6 +382,13 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
 // What plain_pieces made of a line.
 enum class plain_line { set, empty, general };
 
+// A span still open while plain_pieces reads a line, with its pieces so far.
+struct plain_frame {
+  real x = 0;
+  const ba::open* open = nullptr;
+  std::vector<para_halign::plain_piece> kids;
+};
+
 // The pieces of a line that align_plain_line can set, from its items,
 // placed along the line from area_left as place_line_refs places them and
 // made as to_proto_spanboxes0 makes its boxes (a span's box comes from
@@ -391,16 +398,14 @@ enum class plain_line { set, empty, general };
 // when the line holds anything else (an inline block, a leader, a space
 // set apart, right-to-left text or spans, a span with word spacing), which
 // place_line_refs and the general conversion set.
+// `open`: an empty stack for the open spans, whose room is kept for the
+// next line.
 plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knuth*>& items, real area_left,
-                        std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open) {
+                        std::vector<plain_frame>& open, std::vector<para_halign::plain_piece>& out,
+                        std::vector<knuth::knuth>& still_open) {
   using pp = para_halign::plain_piece;
+  using pframe = plain_frame;
   constexpr auto ltr = css::box::direction::ltr;
-  struct pframe {
-    real x = 0;
-    const ba::open* open = nullptr;
-    std::vector<pp> kids;
-  };
-  std::vector<pframe> open;
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
@@ -512,14 +517,17 @@ struct line_lists {
   std::vector<const knuth::knuth*> items;
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
+  std::vector<plain_frame> open;
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
+    open.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
-    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound;
+    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
+           open.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
@@ -811,7 +819,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     // A plain line holds no leader, so it takes its natural width.
     const convert_ctx cc{sv, pi, false, false, area.top, area.left + a.natural_width};
     std::vector<knuth::knuth> still_open;
-    plain = plain_pieces(cc, items, area.left, pieces, still_open);
+    plain = plain_pieces(cc, items, area.left, lease.get().open, pieces, still_open);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
       al = para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces);
