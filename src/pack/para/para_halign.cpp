@@ -636,15 +636,17 @@ void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& o
   }
 }
 
-charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, charsbox_lrspace space) {
-  charsbox c;
+// A run's box made where it stays, at the end of `out`: one moved into its
+// place costs more than filling it.
+void run_box(std::vector<proto_spanbox>& out, const page_info& pi, const piece& p, real w, grapheme_view cs,
+             charsbox_lrspace space) {
+  charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = p.x;
   c.charsbox_w = w;
   c.charsbox_cs.items = std::move(cs);
   c.direction = css::box::direction::ltr;  // every plain piece is left to right
   c.charsbox_writing_mode = pi.general->writing_mode;
   c.charsbox_lrspace = std::move(space);
-  return c;
 }
 
 // The runs that start from ps[from] on, before the first span: under a
@@ -737,10 +739,10 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (no_ratio) {
       charsbox_lrspace lr =
           space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
-      out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
+      run_box(out, pi, first, w, std::move(cs), std::move(lr));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
-      out.emplace_back(run_box(pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{}));
+      run_box(out, pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
       open_space = space;
       open_run = out.size() - 1;
       // The runs that will join it are counted, so their segments go

@@ -588,7 +588,7 @@ std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
   for (auto& b : in) {
     if (auto* s = std::get_if<span_t>(&b)) {
       auto& p = s->span;
-      nested_spanbox n;
+      nested_spanbox& n = std::get<nested_spanbox>(out.emplace_back(std::in_place_type<nested_spanbox>));
       n.spanbox_x = p.spanbox_x;
       n.spanbox_y = lowered(p.spanbox_y);
       n.spanbox_w = p.spanbox_w;
@@ -603,7 +603,6 @@ std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
       n.spanbox_element_origin = std::move(p.spanbox_element_origin);
       n.spanbox_type = std::move(p.spanbox_type);
       n.spanbox_sub_info = std::move(p.spanbox_sub_info);
-      out.push_back(std::move(n));
     } else if (std::holds_alternative<proto_inline_box>(b)) {
       // Moved down on a box of its own: a shared one is copied first.
       std::optional<proto_spanbox> copy;
