@@ -410,7 +410,8 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
-  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) -> pp& {
+  // Set into its callers: it is called for nearly every item of a line.
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) __attribute__((always_inline)) -> pp& {
     pp& n = level().emplace_back();
     n.k = k;
     n.x = x;
@@ -441,9 +442,16 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
   };
   for (std::size_t i = 0; i < items.size(); ++i) {
     const knuth::knuth& k = *items[i];
+    // Each item takes the width knuth::box_width or knuth::item_width_in_line
+    // gives its kind, read here in the branch that knows the kind.
     if (auto* b = knuth::as_box(k)) {
-      const real at = place(k, knuth::box_width(*b));
+      if (auto* w = std::get_if<ba::word>(b)) {  // most of a line, so asked first
+        if (w->t.direction != ltr) return plain_line::general;
+        add(pp::kind::text, place(k, w->t.width), w->t.width, &w->t.graphemes);
+        continue;
+      }
       if (auto* o = std::get_if<ba::open>(b)) {
+        const real at = place(k, o->box_start_edge);
         if (o->box_dir != ltr || !o->box_style ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return plain_line::general;
@@ -457,6 +465,7 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
         continue;
       }
       if (auto* cl = std::get_if<ba::close>(b)) {
+        const real at = place(k, cl->width);
         if (open.empty()) continue;  // its element opened on no line of ours
         pframe f = std::move(open.back());
         open.pop_back();
@@ -468,12 +477,12 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
             using T = std::decay_t<decltype(v)>;
             if constexpr (is_text_item<T>) {
               if (v.t.direction != ltr) return false;
-              add(pp::kind::text, at, v.t.width, &v.t.graphemes);
+              add(pp::kind::text, place(k, v.t.width), v.t.width, &v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, at, v.width, &no_graphemes);
+              add(pp::kind::indent, place(k, v.width), v.width, &no_graphemes);
               return true;
             } else {
               return false;
@@ -483,7 +492,7 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
       if (!ok) return plain_line::general;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = add(pp::kind::glue, place(k, knuth::item_width_in_line(k)), gp.w, gp.cs ? gp.cs : &no_graphemes);
+      pp& n = add(pp::kind::glue, place(k, gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
     } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {
