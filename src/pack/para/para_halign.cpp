@@ -661,12 +661,13 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // combine_text over plain pieces, untagged and without word spacing: the
 // indent and the spaces go, every run becomes a box, under a ratio the runs
 // after the first join it as its segments until a span, and a span's pieces
-// combine inside it. `spans`: how many of the pieces are spans.
+// combine inside it. `spans`: how many of the pieces are spans; `out`: a
+// list whose storage the boxes may take.
 std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::size_t spans,
-                                         std::vector<piece>& ps) {
+                                         std::vector<piece>& ps, std::vector<proto_spanbox> out = {}) {
   // A box for each span and at most one for each stretch of text around
   // the spans: the list is made once at that size, not grown box by box.
-  std::vector<proto_spanbox> out;
+  out.clear();
   out.reserve(2 * spans + 1);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
@@ -773,7 +774,8 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
 }
 
 aligned_line align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece>& ps) {
+                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
+                              std::vector<proto_spanbox> room) {
   const real front = trim_front(ps);
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
@@ -782,7 +784,7 @@ aligned_line align_plain_line(const page_info& pi, const css::style::style& s, c
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
   apply_adjustment(ps, pl.ratio, offset);
-  return {combine_plain(pi, !pl.ratio, spans, ps), pl.xpos, pl.width};
+  return {combine_plain(pi, !pl.ratio, spans, ps, std::move(room)), pl.xpos, pl.width};
 }
 
 }  // namespace zelvar::pack::para_halign

@@ -131,10 +131,10 @@ spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, con
 }
 
 // The box of an element's span whose items start at x and end at end_x,
-// without its children; a span without its close continues on the next
-// line and has no end-side decoration here.
-proto_nested_spanbox span_head(const convert_ctx& c, const ba::open& o, real x, real end_x, real end_edge,
-                               bool closed) {
+// without its children, written into `sp`, a new box; a span without its
+// close continues on the next line and has no end-side decoration here.
+void span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o, real x, real end_x, real end_edge,
+               bool closed) {
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
   style_ref style = fl ? first_line->style : o.box_style;
@@ -146,7 +146,6 @@ proto_nested_spanbox span_head(const convert_ctx& c, const ba::open& o, real x, 
   const real content_x = x + (r ? end_edge : o.box_start_edge);
   const real content_w = end_x - x - o.box_start_edge;
   const used_style::box_rect border = used_style::content_box_to_border_box(*used, {content_x, c.top, content_w, 0});
-  proto_nested_spanbox sp;
   sp.spanbox_x = border.x;
   sp.spanbox_y = border.y;
   sp.spanbox_w = border.width;
@@ -164,14 +163,14 @@ proto_nested_spanbox span_head(const convert_ctx& c, const ba::open& o, real x, 
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
   if (r) sp.spanbox_content_order = content_order::reverse_of_logical_order;
-  return sp;
 }
 
 // The span with its children, which a right-to-left span sets mirrored
 // inside its content box.
 proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
   const ba::open& o = *f.open;
-  proto_nested_spanbox sp = span_head(c, o, f.x, end_x, end_edge, closed);
+  proto_nested_spanbox sp;
+  span_head(sp, c, o, f.x, end_x, end_edge, closed);
   boxes_t kids = std::move(f.children);
   if (o.box_dir == css::box::direction::rtl) {
     if (end_edge != o.box_start_edge)
@@ -423,7 +422,7 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
     // A line's spans come and go with it, thousands to a book: from the
     // record pool, which hands the same few blocks back each line.
     auto sp = prepack::make_record<para_halign::plain_span>();
-    sp->head = span_head(c, *f.open, f.x, end_x, end_edge, closed);
+    span_head(sp->head, c, *f.open, f.x, end_x, end_edge, closed);
     sp->kids = std::move(f.kids);
     pp piece;
     piece.k = pp::kind::span;
@@ -527,19 +526,30 @@ struct line_lists {
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
   std::vector<plain_frame> open;
+  std::vector<proto_spanbox> boxes;  // the line's own, once they are finished
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
     open.clear();
+    boxes.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
     return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
-           open.capacity() <= bound;
+           open.capacity() <= bound && boxes.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
+
+// A list taken from the lease goes back to it when the scope ends,
+// whichever way the line ends.
+template <class T>
+struct give_back {
+  std::vector<T>& from;
+  std::vector<T>& to;
+  ~give_back() { to = std::move(from); }
+};
 
 // ---- After alignment ----
 
@@ -830,7 +840,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     plain = plain_pieces(cc, items, area.left, lease.get().open, pieces, still_open);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
-      al = para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces);
+      al = para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces,
+                                         std::move(lease.get().boxes));
     }
   }
   if (plain == plain_line::empty) {
@@ -842,11 +853,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
                                          std::move(lease.get().placed));
     // The placed items go back to the lease whichever way the line ends.
-    struct give_back {
-      std::vector<placed_ref>& from;
-      std::vector<placed_ref>& to;
-      ~give_back() { to = std::move(from); }
-    } placed_back{placed.items, lease.get().placed};
+    give_back<placed_ref> placed_back{placed.items, lease.get().placed};
     const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
     const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
     if (placed.items.empty() || only_indent) {
@@ -891,6 +898,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
 
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
+  // The line's list goes back to the lease whichever way the line ends.
+  give_back<proto_spanbox> boxes_back{vl.line_boxes, lease.get().boxes};
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
     return out;
