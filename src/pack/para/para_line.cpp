@@ -925,7 +925,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  linebox lb;
+  // The line box is made where the result keeps it.
+  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
   lb.linebox_x = al.x;
   lb.linebox_w = al.width;
   lb.linebox_base = vl.line_base;
@@ -933,9 +934,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   lb.linebox_content = spanboxes(std::move(finished));
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_font_metrics = shared_metrics(a.strut);
-  lb.linebox_ellipsis = ellipsis;
+  lb.linebox_ellipsis = std::move(ellipsis);
 
-  out.result = std::optional<parabox>{parabox{std::move(lb)}};
   // The result holds the areas as they came: the line's height comes off
   // that copy.
   out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
