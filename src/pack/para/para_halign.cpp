@@ -600,15 +600,20 @@ real trim_end(std::vector<piece>& ps) {
   return removed;
 }
 
-void glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+// Also counts the spans of each list, which combine_plain makes its box
+// lists for: gives the count of this one's and writes each span's.
+std::size_t glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  std::size_t spans = 0;
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
     } else if (p.k == pk::span) {
-      glue_totals(p.span->kids, stretch, shrink);
+      ++spans;
+      p.span->kid_spans = glue_totals(p.span->kids, stretch, shrink);
     }
   }
+  return spans;
 }
 
 void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
@@ -631,15 +636,17 @@ void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& o
   }
 }
 
-charsbox run_box(const page_info& pi, const piece& p, real w, grapheme_view cs, charsbox_lrspace space) {
-  charsbox c;
+// A run's box made where it stays, at the end of `out`: one moved into its
+// place costs more than filling it.
+void run_box(std::vector<proto_spanbox>& out, const page_info& pi, const piece& p, real w, grapheme_view cs,
+             charsbox_lrspace space) {
+  charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = p.x;
   c.charsbox_w = w;
   c.charsbox_cs.items = std::move(cs);
   c.direction = css::box::direction::ltr;  // every plain piece is left to right
   c.charsbox_writing_mode = pi.general->writing_mode;
   c.charsbox_lrspace = std::move(space);
-  return c;
 }
 
 // The runs that start from ps[from] on, before the first span: under a
@@ -654,13 +661,13 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // combine_text over plain pieces, untagged and without word spacing: the
 // indent and the spaces go, every run becomes a box, under a ratio the runs
 // after the first join it as its segments until a span, and a span's pieces
-// combine inside it.
-std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::vector<piece>& ps) {
+// combine inside it. `spans`: how many of the pieces are spans; `out`: a
+// list whose storage the boxes may take.
+std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::size_t spans,
+                                         std::vector<piece>& ps, std::vector<proto_spanbox> out = {}) {
   // A box for each span and at most one for each stretch of text around
   // the spans: the list is made once at that size, not grown box by box.
-  std::vector<proto_spanbox> out;
-  std::size_t spans = 0;
-  for (const piece& p : ps) spans += p.k == pk::span;
+  out.clear();
   out.reserve(2 * spans + 1);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
@@ -688,8 +695,8 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (first.k == pk::span) {
       close_run();
       plain_span& sp = *first.span;
-      out.emplace_back(proto_spanbox_alt::proto_spanbox{std::move(sp.head),
-                                                        proto_spanboxes(combine_plain(pi, no_ratio, sp.kids))});
+      out.emplace_back(proto_spanbox_alt::proto_spanbox{
+          std::move(sp.head), proto_spanboxes(combine_plain(pi, no_ratio, sp.kid_spans, sp.kids))});
       ++i;
       continue;
     }
@@ -733,10 +740,10 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (no_ratio) {
       charsbox_lrspace lr =
           space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
-      out.emplace_back(run_box(pi, first, w, std::move(cs), std::move(lr)));
+      run_box(out, pi, first, w, std::move(cs), std::move(lr));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
-      out.emplace_back(run_box(pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{}));
+      run_box(out, pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
       open_space = space;
       open_run = out.size() - 1;
       // The runs that will join it are counted, so their segments go
@@ -767,16 +774,17 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
 }
 
 aligned_line align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece>& ps) {
+                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
+                              std::vector<proto_spanbox> room) {
   const real front = trim_front(ps);
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  glue_totals(ps, stretch, shrink);
+  const std::size_t spans = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
   apply_adjustment(ps, pl.ratio, offset);
-  return {combine_plain(pi, !pl.ratio, ps), pl.xpos, pl.width};
+  return {combine_plain(pi, !pl.ratio, spans, ps, std::move(room)), pl.xpos, pl.width};
 }
 
 }  // namespace zelvar::pack::para_halign

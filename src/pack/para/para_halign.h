@@ -56,12 +56,15 @@ struct plain_piece {
 struct plain_span {
   proto_nested_spanbox head;
   std::vector<plain_piece> kids;
+  std::size_t kid_spans = 0;  // the spans among the kids, counted as the line is set
 };
 // The pieces are changed where they lie (trimmed, moved, stretched) and
 // are spent: a span's head moves into the result, so a line is set from
 // its pieces once.
+// `room`: a list whose storage the line's boxes may take.
 aligned_line align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece>& pieces);
+                              line_break brk, real natural_width, std::vector<plain_piece>& pieces,
+                              std::vector<proto_spanbox> room = {});
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

@@ -130,10 +130,11 @@ spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, con
   return spanbox_sub_info_alt::spanbox_sub_info{std::move(ell), text};
 }
 
-// The span of an element whose items end at end_x; a span without its
+// The box of an element's span whose items start at x and end at end_x,
+// without its children, written into `sp`, a new box; a span without its
 // close continues on the next line and has no end-side decoration here.
-proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
-  const ba::open& o = *f.open;
+void span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o, real x, real end_x, real end_edge,
+               bool closed) {
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
   style_ref style = fl ? first_line->style : o.box_style;
@@ -142,13 +143,9 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   used_style::used_style_ptr used = o.box_used_style.ptr() ? o.box_used_style.ptr() : used_style::zero_used_style();
   if (!closed) used = used_style::slice_inline_side(d, true, used);
   const bool r = d == css::box::direction::rtl;
-  const real content_x = f.x + (r ? end_edge : o.box_start_edge);
-  const real content_w = end_x - f.x - o.box_start_edge;
-  boxes_t kids = std::move(f.children);
-  if (r && end_edge != o.box_start_edge)
-    for (proto_spanbox& k : kids) util::move_proto_spanbox_in_place(k, end_edge - o.box_start_edge, 0);
+  const real content_x = x + (r ? end_edge : o.box_start_edge);
+  const real content_w = end_x - x - o.box_start_edge;
   const used_style::box_rect border = used_style::content_box_to_border_box(*used, {content_x, c.top, content_w, 0});
-  proto_nested_spanbox sp;
   sp.spanbox_x = border.x;
   sp.spanbox_y = border.y;
   sp.spanbox_w = border.width;
@@ -165,9 +162,21 @@ proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge
   sp.spanbox_element_origin = o.box_element_origin;
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
-  if (r) {
-    mirror_all(kids, content_x, content_x + content_w);
-    sp.spanbox_content_order = content_order::reverse_of_logical_order;
+  if (r) sp.spanbox_content_order = content_order::reverse_of_logical_order;
+}
+
+// The span with its children, which a right-to-left span sets mirrored
+// inside its content box.
+proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
+  const ba::open& o = *f.open;
+  proto_nested_spanbox sp;
+  span_head(sp, c, o, f.x, end_x, end_edge, closed);
+  boxes_t kids = std::move(f.children);
+  if (o.box_dir == css::box::direction::rtl) {
+    if (end_edge != o.box_start_edge)
+      for (proto_spanbox& k : kids) util::move_proto_spanbox_in_place(k, end_edge - o.box_start_edge, 0);
+    const real content_x = f.x + end_edge;
+    mirror_all(kids, content_x, content_x + (end_x - f.x - o.box_start_edge));
   }
   return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
 }
@@ -369,27 +378,39 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
   return out;
 }
 
-// The pieces of a line that align_plain_line can set, from its placed
-// items, made as to_proto_spanboxes0 makes its boxes (a span's box comes
-// from make_span), with the open items of the spans the line leaves open;
-// false when the line holds anything else (an inline block, a leader, a
-// space set apart, right-to-left text or spans, a span with word spacing),
-// which the general conversion sets.
-bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, std::vector<para_halign::plain_piece>& out,
-                  std::vector<knuth::knuth>& still_open) {
+// What plain_pieces made of a line.
+enum class plain_line { set, empty, general };
+
+// A span still open while plain_pieces reads a line, with its pieces so far.
+struct plain_frame {
+  real x = 0;
+  const ba::open* open = nullptr;
+  std::vector<para_halign::plain_piece> kids;
+};
+
+// The pieces of a line that align_plain_line can set, from its items,
+// placed along the line from area_left as place_line_refs places them and
+// made as to_proto_spanboxes0 makes its boxes (a span's box comes from
+// span_head), with the open items of the spans the line leaves open. Such
+// a line is most of a book, and its items are read once, with no placed
+// list made first. `empty` when nothing but an indent is placed; `general`
+// when the line holds anything else (an inline block, a leader, a space
+// set apart, right-to-left text or spans, a span with word spacing), which
+// place_line_refs and the general conversion set.
+// `open`: an empty stack for the open spans, whose room is kept for the
+// next line.
+plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knuth*>& items, real area_left,
+                        std::vector<plain_frame>& open, std::vector<para_halign::plain_piece>& out,
+                        std::vector<knuth::knuth>& still_open) {
   using pp = para_halign::plain_piece;
+  using pframe = plain_frame;
   constexpr auto ltr = css::box::direction::ltr;
-  struct pframe {
-    real x = 0;
-    const ba::open* open = nullptr;
-    std::vector<pp> kids;
-  };
-  std::vector<pframe> open;
   const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
-  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) -> pp& {
+  // Set into its callers: it is called for nearly every item of a line.
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) __attribute__((always_inline)) -> pp& {
     pp& n = level().emplace_back();
     n.k = k;
     n.x = x;
@@ -398,11 +419,10 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
-    proto_spanbox h = make_span(c, frame{f.x, f.open, {}}, end_x, end_edge, closed);
     // A line's spans come and go with it, thousands to a book: from the
     // record pool, which hands the same few blocks back each line.
     auto sp = prepack::make_record<para_halign::plain_span>();
-    sp->head = std::move(std::get<span_t>(h).span);
+    span_head(sp->head, c, *f.open, f.x, end_x, end_edge, closed);
     sp->kids = std::move(f.kids);
     pp piece;
     piece.k = pp::kind::span;
@@ -410,27 +430,45 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
     level().push_back(std::move(piece));
   };
   out.reserve(items.size());
-  for (const placed_ref& p : items) {
-    const knuth::knuth& k = *p.item;
-    if (auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-      if (auto* o = std::get_if<ba::open>(&b->b)) {
+  real x = area_left;
+  std::size_t placed = 0;
+  const knuth::knuth* first_placed = nullptr;
+  const auto place = [&](const knuth::knuth& k, real w) {
+    const real at = x;
+    x += w;
+    if (placed++ == 0) first_placed = &k;
+    return at;
+  };
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const knuth::knuth& k = *items[i];
+    // Each item takes the width knuth::box_width or knuth::item_width_in_line
+    // gives its kind, read here in the branch that knows the kind.
+    if (auto* b = knuth::as_box(k)) {
+      if (auto* w = std::get_if<ba::word>(b)) {  // most of a line, so asked first
+        if (w->t.direction != ltr) return plain_line::general;
+        add(pp::kind::text, place(k, w->t.width), w->t.width, &w->t.graphemes);
+        continue;
+      }
+      if (auto* o = std::get_if<ba::open>(b)) {
+        const real at = place(k, o->box_start_edge);
         if (o->box_dir != ltr || !o->box_style ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
-          return false;
+          return plain_line::general;
         // Its list starts with room for the few pieces most spans hold (a
         // word or two and their spaces), and grows past that as they come:
         // the items left in the line bound them only loosely, and every
         // span's list lives until the line is set, so room for those would
         // keep room for the square of a long line's items.
         constexpr std::size_t usual_kids = 4;
-        open.emplace_back(pframe{p.x, o, {}}).kids.reserve(usual_kids);
+        open.emplace_back(pframe{at, o, {}}).kids.reserve(usual_kids);
         continue;
       }
-      if (auto* cl = std::get_if<ba::close>(&b->b)) {
+      if (auto* cl = std::get_if<ba::close>(b)) {
+        const real at = place(k, cl->width);
         if (open.empty()) continue;  // its element opened on no line of ours
         pframe f = std::move(open.back());
         open.pop_back();
-        close(std::move(f), p.x, cl->width, true);
+        close(std::move(f), at, cl->width, true);
         continue;
       }
       const bool ok = std::visit(
@@ -438,33 +476,36 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
             using T = std::decay_t<decltype(v)>;
             if constexpr (is_text_item<T>) {
               if (v.t.direction != ltr) return false;
-              add(pp::kind::text, p.x, v.t.width, &v.t.graphemes);
+              add(pp::kind::text, place(k, v.t.width), v.t.width, &v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, p.x, v.width, &no_graphemes);
+              add(pp::kind::indent, place(k, v.width), v.width, &no_graphemes);
               return true;
             } else {
               return false;
             }
           },
-          b->b);
-      if (!ok) return false;
+          *b);
+      if (!ok) return plain_line::general;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = add(pp::kind::glue, p.x, gp.w, gp.cs ? gp.cs : &no_graphemes);
+      pp& n = add(pp::kind::glue, place(k, gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
-    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k)) {
+    } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {
+      return plain_line::general;
+    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k); pn && i + 1 == items.size()) {
+      // Only the line's last penalty is placed, and takes no width.
+      const real at = place(k, 0);
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
-        if (s->penalty_style() && css::style::direction(*s->penalty_style()) != ltr) return false;
-        add(pp::kind::text, p.x, s->penalty_width, &s->penalty_content);
+        if (s->penalty_style() && css::style::direction(*s->penalty_style()) != ltr) return plain_line::general;
+        add(pp::kind::text, at, s->penalty_width, &s->penalty_content);
       }
-    } else {
-      return false;
     }
   }
+  if (placed == 0 || (placed == 1 && knuth::box_as<ba::indent>(*first_placed))) return plain_line::empty;
   std::vector<knuth::knuth> left_open;
   for (const pframe& f : open) left_open.push_back(knuth::make_box(*f.open));
   while (!open.empty()) {
@@ -472,9 +513,9 @@ bool plain_pieces(const convert_ctx& c, const std::vector<placed_ref>& items, st
     open.pop_back();
     close(std::move(f), c.right_end, 0, false);
   }
-  if (out.empty()) return false;
+  if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
   still_open = std::move(left_open);
-  return true;
+  return plain_line::set;
 }
 
 // The working lists of one line, kept on the thread for its next line: a
@@ -484,17 +525,31 @@ struct line_lists {
   std::vector<const knuth::knuth*> items;
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
+  std::vector<plain_frame> open;
+  std::vector<proto_spanbox> boxes;  // the line's own, once they are finished
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
+    open.clear();
+    boxes.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
-    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound;
+    return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
+           open.capacity() <= bound && boxes.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
+
+// A list taken from the lease goes back to it when the scope ends,
+// whichever way the line ends.
+template <class T>
+struct give_back {
+  std::vector<T>& from;
+  std::vector<T>& to;
+  ~give_back() { to = std::move(from); }
+};
 
 // ---- After alignment ----
 
@@ -552,7 +607,7 @@ std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
   for (auto& b : in) {
     if (auto* s = std::get_if<span_t>(&b)) {
       auto& p = s->span;
-      nested_spanbox n;
+      nested_spanbox& n = std::get<nested_spanbox>(out.emplace_back(std::in_place_type<nested_spanbox>));
       n.spanbox_x = p.spanbox_x;
       n.spanbox_y = lowered(p.spanbox_y);
       n.spanbox_w = p.spanbox_w;
@@ -567,7 +622,6 @@ std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
       n.spanbox_element_origin = std::move(p.spanbox_element_origin);
       n.spanbox_type = std::move(p.spanbox_type);
       n.spanbox_sub_info = std::move(p.spanbox_sub_info);
-      out.push_back(std::move(n));
     } else if (std::holds_alternative<proto_inline_box>(b)) {
       // Moved down on a box of its own: a shared one is copied first.
       std::optional<proto_spanbox> copy;
@@ -768,24 +822,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   for (const knuth::knuth& k : a.trailing) items.push_back(&k);
 
   const real area_w = areas::area_width(area);
-  placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
-                                       std::move(lease.get().placed));
-  // The placed items go back to the lease whichever way the line ends.
-  struct give_back {
-    std::vector<placed_ref>& from;
-    std::vector<placed_ref>& to;
-    ~give_back() { to = std::move(from); }
-  } placed_back{placed.items, lease.get().placed};
-  const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
   line_out out{std::nullopt, {}, pi, ars};
-  const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
-  if (placed.items.empty() || only_indent) {
-    out.result = std::optional<parabox>{};
-    return out;
-  }
-
-  convert_ctx cc{sv, pi, css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis, first_line,
-                 area.top, area.left + content_w};
+  const bool ellipsis_set = css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis;
   const bool line_rtl = rtl(line_style);
   const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
                                                                          : para_halign::line_break::implicit;
@@ -793,14 +831,36 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   std::vector<knuth::knuth> next_open;
   std::vector<shared<prepack::block>> outflow;
   std::vector<para_halign::plain_piece>& pieces = lease.get().pieces;
-  std::vector<knuth::knuth> still_open;
-  if (!line_rtl && !cc.ellipsis && !first_line && !tagged(pi) && !placed.leader_took_slack &&
-      std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style)) &&
-      plain_pieces(cc, placed.items, pieces, still_open)) {
-    for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
-    al = para_halign::align_plain_line(pi, line_style, area, brk, content_w, pieces);
-  } else {
+  plain_line plain = plain_line::general;
+  if (!line_rtl && !ellipsis_set && !first_line && !tagged(pi) &&
+      std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(line_style))) {
+    // A plain line holds no leader, so it takes its natural width.
+    const convert_ctx cc{sv, pi, false, false, area.top, area.left + a.natural_width};
+    std::vector<knuth::knuth> still_open;
+    plain = plain_pieces(cc, items, area.left, lease.get().open, pieces, still_open);
+    if (plain == plain_line::set) {
+      for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
+      al = para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces,
+                                         std::move(lease.get().boxes));
+    }
+  }
+  if (plain == plain_line::empty) {
+    out.result = std::optional<parabox>{};
+    return out;
+  }
+  if (plain == plain_line::general) {
     pieces.clear();
+    placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
+                                         std::move(lease.get().placed));
+    // The placed items go back to the lease whichever way the line ends.
+    give_back<placed_ref> placed_back{placed.items, lease.get().placed};
+    const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
+    const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
+    if (placed.items.empty() || only_indent) {
+      out.result = std::optional<parabox>{};
+      return out;
+    }
+    const convert_ctx cc{sv, pi, ellipsis_set, first_line, area.top, area.left + content_w};
     conversion conv = to_proto_spanboxes0(cc, placed.items);
     boxes_t boxes = std::move(conv.boxes);
     if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
@@ -816,7 +876,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
 
   grapheme_list ellipsis;
-  if (cc.ellipsis) ellipsis.items = char_in(sv, pi, para_style, U'\u2026').to_vector();
+  if (ellipsis_set) ellipsis.items = char_in(sv, pi, para_style, U'\u2026').to_vector();
   if (first_line) {
     // The first line's pseudo-element wraps the whole line.
     proto_nested_spanbox sp;
@@ -838,6 +898,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
 
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
+  // The line's list goes back to the lease whichever way the line ends.
+  give_back<proto_spanbox> boxes_back{vl.line_boxes, lease.get().boxes};
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
     return out;
@@ -863,7 +925,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  linebox lb;
+  // The line box is made where the result keeps it.
+  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
   lb.linebox_x = al.x;
   lb.linebox_w = al.width;
   lb.linebox_base = vl.line_base;
@@ -871,9 +934,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   lb.linebox_content = spanboxes(std::move(finished));
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_font_metrics = shared_metrics(a.strut);
-  lb.linebox_ellipsis = ellipsis;
+  lb.linebox_ellipsis = std::move(ellipsis);
 
-  out.result = std::optional<parabox>{parabox{std::move(lb)}};
   // The result holds the areas as they came: the line's height comes off
   // that copy.
   out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);

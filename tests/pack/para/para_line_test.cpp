@@ -60,11 +60,19 @@ TEST(LineBoxes, EmptyLinesTallLinesAndTheForceFlag) {
   const double lh = line_h(*s);
   const page_info pi = page(100);
 
-  line_args indent_only = args_for(s, {knuth::make_box(ba::indent{20})}, 20);
-  line_out e = pack_line(b.sv.line, indent_only, pi, area(100, 100));
-  ASSERT_TRUE(e.result);
-  EXPECT_FALSE(*e.result);
-  EXPECT_EQ(e.areas, area(100, 100));
+  // Lines that draw nothing: an indent alone, an element's close alone
+  // (it opened on no line of ours), nothing at all.
+  const std::vector<std::pair<const char*, std::vector<knuth::knuth>>> empty_lines = {
+      {"indent", {knuth::make_box(ba::indent{20})}}, {"stray close", {test::items::close(2)}}, {"nothing", {}}};
+  for (const auto& [name, line] : empty_lines) {
+    double natural = 0;
+    for (const knuth::knuth& k : line) natural += knuth::item_width_in_line(k);
+    line_out e = pack_line(b.sv.line, args_for(s, line, natural), pi, area(100, 100));
+    ASSERT_TRUE(e.result) << name;
+    EXPECT_FALSE(*e.result) << name;
+    EXPECT_EQ(e.areas, area(100, 100)) << name;
+    EXPECT_TRUE(e.open_tags.empty()) << name;
+  }
 
   line_args words = args_for(s, {test::items::word("ab", 5), test::items::forced()}, 10);
   line_out tight = pack_line(b.sv.line, words, pi, area(100, lh / 2));
@@ -323,6 +331,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
                                {}},
       50};
   const knuth::knuth cjk = knuth::knuth_alt::glue{knuth::glue_alt::zero_width_cjk{2, {}, {}}, 0};
+  const knuth::knuth hard = knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0};
 
   auto st = std::make_shared<css::style::style>(*css::style::initial_style());
   st->position = css::box::position_absolute{};
@@ -341,6 +350,9 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
       {"plain", {word("ab"), glue(), word("cdef"), glue(4, 1, 2), word("g"), glue()}, {}},
       {"plain and too long", {word("abcdefg"), glue(), word("abcdefgh"), glue(4, 1, 2), word("abcd"), glue()}, {}},
       {"soft hyphen at the end", {ind, word("ab"), glue(), word("hy"), hyphen}, {}},
+      // Only a line's last penalty is set: the others draw nothing.
+      {"soft hyphens inside the line", {word("ab"), hyphen, word("cd"), glue(), word("ef"), hyphen, glue(), word("g")}, {}},
+      {"hard penalty at the end", {word("ab"), hyphen, glue(), word("cd"), hard}, {}},
       {"zero-width cjk glue", {word("ab"), cjk, word("cd"), cjk, word("e"), glue(), word("fg")}, {}},
       {"stray close", {word("ab"), glue(), close(2), word("cd"), glue(), word("e")}, {}},
       {"nested spans closing inside",
