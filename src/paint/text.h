@@ -162,10 +162,12 @@ class subfont_memo {
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing);
 
-// The pieces of one segment, from the PDF cursor (cx, cy): each piece's
-// start from the run's x, the TJ move before it (in units of the size) and
-// its glyphs; and the cursor after the segment.
+// The pieces of one segment, from the PDF cursor (cx, cy): the segment's
+// glyphs; each piece's start from the run's x, the TJ move before it (in
+// units of the size) and where its glyphs begin among them; and the cursor
+// after the segment.
 struct pieces {
+  std::vector<gir::shown_glyph> glyphs;
   std::vector<gir::position_then_show_string> list;
   double cx = 0, cy = 0;
 };

@@ -169,7 +169,10 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
   };
   auto show = [&](fonts::font_pdf_encoding e, glyph_list first, std::vector<glyph_list> more = {}) {
     show_strings sh{std::move(e), css::box::writing_mode::horizontal, {}, std::move(first), {}};
-    for (std::size_t i = 0; i < more.size(); ++i) sh.runs.push_back({0, 0.25 * double(i + 1), std::move(more[i])});
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      sh.runs.push_back({0, 0.25 * double(i + 1), sh.glyphs.size()});
+      sh.glyphs.insert(sh.glyphs.end(), more[i].begin(), more[i].end());
+    }
     return text_show{std::move(sh)};
   };
   const fonts::font_pdf_encoding one = fonts::simple_identity_encoding{}, two = fonts::identity_encoding{},
