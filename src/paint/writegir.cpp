@@ -295,11 +295,20 @@ struct walker {
           continue;
         }
         // A justified line's show: its strings and the moves between them.
+        // Its pieces are cut from its glyphs as first_piece and piece cut
+        // them, each piece's start clamped once: this is every justified
+        // line's way out. The tests' table of shows written in place and
+        // through their bytes (through show) compares the two.
+        const gir::shown_glyph* const glyphs = show.glyphs.data();
+        const std::size_t n = show.glyphs.size(), pieces = show.runs.size();
+        std::size_t at = std::min(show.runs[0].from, n);
         w.begin_show_adjusted();
-        batch_string(show.encoding, show.first_piece());
-        for (std::size_t j = 0; j < show.runs.size(); ++j) {
+        batch_string(show.encoding, {glyphs, at});
+        for (std::size_t j = 0; j < pieces; ++j) {
           w.show_adjustment(show.runs[j].pdf_dx, s.limits);
-          batch_string(show.encoding, show.piece(j));
+          const std::size_t next = j + 1 < pieces ? std::min(show.runs[j + 1].from, n) : n;
+          batch_string(show.encoding, {glyphs + at, std::max(at, next) - at});
+          at = next;
         }
         w.end_show_adjusted();
         continue;
