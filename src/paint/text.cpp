@@ -194,9 +194,12 @@ std::vector<gir::shown_glyph>& word_glyphs() {
   thread_local std::vector<gir::shown_glyph> all;
   return all;
 }
-// A piece's `from` counts from the word's first glyph here, not its run's.
-std::vector<gir::position_then_show_string>& word_piece_starts() {
-  thread_local std::vector<gir::position_then_show_string> all;
+struct piece_start {
+  double pos_x = 0, pdf_dx = 0;
+  std::size_t at = 0;  // from the word's first glyph, not its run's
+};
+std::vector<piece_start>& word_piece_starts() {
+  thread_local std::vector<piece_start> all;
   return all;
 }
 // Where each run of a plain word after its first starts (see
@@ -835,10 +838,9 @@ enum class plain_word { made, not_plain, left };
     show.glyphs.assign(out + at, out + to);
     // Most words are one piece, and their show keeps no list of further ones.
     if (piece < pieces_to) {
-      show.runs.assign(starts.begin() + std::ptrdiff_t(piece), starts.begin() + std::ptrdiff_t(pieces_to));
-      // The pieces of a later run count from its own first glyph.
-      if (at != 0)
-        for (gir::position_then_show_string& p : show.runs) p.from -= at;
+      show.runs.resize(pieces_to - piece);
+      gir::position_then_show_string* p = show.runs.data();
+      for (std::size_t j = piece; j < pieces_to; ++j, ++p) *p = {starts[j].pos_x, starts[j].pdf_dx, starts[j].at - at};
     }
     if (!last) {
       const double dx = runs[r].end_cx - x, dy = y - y;
