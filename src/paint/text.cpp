@@ -777,7 +777,10 @@ enum class plain_word { made, not_plain, left };
       pdf_x += double(w) * 0.001 * s + letter_spacing;
       // The glyph that ends a run (a kerned one, here where another glyph
       // follows in the segment) ends its pieces there too.
-      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && gr.kerning == 0) {
+      // Whether the glyph is kerned (gr.kerning != 0, a NaN too), told
+      // from its bits without the float compare: every glyph asks twice.
+      const bool kerned = (std::bit_cast<std::uint64_t>(gr.kerning) << 1) != 0;
+      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !kerned) {
         // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
@@ -788,7 +791,7 @@ enum class plain_word { made, not_plain, left };
       // A kerned glyph ends its run, tested only once the glyph is written:
       // nearly none is kerned. Kerning after the word's very last glyph
       // moves nothing shown.
-      if (gr.kerning == 0 || (last_segment && i + 1 == gs.size())) continue;
+      if (!kerned || (last_segment && i + 1 == gs.size())) continue;
       if (right_to_left) return plain_word::not_plain;
       if (i + 1 < gs.size()) {
         // The pen is moved as make_runs moves it, by each glyph since the

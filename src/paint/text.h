@@ -130,7 +130,8 @@ class subfont_memo {
     // A slot is filled only with a glyph found, and an empty one names no
     // font.
     const slot& s = slots_[(index ^ spread) & (slot_count - 1)];
-    if (s.font == &font && s.index == index) return {s.subfont, s.glyph, s.note};
+    if (s.font == &font && s.index == index) [[likely]]
+      return {s.subfont, s.glyph, s.note};
     return look_up(font, index);
   }
   // The faces of a family give their glyphs the same indexes, so the font

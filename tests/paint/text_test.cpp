@@ -486,6 +486,8 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
        {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}, {60, {}}}},
       {"kerned inner glyph, right to left", true, false, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
       {"kerned inner glyph, tagged", false, true, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
+      {"kerning of negative zero, which kerns nothing", false, false, true,
+       {{5, {gr(f, 10, -0.0), gr(f, 3), gr(f, 10, -0.0)}}, {40, {gr(f, 10, -0.0)}}}},
       {"kerning too small to move the cursor", false, false, true, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
       {"tiny kerning after glyphs short in the widths", false, false, true, {{5, {gr(f, 10), short_kerned, gr(f, 10)}}}},
       {"kerned inner glyph, then a placed glyph", false, false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},
