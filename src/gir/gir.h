@@ -354,7 +354,9 @@ struct show_strings {
   // The glyphs of the first piece, and of runs[j]. A piece cut past the
   // list, or ending before it starts, holds only what lies inside both its
   // ends: no glyph past the list is read.
-  std::span<const shown_glyph> first_piece() const { return piece_between(0, runs.empty() ? glyphs.size() : runs[0].from); }
+  std::span<const shown_glyph> first_piece() const {
+    return piece_between(0, runs.empty() ? glyphs.size() : runs[0].from);
+  }
   std::span<const shown_glyph> piece(std::size_t j) const {
     return piece_between(runs[j].from, j + 1 < runs.size() ? runs[j + 1].from : glyphs.size());
   }
