@@ -266,6 +266,23 @@ void give(void* p, std::size_t bytes) noexcept {
 
 }  // namespace list_blocks
 
+std::weak_ordering operator<=>(const show_strings& a, const show_strings& b) {
+  if (const auto c = a.encoding <=> b.encoding; c != 0) return c;
+  if (const auto c = a.writing_mode <=> b.writing_mode; c != 0) return c;
+  if (const auto c = a.font <=> b.font; c != 0) return c;
+  auto glyphs = [](std::span<const shown_glyph> x, std::span<const shown_glyph> y) {
+    return std::lexicographical_compare_three_way(x.begin(), x.end(), y.begin(), y.end());
+  };
+  if (const auto c = glyphs(a.first_piece(), b.first_piece()); c != 0) return c;
+  const std::size_t n = std::min(a.runs.size(), b.runs.size());
+  for (std::size_t j = 0; j < n; ++j) {
+    if (const auto c = a.runs[j].pos_x <=> b.runs[j].pos_x; c != 0) return c;
+    if (const auto c = a.runs[j].pdf_dx <=> b.runs[j].pdf_dx; c != 0) return c;
+    if (const auto c = glyphs(a.piece(j), b.piece(j)); c != 0) return c;
+  }
+  return a.runs.size() <=> b.runs.size();
+}
+
 bool operator==(const text_object& a, const text_object& b) {
   if (a.opening == b.opening) return a.ops == b.ops;
   const text_op_range x = a.all(), y = b.all();

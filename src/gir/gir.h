@@ -14,6 +14,7 @@
 // by identity. Writers key maps by subtrees with them. Walks, comparisons and
 // the release of a tree run through stack_guard, so trees nested a hundred
 // thousand deep are safe.
+#include <algorithm>
 #include <compare>
 #include <concepts>
 #include <type_traits>
@@ -22,6 +23,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -328,21 +330,45 @@ struct set_text_matrix_and_tlm {
 };
 using text_position_op = std::variant<move_text_position, set_text_matrix_and_tlm>;
 
-// A run placed pos_x along the text x axis from the show's start; pdf_dx is
-// the number written before it in the TJ array.
+// A piece of a show after its first, placed pos_x along the text x axis
+// from the show's start; pdf_dx is the number written before it in the TJ
+// array. Its glyphs are the show's from `from` up to the next piece's.
 struct position_then_show_string {
   real pos_x, pdf_dx;
-  glyph_list show_glyphs;
+  std::size_t from = 0;
   ZELVAR_GIR_ORDER(position_then_show_string)
 };
-// Every glyph of a show is of `font`, which the show keeps.
+// Every glyph of a show is of `font`, which the show keeps. The glyphs of
+// all its pieces are held in order in one list, which the pieces after the
+// first cut at their `from` (nondecreasing): a justified line's show has a
+// piece after every stretched space, and a list of its own for each cost
+// an allocation and a copy of its glyphs a piece. The show compares as the
+// sequence of its pieces, each with its own glyphs: the first piece's,
+// then each further piece's place, move and glyphs.
 struct show_strings {
   fonts::font_pdf_encoding encoding;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
   fonts::font_ref font;
   glyph_list glyphs;
   pooled_vector<position_then_show_string> runs;
-  ZELVAR_GIR_ORDER(show_strings)
+  // The glyphs of the first piece, and of runs[j]. A piece cut past the
+  // list, or ending before it starts, holds only what lies inside both its
+  // ends: no glyph past the list is read.
+  std::span<const shown_glyph> first_piece() const {
+    return piece_between(0, runs.empty() ? glyphs.size() : runs[0].from);
+  }
+  std::span<const shown_glyph> piece(std::size_t j) const {
+    return piece_between(runs[j].from, j + 1 < runs.size() ? runs[j + 1].from : glyphs.size());
+  }
+  friend bool operator==(const show_strings& a, const show_strings& b) { return (a <=> b) == 0; }
+  friend std::weak_ordering operator<=>(const show_strings& a, const show_strings& b);
+
+ private:
+  std::span<const shown_glyph> piece_between(std::size_t from, std::size_t to) const {
+    from = std::min(from, glyphs.size());
+    to = std::max(from, std::min(to, glyphs.size()));
+    return {glyphs.data() + from, to - from};
+  }
 };
 using text_show_op = show_strings;
 

@@ -312,15 +312,16 @@ class evaluator {
   // False when the show lies wholly outside the clip.
   [[gnu::noinline]] bool eval_show(const show_strings& show, matrix::matrix& tm, gir_text_bbox::font_cache& cache, maybe_bbox& text_box) {
     const gir_text_bbox::text_bbox_gs gs{s_.text_character_spacing, s_.text_font_size, show.writing_mode};
-    auto first = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, show.glyphs, tm, cache);
+    auto first = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, show.first_piece(), tm, cache);
     cache = first.cache;
     maybe_bbox box = first.box;
     matrix::matrix after = first.tm;
-    for (const auto& run : show.runs) {
+    for (std::size_t j = 0; j < show.runs.size(); ++j) {
+      const auto& run = show.runs[j];
       matrix::matrix at = tm;
       at.tx = tm.tx + run.pos_x * tm.a;
       at.ty = tm.ty + run.pos_x * tm.b;
-      auto r = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, run.show_glyphs, at, cache);
+      auto r = gir_text_bbox::glyph_run_bbox(fonts_, gs, show.font, show.piece(j), at, cache);
       cache = r.cache;
       box = gir_bbox::union_maybe(box, r.box);
       after = r.tm;

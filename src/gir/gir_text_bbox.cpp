@@ -3,7 +3,7 @@
 namespace zelvar::gir_text_bbox {
 
 run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const fonts::font_ref& font,
-                       const gir::glyph_list& glyphs,
+                       std::span<const gir::shown_glyph> glyphs,
                        const matrix::matrix& tm, const font_cache& cache) {
   if (glyphs.empty()) return {std::nullopt, tm, cache};
   const bool vertical = gs.writing_mode == css::box::writing_mode::vertical;

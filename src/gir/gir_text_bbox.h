@@ -8,6 +8,7 @@
 #include <compare>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <tuple>
 #include <variant>
 #include <vector>
@@ -71,7 +72,7 @@ struct run_box {
 // A font whose units per em is 0 has no box: the run advances and boxes
 // nothing. So does a run whose box would not be finite.
 run_box glyph_run_bbox(const font_provider& fonts, const text_bbox_gs& gs, const fonts::font_ref& font,
-                       const gir::glyph_list& glyphs,
+                       std::span<const gir::shown_glyph> glyphs,
                        const matrix::matrix& tm, const font_cache& cache);
 
 // The box grown for a stroke: by half the line width for round and bevel

@@ -48,18 +48,18 @@ const fonts::shaped_glyph* first_glyph(const glyph_run& r) {
 namespace {
 
 // The pieces of a segment at xs of `count` glyphs, glyph_at(i) the i-th,
-// appended to `list`; answers the cursor after the segment.
+// appended to `list`, and their glyphs to `glyphs`, where each piece's
+// `from` counts; answers the cursor after the segment.
 template <class GlyphAt>
 std::pair<double, double> append_pieces_of(bool vertical, double xs, std::size_t count, const GlyphAt& glyph_at,
                                            double run_x, double cx, double cy, double size, int units_per_em,
-                                           double letter_spacing, std::vector<gir::position_then_show_string>& list) {
-  double layout_x = xs, pdf_x = xs, start = xs;
-  double dx = (cx - xs) / size;
-  gir::glyph_list current;
-  current.reserve(room_for(count));
+                                           double letter_spacing, std::vector<gir::shown_glyph>& glyphs,
+                                           std::vector<gir::position_then_show_string>& list) {
+  double layout_x = xs, pdf_x = xs;
+  list.push_back({xs - run_x, (cx - xs) / size, glyphs.size()});
   for (std::size_t i = 0; i < count; ++i) {
     const fonts::shaped_glyph& g = glyph_at(i);
-    current.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
+    glyphs.push_back({g.glyph.font_ref.font.get(), g.glyph.index, g.glyph.hori_advance, g.glyph.vert_advance});
     if (vertical) {
       cy += g.glyph.vert_advance * size + letter_spacing;
       continue;
@@ -70,25 +70,21 @@ std::pair<double, double> append_pieces_of(bool vertical, double xs, std::size_t
     const std::int64_t w = std::int64_t(g.advance) * 1000 / units_per_em;
     pdf_x += double(w) * 0.001 * size + letter_spacing;
     if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < count && !is_space(glyph_at(i + 1))) {
-      list.push_back({start - run_x, dx, std::move(current)});
-      current = {};
-      current.reserve(room_for(count - i - 1));
-      start = layout_x;
-      dx = (pdf_x - layout_x) / size;
+      list.push_back({layout_x - run_x, (pdf_x - layout_x) / size, glyphs.size()});
       pdf_x = layout_x;
     }
   }
-  list.push_back({start - run_x, dx, std::move(current)});
   return {vertical ? cx : pdf_x, cy};
 }
 
 std::pair<double, double> append_pieces(bool vertical, const glyph_segment& segment, double run_x, double cx,
                                         double cy, double size, int units_per_em, double letter_spacing,
+                                        std::vector<gir::shown_glyph>& glyphs,
                                         std::vector<gir::position_then_show_string>& list) {
   const auto& gs = segment.glyphs;
   return append_pieces_of(
       vertical, segment.x, gs.size(), [&](std::size_t i) -> const fonts::shaped_glyph& { return *gs[i]; }, run_x, cx,
-      cy, size, units_per_em, letter_spacing, list);
+      cy, size, units_per_em, letter_spacing, glyphs, list);
 }
 
 }  // namespace
@@ -97,7 +93,7 @@ pieces glyph_run_pieces(bool vertical, const glyph_segment& segment, double run_
                         int units_per_em, double letter_spacing) {
   pieces out;
   std::tie(out.cx, out.cy) =
-      append_pieces(vertical, segment, run_x, cx, cy, size, units_per_em, letter_spacing, out.list);
+      append_pieces(vertical, segment, run_x, cx, cy, size, units_per_em, letter_spacing, out.glyphs, out.list);
   return out;
 }
 
@@ -176,11 +172,16 @@ std::pair<std::optional<gir::text_object_op>, tm_state> position_glyph_run(const
 
 namespace {
 
-// The pieces of a run are remade in one list per thread: it keeps its room
-// from one run to the next (every word painted is one). A nested call for
-// marks comes after a run's pieces are taken, so it may reuse the list.
+// The pieces of a run and their glyphs are remade in lists kept per
+// thread: they keep their room from one run to the next (every word
+// painted is one). A nested call for marks comes after a run's pieces are
+// copied into its show, so it may reuse the lists.
 std::vector<gir::position_then_show_string>& run_pieces() {
   thread_local std::vector<gir::position_then_show_string> all;
+  return all;
+}
+std::vector<gir::shown_glyph>& run_glyphs() {
+  thread_local std::vector<gir::shown_glyph> all;
   return all;
 }
 
@@ -195,7 +196,7 @@ std::vector<gir::shown_glyph>& word_glyphs() {
 }
 struct piece_start {
   double pos_x = 0, pdf_dx = 0;
-  std::size_t at = 0;
+  std::size_t at = 0;  // from the word's first glyph, not its run's
 };
 std::vector<piece_start>& word_piece_starts() {
   thread_local std::vector<piece_start> all;
@@ -214,11 +215,12 @@ std::vector<run_start>& word_runs() {
 }
 
 // A run's copy (its synthetic-bold one when `bold`) at size s: the cursor
-// brought to it, its font and its show of the pieces `all`, taken when
-// `last`, copied otherwise. Answers the state after the positioning.
+// brought to it, its font and its show of the pieces `all` of `glyphs`.
+// Answers the state after the positioning.
 tm_state show_run(const matrix::matrix& base, const glyph_run& run, double s, double font_size, bool bold,
                   const tm_state& state, const fonts::font_ref& font, const fonts::font_pdf_encoding& encoding,
-                  std::vector<gir::position_then_show_string>& all, bool last, text_ops& ops) {
+                  const std::vector<gir::shown_glyph>& glyphs, const std::vector<gir::position_then_show_string>& all,
+                  text_ops& ops) {
   const tm_state next = place_glyph_run(base, run, s, font_size, bold, state, ops);
   if (all.empty()) return next;
   ops.emplace_back(std::in_place_type<gir::text_state>, gir::set_text_font_and_size{run.glyph_run_font_id, s});
@@ -227,13 +229,8 @@ tm_state show_run(const matrix::matrix& base, const glyph_run& run, double s, do
   show.encoding = encoding;
   show.writing_mode = run.glyph_run_writing_mode;
   show.font = font;
-  if (last) {
-    show.glyphs = std::move(all.front().show_glyphs);
-    show.runs.assign(std::make_move_iterator(all.begin() + 1), std::make_move_iterator(all.end()));
-  } else {
-    show.glyphs = all.front().show_glyphs;
-    show.runs.assign(all.begin() + 1, all.end());
-  }
+  show.glyphs.assign(glyphs.begin(), glyphs.end());
+  show.runs.assign(all.begin() + 1, all.end());
   return next;
 }
 
@@ -242,6 +239,7 @@ tm_state show_run(const matrix::matrix& base, const glyph_run& run, double s, do
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing) {
   auto& all = run_pieces();
+  auto& glyphs = run_glyphs();
   for (const glyph_run& run : runs) {
     const fonts::shaped_glyph* first = first_glyph(run);
     const bool skip = (handling == fake_bold_handling::fake_bold_only && !run.glyph_run_fake_bold) || !first;
@@ -252,27 +250,27 @@ tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& bas
       const auto encoding = fonts::get_used_font_encoding(font, run.glyph_run_font_id);
       const bool vertical = run.glyph_run_writing_mode == css::box::writing_mode::vertical;
       all.clear();
+      glyphs.clear();
       double cx = run.glyph_run_pos.x, cy = run.glyph_run_pos.y;
       std::size_t count = run.glyph_run_segments.size();
       // A newest segment still empty is not part of the run yet.
       if (count > 0 && run.glyph_run_segments.back().glyphs.empty()) --count;
       for (std::size_t i = 0; i < count; ++i)
         std::tie(cx, cy) = append_pieces(vertical, run.glyph_run_segments[i], run.glyph_run_pos.x, cx, cy, s, u,
-                                         letter_spacing, all);
+                                         letter_spacing, glyphs, all);
       // The cursor's step over the run; write_plain_word steps it alike
       // between its runs: change both, or neither.
       const double dx = cx - run.glyph_run_pos.x, dy = cy - run.glyph_run_pos.y;
       const bool plain_copy = handling != fake_bold_handling::fake_bold_only;
       const bool bold_copy = run.glyph_run_fake_bold && handling != fake_bold_handling::exclude_fake_bold;
-      // The last copy takes the pieces; an earlier one copies them.
-      auto copy = [&](bool bold, bool last) {
-        state = show_run(base, run, s, font_size, bold, state, font, encoding, all, last, ops);
+      auto copy = [&](bool bold) {
+        state = show_run(base, run, s, font_size, bold, state, font, encoding, glyphs, all, ops);
         auto& t = state.tm;
         t.tx += dx * t.a + dy * t.c;
         t.ty += dx * t.b + dy * t.d;
       };
-      if (plain_copy) copy(false, !bold_copy);
-      if (bold_copy) copy(true, true);
+      if (plain_copy) copy(false);
+      if (bold_copy) copy(true);
     }
     state = write_glyph_runs(handling, base, run.glyph_run_marks, state, ops, font_size, letter_spacing);
   }
@@ -656,7 +654,9 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
   const int u = fonts::used_font_units_per_em(font);
   const auto encoding = fonts::get_used_font_encoding(font, id);
   auto& all = run_pieces();
+  auto& glyphs = run_glyphs();
   all.clear();
+  glyphs.clear();
   double cx = pen.x, cy = pen.y;
   std::size_t count = segments.size();
   // A last segment still empty is not part of the run yet.
@@ -666,14 +666,14 @@ void write_plain_run(fonts::font_id id, matrix::point pen, std::span<const segme
     std::tie(cx, cy) = append_pieces_of(
         false, segments[i].x, gs.size(),
         [&](std::size_t k) -> const fonts::shaped_glyph& { return *gs[k].base_glyph; }, pen.x, cx, cy, s, u,
-        letter_spacing, all);
+        letter_spacing, glyphs, all);
   }
   // What positioning and showing read of the run.
   glyph_run run;
   run.glyph_run_fake_italic = g0.fake_italic;
   run.glyph_run_font_id = id;
   run.glyph_run_pos = pen;
-  show_run(matrix::identity(), run, s, font_size, false, {}, font, encoding, all, true, ops);
+  show_run(matrix::identity(), run, s, font_size, false, {}, font, encoding, glyphs, all, ops);
 }
 
 // The operations write_plain_run makes for a plain run (see
@@ -717,8 +717,8 @@ enum class plain_word { made, not_plain, left };
   if (count > 0 && segments.back().graphemes.empty()) --count;
   // The glyphs of all the pieces are listed in order in one list kept per
   // thread, sized once for the whole word and written in place, and each
-  // further piece notes where in it its glyphs begin; the show's lists are
-  // made from it at their sizes at the end. Growing a piece's own list a
+  // further piece notes where in it its glyphs begin; each run's show
+  // takes its stretch of the list at its size at the end. Growing a piece's own list a
   // glyph at a time checked its room for every glyph, and kept the loop's
   // sums out of registers. Each run after the first notes where it
   // starts, its glyphs and its pieces.
@@ -777,7 +777,10 @@ enum class plain_word { made, not_plain, left };
       pdf_x += double(w) * 0.001 * s + letter_spacing;
       // The glyph that ends a run (a kerned one, here where another glyph
       // follows in the segment) ends its pieces there too.
-      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && gr.kerning == 0) {
+      // Whether the glyph is kerned (gr.kerning != 0, a NaN too), told
+      // from its bits without the float compare: every glyph asks twice.
+      const bool kerned = (std::bit_cast<std::uint64_t>(gr.kerning) << 1) != 0;
+      if (layout_x - pdf_x >= 0.1 && is_space(g) && i + 1 < gs.size() && !kerned) {
         // The next grapheme is not checked yet and may lack a glyph.
         if (!gs[i + 1].base_glyph) return plain_word::not_plain;
         if (!is_space(*gs[i + 1].base_glyph)) {
@@ -788,7 +791,7 @@ enum class plain_word { made, not_plain, left };
       // A kerned glyph ends its run, tested only once the glyph is written:
       // nearly none is kerned. Kerning after the word's very last glyph
       // moves nothing shown.
-      if (gr.kerning == 0 || (last_segment && i + 1 == gs.size())) continue;
+      if (!kerned || (last_segment && i + 1 == gs.size())) continue;
       if (right_to_left) return plain_word::not_plain;
       if (i + 1 < gs.size()) {
         // The pen is moved as make_runs moves it, by each glyph since the
@@ -835,14 +838,12 @@ enum class plain_word { made, not_plain, left };
     gir::show_strings& show = std::get<gir::text_show>(ops.emplace_back(std::in_place_type<gir::text_show>)).op;
     show.encoding = *found.font->encoding;
     show.font = g0.glyph.font_ref;
-    show.glyphs.assign(out + at, out + (piece < pieces_to ? starts[piece].at : to));
+    show.glyphs.assign(out + at, out + to);
     // Most words are one piece, and their show keeps no list of further ones.
     if (piece < pieces_to) {
-      show.runs.reserve(pieces_to - piece);
-      for (std::size_t j = piece; j < pieces_to; ++j) {
-        const std::size_t end = j + 1 < pieces_to ? starts[j + 1].at : to;
-        show.runs.push_back({starts[j].pos_x, starts[j].pdf_dx, gir::glyph_list(out + starts[j].at, out + end)});
-      }
+      show.runs.resize(pieces_to - piece);
+      gir::position_then_show_string* p = show.runs.data();
+      for (std::size_t j = piece; j < pieces_to; ++j, ++p) *p = {starts[j].pos_x, starts[j].pdf_dx, starts[j].at - at};
     }
     if (!last) {
       const double dx = runs[r].end_cx - x, dy = y - y;

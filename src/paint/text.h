@@ -130,7 +130,8 @@ class subfont_memo {
     // A slot is filled only with a glyph found, and an empty one names no
     // font.
     const slot& s = slots_[(index ^ spread) & (slot_count - 1)];
-    if (s.font == &font && s.index == index) return {s.subfont, s.glyph, s.note};
+    if (s.font == &font && s.index == index) [[likely]]
+      return {s.subfont, s.glyph, s.note};
     return look_up(font, index);
   }
   // The faces of a family give their glyphs the same indexes, so the font
@@ -162,10 +163,12 @@ class subfont_memo {
 tm_state write_glyph_runs(fake_bold_handling handling, const matrix::matrix& base, const std::vector<glyph_run>& runs,
                           tm_state state, text_ops& ops, double font_size, double letter_spacing);
 
-// The pieces of one segment, from the PDF cursor (cx, cy): each piece's
-// start from the run's x, the TJ move before it (in units of the size) and
-// its glyphs; and the cursor after the segment.
+// The pieces of one segment, from the PDF cursor (cx, cy): the segment's
+// glyphs; each piece's start from the run's x, the TJ move before it (in
+// units of the size) and where its glyphs begin among them; and the cursor
+// after the segment.
 struct pieces {
+  std::vector<gir::shown_glyph> glyphs;
   std::vector<gir::position_then_show_string> list;
   double cx = 0, cy = 0;
 };

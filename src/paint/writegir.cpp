@@ -60,8 +60,8 @@ bool needs_preparing(const pdf::color::color& c) {
 
 // The glyphs' codes appended to `bytes`; yes for hex bytes, no for a byte
 // list.
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
-                   std::string& bytes);
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::span<const gir::shown_glyph> glyphs,
+                   text::subfont_memo& memo, std::string& bytes);
 
 inline int identity_code(const fonts::pdf_index& p, int new_index);
 
@@ -211,7 +211,7 @@ struct walker {
   }
 
   // Each string is encoded into one reused buffer and written from there.
-  void show_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
+  void show_glyphs(const fonts::font_pdf_encoding& encoding, std::span<const gir::shown_glyph> shown) {
     bytes.clear();
     const bool hex = encode_glyphs(encoding, shown, this->glyphs, bytes);
     content::write_show_bytes(b, bytes, hex);
@@ -229,10 +229,10 @@ struct walker {
       return;
     }
     content::begin_show_adjusted(b);
-    show_glyphs(sh.encoding, sh.glyphs);
-    for (const gir::position_then_show_string& r : sh.runs) {
-      content::show_adjustment(b, r.pdf_dx, s.limits);
-      show_glyphs(sh.encoding, r.show_glyphs);
+    show_glyphs(sh.encoding, sh.first_piece());
+    for (std::size_t j = 0; j < sh.runs.size(); ++j) {
+      content::show_adjustment(b, sh.runs[j].pdf_dx, s.limits);
+      show_glyphs(sh.encoding, sh.piece(j));
     }
     content::end_show_adjusted(b);
   }
@@ -246,7 +246,7 @@ struct walker {
   // A glyph whose painter noted its code for encodings of this kind (see
   // gir::shown_glyph) is written with that code, as its record would give
   // it, and its record is not found again.
-  void batch_string(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& shown) {
+  void batch_string(const fonts::font_pdf_encoding& encoding, std::span<const gir::shown_glyph> shown) {
     const std::uint8_t kind = text::encoding_kind(encoding);
     // The kind and the list's data pointer are captured by value: the
     // codes go out as bytes, which may alias anything reached by reference,
@@ -295,11 +295,20 @@ struct walker {
           continue;
         }
         // A justified line's show: its strings and the moves between them.
+        // Its pieces are cut from its glyphs as first_piece and piece cut
+        // them, each piece's start clamped once: this is every justified
+        // line's way out. The tests' table of shows written in place and
+        // through their bytes (through show) compares the two.
+        const gir::shown_glyph* const glyphs = show.glyphs.data();
+        const std::size_t n = show.glyphs.size(), pieces = show.runs.size();
+        std::size_t at = std::min(show.runs[0].from, n);
         w.begin_show_adjusted();
-        batch_string(show.encoding, show.glyphs);
-        for (const gir::position_then_show_string& r : show.runs) {
-          w.show_adjustment(r.pdf_dx, s.limits);
-          batch_string(show.encoding, r.show_glyphs);
+        batch_string(show.encoding, {glyphs, at});
+        for (std::size_t j = 0; j < pieces; ++j) {
+          w.show_adjustment(show.runs[j].pdf_dx, s.limits);
+          const std::size_t next = j + 1 < pieces ? std::min(show.runs[j + 1].from, n) : n;
+          batch_string(show.encoding, {glyphs + at, std::max(at, next) - at});
+          at = next;
         }
         w.end_show_adjusted();
         continue;
@@ -598,8 +607,8 @@ bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::size_t count, 
   });
 }
 
-bool encode_glyphs(const fonts::font_pdf_encoding& encoding, const gir::glyph_list& glyphs, text::subfont_memo& memo,
-                   std::string& bytes) {
+bool encode_glyphs(const fonts::font_pdf_encoding& encoding, std::span<const gir::shown_glyph> glyphs,
+                   text::subfont_memo& memo, std::string& bytes) {
   return encode_glyphs(
       encoding, glyphs.size(),
       [&](std::size_t i) {

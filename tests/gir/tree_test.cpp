@@ -3,6 +3,7 @@
 #include <cmath>
 #include <map>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gir/gir_clip.h"
@@ -161,6 +162,67 @@ TEST(Order, TextObjectsSplitAnywhereAreOneSequence) {
   EXPECT_TRUE(modifies_graphics_state(text_object{{}, opening({f})}));
   EXPECT_FALSE(paints_nothing(text_object{{f}, opening({s})}));
   EXPECT_TRUE(paints_nothing(text_object{{f}, opening({g})}));
+}
+
+// A show holds its pieces' glyphs in one list cut at each later piece's
+// start, yet compares and orders as the pieces each with a list of its
+// own: the first piece's glyphs, then every further piece's place, move
+// and glyphs. A piece cut past the list, or ending before it starts, holds
+// only what lies inside both its ends.
+TEST(Order, ShowsCompareAsTheirPieces) {
+  struct piece {
+    double pos_x = 0, pdf_dx = 0;
+    std::vector<std::uint32_t> glyphs;
+  };
+  auto glyph = [](std::uint32_t i) { return shown_glyph{nullptr, i, 0.5, 1}; };
+  // The show of the pieces (the first piece's place is not kept).
+  auto show_of = [&](const std::vector<piece>& pieces) {
+    show_strings sh;
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      if (j > 0) sh.runs.push_back({pieces[j].pos_x, pieces[j].pdf_dx, sh.glyphs.size()});
+      for (std::uint32_t i : pieces[j].glyphs) sh.glyphs.push_back(glyph(i));
+    }
+    return sh;
+  };
+  // The order of the pieces as lists of their own.
+  using own = std::tuple<geom::real, geom::real, std::vector<shown_glyph>>;
+  auto own_of = [&](const std::vector<piece>& pieces) {
+    std::vector<own> out;
+    for (std::size_t j = 0; j < pieces.size(); ++j) {
+      std::vector<shown_glyph> gl;
+      for (std::uint32_t i : pieces[j].glyphs) gl.push_back(glyph(i));
+      out.emplace_back(j == 0 ? 0.0 : pieces[j].pos_x, j == 0 ? 0.0 : pieces[j].pdf_dx, std::move(gl));
+    }
+    return out;
+  };
+  const std::vector<std::vector<piece>> shows = {
+      {{0, 0, {}}},
+      {{0, 0, {1, 2, 3}}},
+      {{0, 0, {1, 2}}, {5, -0.02, {3}}},
+      {{0, 0, {1}}, {5, -0.02, {2, 3}}},
+      {{0, 0, {1, 2}}, {5, -0.03, {3}}},
+      {{0, 0, {1, 2}}, {6, -0.02, {3}}},
+      {{0, 0, {1, 2}}, {5, NAN, {3}}},
+      {{0, 0, {1, 2}}, {5, -0.02, {}}, {7, 0.01, {3}}},
+      {{0, 0, {1, 2}}, {5, -0.02, {3}}, {7, 0.01, {}}},
+      {{0, 0, {1, 2}}, {5, -0.02, {3, 4}}},
+      {{0, 0, {2}}, {5, -0.02, {1}}},
+  };
+  for (std::size_t x = 0; x < shows.size(); ++x)
+    for (std::size_t y = 0; y < shows.size(); ++y) {
+      SCOPED_TRACE(testing::Message() << "shows " << x << " and " << y);
+      const show_strings a = show_of(shows[x]), b = show_of(shows[y]);
+      const auto expected = own_of(shows[x]) <=> own_of(shows[y]);
+      EXPECT_EQ(a <=> b, expected);
+      EXPECT_EQ(a == b, expected == 0);
+    }
+  // A start past the end cuts an empty piece; so does one past the next.
+  show_strings cut = show_of({{0, 0, {1, 2}}, {5, -0.02, {3}}, {7, 0.01, {}}});
+  cut.runs[1].from = 9;
+  EXPECT_EQ(cut, show_of({{0, 0, {1, 2}}, {5, -0.02, {3}}, {7, 0.01, {}}}));
+  EXPECT_EQ(cut.piece(1).size(), 0u);
+  cut.runs[0].from = 7;
+  EXPECT_EQ(cut, show_of({{0, 0, {1, 2, 3}}, {5, -0.02, {}}, {7, 0.01, {}}}));
 }
 
 // The readers of a text object's operations see its shared opening too: an

@@ -78,9 +78,10 @@ TEST(TextRuns, TjAdjustmentsOnlyAfterSpacesStretchedAtLeastATenth) {
   glyph_segment seg{100, {&a, &wide, &a, &wide, &wide, &a}};
   auto p = glyph_run_pieces(false, seg, 100, 100, 0, 10, 2048, 0);
   ASSERT_EQ(p.list.size(), 3u);
-  EXPECT_EQ(p.list[0].show_glyphs.size(), 2u);
-  EXPECT_EQ(p.list[1].show_glyphs.size(), 3u);
-  EXPECT_EQ(p.list[2].show_glyphs.size(), 1u);
+  EXPECT_EQ(p.glyphs.size(), 6u);
+  EXPECT_EQ(p.list[0].from, 0u);
+  EXPECT_EQ(p.list[1].from, 2u);
+  EXPECT_EQ(p.list[2].from, 5u);
   EXPECT_NEAR(p.list[1].pos_x, 15.2, 1e-9);
   EXPECT_NEAR(p.list[1].pdf_dx, -0.02, 1e-9);
   EXPECT_NEAR(p.list[2].pos_x, 35.6, 1e-9);
@@ -410,8 +411,6 @@ bool any_noted(const gir::graphics_object& g) {
   for (const auto& op : t->all())
     if (const auto* show = std::get_if<gir::text_show>(&op)) {
       if (noted(show->op.glyphs)) return true;
-      for (const auto& run : show->op.runs)
-        if (noted(run.show_glyphs)) return true;
     }
   return false;
 }
@@ -487,6 +486,8 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
        {{5, {gr(f, 10)}}, {40, {gr(f, 10, 0.1)}}, {60, {}}}},
       {"kerned inner glyph, right to left", true, false, false, {{5, {gr(f, 10), gr(f, 10, 0.1), gr(f, 3)}}}},
       {"kerned inner glyph, tagged", false, true, true, {{5, {gr(f, 10, 0.1), gr(f, 3)}}, {40, {gr(f, 10)}}}},
+      {"kerning of negative zero, which kerns nothing", false, false, true,
+       {{5, {gr(f, 10, -0.0), gr(f, 3), gr(f, 10, -0.0)}}, {40, {gr(f, 10, -0.0)}}}},
       {"kerning too small to move the cursor", false, false, true, {{5, {gr(f, 10, 1e-7), gr(f, 10), gr(f, 3, -1e-7), gr(f, 3)}}}},
       {"tiny kerning after glyphs short in the widths", false, false, true, {{5, {gr(f, 10), short_kerned, gr(f, 10)}}}},
       {"kerned inner glyph, then a placed glyph", false, false, false, {{5, {gr(f, 10, 0.1), gr(f, 10), placed}}}},

@@ -169,7 +169,17 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
   };
   auto show = [&](fonts::font_pdf_encoding e, glyph_list first, std::vector<glyph_list> more = {}) {
     show_strings sh{std::move(e), css::box::writing_mode::horizontal, {}, std::move(first), {}};
-    for (std::size_t i = 0; i < more.size(); ++i) sh.runs.push_back({0, 0.25 * double(i + 1), std::move(more[i])});
+    for (std::size_t i = 0; i < more.size(); ++i) {
+      sh.runs.push_back({0, 0.25 * double(i + 1), sh.glyphs.size()});
+      sh.glyphs.insert(sh.glyphs.end(), more[i].begin(), more[i].end());
+    }
+    return text_show{std::move(sh)};
+  };
+  // A show whose pieces start at `starts` among its glyphs, whatever their
+  // order.
+  auto cut = [](fonts::font_pdf_encoding e, glyph_list all, std::vector<std::size_t> starts) {
+    show_strings sh{std::move(e), css::box::writing_mode::horizontal, {}, std::move(all), {}};
+    for (std::size_t i = 0; i < starts.size(); ++i) sh.runs.push_back({0, 0.25 * double(i + 1), starts[i]});
     return text_show{std::move(sh)};
   };
   const fonts::font_pdf_encoding one = fonts::simple_identity_encoding{}, two = fonts::identity_encoding{},
@@ -203,6 +213,8 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
       {"two-byte codes, by index and by CID", {show(two, glyphs(i, 6, 497))}},
       {"a justified show", {show(one, glyphs(i, 3)), show(two, glyphs(i, 2), {glyphs(i, 4, 10), glyphs(i, 1, 550)})}},
       {"empty strings", {show(one, {}), show(two, glyphs(i, 1), {{}}), show(mac, {})}},
+      {"pieces starting past the glyphs or before the piece before",
+       {cut(one, glyphs(i, 4), {6}), cut(two, glyphs(i, 4), {3, 1, 9}), cut(one, glyphs(i, 5), {2, 2, 7, 4})}},
       {"every byte as a byte list and in hex",
        {show(mac, glyphs(roman, 256)), show(cust, glyphs(custom, 256)), show(cust_hex, glyphs(custom, 256))}},
       {"bytes opening as UTF-16, alone and after a move",
