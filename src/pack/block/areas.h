@@ -125,7 +125,9 @@ class strip_list {
   iterator erase(const_iterator first, const_iterator last) {
     area* f = data_ + (first - data_);
     area* l = data_ + (last - data_);
-    std::copy(l, end(), f);
+    // set_top and set_bottom erase an empty run nearly every time.
+    if (f == l) return f;
+    copy_down(l, static_cast<size_type>(end() - l), f);
     size_ -= static_cast<size_type>(l - f);
     return f;
   }
@@ -150,8 +152,21 @@ class strip_list {
   }
   void append(const area* p, size_type n) {
     reserve(size_ + n);
-    std::copy(p, p + n, data_ + size_);
+    copy_down(p, n, data_ + size_);
     size_ += n;
+  }
+  // The strips [from, from + n) to `to`, which lies below `from` or apart
+  // from it. One or two strips, the usual count, are copied by element:
+  // std::copy of a count known only at run time calls memmove, which costs
+  // more than the copy of so few.
+  static void copy_down(const area* from, size_type n, area* to) noexcept {
+    static_assert(inline_capacity == 2, "copy_down copies up to two strips by element");
+    if (n > inline_capacity) {
+      std::copy(from, from + n, to);
+      return;
+    }
+    if (n > 0) to[0] = from[0];
+    if (n > 1) to[1] = from[1];
   }
   // Takes `o`'s strips, leaving it empty; `this` holds none on entry.
   void take(strip_list& o) noexcept {
@@ -161,7 +176,7 @@ class strip_list {
       o.data_ = o.held_;
       o.capacity_ = inline_capacity;
     } else {
-      std::copy(o.held_, o.held_ + o.size_, held_);
+      copy_down(o.held_, o.size_, held_);
     }
     size_ = o.size_;
     o.size_ = 0;

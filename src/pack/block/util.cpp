@@ -160,24 +160,6 @@ std::int64_t column_count(const css::style::style& s, double x) {
   return std::int64_t(std::min(n, double(max_columns)));
 }
 
-double letter_spacing(const css::style::style& s) {
-  if (const auto* l = std::get_if<cbox::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
-  return 0;
-}
-
-double word_spacing(const css::style::style& s, double space_width) {
-  return std::visit(
-      [&](const auto& w) -> double {
-        using T = std::decay_t<decltype(w)>;
-        if constexpr (std::is_same_v<T, cbox::word_spacing_length>) return w.value;
-        else if constexpr (std::is_same_v<T, cbox::word_spacing_percent>) return w.value * space_width / 100;
-        else if constexpr (std::is_same_v<T, cbox::word_spacing_percent_plus_length>)
-          return w.percent * space_width / 100 + w.length;
-        else return 0;
-      },
-      css::style::word_spacing(s));
-}
-
 std::pair<double, double> line_height(const css::style::style& s) {
   const double size = s.font_size.value;
   const auto& lh = css::style::line_height(s).v;

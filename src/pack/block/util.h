@@ -42,10 +42,22 @@ inline constexpr std::int64_t max_columns = 1000;
 
 // ---- Text measures ----
 
+// Both are read for every text item a line measures, several hundred
+// thousand times in a long book: inline, they are a load and a test.
 // 0 for `normal`.
-double letter_spacing(const css::style::style& s);
+inline double letter_spacing(const css::style::style& s) {
+  if (const auto* l = std::get_if<css::box::letter_spacing_length>(&css::style::letter_spacing(s))) return l->value;
+  return 0;
+}
 // A percentage is of the width of a space; 0 for `normal`.
-double word_spacing(const css::style::style& s, double space_width);
+inline double word_spacing(const css::style::style& s, double space_width) {
+  const css::box::word_spacing& w = css::style::word_spacing(s);
+  if (const auto* l = std::get_if<css::box::word_spacing_length>(&w)) return l->value;
+  if (const auto* p = std::get_if<css::box::word_spacing_percent>(&w)) return p->value * space_width / 100;
+  if (const auto* pl = std::get_if<css::box::word_spacing_percent_plus_length>(&w))
+    return pl->percent * space_width / 100 + pl->length;
+  return 0;
+}
 // (font size, used line height): `normal` and `none` are 1.2 times the
 // font size, a number multiplies it.
 std::pair<double, double> line_height(const css::style::style& s);

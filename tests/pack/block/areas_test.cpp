@@ -89,6 +89,19 @@ TEST(StripList, CopiesMovesAndEditsAcrossTheHeldStrips) {
     want.erase(want.begin(), want.begin() + 2);
     assigned.erase(assigned.begin(), assigned.begin() + 2);
     EXPECT_EQ(assigned, strip_list(want));
+    // An empty run erased anywhere, then one strip from each place: the
+    // strips behind it, none to several, close up in order.
+    for (std::size_t at = 0; at <= want.size(); ++at) {
+      SCOPED_TRACE(at);
+      std::vector<area> w = want;
+      strip_list e = assigned;
+      EXPECT_EQ(e.erase(e.begin() + at, e.begin() + at), e.begin() + at);
+      EXPECT_EQ(e, strip_list(w));
+      if (at == w.size()) continue;
+      w.erase(w.begin() + std::ptrdiff_t(at));
+      e.erase(e.begin() + at);
+      EXPECT_EQ(e, strip_list(w));
+    }
     EXPECT_EQ(strip_list(assigned.rbegin(), assigned.rend()), strip_list(want.rbegin(), want.rend()));
   }
   // Order: as the vectors of the same strips.

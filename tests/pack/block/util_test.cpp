@@ -111,6 +111,17 @@ TEST(LayoutUtil, SpacingAndLineHeight) {
   EXPECT_EQ(util::word_spacing(*ws, 4), 3);
   EXPECT_EQ(util::letter_spacing(*ws), 0.5);
   EXPECT_EQ(util::word_spacing(*css::style::initial_style(), 4), 0);
+  // Each form of word-spacing against a space 4 wide.
+  const std::pair<cbox::word_spacing, double> spacings[] = {
+      {cbox::word_spacing_length{2}, 2},
+      {cbox::word_spacing_percent{25}, 1},
+      {cbox::word_spacing_percent_plus_length{50, -1}, 1},
+      {cbox::word_spacing_normal{}, 0},
+  };
+  for (const auto& [w, want] : spacings) {
+    const auto st = styled([&](css::style::style& s) { test::change_inh(s, [&](auto& i) { i.mi_word_spacing = w; }); });
+    EXPECT_EQ(util::word_spacing(*st, 4), want) << w.index();
+  }
 }
 
 box plain(double x, double y, double w, double h, box_content c = bc::boxes{}) {
