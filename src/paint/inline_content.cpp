@@ -335,9 +335,10 @@ void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style&
   }
 }
 
-void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label, const sc::sc_node& node,
-                   drawings& out) {
-  const pack::linebox& line = *std::get<nb::linebox>(node.info.box).line;
+// A line with its items: those of its node, or for a plain line (which has
+// none) its runs.
+void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label,
+                   const pack::linebox& line, const sc::inline_item_list& items, drawings& out) {
   double x = line.linebox_x, w = line.linebox_w;
   if (line.linebox_indent) {
     x += *line.linebox_indent;
@@ -346,7 +347,6 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
                                      metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
                                      line.linebox_base);
-  const sc::inline_item_list items(node, line.linebox_content_order);
   // Without shadows the words are the line's drawing as they are, painted
   // where they stay rather than gathered first and moved over.
   if (css::style::text_shadow(style).empty()) {
@@ -356,6 +356,17 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   drawings pieces;
   paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, state);
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
+}
+
+// A plain line of a paragraph, as paint_inline_node paints the node of a
+// line that holds more: only in its own context, and without touching the
+// decoration state around it (a line has an extent of none there, and
+// starts a state of its own).
+void paint_plain_line(const write_info& ctx, const css::style::style& style, sc::sc_label label,
+                      const sc::inline_item& item, drawings& out) {
+  if (item.line_label != label) return;
+  const pack::linebox& line = *item.line;
+  paint_linebox(ctx, style, label, line, sc::inline_item_list(line, line.linebox_content_order), out);
 }
 
 // One item of a line that is not a run of characters; `state` is left as
@@ -416,8 +427,9 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
       out.push_back(gir::annotated{gir::to_graphics_object(std::move(d)), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     paint_nested_spanbox(c, label, node, out, state);
-  } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
-    paint_linebox(c, style, label, node, out);
+  } else if (const auto* l = std::get_if<nb::linebox>(&node.info.box)) {
+    const pack::linebox& line = *l->line;
+    paint_linebox(c, style, label, line, sc::inline_item_list(node, line.linebox_content_order), out);
   }
 }
 
@@ -584,6 +596,11 @@ void paint_line_content(const write_info& ctx, const css::style::style& style, c
   stack_guard::run([&] {
     std::size_t i = 0;
     while (i < items.size()) {
+      if (items[i].line) {
+        paint_plain_line(ctx, style, label, items[i], out);
+        ++i;
+        continue;
+      }
       if (!items[i].chars) {
         paint_inline_node(ctx, style, label, *items[i].node, out, state);
         ++i;
@@ -715,10 +732,10 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
     // A line mostly paints a drawing or two, all kept in `out`: room for
     // one a line at once spares the list its growth step by step.
-    out.reserve(out.size() + node.info.subnodes.size());
+    const sc::inline_item_list items(node, pack::content_order::same_as_logical_order);
+    out.reserve(out.size() + items.items().size());
     auto state = text_deco::empty_state();
-    paint_line_content(ctx, *b->box_style, nullptr, label,
-                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out, state);
+    paint_line_content(ctx, *b->box_style, nullptr, label, items.items(), out, state);
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);
   } else if (const auto* svg = std::get_if<pack::box_content_alt::svg>(&b->box_content)) {
