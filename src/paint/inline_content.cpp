@@ -271,14 +271,16 @@ std::optional<std::pair<double, double>> margins_of(const used_style::used_style
   return std::nullopt;
 }
 
+// The horizontal extent of a span with its margins.
+std::pair<double, double> span_extent(const pack::nested_spanbox& sp) {
+  const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
+  const double x = sp.spanbox_x - sp.spanbox_dx;
+  return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
+}
+
 // The horizontal extent of an inline-level node with its margins.
 std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
-  if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
-    const auto& sp = *s->span;
-    const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
-    const double x = sp.spanbox_x - sp.spanbox_dx;
-    return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
-  }
+  if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) return span_extent(*s->span);
   if (const auto* b = std::get_if<nb::inline_box>(&n.info.box)) {
     const auto m = margins_of(used_of(*b->box)).value_or(std::pair{0.0, 0.0});
     return std::pair{b->box->box_x - m.first, b->box->box_x + b->box->box_w + m.second};
@@ -364,9 +366,56 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
 // starts a state of its own).
 void paint_plain_line(const write_info& ctx, const css::style::style& style, sc::sc_label label,
                       const sc::inline_item& item, drawings& out) {
-  if (item.line_label != label) return;
+  if (item.label != label) return;
   const pack::linebox& line = *item.line;
-  paint_linebox(ctx, style, label, line, sc::inline_item_list(line, line.linebox_content_order), out);
+  paint_linebox(ctx, style, label, line,
+                sc::inline_item_list(line.linebox_content, line.linebox_content_order, item.label), out);
+}
+
+// The decorations pending before an inline-level item at `extent`, drawn
+// up to it, and the state moved past it.
+void decorate_up_to(const write_info& ctx, text_deco::text_deco_accum& state, std::pair<double, double> extent,
+                    drawings& out) {
+  const auto pend = text_deco::pending(state);
+  if (!pend) return;
+  const auto [order, p] = *pend;
+  const auto [e0, e1] = extent;
+  const bool reversed = order == pack::content_order::reverse_of_logical_order;
+  if (!reversed ? e0 > p : e1 < p) {
+    drawings first, second;
+    if (!reversed)
+      push_decorations(ctx, state, p, e0, first, second);
+    else
+      push_decorations(ctx, state, e1, p, first, second);
+    move_onto(out, first);
+    move_onto(out, second);
+    text_deco::advance_in_place(state, e1, e0);
+  }
+}
+
+// Whether an inline-level item of the given style drops the decorations
+// of the line around it.
+bool drops_decorations(const write_info& ctx, const css::style::style* own) {
+  return own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own);
+}
+
+void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested_spanbox& span,
+                   const sc::inline_item_list& items, drawings& out, text_deco::text_deco_accum& state);
+
+// A plain span, as paint_inline_node paints the node of a span that holds
+// more (or begins a context of its own, which a plain span does not).
+void paint_plain_span(const write_info& ctx, sc::sc_label label, const sc::inline_item& item, drawings& out,
+                      text_deco::text_deco_accum& state) {
+  if (item.label != label) return;
+  const pack::nested_spanbox& span = *item.span;
+  decorate_up_to(ctx, state, span_extent(span), out);
+  changed_context undecorated;
+  if (drops_decorations(ctx, span.spanbox_style.ptr().get())) {
+    undecorated = ctx;
+    undecorated->text_decos.clear();
+  }
+  paint_spanbox(undecorated ? *undecorated : ctx, label, span,
+                sc::inline_item_list(span.spanbox_content, span.spanbox_content_order, item.label), out, state);
 }
 
 // One item of a line that is not a run of characters; `state` is left as
@@ -380,21 +429,7 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
     return;
   }
   const auto extent = inline_extent(node);
-  if (const auto pend = text_deco::pending(state); pend && extent) {
-    const auto [order, p] = *pend;
-    const auto [e0, e1] = *extent;
-    const bool reversed = order == pack::content_order::reverse_of_logical_order;
-    if (!reversed ? e0 > p : e1 < p) {
-      drawings first, second;
-      if (!reversed)
-        push_decorations(ctx, state, p, e0, first, second);
-      else
-        push_decorations(ctx, state, e1, p, first, second);
-      move_onto(out, first);
-      move_onto(out, second);
-      text_deco::advance_in_place(state, e1, e0);
-    }
-  }
+  if (extent) decorate_up_to(ctx, state, *extent, out);
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
     // An atomic inline drops the line's decorations; the context is copied
     // only when there are some to drop.
@@ -411,8 +446,7 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
   // The context is copied only where the node drops the decorations.
   const write_info* use = &ctx;
   changed_context undecorated;
-  const css::style::style* own = sc::sc_node_style(node.info.box);
-  if (own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own)) {
+  if (drops_decorations(ctx, sc::sc_node_style(node.info.box))) {
     undecorated = ctx;
     undecorated->text_decos.clear();
     use = &*undecorated;
@@ -601,6 +635,11 @@ void paint_line_content(const write_info& ctx, const css::style::style& style, c
         ++i;
         continue;
       }
+      if (items[i].span) {
+        paint_plain_span(ctx, label, items[i], out, state);
+        ++i;
+        continue;
+      }
       if (!items[i].chars) {
         paint_inline_node(ctx, style, label, *items[i].node, out, state);
         ++i;
@@ -647,6 +686,14 @@ void paint_line_content(const write_info& ctx, const css::style::style& style, c
 void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out,
                           text_deco::text_deco_accum& state) {
   const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
+  paint_spanbox(ctx, label, span, sc::inline_item_list(node, span.spanbox_content_order), out, state);
+}
+
+namespace {
+
+// A span with the items walked for it: its node's, or a plain span's own.
+void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested_spanbox& span,
+                   const sc::inline_item_list& items, drawings& out, text_deco::text_deco_accum& state) {
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
   const double x = span.spanbox_x, y = span.spanbox_y, w = span.spanbox_w, h = span.spanbox_h;
@@ -692,7 +739,6 @@ void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::s
   const graphemes* ellipsis = nullptr;
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
-  const sc::inline_item_list items(node, span.spanbox_content_order);
   std::optional<gir::subpath> clip;
   if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
   if (!clip && css::style::text_shadow(s).empty()) {
@@ -720,6 +766,8 @@ void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::s
   if (css_filter) g = apply_box_filter(ctx, s, *css_filter, top, std::nullopt, g);
   out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
 }
+
+}  // namespace
 
 void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
   const pack::box* b = nullptr;

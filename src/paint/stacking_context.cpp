@@ -118,9 +118,9 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  // A leaf (most nodes are spans holding only runs, and paragraphs of
-  // plain lines) has nothing to walk. While the stack has room a subtree is freed by its members'
-  // own destructors, level by level; where it runs low, the rest is freed
+  // A leaf (most nodes are paragraphs of plain lines) has nothing to walk.
+  // While the stack has room a subtree is freed by its members' own
+  // destructors, level by level; where it runs low, the rest is freed
   // with a loop. Only nodes with subnodes of their own are moved out to its
   // list; a leaf is freed where it is, as is a node emptied by the move.
   if (subnodes.empty() || !stack_guard::stack_low()) return;
@@ -188,9 +188,25 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
       b);
 }
 
+namespace {
+
+bool is_run(const pack::spanbox& s) { return std::holds_alternative<pack::charsbox>(s); }
+
+}  // namespace
+
+// Neither test looks deeper than one span: a span holding a span is never
+// plain, so nested spans are each read once, however deep.
+bool is_plain_span(const pack::nested_spanbox& s) {
+  if (s.spanbox_style && forces_context(*s.spanbox_style)) return false;
+  return std::all_of(s.spanbox_content->begin(), s.spanbox_content->end(), is_run);
+}
+
 bool is_plain_line(const pack::linebox& l) {
-  return std::all_of(l.linebox_content->begin(), l.linebox_content->end(),
-                     [](const pack::spanbox& s) { return std::holds_alternative<pack::charsbox>(s); });
+  return std::all_of(l.linebox_content->begin(), l.linebox_content->end(), [](const pack::spanbox& s) {
+    if (is_run(s)) return true;
+    const auto* span = std::get_if<pack::nested_spanbox>(&s);
+    return span && is_plain_span(*span);
+  });
 }
 
 namespace {
@@ -220,12 +236,16 @@ void inline_item_list::finish(inline_item* out, pack::content_order order) {
   if (order == pack::content_order::reverse_of_logical_order) std::reverse(first, out);
 }
 
-inline_item_list::inline_item_list(const pack::linebox& l, pack::content_order order) {
-  inline_item* out = room(l.linebox_content->size());
-  for (const auto& item : *l.linebox_content) {
-    const auto* c = std::get_if<pack::charsbox>(&item);
-    if (!c) abort::abort("inline_items: a plain line holds more than runs");
-    *out++ = {c, nullptr};
+inline_item_list::inline_item_list(const pack::spanboxes& content, pack::content_order order, sc_label label) {
+  inline_item* out = room(content->size());
+  for (const auto& item : *content) {
+    if (const auto* c = std::get_if<pack::charsbox>(&item)) {
+      *out++ = {c, nullptr};
+      continue;
+    }
+    const auto* span = std::get_if<pack::nested_spanbox>(&item);
+    if (!span) abort::abort("inline_items: plain content holds an atomic inline");
+    *out++ = {nullptr, nullptr, nullptr, span, label};
   }
   finish(out, order);
 }
@@ -237,12 +257,20 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
   else if (const auto* s = std::get_if<nb::spanbox>(&n.info.box))
     content = &s->span->spanbox_content;
   const auto& subnodes = n.info.subnodes;
+  // What the node's runs, plain spans and plain lines paint in (see
+  // make_node).
+  const auto* begun = std::get_if<begin_new_context>(&n.type);
+  const sc_label inner = begun ? begun->label : n.label;
   if (content) {
     inline_item* out = room((*content)->size());
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
         *out++ = {c, nullptr};
+        continue;
+      }
+      if (const auto* span = std::get_if<pack::nested_spanbox>(&item); span && is_plain_span(*span)) {
+        *out++ = {nullptr, nullptr, nullptr, span, inner};
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
@@ -253,17 +281,14 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     return;
   }
   if (const auto* p = para_of(n.info.box)) {
-    // The plain lines stand for themselves, painting in the node's inner
-    // context (see make_node); what follows the paragraph's own subnodes
-    // (its positioned boxes) comes after its lines.
-    const auto* begun = std::get_if<begin_new_context>(&n.type);
-    const sc_label inner = begun ? begun->label : n.label;
+    // The plain lines stand for themselves; what follows the paragraph's
+    // own subnodes (its positioned boxes) comes after its lines.
     // At most one item a line or float, and one a further subnode.
     inline_item* out = room((*p->items).size() + subnodes.size());
     std::size_t k = 0;
     for (const auto& item : *p->items) {
       if (const auto* line = std::get_if<pack::linebox>(&item); line && is_plain_line(*line)) {
-        *out++ = {nullptr, nullptr, line, inner};
+        *out++ = {nullptr, nullptr, line, nullptr, inner};
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than lines");
@@ -379,16 +404,25 @@ struct builder {
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
-  // a run of characters. A run, the commonest item, makes no node (see
-  // inline_items).
+  // a run of characters or a plain span. A run, the commonest item, makes
+  // no node, nor does a plain span, which paints in `inner` as a run does
+  // (see inline_items).
   void span_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::spanboxes& content, bool& runs) {
-    const auto others = std::count_if(content->begin(), content->end(),
-                                      [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
-    runs = static_cast<std::size_t>(others) != content->size();
-    if (others == 0) return;
-    out.reserve(static_cast<std::size_t>(others));
-    for (const auto& s : *content)
-      if (!std::holds_alternative<pack::charsbox>(s)) span_node(out, inner, s);
+    const auto& items = *content;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& s = items[i];
+      if (is_run(s)) {
+        runs = true;
+        continue;
+      }
+      if (const auto* span = std::get_if<pack::nested_spanbox>(&s); span && is_plain_span(*span)) {
+        runs = true;
+        continue;
+      }
+      // Room for every item left at the first node: one list, never moved.
+      if (out.empty()) out.reserve(items.size() - i);
+      span_node(out, inner, s);
+    }
   }
 
   void span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {

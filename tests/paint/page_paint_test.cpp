@@ -880,12 +880,14 @@ TEST(PagePainting, DecorationsAcrossSpans) {
   EXPECT_EQ(count_of(hidden, " l\nS\n"), 2u) << hidden;
 }
 
-// A line holding nothing but runs gets no node of its own and is painted
-// straight from its paragraph (paint_plain_line); a line holding anything
-// more is a node, painted by paint_inline_node. Each case paints its
-// paragraphs once with plain lines, and once with an empty span closing
-// every line, which paints nothing yet gives each line its node: the
-// pages must be written alike.
+// A line holding nothing but runs and plain spans (spans of runs that
+// begin no context) gets no node of its own and is painted straight from
+// its paragraph (paint_plain_line), as a plain span is from its line
+// (paint_plain_span); a line or span holding anything more is a node,
+// painted by paint_inline_node. Each case paints its paragraphs once with
+// plain lines and spans, and once with an empty span of its own context
+// closing every line and span, which paints nothing yet gives each its
+// node: the pages must be written alike.
 TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -899,9 +901,24 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
     m.mu_z_index = cb::z_index_number{1};
   };
   const auto transparent = css::color::color{css::color::computed::transparent{}};
-  // Two lines of 20-wide runs at y (baselines y - 10 and y - 30); with
-  // `marked`, each ends in an empty span where its run ends.
-  auto para_at = [&](double y, bool marked, const paint_test::style_edit& edit) {
+  const paint_test::style_edit half_opaque = [](auto&, auto& m) { m.mu_opacity = {0.5}; };
+  // An empty span at x, of its own context, that paints nothing.
+  auto marker = [&](double x, double base) {
+    pack::nested_spanbox empty;
+    empty.spanbox_x = x;
+    empty.spanbox_y = base + 10;
+    empty.spanbox_base = base;
+    empty.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+    empty.spanbox_style = make_style(half_opaque);
+    empty.spanbox_used_style = used(transparent);
+    return empty;
+  };
+  // Two lines of 20-wide runs at y (baselines y - 10 and y - 30), the
+  // second followed, after a gap, by a span over a run (in `span_edit`,
+  // with a green background); with `marked`, the lines and the span end in
+  // a marker where their content ends.
+  auto para_at = [&](double y, bool marked, const paint_test::style_edit& edit,
+                     const paint_test::style_edit& span_edit = {}) {
     auto f = std::make_shared<font_metrics::font_metrics_scaled>();
     f->underline_thick = 1;
     f->underline_pos = -2;
@@ -911,16 +928,19 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
       pack::charsbox run = chars_at(*text, 10);
       run.charsbox_y = base;
       std::vector<pack::spanbox> items{run};
-      if (marked) {
-        pack::nested_spanbox empty;
-        empty.spanbox_x = 30;
-        empty.spanbox_y = base + 10;
-        empty.spanbox_base = base;
-        empty.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
-        empty.spanbox_style = make_style();
-        empty.spanbox_used_style = used(transparent);
-        items.push_back(empty);
+      double end = 30;
+      if (text == &cd) {
+        pack::charsbox inner = chars_at(ab, 40);
+        inner.charsbox_y = base;
+        std::vector<pack::spanbox> content{inner};
+        if (marked) content.push_back(marker(60, base));
+        pack::nested_spanbox span = span_at(40, std::move(content), span_edit);
+        span.spanbox_y = base + 10;
+        span.spanbox_base = base;
+        items.push_back(span);
+        end = 60;
       }
+      if (marked) items.push_back(marker(end, base));
       pack::linebox line;
       line.linebox_x = 10;
       line.linebox_w = 200;
@@ -945,6 +965,7 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
   const page_case cases[] = {
       {"a paragraph", [&](bool m) { return para_at(150, m, {}); }},
       {"an underlined paragraph", [&](bool m) { return para_at(150, m, underlined); }},
+      {"an underlined span", [&](bool m) { return para_at(150, m, {}, underlined); }},
       {"a floated paragraph", [&](bool m) { return block_of(para_at(150, m, floated), {}); }},
       {"inside a relative box with z-index auto", [&](bool m) { return block_of(para_at(150, m, {}), relative_auto); }},
       {"inside a raised box inside a float",

@@ -69,9 +69,9 @@ TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
   ASSERT_EQ(lines.size(), 1u);
   const auto& laid = std::get<pack::linebox>(std::get<alt::para>(para.box_content).items->at(0));
   EXPECT_EQ(lines[0].line, &laid);
-  EXPECT_EQ(lines[0].line_label, 1);
+  EXPECT_EQ(lines[0].label, 1);
   EXPECT_EQ(lines[0].node, nullptr);
-  const inline_item_list runs(laid, pack::content_order::same_as_logical_order);
+  const inline_item_list runs(laid.linebox_content, pack::content_order::same_as_logical_order, 1);
   ASSERT_EQ(runs.items().size(), 1u);
   EXPECT_EQ(runs.items()[0].chars, &std::get<pack::charsbox>(laid.linebox_content->at(0)));
   for (const auto& s : root.subnodes) {
@@ -182,11 +182,20 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   auto [label, root] = make_stacking_context_borrowing(para);
   const auto& items = root.subnodes;
   ASSERT_EQ(items.size(), 2u);
+  // The positioned span begins no context: holding only runs (here none),
+  // it is plain and gets no node, yet it is walked in its place.
   const auto& spans = items[0].info.subnodes;
-  EXPECT_FALSE(begins(spans.at(0)));
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_TRUE(begins(spans.at(0)));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::spanbox>(spans.at(0).info.box));
   EXPECT_TRUE(begins(spans.at(1)));
-  EXPECT_TRUE(begins(spans.at(2)));
-  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(spans.at(2).info.box));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(spans.at(1).info.box));
+  const auto walked = inline_items(items[0], pack::content_order::same_as_logical_order);
+  ASSERT_EQ(walked.size(), 3u);
+  EXPECT_EQ(walked[0].span, &std::get<pack::nested_spanbox>(line.linebox_content->at(0)));
+  EXPECT_EQ(walked[0].label, label);
+  EXPECT_EQ(walked[1].node, &spans[0]);
+  EXPECT_EQ(walked[2].node, &spans[1]);
   EXPECT_TRUE(root.sub_levels.empty());  // inline nodes give no level
   // A float between lines is an atomic inline in a real context.
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(items[1].info.box));
@@ -311,7 +320,7 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
     ASSERT_EQ(walked.size(), 4u);
     for (std::size_t i : {0u, 2u}) {
       EXPECT_NE(walked[i].line, nullptr) << i;
-      EXPECT_EQ(walked[i].line_label, own) << i;
+      EXPECT_EQ(walked[i].label, own) << i;
       EXPECT_EQ(walked[i].node, nullptr) << i;
     }
     EXPECT_EQ(walked[1].node, &lines[0]);
