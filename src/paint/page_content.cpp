@@ -139,11 +139,32 @@ void paint_descendant_in_layer(const write_info& ctx, sc::sc_label label, const 
   if (!std::holds_alternative<sc::inflow_nonpositioned_blocklike_descendant>(d) ||
       !std::holds_alternative<nb::blocklevel>(s.info.box))
     return;
-  if (std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(l))
-    paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
-  else
+  if (std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(l)) {
+    // Most blocks have neither background nor border: the walk into them
+    // (their transform, clips and context set up to find nothing) is left
+    // out for them.
+    if (!draws_no_background(node_box(s.info.box))) paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
+  } else {
     paint_box_node(single_layer{self_inline{}}, ctx, label, s, out);
+  }
 }
+
+}  // namespace
+
+bool draws_no_background(const pack::box& b) {
+  const auto& c = b.box_content;
+  if (std::holds_alternative<alt::table>(c) || std::holds_alternative<alt::table_row>(c) ||
+      std::holds_alternative<alt::columns>(c) || std::holds_alternative<alt::svg>(c))
+    return false;
+  const auto& u = used_of(b);
+  if (!std::holds_alternative<css::color::computed::transparent>(u.used_background_color.v)) return false;
+  if (border::any_side_drawn(u.used_borders) || !css::style::box_shadow(*b.box_style).empty()) return false;
+  return std::none_of(u.background_image.begin(), u.background_image.end(), [](const prepack::bg& l) {
+    return std::holds_alternative<prepack::bg_alt::bg_image>(l);
+  });
+}
+
+namespace {
 
 void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
   const pack::box& b = node_box(node.info.box);
