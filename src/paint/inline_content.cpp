@@ -777,6 +777,8 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
       },
       node.info.box);
   if (!b) return;
+  // The contents painted here are those holds_inline_content names: the
+  // in-flow inline layer calls in for no other block.
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
     // A line mostly paints a drawing or two, all kept in `out`: room for
     // one a line at once spares the list its growth step by step.

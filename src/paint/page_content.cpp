@@ -144,12 +144,20 @@ void paint_descendant_in_layer(const write_info& ctx, sc::sc_label label, const 
     // (their transform, clips and context set up to find nothing) is left
     // out for them.
     if (!draws_no_background(node_box(s.info.box))) paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
-  } else {
+  } else if (holds_inline_content(node_box(s.info.box))) {
+    // Likewise a block of blocks has no inline content of its own: its
+    // children's comes through the walk of the layer into it.
     paint_box_node(single_layer{self_inline{}}, ctx, label, s, out);
   }
 }
 
 }  // namespace
+
+bool holds_inline_content(const pack::box& b) {
+  const auto& c = b.box_content;
+  return std::holds_alternative<alt::para>(c) || std::holds_alternative<alt::image>(c) ||
+         std::holds_alternative<alt::svg>(c);
+}
 
 bool draws_no_background(const pack::box& b) {
   const auto& c = b.box_content;

@@ -55,6 +55,11 @@ gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::s
 // draws nothing; false is always a safe answer.
 bool draws_no_background(const pack::box& b);
 
+// Whether a box has content of its own for the self_inline layer: a
+// paragraph, an image or a drawing. Any other content (blocks, a list, a
+// table, ...) paints nothing there: its children have layers of their own.
+bool holds_inline_content(const pack::box& b);
+
 // The self_inline layer of a box: a paragraph's lines and floats, an image
 // or a drawing.
 void paint_self_inline(const write_info& ctx, stacking_context::sc_label label, const stacking_context::sc_node& node,

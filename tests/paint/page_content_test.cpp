@@ -219,6 +219,41 @@ TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
   }
 }
 
+// The in-flow inline content layer likewise passes over a block that
+// holds_inline_content says has none; each content is painted the general
+// way (paint_box_node with a single self_inline layer) to check.
+TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  auto with_content = [](pack::box_content c) {
+    pack::box b = block(0.5, {block(0.6)});
+    b.box_content = std::move(c);
+    return b;
+  };
+  pack::listbox item;
+  item.list_content = pack::boxes(std::vector<pack::box>{block(0.6)});
+  struct inline_case {
+    const char* what;
+    pack::box box;
+    bool holds;
+  };
+  const inline_case cases[] = {
+      {"blocks", block(0.5, {block(0.6)}), false},
+      {"a list item", with_content(alt::list{pack::shared<pack::listbox>(item)}), false},
+      {"a table", with_content(alt::table{}), false},
+      {"a paragraph", with_content(alt::para{pack::paraboxes(std::vector<pack::parabox>{line})}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(holds_inline_content(c.box), c.holds);
+    auto [label, root] = stacking_context::make_stacking_context_borrowing(c.box);
+    const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
+    drawings d;
+    paint_box_node(single_layer{self_inline{}}, write_info{}, label, node, d);
+    if (!c.holds) EXPECT_TRUE(d.empty());
+  }
+}
+
 TEST(PageContent, AVerticalBoxsFilterWorksInItsTurnedContentBox) {
   const style_edit filtered = [](auto&, auto& m) {
     m.mu_filter = {css::filter_props::filter0{css::filter_props::grayscale{1}},
