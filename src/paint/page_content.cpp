@@ -165,11 +165,15 @@ bool draws_no_background(const pack::box& b) {
       std::holds_alternative<alt::columns>(c) || std::holds_alternative<alt::svg>(c))
     return false;
   const auto& u = used_of(b);
-  if (!std::holds_alternative<css::color::computed::transparent>(u.used_background_color.v)) return false;
-  if (border::any_side_drawn(u.used_borders) || !css::style::box_shadow(*b.box_style).empty()) return false;
-  return std::none_of(u.background_image.begin(), u.background_image.end(), [](const prepack::bg& l) {
-    return std::holds_alternative<prepack::bg_alt::bg_image>(l);
-  });
+  return !border::any_side_drawn(u.used_borders) && draws_no_background_layers(*b.box_style, u, u.background_image);
+}
+
+bool draws_no_background_layers(const css::style::style& s, const used_style::used_style& u,
+                                const std::vector<prepack::bg>& layers) {
+  return std::holds_alternative<css::color::computed::transparent>(u.used_background_color.v) &&
+         css::style::box_shadow(s).empty() && std::none_of(layers.begin(), layers.end(), [](const prepack::bg& l) {
+           return std::holds_alternative<prepack::bg_alt::bg_image>(l);
+         });
 }
 
 namespace {
@@ -402,6 +406,9 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
   // cost more than painting a plain colour. They are made in the branch
   // that needs them: an empty optional of them, set aside for every box,
   // was zero-filled first.
+  // Most boxes and spans have no background at all: they are told from
+  // their style before any of that is set up.
+  if (draws_no_background_layers(s, u, layers)) return;
   drawings bg;
   auto draw = [&](resource_tables& tables) {
     background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area},

@@ -47,6 +47,13 @@ gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::s
                                       const std::optional<filter_add::separate_top_layer>& top,
                                       const std::optional<matrix::matrix>& frame, const gir::graphics_object& content);
 
+// Whether a box's or span's background is sure to draw nothing: no box
+// shadow, no image layer, a transparent colour. paint_backgrounds then
+// leaves out the general way (background::draw_box_background), which
+// would draw nothing; false is always a safe answer.
+bool draws_no_background_layers(const css::style::style& s, const used_style::used_style& u,
+                                const std::vector<prepack::bg>& layers);
+
 // Whether a block is sure to draw nothing in its own backgrounds-and-borders
 // layer, told from its style alone: no box shadow, no image layer, a
 // transparent colour, no border drawn, and a content (not a table, row,
