@@ -162,6 +162,15 @@ TEST(PageContent, ClipsAndVisibility) {
   EXPECT_EQ(fill_order(paint(hidden)), std::vector<std::string>{"0.5000"});
 }
 
+// The drawing of one layer of a box painted as the root of its own tree.
+drawings paint_one_layer(const pack::box& b, const layer& l) {
+  auto [label, root] = stacking_context::make_stacking_context_borrowing(b);
+  const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
+  drawings d;
+  paint_box_node(single_layer{l}, write_info{}, label, node, d);
+  return d;
+}
+
 // The in-flow backgrounds layer passes over a block that draws_no_background
 // says draws nothing there, instead of walking into it (paint_box_node with
 // a single self_bg layer). Each case is painted that general way: where the
@@ -211,11 +220,7 @@ TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(draws_no_background(c.box), c.told_none);
-    auto [label, root] = stacking_context::make_stacking_context_borrowing(c.box);
-    const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
-    drawings d;
-    paint_box_node(single_layer{self_bg{}}, write_info{}, label, node, d);
-    EXPECT_EQ(!d.empty(), c.draws);
+    EXPECT_EQ(!paint_one_layer(c.box, self_bg{}).empty(), c.draws);
   }
 }
 
@@ -246,11 +251,7 @@ TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(holds_inline_content(c.box), c.holds);
-    auto [label, root] = stacking_context::make_stacking_context_borrowing(c.box);
-    const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
-    drawings d;
-    paint_box_node(single_layer{self_inline{}}, write_info{}, label, node, d);
-    if (!c.holds) EXPECT_TRUE(d.empty());
+    if (!c.holds) EXPECT_TRUE(paint_one_layer(c.box, self_inline{}).empty());
   }
 }
 
