@@ -80,7 +80,7 @@ std::optional<paint_color> side_color(metadata::color_options opts, line_style s
 }
 
 gir::graphics_object paint_sides(metadata::color_options opts, gir::conversion conv,
-                                 const std::vector<border_params>& records) {
+                                 std::vector<border_params> records) {
   // Rotate so that a side joining the first one comes first: the two then
   // merge into one shape, with no seam at their corner.
   auto joins = [](const border_params& last, const border_params& first) {
@@ -101,7 +101,7 @@ gir::graphics_object paint_sides(metadata::color_options opts, gir::conversion c
       default: return false;
     }
   };
-  std::vector<border_params> ordered = records;
+  std::vector<border_params>& ordered = records;
   for (std::size_t k = 0; k < ordered.size() && joins(ordered.back(), ordered.front()); ++k) {
     border_params last = std::move(ordered.back());
     ordered.pop_back();
@@ -219,7 +219,7 @@ gir::graphics_object paint_box_borders(metadata::color_options opts, gir::conver
   for (auto* r : {&left, &top, &right, &bottom})
     if (*r) records.push_back(std::move(**r));
   if (records.empty()) return gir::empty();
-  return paint_sides(opts, conv, records);
+  return paint_sides(opts, conv, std::move(records));
 }
 
 std::vector<gir::graphics_object> paint_box_borders_onto(metadata::color_options opts, gir::conversion conv,

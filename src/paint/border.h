@@ -157,8 +157,9 @@ bool any_side_drawn(const css::box::borders& b);
 std::vector<gir::graphics_object> paint_box_borders_onto(metadata::color_options opts, gir::conversion conv,
                                                          const css::box::borders& b, double x, double y, double W,
                                                          double H, std::vector<gir::graphics_object> rest);
+// The records are taken: both callers make them for this call alone.
 gir::graphics_object paint_sides(metadata::color_options opts, gir::conversion conv,
-                                 const std::vector<border_params>& records);
+                                 std::vector<border_params> records);
 gir::graphics_object paint_side(metadata::color_options opts, gir::conversion conv, which_border w, point start,
                                 point end, const css::color::color& c, double width, css::box::line_style style,
                                 const border_path& out, const border_path& double1, const border_path& mid,

@@ -271,14 +271,16 @@ std::optional<std::pair<double, double>> margins_of(const used_style::used_style
   return std::nullopt;
 }
 
+// The horizontal extent of a span with its margins.
+std::pair<double, double> span_extent(const pack::nested_spanbox& sp) {
+  const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
+  const double x = sp.spanbox_x - sp.spanbox_dx;
+  return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
+}
+
 // The horizontal extent of an inline-level node with its margins.
 std::optional<std::pair<double, double>> inline_extent(const sc::sc_node& n) {
-  if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) {
-    const auto& sp = *s->span;
-    const auto m = margins_of(used_of(sp.spanbox_used_style.ptr())).value_or(std::pair{0.0, 0.0});
-    const double x = sp.spanbox_x - sp.spanbox_dx;
-    return std::pair{x - m.first, x + double(sp.spanbox_w) + m.second};
-  }
+  if (const auto* s = std::get_if<nb::spanbox>(&n.info.box)) return span_extent(*s->span);
   if (const auto* b = std::get_if<nb::inline_box>(&n.info.box)) {
     const auto m = margins_of(used_of(*b->box)).value_or(std::pair{0.0, 0.0});
     return std::pair{b->box->box_x - m.first, b->box->box_x + b->box->box_w + m.second};
@@ -335,9 +337,10 @@ void paint_text_shadows_and_clip(const write_info& ctx, const css::style::style&
   }
 }
 
-void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label, const sc::sc_node& node,
-                   drawings& out) {
-  const pack::linebox& line = *std::get<nb::linebox>(node.info.box).line;
+// A line with its items: those of its node, or for a plain line (which has
+// none) its runs.
+void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc_label label,
+                   const pack::linebox& line, const sc::inline_item_list& items, drawings& out) {
   double x = line.linebox_x, w = line.linebox_w;
   if (line.linebox_indent) {
     x += *line.linebox_indent;
@@ -346,7 +349,6 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   auto state = text_deco::line_state(css::style::visibility(style), line.linebox_content_order,
                                      metrics_of(line.linebox_font_metrics), ctx.text_decos, x, x + w,
                                      line.linebox_base);
-  const sc::inline_item_list items(node, line.linebox_content_order);
   // Without shadows the words are the line's drawing as they are, painted
   // where they stay rather than gathered first and moved over.
   if (css::style::text_shadow(style).empty()) {
@@ -356,6 +358,64 @@ void paint_linebox(const write_info& ctx, const css::style::style& style, sc::sc
   drawings pieces;
   paint_line_content(ctx, style, ellipsis_of(line.linebox_ellipsis), label, items.items(), pieces, state);
   paint_text_shadows_and_clip(ctx, style, pieces, std::nullopt, out);
+}
+
+// A plain line of a paragraph, as paint_inline_node paints the node of a
+// line that holds more: only in its own context, and without touching the
+// decoration state around it (a line has an extent of none there, and
+// starts a state of its own).
+void paint_plain_line(const write_info& ctx, const css::style::style& style, sc::sc_label label,
+                      const sc::inline_item& item, drawings& out) {
+  if (item.label != label) return;
+  const pack::linebox& line = *item.line;
+  paint_linebox(ctx, style, label, line,
+                sc::inline_item_list(line.linebox_content, line.linebox_content_order, item.label), out);
+}
+
+// The decorations pending before an inline-level item at `extent`, drawn
+// up to it, and the state moved past it.
+void decorate_up_to(const write_info& ctx, text_deco::text_deco_accum& state, std::pair<double, double> extent,
+                    drawings& out) {
+  const auto pend = text_deco::pending(state);
+  if (!pend) return;
+  const auto [order, p] = *pend;
+  const auto [e0, e1] = extent;
+  const bool reversed = order == pack::content_order::reverse_of_logical_order;
+  if (!reversed ? e0 > p : e1 < p) {
+    drawings first, second;
+    if (!reversed)
+      push_decorations(ctx, state, p, e0, first, second);
+    else
+      push_decorations(ctx, state, e1, p, first, second);
+    move_onto(out, first);
+    move_onto(out, second);
+    text_deco::advance_in_place(state, e1, e0);
+  }
+}
+
+// Whether an inline-level item of the given style drops the decorations
+// of the line around it.
+bool drops_decorations(const write_info& ctx, const css::style::style* own) {
+  return own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own);
+}
+
+void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested_spanbox& span,
+                   const sc::inline_item_list& items, drawings& out, text_deco::text_deco_accum& state);
+
+// A plain span, as paint_inline_node paints the node of a span that holds
+// more (or begins a context of its own, which a plain span does not).
+void paint_plain_span(const write_info& ctx, sc::sc_label label, const sc::inline_item& item, drawings& out,
+                      text_deco::text_deco_accum& state) {
+  if (item.label != label) return;
+  const pack::nested_spanbox& span = *item.span;
+  decorate_up_to(ctx, state, span_extent(span), out);
+  changed_context undecorated;
+  if (drops_decorations(ctx, span.spanbox_style.ptr().get())) {
+    undecorated = ctx;
+    undecorated->text_decos.clear();
+  }
+  paint_spanbox(undecorated ? *undecorated : ctx, label, span,
+                sc::inline_item_list(span.spanbox_content, span.spanbox_content_order, item.label), out, state);
 }
 
 // One item of a line that is not a run of characters; `state` is left as
@@ -369,21 +429,7 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
     return;
   }
   const auto extent = inline_extent(node);
-  if (const auto pend = text_deco::pending(state); pend && extent) {
-    const auto [order, p] = *pend;
-    const auto [e0, e1] = *extent;
-    const bool reversed = order == pack::content_order::reverse_of_logical_order;
-    if (!reversed ? e0 > p : e1 < p) {
-      drawings first, second;
-      if (!reversed)
-        push_decorations(ctx, state, p, e0, first, second);
-      else
-        push_decorations(ctx, state, e1, p, first, second);
-      move_onto(out, first);
-      move_onto(out, second);
-      text_deco::advance_in_place(state, e1, e0);
-    }
-  }
+  if (extent) decorate_up_to(ctx, state, *extent, out);
   if (const auto* begun = std::get_if<sc::begin_new_context>(&node.type)) {
     // An atomic inline drops the line's decorations; the context is copied
     // only when there are some to drop.
@@ -400,8 +446,7 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
   // The context is copied only where the node drops the decorations.
   const write_info* use = &ctx;
   changed_context undecorated;
-  const css::style::style* own = sc::sc_node_style(node.info.box);
-  if (own && !ctx.text_decos.empty() && !css::style::queries::is_in_flow(*own)) {
+  if (drops_decorations(ctx, sc::sc_node_style(node.info.box))) {
     undecorated = ctx;
     undecorated->text_decos.clear();
     use = &*undecorated;
@@ -416,8 +461,9 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
       out.push_back(gir::annotated{gir::to_graphics_object(std::move(d)), gir::do_not_apply_text_shadow{}});
   } else if (std::holds_alternative<nb::spanbox>(node.info.box)) {
     paint_nested_spanbox(c, label, node, out, state);
-  } else if (std::holds_alternative<nb::linebox>(node.info.box)) {
-    paint_linebox(c, style, label, node, out);
+  } else if (const auto* l = std::get_if<nb::linebox>(&node.info.box)) {
+    const pack::linebox& line = *l->line;
+    paint_linebox(c, style, label, line, sc::inline_item_list(node, line.linebox_content_order), out);
   }
 }
 
@@ -584,6 +630,16 @@ void paint_line_content(const write_info& ctx, const css::style::style& style, c
   stack_guard::run([&] {
     std::size_t i = 0;
     while (i < items.size()) {
+      if (items[i].line) {
+        paint_plain_line(ctx, style, label, items[i], out);
+        ++i;
+        continue;
+      }
+      if (items[i].span) {
+        paint_plain_span(ctx, label, items[i], out, state);
+        ++i;
+        continue;
+      }
       if (!items[i].chars) {
         paint_inline_node(ctx, style, label, *items[i].node, out, state);
         ++i;
@@ -630,6 +686,14 @@ void paint_line_content(const write_info& ctx, const css::style::style& style, c
 void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out,
                           text_deco::text_deco_accum& state) {
   const pack::nested_spanbox& span = *std::get<nb::spanbox>(node.info.box).span;
+  paint_spanbox(ctx, label, span, sc::inline_item_list(node, span.spanbox_content_order), out, state);
+}
+
+namespace {
+
+// A span with the items walked for it: its node's, or a plain span's own.
+void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested_spanbox& span,
+                   const sc::inline_item_list& items, drawings& out, text_deco::text_deco_accum& state) {
   const css::style::style& s = *span.spanbox_style;
   const auto& u = used_of(span.spanbox_used_style.ptr());
   const double x = span.spanbox_x, y = span.spanbox_y, w = span.spanbox_w, h = span.spanbox_h;
@@ -675,7 +739,6 @@ void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::s
   const graphemes* ellipsis = nullptr;
   if (const auto* sub = std::get_if<pack::spanbox_sub_info_alt::spanbox_sub_info>(&span.spanbox_sub_info))
     ellipsis = ellipsis_of(sub->spanbox_ellipsis);
-  const sc::inline_item_list items(node, span.spanbox_content_order);
   std::optional<gir::subpath> clip;
   if (css::box::overflow_clips(css::style::overflow(s))) clip = overflow_clip(u, x, y, w, h, ctx.clips).first;
   if (!clip && css::style::text_shadow(s).empty()) {
@@ -704,6 +767,8 @@ void paint_nested_spanbox(const write_info& ctx, sc::sc_label label, const sc::s
   out.push_back(gir::annotated{std::move(g), gir::do_not_apply_text_shadow{}});
 }
 
+}  // namespace
+
 void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
   const pack::box* b = nullptr;
   std::visit(
@@ -712,13 +777,15 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
       },
       node.info.box);
   if (!b) return;
+  // The contents painted here are those holds_inline_content names: the
+  // in-flow inline layer calls in for no other block.
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
     // A line mostly paints a drawing or two, all kept in `out`: room for
     // one a line at once spares the list its growth step by step.
-    out.reserve(out.size() + node.info.subnodes.size());
+    const sc::inline_item_list items(node, pack::content_order::same_as_logical_order);
+    out.reserve(out.size() + items.items().size());
     auto state = text_deco::empty_state();
-    paint_line_content(ctx, *b->box_style, nullptr, label,
-                       sc::inline_item_list(node, pack::content_order::same_as_logical_order).items(), out, state);
+    paint_line_content(ctx, *b->box_style, nullptr, label, items.items(), out, state);
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {
     paint_image_box(ctx, *b, *i->picture, out);
   } else if (const auto* svg = std::get_if<pack::box_content_alt::svg>(&b->box_content)) {

@@ -139,11 +139,44 @@ void paint_descendant_in_layer(const write_info& ctx, sc::sc_label label, const 
   if (!std::holds_alternative<sc::inflow_nonpositioned_blocklike_descendant>(d) ||
       !std::holds_alternative<nb::blocklevel>(s.info.box))
     return;
-  if (std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(l))
-    paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
-  else
+  if (std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(l)) {
+    // Most blocks have neither background nor border: the walk into them
+    // (their transform, clips and context set up to find nothing) is left
+    // out for them.
+    if (!draws_no_background(node_box(s.info.box))) paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
+  } else if (holds_inline_content(node_box(s.info.box))) {
+    // Likewise a block of blocks has no inline content of its own: its
+    // children's comes through the walk of the layer into it.
     paint_box_node(single_layer{self_inline{}}, ctx, label, s, out);
+  }
 }
+
+}  // namespace
+
+bool holds_inline_content(const pack::box& b) {
+  const auto& c = b.box_content;
+  return std::holds_alternative<alt::para>(c) || std::holds_alternative<alt::image>(c) ||
+         std::holds_alternative<alt::svg>(c);
+}
+
+bool draws_no_background(const pack::box& b) {
+  const auto& c = b.box_content;
+  if (std::holds_alternative<alt::table>(c) || std::holds_alternative<alt::table_row>(c) ||
+      std::holds_alternative<alt::columns>(c) || std::holds_alternative<alt::svg>(c))
+    return false;
+  const auto& u = used_of(b);
+  return !border::any_side_drawn(u.used_borders) && draws_no_background_layers(*b.box_style, u, u.background_image);
+}
+
+bool draws_no_background_layers(const css::style::style& s, const used_style::used_style& u,
+                                const std::vector<prepack::bg>& layers) {
+  return std::holds_alternative<css::color::computed::transparent>(u.used_background_color.v) &&
+         css::style::box_shadow(s).empty() && std::none_of(layers.begin(), layers.end(), [](const prepack::bg& l) {
+           return std::holds_alternative<prepack::bg_alt::bg_image>(l);
+         });
+}
+
+namespace {
 
 void paint_self_bg(const write_info& ctx, sc::sc_label label, const sc::sc_node& node, drawings& out) {
   const pack::box& b = node_box(node.info.box);
@@ -373,6 +406,9 @@ void paint_backgrounds(const write_info& ctx, const css::style::style& s, const 
   // cost more than painting a plain colour. They are made in the branch
   // that needs them: an empty optional of them, set aside for every box,
   // was zero-filled first.
+  // Most boxes and spans have no background at all: they are told from
+  // their style before any of that is set up.
+  if (draws_no_background_layers(s, u, layers)) return;
   drawings bg;
   auto draw = [&](resource_tables& tables) {
     background::draw_box_background(ctx.info0, {ctx.bg_areas.fixed_area, ctx.bg_areas.fixed_bleed_area},

@@ -164,7 +164,22 @@ const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p
   return k.nodes;
 }
 gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv) {
-  return gir::to_graphics_object(fill_color_ops(p, conv));
+  struct kept {
+    bool valid = false;
+    paint_color colour;
+    gir::conversion conv{};
+    gir::graphics_object object;
+  };
+  thread_local kept k;
+  if (k.valid && same_color_bits(k.colour.color, p.color) && same_bits(k.colour.opacity, p.opacity) &&
+      k.colour.overprint == p.overprint && k.conv == conv)
+    return k.object;
+  k.valid = false;
+  k.object = gir::to_graphics_object(fill_color_ops(p, conv));
+  k.colour = p;
+  k.conv = conv;
+  k.valid = true;
+  return k.object;
 }
 gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv) {
   return gir::to_graphics_object(stroke_color_ops(c, conv, std::nullopt, 1));

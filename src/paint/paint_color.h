@@ -59,6 +59,10 @@ gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion c
 // kept per thread and shared by every drawing that asks again while the
 // colour stays the same bit for bit (see same_color_bits).
 const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p, gir::conversion conv);
+// The fill colour's operations as one drawing. Borders and backgrounds are
+// painted in a few colours, mostly one after another in the same: the last
+// colour's drawing is kept per thread and shared while the colour stays the
+// same bit for bit, as stroke_color_nodes keeps its nodes.
 gir::graphics_object fill_color_object(const paint_color& p, gir::conversion conv);
 gir::graphics_object opaque_stroke_color_object(const pdf::color::color& c, gir::conversion conv);
 gir::graphics_object opaque_fill_color_object(const pdf::color::color& c, gir::conversion conv);

@@ -47,6 +47,26 @@ gir::graphics_object apply_box_filter(const write_info& ctx, const css::style::s
                                       const std::optional<filter_add::separate_top_layer>& top,
                                       const std::optional<matrix::matrix>& frame, const gir::graphics_object& content);
 
+// Whether a box's or span's background is sure to draw nothing: no box
+// shadow, no image layer, a transparent colour. paint_backgrounds then
+// leaves out the general way (background::draw_box_background), which
+// would draw nothing; false is always a safe answer.
+bool draws_no_background_layers(const css::style::style& s, const used_style::used_style& u,
+                                const std::vector<prepack::bg>& layers);
+
+// Whether a block is sure to draw nothing in its own backgrounds-and-borders
+// layer, told from its style alone: no box shadow, no image layer, a
+// transparent colour, no border drawn, and a content (not a table, row,
+// column set or drawing) that adds nothing to the layer. For such a block
+// the layer's general way (paint_box_node with a single self_bg layer)
+// draws nothing; false is always a safe answer.
+bool draws_no_background(const pack::box& b);
+
+// Whether a box has content of its own for the self_inline layer: a
+// paragraph, an image or a drawing. Any other content (blocks, a list, a
+// table, ...) paints nothing there: its children have layers of their own.
+bool holds_inline_content(const pack::box& b);
+
 // The self_inline layer of a box: a paragraph's lines and floats, an image
 // or a drawing.
 void paint_self_inline(const write_info& ctx, stacking_context::sc_label label, const stacking_context::sc_node& node,

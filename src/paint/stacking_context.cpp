@@ -118,9 +118,9 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
 }
 
 sc_node_info::~sc_node_info() {
-  // A leaf (most nodes are lines and spans holding only runs) has nothing
-  // to walk. While the stack has room a subtree is freed by its members'
-  // own destructors, level by level; where it runs low, the rest is freed
+  // A leaf (most nodes are paragraphs of plain lines) has nothing to walk.
+  // While the stack has room a subtree is freed by its members' own
+  // destructors, level by level; where it runs low, the rest is freed
   // with a loop. Only nodes with subnodes of their own are moved out to its
   // list; a leaf is freed where it is, as is a node emptied by the move.
   if (subnodes.empty() || !stack_guard::stack_low()) return;
@@ -188,6 +188,68 @@ const css::style::style* sc_node_style(const sc_node_box& b) {
       b);
 }
 
+namespace {
+
+bool is_run(const pack::spanbox& s) { return std::holds_alternative<pack::charsbox>(s); }
+
+}  // namespace
+
+// Neither test looks deeper than one span: a span holding a span is never
+// plain, so nested spans are each read once, however deep.
+bool is_plain_span(const pack::nested_spanbox& s) {
+  if (s.spanbox_style && forces_context(*s.spanbox_style)) return false;
+  return std::all_of(s.spanbox_content->begin(), s.spanbox_content->end(), is_run);
+}
+
+bool is_plain_line(const pack::linebox& l) {
+  return std::all_of(l.linebox_content->begin(), l.linebox_content->end(), [](const pack::spanbox& s) {
+    if (is_run(s)) return true;
+    const auto* span = std::get_if<pack::nested_spanbox>(&s);
+    return span && is_plain_span(*span);
+  });
+}
+
+namespace {
+
+// The paragraph content of a node's box, if it has one.
+const alt::para* para_of(const sc_node_box& b) {
+  return std::visit(
+      [](const auto& x) -> const alt::para* {
+        if constexpr (requires { x.box; })
+          return std::get_if<alt::para>(&x.box->box_content);
+        else
+          return nullptr;
+      },
+      b);
+}
+
+}  // namespace
+
+inline_item* inline_item_list::room(std::size_t n) {
+  if (n > few_.size()) many_.resize(n);
+  return many_.empty() ? few_.data() : many_.data();
+}
+
+void inline_item_list::finish(inline_item* out, pack::content_order order) {
+  inline_item* first = many_.empty() ? few_.data() : many_.data();
+  size_ = static_cast<std::size_t>(out - first);
+  if (order == pack::content_order::reverse_of_logical_order) std::reverse(first, out);
+}
+
+inline_item_list::inline_item_list(const pack::spanboxes& content, pack::content_order order, sc_label label) {
+  inline_item* out = room(content->size());
+  for (const auto& item : *content) {
+    if (const auto* c = std::get_if<pack::charsbox>(&item)) {
+      *out++ = {c, nullptr};
+      continue;
+    }
+    const auto* span = std::get_if<pack::nested_spanbox>(&item);
+    if (!span) abort::abort("inline_items: plain content holds an atomic inline");
+    *out++ = {nullptr, nullptr, nullptr, span, label};
+  }
+  finish(out, order);
+}
+
 inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) {
   const pack::spanboxes* content = nullptr;
   if (const auto* l = std::get_if<nb::linebox>(&n.info.box))
@@ -195,27 +257,50 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
   else if (const auto* s = std::get_if<nb::spanbox>(&n.info.box))
     content = &s->span->spanbox_content;
   const auto& subnodes = n.info.subnodes;
-  size_ = content ? (*content)->size() : subnodes.size();
-  if (size_ > few_.size()) many_.resize(size_);
-  inline_item* out = many_.empty() ? few_.data() : many_.data();
+  // What the node's runs, plain spans and plain lines paint in (see
+  // make_node).
+  const auto* begun = std::get_if<begin_new_context>(&n.type);
+  const sc_label inner = begun ? begun->label : n.label;
   if (content) {
+    inline_item* out = room((*content)->size());
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
         *out++ = {c, nullptr};
         continue;
       }
+      if (const auto* span = std::get_if<pack::nested_spanbox>(&item); span && is_plain_span(*span)) {
+        *out++ = {nullptr, nullptr, nullptr, span, inner};
+        continue;
+      }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
       *out++ = {nullptr, &subnodes[k++]};
     }
     if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
-  } else {
-    for (const auto& s : subnodes) *out++ = {nullptr, &s};
+    finish(out, order);
+    return;
   }
-  if (order == pack::content_order::reverse_of_logical_order) {
-    inline_item* first = out - static_cast<std::ptrdiff_t>(size_);
-    std::reverse(first, out);
+  if (const auto* p = para_of(n.info.box)) {
+    // The plain lines stand for themselves; what follows the paragraph's
+    // own subnodes (its positioned boxes) comes after its lines.
+    // At most one item a line or float, and one a further subnode.
+    inline_item* out = room((*p->items).size() + subnodes.size());
+    std::size_t k = 0;
+    for (const auto& item : *p->items) {
+      if (const auto* line = std::get_if<pack::linebox>(&item); line && is_plain_line(*line)) {
+        *out++ = {nullptr, nullptr, line, nullptr, inner};
+        continue;
+      }
+      if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than lines");
+      *out++ = {nullptr, &subnodes[k++]};
+    }
+    for (; k < subnodes.size(); ++k) *out++ = {nullptr, &subnodes[k]};
+    finish(out, order);
+    return;
   }
+  inline_item* out = room(subnodes.size());
+  for (const auto& s : subnodes) *out++ = {nullptr, &s};
+  finish(out, order);
 }
 
 std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order) {
@@ -319,16 +404,25 @@ struct builder {
   }
 
   // The nodes of a line's or span's items; `runs` is set when any item is
-  // a run of characters. A run, the commonest item, makes no node (see
-  // inline_items).
+  // a run of characters or a plain span. A run, the commonest item, makes
+  // no node, nor does a plain span, which paints in `inner` as a run does
+  // (see inline_items).
   void span_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::spanboxes& content, bool& runs) {
-    const auto others = std::count_if(content->begin(), content->end(),
-                                      [](const pack::spanbox& s) { return !std::holds_alternative<pack::charsbox>(s); });
-    runs = static_cast<std::size_t>(others) != content->size();
-    if (others == 0) return;
-    out.reserve(static_cast<std::size_t>(others));
-    for (const auto& s : *content)
-      if (!std::holds_alternative<pack::charsbox>(s)) span_node(out, inner, s);
+    const auto& items = *content;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& s = items[i];
+      if (is_run(s)) {
+        runs = true;
+        continue;
+      }
+      if (const auto* span = std::get_if<pack::nested_spanbox>(&s); span && is_plain_span(*span)) {
+        runs = true;
+        continue;
+      }
+      // Room for every item left at the first node: one list, never moved.
+      if (out.empty()) out.reserve(items.size() - i);
+      span_node(out, inner, s);
+    }
   }
 
   void span_node(std::vector<sc_node>& out, const current_sc& cur, const pack::spanbox& s) {
@@ -402,7 +496,7 @@ struct builder {
               unwrapped.box_content = *content;
               x.box = nb::box_ref::own(std::move(unwrapped));
             }
-            content_subnodes(out, inner, x.box->box_content, collapse);
+            content_subnodes(out, inner, x.box->box_content, collapse, runs);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
               for (const auto& ab : **it) block_node(out, inner, ab, 0, false);
           }
@@ -410,8 +504,10 @@ struct builder {
         nbox);
   }
 
+  // `runs` is set for a paragraph with a plain line: such a line makes no
+  // node, and paints in `inner` as its runs would.
   void content_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::box_content& c,
-                        collapse_borders collapse) {
+                        collapse_borders collapse, bool& runs) {
     if (std::holds_alternative<alt::with_abs>(c))
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
@@ -425,9 +521,19 @@ struct builder {
       return;
     }
     if (const auto* p = std::get_if<alt::para>(&c)) {
-      out.reserve(p->items->size());
+      // Whether a line is plain is found again, by the same test, when its
+      // paragraph's items are walked (inline_item_list): the lines that
+      // are not plain must meet their nodes there in this order.
+      std::size_t nodes = 0;
       for (const auto& item : *p->items) {
-        if (const auto* line = std::get_if<pack::linebox>(&item))
+        const auto* line = std::get_if<pack::linebox>(&item);
+        if (line && is_plain_line(*line)) {
+          runs = true;
+          continue;
+        }
+        if (nodes == 0) out.reserve(p->items->size());
+        ++nodes;
+        if (line)
           make_node(out, inner, how_make_node::not_new_context, nb::linebox{line}, inlinelevel_descendant{});
         else
           inline_box_node(out, inner, std::get<pack::box>(item));

@@ -1,9 +1,10 @@
 #pragma once
 // The stacking-context tree of a page: the painter's view of the packed box
-// tree. Every block, table row, table cell, atomic inline, line and span
-// becomes one node, labelled with the stacking context it paints in; a node
-// that starts a context (a real one, or one painted as if it were new: floats
-// and positioned boxes with z-index auto) carries that context's label.
+// tree. Every block, table row, table cell and atomic inline, and every
+// span and line holding more than text, becomes one node, labelled with the
+// stacking context it paints in; a node that starts a context (a real one,
+// or one painted as if it were new: floats and positioned boxes with
+// z-index auto) carries that context's label.
 // Labels are handed out in pre-order from 1 (0 is the page itself), so a
 // nested context always has a larger label than its enclosing ones. Each
 // node also summarises its subtree: the labels and the stack levels found
@@ -15,7 +16,14 @@
 // its line's (or span's) context, and runs are the bulk of a page. A line's
 // or span's subnodes are those of its other items, in content order;
 // inline_items walks the content with them, and the summaries count the
-// runs' context as a node's would.
+// runs' context as a node's would. Likewise a plain span, one with no
+// context of its own holding nothing but runs (most spans: emphasis,
+// links), gets no node: it too would be a leaf, painting in the context of
+// the line or span holding it. A plain line, one holding nothing but runs
+// and plain spans (most lines of a page), gets none either, and paints in
+// its paragraph's inner context. A paragraph's subnodes are those of its
+// other lines and of its floats, in content order, and inline_items walks
+// its lines with them.
 //
 // A z-indexed box inside a float (or inside a positioned box with z-index
 // auto) belongs to the nearest enclosing real context, not to the float's.
@@ -208,26 +216,46 @@ struct sc_node {
       : label(l), type(t), info(std::move(b), d) {}
 };
 
+// Whether a span begins no context of its own and holds nothing but runs
+// of characters (or nothing at all), and so gets no node of its own.
+bool is_plain_span(const pack::nested_spanbox& s);
+// Whether a line holds nothing but runs and plain spans (or nothing at
+// all), and so gets no node of its own.
+bool is_plain_line(const pack::linebox& l);
+
 // An item of a line or span as painting walks it: a run of characters,
-// read where the line holds it, or the node of any other item.
+// read where the line holds it, a plain span or a paragraph's plain line
+// with the context it paints in, or the node of any other item.
 struct inline_item {
-  const pack::charsbox* chars = nullptr;  // set for a run
-  const sc_node* node = nullptr;          // set for anything else
+  const pack::charsbox* chars = nullptr;       // set for a run
+  const sc_node* node = nullptr;               // set for anything else
+  const pack::linebox* line = nullptr;         // set for a plain line
+  const pack::nested_spanbox* span = nullptr;  // set for a plain span
+  sc_label label = 0;                          // the context a plain line or span paints in
 };
 // The items of a node in the order given: for a line or span, its content,
-// its spans and atomic inlines standing as their subnodes; for any other
-// node, its subnodes.
+// its spans that are not plain and its atomic inlines standing as their
+// subnodes; for a box of paragraph content, its lines and floats, the lines
+// that are not plain and the floats standing as their subnodes, then any
+// further subnodes (its positioned boxes); for any other node, its
+// subnodes.
 std::vector<inline_item> inline_items(const sc_node& n, pack::content_order order);
 // The same items, held in place when there are few: a line or span has a
 // handful, and every one painted took a list on the heap for them.
 class inline_item_list {
  public:
   inline_item_list(const sc_node& n, pack::content_order order);
+  // The items of a plain line's or plain span's content, whose plain spans
+  // paint in `label`.
+  inline_item_list(const pack::spanboxes& content, pack::content_order order, sc_label label);
   inline_item_list(const inline_item_list&) = delete;
   inline_item_list& operator=(const inline_item_list&) = delete;
   std::span<const inline_item> items() const { return {many_.empty() ? few_.data() : many_.data(), size_}; }
 
  private:
+  inline_item* room(std::size_t n);
+  void finish(inline_item* out, pack::content_order order);
+
   std::array<inline_item, 8> few_;
   std::vector<inline_item> many_;
   std::size_t size_ = 0;

@@ -136,13 +136,14 @@ std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts
     if (col.empty()) break;
     cols.push_back(std::move(col));
   }
-  auto add = [](std::vector<border::border_params>& into, const std::vector<std::optional<border::border_params>>& rs) {
-    for (const auto& r : rs)
-      if (r) into.push_back(*r);
+  // Each line's records are made for its drawing alone, and moved along.
+  auto add = [](std::vector<border::border_params>& into, std::vector<std::optional<border::border_params>>&& rs) {
+    for (auto& r : rs)
+      if (r) into.push_back(std::move(*r));
   };
-  auto paint = [&](const std::vector<border::border_params>& records) {
+  auto paint = [&](std::vector<border::border_params>& records) {
     if (records.empty()) return;
-    auto g = border::paint_sides(opts, conv, records);
+    auto g = border::paint_sides(opts, conv, std::move(records));
     if (!gir::is_empty(g)) out.push_back(g);
   };
   auto edges = [&](const std::vector<line>& lines, which_border first_side,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "paint/background.h"
+#include "paint/paint_parts.h"
 #include "support.h"
 
 namespace zelvar::paint_test {
@@ -189,6 +190,44 @@ TEST(Background, GradientLayers) {
   const auto& content = std::get<writepdf::pattern::tiling_gradient>(t.tiling.content);
   EXPECT_TRUE(std::holds_alternative<pdf::color::pattern>(content.color));
   EXPECT_EQ(t.tiling.content_size, (writepdf::pattern::size{40, 20}));
+}
+
+// paint_backgrounds leaves out the general way (draw_box_background) for a
+// box that draws_no_background_layers says draws nothing: each case is
+// painted both ways, which must agree.
+TEST(Background, BoxesToldToDrawNoBackgroundAgreeWithTheGeneralWay) {
+  const box::box_shadow shadow{box::box_shadow0{{3}, {3}, {0}, {0}, rgb(0, 1, 0)}};
+  struct bg_case {
+    const char* what;
+    css::color::color colour;
+    bool shadowed;
+    std::vector<prepack::bg> layers;
+    bool told_none;
+  };
+  const bg_case cases[] = {
+      {"transparent", {cc::transparent{}}, false, {}, true},
+      {"transparent, clipped to the content box", {cc::transparent{}}, false,
+       {prepack::bg_alt::no_bg_image{box::box_sizing::content_box}}, true},
+      {"coloured", rgb(1, 0, 0), false, {}, false},
+      {"transparent red", {cc::rgba{1, 0, 0, 0}}, false, {}, false},
+      {"shadowed", {cc::transparent{}}, true, {}, false},
+      {"an image layer", {cc::transparent{}}, false, {image_layer(rs::no_repeat, rs::no_repeat)}, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fixture f;
+    f.used.used_background_color = c.colour;
+    if (c.shadowed) f.style = make_style([&](auto&, auto& m) { m.mu_box_shadow = shadow; });
+    EXPECT_EQ(writepdf::page_content::draws_no_background_layers(*f.style, f.used, c.layers), c.told_none);
+    writepdf::page_content::resource_tables tables;
+    writepdf::page_content::write_info ctx;
+    ctx.info0 = f.info;
+    ctx.bg_areas = {f.areas.fixed_area, f.areas.fixed_bleed_area};
+    ctx.tables = &tables;
+    std::vector<gir::graphics_object> out;
+    writepdf::page_content::paint_backgrounds(ctx, *f.style, f.used, c.layers, {10, 200, 100, 50}, out);
+    EXPECT_EQ(write_form(gir::to_graphics_object(out)), f.paint(c.layers));
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "base/abort.h"
+#include "paint/paint_parts.h"
 #include "prepack/used_style.h"
 #include "support.h"
 
@@ -159,6 +160,99 @@ TEST(PageContent, ClipsAndVisibility) {
   st.misc_inh_props = css::style::group<css::style::misc_inh_props>(std::make_shared<const css::style::misc_inh_props>(mi));
   hidden.box_style = std::make_shared<const css::style::style>(st);
   EXPECT_EQ(fill_order(paint(hidden)), std::vector<std::string>{"0.5000"});
+}
+
+// The drawing of one layer of a box painted as the root of its own tree.
+drawings paint_one_layer(const pack::box& b, const layer& l) {
+  auto [label, root] = stacking_context::make_stacking_context_borrowing(b);
+  const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
+  drawings d;
+  paint_box_node(single_layer{l}, write_info{}, label, node, d);
+  return d;
+}
+
+// The in-flow backgrounds layer passes over a block that draws_no_background
+// says draws nothing there, instead of walking into it (paint_box_node with
+// a single self_bg layer). Each case is painted that general way: where the
+// short cut is taken, nothing may be drawn.
+TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
+  auto with_used = [](pack::box b, const std::function<void(used_style::used_style&)>& edit) {
+    auto u = std::make_shared<used_style::used_style>(*b.box_used_style.ptr());
+    edit(*u);
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    return b;
+  };
+  auto clear = [&](pack::box b) {
+    return with_used(std::move(b), [](auto& u) { u.used_background_color = css::color::color{css::color::computed::transparent{}}; });
+  };
+  const style_edit hidden_moved = [](auto&, auto& m) {
+    m.mu_overflow = cb::overflow::hidden;
+    m.mu_transform = cb::function_list<cb::transform_function>{
+        {cb::transform_translate{cb::translation_length{0}, cb::translation_length{5}}}};
+  };
+  const style_edit shadowed = [](auto&, auto& m) {
+    m.mu_box_shadow = {cb::box_shadow0{{3}, {3}, {0}, {0}, css::color::color{css::color::computed::rgb{0, 1, 0}}}};
+  };
+  pack::box table = clear(block(0));
+  table.box_content = alt::table{};
+  struct bg_case {
+    const char* what;
+    pack::box box;
+    bool told_none;  // what draws_no_background answers
+    bool draws;      // whether the general way draws anything
+  };
+  const bg_case cases[] = {
+      {"transparent, no border", clear(block(0)), true, false},
+      {"transparent, clipped and moved", clear(block(0, {}, hidden_moved)), true, false},
+      {"transparent with a child", clear(block(0, {block(0.5)})), true, false},
+      {"coloured", block(0.1), false, true},
+      {"transparent red", with_used(block(0), [](auto& u) {
+         u.used_background_color = css::color::color{css::color::computed::rgba{1, 0, 0, 0}};
+       }), false, false},
+      {"bordered", with_used(clear(block(0)), [](auto& u) {
+         u.used_borders.borders_border_top_style = cb::line_style::solid;
+         u.used_borders.borders_border_top_width.value = 2;
+         u.used_borders.borders_border_top_color = css::color::color{css::color::computed::rgb{1, 0, 0}};
+       }), false, true},
+      {"shadowed", clear(block(0, {}, shadowed)), false, true},
+      {"a table", table, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(draws_no_background(c.box), c.told_none);
+    EXPECT_EQ(!paint_one_layer(c.box, self_bg{}).empty(), c.draws);
+  }
+}
+
+// The in-flow inline content layer likewise passes over a block that
+// holds_inline_content says has none; each content is painted the general
+// way (paint_box_node with a single self_inline layer) to check.
+TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  auto with_content = [](pack::box_content c) {
+    pack::box b = block(0.5, {block(0.6)});
+    b.box_content = std::move(c);
+    return b;
+  };
+  pack::listbox item;
+  item.list_content = pack::boxes(std::vector<pack::box>{block(0.6)});
+  struct inline_case {
+    const char* what;
+    pack::box box;
+    bool holds;
+  };
+  const inline_case cases[] = {
+      {"blocks", block(0.5, {block(0.6)}), false},
+      {"a list item", with_content(alt::list{pack::shared<pack::listbox>(item)}), false},
+      {"a table", with_content(alt::table{}), false},
+      {"a paragraph", with_content(alt::para{pack::paraboxes(std::vector<pack::parabox>{line})}), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(holds_inline_content(c.box), c.holds);
+    if (!c.holds) EXPECT_TRUE(paint_one_layer(c.box, self_inline{}).empty());
+  }
 }
 
 TEST(PageContent, AVerticalBoxsFilterWorksInItsTurnedContentBox) {

@@ -880,6 +880,132 @@ TEST(PagePainting, DecorationsAcrossSpans) {
   EXPECT_EQ(count_of(hidden, " l\nS\n"), 2u) << hidden;
 }
 
+// A line holding nothing but runs and plain spans (spans of runs that
+// begin no context) gets no node of its own and is painted straight from
+// its paragraph (paint_plain_line), as a plain span is from its line
+// (paint_plain_span); a line or span holding anything more is a node,
+// painted by paint_inline_node. Each case paints its paragraphs once with
+// plain lines and spans, and once with an empty span of its own context
+// closing every line and span, which paints nothing yet gives each its
+// node: the pages must be written alike.
+TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const auto ab = shape(job, U"ab"), cd = shape(job, U"cd");
+  painter::prepare_fonts(job.g, job.f, {});
+  const paint_test::style_edit underlined = [](auto&, auto& m) { m.mu_text_decoration_line.underline = true; };
+  const paint_test::style_edit floated = [](auto& s, auto&) { s.float_placement = cb::float_placement_left{}; };
+  const paint_test::style_edit relative_auto = [](auto& s, auto&) { s.position = cb::position_relative{}; };
+  const paint_test::style_edit raised = [](auto& s, auto& m) {
+    s.position = cb::position_relative{};
+    m.mu_z_index = cb::z_index_number{1};
+  };
+  const auto transparent = css::color::color{css::color::computed::transparent{}};
+  const paint_test::style_edit half_opaque = [](auto&, auto& m) { m.mu_opacity = {0.5}; };
+  // An empty span at x, of its own context, that paints nothing.
+  auto marker = [&](double x, double base) {
+    pack::nested_spanbox empty;
+    empty.spanbox_x = x;
+    empty.spanbox_y = base + 10;
+    empty.spanbox_base = base;
+    empty.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+    empty.spanbox_style = make_style(half_opaque);
+    empty.spanbox_used_style = used(transparent);
+    return empty;
+  };
+  // Two lines of 20-wide runs at y (baselines y - 10 and y - 30), the
+  // second followed, after a gap, by a span over a run (in `span_edit`,
+  // with a green background); with `marked`, the lines and the span end in
+  // a marker where their content ends.
+  auto para_at = [&](double y, bool marked, const paint_test::style_edit& edit,
+                     const paint_test::style_edit& span_edit = {}) {
+    auto f = std::make_shared<font_metrics::font_metrics_scaled>();
+    f->underline_thick = 1;
+    f->underline_pos = -2;
+    std::vector<pack::parabox> lines;
+    for (const auto* text : {&ab, &cd}) {
+      const double base = y - 10 - 20 * static_cast<double>(lines.size());
+      pack::charsbox run = chars_at(*text, 10);
+      run.charsbox_y = base;
+      std::vector<pack::spanbox> items{run};
+      double end = 30;
+      if (text == &cd) {
+        pack::charsbox inner = chars_at(ab, 40);
+        inner.charsbox_y = base;
+        std::vector<pack::spanbox> content{inner};
+        if (marked) content.push_back(marker(60, base));
+        pack::nested_spanbox span = span_at(40, std::move(content), span_edit);
+        span.spanbox_y = base + 10;
+        span.spanbox_base = base;
+        items.push_back(span);
+        end = 60;
+      }
+      if (marked) items.push_back(marker(end, base));
+      pack::linebox line;
+      line.linebox_x = 10;
+      line.linebox_w = 200;
+      line.linebox_base = base;
+      line.linebox_font_metrics = pack::held<font_metrics::font_metrics_scaled>(f);
+      line.linebox_content = pack::spanboxes(std::move(items));
+      lines.emplace_back(std::move(line));
+    }
+    pack::box para = page_box(0, y, 300, 40, make_style(edit));
+    para.box_content = alt::para{pack::paraboxes(std::move(lines))};
+    return para;
+  };
+  auto block_of = [&](pack::box inner, const paint_test::style_edit& edit) {
+    pack::box b = page_box(0, inner.box_y, 300, 40, make_style(edit));
+    b.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{std::move(inner)})};
+    return b;
+  };
+  struct page_case {
+    const char* what;
+    std::function<pack::box(bool)> top;
+  };
+  const page_case cases[] = {
+      {"a paragraph", [&](bool m) { return para_at(150, m, {}); }},
+      {"an underlined paragraph", [&](bool m) { return para_at(150, m, underlined); }},
+      {"an underlined span", [&](bool m) { return para_at(150, m, {}, underlined); }},
+      {"a floated paragraph", [&](bool m) { return block_of(para_at(150, m, floated), {}); }},
+      {"inside a relative box with z-index auto", [&](bool m) { return block_of(para_at(150, m, {}), relative_auto); }},
+      {"inside a raised box inside a float",
+       [&](bool m) { return block_of(block_of(block_of(para_at(150, m, {}), raised), floated), {}); }},
+      {"with a positioned box after its lines",
+       [&](bool m) {
+         pack::box para = para_at(150, m, {});
+         const auto content = pack::shared<pack::box_content>(para.box_content);
+         para.box_content =
+             alt::with_abs{content, pack::boxes(std::vector<pack::box>{block_of(para_at(100, m, {}), raised)})};
+         return para;
+       }},
+      {"as an atomic inline of a line",
+       [&](bool m) {
+         pack::linebox outer;
+         outer.linebox_x = 0;
+         outer.linebox_w = 300;
+         outer.linebox_base = 120;
+         outer.linebox_content =
+             pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, para_at(150, m, underlined)});
+         pack::box host = page_box(0, 160, 300, 60, make_style(underlined));
+         host.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{outer})};
+         return host;
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto painted = [&](bool marked) {
+      pack::packed_page page = pack::plain_page(300, 200);
+      page.body_box.body_content = pack::boxes(std::vector<pack::box>{c.top(marked)});
+      resource_tables tables;
+      return paint_test::stream().page(paint_page(write_info0{}, page, false, false, tables));
+    };
+    const std::string plain = painted(false);
+    EXPECT_NE(plain.find("(ab) Tj"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("(cd) Tj"), std::string::npos) << plain;
+    EXPECT_EQ(plain, painted(true));
+  }
+}
+
 TEST(PagePainting, TaggedRunsGetTheirSpacesBack) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);

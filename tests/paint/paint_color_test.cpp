@@ -69,11 +69,12 @@ TEST(PaintColor, ColourStepsResetTheSoftMask) {
 }
 
 // The kept nodes of the last stroke colour answer what stroke_color_object
-// makes afresh, in any order of asking: a colour that differs from the
+// makes afresh, and the kept drawing of the last fill colour what its
+// operations make, in any order of asking: a colour that differs from the
 // last only in one channel, a sign of zero, its opacity, its overprint or the
 // conversion is another colour, and colours that are never kept (CMYK,
 // spots) are made each time.
-TEST(PaintColor, KeptStrokeColourNodesAreTheColoursOwn) {
+TEST(PaintColor, KeptColourNodesAreTheColoursOwn) {
   using pdf::number;
   const auto off = gir::conversion::color_conversion_off, on = gir::conversion::color_conversion_on;
   const struct {
@@ -109,6 +110,10 @@ TEST(PaintColor, KeptStrokeColourNodesAreTheColoursOwn) {
     EXPECT_EQ(kept, c->children) << i;
     // Drawings compare -0 equal to 0; their written forms tell them apart.
     EXPECT_EQ(write_form(gir::compound{kept}), write_form(made)) << i;
+    const auto fresh = gir::to_graphics_object(writepdf::paint_color::fill_color_ops(a.p, a.conv));
+    const auto fill = writepdf::paint_color::fill_color_object(a.p, a.conv);
+    EXPECT_EQ(fill, fresh) << i;
+    EXPECT_EQ(write_form(fill), write_form(fresh)) << i;
   }
 }
 

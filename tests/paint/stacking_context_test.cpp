@@ -59,18 +59,21 @@ TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
   EXPECT_EQ(labels_of(root), (std::vector<sc_label>{1, 1}));
   EXPECT_EQ(root.sub_labels.values(), std::vector<sc_label>{1});
   EXPECT_TRUE(root.sub_levels.empty());
-  const auto& line_node = root.subnodes[1].info.subnodes.at(0);
-  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::linebox>(line_node.info.box));
-  EXPECT_TRUE(std::holds_alternative<inlinelevel_descendant>(line_node.info.descendant_type));
-  // The run gets no node of its own, yet counts in the line's summary and
-  // is walked where the line holds it.
-  EXPECT_TRUE(line_node.info.subnodes.empty());
-  EXPECT_EQ(line_node.info.sub_labels.values(), std::vector<sc_label>{1});
-  const auto& laid = *std::get<sc_node_box_alt::linebox>(line_node.info.box).line;
-  const auto items = inline_items(line_node, pack::content_order::same_as_logical_order);
-  ASSERT_EQ(items.size(), 1u);
-  EXPECT_EQ(items[0].chars, &std::get<pack::charsbox>(laid.linebox_content->at(0)));
-  EXPECT_EQ(items[0].node, nullptr);
+  // The line holds only a run: neither gets a node of its own, yet the
+  // line counts in its paragraph's summary and is walked where the
+  // paragraph holds it, and the run where the line does.
+  const auto& para_node = root.subnodes[1];
+  EXPECT_TRUE(para_node.info.subnodes.empty());
+  EXPECT_EQ(para_node.info.sub_labels.values(), std::vector<sc_label>{1});
+  const auto lines = inline_items(para_node, pack::content_order::same_as_logical_order);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& laid = std::get<pack::linebox>(std::get<alt::para>(para.box_content).items->at(0));
+  EXPECT_EQ(lines[0].line, &laid);
+  EXPECT_EQ(lines[0].label, 1);
+  EXPECT_EQ(lines[0].node, nullptr);
+  const inline_item_list runs(laid.linebox_content, pack::content_order::same_as_logical_order, 1);
+  ASSERT_EQ(runs.items().size(), 1u);
+  EXPECT_EQ(runs.items()[0].chars, &std::get<pack::charsbox>(laid.linebox_content->at(0)));
   for (const auto& s : root.subnodes) {
     EXPECT_FALSE(begins(s));
     EXPECT_TRUE(std::holds_alternative<inflow_nonpositioned_blocklike_descendant>(s.info.descendant_type));
@@ -179,11 +182,20 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   auto [label, root] = make_stacking_context_borrowing(para);
   const auto& items = root.subnodes;
   ASSERT_EQ(items.size(), 2u);
+  // The positioned span begins no context: holding only runs (here none),
+  // it is plain and gets no node, yet it is walked in its place.
   const auto& spans = items[0].info.subnodes;
-  EXPECT_FALSE(begins(spans.at(0)));
+  ASSERT_EQ(spans.size(), 2u);
+  EXPECT_TRUE(begins(spans.at(0)));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::spanbox>(spans.at(0).info.box));
   EXPECT_TRUE(begins(spans.at(1)));
-  EXPECT_TRUE(begins(spans.at(2)));
-  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(spans.at(2).info.box));
+  EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(spans.at(1).info.box));
+  const auto walked = inline_items(items[0], pack::content_order::same_as_logical_order);
+  ASSERT_EQ(walked.size(), 3u);
+  EXPECT_EQ(walked[0].span, &std::get<pack::nested_spanbox>(line.linebox_content->at(0)));
+  EXPECT_EQ(walked[0].label, label);
+  EXPECT_EQ(walked[1].node, &spans[0]);
+  EXPECT_EQ(walked[2].node, &spans[1]);
   EXPECT_TRUE(root.sub_levels.empty());  // inline nodes give no level
   // A float between lines is an atomic inline in a real context.
   EXPECT_TRUE(std::holds_alternative<sc_node_box_alt::inline_box>(items[1].info.box));
@@ -272,8 +284,9 @@ TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
 // Inside a float or a relatively positioned box with z-index auto, runs
 // paint in that as-new context, not in the real one around it: a line's
 // summary holds the host's label for its runs, the real context's for an
-// atomic inline, nothing when empty; a span with its own context holds its
-// own label for its runs.
+// atomic inline; a plain line (runs only, or empty) gets no node and paints
+// in the host's context; a span with its own context holds its own label
+// for its runs.
 TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   pack::linebox with_run, only_atomic, empty;
   with_run.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
@@ -297,15 +310,25 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
     ASSERT_TRUE(begins(host));
     const sc_label own = begun(host);
     ASSERT_NE(own, label);
-    const auto& lines = host.info.subnodes.at(0).info.subnodes;
-    ASSERT_EQ(lines.size(), 4u);
-    EXPECT_EQ(lines[0].info.sub_labels.values(), std::vector<sc_label>{own});
+    const auto& para_node = host.info.subnodes.at(0);
+    const auto& lines = para_node.info.subnodes;
+    ASSERT_EQ(lines.size(), 2u);
     // An atomic inline is painted by its line, so in the host's own context.
-    EXPECT_EQ(lines[1].info.sub_labels.values(), std::vector<sc_label>{own});
-    EXPECT_TRUE(lines[2].info.sub_labels.values().empty());
-    const auto& span_node = lines[3].info.subnodes.at(0);
+    EXPECT_EQ(lines[0].info.sub_labels.values(), std::vector<sc_label>{own});
+    // The plain lines are walked in their places between the lines' nodes.
+    const auto walked = inline_items(para_node, pack::content_order::same_as_logical_order);
+    ASSERT_EQ(walked.size(), 4u);
+    for (std::size_t i : {0u, 2u}) {
+      EXPECT_NE(walked[i].line, nullptr) << i;
+      EXPECT_EQ(walked[i].label, own) << i;
+      EXPECT_EQ(walked[i].node, nullptr) << i;
+    }
+    EXPECT_EQ(walked[1].node, &lines[0]);
+    EXPECT_EQ(walked[3].node, &lines[1]);
+    const auto& span_node = lines[1].info.subnodes.at(0);
     ASSERT_TRUE(begins(span_node));
     EXPECT_EQ(span_node.info.sub_labels.values(), std::vector<sc_label>{begun(span_node)});
+    EXPECT_EQ(para_node.info.sub_labels.values(), (std::vector<sc_label>{own, begun(span_node)}));
   }
 }
 
