@@ -196,7 +196,7 @@ css::page_size_info document_page_size_info(const dom::document_ref& doc) {
   return p ? *p : css::default_page_size_info();
 }
 
-std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const void*>& k) const {
+std::size_t own_declarations_cache::key_hash::operator()(const list_key& k) const {
   std::size_t h = k.size();
   for (const void* p : k) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
   return h;
@@ -237,16 +237,29 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     own_attrs = attribute_declarations(e, place, use_author_style, warnings);
   }
   bool sibling_dependent = true;
-  prules::matched_lists found =
-      cache != nullptr
-          ? prules::element_rule_lists(e, index, place.lang, &cache->relations, &cache->ancestors, &sibling_dependent)
-          : prules::element_rule_lists(e, index, place.lang, nullptr, nullptr, &sibling_dependent);
+  // A walk's cache lends its working lists, whose room the elements before
+  // left; they are read only until the own declarations are found.
+  prules::matched_lists own_found;
+  own_declarations_cache::list_key own_sequence;
+  prules::matched_lists& found = cache != nullptr ? cache->matched : own_found;
+  own_declarations_cache::list_key& own_lists = cache != nullptr ? cache->own_lists : own_sequence;
+  if (cache != nullptr)
+    prules::element_rule_lists_into(e, index, place.lang, &cache->relations, &cache->ancestors, &sibling_dependent,
+                                    found);
+  else
+    prules::element_rule_lists_into(e, index, place.lang, nullptr, nullptr, &sibling_dependent, found);
   if (sibling_shareable != nullptr) *sibling_shareable = !sibling_dependent && warnings.size() == warnings_before;
-  std::vector<const prules::pdeclarations*> own_lists;
+  // Remembered hints lead the key by the address of their typed list, which
+  // no other list of the walk shares; any other attribute declarations lead
+  // the merge unless the cache keys it and they are empty.
+  const bool remembered = attrs != &own_attrs;
+  const bool keyed = cache != nullptr && (attrs->empty() || remembered);
+  own_lists.clear();
+  if (!keyed || remembered) own_lists.push_back(attrs);
   styled_element out;
   for (auto& [path, lists] : found) {
     if (path.empty())
-      own_lists = std::move(lists);
+      own_lists.insert(own_lists.end(), lists.begin(), lists.end());
     else
       out.pseudo.emplace_back(std::move(path), prules::merge_all_pdeclarations(lists));
   }
@@ -254,21 +267,15 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
         std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
   };
-  // Remembered hints lead the key by the address of their typed list, which
-  // no other list of the walk shares.
-  const bool remembered = attrs != &own_attrs;
-  if (cache != nullptr && (attrs->empty() || remembered)) {
-    if (remembered) own_lists.insert(own_lists.begin(), attrs);
-    std::vector<const void*> key(own_lists.begin(), own_lists.end());
-    if (const auto it = cache->lists.find(key); it != cache->lists.end()) {
+  if (keyed) {
+    if (const auto it = cache->lists.find(own_lists); it != cache->lists.end()) {
       out.own = it->second;
     } else {
       out.own = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
                                             : prules::merge_all_pdeclarations(own_lists));
-      cache->lists.emplace(std::move(key), out.own);
+      cache->lists.emplace(own_lists, out.own);
     }
   } else {
-    own_lists.insert(own_lists.begin(), attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
   const auto compute = [&](bool& reads_attributes) {
