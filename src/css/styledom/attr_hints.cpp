@@ -133,7 +133,9 @@ struct walk_state {
 // the paragraphs of a section mostly come alike.
 struct shared_child {
   xn::xmlname name;
-  xml::attributes attributes;
+  // The sibling itself, whose attributes are compared where they are: the
+  // tree does not change while it is styled.
+  dom::element_ref element;
   styled_element result;
 };
 // Few entries per parent: a parent's children mostly come in a handful of
@@ -337,6 +339,10 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
   const walk_state w{g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
                      resource::loader::can_prefetch(loader)};
   own_declarations_cache cache;
+  // Lists of shareable children given back by finished frames, emptied: a
+  // parent's first shareable child takes one, with its room, instead of
+  // growing a list of its own.
+  std::vector<std::vector<shared_child>> spare_shared;
   // Styles an element and makes its frame; its children come next. A child
   // of `parent_frame` may take the results of an earlier sibling.
   const auto enter = [&](const dom::element_ref& el, element_place&& place, const spec_style& above, double rfs,
@@ -346,7 +352,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     const shared_child* earlier = nullptr;
     if (parent_frame != nullptr)
       for (const shared_child& c : parent_frame->shared_children)
-        if (c.name == name && same_attributes(el, c.attributes)) {
+        if (c.name == name && dom::same_attribute_pairs(el, c.element)) {
           earlier = &c;
           break;
         }
@@ -357,8 +363,18 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       bool shareable = false;
       r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs, warnings,
                            &cache, &shareable);
-      if (parent_frame != nullptr && shareable && parent_frame->shared_children.size() < max_shared_children)
-        parent_frame->shared_children.push_back(shared_child{name, dom::element_attribute_pairs(el), r});
+      if (parent_frame != nullptr && shareable && parent_frame->shared_children.size() < max_shared_children) {
+        std::vector<shared_child>& kept = parent_frame->shared_children;
+        if (kept.capacity() == 0) {
+          if (spare_shared.empty()) {
+            kept.reserve(max_shared_children);
+          } else {
+            kept = std::move(spare_shared.back());
+            spare_shared.pop_back();
+          }
+        }
+        kept.push_back(shared_child{name, el, r});
+      }
     }
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
@@ -401,6 +417,10 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     }
     if (w.prefetching) prefetch_backgrounds(w.g, w.loader, *top.result.style);
     store(top.element, std::move(top.result));
+    if (top.shared_children.capacity() != 0) {
+      top.shared_children.clear();
+      spare_shared.push_back(std::move(top.shared_children));
+    }
     stack.pop_back();
     cache.ancestors.pop();
   }
