@@ -1055,6 +1055,14 @@ xml::attributes element_attribute_pairs(const element_ref& e) {
   return out;
 }
 
+bool same_attribute_pairs(const element_ref& a, const element_ref& b) {
+  const auto& x = rec(a)->attrs;
+  const auto& y = rec(b)->attrs;
+  return std::equal(x.begin(), x.end(), y.begin(), y.end(), [](const dom_attribute* p, const dom_attribute* q) {
+    return p->name == q->name && p->value == q->value;
+  });
+}
+
 attribute_list element_attributes(const element_ref& e) {
   attribute_list out;
   for (auto* a : rec(e)->attrs) out.push_back(handle(a));

@@ -440,6 +440,10 @@ const std::string* find_attribute_value(const element_ref& e, xmlname::xmlname n
 // true; whether one did.
 bool any_attribute(const element_ref& e, const std::function<bool(xmlname::xmlname, const std::string&)>& f);
 xml::attributes element_attribute_pairs(const element_ref& e);
+// Whether the two elements carry the same attributes with the same values,
+// in the same order: what comparing their element_attribute_pairs tells,
+// without copying either.
+bool same_attribute_pairs(const element_ref& a, const element_ref& b);
 attribute_list element_attributes(const element_ref& e);
 xmlname::xmlname element_name(const element_ref& e);
 xmlname::xmlname attribute_name(const attribute_ref& a);

@@ -528,6 +528,36 @@ TEST(dom_queries, text_content) {
   EXPECT_EQ(dom::collect_text(dom::element_children(by_id(d, "p1"))), (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// Attribute lists compared in place agree with comparing their copies:
+// names, values, order and length all count.
+TEST(dom_queries, same_attribute_pairs_equals_comparing_copies) {
+  const std::vector<xml::attributes> lists = {
+      {},
+      {{xmlname_id, "x"}},
+      {{xmlname_id, "x"}},
+      {{xmlname_id, "y"}},
+      {{xmlname_name, "x"}},
+      {{xmlname_id, "x"}, {xmlname_class, "c"}},
+      {{xmlname_class, "c"}, {xmlname_id, "x"}},
+      {{xmlname_id, "x"}, {xmlname_class, "c"}, {xmlname_name, "n"}},
+  };
+  std::vector<xml::xml> kids;
+  for (const auto& a : lists) kids.push_back(el(xmlname_html_div, a));
+  auto d = make_doc(std::get<xml::element>(el(xmlname_html_html, {}, std::move(kids))));
+  std::vector<dom::element_ref> divs;
+  for (auto e = dom::first_element_child(dom::document_element(d)); e; e = dom::next_element_sibling(e))
+    divs.push_back(e);
+  ASSERT_EQ(divs.size(), lists.size());
+  int same = 0;
+  for (std::size_t i = 0; i < divs.size(); ++i)
+    for (std::size_t j = 0; j < divs.size(); ++j) {
+      const bool expected = dom::element_attribute_pairs(divs[i]) == dom::element_attribute_pairs(divs[j]);
+      EXPECT_EQ(dom::same_attribute_pairs(divs[i], divs[j]), expected) << i << " " << j;
+      same += expected && i != j;
+    }
+  EXPECT_EQ(same, 2);  // the two lists {id=x}, each way
+}
+
 TEST(dom_queries, language) {
   struct row {
     xml::attributes outer, inner;

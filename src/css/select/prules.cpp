@@ -116,7 +116,11 @@ struct pending {
 // thread keeps one set between lookups and an element allocates only the
 // lists it hands back; a lookup started while another runs gets its own.
 struct lookup_buffers {
+  // The groups of this lookup are the first `used`; the ones after are kept
+  // from earlier lookups for their lists' room, so that an element's match
+  // allocates no list of its own.
   std::vector<pending> found;
+  std::size_t used = 0;
   std::vector<std::pair<std::uint32_t, std::uint64_t>> scratch;
   std::vector<const sparse_set*> chosen_sets;
   std::vector<std::string_view> ids, classes, attributes;
@@ -126,7 +130,7 @@ struct lookup_buffers {
 class buffers_lease {
  public:
   buffers_lease() : held_(spare_ ? std::move(spare_) : std::make_unique<lookup_buffers>()) {
-    held_->found.clear();
+    held_->used = 0;
     held_->ids.clear();
     held_->classes.clear();
     held_->attributes.clear();
@@ -152,6 +156,7 @@ struct lookup {
   const match::ancestor_filter* ancestors;
   lookup_buffers& buffers;
   std::vector<pending>& found = buffers.found;
+  std::size_t& used = buffers.used;
   std::uint64_t matches = 0;
   bool sibling_dependent = false;
 
@@ -170,13 +175,21 @@ struct lookup {
         (ancestors != nullptr && !match::may_match_ancestors(*ancestors, r.ancestors)) ||
         !match::match_compound(subject.simples, nullptr, &ctx, e) || !match::match_relations(r.sel.s0, nullptr, e, memo))
       return;
-    auto it = std::find_if(found.begin(), found.end(),
+    const auto end = found.begin() + static_cast<std::ptrdiff_t>(used);
+    auto it = std::find_if(found.begin(), end,
                            [&](const pending& g) { return g.pseudo_elements == r.sel.pseudo_elements; });
-    if (it == found.end()) {
-      it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
-      // An element matches a handful of rules per group; growing the list
-      // one doubling at a time cost more than the spare room.
-      it->lists.reserve(8);
+    if (it == end) {
+      if (used < found.size()) {
+        it->pseudo_elements = r.sel.pseudo_elements;
+        it->lists.clear();
+        it->last_match = 0;
+      } else {
+        it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
+        // An element matches a handful of rules per group; growing the list
+        // one doubling at a time cost more than the spare room.
+        it->lists.reserve(8);
+      }
+      ++used;
     }
     it->lists.push_back(&r.decls);
     it->last_match = ++matches;
@@ -390,9 +403,9 @@ decls element_rules(const dom::element_ref& e, const prules& index, decls initia
   return element_rules(e, index, std::move(initial), dom::element_lang(e));
 }
 
-matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
-                                 match::relation_memo* memo, const match::ancestor_filter* ancestors,
-                                 bool* sibling_dependent) {
+void element_rule_lists_into(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                             match::relation_memo* memo, const match::ancestor_filter* ancestors,
+                             bool* sibling_dependent, matched_lists& out) {
   const buffers_lease lease;
   lookup l{.e = e,
            .ctx = match::context{std::move(lang)},
@@ -411,13 +424,25 @@ matched_lists element_rule_lists(const dom::element_ref& e, const prules& index,
   }
   // The group touched last comes first, as if each match had moved its
   // group to the front.
-  if (l.found.size() > 1)
-    std::stable_sort(l.found.begin(), l.found.end(),
+  const auto groups_end = l.found.begin() + static_cast<std::ptrdiff_t>(l.used);
+  if (l.used > 1)
+    std::stable_sort(l.found.begin(), groups_end,
                      [](const auto& a, const auto& b) { return a.last_match > b.last_match; });
   if (sibling_dependent != nullptr) *sibling_dependent = l.sibling_dependent;
+  // Copied, not moved: the groups keep their room for the next lookup, and
+  // the caller's entries theirs.
+  out.resize(l.used);
+  for (std::size_t k = 0; k < l.used; ++k) {
+    out[k].first = l.found[k].pseudo_elements;
+    out[k].second.assign(l.found[k].lists.begin(), l.found[k].lists.end());
+  }
+}
+
+matched_lists element_rule_lists(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                                 match::relation_memo* memo, const match::ancestor_filter* ancestors,
+                                 bool* sibling_dependent) {
   matched_lists out;
-  out.reserve(l.found.size());
-  for (auto& p : l.found) out.emplace_back(std::move(p.pseudo_elements), std::move(p.lists));
+  element_rule_lists_into(e, index, std::move(lang), memo, ancestors, sibling_dependent, out);
   return out;
 }
 

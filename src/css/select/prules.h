@@ -139,6 +139,11 @@ matched_lists element_rule_lists(const dom::element_ref& e, const prules& index,
                                  match::relation_memo* memo = nullptr,
                                  const match::ancestor_filter* ancestors = nullptr,
                                  bool* sibling_dependent = nullptr);
+// The same lists put into `out`, whose entries' room is reused: a walk that
+// styles element after element passes one list for all of them.
+void element_rule_lists_into(const dom::element_ref& e, const prules& index, std::optional<std::string> lang,
+                             match::relation_memo* memo, const match::ancestor_filter* ancestors,
+                             bool* sibling_dependent, matched_lists& out);
 
 // A counting hook for tests and benchmarks: rules tested by lookups on this
 // thread.

@@ -133,7 +133,9 @@ struct walk_state {
 // the paragraphs of a section mostly come alike.
 struct shared_child {
   xn::xmlname name;
-  xml::attributes attributes;
+  // The sibling itself, whose attributes are compared where they are: the
+  // tree does not change while it is styled.
+  dom::element_ref element;
   styled_element result;
 };
 // Few entries per parent: a parent's children mostly come in a handful of
@@ -196,7 +198,7 @@ css::page_size_info document_page_size_info(const dom::document_ref& doc) {
   return p ? *p : css::default_page_size_info();
 }
 
-std::size_t own_declarations_cache::key_hash::operator()(const std::vector<const void*>& k) const {
+std::size_t own_declarations_cache::key_hash::operator()(const list_key& k) const {
   std::size_t h = k.size();
   for (const void* p : k) h = (h ^ std::hash<const void*>()(p)) * 0x9e3779b97f4a7c15ull;
   return h;
@@ -237,16 +239,29 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     own_attrs = attribute_declarations(e, place, use_author_style, warnings);
   }
   bool sibling_dependent = true;
-  prules::matched_lists found =
-      cache != nullptr
-          ? prules::element_rule_lists(e, index, place.lang, &cache->relations, &cache->ancestors, &sibling_dependent)
-          : prules::element_rule_lists(e, index, place.lang, nullptr, nullptr, &sibling_dependent);
+  // A walk's cache lends its working lists, whose room the elements before
+  // left; they are read only until the own declarations are found.
+  prules::matched_lists own_found;
+  own_declarations_cache::list_key own_sequence;
+  prules::matched_lists& found = cache != nullptr ? cache->matched : own_found;
+  own_declarations_cache::list_key& own_lists = cache != nullptr ? cache->own_lists : own_sequence;
+  if (cache != nullptr)
+    prules::element_rule_lists_into(e, index, place.lang, &cache->relations, &cache->ancestors, &sibling_dependent,
+                                    found);
+  else
+    prules::element_rule_lists_into(e, index, place.lang, nullptr, nullptr, &sibling_dependent, found);
   if (sibling_shareable != nullptr) *sibling_shareable = !sibling_dependent && warnings.size() == warnings_before;
-  std::vector<const prules::pdeclarations*> own_lists;
+  // Remembered hints lead the key by the address of their typed list, which
+  // no other list of the walk shares; any other attribute declarations lead
+  // the merge unless the cache keys it and they are empty.
+  const bool remembered = attrs != &own_attrs;
+  const bool keyed = cache != nullptr && (attrs->empty() || remembered);
+  own_lists.clear();
+  if (!keyed || remembered) own_lists.push_back(attrs);
   styled_element out;
   for (auto& [path, lists] : found) {
     if (path.empty())
-      own_lists = std::move(lists);
+      own_lists.insert(own_lists.end(), lists.begin(), lists.end());
     else
       out.pseudo.emplace_back(std::move(path), prules::merge_all_pdeclarations(lists));
   }
@@ -254,21 +269,15 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
     return canon::canonicalize(std::shared_ptr<const css::pdecls::pdeclaration_list>(
         std::make_shared<const css::pdecls::pdeclaration_list>(css::pdecls::pdeclaration_list{std::move(list)})));
   };
-  // Remembered hints lead the key by the address of their typed list, which
-  // no other list of the walk shares.
-  const bool remembered = attrs != &own_attrs;
-  if (cache != nullptr && (attrs->empty() || remembered)) {
-    if (remembered) own_lists.insert(own_lists.begin(), attrs);
-    std::vector<const void*> key(own_lists.begin(), own_lists.end());
-    if (const auto it = cache->lists.find(key); it != cache->lists.end()) {
+  if (keyed) {
+    if (const auto it = cache->lists.find(own_lists); it != cache->lists.end()) {
       out.own = it->second;
     } else {
       out.own = canonical(own_lists.empty() ? css::pdecls::pdeclarations<>{}
                                             : prules::merge_all_pdeclarations(own_lists));
-      cache->lists.emplace(std::move(key), out.own);
+      cache->lists.emplace(own_lists, out.own);
     }
   } else {
-    own_lists.insert(own_lists.begin(), attrs);
     out.own = canonical(prules::merge_all_pdeclarations(own_lists));
   }
   const auto compute = [&](bool& reads_attributes) {
@@ -330,6 +339,10 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
   const walk_state w{g, loader, index, use_author_style, document_page_size_info(dom::document_of_element(e)),
                      resource::loader::can_prefetch(loader)};
   own_declarations_cache cache;
+  // Lists of shareable children given back by finished frames, emptied: a
+  // parent's first shareable child takes one, with its room, instead of
+  // growing a list of its own.
+  std::vector<std::vector<shared_child>> spare_shared;
   // Styles an element and makes its frame; its children come next. A child
   // of `parent_frame` may take the results of an earlier sibling.
   const auto enter = [&](const dom::element_ref& el, element_place&& place, const spec_style& above, double rfs,
@@ -339,7 +352,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     const shared_child* earlier = nullptr;
     if (parent_frame != nullptr)
       for (const shared_child& c : parent_frame->shared_children)
-        if (c.name == name && same_attributes(el, c.attributes)) {
+        if (c.name == name && dom::same_attribute_pairs(el, c.element)) {
           earlier = &c;
           break;
         }
@@ -350,8 +363,18 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
       bool shareable = false;
       r = style_element_at(w.g, w.loader, w.index, w.use_author_style, w.page, above, el, place, rfs, warnings,
                            &cache, &shareable);
-      if (parent_frame != nullptr && shareable && parent_frame->shared_children.size() < max_shared_children)
-        parent_frame->shared_children.push_back(shared_child{name, dom::element_attribute_pairs(el), r});
+      if (parent_frame != nullptr && shareable && parent_frame->shared_children.size() < max_shared_children) {
+        std::vector<shared_child>& kept = parent_frame->shared_children;
+        if (kept.capacity() == 0) {
+          if (spare_shared.empty()) {
+            kept.reserve(max_shared_children);
+          } else {
+            kept = std::move(spare_shared.back());
+            spare_shared.pop_back();
+          }
+        }
+        kept.push_back(shared_child{name, el, r});
+      }
     }
     const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
@@ -394,6 +417,10 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
     }
     if (w.prefetching) prefetch_backgrounds(w.g, w.loader, *top.result.style);
     store(top.element, std::move(top.result));
+    if (top.shared_children.capacity() != 0) {
+      top.shared_children.clear();
+      spare_shared.push_back(std::move(top.shared_children));
+    }
     stack.pop_back();
     cache.ancestors.pop();
   }

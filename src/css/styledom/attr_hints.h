@@ -66,10 +66,15 @@ struct styled_element {
 // declarations, or the same remembered hints and no style attribute, share
 // the merge and the canonical record.
 struct own_declarations_cache {
+  using list_key = std::vector<const prules::pdeclarations*>;
   struct key_hash {
-    std::size_t operator()(const std::vector<const void*>& k) const;
+    std::size_t operator()(const list_key& k) const;
   };
-  std::unordered_map<std::vector<const void*>, dom::pdecls_ref, key_hash> lists;
+  std::unordered_map<list_key, dom::pdecls_ref, key_hash> lists;
+  // Working lists of one element's lookup, kept for the next element's room:
+  // the rule lists matched, and the sequence that keys `lists`.
+  prules::matched_lists matched;
+  list_key own_lists;
   // The attribute hints of elements without a style attribute, typed and
   // weighed once per distinct list: the links of a document carry one
   // colour hint, the cells of a table one padding. A typed list stays where

@@ -239,8 +239,14 @@ TEST(rule_index, equals_brute_force) {
     for (int i = 1; i < open; ++i) closed += "</x>";
     closed += "</html>";
     const auto d = test::make_tree(closed, true);
+    // One list taken element after element, as a styling walk takes it,
+    // holds what a fresh one would: no group or list of an earlier element
+    // stays behind in its room.
+    pr::matched_lists reused;
     for (const auto& e : test::all_elements(d)) {
       ASSERT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute_force(tree, e))) << closed;
+      pr::element_rule_lists_into(e, built, dom::element_lang(e), nullptr, nullptr, nullptr, reused);
+      EXPECT_EQ(reused, pr::element_rule_lists(e, built, dom::element_lang(e))) << closed;
       // The filter of the element's ancestors only spares work.
       styledom::match::ancestor_filter above;
       std::vector<dom::element_ref> chain;

@@ -304,6 +304,24 @@ TEST(CascadeWalk, EachChildInheritsFromItsOwnParent) {
   fixture().lines();
 }
 
+// Equal siblings share within their parent only: a later parent's children
+// never take what an earlier parent's children were given, though the walk
+// hands a finished parent's list of shareable children on to the next.
+TEST(CascadeWalk, SiblingsShareOnlyUnderTheirOwnParent) {
+  const auto doc = styled({}, "<div style='color: rgb(1, 0, 0)'><p>x</p><p>x</p></div>"
+                              "<div style='color: rgb(0, 2, 0)'><p>y</p><p>z</p><p>w</p></div>"
+                              "<div style='color: rgb(0, 0, 3)'><p>v</p></div>");
+  int paragraphs = 0;
+  const auto body = dom::first_element_child(dom::document_element(doc));
+  for (auto b = body; b; b = dom::next_element_sibling(b))
+    for (auto div = dom::first_element_child(b); div; div = dom::next_element_sibling(div))
+      for (auto p = dom::first_element_child(div); p; p = dom::next_element_sibling(p)) {
+        EXPECT_EQ(value_of(p, "color"), value_of(div, "color")) << paragraphs;
+        ++paragraphs;
+      }
+  EXPECT_EQ(paragraphs, 6);
+}
+
 // Siblings that share their results still each report the warnings of
 // their own style attribute.
 TEST(CascadeWalk, EqualSiblingsEachWarn) {
