@@ -135,7 +135,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     if (request) {
       if (!request->choices) return split_points{};
       kept = &*request->choices->boxes;
-      return request->choices->points;
+      return older_points(*request->choices);
     }
     std::optional<total_fit_packing> made = pack_total_fit_lines(c.sv, c.p, open, c.para.current_line_number, pi, a, its, ls);
     if (!made) return std::nullopt;
@@ -206,12 +206,14 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
         pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
                         opaque_of(at.state.rest.to_vector())})};
   } else {
-    // The older points stay on as the cookie, with the content's own boxes:
-    // the first ones of them are the boxes of fewer lines.
+    // The points stay on as the cookie, with the content's own boxes: the
+    // first ones of them are the boxes of fewer lines.
+    page_info out_pi = at.state.pi;
     auto older = std::make_shared<total_fit_choices>();
     older->boxes = std::move(boxes);
-    older->points.assign(std::make_move_iterator(chosen.begin() + 1), std::make_move_iterator(chosen.end()));
+    older->points = std::move(chosen);
     m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
+    return {std::move(m), std::move(out_pi), margin_collapsing::initial_gap, std::move(out_areas)};
   }
   return {std::move(m), at.state.pi, margin_collapsing::initial_gap, std::move(out_areas)};
 }
@@ -475,6 +477,11 @@ std::optional<split_points> choose_split(const page_info& pi, std::int64_t a, st
   const std::optional<std::ptrdiff_t> dropped = split_dropped(pi, a, b, c, d, points.size());
   if (!dropped) return std::nullopt;
   return split_points(points.begin() + *dropped, points.end());
+}
+
+split_points older_points(const total_fit_choices& c) {
+  if (c.points.size() < 2) return {};
+  return split_points(c.points.begin() + 1, c.points.end());
 }
 
 double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width) {

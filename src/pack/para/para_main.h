@@ -23,14 +23,19 @@
 
 namespace zelvar::pack::para_main {
 
-// The cookie of a total-fit packing: the split points older than the one
-// taken, newest first, and the boxes of every line, held with the content
-// they went into rather than copied for the points.
+// The cookie of a total-fit packing: its split points, newest first, and
+// the boxes of every line, held with the content they went into rather than
+// copied for the points. The points are kept as the packing made them, the
+// one taken (after the last line) first: a retry chooses among the older
+// ones, `older_points`, and the list is neither copied nor moved point by
+// point into one of its own.
 struct total_fit_choices {
   paraboxes boxes;
   split_points points;
   friend bool operator==(const total_fit_choices&, const total_fit_choices&) = default;
 };
+// The points older than the one taken, newest first (none in an empty cookie).
+split_points older_points(const total_fit_choices& c);
 
 using packed_para = block::packed<block::bcontent_res>;
 

@@ -151,8 +151,12 @@ TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   packed_para all = pack(b, s, p, page(100), area(100, 10 * lh));
   const auto* c = cookie_of(all);
   ASSERT_TRUE(c);
-  const auto& older = std::get<lc::para_total_fit>(*c).choices->points;
+  const split_points older = older_points(*std::get<lc::para_total_fit>(*c).choices);
   EXPECT_EQ(older.size(), 3u);
+  // A cookie without points (or with only the one taken) offers no fewer lines.
+  EXPECT_TRUE(older_points(total_fit_choices{}).empty());
+  const auto bare = std::make_shared<total_fit_choices>();
+  EXPECT_TRUE(packed_nothing(pack(b, s, p, page(100), area(100, 10 * lh), block::less_cookie{lc::para_total_fit{bare}})));
   packed_para less = pack(b, s, p, page(100), area(100, 10 * lh), *c);
   // Its lines are the whole packing's first three, as that packing set them:
   // handing its own lines on into the content left the cookie's alone.
