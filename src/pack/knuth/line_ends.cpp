@@ -1033,7 +1033,9 @@ void set_totals(finished_totals& t, real width, real stretch, real shrink, doubl
 // The width of the joined word [first, last) of recs as its first piece
 // keeps it, or, with a measurer, measured and kept there; false when it is not known and
 // nothing may measure it. Inline in both general passes, which must read
-// it alike. The first piece's record is these passes' own memory of the
+// it alike, and in learn_step_width, which keeps it for the settled step:
+// the width that step then reads is this one, and must be what either pass
+// would have read. The first piece's record is these passes' own memory of the
 // width, and they do not ask the walk's joined_width_memo: nearly every
 // word missed it (110 k lookups and 100 k additions on the book), and
 // keeping its keys and their texts cost more than shaping again the few
@@ -1443,9 +1445,7 @@ template <bool Measures>
 // Compiled without pairing the sums in vector registers: the general pass
 // adds each item's five values to five sums, and the pairs' shuffles cost
 // more than the adds they save (some 11 M instructions on the book when
-// measured; the same in measure_plain paid nothing there). The declined
-// measure is compiled so too: its pass from a line's start shuffled its
-// sums at every item (3.5 M on the book).
+// measured; the same in measure_plain paid nothing there).
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-slp-vectorize")]]
 #endif
@@ -1474,6 +1474,9 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
   return measure_finished_declined(n, m, line_reversed, count, lead, v, memo, r);
 }
 
+// Compiled without pairing the sums in vector registers too: its pass
+// from a line's start shuffled its sums at every item (3.5 M instructions
+// on the book).
 #if defined(__GNUC__) && !defined(__clang__)
 [[gnu::optimize("no-tree-slp-vectorize")]]
 #endif

@@ -309,7 +309,10 @@ void read_step_shape(item_records& t, std::size_t taken);
 // plain spaces after a word or at a soft hyphen. Nearly every line weighed
 // is the one before it and a word more. Anything but `summed` leaves all
 // as it was, for measure_finished_extend or, for a joined word not
-// measured yet, the measure with a measurer.
+// measured yet, the measure with a measurer. Total fit first learns that
+// word's width with learn_step_width and steps again, which sums the line
+// without that measure going over it from its front; a line it learns no
+// width for still goes to the measure with a measurer.
 //
 // This is extend_plain's settled pass (line_ends.cpp) written out again on
 // purpose, in fewer steps: the cut into parts (read_step_shape), the joined

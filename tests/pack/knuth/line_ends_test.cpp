@@ -27,6 +27,47 @@ knuth arabic(std::u32string text) {
   return make_box(box_alt::non_word{t, shared_text(std::move(text))});
 }
 
+// Words whose widths grow by a fraction with their length and spaces of
+// odd sizes: sums taken in another order round differently and show.
+knuth w(const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); }
+knuth g() { return glue(0.7, 0.3, 0.1); }
+
+// Joined words whose pieces are as long as another's, and of other letters:
+// under a measurer that tells letters apart, a line given another word's
+// width shows.
+std::vector<knuth> like_length_joined_words() {
+  return {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
+          w("ef"), soft(), w("cd"), g(), w("x"), g()};
+}
+
+bool is_break(const knuth& k) {
+  return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+}
+
+// A walk over `para` as total fit makes one: each item pushed onto the
+// lists (latest first), `pushed` given each new list, and at every glue
+// and penalty `line(si, start, end, list)` for the line from each earlier
+// break, `si` the index of its start.
+template <class Pushed, class Line>
+void walk_breaks(const std::vector<knuth>& para, Pushed pushed, Line line) {
+  std::vector<items> at{items{}};
+  std::vector<std::size_t> starts{0};
+  for (const knuth& k : para) {
+    at.push_back(cons(k, at.back()));
+    pushed(at.back());
+    if (!is_break(k)) continue;
+    const std::size_t end = at.size() - 1;
+    for (std::size_t si = 0; si < starts.size(); ++si) line(si, starts[si], end, at[end]);
+    starts.push_back(end);
+  }
+}
+
+bool same_totals(const finished_totals& a, const finished_totals& b) {
+  return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
+         a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
+         a.start.first == b.start.first && a.start.alone == b.start.alone;
+}
+
 TEST(LineEnds, TrimLineEnd) {
   knuth w = word("ab"), g = glue(), c = close(), o = open(), nl = newline(), nbsp = charlike(0xA0);
   knuth em = charlike(0x2003);
@@ -395,8 +436,6 @@ TEST(LineEnds, SpaceAfterABreak) {
 // the items past some point were replaced (a walk that went back).
 TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
   fixed_measurer m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth nbsp = charlike(0xA0), em = charlike(0x2003);
   const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   struct row {
@@ -422,11 +461,6 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
        {g(), w("f"), em, w("g")}},
   };
   const knuth indent = make_box(box_alt::indent{12.5});
-  auto same = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
-           a.start.first == b.start.first && a.start.alone == b.start.alone;
-  };
   for (const auto& r : rows) {
     // The lists the walk holds after each item, latest first.
     auto lists_of = [](const std::vector<knuth>& v, items base) {
@@ -446,8 +480,8 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
           const finished_totals got = measure_finished_from(2, m, l, count, lead, scratch, memo, resume);
           view_finished(l, count, whole);
           const finished_totals want = measure_finished(2, m, whole, lead, memo);
-          EXPECT_TRUE(same(got, want)) << r.name << ", " << when << ", start " << start << ", count " << count
-                                       << ": width " << got.measure.width << " vs " << want.measure.width;
+          EXPECT_TRUE(same_totals(got, want)) << r.name << ", " << when << ", start " << start << ", count " << count
+                                              << ": width " << got.measure.width << " vs " << want.measure.width;
         };
         for (std::size_t end = start + 1; end < at.size(); ++end) check(at[end], end - start, "first pass");
         for (std::size_t end = std::max(start, half) + 1; end < again.size() + half; ++end)
@@ -546,8 +580,6 @@ TEST(LineEnds, AResumeGoesOnOnlyUnderItsOwnLead) {
 // measures that merely extend a front are summed without measuring.
 TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
   fixed_measurer m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
   // Its last lines end in spans' closes (which have widths) before the
   // spaces trimmed, and at short forced breaks (unlimited stretch), one
   // right after a word, the last after a close and a space.
@@ -557,11 +589,6 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
                                    open(),  w("hh"), close(0.05), g(), w("i"),      g(),    open(),
                                    w("j"),  close(0.02), g(), short_break};
   const knuth indent = make_box(box_alt::indent{12.5});
-  auto same = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.first == b.start.first &&
-           a.start.alone == b.start.alone && a.start.text == b.start.text;
-  };
   for (const bool recorded : {false, true}) {
     joined_width_memo memo;
     finished_view scratch, whole;
@@ -574,9 +601,9 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
       const finished_totals got = measure_finished_from(n, m, l, count, lead, scratch, memo, r);
       view_finished(l, count, whole);
       const finished_totals want = measure_finished(n, m, whole, lead, memo);
-      EXPECT_TRUE(same(got, want)) << when << ", line " << n << ", start " << starts[si] << ", end " << end
-                                   << ": width " << got.measure.width << " vs " << want.measure.width
-                                   << (recorded ? ", recorded" : "");
+      EXPECT_TRUE(same_totals(got, want)) << when << ", line " << n << ", start " << starts[si] << ", end " << end
+                                          << ": width " << got.measure.width << " vs " << want.measure.width
+                                          << (recorded ? ", recorded" : "");
     };
     // Each list is its own cells: the first-line list and the other hold
     // equal items, as the walk's two lists do.
@@ -655,7 +682,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
       finished_totals got;
       ASSERT_TRUE(measure_finished_extend(2, normal.back(), 4, nullptr, memo, fresh, got));
       view_finished(normal.back(), 4, whole);
-      EXPECT_TRUE(same(got, measure_finished(2, m, whole, nullptr, memo)));
+      EXPECT_TRUE(same_totals(got, measure_finished(2, m, whole, nullptr, memo)));
     }
   }
 }
@@ -671,8 +698,6 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
 // joined word shaped from other pieces of the same lengths shows.
 TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
   lettered m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth indent = make_box(box_alt::indent{12.5});
   const std::vector<std::vector<knuth>> paras = {
       {w("a"), g(), w("bb"), g(), w("wo"), soft(), w("rd"), soft(), w("s"), g(), w("c"), g(), w("dd"), soft(),
@@ -681,18 +706,7 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
        g()},
       {w("a"), w("bb"), soft(), w("c"), soft(), w("d"), g(), w("e"), g()},
       {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
-      // Joined words whose pieces are as long as another's, and of other
-      // letters: each line gets its own words' widths.
-      {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
-       w("ef"), soft(), w("cd"), g(), w("x"), g()},
-  };
-  auto same = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.first == b.start.first &&
-           a.start.alone == b.start.alone && a.start.text == b.start.text;
-  };
-  auto is_break = [](const knuth& k) {
-    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+      like_length_joined_words(),
   };
   for (std::size_t p = 0; p < paras.size(); ++p)
     for (const bool recorded : {false, true})
@@ -700,36 +714,24 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
         const std::int64_t n = lead ? 1 : 2;
         joined_width_memo memo, scratch_memo;
         finished_view scratch, whole;
-        std::vector<items> at{items{}};
-        std::vector<std::size_t> starts{0};
-        std::vector<measure_resume> resumes(1);
-        for (const knuth& k : paras[p]) {
-          at.push_back(cons(k, at.back()));
-          if (recorded) record_head(n, memo, at.back());
-          if (!is_break(k)) continue;
-          const std::size_t end = at.size() - 1;
-          for (std::size_t si = 0; si < starts.size(); ++si) {
-            const std::size_t count = end - starts[si];
-            finished_totals got;
-            if (!measure_finished_extend(n, at[end], count, lead, memo, resumes[si], got))
-              got = measure_finished_declined(n, m, at[end], count, lead, scratch, memo, resumes[si]);
-            view_finished(at[end], count, whole);
-            const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
-            EXPECT_TRUE(same(got, want)) << "paragraph " << p << ", start " << starts[si] << ", end " << end
-                                         << (recorded ? ", recorded" : "") << (lead ? ", indent" : "")
-                                         << ": width " << got.measure.width << " vs " << want.measure.width;
-          }
-          starts.push_back(end);
-          resumes.emplace_back();
-        }
+        std::vector<measure_resume> resumes(paras[p].size() + 1);
+        auto pushed = [&](const items& l) {
+          if (recorded) record_head(n, memo, l);
+        };
+        walk_breaks(paras[p], pushed, [&](std::size_t si, std::size_t start, std::size_t end, const items& l) {
+          const std::size_t count = end - start;
+          finished_totals got;
+          if (!measure_finished_extend(n, l, count, lead, memo, resumes[si], got))
+            got = measure_finished_declined(n, m, l, count, lead, scratch, memo, resumes[si]);
+          view_finished(l, count, whole);
+          const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
+          EXPECT_TRUE(same_totals(got, want)) << "paragraph " << p << ", start " << start << ", end " << end
+                                              << (recorded ? ", recorded" : "") << (lead ? ", indent" : "")
+                                              << ": width " << got.measure.width << " vs " << want.measure.width;
+        });
       }
 }
 
-bool same_totals(const finished_totals& a, const finished_totals& b) {
-  return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-         a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
-         a.start.first == b.start.first && a.start.alone == b.start.alone;
-}
 // `one_table`: both go on over one walk's records; else their tables differ
 // by their ids alone.
 bool same_resume(const measure_resume& a, const measure_resume& b, bool one_table = true) {
@@ -752,8 +754,6 @@ bool same_resume(const measure_resume& a, const measure_resume& b, bool one_tabl
 // one break go on over new items of two lengths, one after the other.
 TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
   fixed_measurer m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   const knuth indent = make_box(box_alt::indent{12.5}), other_lead = w("lead");
   struct row {
@@ -775,9 +775,6 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"penalties and wraps",
        {w("a"), g(), w("b"), hard(), w("c"), g(), w("dd"), wrap, w("e"), g(), zwsp(), w("f"), g(), w("g"), charlike(0x2003),
         g(), w("h"), g(), wrap, w("x"), soft(), w("y"), g()}},
-  };
-  auto is_break = [](const knuth& k) {
-    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
   };
   std::size_t sparse_taken = 0;
   for (const row& rw : rows)
@@ -920,17 +917,11 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
 // shows). A learning asked once newer records stand changes nothing.
 TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
   lettered m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
   const knuth indent = make_box(box_alt::indent{12.5});
   const std::vector<std::vector<knuth>> paras = {
       {w("a"), g(), w("bb"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("c"), g(),
        w("wo"), soft(), w("rd"), g(), w("x"), soft(), w("yz"), soft(), w("w"), g(), w("e"), g()},
-      {w("ab"), soft(), w("cd"), g(), w("ef"), soft(), w("gh"), g(), w("ab"), soft(), w("gh"), soft(), w("cd"), g(),
-       w("ef"), soft(), w("cd"), g(), w("x"), g()},
-  };
-  auto is_break = [](const knuth& k) {
-    return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k);
+      like_length_joined_words(),
   };
   std::size_t learned = 0;
   for (std::size_t p = 0; p < paras.size(); ++p)
@@ -938,44 +929,35 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
       const std::int64_t n = lead ? 1 : 2;
       joined_width_memo general, learning, scratch_memo;
       finished_view scratch, whole;
-      std::vector<items> at{items{}};
-      std::vector<std::size_t> starts{0};
-      std::vector<measure_resume> by_general(1), by_learning(1);
-      auto measure = [&](joined_width_memo& memo, measure_resume& r, std::size_t end, std::size_t count,
-                         bool learns) {
+      std::vector<measure_resume> by_general(paras[p].size() + 1), by_learning(paras[p].size() + 1);
+      auto measure = [&](joined_width_memo& memo, measure_resume& r, const items& l, std::size_t count, bool learns) {
         finished_totals out;
-        settled_step step = measure_settled_step(n, at[end], count, lead, memo, r, out);
+        settled_step step = measure_settled_step(n, l, count, lead, memo, r, out);
         if (learns && step == settled_step::width_unknown) {
           EXPECT_TRUE(learn_step_width(n, m, memo));
           ++learned;
-          step = measure_settled_step(n, at[end], count, lead, memo, r, out);
+          step = measure_settled_step(n, l, count, lead, memo, r, out);
           EXPECT_EQ(step, settled_step::summed);
         }
         if (step == settled_step::summed) return out;
-        if (step == settled_step::other && measure_finished_extend(n, at[end], count, lead, memo, r, out)) return out;
-        return measure_finished_declined(n, m, at[end], count, lead, scratch, memo, r);
+        if (step == settled_step::other && measure_finished_extend(n, l, count, lead, memo, r, out)) return out;
+        return measure_finished_declined(n, m, l, count, lead, scratch, memo, r);
       };
-      for (const knuth& k : paras[p]) {
-        at.push_back(cons(k, at.back()));
-        record_head(n, general, at.back());
-        record_head(n, learning, at.back());
-        if (!is_break(k)) continue;
-        const std::size_t end = at.size() - 1;
-        for (std::size_t si = 0; si < starts.size(); ++si) {
-          const std::size_t count = end - starts[si];
-          const finished_totals a = measure(general, by_general[si], end, count, false);
-          const finished_totals b = measure(learning, by_learning[si], end, count, true);
-          view_finished(at[end], count, whole);
-          const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
-          EXPECT_TRUE(same_totals(a, b) && same_totals(b, want) && same_resume(by_general[si], by_learning[si], false))
-              << "paragraph " << p << (lead ? ", indent" : "") << ", start " << starts[si] << ", end " << end
-              << ": width " << b.measure.width << " vs " << want.measure.width << ", front "
-              << by_learning[si].settled << " vs " << by_general[si].settled;
-        }
-        starts.push_back(end);
-        by_general.emplace_back();
-        by_learning.emplace_back();
-      }
+      auto pushed = [&](const items& l) {
+        record_head(n, general, l);
+        record_head(n, learning, l);
+      };
+      walk_breaks(paras[p], pushed, [&](std::size_t si, std::size_t start, std::size_t end, const items& l) {
+        const std::size_t count = end - start;
+        const finished_totals a = measure(general, by_general[si], l, count, false);
+        const finished_totals b = measure(learning, by_learning[si], l, count, true);
+        view_finished(l, count, whole);
+        const finished_totals want = measure_finished(n, m, whole, lead, scratch_memo);
+        EXPECT_TRUE(same_totals(a, b) && same_totals(b, want) && same_resume(by_general[si], by_learning[si], false))
+            << "paragraph " << p << (lead ? ", indent" : "") << ", start " << start << ", end " << end
+            << ": width " << b.measure.width << " vs " << want.measure.width << ", front "
+            << by_learning[si].settled << " vs " << by_general[si].settled;
+      });
     }
   EXPECT_GT(learned, 4u);
 
@@ -1003,12 +985,6 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
 // newest among the records, whenever one is added.
 TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   fixed_measurer m;
-  auto w = [](const char* t) { return word(t, 0.1 + 0.01 * static_cast<double>(std::string(t).size())); };
-  auto g = [] { return glue(0.7, 0.3, 0.1); };
-  auto same = [](const finished_totals& a, const finished_totals& b) {
-    return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
-           a.any_glue == b.any_glue && a.start.first == b.start.first && a.start.alone == b.start.alone;
-  };
   joined_width_memo memo;
   finished_view whole;
   std::vector<items> at{items{}};
@@ -1039,17 +1015,17 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   // The joined word's width is not known yet: a measurer sums this line.
   t = measure_finished_from(2, m, at[end - 2], end - 2, nullptr, whole, memo, from_start);
   view_finished(at[end - 2], end - 2, whole);
-  EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo)));
+  EXPECT_TRUE(same_totals(t, measure_finished(2, m, whole, nullptr, memo)));
   for (const auto& [r, count] : {std::pair{&from_start, end}, std::pair{&from_later, end - 2}}) {
     ASSERT_TRUE(measure_finished_extend(2, at[end], count, nullptr, memo, *r, t)) << count;
     view_finished(at[end], count, whole);
-    EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo))) << count;
+    EXPECT_TRUE(same_totals(t, measure_finished(2, m, whole, nullptr, memo))) << count;
   }
   // The front from before going back ends at a record made again: the line
   // is summed from scratch, not on from the old "e".
   t = measure_finished_from(2, m, at[end], end, nullptr, whole, memo, stale);
   view_finished(at[end], end, whole);
-  EXPECT_TRUE(same(t, measure_finished(2, m, whole, nullptr, memo)));
+  EXPECT_TRUE(same_totals(t, measure_finished(2, m, whole, nullptr, memo)));
   // Cells that meet the records nowhere are no walk's going back.
   const std::size_t kept = memo.records[0].recs.size();
   items other = cons(w("x"), cons(g(), items{}));
