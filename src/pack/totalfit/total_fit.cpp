@@ -2170,10 +2170,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
   // Whether carried_line_ holds the line from the new head.
   bool carried = false;
+  // The page state before the item looked at, where the item moved it: one
+  // for the whole walk, emptied at every item, since making an empty one
+  // anew wrote its first bytes over at every item.
+  std::optional<page_info> pi_before;
 
   while (true) {
     // 2. The end of the items.
-    if (s.remain.empty()) return finish(s, checkpoint, s.active.back(), {});
+    if (s.remain.empty()) {
+      pi_before.reset();  // the last item's, which nothing reads now
+      return finish(s, checkpoint, s.active.back(), {});
+    }
 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
@@ -2183,7 +2190,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
     // of a list is counted up and down again for every item.
-    std::optional<page_info> pi_before;
+    pi_before.reset();
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     items remain_before = std::exchange(s.remain, s.remain.tail());
     auto back_to_before = [&] {
