@@ -1904,13 +1904,15 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     // the head's is not built twice.
     built_line* line;
     const bool own = !(head && !j1);
-    if (single && own && !r->prepend_zwj) {
-      // A line of a single-draft break that no draft takes is never read
-      // again: it is weighed from its measures alone, and written to a slot
-      // only when a draft takes it. The steps and the order of the sums are
-      // measure_into's and price's, which every other line of the loop
-      // goes through; PlainBreaksWeighAsTheGeneralLoopDoes holds the two to
-      // one result.
+    if (Plain && own && !r->prepend_zwj) {
+      // A plain break's own line, measured as the item layer would, with
+      // no joiner before its break or in front of it: weighed from its
+      // measures alone, and written to a slot only where a draft may take
+      // it. At a single-draft break that is only when a draft is kept so
+      // far: a line no draft takes is never read again. The steps and the
+      // order of the sums are measure_into's and price's, which every line
+      // of the general loop goes through; PlainBreaksWeighAsTheGeneralLoopDoes
+      // holds the two to one result.
       const std::int64_t n = end - r->index;
       if (n <= 0) abort::abort("R1591.mi");
       const knuth* const lead = lead_of(r->next_line_i);
@@ -1923,6 +1925,22 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       const double start = plain_start_cost(lead, f);
       const line_context c{&goal_, r->next_line_i, &r->prev_knuth(), &a_.indent, width_};
       const double local = line_demerits_of<true>(c, words_, start, t, list.head(), ratio, &known);
+      const auto fill = [&](built_line& slot) {
+        reset_slot<true>(slot, r, art, t, list.head());
+        put_measures(slot.line, width_, list, n, f, ratio);
+        slot.start_cost = start;
+        slot.line.local_demerits = local;
+        slot.priced = true;
+      };
+      if (!single) {
+        // Every draft reads its line until make_fbp.
+        line = &lines_.next();
+        fill(*line);
+        lines_.take();
+        extend_all<Plain>(s, side, *r, line->line, gathered);
+        continue;
+      }
+      // draft_extension of such a solution: no extra, no count, no run.
       const double cost = local + 0.0;
       built_line* slot = nullptr;
       for (const soln& x : r->solns) {
@@ -1930,11 +1948,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
         best.offer(d, [&] {
           if (!slot) {
             slot = &lines_.next();
-            reset_slot<true>(*slot, r, art, t, list.head());
-            put_measures(slot->line, width_, list, n, f, ratio);
-            slot->start_cost = start;
-            slot->line.local_demerits = local;
-            slot->priced = true;
+            fill(*slot);
           }
           return soln_draft{0, 0, d, cost, &slot->line, &x.path};
         });
@@ -1947,11 +1961,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       line->line.art = art;
     } else {
       line = &lines_.next();
-      // only_measured, written out for a plain break: the item layer is
-      // known to measure and j1 is false, so only the point's own joiner is
-      // left to ask. Calling it tests the measuring operation again at every
-      // point, which the plain loop was made to save.
-      if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
+      // A plain break's own lines with no joiner in front are weighed above.
+      if (!Plain && only_measured(*r, j1))
         measure_into<Plain>(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
