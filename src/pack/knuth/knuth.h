@@ -646,8 +646,11 @@ inline void add_line_item(line_measure& m, const knuth& k, bool last) {
 std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_t n);
 
 // How much a line of width w with stretch st and shrink sh must stretch
-// (positive) or shrink (negative) to fill the target width.
-inline adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch, real shrink) {
+// (positive) or shrink (negative) to fill the target width. Inline always:
+// total fit's loop over a break's points, which asks for every line it
+// weighs, outgrew what the inliner takes in and called it there.
+[[gnu::always_inline]] inline adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch,
+                                                                    real shrink) {
   double d = target - width;
   if (std::abs(d) <= 0.0001) return adj_ratio::ratio{0.0};
   if (width < target) {

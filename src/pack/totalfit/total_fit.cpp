@@ -1371,6 +1371,27 @@ class walker {
   template <bool Plain = false>
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
                                                    const items& list, std::int64_t n, break_type t) const;
+  // What measure_plain_inline reads of the line of `n` items from r, in
+  // totals_: the settled step, else the sums, else the item layer's measure.
+  [[gnu::always_inline]] const kn::finished_totals& line_totals(const page_info& pi, const fbp_ref& r,
+                                                                const items& list, std::int64_t n,
+                                                                const knuth* lead) const;
+  // The measures of a line in its slot, and the cost of its start where
+  // its price reads that (any line but one ending in a short forced break).
+  [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
+                                                  const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
+    tl.made_from = &list;
+    tl.made_from_count = n;
+    tl.natural_width = f.measure.width;
+    tl.slack = width - f.measure.width;
+    tl.ratio = r;
+  }
+  [[gnu::always_inline]] double plain_start_cost(const knuth* lead, const kn::finished_totals& f) const {
+    // An indent box in front is no text; a letter costs nothing (start_cost's
+    // test, without the call).
+    if (lead || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first)) return 0;
+    return start_cost(words_, f.start);
+  }
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
   // the line is justified and ends in no short forced break.
   // `known`: the break's own terms, read once for a plain break.
@@ -1693,8 +1714,20 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // Most lines add a word and a space or two to the line measured from
   // the same start at the break before: those are summed here, without
   // the item layer's call.
-  test_line& tl = out.line;
   const knuth* const lead = lead_of(r->next_line_i);
+  const kn::finished_totals& f = line_totals(pi, r, list, n, lead);
+  const auto& m = f.measure;
+  // Only ragged goals and a short forced break's price read the em.
+  const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
+  put_measures(out.line, width_, list, n, f, line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink));
+  if (!Plain && t == break_type::forced_short_break)
+    out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
+  else
+    out.start_cost = plain_start_cost(lead, f);
+}
+
+inline const kn::finished_totals& walker::line_totals(const page_info& pi, const fbp_ref& r, const items& list,
+                                                      std::int64_t n, const knuth* lead) const {
   // Every measure below sets all of it: the walk's scratch, not made anew
   // (and zeroed) for every line weighed.
   kn::finished_totals& f = totals_;
@@ -1706,20 +1739,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
       (step == kn::settled_step::width_unknown ||
        !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
     f = measure_line(*r, pi, list, n, lead);
-  const auto& m = f.measure;
-  // Only ragged goals and a short forced break's price read the em.
-  const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
-  tl.made_from = &list;
-  tl.made_from_count = n;
-  tl.natural_width = m.width;
-  tl.slack = width_ - m.width;
-  tl.ratio = line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink);
-  if (!Plain && t == break_type::forced_short_break)
-    out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
-  else if (lead || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first))
-    out.start_cost = 0;  // an indent box in front is no text; a letter costs nothing (start_cost's test, without the call)
-  else
-    out.start_cost = start_cost(words_, f.start);
+  return f;
 }
 
 template <bool Plain>
@@ -1902,16 +1922,65 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     // the head's is not built twice.
     built_line* line;
     const bool own = !(head && !j1);
+    if (Plain && own && !r->prepend_zwj) {
+      // A plain break's own line, measured as the item layer would, with
+      // no joiner before its break or in front of it: weighed from its
+      // measures alone, and written to a slot only where a draft may take
+      // it. At a single-draft break that is only when a draft is kept so
+      // far: a line no draft takes is never read again. The steps and the
+      // order of the sums are measure_into's and price's, which every line
+      // of the general loop goes through; PlainBreaksWeighAsTheGeneralLoopDoes
+      // holds the two to one result.
+      const std::int64_t n = end - r->index;
+      if (n <= 0) abort::abort("R1591.mi");
+      const knuth* const lead = lead_of(r->next_line_i);
+      const kn::finished_totals& f = line_totals(s.pi, r, list, n, lead);
+      const auto& m = f.measure;
+      const auto no_em = [] { return 0.0; };  // a plain break's ratio reads no em
+      const adj_ratio::adjustment_ratio ratio =
+          line_ratio_em<true>(goal_, t, no_em, width_, m.width, m.stretch, m.shrink);
+      if (too_loose_as<true>(goal_, ratio)) break;
+      const double start = plain_start_cost(lead, f);
+      const line_context c{&goal_, r->next_line_i, &r->prev_knuth(), &a_.indent, width_};
+      const double local = line_demerits_of<true>(c, words_, start, t, list.head(), ratio, &known);
+      const auto fill = [&](built_line& slot) {
+        reset_slot<true>(slot, r, art, t, list.head());
+        put_measures(slot.line, width_, list, n, f, ratio);
+        slot.start_cost = start;
+        slot.line.local_demerits = local;
+        slot.priced = true;
+      };
+      if (!single) {
+        // Every draft reads its line until make_fbp.
+        line = &lines_.next();
+        fill(*line);
+        lines_.take();
+        extend_all<Plain>(s, side, *r, line->line, gathered);
+        continue;
+      }
+      // draft_extension of such a solution: no extra, no count, no run.
+      const double cost = local + 0.0;
+      built_line* slot = nullptr;
+      for (const soln& x : r->solns) {
+        const double d = x.demerits + cost;
+        best.offer(d, [&] {
+          if (!slot) {
+            slot = &lines_.next();
+            fill(*slot);
+          }
+          return soln_draft{0, 0, d, cost, &slot->line, &x.path};
+        });
+      }
+      if (slot) lines_.take();
+      continue;
+    }
     if (!own) {
       line = head_line;
       line->line.art = art;
     } else {
       line = &lines_.next();
-      // only_measured, written out for a plain break: the item layer is
-      // known to measure and j1 is false, so only the point's own joiner is
-      // left to ask. Calling it tests the measuring operation again at every
-      // point, which the plain loop was made to save.
-      if (Plain ? !r->prepend_zwj : only_measured(*r, j1))
+      // A plain break's own lines with no joiner in front are weighed above.
+      if (!Plain && only_measured(*r, j1))
         measure_into<Plain>(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
@@ -2130,10 +2199,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
   // Whether carried_line_ holds the line from the new head.
   bool carried = false;
+  // The page state before the item looked at, where the item moved it: one
+  // for the whole walk, emptied at every item, since making an empty one
+  // anew wrote its first bytes over at every item.
+  std::optional<page_info> pi_before;
 
   while (true) {
     // 2. The end of the items.
-    if (s.remain.empty()) return finish(s, checkpoint, s.active.back(), {});
+    if (s.remain.empty()) {
+      pi_before.reset();  // the last item's, which nothing reads now
+      return finish(s, checkpoint, s.active.back(), {});
+    }
 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
@@ -2143,7 +2219,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
     // of a list is counted up and down again for every item.
-    std::optional<page_info> pi_before;
+    pi_before.reset();
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     items remain_before = std::exchange(s.remain, s.remain.tail());
     auto back_to_before = [&] {
