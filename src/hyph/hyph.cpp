@@ -152,7 +152,8 @@ std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before,
   if (!e.dict) return nullptr;
   // Over a third of the words asked for are too short for any break: no
   // need to hash them or keep them. The cut would write no trace line for
-  // them either, as it never looks at their letters.
+  // them either, as it never looks at their letters. The layout's cut_word
+  // lets the same words go before it looks the dictionary up.
   if (too_short_to_cut(before, after, word)) return nullptr;
   if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
   const std::uint64_t hash = word_memo::hash_of(before, after, word);

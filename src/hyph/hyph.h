@@ -120,7 +120,9 @@ std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource:
 // only when there are at least max(before, 1) + max(after, 2) of them, each
 // kept cluster taking one byte or more. Asked of every word, so inline: a
 // word of that many code points has at least that many bytes; a shorter
-// one's bytes are counted as utf8::append_encoded writes them.
+// one's bytes are counted as utf8::append_encoded writes them. The layout's
+// cut_word (pack/knuth/hyphenate.cpp) asks this too, before it looks the
+// dictionary up, and lets such a word go: keep the two answering alike.
 inline bool too_short_to_cut(long before, long after, std::u32string_view word) {
   const long need_before = before > 1 ? before : 1, need_after = after > 2 ? after : 2;
   if (static_cast<long>(word.size()) - need_before >= need_after) return false;

@@ -392,13 +392,18 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
 // A word too short for any break is let go before the dictionary is asked
 // when the store already holds the entry of the word's style; under a
 // fresh store the same word goes the general way, through the dictionary.
-// Both give the same answer, at the byte limit of the cut (counted in
-// UTF-8: "\u00E9t\u00E9" is three letters in five bytes) and under the
-// limits an explicit break on either side raises.
+// Both give the same answer, also for a word short in letters but not in
+// UTF-8 bytes ("\u00E9t\u00E9" is three letters in five), which still
+// goes the general way; and under the limits an explicit break on either
+// side raises. A word of another style is never let go that way, even when
+// the store holds some other entry: its patterns may be a file that fails
+// to load, and the first word under them says so.
 TEST(ParaItems, LayoutHyphenationOfShortWordsIsTheSameUnderAWarmStore) {
   const std::string words = "hyphenation a an ant ante also sofa into \u00E9t\u00E9 \u00E9l\u00E8ve paper "
                             "happen happens nation station stations chocolate absolutely";
-  const pp::block& b = test::para::styled_first_para("<p lang=en>" + words + "</p>", "p { hyphens: auto }");
+  const pp::block& b = test::para::styled_first_para(
+      "<p lang=en>" + words + " <span class=m>to</span></p>",
+      "p { hyphens: auto } .m { zelvar-hyphenate-patterns: url(missing.pat) }");
   const auto& para = *std::get<pp::bcontent_alt::para>(b.block_content).value;
   auto fresh_page = [] {
     auto page = std::make_unique<page_with_strings>();
@@ -412,7 +417,10 @@ TEST(ParaItems, LayoutHyphenationOfShortWordsIsTheSameUnderAWarmStore) {
   std::vector<const kn::knuth*> found;
   for (const kn::knuth& k : its)
     if (kn::box_as<kn::box_alt::word>(k)) found.push_back(&k);
-  ASSERT_EQ(found.size(), 18u);
+  ASSERT_EQ(found.size(), 19u);
+  // The span's word, asked apart below.
+  const kn::knuth* unloadable = found.back();
+  found.pop_back();
   // The first word, long enough to be cut, has the store keep its entry.
   ASSERT_TRUE(kn::hyphenate_word(*warm->pi.general, 2, {}, *found[0], {}));
   const kn::items hard = kn::from_vector(std::vector<kn::knuth>{kn::knuth_alt::penalty{kn::penalty_alt::hard{}, 0}});
@@ -443,6 +451,15 @@ TEST(ParaItems, LayoutHyphenationOfShortWordsIsTheSameUnderAWarmStore) {
     const std::vector<std::string> cut_between_breaks = {"hyphenation", "chocolate"};
     EXPECT_EQ(cut, near_breaks ? cut_between_breaks : cut_in_the_open);
   }
+  // The store holds the paragraph's entry, not the span's: the span's word,
+  // short as it is, has the store load its patterns, and the failure is
+  // logged.
+  const auto& store = *static_cast<const hyph::hyph*>(warm->pi.general->hyph.ptr().get());
+  ASSERT_EQ(store.entries.size(), 1u);
+  ASSERT_EQ(warm->log.count("missing.pat"), 0);
+  EXPECT_FALSE(kn::hyphenate_word(*warm->pi.general, 2, {}, *unloadable, {}));
+  EXPECT_EQ(store.entries.size(), 2u);
+  EXPECT_GT(warm->log.count("missing.pat"), 0);
 }
 
 // Pieces and hyphens keep the fields a word does not share with its
