@@ -65,6 +65,8 @@ bool is_outflow_inline_block(const knuth& k) {
 
 // ---- Measures ----
 
+// plain_pieces places plain lines by these same rules, so a change here
+// goes there too.
 real box_width(const knuth_box& b) {
   return std::visit(
       [](const auto& x) -> real {

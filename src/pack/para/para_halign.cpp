@@ -600,8 +600,9 @@ real trim_end(std::vector<piece>& ps) {
   return removed;
 }
 
-// Also counts the spans of each list, which combine_plain makes its box
-// lists for: gives the count of this one's and writes each span's.
+// Also returns how many spans the list holds, and stores in each span how
+// many its own kids hold. combine_plain only sizes the box list it reserves
+// by these counts: a wrong count costs time, not correctness.
 std::size_t glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
   std::size_t spans = 0;
   for (const piece& p : ps) {

@@ -130,11 +130,18 @@ spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, con
   return spanbox_sub_info_alt::spanbox_sub_info{std::move(ell), text};
 }
 
+// Where a span's children lie along the line: the box a right-to-left
+// span mirrors them in.
+struct content_box {
+  real x = 0, w = 0;
+};
+
 // The box of an element's span whose items start at x and end at end_x,
 // without its children, written into `sp`, a new box; a span without its
 // close continues on the next line and has no end-side decoration here.
-void span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o, real x, real end_x, real end_edge,
-               bool closed) {
+// Gives its content box.
+content_box span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o, real x, real end_x,
+                      real end_edge, bool closed) {
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
   style_ref style = fl ? first_line->style : o.box_style;
@@ -163,6 +170,7 @@ void span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o
   sp.spanbox_type = o.box_element_type;
   sp.spanbox_sub_info = sub_info(c, st, o.box_expansion_text);
   if (r) sp.spanbox_content_order = content_order::reverse_of_logical_order;
+  return {content_x, content_w};
 }
 
 // The span with its children, which a right-to-left span sets mirrored
@@ -170,13 +178,12 @@ void span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o
 proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
   const ba::open& o = *f.open;
   proto_nested_spanbox sp;
-  span_head(sp, c, o, f.x, end_x, end_edge, closed);
+  const content_box inner = span_head(sp, c, o, f.x, end_x, end_edge, closed);
   boxes_t kids = std::move(f.children);
   if (o.box_dir == css::box::direction::rtl) {
     if (end_edge != o.box_start_edge)
       for (proto_spanbox& k : kids) util::move_proto_spanbox_in_place(k, end_edge - o.box_start_edge, 0);
-    const real content_x = f.x + end_edge;
-    mirror_all(kids, content_x, content_x + (end_x - f.x - o.box_start_edge));
+    mirror_all(kids, inner.x, inner.x + inner.w);
   }
   return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
 }
@@ -290,7 +297,8 @@ struct placed_refs {
   bool leader_took_slack = false;
 };
 
-// `room`: a list whose storage the placed items may take.
+// plain_pieces places plain lines by these same rules, so a change here
+// goes there too. `room`: a list whose storage the placed items may take.
 placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real body_left, real area_left,
                             real slack, std::vector<placed_ref> room = {}) {
   placed_refs out;

@@ -72,6 +72,16 @@ inline k::knuth word(const std::string& text, double per_char = 5, css::style::s
   t.styles = k::text_styles_of({}, st ? st : css::style::initial_style());
   return k::make_box(k::box_alt::non_word{t, k::shared_text(u32(text))});
 }
+// `word` as a word box rather than other text: the kind most of a line's
+// words are, which code may read apart from the rest.
+inline k::knuth real_word(const std::string& text, double per_char = 5, css::style::style_ptr st = {}) {
+  const k::knuth made = word(text, per_char, std::move(st));
+  const auto& nw = *k::box_as<k::box_alt::non_word>(made);
+  k::box_alt::word w;
+  w.t = nw.t;
+  w.text = nw.text;
+  return k::make_box(w);
+}
 inline k::knuth glue(double w = 3, double stretch = 1.5, double shrink = 1, double cost = 0) {
   k::glue_alt::glue g;
   g.glue_width = w;

@@ -54,6 +54,28 @@ TEST(LineBoxes, LeaderPatternKeepsItsPhaseFromTheBodyEdge) {
   }
 }
 
+// Packed whole, a line with a leader is set with it: the leader's box
+// fills what the words leave, up to where the last word starts.
+TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
+  using leader_type = charsbox_type_alt::leader;
+  bench b;
+  auto s = para_style();
+  const line_out out = pack_line(
+      b.sv.line, args_for(s, {test::items::word("Summary"), leader(10, 0), test::items::word("2")}, 40), page(100),
+      area(100, 100));
+  ASSERT_TRUE(out.result && *out.result);
+  const linebox& l = std::get<linebox>(**out.result);
+  const charsbox* dots = nullptr;
+  for (const spanbox& k : *l.linebox_content)
+    if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+  ASSERT_NE(dots, nullptr);
+  const auto& last = std::get<charsbox>(l.linebox_content->back());
+  EXPECT_FALSE(std::holds_alternative<leader_type>(last.charsbox_type));
+  EXPECT_DOUBLE_EQ(last.charsbox_x, 95);
+  EXPECT_DOUBLE_EQ(dots->charsbox_x + dots->charsbox_w, last.charsbox_x);
+  EXPECT_GT(dots->charsbox_w, 0);
+}
+
 TEST(LineBoxes, EmptyLinesTallLinesAndTheForceFlag) {
   bench b;
   auto s = para_style();
@@ -307,7 +329,9 @@ bool same_boxes(const spanboxes& a, const spanboxes& b) {
 // A line of plain pieces is set by its own path; a positioned block in it
 // sends it down the general conversion without changing its boxes, so each
 // line is packed both ways and the two must agree box for box, on the
-// line's place and width, and on the elements left open.
+// line's place and width, and on the elements left open. The rows run
+// with their words as other text and again as word boxes, which each
+// path reads apart.
 TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   bench b;
   auto s = para_style();
@@ -324,7 +348,6 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   };
   using test::items::close;
   using test::items::glue;
-  using test::items::word;
   const knuth::knuth ind = knuth::make_box(ba::indent{12}), o1 = open_in(s, 2), o2 = open_in(s, 1);
   const knuth::knuth hyphen = knuth::knuth_alt::penalty{
       knuth::penalty_alt::soft{4, knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U'-')}),
@@ -344,54 +367,62 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
     std::vector<knuth::knuth> line;
     std::vector<knuth::knuth> open_tags;  // carried from the line before
   };
-  const std::vector<row> rows = {
-      // Spaces of two shapes, so that a stretch or shrink taken from the
-      // wrong glue shows.
-      {"plain", {word("ab"), glue(), word("cdef"), glue(4, 1, 2), word("g"), glue()}, {}},
-      {"plain and too long", {word("abcdefg"), glue(), word("abcdefgh"), glue(4, 1, 2), word("abcd"), glue()}, {}},
-      {"soft hyphen at the end", {ind, word("ab"), glue(), word("hy"), hyphen}, {}},
-      // Only a line's last penalty is set: the others draw nothing.
-      {"soft hyphens inside the line", {word("ab"), hyphen, word("cd"), glue(), word("ef"), hyphen, glue(), word("g")}, {}},
-      {"hard penalty at the end", {word("ab"), hyphen, glue(), word("cd"), hard}, {}},
-      {"zero-width cjk glue", {word("ab"), cjk, word("cd"), cjk, word("e"), glue(), word("fg")}, {}},
-      {"stray close", {word("ab"), glue(), close(2), word("cd"), glue(), word("e")}, {}},
-      {"nested spans closing inside",
-       {o1, word("ab"), o2, word("c"), glue(), close(1), word("de"), close(2), glue(), word("f")},
-       {}},
-      {"carried span closes, a new one stays open",
-       {word("ab"), close(2), glue(), o2, word("cd"), glue(), o1, word("e"), glue()},
-       {o1}},
-      {"span with word spacing", {glue(), open_in(spaced, 0), word("ab"), glue(), word("cd"), close(), glue(), word("e")},
-       {}},
-  };
-  for (const row& r : rows) {
-    for (const auto& para : {s, justified})
-      for (knuth::break_type brk :
-           {knuth::break_type::other_break_type_nonzero_width, knuth::break_type::forced_short_break}) {
-        const std::string at = r.name + (para == justified ? " justified" : " left") +
-                               (brk == knuth::break_type::forced_short_break ? " forced break" : " other break");
-        double natural = 0;
-        for (const knuth::knuth& k : r.line) natural += knuth::item_width_in_line(k);
-        const auto pack = [&](std::vector<knuth::knuth> line) {
-          line_args a = args_for(para, std::move(line), natural);
-          a.break_type = brk;
-          a.open_tags = r.open_tags;
-          return pack_line(b.sv.line, a, page(100), area(100, 100));
-        };
-        std::vector<knuth::knuth> with_block = r.line;
-        with_block.insert(with_block.begin() + 1, positioned);
-        const line_out plain = pack(r.line), general = pack(with_block);
-        ASSERT_TRUE(plain.result && *plain.result) << at;
-        ASSERT_TRUE(general.result && *general.result) << at;
-        // The block did go through the general conversion.
-        EXPECT_EQ(rlist::to_list(general.pi.accum->abs_blocks).size(), 1u) << at;
-        const linebox& p = std::get<linebox>(**plain.result);
-        const linebox& g = std::get<linebox>(**general.result);
-        EXPECT_EQ(p.linebox_x, g.linebox_x) << at;
-        EXPECT_EQ(p.linebox_w, g.linebox_w) << at;
-        EXPECT_TRUE(same_boxes(p.linebox_content, g.linebox_content)) << at;
-        EXPECT_TRUE(plain.open_tags == general.open_tags) << at;
-      }
+  using make_word = knuth::knuth (*)(const std::string&, double, css::style::style_ptr);
+  for (const auto& [kind, make] : {std::pair<const char*, make_word>{" (text)", &test::items::word},
+                                   std::pair<const char*, make_word>{" (words)", &test::items::real_word}}) {
+    const auto word = [make](const std::string& text) { return make(text, 5, {}); };
+    const std::vector<row> rows = {
+        // Spaces of two shapes, so that a stretch or shrink taken from the
+        // wrong glue shows.
+        {"plain", {word("ab"), glue(), word("cdef"), glue(4, 1, 2), word("g"), glue()}, {}},
+        {"plain and too long", {word("abcdefg"), glue(), word("abcdefgh"), glue(4, 1, 2), word("abcd"), glue()}, {}},
+        {"soft hyphen at the end", {ind, word("ab"), glue(), word("hy"), hyphen}, {}},
+        // Only a line's last penalty is set: the others draw nothing.
+        {"soft hyphens inside the line",
+         {word("ab"), hyphen, word("cd"), glue(), word("ef"), hyphen, glue(), word("g")},
+         {}},
+        {"hard penalty at the end", {word("ab"), hyphen, glue(), word("cd"), hard}, {}},
+        {"zero-width cjk glue", {word("ab"), cjk, word("cd"), cjk, word("e"), glue(), word("fg")}, {}},
+        {"stray close", {word("ab"), glue(), close(2), word("cd"), glue(), word("e")}, {}},
+        {"nested spans closing inside",
+         {o1, word("ab"), o2, word("c"), glue(), close(1), word("de"), close(2), glue(), word("f")},
+         {}},
+        {"carried span closes, a new one stays open",
+         {word("ab"), close(2), glue(), o2, word("cd"), glue(), o1, word("e"), glue()},
+         {o1}},
+        {"span with word spacing",
+         {glue(), open_in(spaced, 0), word("ab"), glue(), word("cd"), close(), glue(), word("e")},
+         {}},
+    };
+    for (const row& r : rows) {
+      for (const auto& para : {s, justified})
+        for (knuth::break_type brk :
+             {knuth::break_type::other_break_type_nonzero_width, knuth::break_type::forced_short_break}) {
+          const std::string at = r.name + kind + (para == justified ? " justified" : " left") +
+                                 (brk == knuth::break_type::forced_short_break ? " forced break" : " other break");
+          double natural = 0;
+          for (const knuth::knuth& k : r.line) natural += knuth::item_width_in_line(k);
+          const auto pack = [&](std::vector<knuth::knuth> line) {
+            line_args a = args_for(para, std::move(line), natural);
+            a.break_type = brk;
+            a.open_tags = r.open_tags;
+            return pack_line(b.sv.line, a, page(100), area(100, 100));
+          };
+          std::vector<knuth::knuth> with_block = r.line;
+          with_block.insert(with_block.begin() + 1, positioned);
+          const line_out plain = pack(r.line), general = pack(with_block);
+          ASSERT_TRUE(plain.result && *plain.result) << at;
+          ASSERT_TRUE(general.result && *general.result) << at;
+          // The block did go through the general conversion.
+          EXPECT_EQ(rlist::to_list(general.pi.accum->abs_blocks).size(), 1u) << at;
+          const linebox& p = std::get<linebox>(**plain.result);
+          const linebox& g = std::get<linebox>(**general.result);
+          EXPECT_EQ(p.linebox_x, g.linebox_x) << at;
+          EXPECT_EQ(p.linebox_w, g.linebox_w) << at;
+          EXPECT_TRUE(same_boxes(p.linebox_content, g.linebox_content)) << at;
+          EXPECT_TRUE(plain.open_tags == general.open_tags) << at;
+        }
+    }
   }
 }
 

@@ -515,14 +515,6 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
 TEST(ParagraphPacking, TrimmedLineWidthIsTheWidthOfTheTrimmedCopy) {
   namespace ti = test::items;
   namespace ba = knuth::box_alt;
-  const auto real_word = [](const std::string& text) {
-    const knuth::knuth made = ti::word(text);
-    const auto& nw = *knuth::box_as<ba::non_word>(made);
-    ba::word w;
-    w.t = nw.t;
-    w.text = nw.text;
-    return knuth::make_box(w);
-  };
   const auto space = [](char32_t c) {
     ba::charlike_space cs;
     cs.width = 7;
@@ -537,7 +529,7 @@ TEST(ParagraphPacking, TrimmedLineWidthIsTheWidthOfTheTrimmedCopy) {
       {},
       {ti::glue(), ti::glue()},
       {ti::word("aa"), ti::glue(), ti::word("bbb"), ti::glue(2.5)},
-      {real_word("aa"), ti::glue(), real_word("bbb"), ti::glue()},
+      {ti::real_word("aa"), ti::glue(), ti::real_word("bbb"), ti::glue()},
       {ti::word("aa"), ti::soft()},
       {ti::word("aa"), ti::soft(), ti::word("b"), ti::glue()},
       {ti::word("aa"), ti::open(), ti::word("b"), ti::glue(), ti::close(2)},
