@@ -101,14 +101,13 @@ gir::graphics_object paint_sides(metadata::color_options opts, gir::conversion c
       default: return false;
     }
   };
-  std::vector<border_params>& ordered = records;
-  for (std::size_t k = 0; k < ordered.size() && joins(ordered.back(), ordered.front()); ++k) {
-    border_params last = std::move(ordered.back());
-    ordered.pop_back();
-    ordered.insert(ordered.begin(), std::move(last));
+  for (std::size_t k = 0; k < records.size() && joins(records.back(), records.front()); ++k) {
+    border_params last = std::move(records.back());
+    records.pop_back();
+    records.insert(records.begin(), std::move(last));
   }
   std::vector<gir::graphics_object> out;
-  for (const draw_border_info& info : side_infos(opts, ordered)) out.push_back(draw_info(conv, info));
+  for (const draw_border_info& info : side_infos(opts, records)) out.push_back(draw_info(conv, info));
   return gir::compound{std::move(out)};
 }
 

@@ -418,8 +418,9 @@ void paint_plain_span(const write_info& ctx, sc::sc_label label, const sc::inlin
                 sc::inline_item_list(span.spanbox_content, span.spanbox_content_order, item.label), out, state);
 }
 
-// One item of a line that is not a run of characters; `state` is left as
-// the state after it.
+// One item of a line that is not a run of characters, nor a plain line or
+// span (paint_plain_line, paint_plain_span); `state` is left as the state
+// after it.
 void paint_inline_node(const write_info& ctx, const css::style::style& style, sc::sc_label label,
                        const sc::sc_node& node, drawings& out, text_deco::text_deco_accum& state) {
   if (node.label != label || !std::holds_alternative<sc::inlinelevel_descendant>(node.info.descendant_type)) {

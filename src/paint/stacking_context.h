@@ -1,9 +1,10 @@
 #pragma once
 // The stacking-context tree of a page: the painter's view of the packed box
-// tree. Every block, table row, table cell and atomic inline, and every
-// span and line holding more than text, becomes one node, labelled with the
-// stacking context it paints in; a node that starts a context (a real one,
-// or one painted as if it were new: floats and positioned boxes with
+// tree. Every block, table row, table cell and atomic inline, every span
+// that begins a context of its own or holds more than runs, and every line
+// holding more than runs and plain spans, becomes one node, labelled with
+// the stacking context it paints in; a node that starts a context (a real
+// one, or one painted as if it were new: floats and positioned boxes with
 // z-index auto) carries that context's label.
 // Labels are handed out in pre-order from 1 (0 is the page itself), so a
 // nested context always has a larger label than its enclosing ones. Each

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "base/abort.h"
+#include "image/images.h"
 #include "paint/paint_parts.h"
 #include "prepack/used_style.h"
 #include "support.h"
@@ -163,11 +164,13 @@ TEST(PageContent, ClipsAndVisibility) {
 }
 
 // The drawing of one layer of a box painted as the root of its own tree.
-drawings paint_one_layer(const pack::box& b, const layer& l) {
+drawings paint_one_layer(const pack::box& b, const layer& l, resource_tables* tables = nullptr) {
   auto [label, root] = stacking_context::make_stacking_context_borrowing(b);
   const stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
+  write_info ctx;
+  ctx.tables = tables;
   drawings d;
-  paint_box_node(single_layer{l}, write_info{}, label, node, d);
+  paint_box_node(single_layer{l}, ctx, label, node, d);
   return d;
 }
 
@@ -195,6 +198,21 @@ TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
   };
   pack::box table = clear(block(0));
   table.box_content = alt::table{};
+  const style_edit ruled = [](auto&, auto& m) {
+    auto mc = *m.mu_multicol_uninh_props;
+    mc.multicol_column_rule_style = cb::line_style::solid;
+    mc.multicol_column_rule_width = {2};
+    m.mu_multicol_uninh_props = css::style::group<css::style::multicol_uninh_props>(
+        std::make_shared<const css::style::multicol_uninh_props>(mc));
+  };
+  pack::rulebox rule;
+  rule.rulebox_pos = {50, 100};
+  rule.rulebox_length = 50;
+  pack::multicols cols;
+  cols.columns = pack::list_of<pack::columnbox>(std::vector<pack::columnbox>{{}, {}});
+  cols.rules = pack::list_of<pack::rulebox>(std::vector<pack::rulebox>{rule});
+  pack::box column_set = clear(block(0, {}, ruled));
+  column_set.box_content = alt::columns{pack::shared<pack::multicols>(cols)};
   struct bg_case {
     const char* what;
     pack::box box;
@@ -216,6 +234,7 @@ TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
        }), false, true},
       {"shadowed", clear(block(0, {}, shadowed)), false, true},
       {"a table", table, false, false},
+      {"a column set with a rule", column_set, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,10 +245,24 @@ TEST(PageContent, BlocksToldToDrawNoBackgroundDrawNone) {
 
 // The in-flow inline content layer likewise passes over a block that
 // holds_inline_content says has none; each content is painted the general
-// way (paint_box_node with a single self_inline layer) to check.
+// way (paint_box_node with a single self_inline layer), which must draw
+// something exactly where the answer sends the layer into the block.
 TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
+  // A line holding an empty span with a background: something to draw
+  // without any font.
+  pack::nested_spanbox span;
+  span.spanbox_w = 20;
+  span.spanbox_h = 14;
+  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  span.spanbox_style = make_style();
+  span.spanbox_used_style = block(0.7).box_used_style;
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  line.linebox_w = 100;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{span});
+  pack::imagebox picture;
+  const std::vector<int> pixel{200, 40, 40, 255};
+  picture.imagebox_content = images::add_rgba_bitmap(1, 1, bytes::from_byte_list(pixel), images::init_images({})).first;
+  picture.imagebox_size = {60, 30};
   auto with_content = [](pack::box_content c) {
     pack::box b = block(0.5, {block(0.6)});
     b.box_content = std::move(c);
@@ -247,11 +280,13 @@ TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
       {"a list item", with_content(alt::list{pack::shared<pack::listbox>(item)}), false},
       {"a table", with_content(alt::table{}), false},
       {"a paragraph", with_content(alt::para{pack::paraboxes(std::vector<pack::parabox>{line})}), true},
+      {"an image", with_content(alt::image{pack::shared<pack::imagebox>(picture)}), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(holds_inline_content(c.box), c.holds);
-    if (!c.holds) EXPECT_TRUE(paint_one_layer(c.box, self_inline{}).empty());
+    resource_tables tables;
+    EXPECT_EQ(!paint_one_layer(c.box, self_inline{}, &tables).empty(), c.holds);
   }
 }
 

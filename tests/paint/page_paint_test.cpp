@@ -900,6 +900,10 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
     s.position = cb::position_relative{};
     m.mu_z_index = cb::z_index_number{1};
   };
+  const paint_test::style_edit own_context = [](auto& s, auto& m) {
+    s.position = cb::position_relative{};
+    m.mu_z_index = cb::z_index_number{0};
+  };
   const auto transparent = css::color::color{css::color::computed::transparent{}};
   const paint_test::style_edit half_opaque = [](auto&, auto& m) { m.mu_opacity = {0.5}; };
   // An empty span at x, of its own context, that paints nothing.
@@ -958,6 +962,12 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
     b.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{std::move(inner)})};
     return b;
   };
+  // `para` with the positioned box `abs` after its lines.
+  auto with_abs = [](pack::box para, pack::box abs) {
+    const auto content = pack::shared<pack::box_content>(para.box_content);
+    para.box_content = alt::with_abs{content, pack::boxes(std::vector<pack::box>{std::move(abs)})};
+    return para;
+  };
   struct page_case {
     const char* what;
     std::function<pack::box(bool)> top;
@@ -971,12 +981,13 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
       {"inside a raised box inside a float",
        [&](bool m) { return block_of(block_of(block_of(para_at(150, m, {}), raised), floated), {}); }},
       {"with a positioned box after its lines",
+       [&](bool m) { return with_abs(para_at(150, m, {}), block_of(para_at(100, m, {}), raised)); }},
+      // The raised box's layer walks into the positioned box with z-index
+      // auto, whose lines are not of that layer.
+      {"with a positioned box holding a raised one, in a context of its own",
        [&](bool m) {
-         pack::box para = para_at(150, m, {});
-         const auto content = pack::shared<pack::box_content>(para.box_content);
-         para.box_content =
-             alt::with_abs{content, pack::boxes(std::vector<pack::box>{block_of(para_at(100, m, {}), raised)})};
-         return para;
+         return with_abs(para_at(150, m, own_context),
+                         with_abs(para_at(100, m, relative_auto), block_of(para_at(50, m, {}), raised)));
        }},
       {"as an atomic inline of a line",
        [&](bool m) {
