@@ -336,7 +336,6 @@ using text_position_op = std::variant<move_text_position, set_text_matrix_and_tl
 struct position_then_show_string {
   real pos_x, pdf_dx;
   std::size_t from = 0;
-  ZELVAR_GIR_ORDER(position_then_show_string)
 };
 // Every glyph of a show is of `font`, which the show keeps. The glyphs of
 // all its pieces are held in order in one list, which the pieces after the
@@ -353,7 +352,9 @@ struct show_strings {
   pooled_vector<position_then_show_string> runs;
   // The glyphs of the first piece, and of runs[j]. A piece cut past the
   // list, or ending before it starts, holds only what lies inside both its
-  // ends: no glyph past the list is read.
+  // ends: no glyph past the list is read. The walker's text() in
+  // paint/writegir.cpp cuts the pieces the same way in its own loop, for
+  // every justified line: the two change together.
   std::span<const shown_glyph> first_piece() const {
     return piece_between(0, runs.empty() ? glyphs.size() : runs[0].from);
   }

@@ -718,10 +718,10 @@ enum class plain_word { made, not_plain, left };
   // The glyphs of all the pieces are listed in order in one list kept per
   // thread, sized once for the whole word and written in place, and each
   // further piece notes where in it its glyphs begin; each run's show
-  // takes its stretch of the list at its size at the end. Growing a piece's own list a
-  // glyph at a time checked its room for every glyph, and kept the loop's
-  // sums out of registers. Each run after the first notes where it
-  // starts, its glyphs and its pieces.
+  // takes its stretch of the list at its size at the end. Growing a
+  // piece's own list a glyph at a time would check its room for every
+  // glyph and keep the loop's sums out of registers. Each run after the
+  // first notes where it starts, its glyphs and its pieces.
   std::size_t total = 0;
   for (std::size_t si = 0; si < count; ++si) total += segments[si].graphemes.size();
   auto& listed = word_glyphs();

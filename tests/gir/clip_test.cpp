@@ -133,6 +133,43 @@ TEST_F(text_fixture, ShowsInTheClip) {
   EXPECT_FALSE(clip(zero_em).extent);
 }
 
+// Every piece of a show is boxed with its own glyphs at its own place, and
+// the next show starts where the last piece ends. The pieces differ in
+// length so that boxing a piece with another's glyphs moves the answer.
+TEST_F(text_fixture, ShowsEveryPieceAtItsPlace) {
+  // Each glyph is 5 wide and advances 5; a piece is {pos_x, glyph count}.
+  const auto pieces = [&](std::size_t first, std::vector<std::pair<double, std::size_t>> later) {
+    show_strings sh{fonts::identity_encoding{}, css::box::writing_mode::horizontal, f, {}, {}};
+    for (std::size_t i = 0; i < first; ++i) sh.glyphs.push_back(shown(glyph(f)));
+    for (const auto& [pos_x, n] : later) {
+      sh.runs.push_back({pos_x, 0, sh.glyphs.size()});
+      for (std::size_t i = 0; i < n; ++i) sh.glyphs.push_back(shown(glyph(f)));
+    }
+    return text_object_op{text_show{std::move(sh)}};
+  };
+  const graphics_object only_font = text_state{set_text_font_and_size{1, 10}};
+  struct {
+    const char* name;
+    graphics_object in, pruned;
+    std::optional<gir_bbox::corners> extent;
+  } cases[] = {
+      // The first piece is far left; the second's fourth glyph enters.
+      {"second piece alone inside", text({move(-200, 10), pieces(1, {{188, 4}})}),
+       text({move(-200, 10), pieces(1, {{188, 4}})}), corners(0, 8, 8, 18)},
+      // Eight glyphs at the second piece's place would reach inside.
+      {"both pieces outside", text({move(-300, 10), pieces(8, {{270, 1}})}), only_font, std::nullopt},
+      // From 10 to the end of the last piece's two glyphs at 70, then the
+      // following show's glyph at 70-75.
+      {"box spans the pieces, next show follows", text({move(10, 10), pieces(1, {{40, 1}, {50, 2}}), show({glyph(f)})}),
+       text({move(10, 10), pieces(1, {{40, 1}, {50, 2}}), show({glyph(f)})}), corners(10, 8, 75, 18)},
+  };
+  for (const auto& c : cases) {
+    const auto r = clip(c.in);
+    EXPECT_EQ(r.pruned, c.pruned) << c.name;
+    EXPECT_EQ(r.extent, c.extent) << c.name;
+  }
+}
+
 TEST(Groups, DissolveWhenMembersDoNotOverlap) {
   const auto group_of = [](std::vector<graphics_object> body) {
     return transparency_group{{seq(std::move(body)), std::nullopt, {}}, none{}};

@@ -182,7 +182,6 @@ struct lookup {
       if (used < found.size()) {
         it->pseudo_elements = r.sel.pseudo_elements;
         it->lists.clear();
-        it->last_match = 0;
       } else {
         it = found.insert(found.end(), pending{r.sel.pseudo_elements, {}, 0});
         // An element matches a handful of rules per group; growing the list

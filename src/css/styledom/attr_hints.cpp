@@ -240,7 +240,9 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   }
   bool sibling_dependent = true;
   // A walk's cache lends its working lists, whose room the elements before
-  // left; they are read only until the own declarations are found.
+  // left; they are used, and their pseudo-element lists moved out, only
+  // until the own declarations are found: the next lookup rewrites every
+  // entry.
   prules::matched_lists own_found;
   own_declarations_cache::list_key own_sequence;
   prules::matched_lists& found = cache != nullptr ? cache->matched : own_found;
