@@ -1349,14 +1349,12 @@ class walker {
   // The point builder's line when it needs no joiner and is only measured
   // (the item layer measures, the line is made if it is taken): the path
   // nearly every line weighed takes, kept apart from the general builder.
-  // Inlined into both copies of the loop over a break's points (its one
-  // call site, compiled for either kind of point): called, the arguments,
-  // prologue and epilogue cost every line weighed some thirty instructions.
-  // Plain: for a plain break (see add_break_point), whose lines are justified
-  // and end in no short forced break.
+  // Inlined into the general loop over a break's points (its one call site;
+  // a plain break's own lines are weighed in that loop's plain copy):
+  // called, the arguments, prologue and epilogue cost every line weighed
+  // some thirty instructions.
   // `art` by reference: a copy made at every point was stored a byte at a
   // time and read back whole, which the processor cannot forward.
-  template <bool Plain = false>
   [[gnu::always_inline]] void measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                            std::int64_t end, const std::optional<double>& art, break_type t) const;
   // Its measures, made over `out` once reset for the line of `n` items.
@@ -1368,7 +1366,6 @@ class walker {
   void keep_head_front(const fbp& head, const items& list, std::int64_t n) const;
   // The same, inline in measure_into, by which most lines weighed come: a
   // call of its own cost each of them its prologue and epilogue.
-  template <bool Plain = false>
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
                                                    const items& list, std::int64_t n, break_type t) const;
   // What measure_plain_inline reads of the line of `n` items from r, in
@@ -1376,8 +1373,7 @@ class walker {
   [[gnu::always_inline]] const kn::finished_totals& line_totals(const page_info& pi, const fbp_ref& r,
                                                                 const items& list, std::int64_t n,
                                                                 const knuth* lead) const;
-  // The measures of a line in its slot, and the cost of its start where
-  // its price reads that (any line but one ending in a short forced break).
+  // The measures of a line in its slot.
   [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
                                                   const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
     tl.made_from = &list;
@@ -1386,6 +1382,8 @@ class walker {
     tl.slack = width - f.measure.width;
     tl.ratio = r;
   }
+  // The cost of a line's start, which its callers write to the slot where
+  // its price reads that (any line but one ending in a short forced break).
   [[gnu::always_inline]] double plain_start_cost(const knuth* lead, const kn::finished_totals& f) const {
     // An indent box in front is no text; a letter costs nothing (start_cost's
     // test, without the call).
@@ -1414,7 +1412,9 @@ class walker {
   // Its loop, compiled twice: Plain for a break that add_break_point finds
   // plain (see there), whose tests of the goal, the art, the joiner before
   // the break and a forced break fold away; the general loop for any other.
-  // One body, so the two cannot drift apart.
+  // A plain break's own lines take the block inside the loop instead of
+  // measure_into and price; PlainBreaksWeighAsTheGeneralLoopDoes and
+  // MeasuredLinesWeighWhatMadeLinesWeigh hold it to the general loop.
   template <bool Plain>
   fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end, break_type t,
                              bool j1, bool j2, std::optional<double> art, built_line* head_line) const;
@@ -1708,7 +1708,6 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
 }
 
-template <bool Plain>
 inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                          std::int64_t n, break_type t) const {
   // Most lines add a word and a space or two to the line measured from
@@ -1719,8 +1718,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
-  put_measures(out.line, width_, list, n, f, line_ratio_em<Plain>(goal_, t, em, width_, m.width, m.stretch, m.shrink));
-  if (!Plain && t == break_type::forced_short_break)
+  put_measures(out.line, width_, list, n, f, line_ratio_em<false>(goal_, t, em, width_, m.width, m.stretch, m.shrink));
+  if (t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else
     out.start_cost = plain_start_cost(lead, f);
@@ -1742,13 +1741,12 @@ inline const kn::finished_totals& walker::line_totals(const page_info& pi, const
   return f;
 }
 
-template <bool Plain>
 inline void walker::measure_into(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
                                  std::int64_t end, const std::optional<double>& art, break_type t) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.mi");
-  reset_slot<Plain>(out, r, art, t, list.head());
-  measure_plain_inline<Plain>(out, pi, r, list, n, t);
+  reset_slot(out, r, art, t, list.head());
+  measure_plain_inline(out, pi, r, list, n, t);
 }
 
 void walker::measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
@@ -1930,9 +1928,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // far: a line no draft takes is never read again. The steps and the
       // order of the sums are measure_into's and price's, which every line
       // of the general loop goes through; PlainBreaksWeighAsTheGeneralLoopDoes
-      // holds the two to one result.
+      // and MeasuredLinesWeighWhatMadeLinesWeigh (whose words led by an em
+      // dash cost their start) hold the two to one result.
       const std::int64_t n = end - r->index;
-      if (n <= 0) abort::abort("R1591.mi");
+      if (n <= 0) abort::abort("R1591.pl");
       const knuth* const lead = lead_of(r->next_line_i);
       const kn::finished_totals& f = line_totals(s.pi, r, list, n, lead);
       const auto& m = f.measure;
@@ -1959,6 +1958,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
         continue;
       }
       // draft_extension of such a solution: no extra, no count, no run.
+      // The same offering as the single-draft one below, for a line built
+      // or measured through the general path.
       const double cost = local + 0.0;
       built_line* slot = nullptr;
       for (const soln& x : r->solns) {
@@ -1981,7 +1982,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       line = &lines_.next();
       // A plain break's own lines with no joiner in front are weighed above.
       if (!Plain && only_measured(*r, j1))
-        measure_into<Plain>(*line, s.pi, r, list, end, art, t);
+        measure_into(*line, s.pi, r, list, end, art, t);
       else
         build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
     }
@@ -1989,6 +1990,8 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     price<Plain>(*line, Plain ? &known : nullptr);
     if (single) {
       // draft_extension of such a solution: no extra, no count, no run.
+      // The same offering as the plain line's single-draft one above, which
+      // writes its slot only once a draft takes it.
       const double cost = line->line.local_demerits + 0.0;
       bool took = false;
       for (const soln& x : r->solns) {

@@ -266,6 +266,32 @@ TEST(TotalFit, EachItemMovesThePageStateOnce) {
   }
 }
 
+// Where one item alone moves the page state, a later item that leaves it
+// alone and is evaluated again after a step back must not bring back the
+// state from before the one that moved it.
+TEST(TotalFit, OneItemMovingThePageStateKeepsItsMove) {
+  const auto para = paragraph({"aaaa", "bbbb", "cccc", "dddd"});
+  for (double width : {200.0, 45.0}) {
+    for (std::size_t mover : {0u, 1u, 2u}) {
+      auto ops = measured_ops();
+      ops.evaluate = [&](const pack::page_info& pi, std::optional<double>, css::box::direction, double,
+                         bool want_first, bool, const k::items& rest) {
+        std::optional<pack::page_info> moved;
+        if (para.size() - rest.size() == mover) {
+          pack::general g = *pi.general;
+          ++g.footnote_counter;
+          moved = pi;
+          moved->general = g;
+        }
+        return tf::evaluated{{rest.head(), std::move(moved)}, want_first ? std::optional(rest.head()) : std::nullopt};
+      };
+      const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, width), 0, 0);
+      EXPECT_EQ(r.page_info.general->footnote_counter, 1) << width << " mover " << mover;
+      EXPECT_EQ(k::to_vector(r.worked_on), para) << width << " mover " << mover;
+    }
+  }
+}
+
 TEST(TotalFit, ItemsBeforeTheStartIndexPassThrough) {
   auto para = paragraph({"aaaa", "bb"});
   para.insert(para.begin(), {items::word("zzzzzzzzzzzzzzzzzzzzzzzzzzzz"), items::glue()});
