@@ -41,6 +41,14 @@ std::vector<linebox> lines_of(const packed_para& r) {
   return out;
 }
 bool packed_nothing(const packed_para& r) { return std::holds_alternative<rs::none>(r.res); }
+// `base` with its footnote policy set to `policy`.
+css::style::style_ptr with_footnote_policy(const css::style::style_ptr& base, css::box::zelvar_footnote_policy policy) {
+  auto s = std::make_shared<css::style::style>(*base);
+  auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+  inh->mi_zelvar_footnote_policy = policy;
+  s->misc_inh_props = inh;
+  return s;
+}
 const prepack::para* rest_of(const packed_para& r) {
   const auto& m = std::get<rs::packed_main>(r.res);
   auto* rem = std::get_if<block::remaining<prepack::bcontent>>(&m.rest);
@@ -343,11 +351,7 @@ TEST(ParagraphPacking, FootnoteKeptWithItsBlockMovesTheSplitParagraphWhole) {
   };
   for (const auto& r : rows) {
     bench b;
-    auto base = para_style();
-    auto s = std::make_shared<css::style::style>(*base);
-    auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
-    inh->mi_zelvar_footnote_policy = r.policy;
-    s->misc_inh_props = inh;
+    const auto s = with_footnote_policy(para_style(), r.policy);
     std::vector<knuth::knuth> v = word_items(9);
     v.insert(v.begin() + 1, knuth::knuth_alt::footnote{});
     packed_para out = pack(b, s, para_of(v), page(100, r.fresh_area), area(100, 1.5 * line_h(*s)));
@@ -417,11 +421,7 @@ TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
           out = with_waiting(pi, rlist::snoc(waiting_in(pi), footnote_thing(footnote_thing_alt::block_footnote{})));
         return line_scan::eval_result{{item, out}, std::nullopt};
       };
-      auto base = para_style({.justify = justify});
-      auto s = std::make_shared<css::style::style>(*base);
-      auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
-      inh->mi_zelvar_footnote_policy = r.policy;
-      s->misc_inh_props = inh;
+      const auto s = with_footnote_policy(para_style({.justify = justify}), r.policy);
       // Three lines of three words; the call is in the second.
       std::vector<knuth::knuth> v = word_items(9);
       v.insert(v.begin() + 9, knuth::knuth_alt::footnote{});
