@@ -345,7 +345,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
   boxes.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const temp_blocks_res& e) {
     return std::holds_alternative<tc::packed_main>(e.content);
   })));
-  std::optional<double> top, first_top, bottom;
+  std::optional<double> first_top;
   bool any_page_stuff = false;
   for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
     if (std::holds_alternative<tc::packed_page_stuff>(it->content)) any_page_stuff = true;
@@ -353,11 +353,27 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
     if (m == nullptr) continue;
     boxes.push_back(m->packed_box);
     if (!first_top && !css::style::queries::is_float(*m->original_block().block_style)) first_top = m->edges.first;
-    if (counts_for_edges(*m)) {
-      if (!top) top = m->edges.first;
-      bottom = m->edges.second;
-    }
   }
+  // The edges are those of the oldest and the newest entry that count:
+  // each end is searched from its own side and the newest no further than
+  // the oldest, so an entry in between, which can change neither, is never
+  // asked, and a single entry is asked once.
+  const auto counting = [](const temp_blocks_res& e) -> const tc::packed_main* {
+    const auto* m = std::get_if<tc::packed_main>(&e.content);
+    return m != nullptr && counts_for_edges(*m) ? m : nullptr;
+  };
+  std::optional<double> top, bottom;
+  for (std::size_t oldest = entries.size(); oldest-- > 0;)
+    if (const tc::packed_main* first = counting(entries[oldest])) {
+      top = first->edges.first;
+      bottom = first->edges.second;
+      for (std::size_t i = 0; i < oldest; ++i)
+        if (const tc::packed_main* last = counting(entries[i])) {
+          bottom = last->edges.second;
+          break;
+        }
+      break;
+    }
   const block::top_bottom edges{top.value_or(first_top.value_or(before.areas.container.top)),
                                 bottom.value_or(newest.areas_out.container.top)};
   block::packed<blocks_res> out{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out, newest.areas_out};
@@ -368,7 +384,7 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
     else return std::nullopt;
     return out;
   }
-  out.res = blocks_res_alt::packed_main{std::move(boxes), remain, std::move(cookie), edges};
+  out.res.emplace<blocks_res_alt::packed_main>(std::move(boxes), remain, std::move(cookie), edges);
   return out;
 }
 

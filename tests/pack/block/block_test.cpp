@@ -258,6 +258,40 @@ TEST(BlockLists, MarginsCollapseBetweenSiblings) {
   EXPECT_EQ(m.edges, (top_bottom{500, 225}));
 }
 
+// A list's edges are the top of its oldest block that counts for them and
+// the bottom of its newest: an empty block or a float at either end, or in
+// between, moves neither; a list where nothing counts takes the first
+// in-flow top and the bottom of the room used.
+TEST(BlockLists, EdgesComeFromTheOuterBlocksThatCount) {
+  const page p;
+  const auto empty = [] { return leaf(sized(0, 30, 0)); };
+  const auto floated = [] {
+    return leaf(styled([](css::style::style& s) {
+      s.float_placement = css::box::float_placement_left{};
+      s.width = css::box::width_length{20};
+      s.height = css::box::width_length{40};
+    }));
+  };
+  const struct {
+    const char* what;
+    std::vector<prepack::block> list;
+    top_bottom edges;
+  } cases[] = {
+      {"one block", {leaf(sized(100))}, {500, 400}},
+      {"two blocks", {leaf(sized(100)), leaf(sized(50, 10, 0))}, {500, 340}},
+      {"empty at the end", {leaf(sized(100)), empty()}, {500, 400}},
+      {"empty at the start", {empty(), leaf(sized(100))}, {500, 400}},
+      {"empty at both ends and between", {empty(), leaf(sized(100)), empty(), leaf(sized(50)), empty()}, {500, 350}},
+      {"float first and last", {floated(), leaf(sized(100)), floated()}, {500, 400}},
+      {"only empty blocks", {empty(), empty()}, {500, 500}},
+      {"only a float", {floated()}, {500, 500}},
+  };
+  for (const auto& c : cases) {
+    const auto r = flow(p, c.list);
+    EXPECT_EQ(main_of(r).edges, c.edges) << c.what;
+  }
+}
+
 TEST(BlockLists, BreaksWhereTheNextBlockDoesNotFit) {
   const page p;
   auto whole = [](css::box::page_break after = css::box::page_break::auto_) {
