@@ -541,16 +541,18 @@ struct line_lists {
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
   std::vector<plain_frame> open;
+  std::vector<para_valign::open_boxes*> spans;  // a plain line's own spans' children
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
     open.clear();
+    spans.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
     return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
-           open.capacity() <= bound;
+           open.capacity() <= bound && spans.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
@@ -854,6 +856,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       // the first line's pseudo-element, relative offsets, tagged space
       // glyphs, inline boxes and positioned blocks), in the same order.
       para_valign::open_boxes line;
+      line.kids = std::move(lease.get().spans);
+      // The list goes back to the lease whichever way the line ends.
+      give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
       const para_halign::plain_place at =
           para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line);
       const para_valign::pre_line vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
