@@ -600,21 +600,30 @@ real trim_end(std::vector<piece>& ps) {
   return removed;
 }
 
-// Also returns how many spans the list holds, and stores in each span how
-// many its own kids hold. combine_plain only sizes the box list it reserves
-// by these counts: a wrong count costs time, not correctness.
-std::size_t glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
-  std::size_t spans = 0;
+// Also counts the boxes the list combines into, and stores in each span
+// the counts of its own kids. combine_plain sizes its lists by these
+// counts, and the line boxes keep them: a wrong count costs time and
+// memory, not correctness.
+plain_counts glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  plain_counts n;
+  bool in_stretch = false, in_run = false;  // whether the stretch or run so far holds text
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
     } else if (p.k == pk::span) {
-      ++spans;
-      p.span->kid_spans = glue_totals(p.span->kids, stretch, shrink);
+      ++n.spans;
+      p.span->kid_counts = glue_totals(p.span->kids, stretch, shrink);
+      in_stretch = in_run = false;
+    } else if (p.k == pk::indent) {
+      in_run = false;
+    } else {
+      n.stretches += in_stretch ? 0 : 1;
+      n.runs += in_run ? 0 : 1;
+      in_stretch = in_run = true;
     }
   }
-  return spans;
+  return n;
 }
 
 void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
@@ -662,14 +671,14 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // combine_text over plain pieces, untagged and without word spacing: the
 // indent and the spaces go, every run becomes a box, under a ratio the runs
 // after the first join it as its segments until a span, and a span's pieces
-// combine inside it, into its own list. `spans`: how many of the pieces are
-// spans; `out`: an empty list.
-void combine_plain(const page_info& pi, bool no_ratio, std::size_t spans, std::vector<piece>& ps,
+// combine inside it, into its own list. `counts`: what glue_totals counted
+// of the pieces; `out`: an empty list.
+void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& counts, std::vector<piece>& ps,
                    para_valign::open_boxes& out) {
-  // A box for each span and at most one for each stretch of text around
-  // the spans: the list is made once at that size, not grown box by box.
-  out.boxes.reserve(2 * spans + 1);
-  out.kids.reserve(spans);
+  // The lists are made once at their size, not grown box by box: the line
+  // box keeps them as they are.
+  out.boxes.reserve(counts.spans + (no_ratio ? counts.runs : counts.stretches));
+  out.kids.reserve(counts.spans);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
@@ -698,7 +707,7 @@ void combine_plain(const page_info& pi, bool no_ratio, std::size_t spans, std::v
       plain_span& sp = *first.span;
       out.boxes.emplace_back(std::move(sp.head));
       out.kids.push_back(&sp.set);
-      combine_plain(pi, no_ratio, sp.kid_spans, sp.kids, sp.set);
+      combine_plain(pi, no_ratio, sp.kid_counts, sp.kids, sp.set);
       ++i;
       continue;
     }
@@ -781,11 +790,11 @@ plain_place align_plain_line(const page_info& pi, const css::style::style& s, co
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  const std::size_t spans = glue_totals(ps, stretch, shrink);
+  const plain_counts counts = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
   apply_adjustment(ps, pl.ratio, offset);
-  combine_plain(pi, !pl.ratio, spans, ps, out);
+  combine_plain(pi, !pl.ratio, counts, ps, out);
   return {pl.xpos, pl.width};
 }
 

@@ -55,10 +55,16 @@ struct plain_piece {
   // values: a copied piece shares its span.
   std::shared_ptr<plain_span> span;
 };
+// How many boxes a list of pieces combines into: a box for each span, and
+// one for each stretch of text between them (under a ratio, where the runs
+// after the first join it) or between spans and indents (without one).
+struct plain_counts {
+  std::size_t spans = 0, stretches = 0, runs = 0;
+};
 struct plain_span {
   nested_spanbox head;  // its content stays empty: the children are in `set`
   std::vector<plain_piece> kids;
-  std::size_t kid_spans = 0;  // the spans among the kids, counted as the line is set
+  plain_counts kid_counts;  // the kids', counted as the line is set
   para_valign::open_boxes set;  // the kids' boxes, once the line is set
 };
 // Where a plain line goes in its area.

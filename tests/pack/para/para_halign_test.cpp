@@ -290,7 +290,10 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
 }
 
 // A plain line's boxes in the general conversion's types, to compare them.
+// Each list was made at the size glue_totals counted for it, which the line
+// box keeps: a count off by one box holds room for nothing on every line.
 std::vector<proto_spanbox> as_proto(const para_valign::open_boxes& b) {
+  EXPECT_EQ(b.boxes.capacity(), b.boxes.size());
   std::vector<proto_spanbox> out;
   std::size_t kid = 0;
   for (const spanbox& x : b.boxes) {
@@ -331,6 +334,7 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
       {word(""), sp, word("ab"), sp, sp, word("cd"), word(""), sp},
       {word("ab"), zw, word("cd"), sp, word("efg"), sp, word("h"), zw},
       {ind, sp, word("abc"), sp, ind, word("de"), sp},
+      {word("ab"), sp, ind, word("cd"), sp, ind, word("e"), span({word("f"), ind, word("g"), sp, ind, word("h")})},
       {sp, sp},
       {sp, word("ab"), sp, span({word("cd"), sp, word("e")}), word("f"), sp, word("gh"), sp},
       {span({sp, word("ab")}), sp, word("cd"), span({word("ef"), sp})},
