@@ -600,21 +600,30 @@ real trim_end(std::vector<piece>& ps) {
   return removed;
 }
 
-// Also returns how many spans the list holds, and stores in each span how
-// many its own kids hold. combine_plain only sizes the box list it reserves
-// by these counts: a wrong count costs time, not correctness.
-std::size_t glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
-  std::size_t spans = 0;
+// Also counts the boxes the list combines into, and stores in each span
+// the counts of its own kids. combine_plain sizes its lists by these
+// counts, and the line boxes keep them: a wrong count costs time and
+// memory, not correctness.
+plain_counts glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
+  plain_counts n;
+  bool in_stretch = false, in_run = false;  // whether the stretch or run so far holds text
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
     } else if (p.k == pk::span) {
-      ++spans;
-      p.span->kid_spans = glue_totals(p.span->kids, stretch, shrink);
+      ++n.spans;
+      p.span->kid_counts = glue_totals(p.span->kids, stretch, shrink);
+      in_stretch = in_run = false;
+    } else if (p.k == pk::indent) {
+      in_run = false;
+    } else {
+      n.stretches += in_stretch ? 0 : 1;
+      n.runs += in_run ? 0 : 1;
+      in_stretch = in_run = true;
     }
   }
-  return spans;
+  return n;
 }
 
 void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
@@ -639,7 +648,7 @@ void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& o
 
 // A run's box made where it stays, at the end of `out`: one moved into its
 // place costs more than filling it.
-void run_box(std::vector<proto_spanbox>& out, const page_info& pi, const piece& p, real w, grapheme_view cs,
+void run_box(std::vector<spanbox>& out, const page_info& pi, const piece& p, real w, grapheme_view cs,
              charsbox_lrspace space) {
   charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = p.x;
@@ -662,14 +671,14 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // combine_text over plain pieces, untagged and without word spacing: the
 // indent and the spaces go, every run becomes a box, under a ratio the runs
 // after the first join it as its segments until a span, and a span's pieces
-// combine inside it. `spans`: how many of the pieces are spans; `out`: a
-// list whose storage the boxes may take.
-std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std::size_t spans,
-                                         std::vector<piece>& ps, std::vector<proto_spanbox> out = {}) {
-  // A box for each span and at most one for each stretch of text around
-  // the spans: the list is made once at that size, not grown box by box.
-  out.clear();
-  out.reserve(2 * spans + 1);
+// combine inside it, into its own list. `counts`: what glue_totals counted
+// of the pieces; `out`: an empty list.
+void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& counts, std::vector<piece>& ps,
+                   para_valign::open_boxes& out) {
+  // The lists are made once at their size, not grown box by box: the line
+  // box keeps them as they are.
+  out.boxes.reserve(counts.spans + (no_ratio ? counts.runs : counts.stretches));
+  out.kids.reserve(counts.spans);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   std::vector<charsbox_content> open_extras;
@@ -679,7 +688,7 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
   const grapheme_view* open_space = nullptr;
   auto close_run = [&] {
     if (open_run != no_run) {
-      charsbox& host = std::get<charsbox>(out[open_run]);
+      charsbox& host = std::get<charsbox>(out.boxes[open_run]);
       if (!open_extras.empty()) {
         host.charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
         open_extras = {};
@@ -696,8 +705,9 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (first.k == pk::span) {
       close_run();
       plain_span& sp = *first.span;
-      out.emplace_back(proto_spanbox_alt::proto_spanbox{
-          std::move(sp.head), proto_spanboxes(combine_plain(pi, no_ratio, sp.kid_spans, sp.kids))});
+      out.boxes.emplace_back(std::move(sp.head));
+      out.kids.push_back(&sp.set);
+      combine_plain(pi, no_ratio, sp.kid_counts, sp.kids, sp.set);
       ++i;
       continue;
     }
@@ -731,7 +741,7 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     }
     if (!space) space = first_with_graphemes(spaces, next, cs_at);
     if (open_run != no_run) {
-      charsbox& host = std::get<charsbox>(out[open_run]);
+      charsbox& host = std::get<charsbox>(out.boxes[open_run]);
       open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
       host.charsbox_w = first.x + w - host.charsbox_x;
       open_space = space;
@@ -741,12 +751,12 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     if (no_ratio) {
       charsbox_lrspace lr =
           space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
-      run_box(out, pi, first, w, std::move(cs), std::move(lr));
+      run_box(out.boxes, pi, first, w, std::move(cs), std::move(lr));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
-      run_box(out, pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
+      run_box(out.boxes, pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
       open_space = space;
-      open_run = out.size() - 1;
+      open_run = out.boxes.size() - 1;
       // The runs that will join it are counted, so their segments go
       // straight into a list of their number.
       const std::size_t runs = runs_before_span(ps, at);
@@ -754,7 +764,6 @@ std::vector<proto_spanbox> combine_plain(const page_info& pi, bool no_ratio, std
     }
   }
   close_run();
-  return out;
 }
 
 }  // namespace
@@ -774,18 +783,19 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   return {std::move(line), pl.xpos, pl.width};
 }
 
-aligned_line align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
-                              std::vector<proto_spanbox> room) {
+plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
+                             line_break brk, real natural_width, std::vector<plain_piece>& ps,
+                             para_valign::open_boxes& out) {
   const real front = trim_front(ps);
   const real end = trim_end(ps);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  const std::size_t spans = glue_totals(ps, stretch, shrink);
+  const plain_counts counts = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
   apply_adjustment(ps, pl.ratio, offset);
-  return {combine_plain(pi, !pl.ratio, spans, ps, std::move(room)), pl.xpos, pl.width};
+  combine_plain(pi, !pl.ratio, counts, ps, out);
+  return {pl.xpos, pl.width};
 }
 
 }  // namespace zelvar::pack::para_halign

@@ -15,6 +15,7 @@
 #include "pack/block/areas.h"
 #include "pack/paginator/box.h"
 #include "pack/paginator/page_state.h"
+#include "pack/para/para_valign.h"
 
 namespace zelvar::pack::para_halign {
 
@@ -37,8 +38,9 @@ aligned_line align_line(const page_info& pi, const css::style::style& line_style
 // left to right, untagged, with no word spacing set, inside the spans of
 // inline elements that hold such pieces in turn. Such a line is most of a
 // book, and it is set here from the pieces themselves, with no character
-// box made for a space or a word that a run then takes in: the result is
-// the boxes align_line gives the same line.
+// box made for a space or a word that a run then takes in, straight into
+// the boxes its line box keeps: they are the boxes align_line gives the
+// same line, in their final types (para_valign::open_boxes).
 struct plain_span;
 struct plain_piece {
   enum class kind : unsigned char { text, indent, glue, span };
@@ -53,18 +55,30 @@ struct plain_piece {
   // values: a copied piece shares its span.
   std::shared_ptr<plain_span> span;
 };
+// How many boxes a list of pieces combines into: a box for each span, and
+// one for each stretch of text between them (under a ratio, where the runs
+// after the first join it) or between spans and indents (without one).
+struct plain_counts {
+  std::size_t spans = 0, stretches = 0, runs = 0;
+};
 struct plain_span {
-  proto_nested_spanbox head;
+  nested_spanbox head;  // its content stays empty: the children are in `set`
   std::vector<plain_piece> kids;
-  std::size_t kid_spans = 0;  // the spans among the kids, counted as the line is set
+  plain_counts kid_counts;  // the kids', counted as the line is set
+  para_valign::open_boxes set;  // the kids' boxes, once the line is set
+};
+// Where a plain line goes in its area.
+struct plain_place {
+  real x = 0;      // where the line starts, on the page
+  real width = 0;  // as aligned_line's
 };
 // The pieces are changed where they lie (trimmed, moved, stretched) and
 // are spent: a span's head moves into the result, so a line is set from
-// its pieces once.
-// `room`: a list whose storage the line's boxes may take.
-aligned_line align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
-                              line_break brk, real natural_width, std::vector<plain_piece>& pieces,
-                              std::vector<proto_spanbox> room = {});
+// its pieces once. The line's boxes go to `out`, whose spans' children
+// lie in the pieces' spans: it is read while the pieces live.
+plain_place align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
+                             line_break brk, real natural_width, std::vector<plain_piece>& pieces,
+                             para_valign::open_boxes& out);
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

@@ -74,6 +74,10 @@ knuth::grapheme_view char_in(const line_services& sv, const page_info& pi, const
   return sv.measurer->map_char(font_req_of(pi, s), c);
 }
 
+bool is_relative(const style_ref& s) {
+  return std::holds_alternative<css::box::position_relative>(style_or_initial(s).position);
+}
+
 // One element's span while the line is converted.
 struct frame {
   real x = 0;
@@ -139,9 +143,11 @@ struct content_box {
 // The box of an element's span whose items start at x and end at end_x,
 // without its children, written into `sp`, a new box; a span without its
 // close continues on the next line and has no end-side decoration here.
-// Gives its content box.
-content_box span_head(proto_nested_spanbox& sp, const convert_ctx& c, const ba::open& o, real x, real end_x,
-                      real end_edge, bool closed) {
+// Gives its content box. Both span records are written here: the general
+// conversion's (proto_nested_spanbox) and a plain line's (nested_spanbox).
+template <class Span>
+content_box span_head(Span& sp, const convert_ctx& c, const ba::open& o, real x, real end_x, real end_edge,
+                      bool closed) {
   const knuth::maybe_first_line& first_line = o.box_first_line_style;
   const bool fl = c.first_line && first_line;
   style_ref style = fl ? first_line->style : o.box_style;
@@ -403,8 +409,9 @@ struct plain_frame {
 // a line is most of a book, and its items are read once, with no placed
 // list made first. `empty` when nothing but an indent is placed; `general`
 // when the line holds anything else (an inline block, a leader, a space
-// set apart, right-to-left text or spans, a span with word spacing), which
-// place_line_refs and the general conversion set.
+// set apart, right-to-left text or spans, a span with word spacing or a
+// relatively positioned one, whose offset moves boxes the general
+// conversion holds), which place_line_refs and the general conversion set.
 // `open`: an empty stack for the open spans, whose room is kept for the
 // next line.
 plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knuth*>& items, real area_left,
@@ -459,7 +466,7 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
       }
       if (auto* o = std::get_if<ba::open>(b)) {
         const real at = place(k, o->box_start_edge);
-        if (o->box_dir != ltr || !o->box_style ||
+        if (o->box_dir != ltr || !o->box_style || is_relative(o->box_style) ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return plain_line::general;
         // Its list starts with room for the few pieces most spans hold (a
@@ -534,18 +541,18 @@ struct line_lists {
   std::vector<placed_ref> placed;
   std::vector<para_halign::plain_piece> pieces;
   std::vector<plain_frame> open;
-  std::vector<proto_spanbox> boxes;  // the line's own, once they are finished
+  std::vector<para_valign::open_boxes*> spans;  // a plain line's own spans' children
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
     open.clear();
-    boxes.clear();
+    spans.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
     return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
-           open.capacity() <= bound && boxes.capacity() <= bound;
+           open.capacity() <= bound && spans.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
@@ -560,10 +567,6 @@ struct give_back {
 };
 
 // ---- After alignment ----
-
-bool is_relative(const style_ref& s) {
-  return std::holds_alternative<css::box::position_relative>(style_or_initial(s).position);
-}
 
 // Whether a relatively positioned span or inline box is among the boxes.
 bool any_relative(const boxes_t& bs) {
@@ -848,15 +851,39 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     plain = plain_pieces(cc, items, area.left, lease.get().open, pieces, still_open);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
-      al = para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces,
-                                         std::move(lease.get().boxes));
+      // Set straight into the boxes the line box keeps: the general steps
+      // below, less those a plain line never takes (a leader, an ellipsis,
+      // the first line's pseudo-element, relative offsets, tagged space
+      // glyphs, inline boxes and positioned blocks), in the same order.
+      para_valign::open_boxes line;
+      line.kids = std::move(lease.get().spans);
+      // The list goes back to the lease whichever way the line ends.
+      give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
+      const para_halign::plain_place at =
+          para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line);
+      const para_valign::pre_line vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
+      if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
+        out.open_tags = a.open_tags;
+        return out;
+      }
+      linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
+      lb.linebox_x = at.x;
+      lb.linebox_w = at.width;
+      lb.linebox_base = vl.line_base;
+      lb.linebox_indent = indent;
+      lb.linebox_content = spanboxes(para_valign::close_open_boxes(line, -vl.line_base));
+      lb.linebox_font_metrics = shared_metrics(a.strut);
+      out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
+      out.pi.flags.max_page_area = false;
+      out.open_tags = std::move(next_open);
+      return out;
     }
   }
   if (plain == plain_line::empty) {
     out.result = std::optional<parabox>{};
     return out;
   }
-  if (plain == plain_line::general) {
+  {  // the general conversion
     pieces.clear();
     placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
                                          std::move(lease.get().placed));
@@ -906,8 +933,6 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
 
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
-  // The line's list goes back to the lease whichever way the line ends.
-  give_back<proto_spanbox> boxes_back{vl.line_boxes, lease.get().boxes};
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
     return out;

@@ -107,41 +107,25 @@ bool only_text(const boxes_t& bs) {
   return std::all_of(bs.begin(), bs.end(), [](const proto_spanbox& b) { return std::holds_alternative<charsbox>(b); });
 }
 
-void place_span(const css::style::style& block, const fm& parent, span_t& sp, vinfo& r) {
-  const css::style::style& p = style_of(sp.span.spanbox_style, "span");
-  const fm& n = metrics_of(sp);
-  vinfo v = strut_vinfo(block, p, n);
-  const auto k = keyword(p);
-  double a = 0;
-  const auto raise = [&] {
-    if (!k) a = length_of(p);
-    else if (*k == va::sub) a = -parent.down / 2;
-    else if (*k == va::super) a = parent.up / 2;
-    else if (*k == va::text_top) a = parent.up - v.text_ascent;
-    else if (*k == va::text_bottom) a = v.text_descent - parent.down;
-    else if (*k == va::middle) a = (parent.up / 2 - v.text_ascent + v.text_descent) / 2;
-  };
-  if (only_text(kids(sp))) {
-    // Most spans hold only text on their own baseline: their children are
-    // copied only when they move.
-    for (const proto_spanbox& b : kids(sp))
-      if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
-    raise();
-    if (a != 0)
-      span_kids::with_kids(sp, [&](boxes_t& kids) {
-        for (auto& kid : kids) move_down(kid, -a);
-      });
-  } else {
-    span_kids::with_kids(sp, [&](boxes_t& kids) {
-      place(block, p, n, v, kids);
-      raise();
-      for (auto& kid : kids) move_down(kid, -a);
-    });
-  }
+// How far a span is raised from its parent's baseline by its vertical-align.
+double raise_of(const css::style::style& p, std::optional<va> k, const fm& parent, const vinfo& v) {
+  if (!k) return length_of(p);
+  if (*k == va::sub) return -parent.down / 2;
+  if (*k == va::super) return parent.up / 2;
+  if (*k == va::text_top) return parent.up - v.text_ascent;
+  if (*k == va::text_bottom) return v.text_descent - parent.down;
+  if (*k == va::middle) return (parent.up / 2 - v.text_ascent + v.text_descent) / 2;
+  return 0;
+}
+
+// A placed span's own fields from its extent, which then joins the line's.
+// Both span records (proto_nested_spanbox, nested_spanbox) are set here.
+template <class Span>
+void set_span_extent(Span& s, const css::style::style& p, std::optional<va> k, const vinfo& v, double a, vinfo& r) {
   const double t = std::max(v.text_ascent, v.top), b = std::max(v.text_descent, -v.bottom);
-  sp.span.spanbox_y = t + a;
-  sp.span.spanbox_h = t + b;
-  sp.span.spanbox_base = a;
+  s.spanbox_y = t + a;
+  s.spanbox_h = t + b;
+  s.spanbox_base = a;
   if (!line_height_none(p)) {
     if (to_line(k)) {
       r.line_relative = std::max({r.line_relative, v.line_relative, t + b});
@@ -151,6 +135,32 @@ void place_span(const css::style::style& block, const fm& parent, span_t& sp, vi
       r.line_relative = std::max(r.line_relative, v.line_relative);
     }
   }
+}
+
+void place_span(const css::style::style& block, const fm& parent, span_t& sp, vinfo& r) {
+  const css::style::style& p = style_of(sp.span.spanbox_style, "span");
+  const fm& n = metrics_of(sp);
+  vinfo v = strut_vinfo(block, p, n);
+  const auto k = keyword(p);
+  double a = 0;
+  if (only_text(kids(sp))) {
+    // Most spans hold only text on their own baseline: their children are
+    // copied only when they move.
+    for (const proto_spanbox& b : kids(sp))
+      if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
+    a = raise_of(p, k, parent, v);
+    if (a != 0)
+      span_kids::with_kids(sp, [&](boxes_t& kids) {
+        for (auto& kid : kids) move_down(kid, -a);
+      });
+  } else {
+    span_kids::with_kids(sp, [&](boxes_t& kids) {
+      place(block, p, n, v, kids);
+      a = raise_of(p, k, parent, v);
+      for (auto& kid : kids) move_down(kid, -a);
+    });
+  }
+  set_span_extent(sp.span, p, k, v, a, r);
 }
 
 void place_inline_box(const css::style::style& block, const fm& parent, proto_spanbox& item, vinfo& r) {
@@ -226,15 +236,34 @@ void shift(proto_spanbox& b, double d) {
   move_down(b, d);
 }
 
+// How far a span aligned to the line moves down, by its keyword.
+double line_delta(std::optional<va> k, double y, double h, double top, double bottom) {
+  if (k == va::top) return y - top;
+  if (k == va::bottom) return y - (h + bottom);
+  if (k == va::center) return y - (top + bottom + h) / 2;
+  return 0;
+}
+
+// A span's top and height once the line is aligned: its baseline's and its
+// font's, with its padding and borders.
+template <class Span>
+void set_line_fields(Span& s, const fm& n) {
+  double pt = 0, bt = 0, pb = 0, bb = 0;
+  if (auto u = s.spanbox_used_style.ptr()) {
+    pt = u->used_padding_top;
+    pb = u->used_padding_bottom;
+    bt = used_style::border_top_width(*u);
+    bb = used_style::border_bottom_width(*u);
+  }
+  s.spanbox_y = s.spanbox_base + n.up + pt + bt;
+  s.spanbox_h = n.up + n.down + pt + pb + bt + bb;
+}
+
 void align_to_line(proto_spanbox& b, double top, double bottom) {
   if (std::holds_alternative<charsbox>(b)) return;
   if (auto* sp = std::get_if<span_t>(&b)) {
     auto k = keyword(style_of(sp->span.spanbox_style, "span"));
-    const double y = sp->span.spanbox_y, h = sp->span.spanbox_h;
-    double d = 0;
-    if (k == va::top) d = y - top;
-    else if (k == va::bottom) d = y - (h + bottom);
-    else if (k == va::center) d = y - (top + bottom + h) / 2;
+    const double d = line_delta(k, sp->span.spanbox_y, sp->span.spanbox_h, top, bottom);
     // Text aligns with its span: children of text alone that do not move
     // are left as they are.
     if (d != 0 || !only_text(kids(*sp)))
@@ -244,16 +273,7 @@ void align_to_line(proto_spanbox& b, double top, double bottom) {
           for (auto& c : kids) shift(c, d);
       });
     sp->span.spanbox_base -= d;
-    const fm& n = metrics_of(*sp);
-    double pt = 0, bt = 0, pb = 0, bb = 0;
-    if (auto u = sp->span.spanbox_used_style.ptr()) {
-      pt = u->used_padding_top;
-      pb = u->used_padding_bottom;
-      bt = used_style::border_top_width(*u);
-      bb = used_style::border_bottom_width(*u);
-    }
-    sp->span.spanbox_y = sp->span.spanbox_base + n.up + pt + bt;
-    sp->span.spanbox_h = n.up + n.down + pt + pb + bt + bb;
+    set_line_fields(sp->span, metrics_of(*sp));
     return;
   }
   const auto& ib = std::get<proto_inline_box>(b);
@@ -264,6 +284,96 @@ void align_to_line(proto_spanbox& b, double top, double bottom) {
   const double bh = ib.box.box_h;
   double border_top = *k == va::top ? top - mt : *k == va::bottom ? bottom + mb + bh : (top + bottom + mb + mt + bh) / 2 - mt;
   move_down(b, ib.box.box_y - border_top);
+}
+
+// ---- Open lines ----
+// The steps above over open_boxes, which hold text and spans only. A box
+// moves as util::move_proto_spanbox_in_place moves it (x by a zero, too,
+// which a negative zero would show), a span with all its children.
+
+void move_open(spanbox& b, open_boxes* kids, double dy) {
+  if (dy == 0) return;
+  if (auto* c = std::get_if<charsbox>(&b)) {
+    c->charsbox_x += 0.0;
+    c->charsbox_y -= dy;
+    return;
+  }
+  auto& n = std::get<nested_spanbox>(b);
+  n.spanbox_x += 0.0;
+  n.spanbox_y -= dy;
+  n.spanbox_base -= dy;
+  std::size_t s = 0;
+  for (spanbox& k : kids->boxes) move_open(k, std::holds_alternative<nested_spanbox>(k) ? kids->kids[s++] : nullptr, dy);
+}
+
+bool only_text(const open_boxes& bs) { return bs.kids.empty(); }
+
+void place_open(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, open_boxes& bs);
+
+const fm& metrics_of(const nested_spanbox& s) {
+  if (!s.spanbox_font_metrics.ptr()) abort::abort("valign_line: span without font metrics");
+  return *s.spanbox_font_metrics.ptr();
+}
+
+void place_open_span(const css::style::style& block, const fm& parent, nested_spanbox& sp, open_boxes& kids, vinfo& r) {
+  const css::style::style& p = style_of(sp.spanbox_style, "span");
+  const fm& n = metrics_of(sp);
+  vinfo v = strut_vinfo(block, p, n);
+  const auto k = keyword(p);
+  double a = 0;
+  if (only_text(kids)) {
+    for (const spanbox& b : kids.boxes)
+      if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
+    a = raise_of(p, k, parent, v);
+  } else {
+    place_open(block, p, n, v, kids);
+    a = raise_of(p, k, parent, v);
+  }
+  std::size_t s = 0;
+  for (spanbox& kid : kids.boxes)
+    move_open(kid, std::holds_alternative<nested_spanbox>(kid) ? kids.kids[s++] : nullptr, -a);
+  set_span_extent(sp, p, k, v, a, r);
+}
+
+void place_open(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, open_boxes& bs) {
+  std::size_t k = 0;
+  for (spanbox& b : bs.boxes) {
+    if (auto* c = std::get_if<charsbox>(&b)) {
+      if (!c->charsbox_cs.items.empty()) text_extent(block, s, *c, r);
+    } else {
+      place_open_span(block, m, std::get<nested_spanbox>(b), *bs.kids[k++], r);
+    }
+  }
+}
+
+void shift_open(spanbox& b, open_boxes* kids, double d) {
+  if (auto* n = std::get_if<nested_spanbox>(&b)) {
+    if (to_line(keyword(style_of(n->spanbox_style, "span")))) return;
+    n->spanbox_y -= d;
+    n->spanbox_base -= d;
+    std::size_t s = 0;
+    for (spanbox& k : kids->boxes) shift_open(k, std::holds_alternative<nested_spanbox>(k) ? kids->kids[s++] : nullptr, d);
+    return;
+  }
+  move_open(b, nullptr, d);
+}
+
+void align_open_to_line(spanbox& b, open_boxes* kids, double top, double bottom) {
+  auto* n = std::get_if<nested_spanbox>(&b);
+  if (!n) return;
+  auto k = keyword(style_of(n->spanbox_style, "span"));
+  const double d = line_delta(k, n->spanbox_y, n->spanbox_h, top, bottom);
+  if (d != 0 || !only_text(*kids)) {
+    std::size_t s = 0;
+    for (spanbox& c : kids->boxes)
+      if (std::holds_alternative<nested_spanbox>(c)) align_open_to_line(c, kids->kids[s++], top, bottom);
+    if (d != 0) {
+      s = 0;
+      for (spanbox& c : kids->boxes) shift_open(c, std::holds_alternative<nested_spanbox>(c) ? kids->kids[s++] : nullptr, d);
+    }
+  }
+  n->spanbox_base -= d;
+  set_line_fields(*n, metrics_of(*n));
 }
 
 }  // namespace
@@ -278,13 +388,12 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& s, co
   return vinfo{a, d, a, -d, 0};
 }
 
-pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
-  vinfo v = strut_vinfo(block, block, m);
-  place(block, block, m, v, boxes);
-  const double top = std::max(v.text_ascent, v.top);
-  const double bottom = std::min({top - v.line_relative, v.bottom, -v.text_descent});
+namespace {
+
+// The line's baseline and height from its extent, by its line-stacking
+// strategy.
+pre_line line_of(const css::style::style& block, const fm& m, const vinfo& v, double top, double bottom, double y) {
   const double c = top - bottom;
-  for (auto& b : boxes) align_to_line(b, top, bottom);
   const bool inl = inline_strategy(block);
   const double H = inl && !quirk(block) ? v.text_ascent + v.text_descent : used_line_height(block);
   double b = 0, h = 0;
@@ -310,10 +419,50 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
     h = H * std::ceil((y - b - bottom) / H);
   }
   pre_line out;
-  out.line_boxes = std::move(boxes);
   out.line_base = b;
   out.line_height = h;
   return out;
+}
+
+}  // namespace
+
+pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
+  vinfo v = strut_vinfo(block, block, m);
+  place(block, block, m, v, boxes);
+  const double top = std::max(v.text_ascent, v.top);
+  const double bottom = std::min({top - v.line_relative, v.bottom, -v.text_descent});
+  for (auto& b : boxes) align_to_line(b, top, bottom);
+  pre_line out = line_of(block, m, v, top, bottom, y);
+  out.line_boxes = std::move(boxes);
+  return out;
+}
+
+pre_line valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line, double y) {
+  vinfo v = strut_vinfo(block, block, m);
+  place_open(block, block, m, v, line);
+  const double top = std::max(v.text_ascent, v.top);
+  const double bottom = std::min({top - v.line_relative, v.bottom, -v.text_descent});
+  std::size_t s = 0;
+  for (spanbox& b : line.boxes)
+    if (std::holds_alternative<nested_spanbox>(b)) align_open_to_line(b, line.kids[s++], top, bottom);
+  return line_of(block, m, v, top, bottom, y);
+}
+
+std::vector<spanbox> close_open_boxes(open_boxes& line, double down) {
+  const auto lowered = [down](double y) { return down != 0 ? y - down : y; };
+  std::size_t s = 0;
+  for (spanbox& b : line.boxes) {
+    if (auto* c = std::get_if<charsbox>(&b)) {
+      c->charsbox_y = lowered(c->charsbox_y);
+      continue;
+    }
+    auto& n = std::get<nested_spanbox>(b);
+    n.spanbox_y = lowered(n.spanbox_y);
+    n.spanbox_base = lowered(n.spanbox_base);
+    n.spanbox_content = spanboxes(close_open_boxes(*line.kids[s++], down));
+  }
+  line.kids.clear();
+  return std::move(line.boxes);
 }
 
 pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {

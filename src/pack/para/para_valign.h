@@ -44,4 +44,24 @@ pre_line valign_line(const css::style::style& block, const font_metrics::font_me
 pre_line valign_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
                              std::vector<proto_spanbox> boxes, double top_y);
 
+// A line of text and spans only, in the boxes the line box keeps, while it
+// is set: each span (a nested_spanbox whose content is still empty) has its
+// children in a list of its own, which it takes only once they are placed,
+// so they are moved where they lie and never copied into a list of their
+// own on the way. The plain lines' path (para_halign::align_plain_line)
+// builds these.
+struct open_boxes {
+  std::vector<spanbox> boxes;
+  std::vector<open_boxes*> kids;  // the children of the spans among `boxes`, in order
+};
+// valign_line_on_zero over such a line, the boxes placed where they lie:
+// the same steps with the same arithmetic in the same order, so that both
+// give the same boxes to the last bit. `line_boxes` of the result stays empty.
+pre_line valign_open_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
+                                  open_boxes& line, double top_y);
+// The line's boxes moved down by `down` as the general path moves them on
+// its way to the line box (not at all by a zero), every span given its
+// children; the lists are taken.
+std::vector<spanbox> close_open_boxes(open_boxes& line, double down);
+
 }  // namespace zelvar::pack::para_valign

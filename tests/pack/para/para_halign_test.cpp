@@ -273,7 +273,9 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
       std::vector<proto_spanbox> kids;
       build_plain(p.kids, span_style, x, sp->kids, kids, texts);
       head.spanbox_w = x - head.spanbox_x;
-      sp->head = head;
+      sp->head.spanbox_x = head.spanbox_x;
+      sp->head.spanbox_w = head.spanbox_w;
+      sp->head.spanbox_style = span_style;
       pieces.push_back(plain_piece{pk::span, 0, 0, nullptr, 0, 0, sp});
       boxes.emplace_back(proto_spanbox_alt::proto_spanbox{head, proto_spanboxes(std::move(kids))});
       continue;
@@ -287,6 +289,40 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
   }
 }
 
+// A plain line's boxes in the general conversion's types, to compare them.
+// Each list was made at the size glue_totals counted for it, which the line
+// box keeps: a count off by one box holds room for nothing on every line.
+std::vector<proto_spanbox> as_proto(const para_valign::open_boxes& b) {
+  EXPECT_EQ(b.boxes.capacity(), b.boxes.size());
+  std::vector<proto_spanbox> out;
+  std::size_t kid = 0;
+  for (const spanbox& x : b.boxes) {
+    if (const auto* c = std::get_if<charsbox>(&x)) {
+      out.emplace_back(*c);
+      continue;
+    }
+    const auto& n = std::get<nested_spanbox>(x);
+    EXPECT_TRUE(n.spanbox_content->empty());  // the children lie apart until the line is set
+    proto_nested_spanbox h;
+    h.spanbox_x = n.spanbox_x;
+    h.spanbox_y = n.spanbox_y;
+    h.spanbox_w = n.spanbox_w;
+    h.spanbox_h = n.spanbox_h;
+    h.spanbox_base = n.spanbox_base;
+    h.spanbox_dx = n.spanbox_dx;
+    h.spanbox_content_order = n.spanbox_content_order;
+    h.spanbox_style = n.spanbox_style;
+    h.spanbox_used_style = n.spanbox_used_style;
+    h.spanbox_font_metrics = n.spanbox_font_metrics;
+    h.spanbox_element_origin = n.spanbox_element_origin;
+    h.spanbox_type = n.spanbox_type;
+    h.spanbox_sub_info = n.spanbox_sub_info;
+    out.emplace_back(proto_spanbox_alt::proto_spanbox{h, proto_spanboxes(as_proto(*b.kids.at(kid++)))});
+  }
+  EXPECT_EQ(kid, b.kids.size());
+  return out;
+}
+
 TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
   using pk = plain_piece::kind;
   const plain_part sp{pk::glue, 3, " ", 1.5, 1, {}}, ind{pk::indent, 12, "", 0, 0, {}}, zw{pk::glue, 0, "", 0, 0, {}};
@@ -298,6 +334,7 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
       {word(""), sp, word("ab"), sp, sp, word("cd"), word(""), sp},
       {word("ab"), zw, word("cd"), sp, word("efg"), sp, word("h"), zw},
       {ind, sp, word("abc"), sp, ind, word("de"), sp},
+      {word("ab"), sp, ind, word("cd"), sp, ind, word("e"), span({word("f"), ind, word("g"), sp, ind, word("h")})},
       {sp, sp},
       {sp, word("ab"), sp, span({word("cd"), sp, word("e")}), word("f"), sp, word("gh"), sp},
       {span({sp, word("ab")}), sp, word("cd"), span({word("ef"), sp})},
@@ -324,13 +361,14 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
           const real natural = x - 100;
           const areas::area area{1000, 0, 100, x + extra};
           const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
-          const aligned_line plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces);
+          para_valign::open_boxes plain_boxes;
+          const plain_place plain = align_plain_line(page_info{}, *s, area, brk, natural, pieces, plain_boxes);
           const std::string at = "line " + std::to_string(li) + " " + style_name +
                                  (brk == line_break::explicit_ ? " explicit" : " implicit") + " break extra " +
                                  std::to_string(extra);
           EXPECT_EQ(plain.x, general.x) << at;
           EXPECT_EQ(plain.width, general.width) << at;
-          EXPECT_TRUE(plain.boxes == general.boxes) << at;
+          EXPECT_TRUE(as_proto(plain_boxes) == general.boxes) << at;
         }
   }
 }

@@ -349,6 +349,18 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   using test::items::close;
   using test::items::glue;
   const knuth::knuth ind = knuth::make_box(ba::indent{12}), o1 = open_in(s, 2), o2 = open_in(s, 1);
+  // Spans set off their parent's baseline or aligned to the line, which
+  // move their children (and a nested span's) where they lie.
+  const auto aligned = [&](css::box::vertical_align v) {
+    auto st = std::make_shared<css::style::style>(*s);
+    st->vertical_align = v;
+    return open_in(st, 1);
+  };
+  using vk = css::box::vertical_align_keyword;
+  const knuth::knuth sup = aligned(vk::super), sub = aligned(vk::sub), raised = aligned(css::box::vertical_align_length{3}),
+                     top = aligned(vk::top), bottom = aligned(vk::bottom), center = aligned(vk::center),
+                     text_top = aligned(vk::text_top), text_bottom = aligned(vk::text_bottom),
+                     middle = aligned(vk::middle);
   const knuth::knuth hyphen = knuth::knuth_alt::penalty{
       knuth::penalty_alt::soft{4, knuth::grapheme_view(std::vector<fonts::grapheme>{test::items::grapheme_of(U'-')}),
                                {}},
@@ -393,6 +405,21 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
         {"span with word spacing",
          {glue(), open_in(spaced, 0), word("ab"), glue(), word("cd"), close(), glue(), word("e")},
          {}},
+        {"raised and lowered spans",
+         {word("ab"), glue(), sup, word("c"), close(1), glue(), sub, word("d"), close(1), glue(), raised, word("e"),
+          glue(), word("f"), close(1)},
+         {}},
+        {"spans aligned to the line",
+         {top, word("ab"), close(1), glue(), bottom, word("c"), close(1), glue(), center, word("d"), glue(), close(1),
+          word("e")},
+         {}},
+        {"nested spans off their baselines",
+         {sup, word("a"), text_top, word("b"), middle, word("c"), close(1), close(1), glue(), top, word("d"), sub,
+          word("e"), close(1), close(1), glue(), text_bottom, word("f"), o2, word("g"), close(1), close(1)},
+         {}},
+        {"a raised span carried over, one aligned to the line stays open",
+         {word("ab"), close(1), glue(), bottom, word("cd"), glue(), sup, word("e"), glue()},
+         {sup}},
     };
     for (const row& r : rows) {
       for (const auto& para : {s, justified})
