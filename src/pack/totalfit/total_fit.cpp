@@ -783,20 +783,29 @@ class soln_store {
   std::span<soln> make(std::size_t n) {
     if (static_cast<std::size_t>(end_ - free_) < n) [[unlikely]]
       grow(n);
+    std::uninitialized_default_construct_n(free_, n);
     std::span<soln> out(free_, n);
     free_ += n;
     return out;
   }
 
  private:
+  // The chunk's solutions are made as runs are handed out: made all at
+  // once, a chunk's were written over twice as many as a short paragraph's
+  // points ever hold, at every call.
   [[gnu::noinline]] void grow(std::size_t n) {
     if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+    chunks_.emplace_back(std::allocator<soln>{}.allocate(k_chunk));
     free_ = chunks_.back().get();
     end_ = free_ + k_chunk;
   }
   static constexpr std::size_t k_chunk = 256;
-  std::vector<std::unique_ptr<soln[]>> chunks_;
+  // Solutions are trivially destroyed: a chunk is let go of unmade.
+  static_assert(std::is_trivially_destructible_v<soln>);
+  struct chunk_free {
+    void operator()(soln* p) const { std::allocator<soln>{}.deallocate(p, k_chunk); }
+  };
+  std::vector<std::unique_ptr<soln[], chunk_free>> chunks_;
   soln* free_ = nullptr;  // the current chunk's first free run, to end_
   soln* end_ = nullptr;
 };
@@ -2064,9 +2073,10 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
       if (!best || x->demerits < best->demerits) best = x;
     return best;
   };
-  std::vector<const soln*> all;
-  for (const auto& x : f->solns) all.push_back(&x);
-  const soln* chosen = least(all);
+  // The first of the cheapest, as least takes it.
+  const soln* chosen = nullptr;
+  for (const soln& x : f->solns)
+    if (!chosen || x.demerits < chosen->demerits) chosen = &x;
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!n_lines_auto_) {
@@ -2074,8 +2084,8 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     std::vector<const soln*> wanted;
     std::string failure = "Failed to change number of lines";
     if (std::holds_alternative<css::text::n_lines_change>(nl)) {
-      for (const soln* x : all)
-        if (x->nlines_till_change != b) wanted.push_back(x);
+      for (const soln& x : f->solns)
+        if (x.nlines_till_change != b) wanted.push_back(&x);
     } else {
       std::int64_t x_count, k;
       if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
@@ -2089,8 +2099,8 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
         failure += " to " + std::to_string(k);
       }
       const std::int64_t target = x_count >= 0 ? x_count + 1 : x_count;
-      for (const soln* x : all)
-        if (x->nlines_till_change == target) wanted.push_back(x);
+      for (const soln& x : f->solns)
+        if (x.nlines_till_change == target) wanted.push_back(&x);
     }
     if (const soln* w = least(wanted)) {
       chosen = w;
@@ -2100,6 +2110,11 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   }
 
   std::vector<knuth_line> lines;
+  {
+    std::size_t count = 0;
+    for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++count;
+    lines.reserve(count);
+  }
   const fbp* end = f;
   double to_end = 0;
   const bool made_early_hold = settled_ && early_lines_hold(s);
