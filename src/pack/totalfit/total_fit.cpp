@@ -47,6 +47,12 @@ constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose ite
 // end), and looked for again after each stretch of as many more.
 constexpr std::int64_t k_settle_from = 2048;
 constexpr std::int64_t k_settle_stride = 256;
+// The largest ratio a line set again tolerates, for the lines the walk
+// builds itself. Handed on by reference from here: a temporary made at each
+// call was stored in two halves and copied whole as a stacked argument, a
+// load the processor cannot forward from two stores, which stalled the walk
+// at every head line it built.
+constexpr std::optional<double> k_art{2.0};
 // An index `by` items past `at`; a stride too large for the index type
 // (a test's "never") stays at the largest one.
 std::int64_t past(std::int64_t at, std::int64_t by) {
@@ -1342,11 +1348,11 @@ class walker {
   // `measured`, when given, is the line from r to end that the point
   // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                   const items& after, bool j1, std::optional<double> art, break_type t,
+                   const items& after, bool j1, const std::optional<double>& art, break_type t,
                    const built_line* measured = nullptr) const;
   // The same, made over `out`.
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
-                  builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                  builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                   const built_line* measured = nullptr) const;
   // Whether a line from r is only measured, not made: the item layer
   // measures, no joiner goes in front of its first word, and
@@ -1645,7 +1651,7 @@ bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& bre
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                         const items& after, bool j1, std::optional<double> art, break_type t,
+                         const items& after, bool j1, const std::optional<double>& art, break_type t,
                          const built_line* measured) const {
   built_line out;
   build_into(out, s, r, list, end, b, after, j1, art, t, measured);
@@ -1653,7 +1659,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
 }
 
 void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
-                        builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                        builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                         const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
@@ -2326,7 +2332,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     built_line& head_line = head_line_;
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
-      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, k_art, *t,
                  carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
@@ -2385,7 +2391,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, k_art, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
         carried = true;
@@ -2449,7 +2455,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         push_sums(normal_sums_, at, r);
         if (first_line) push_sums(first_sums_, at, r);
       }
-      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, 2.0,
+      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, k_art,
                            break_type::other_break_type_zero_width);
       taken = b.line;
       taken.local_demerits = 0;
