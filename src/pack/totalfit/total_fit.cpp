@@ -198,11 +198,56 @@ template <bool Plain = false, class Em>
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
+// kn::adjustment_ratio's ratio, made straight in `to`, alternative by
+// alternative. A ratio made apart and then copied in is read back whole
+// from the two stores that made it (its number and its index byte), a load
+// the processor cannot forward from two stores: the head line's measure
+// waited on two such copies at every break.
+// LineRatiosMadeInPlaceAreTheItemLayers holds the two to one result.
+[[gnu::always_inline]] inline void adjustment_ratio_into(adj_ratio::adjustment_ratio& to, kn::real target,
+                                                         kn::real width, kn::real stretch, kn::real shrink) {
+  const double d = target - width;
+  if (std::abs(d) <= 0.0001) to.emplace<adj_ratio::ratio>(0.0);
+  else if (width < target) {
+    if (stretch >= kn::unlimited_stretch) to.emplace<adj_ratio::ratio>(0.0);
+    else if (stretch > 0) to.emplace<adj_ratio::ratio>(d / stretch);
+    else to.emplace<adj_ratio::positive_infinite>();
+  } else if (shrink > 0) {
+    to.emplace<adj_ratio::ratio>(d / shrink);
+  } else {
+    to.emplace<adj_ratio::negative_infinite>();
+  }
+}
+
+// line_ratio_em's ratio, made straight in `to` as above; its steps are
+// line_ratio_em's, which the general path and the plain breaks' loop take.
+template <class Em>
+[[gnu::always_inline]] inline void line_ratio_em_into(adj_ratio::adjustment_ratio& to, const goal_params& g,
+                                                      break_type t, const Em& em, double width, double natural_width,
+                                                      double stretch, double shrink) {
+  if (std::isnan(width)) abort::abort("R2573");
+  width = std::max(width, 0.0);
+  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+    to.emplace<adj_ratio::ratio>(1 - (natural_width + 1) / (width + 1));
+  else if (is_ragged(g))
+    to = ragged_ratio_em(g, em(), width, natural_width);
+  else
+    adjustment_ratio_into(to, width, natural_width, stretch, shrink);
+}
+
 }  // namespace
 
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink) {
   return line_ratio_em(g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
+}
+
+adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,
+                                                     double width, double natural_width, double stretch,
+                                                     double shrink) {
+  adj_ratio::adjustment_ratio r;
+  line_ratio_em_into(r, g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
+  return r;
 }
 
 adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
@@ -1388,13 +1433,18 @@ class walker {
   [[gnu::always_inline]] const kn::finished_totals& line_totals(const page_info& pi, const fbp_ref& r,
                                                                 const items& list, std::int64_t n,
                                                                 const knuth* lead) const;
-  // The measures of a line in its slot.
+  // The measures of a line in its slot, but for its ratio.
   [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
-                                                  const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
+                                                  const kn::finished_totals& f) {
     tl.made_from = &list;
     tl.made_from_count = n;
     tl.natural_width = f.measure.width;
     tl.slack = width - f.measure.width;
+  }
+  // With its ratio.
+  [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
+                                                  const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
+    put_measures(tl, width, list, n, f);
     tl.ratio = r;
   }
   // The cost of a line's start, which its callers write to the slot where
@@ -1733,7 +1783,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
-  put_measures(out.line, width_, list, n, f, line_ratio_em<false>(goal_, t, em, width_, m.width, m.stretch, m.shrink));
+  put_measures(out.line, width_, list, n, f);
+  line_ratio_em_into(out.line.ratio, goal_, t, em, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else
