@@ -47,6 +47,12 @@ constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose ite
 // end), and looked for again after each stretch of as many more.
 constexpr std::int64_t k_settle_from = 2048;
 constexpr std::int64_t k_settle_stride = 256;
+// The largest ratio a line set again tolerates, for the lines the walk
+// builds itself. Handed on by reference from here: a temporary made at each
+// call was stored in two halves and copied whole as a stacked argument, a
+// load the processor cannot forward from two stores, which stalled the walk
+// at every head line it built.
+constexpr std::optional<double> k_art{2.0};
 // An index `by` items past `at`; a stride too large for the index type
 // (a test's "never") stays at the largest one.
 std::int64_t past(std::int64_t at, std::int64_t by) {
@@ -192,11 +198,56 @@ template <bool Plain = false, class Em>
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
+// kn::adjustment_ratio's ratio, made straight in `to`, alternative by
+// alternative. A ratio made apart and then copied in is read back whole
+// from the two stores that made it (its number and its index byte), a load
+// the processor cannot forward from two stores: the head line's measure
+// waited on two such copies at every break.
+// LineRatiosMadeInPlaceAreTheItemLayers holds the two to one result.
+[[gnu::always_inline]] inline void adjustment_ratio_into(adj_ratio::adjustment_ratio& to, kn::real target,
+                                                         kn::real width, kn::real stretch, kn::real shrink) {
+  const double d = target - width;
+  if (std::abs(d) <= 0.0001) to.emplace<adj_ratio::ratio>(0.0);
+  else if (width < target) {
+    if (stretch >= kn::unlimited_stretch) to.emplace<adj_ratio::ratio>(0.0);
+    else if (stretch > 0) to.emplace<adj_ratio::ratio>(d / stretch);
+    else to.emplace<adj_ratio::positive_infinite>();
+  } else if (shrink > 0) {
+    to.emplace<adj_ratio::ratio>(d / shrink);
+  } else {
+    to.emplace<adj_ratio::negative_infinite>();
+  }
+}
+
+// line_ratio_em's ratio, made straight in `to` as above; its steps are
+// line_ratio_em's, which the general path and the plain breaks' loop take.
+template <class Em>
+[[gnu::always_inline]] inline void line_ratio_em_into(adj_ratio::adjustment_ratio& to, const goal_params& g,
+                                                      break_type t, const Em& em, double width, double natural_width,
+                                                      double stretch, double shrink) {
+  if (std::isnan(width)) abort::abort("R2573");
+  width = std::max(width, 0.0);
+  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+    to.emplace<adj_ratio::ratio>(1 - (natural_width + 1) / (width + 1));
+  else if (is_ragged(g))
+    to = ragged_ratio_em(g, em(), width, natural_width);
+  else
+    adjustment_ratio_into(to, width, natural_width, stretch, shrink);
+}
+
 }  // namespace
 
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink) {
   return line_ratio_em(g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
+}
+
+adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,
+                                                     double width, double natural_width, double stretch,
+                                                     double shrink) {
+  adj_ratio::adjustment_ratio r;
+  line_ratio_em_into(r, g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
+  return r;
 }
 
 adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
@@ -783,20 +834,29 @@ class soln_store {
   std::span<soln> make(std::size_t n) {
     if (static_cast<std::size_t>(end_ - free_) < n) [[unlikely]]
       grow(n);
+    std::uninitialized_default_construct_n(free_, n);
     std::span<soln> out(free_, n);
     free_ += n;
     return out;
   }
 
  private:
+  // The chunk's solutions are made as runs are handed out: made all at
+  // once, a chunk's were written over twice as many as a short paragraph's
+  // points ever hold, at every call.
   [[gnu::noinline]] void grow(std::size_t n) {
     if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    chunks_.push_back(std::make_unique<soln[]>(k_chunk));
+    chunks_.emplace_back(std::allocator<soln>{}.allocate(k_chunk));
     free_ = chunks_.back().get();
     end_ = free_ + k_chunk;
   }
   static constexpr std::size_t k_chunk = 256;
-  std::vector<std::unique_ptr<soln[]>> chunks_;
+  // Solutions are trivially destroyed: a chunk is let go of unmade.
+  static_assert(std::is_trivially_destructible_v<soln>);
+  struct chunk_free {
+    void operator()(soln* p) const { std::allocator<soln>{}.deallocate(p, k_chunk); }
+  };
+  std::vector<std::unique_ptr<soln[], chunk_free>> chunks_;
   soln* free_ = nullptr;  // the current chunk's first free run, to end_
   soln* end_ = nullptr;
 };
@@ -1333,11 +1393,11 @@ class walker {
   // `measured`, when given, is the line from r to end that the point
   // builder measured: the head builder takes its measures over.
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                   const items& after, bool j1, std::optional<double> art, break_type t,
+                   const items& after, bool j1, const std::optional<double>& art, break_type t,
                    const built_line* measured = nullptr) const;
   // The same, made over `out`.
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
-                  builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                  builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                   const built_line* measured = nullptr) const;
   // Whether a line from r is only measured, not made: the item layer
   // measures, no joiner goes in front of its first word, and
@@ -1373,13 +1433,18 @@ class walker {
   [[gnu::always_inline]] const kn::finished_totals& line_totals(const page_info& pi, const fbp_ref& r,
                                                                 const items& list, std::int64_t n,
                                                                 const knuth* lead) const;
-  // The measures of a line in its slot.
+  // The measures of a line in its slot, but for its ratio.
   [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
-                                                  const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
+                                                  const kn::finished_totals& f) {
     tl.made_from = &list;
     tl.made_from_count = n;
     tl.natural_width = f.measure.width;
     tl.slack = width - f.measure.width;
+  }
+  // With its ratio.
+  [[gnu::always_inline]] static void put_measures(test_line& tl, double width, const items& list, std::int64_t n,
+                                                  const kn::finished_totals& f, const adj_ratio::adjustment_ratio& r) {
+    put_measures(tl, width, list, n, f);
     tl.ratio = r;
   }
   // The cost of a line's start, which its callers write to the slot where
@@ -1636,7 +1701,7 @@ bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& bre
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
-                         const items& after, bool j1, std::optional<double> art, break_type t,
+                         const items& after, bool j1, const std::optional<double>& art, break_type t,
                          const built_line* measured) const {
   built_line out;
   build_into(out, s, r, list, end, b, after, j1, art, t, measured);
@@ -1644,7 +1709,7 @@ built_line walker::build(const walk_state& s, const fbp_ref& r, const items& lis
 }
 
 void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
-                        builder b, const items& after, bool j1, std::optional<double> art, break_type t,
+                        builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                         const built_line* measured) const {
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
@@ -1718,7 +1783,8 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
-  put_measures(out.line, width_, list, n, f, line_ratio_em<false>(goal_, t, em, width_, m.width, m.stretch, m.shrink));
+  put_measures(out.line, width_, list, n, f);
+  line_ratio_em_into(out.line.ratio, goal_, t, em, width_, m.width, m.stretch, m.shrink);
   if (t == break_type::forced_short_break)
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else
@@ -2064,9 +2130,10 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
       if (!best || x->demerits < best->demerits) best = x;
     return best;
   };
-  std::vector<const soln*> all;
-  for (const auto& x : f->solns) all.push_back(&x);
-  const soln* chosen = least(all);
+  // The first of the cheapest, as least takes it.
+  const soln* chosen = nullptr;
+  for (const soln& x : f->solns)
+    if (!chosen || x.demerits < chosen->demerits) chosen = &x;
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!n_lines_auto_) {
@@ -2074,8 +2141,8 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
     std::vector<const soln*> wanted;
     std::string failure = "Failed to change number of lines";
     if (std::holds_alternative<css::text::n_lines_change>(nl)) {
-      for (const soln* x : all)
-        if (x->nlines_till_change != b) wanted.push_back(x);
+      for (const soln& x : f->solns)
+        if (x.nlines_till_change != b) wanted.push_back(&x);
     } else {
       std::int64_t x_count, k;
       if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
@@ -2089,8 +2156,8 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
         failure += " to " + std::to_string(k);
       }
       const std::int64_t target = x_count >= 0 ? x_count + 1 : x_count;
-      for (const soln* x : all)
-        if (x->nlines_till_change == target) wanted.push_back(x);
+      for (const soln& x : f->solns)
+        if (x.nlines_till_change == target) wanted.push_back(&x);
     }
     if (const soln* w = least(wanted)) {
       chosen = w;
@@ -2100,6 +2167,11 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   }
 
   std::vector<knuth_line> lines;
+  {
+    std::size_t count = 0;
+    for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++count;
+    lines.reserve(count);
+  }
   const fbp* end = f;
   double to_end = 0;
   const bool made_early_hold = settled_ && early_lines_hold(s);
@@ -2311,7 +2383,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     built_line& head_line = head_line_;
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
-      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, 2.0, *t,
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, k_art, *t,
                  carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
@@ -2370,7 +2442,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, 2.0, *t);
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, k_art, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
         carried = true;
@@ -2434,7 +2506,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         push_sums(normal_sums_, at, r);
         if (first_line) push_sums(first_sums_, at, r);
       }
-      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, 2.0,
+      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, k_art,
                            break_type::other_break_type_zero_width);
       taken = b.line;
       taken.local_demerits = 0;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -652,6 +653,61 @@ TEST(TotalFit, NegativeAndMissingWidths) {
   EXPECT_EQ(raised_by([&] { run(a); }), "R3336");
   EXPECT_EQ(raised_by([&] { tf::line_ratio(tf::goal_params{}, k::break_type::forced_short_break, {}, NAN, 0, 0, 0); }),
             "R2573");
+}
+
+TEST(TotalFit, LineRatiosMadeInPlaceAreTheItemLayers) {
+  // The walk makes a measured line's ratio straight in its slot, by its own
+  // copy of the choice; it must be the ratio the general path takes, the
+  // item layer's, for every alternative and at every edge, not-a-number
+  // measures included.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct ratio_case {
+    const char* what;
+    double width, natural, stretch, shrink;
+  };
+  const ratio_case cases[] = {
+      {"exact", 100, 100, 5, 5},
+      {"within the tolerance, short", 100, 100 - 5e-5, 0, 0},
+      {"within the tolerance, long", 100, 100 + 5e-5, 0, 0},
+      {"at the tolerance", 0.0001, 0, 4, 2},
+      {"just past the tolerance", 100, 100 - 2e-4, 4, 0},
+      {"stretches", 100, 90, 4, 1},
+      {"unlimited stretch", 100, 90, 10000, 1},
+      {"more than unlimited", 100, 90, 25000, 1},
+      {"no stretch", 100, 90, 0, 3},
+      {"negative stretch", 100, 90, -2, 3},
+      {"shrinks", 100, 104, 4, 2},
+      {"no shrink", 100, 104, 4, 0},
+      {"negative shrink", 100, 104, 4, -1},
+      {"negative measure", -20, 10, 4, 2},
+      {"zero measure, empty line", 0, 0, 0, 0},
+      {"no natural width", 100, nan, 4, 2},
+      {"no stretch number", 100, 90, nan, 2},
+      {"no shrink number", 100, 104, 4, nan},
+      {"infinite natural width", 100, inf, 4, 2},
+      {"infinite measure", inf, 90, 4, 2},
+  };
+  const auto same = [](const adj_ratio::adjustment_ratio& a, const adj_ratio::adjustment_ratio& b) {
+    if (a.index() != b.index()) return false;
+    const auto* x = adj_ratio::as_ratio(a);
+    const auto* y = adj_ratio::as_ratio(b);
+    if (!x) return true;
+    const double u = x->value, v = y->value;
+    return (std::isnan(u) && std::isnan(v)) || std::memcmp(&u, &v, sizeof u) == 0;
+  };
+  tf::goal_params justify, ragged;
+  ragged.goal_type = tf::goal_type::body;
+  const k::items line =
+      k::from_vector(std::vector<k::knuth>{items::word("ab", 20), items::glue(6, 3, 2), items::word("cd", 20)});
+  for (const auto& [goal_name, g] : {std::pair{"justified", justify}, std::pair{"ragged", ragged}})
+    for (const auto t : {k::break_type::other_break_type_zero_width, k::break_type::forced_short_break,
+                         k::break_type::hyphen})
+      for (const auto& c : cases) {
+        const auto want = tf::line_ratio(g, t, line, c.width, c.natural, c.stretch, c.shrink);
+        const auto got = tf::line_ratio_made_in_place(g, t, line, c.width, c.natural, c.stretch, c.shrink);
+        EXPECT_TRUE(same(got, want)) << goal_name << ", break " << static_cast<int>(t) << ": " << c.what;
+      }
 }
 
 // A space the item layer can evaluate: it carries a style.
