@@ -248,22 +248,33 @@ struct walker {
   // it, and its record is not found again.
   void batch_string(const fonts::font_pdf_encoding& encoding, std::span<const gir::shown_glyph> shown) {
     const std::uint8_t kind = text::encoding_kind(encoding);
+    with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
+      batch_codes(encoding, kind, width, hex, code, shown);
+      return true;
+    });
+  }
+  // batch_string's string, with the encoding's kind and its way of writing
+  // codes (see with_codes) worked out by the caller: a justified line's
+  // show works them out once for all its pieces.
+  template <class Code>
+  [[gnu::always_inline]] void batch_codes(const fonts::font_pdf_encoding& encoding, std::uint8_t kind,
+                                          std::size_t width, bool hex, const Code& code,
+                                          std::span<const gir::shown_glyph> shown) {
     // The kind and the list's data pointer are captured by value: the
     // codes go out as bytes, which may alias anything reached by reference,
     // and through references both were read again for every glyph.
     const gir::shown_glyph* const glyphs_at = shown.data();
-    const bool written = with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
-      return batch.show_codes(shown.size(), width, hex, [glyphs_at, kind, &code, this](std::size_t i) -> int {
-        const gir::shown_glyph& g = glyphs_at[i];
-        if (g.note >> 16 == kind) return static_cast<int>(g.note & 0xFFFF);
-        const fonts::used_glyph& u = used_glyph_of(g, glyphs);
-        return code(u.pdf_index, u.new_index);
-      });
-    });
+    const bool written =
+        batch.show_codes(shown.size(), width, hex, [glyphs_at, kind, &code, this](std::size_t i) -> int {
+          const gir::shown_glyph& g = glyphs_at[i];
+          if (g.note >> 16 == kind) return static_cast<int>(g.note & 0xFFFF);
+          const fonts::used_glyph& u = used_glyph_of(g, glyphs);
+          return code(u.pdf_index, u.new_index);
+        });
     if (written) return;
     bytes.clear();
-    const bool hex = encode_glyphs(encoding, shown, glyphs, bytes);
-    batch.show_string(bytes, hex);
+    const bool as_hex = encode_glyphs(encoding, shown, glyphs, bytes);
+    batch.show_string(bytes, as_hex);
   }
 
   // A word's object is gathered in the batch: its moves and its shows,
@@ -299,17 +310,26 @@ struct walker {
         // them, each piece's start clamped once: this is every justified
         // line's way out. The tests' table of shows written in place and
         // through their bytes (through show) compares the two.
+        // The encoding's kind and way of writing codes are worked out once
+        // for all the pieces, not once a piece: a line has a piece after
+        // every stretched space. The pieces' loop is made for each way, its
+        // width and hex known, as batch_string makes its strings.
         const gir::shown_glyph* const glyphs = show.glyphs.data();
         const std::size_t n = show.glyphs.size(), pieces = show.runs.size();
-        std::size_t at = std::min(show.runs[0].from, n);
+        const gir::position_then_show_string* const runs = show.runs.data();
+        const std::uint8_t kind = text::encoding_kind(show.encoding);
         w.begin_show_adjusted();
-        batch_string(show.encoding, {glyphs, at});
-        for (std::size_t j = 0; j < pieces; ++j) {
-          w.show_adjustment(show.runs[j].pdf_dx, s.limits);
-          const std::size_t next = j + 1 < pieces ? std::min(show.runs[j + 1].from, n) : n;
-          batch_string(show.encoding, {glyphs + at, std::max(at, next) - at});
-          at = next;
-        }
+        with_codes(show.encoding, [&](std::size_t width, bool hex, const auto& code) __attribute__((always_inline)) {
+          std::size_t at = std::min(runs[0].from, n);
+          batch_codes(show.encoding, kind, width, hex, code, {glyphs, at});
+          for (std::size_t j = 0; j < pieces; ++j) {
+            w.show_adjustment(runs[j].pdf_dx, s.limits);
+            const std::size_t next = j + 1 < pieces ? std::min(runs[j + 1].from, n) : n;
+            batch_codes(show.encoding, kind, width, hex, code, {glyphs + at, std::max(at, next) - at});
+            at = next;
+          }
+          return true;
+        });
         w.end_show_adjusted();
         continue;
       } else if (const auto* ts = std::get_if<gir::text_state>(&op)) {

@@ -316,9 +316,11 @@ class text_batch {
   // strings. No when the string is too long for a batch (then show_string
   // writes it past the batch), and nothing is written then. When code_at
   // throws, the batch is left as it was, though what it held may have been
-  // flushed.
+  // flushed. Always inlined, so that each caller's loop is made for its
+  // width and hex: a justified line's writer calls it from a loop of its
+  // own, where it was otherwise left out of line for every width at once.
   template <class CodeAt>
-  bool show_codes(std::size_t count, std::size_t width, bool hex, const CodeAt& code_at) {
+  [[gnu::always_inline]] bool show_codes(std::size_t count, std::size_t width, bool hex, const CodeAt& code_at) {
     const std::size_t most = 2 * width * count + 2;
     if (most > sizeof text_) return false;
     auto low = [](auto code) { return static_cast<unsigned char>(static_cast<unsigned>(code) & 0xff); };

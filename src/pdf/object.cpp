@@ -59,9 +59,9 @@ constexpr char two_digits[] =
 // own rounding could decide it; everything else goes to the exact
 // conversion of the standard library.
 std::size_t fixed4(double x, char* tmp) {
-  if (!std::isfinite(x)) x = 0;
-  double s = x * 10000;
-  const double a = std::fabs(s);
+  // A NaN or an infinity fails the test of size and is written as 0 by the
+  // exact conversion, without a test of its own on the way of every number.
+  const double a = std::fabs(x * 10000);
   if (a < 8589934592.0) {
     // Truncation is the floor of a non-negative value, without a call. The
     // signed conversions are one instruction each way, the unsigned ones a
@@ -107,6 +107,7 @@ std::size_t fixed4(double x, char* tmp) {
       return static_cast<std::size_t>(p - tmp);
     }
   }
+  if (!std::isfinite(x)) x = 0;
   auto r = std::to_chars(tmp, tmp + fixed4_room, x, std::chars_format::fixed, 4);
   return static_cast<std::size_t>(r.ptr - tmp);
 }

@@ -213,6 +213,12 @@ TEST(WriteGir, ShowsWrittenInPlaceAsThroughTheirBytes) {
       {"two-byte codes, by index and by CID", {show(two, glyphs(i, 6, 497))}},
       {"a justified show", {show(one, glyphs(i, 3)), show(two, glyphs(i, 2), {glyphs(i, 4, 10), glyphs(i, 1, 550)})}},
       {"empty strings", {show(one, {}), show(two, glyphs(i, 1), {{}}), show(mac, {})}},
+      // A justified show's pieces are written by a loop of their own for
+      // each way an encoding writes its codes.
+      {"justified shows in every kind of encoding",
+       {show(mac, glyphs(roman, 3), {glyphs(roman, 2, 40), list(roman, {254, 255})}),
+        show(cust, glyphs(custom, 2), {glyphs(custom, 3, 7)}), show(cust_hex, glyphs(custom, 2), {glyphs(custom, 3, 7)}),
+        show(two, noted(glyphs(i, 3), i, 2), {noted(glyphs(i, 2, 498), i, 2), glyphs(i, 600)})}},
       {"pieces starting past the glyphs or before the piece before",
        {cut(one, glyphs(i, 4), {6}), cut(two, glyphs(i, 4), {3, 1, 9}), cut(one, glyphs(i, 5), {2, 2, 7, 4})}},
       {"every byte as a byte list and in hex",
