@@ -1072,15 +1072,33 @@ template <bool Measures, class At>
 // What extend_plain made of a line.
 enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 
+// Where the items the trailing scan keeps whole (a span's close, a forced
+// break) start when they stand together just after the line's last word,
+// the end `size` of the line less its trailing glue; 0 for an end the
+// general pass reads (glue among them, any other item, no word before).
+// trim_scan keeps them as they are and passes only the glue after them,
+// so such a line is its items up to the word and then these, in reading
+// order. Out of line: a few lines in ten end so (after a span's close).
+[[gnu::noinline]] std::size_t kept_end_start(const item_record* recs, std::size_t size) {
+  while (size > 0 && !recs[size - 1].word) {
+    if (recs[size - 1].glue || !kept_whole(*recs[size - 1].item)) return 0;
+    --size;
+  }
+  return size;
+}
+
 // Nearly every line of prose is words and plain spaces, a word's pieces
 // joined where it was hyphenated, and ends either in a plain space after
-// its last word or at a soft hyphen inside a word (the line's last item,
-// trimmed of nothing): the general sums below in one pass, in their order,
-// cut into parts as they cut them, from a settled front or, `Fresh`, from
-// the line's start. The front then moves after the last word where the
-// line was trimmed, else before the last word that follows no seam, if the
-// new items hold one; a line from its start leaves a front only past its
-// first two parts (its start reads those). `declined`, with nothing
+// its last word, in items kept whole right after that word (a span's close,
+// then spaces or none: kept_end_start), or at a soft hyphen inside a word
+// (the line's last item, trimmed of nothing): the general sums below in one
+// pass, in their order, cut into parts as they cut them, from a settled
+// front or, `Fresh`, from the line's start. The front then moves after the
+// last word where the line was trimmed or ends in kept items (a longer line
+// ends that word's part at the same place: no seam follows it), else before
+// the last word that follows no seam, if the new items hold one; a line
+// from its start leaves a front only past its first two parts (its start
+// reads those). `declined`, with nothing
 // changed, for any other line and for a line from its start that keeps an
 // item among its leading ones (an element's open, an indent), and, without
 // a measurer, `width_unknown` for one with a joined word whose width is
@@ -1106,6 +1124,7 @@ template <bool Measures, bool Fresh>
   const item_record& last = recs[taken - 1];
   const bool at_soft = last.seam && !last.glue;
   std::size_t settle_at = 0;  // none (the front ends there already)
+  std::size_t kept_end = 0;   // where kept items end, 0 for none
   if (at_soft) {
     for (std::size_t j = taken - 1; j-- > 1;)
       if (recs[j].word && !recs[j - 1].seam) {
@@ -1114,8 +1133,19 @@ template <bool Measures, bool Fresh>
       }
   } else {
     while (size > 0 && recs[size - 1].glue) --size;
-    if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return plain_pass::declined;
+    if (size == 0) return plain_pass::declined;
+    if (!recs[size - 1].word) {
+      const std::size_t kept_from = kept_end_start(recs, size);
+      if (!kept_from) return plain_pass::declined;
+      kept_end = size;
+      size = kept_from;
+    } else if (size == taken || !recs[size].plain_glue) {
+      return plain_pass::declined;
+    }
   }
+  // The items the line keeps end here: the kept items follow the
+  // untouched ones.
+  const std::size_t line_end = kept_end ? kept_end : size;
   std::size_t from = 0;
   if constexpr (Fresh) {
     // The line's leading discardables go, and it must start with an item
@@ -1203,6 +1233,18 @@ template <bool Measures, bool Fresh>
     width = s.width, stretch = s.stretch, shrink = s.shrink;
     em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
     ++parts;
+  } else if (kept_end) {
+    // The front moves before the kept items, which follow in reading
+    // order, the last at the line's end, one part each.
+    moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
+    moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
+    moved_any_glue = any_glue;
+    moved_parts = parts;
+    settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    for (std::size_t i = size; i < kept_end; ++i) s.add(recs[i], i + 1 == kept_end);
+    width = s.width, stretch = s.stretch, shrink = s.shrink;
+    em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
+    parts += kept_end - size;
   }
   out.measure.width = width;
   out.measure.stretch = stretch;
@@ -1211,7 +1253,7 @@ template <bool Measures, bool Fresh>
   out.em_weighted_size = em_weighted_size;
   out.any_glue = any_glue;
   if constexpr (Fresh) {
-    const knuth* second = first_to < size ? recs[first_to].item : nullptr;
+    const knuth* second = first_to < line_end ? recs[first_to].item : nullptr;
     out.start = first_to - from == 1 ? start_of(*recs[from].item, second) : run_start(at, {from, first_to}, second);
   } else {
     out.start = front.start;
@@ -1219,7 +1261,17 @@ template <bool Measures, bool Fresh>
   // The front moves: after the last word, or before the word at a soft
   // hyphen; from the line's start only past its first two parts.
   std::size_t front_at = 0;
-  if (!at_soft) {
+  if (kept_end) {
+    if (!Fresh || moved_parts >= 2) {
+      front.measure.width = moved_width;
+      front.measure.stretch = moved_stretch;
+      front.measure.shrink = moved_shrink;
+      front.em_weight = moved_em_weight;
+      front.em_weighted_size = moved_em_weighted_size;
+      front.any_glue = moved_any_glue;
+      front_at = size;
+    }
+  } else if (!at_soft) {
     if (!Fresh || parts >= 2) {
       front.measure = out.measure;
       front.em_weight = em_weight;

@@ -707,6 +707,15 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       {w("a"), w("bb"), soft(), w("c"), soft(), w("d"), g(), w("e"), g()},
       {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
       like_length_joined_words(),
+      // Spans closed just after a word, before spaces or a forced break, and
+      // after joined pieces: the closes (of odd widths, so that a close added
+      // in the middle where the line ends, or out of its order, shows) stay
+      // at the line's end. A space between the word and the close, and an
+      // element of one line feed, are trimmed otherwise.
+      {open(), w("a"), close(0.37), g(), w("bb"), g(), open(), w("cc"), close(0.21), close(0.13), g(), g(), w("wo"),
+       soft(), w("rd"), close(0.4), g(), w("d"), g(), close(0.3), g(), w("ee"),
+       forced(css::text::zelvar_forced_breaks::short_), g(), w("f"), open(), newline(), close(0.2), g(), w("gg"),
+       close(0.17), g()},
   };
   for (std::size_t p = 0; p < paras.size(); ++p)
     for (const bool recorded : {false, true})
