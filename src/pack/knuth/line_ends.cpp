@@ -1188,6 +1188,10 @@ template <bool Measures, bool Fresh>
   // front moves at a soft hyphen: no run reaches across that word, which
   // follows no seam, so the walk meets it as a part of its own. Tested one
   // item at a time instead, the two places cost every item two tests.
+  // The item after each one the loop reads is a record of the line (the
+  // soft hyphen, a kept item or the trimmed glue is one past `end`), so a
+  // word asks whether a seam follows before whether the line has room for
+  // a run: most words are followed by a space.
   item_record* const end = recs + size - (at_soft ? 1 : 0);
   item_record* p = recs + from;
   // The place to settle is a word, and the leading items a fresh pass
@@ -1198,9 +1202,9 @@ template <bool Measures, bool Fresh>
     while (p != stop) {
       item_record& k = *p;
       ++parts;
-      if (k.word && end - p > 2 && p[1].seam && p[2].word) {
+      if (k.word && p[1].seam && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
-        while (end - q > 1 && q->seam && q[1].word) q += 2;
+        while (q->seam && end - q > 1 && q[1].word) q += 2;
         real w;
         if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
         width += w;
