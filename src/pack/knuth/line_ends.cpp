@@ -924,6 +924,26 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+namespace {
+
+// Where the items the trailing scan keeps whole (a span's close, a forced
+// break) start when they stand together just after the line's last word,
+// the end `size` of the line less its trailing glue; 0 for an end the
+// general pass reads (glue among them, any other item, no word before).
+// trim_scan keeps them as they are and passes only the glue after them,
+// so such a line is its items up to the word and then these, in reading
+// order. Out of line: a few lines in ten end so (after a span's close).
+// read_step_shape asks it for the settled step too.
+[[gnu::noinline]] std::size_t kept_end_start(const item_record* recs, std::size_t size) {
+  while (size > 0 && !recs[size - 1].word) {
+    if (recs[size - 1].glue || !kept_whole(*recs[size - 1].item)) return 0;
+    --size;
+  }
+  return size;
+}
+
+}  // namespace
+
 void read_step_shape(item_records& t, std::size_t taken) {
   step_shape& sh = t.shape;
   const std::size_t all = t.recs.size();
@@ -939,19 +959,31 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.from = all - taken;
   sh.from_made = t.recs[sh.from - 1].made;
   const item_record* recs = t.recs.data() + sh.from;
-  // A plain space or none and then items that are neither words, glue
-  // nor seams (the opens of spans, nearly always), then a word or a joined
-  // word (pieces and seams), then the end: plain spaces, trimmed, or a
-  // soft hyphen (a seam that is no glue), which adds its width at the end.
+  // Plain spaces and items that are neither words, glue nor seams (the
+  // opens and closes of spans, nearly always), then a word or a joined
+  // word (pieces and seams), then the end: plain spaces, trimmed, after
+  // the word or after items kept whole right after it (a span's close), or
+  // a soft hyphen (a seam that is no glue), which adds its width at the
+  // end.
   const item_record& last = recs[taken - 1];
   const bool at_soft = last.seam && !last.glue;
-  std::size_t size = taken;
+  std::size_t size = taken, kept_end = 0;
   if (!at_soft) {
     while (size > 0 && recs[size - 1].plain_glue) --size;
-    if (size == 0 || size == taken) return;
+    if (size == 0) return;
+    if (!recs[size - 1].word) {
+      const std::size_t kept_from = kept_end_start(recs, size);
+      if (!kept_from) return;
+      kept_end = size;
+      size = kept_from;
+    } else if (size == taken) {
+      return;
+    }
   }
-  std::size_t word_at = recs[0].plain_glue ? 1 : 0;
-  while (word_at < size && !recs[word_at].word && !recs[word_at].glue && !recs[word_at].seam) ++word_at;
+  std::size_t word_at = 0;
+  while (word_at < size && !recs[word_at].word &&
+         (recs[word_at].plain_glue || (!recs[word_at].glue && !recs[word_at].seam)))
+    ++word_at;
   if (word_at >= size || !recs[word_at].word) return;
   std::size_t word_end = word_at + 1;
   while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
@@ -959,6 +991,7 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.word_at = word_at;
   sh.word_end = word_end;
   sh.size = size;
+  sh.kept_end = kept_end;
   sh.at_soft = at_soft;
   sh.plain = true;
 }
@@ -1071,21 +1104,6 @@ template <bool Measures, class At>
 
 // What extend_plain made of a line.
 enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
-
-// Where the items the trailing scan keeps whole (a span's close, a forced
-// break) start when they stand together just after the line's last word,
-// the end `size` of the line less its trailing glue; 0 for an end the
-// general pass reads (glue among them, any other item, no word before).
-// trim_scan keeps them as they are and passes only the glue after them,
-// so such a line is its items up to the word and then these, in reading
-// order. Out of line: a few lines in ten end so (after a span's close).
-[[gnu::noinline]] std::size_t kept_end_start(const item_record* recs, std::size_t size) {
-  while (size > 0 && !recs[size - 1].word) {
-    if (recs[size - 1].glue || !kept_whole(*recs[size - 1].item)) return 0;
-    --size;
-  }
-  return size;
-}
 
 // Nearly every line of prose is words and plain spaces, a word's pieces
 // joined where it was hyphenated, and ends either in a plain space after

@@ -754,7 +754,8 @@ bool same_resume(const measure_resume& a, const measure_resume& b, bool one_tabl
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
 // ending at soft hyphens and at spaces, kept ends (spans' closes, forced
-// breaks), spans opened before words (one or two opens after a space, before
+// breaks, after single and joined words, and new items that start with
+// the close after such an end), spans opened before words (one or two opens after a space, before
 // a word that ends the line or is cut at a soft hyphen), other penalties and
 // wrap opportunities, each under no lead, an
 // indent and another lead, and after the walk went back and made the last
@@ -776,7 +777,8 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
         w("wo"), soft(), w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
-        forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
+        forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g(), open(), w("wo"), soft(), w("rd"),
+        close(0.03), close(0.06), g(), open(0.01), w("h"), close(0.04), g(), close(0.07), g(), w("i"), g()}},
       {"spans opened before words",
        {w("a"), g(), open(0.03), w("bb"), g(), open(), open(0.01), w("hy"), soft(), w("phen"), g(), open(), w("c"),
         soft(), w("d"), g(), hard(), w("e"), g(), w("f"), g(), close(0.04), w("x"), soft(), w("y"), g(),
