@@ -1216,10 +1216,13 @@ template <bool Measures, bool Fresh>
   // skips are breaks, penalties and glue only, so it is never among them.
   assert(!settle_at || settle_at >= from);
   item_record* stop = settle_at ? recs + settle_at : end;
+  // The parts walked are the items walked less the pieces and seams that
+  // joined a run's first piece: counted at the runs, not at every item.
+  item_record* const first = p;
+  std::size_t joined = 0;
   for (;;) {
     while (p != stop) {
       item_record& k = *p;
-      ++parts;
       if (k.word && p[1].seam && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
         while (q->seam && end - q > 1 && q[1].word) q += 2;
@@ -1229,7 +1232,8 @@ template <bool Measures, bool Fresh>
         const double wt = w > 0 ? static_cast<double>(w) : 1.0;
         em_weight += wt;
         em_weighted_size += k.font_size * wt;
-        if (Fresh && parts == 1) first_to = static_cast<std::size_t>(q - recs);
+        if (Fresh && p == first) first_to = static_cast<std::size_t>(q - recs);
+        joined += static_cast<std::size_t>(q - p) - 1;
         p = q;
         continue;
       }
@@ -1245,9 +1249,10 @@ template <bool Measures, bool Fresh>
     moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
     moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
     moved_any_glue = any_glue;
-    moved_parts = parts;
+    moved_parts = static_cast<std::size_t>(p - first) - joined;
     stop = end;
   }
+  parts = static_cast<std::size_t>(p - first) - joined;
   if (at_soft) {
     // Added as the settled step adds it.
     settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
