@@ -1189,11 +1189,10 @@ template <bool Measures, bool Fresh>
     em_weight = front.em_weight, em_weighted_size = front.em_weighted_size;
     any_glue = front.any_glue;
   }
-  // At a soft hyphen the sums before the front's new place are the
-  // front's; they are kept once the whole line is known to be summed here.
-  real moved_width = 0, moved_stretch = 0, moved_shrink = 0;
-  double moved_em_weight = 0, moved_em_weighted_size = 0;
-  bool moved_any_glue = false;
+  // At a soft hyphen or kept items the sums before the front's new place
+  // are the front's; they are kept once the whole line is known to be
+  // summed here.
+  settled_sums moved{};
   std::size_t parts = 0, moved_parts = 0;
   std::size_t first_to = from + 1;  // where the line's first part ends
   // Walked by pointer, the place to settle and the end as pointers too: a
@@ -1246,9 +1245,7 @@ template <bool Measures, bool Fresh>
       ++p;
     }
     if (stop == end) break;
-    moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
-    moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
-    moved_any_glue = any_glue;
+    moved = {width, stretch, shrink, em_weight, em_weighted_size, any_glue};
     moved_parts = static_cast<std::size_t>(p - first) - joined;
     stop = end;
   }
@@ -1263,9 +1260,7 @@ template <bool Measures, bool Fresh>
   } else if (kept_end) {
     // The front moves before the kept items, which follow in reading
     // order, the last at the line's end, one part each.
-    moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
-    moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
-    moved_any_glue = any_glue;
+    moved = {width, stretch, shrink, em_weight, em_weighted_size, any_glue};
     moved_parts = parts;
     settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
     for (std::size_t i = size; i < kept_end; ++i) s.add(recs[i], i + 1 == kept_end);
@@ -1285,20 +1280,11 @@ template <bool Measures, bool Fresh>
   } else {
     out.start = front.start;
   }
-  // The front moves: after the last word, or before the word at a soft
-  // hyphen; from the line's start only past its first two parts.
+  // The front moves: after the last word (before any kept items), or
+  // before the word at a soft hyphen; from the line's start only past its
+  // first two parts.
   std::size_t front_at = 0;
-  if (kept_end) {
-    if (!Fresh || moved_parts >= 2) {
-      front.measure.width = moved_width;
-      front.measure.stretch = moved_stretch;
-      front.measure.shrink = moved_shrink;
-      front.em_weight = moved_em_weight;
-      front.em_weighted_size = moved_em_weighted_size;
-      front.any_glue = moved_any_glue;
-      front_at = size;
-    }
-  } else if (!at_soft) {
+  if (!at_soft && !kept_end) {
     if (!Fresh || parts >= 2) {
       front.measure = out.measure;
       front.em_weight = em_weight;
@@ -1307,14 +1293,10 @@ template <bool Measures, bool Fresh>
       front_at = size;
       moved_parts = parts;
     }
-  } else if (settle_at && (!Fresh || moved_parts >= 2)) {
-    front.measure.width = moved_width;
-    front.measure.stretch = moved_stretch;
-    front.measure.shrink = moved_shrink;
-    front.em_weight = moved_em_weight;
-    front.em_weighted_size = moved_em_weighted_size;
-    front.any_glue = moved_any_glue;
-    front_at = settle_at;
+  } else if (const std::size_t moved_at = kept_end ? size : settle_at; moved_at && (!Fresh || moved_parts >= 2)) {
+    // Before the kept items, or before the word cut at a soft hyphen.
+    moved.put(front);
+    front_at = moved_at;
   }
   if constexpr (Fresh) {
     if (!front_at) {
