@@ -924,6 +924,26 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
   return s.totals;
 }
 
+namespace {
+
+// Where the items the trailing scan keeps whole (a span's close, a forced
+// break) start when they stand together just after the line's last word,
+// the end `size` of the line less its trailing glue; 0 for an end the
+// general pass reads (glue among them, any other item, no word before).
+// trim_scan keeps them as they are and passes only the glue after them,
+// so such a line is its items up to the word and then these, in reading
+// order. Out of line: a few lines in ten end so (after a span's close).
+// read_step_shape asks it for the settled step too.
+[[gnu::noinline]] std::size_t kept_end_start(const item_record* recs, std::size_t size) {
+  while (size > 0 && !recs[size - 1].word) {
+    if (recs[size - 1].glue || !kept_whole(*recs[size - 1].item)) return 0;
+    --size;
+  }
+  return size;
+}
+
+}  // namespace
+
 void read_step_shape(item_records& t, std::size_t taken) {
   step_shape& sh = t.shape;
   const std::size_t all = t.recs.size();
@@ -939,19 +959,31 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.from = all - taken;
   sh.from_made = t.recs[sh.from - 1].made;
   const item_record* recs = t.recs.data() + sh.from;
-  // A plain space or none and then items that are neither words, glue
-  // nor seams (the opens of spans, nearly always), then a word or a joined
-  // word (pieces and seams), then the end: plain spaces, trimmed, or a
-  // soft hyphen (a seam that is no glue), which adds its width at the end.
+  // Plain spaces and items that are neither words, glue nor seams (the
+  // opens and closes of spans, nearly always), then a word or a joined
+  // word (pieces and seams), then the end: plain spaces, trimmed, after
+  // the word or after items kept whole right after it (a span's close), or
+  // a soft hyphen (a seam that is no glue), which adds its width at the
+  // end.
   const item_record& last = recs[taken - 1];
   const bool at_soft = last.seam && !last.glue;
-  std::size_t size = taken;
+  std::size_t size = taken, kept_end = 0;
   if (!at_soft) {
     while (size > 0 && recs[size - 1].plain_glue) --size;
-    if (size == 0 || size == taken) return;
+    if (size == 0) return;
+    if (!recs[size - 1].word) {
+      const std::size_t kept_from = kept_end_start(recs, size);
+      if (!kept_from) return;
+      kept_end = size;
+      size = kept_from;
+    } else if (size == taken) {
+      return;
+    }
   }
-  std::size_t word_at = recs[0].plain_glue ? 1 : 0;
-  while (word_at < size && !recs[word_at].word && !recs[word_at].glue && !recs[word_at].seam) ++word_at;
+  std::size_t word_at = 0;
+  while (word_at < size && !recs[word_at].word &&
+         (recs[word_at].plain_glue || (!recs[word_at].glue && !recs[word_at].seam)))
+    ++word_at;
   if (word_at >= size || !recs[word_at].word) return;
   std::size_t word_end = word_at + 1;
   while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
@@ -959,6 +991,7 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.word_at = word_at;
   sh.word_end = word_end;
   sh.size = size;
+  sh.kept_end = kept_end;
   sh.at_soft = at_soft;
   sh.plain = true;
 }
@@ -1074,13 +1107,16 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 
 // Nearly every line of prose is words and plain spaces, a word's pieces
 // joined where it was hyphenated, and ends either in a plain space after
-// its last word or at a soft hyphen inside a word (the line's last item,
-// trimmed of nothing): the general sums below in one pass, in their order,
-// cut into parts as they cut them, from a settled front or, `Fresh`, from
-// the line's start. The front then moves after the last word where the
-// line was trimmed, else before the last word that follows no seam, if the
-// new items hold one; a line from its start leaves a front only past its
-// first two parts (its start reads those). `declined`, with nothing
+// its last word, in items kept whole right after that word (a span's close,
+// then spaces or none: kept_end_start), or at a soft hyphen inside a word
+// (the line's last item, trimmed of nothing): the general sums below in one
+// pass, in their order, cut into parts as they cut them, from a settled
+// front or, `Fresh`, from the line's start. The front then moves after the
+// last word where the line was trimmed or ends in kept items (a longer line
+// ends that word's part at the same place: no seam follows it), else before
+// the last word that follows no seam, if the new items hold one; a line
+// from its start leaves a front only past its first two parts (its start
+// reads those). `declined`, with nothing
 // changed, for any other line and for a line from its start that keeps an
 // item among its leading ones (an element's open, an indent), and, without
 // a measurer, `width_unknown` for one with a joined word whose width is
@@ -1106,6 +1142,7 @@ template <bool Measures, bool Fresh>
   const item_record& last = recs[taken - 1];
   const bool at_soft = last.seam && !last.glue;
   std::size_t settle_at = 0;  // none (the front ends there already)
+  std::size_t kept_end = 0;   // where kept items end, 0 for none
   if (at_soft) {
     for (std::size_t j = taken - 1; j-- > 1;)
       if (recs[j].word && !recs[j - 1].seam) {
@@ -1114,8 +1151,19 @@ template <bool Measures, bool Fresh>
       }
   } else {
     while (size > 0 && recs[size - 1].glue) --size;
-    if (size == 0 || size == taken || !recs[size - 1].word || !recs[size].plain_glue) return plain_pass::declined;
+    if (size == 0) return plain_pass::declined;
+    if (!recs[size - 1].word) {
+      const std::size_t kept_from = kept_end_start(recs, size);
+      if (!kept_from) return plain_pass::declined;
+      kept_end = size;
+      size = kept_from;
+    } else if (size == taken || !recs[size].plain_glue) {
+      return plain_pass::declined;
+    }
   }
+  // The items the line keeps end here: the kept items follow the
+  // untouched ones.
+  const std::size_t line_end = kept_end ? kept_end : size;
   std::size_t from = 0;
   if constexpr (Fresh) {
     // The line's leading discardables go, and it must start with an item
@@ -1141,11 +1189,10 @@ template <bool Measures, bool Fresh>
     em_weight = front.em_weight, em_weighted_size = front.em_weighted_size;
     any_glue = front.any_glue;
   }
-  // At a soft hyphen the sums before the front's new place are the
-  // front's; they are kept once the whole line is known to be summed here.
-  real moved_width = 0, moved_stretch = 0, moved_shrink = 0;
-  double moved_em_weight = 0, moved_em_weighted_size = 0;
-  bool moved_any_glue = false;
+  // At a soft hyphen or kept items the sums before the front's new place
+  // are the front's; they are kept once the whole line is known to be
+  // summed here.
+  settled_sums moved{};
   std::size_t parts = 0, moved_parts = 0;
   std::size_t first_to = from + 1;  // where the line's first part ends
   // Walked by pointer, the place to settle and the end as pointers too: a
@@ -1158,26 +1205,34 @@ template <bool Measures, bool Fresh>
   // front moves at a soft hyphen: no run reaches across that word, which
   // follows no seam, so the walk meets it as a part of its own. Tested one
   // item at a time instead, the two places cost every item two tests.
+  // The item after each one the loop reads is a record of the line (the
+  // soft hyphen, a kept item or the trimmed glue is one past `end`), so a
+  // word asks whether a seam follows before whether the line has room for
+  // a run: most words are followed by a space.
   item_record* const end = recs + size - (at_soft ? 1 : 0);
   item_record* p = recs + from;
   // The place to settle is a word, and the leading items a fresh pass
   // skips are breaks, penalties and glue only, so it is never among them.
   assert(!settle_at || settle_at >= from);
   item_record* stop = settle_at ? recs + settle_at : end;
+  // The parts walked are the items walked less the pieces and seams that
+  // joined a run's first piece: counted at the runs, not at every item.
+  item_record* const first = p;
+  std::size_t joined = 0;
   for (;;) {
     while (p != stop) {
       item_record& k = *p;
-      ++parts;
-      if (k.word && end - p > 2 && p[1].seam && p[2].word) {
+      if (k.word && p[1].seam && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
-        while (end - q > 1 && q->seam && q[1].word) q += 2;
+        while (q->seam && end - q > 1 && q[1].word) q += 2;
         real w;
         if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
         width += w;
         const double wt = w > 0 ? static_cast<double>(w) : 1.0;
         em_weight += wt;
         em_weighted_size += k.font_size * wt;
-        if (Fresh && parts == 1) first_to = static_cast<std::size_t>(q - recs);
+        if (Fresh && p == first) first_to = static_cast<std::size_t>(q - recs);
+        joined += static_cast<std::size_t>(q - p) - 1;
         p = q;
         continue;
       }
@@ -1190,12 +1245,11 @@ template <bool Measures, bool Fresh>
       ++p;
     }
     if (stop == end) break;
-    moved_width = width, moved_stretch = stretch, moved_shrink = shrink;
-    moved_em_weight = em_weight, moved_em_weighted_size = em_weighted_size;
-    moved_any_glue = any_glue;
-    moved_parts = parts;
+    moved = {width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    moved_parts = static_cast<std::size_t>(p - first) - joined;
     stop = end;
   }
+  parts = static_cast<std::size_t>(p - first) - joined;
   if (at_soft) {
     // Added as the settled step adds it.
     settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
@@ -1203,6 +1257,16 @@ template <bool Measures, bool Fresh>
     width = s.width, stretch = s.stretch, shrink = s.shrink;
     em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
     ++parts;
+  } else if (kept_end) {
+    // The front moves before the kept items, which follow in reading
+    // order, the last at the line's end, one part each.
+    moved = {width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    moved_parts = parts;
+    settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    for (std::size_t i = size; i < kept_end; ++i) s.add(recs[i], i + 1 == kept_end);
+    width = s.width, stretch = s.stretch, shrink = s.shrink;
+    em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
+    parts += kept_end - size;
   }
   out.measure.width = width;
   out.measure.stretch = stretch;
@@ -1211,15 +1275,16 @@ template <bool Measures, bool Fresh>
   out.em_weighted_size = em_weighted_size;
   out.any_glue = any_glue;
   if constexpr (Fresh) {
-    const knuth* second = first_to < size ? recs[first_to].item : nullptr;
+    const knuth* second = first_to < line_end ? recs[first_to].item : nullptr;
     out.start = first_to - from == 1 ? start_of(*recs[from].item, second) : run_start(at, {from, first_to}, second);
   } else {
     out.start = front.start;
   }
-  // The front moves: after the last word, or before the word at a soft
-  // hyphen; from the line's start only past its first two parts.
+  // The front moves: after the last word (before any kept items), or
+  // before the word at a soft hyphen; from the line's start only past its
+  // first two parts.
   std::size_t front_at = 0;
-  if (!at_soft) {
+  if (!at_soft && !kept_end) {
     if (!Fresh || parts >= 2) {
       front.measure = out.measure;
       front.em_weight = em_weight;
@@ -1228,14 +1293,10 @@ template <bool Measures, bool Fresh>
       front_at = size;
       moved_parts = parts;
     }
-  } else if (settle_at && (!Fresh || moved_parts >= 2)) {
-    front.measure.width = moved_width;
-    front.measure.stretch = moved_stretch;
-    front.measure.shrink = moved_shrink;
-    front.em_weight = moved_em_weight;
-    front.em_weighted_size = moved_em_weighted_size;
-    front.any_glue = moved_any_glue;
-    front_at = settle_at;
+  } else if (const std::size_t moved_at = kept_end ? size : settle_at; moved_at && (!Fresh || moved_parts >= 2)) {
+    // Before the kept items, or before the word cut at a soft hyphen.
+    moved.put(front);
+    front_at = moved_at;
   }
   if constexpr (Fresh) {
     if (!front_at) {

@@ -120,18 +120,20 @@ line_start line_start_of(const items& line);
 // same items asks about the same records, so they are read once, for the
 // first, and known again by the newest record's stamp (no record below it
 // changes while it stands, but for the width of the joined word it starts,
-// which the shape does not read) and by `taken`. The items: a plain space or
-// none, and items that are neither words, glue nor seams (a span's open
-// before its first word), up to word_at; a word or a joined word ending at
-// word_end, then plain spaces to the end or a soft hyphen (at_soft); `size`
-// items stay after trimming. `plain` is false for new items of any other
-// shape.
+// which the shape does not read) and by `taken`. The items: plain spaces and
+// items that are neither words, glue nor seams (a span's open before its
+// first word, the close of one ended before), up to word_at; a word or a
+// joined word ending at word_end, then plain spaces to the end, or items
+// kept whole up to kept_end (a span's close) and then plain spaces or none,
+// or a soft hyphen (at_soft); `size` items stay after trimming but for the
+// kept ones. `plain` is false for new items of any other shape.
 struct step_shape {
   std::uint64_t top_made = 0;  // the newest record's stamp when read; 0: nothing read yet
   std::size_t taken = 0;
   std::size_t from = 0;         // where the new items start among the records
   std::uint64_t from_made = 0;  // the stamp of the record before them, 0 for none
   std::size_t word_at = 0, word_end = 0, size = 0;
+  std::size_t kept_end = 0;  // 0: none
   bool at_soft = false;
   bool plain = false;
 };
@@ -303,10 +305,11 @@ void read_step_shape(item_records& t, std::size_t taken);
 // The walk's commonest measure, inline where the walk weighs its lines:
 // measure_finished_extend of a line that goes on from its settled front
 // (no lead, or an indent) over the newest records, whose new items are
-// words, joined words whose widths are known, spaces and, after a space,
-// items that are neither words, glue nor seams (a span's open, nearly
-// always), and that ends in
-// plain spaces after a word or at a soft hyphen. Nearly every line weighed
+// words, joined words whose widths are known, spaces and, before the word,
+// items that are neither words, glue nor seams (a span's open or close,
+// nearly always), and that ends in plain spaces after a word, in items
+// kept whole after it (a span's close) and plain spaces or none, or at a
+// soft hyphen. Nearly every line weighed
 // is the one before it and a word more. Anything but `summed` leaves all
 // as it was, for measure_finished_extend or, for a joined word not
 // measured yet, the measure with a measurer. Total fit first learns that
@@ -370,13 +373,19 @@ void read_step_shape(item_records& t, std::size_t taken);
   } else {
     s.add(w, word_end == size);
   }
-  if (at_soft) s.add(recs[taken - 1], true);
+  // Before kept items the front moves after the word, as at a plain end.
+  const settled_sums at_word = s;
+  if (at_soft) {
+    s.add(recs[taken - 1], true);
+  } else if (const std::size_t kept_end = sh.kept_end) [[unlikely]] {
+    for (std::size_t i = size; i < kept_end; ++i) s.add(recs[i], i + 1 == kept_end);
+  }
   s.put(out);
   out.start = front.start;
   r.records_first = first;
   std::size_t settle_at;
   if (!at_soft) {
-    s.put(front);
+    at_word.put(front);
     settle_at = size;
     r.parts_before += word_at + 1;
   } else if (word_at) {

@@ -707,6 +707,15 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       {w("a"), w("bb"), soft(), w("c"), soft(), w("d"), g(), w("e"), g()},
       {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
       like_length_joined_words(),
+      // Spans closed just after a word, before spaces or a forced break, and
+      // after joined pieces: the closes (of odd widths, so that a close added
+      // in the middle where the line ends, or out of its order, shows) stay
+      // at the line's end. A space between the word and the close, and an
+      // element of one line feed, are trimmed otherwise.
+      {open(), w("a"), close(0.37), g(), w("bb"), g(), open(), w("cc"), close(0.21), close(0.13), g(), g(), w("wo"),
+       soft(), w("rd"), close(0.4), g(), w("d"), g(), close(0.3), g(), w("ee"),
+       forced(css::text::zelvar_forced_breaks::short_), g(), w("f"), open(), newline(), close(0.2), g(), w("gg"),
+       close(0.17), g()},
   };
   for (std::size_t p = 0; p < paras.size(); ++p)
     for (const bool recorded : {false, true})
@@ -745,7 +754,8 @@ bool same_resume(const measure_resume& a, const measure_resume& b, bool one_tabl
 // extension gives, sums and moved front alike, wherever it takes a line,
 // and changes nothing where it does not: over plain prose, joined words
 // ending at soft hyphens and at spaces, kept ends (spans' closes, forced
-// breaks), spans opened before words (one or two opens after a space, before
+// breaks, after single and joined words, and new items that start with
+// the close after such an end), spans opened before words (one or two opens after a space, before
 // a word that ends the line or is cut at a soft hyphen), other penalties and
 // wrap opportunities, each under no lead, an
 // indent and another lead, and after the walk went back and made the last
@@ -767,7 +777,8 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
         w("wo"), soft(), w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
-        forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g()}},
+        forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g(), open(), w("wo"), soft(), w("rd"),
+        close(0.03), close(0.06), g(), open(0.01), w("h"), close(0.04), g(), close(0.07), g(), w("i"), g()}},
       {"spans opened before words",
        {w("a"), g(), open(0.03), w("bb"), g(), open(), open(0.01), w("hy"), soft(), w("phen"), g(), open(), w("c"),
         soft(), w("d"), g(), hard(), w("e"), g(), w("f"), g(), close(0.04), w("x"), soft(), w("y"), g(),
