@@ -512,11 +512,15 @@ struct builder {
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
       collapse_borders coll = table::has_border_grid(t->grid->borders);
+      // Room for every row at once, as for the children below: a table's
+      // rows grew the list one reallocation at a time.
+      out.reserve(out.size() + t->grid->thead->size() + t->grid->tbody->size() + t->grid->tfoot->size());
       for (const auto* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
         for (const auto& r : **rows) block_node(out, inner, r.row_content, 1, coll);
       return;
     }
     if (const auto* r = std::get_if<alt::table_row>(&c)) {
+      out.reserve(out.size() + r->cells->size());
       for (const auto& cell : *r->cells) block_node(out, inner, cell.tablecell_content, 2, collapse);
       return;
     }
