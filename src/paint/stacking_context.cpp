@@ -7,6 +7,7 @@
 #include "base/abort.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
+#include "paint/paint_parts.h"
 #include "paint/table.h"
 
 namespace zelvar::writepdf::stacking_context {
@@ -114,6 +115,7 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
   sub_labels = std::move(o.sub_labels);
   sub_levels = std::move(o.sub_levels);
   floats_below = o.floats_below;
+  backgrounds_below = o.backgrounds_below;
   return *this;
 }
 
@@ -140,6 +142,12 @@ sc_node_info::~sc_node_info() {
 bool paints_in_floats_layer(const sc_node& s) {
   return std::holds_alternative<begin_new_context>(s.type) &&
          std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type);
+}
+
+bool may_paint_in_backgrounds_layer(const sc_node& s) {
+  const auto* b = std::get_if<nb::blocklevel>(&s.info.box);
+  return b && std::holds_alternative<inflow_nonpositioned_blocklike_descendant>(s.info.descendant_type) &&
+         !page_content::draws_no_background(*b->box);
 }
 
 std::optional<sc_level> level_of(const descendant_type& d) {
@@ -561,6 +569,8 @@ struct builder {
       if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
       levels.add(s.info.sub_levels);
       info.floats_below = info.floats_below || s.info.floats_below || paints_in_floats_layer(s);
+      info.backgrounds_below =
+          info.backgrounds_below || s.info.backgrounds_below || may_paint_in_backgrounds_layer(s);
     }
     info.sub_labels = std::move(labels).finish();
     info.sub_levels = std::move(levels).finish();

@@ -9,9 +9,9 @@
 // Labels are handed out in pre-order from 1 (0 is the page itself), so a
 // nested context always has a larger label than its enclosing ones. Each
 // node also summarises its subtree: the labels and the stack levels found
-// below it, and whether a float painted in a floats layer is below it, which
-// the painter's layer passes use to skip subtrees that hold nothing for the
-// pass at hand.
+// below it, and whether a float painted in a floats layer, or a block that
+// may draw in a backgrounds layer, is below it, which the painter's layer
+// passes use to skip subtrees that hold nothing for the pass at hand.
 //
 // A run of characters gets no node: it would always be a leaf painting in
 // its line's (or span's) context, and runs are the bulk of a page. A line's
@@ -196,6 +196,9 @@ struct sc_node_info {
   // Whether a float painted in a floats layer (a block beginning an
   // as-new context of its own) is among the subnodes or below them.
   bool floats_below = false;
+  // Whether a node that may draw in a backgrounds layer (see
+  // may_paint_in_backgrounds_layer) is among the subnodes or below them.
+  bool backgrounds_below = false;
 
   sc_node_info(sc_node_box b, stacking_context::descendant_type d);
   sc_node_info(sc_node_info&&) noexcept;
@@ -270,6 +273,12 @@ std::optional<sc_level> level_of(const descendant_type& d);
 // begins an as-new context of its own. The painter's floats pass and the
 // summaries' floats_below both read this one test.
 bool paints_in_floats_layer(const sc_node& s);
+
+// Whether a node may draw in its context's in-flow backgrounds layer: an
+// in-flow block that draws_no_background does not rule out. The painter's
+// backgrounds pass and the summaries' backgrounds_below both read this one
+// test.
+bool may_paint_in_backgrounds_layer(const sc_node& s);
 
 // How a computed style places its box among the layers of its context; none
 // when the box makes no context of its own.

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/abort.h"
+#include "prepack/used_style.h"
 #include "support.h"
 
 namespace zelvar::writepdf::stacking_context {
@@ -374,6 +375,61 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
     ASSERT_FALSE(root.subnodes.empty());
     EXPECT_EQ(root.subnodes.front().info.floats_below, c.first);
     EXPECT_EQ(root.subnodes.back().info.floats_below, c.last);
+  }
+}
+
+// Whether a node that may draw in a backgrounds layer is below a node,
+// found by walking the whole subtree.
+bool background_found_below(const sc_node_info& n) {
+  for (const auto& s : n.subnodes)
+    if (may_paint_in_backgrounds_layer(s) || background_found_below(s.info)) return true;
+  return false;
+}
+
+// The backgrounds layer skips the subtrees whose summary says they hold no
+// block that may draw there: the summary must agree with a walk of every
+// subtree, and only in-flow blocks count.
+TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
+  auto coloured = [](pack::box b) {
+    auto u = std::make_shared<used_style::used_style>();
+    u->used_background_color = css::color::color{css::color::computed::rgb{0, 0, 1}};
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    return b;
+  };
+  pack::box table = block();
+  table.box_content = alt::table{};
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, coloured(block())});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  struct page_case {
+    const char* what;
+    pack::box page;
+    bool first, last;  // what the root's first and last subnodes say
+  };
+  const page_case pages[] = {
+      {"nothing coloured", block({block({block()}), block()}), false, false},
+      {"a coloured child", block({block({coloured(block())}), block()}), true, false},
+      {"coloured deep down", block({block(), block({block({block({coloured(block())})})})}), false, true},
+      {"a table deep down", block({block({block({table})})}), true, true},
+      {"coloured inside a float", block({block({coloured(block())}, floated)}), true, true},
+      {"coloured inside a context of its own", block({block({coloured(block())}, half_opaque)}), true, true},
+      {"a coloured positioned box", block({block({coloured(block({}, positioned(1)))})}), false, false},
+      {"a coloured float", block({block({coloured(block({}, floated))})}), false, false},
+      {"a coloured atomic inline", block({block({para})}), false, false},
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = make_stacking_context_borrowing(c.page);
+    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
+      EXPECT_EQ(n.backgrounds_below, background_found_below(n));
+      for (const auto& s : n.subnodes) check(s.info);
+    };
+    check(root);
+    ASSERT_FALSE(root.subnodes.empty());
+    EXPECT_EQ(root.subnodes.front().info.backgrounds_below, c.first);
+    EXPECT_EQ(root.subnodes.back().info.backgrounds_below, c.last);
   }
 }
 
