@@ -233,13 +233,25 @@ const alt::para* para_of(const sc_node_box& b) {
 
 }  // namespace
 
+namespace {
+
+// Writes an item where the list's room is, set or not, and answers the
+// place after it.
+inline_item* put(inline_item* at, const inline_item& item) {
+  static_assert(std::is_trivially_copyable_v<inline_item> && std::is_trivially_destructible_v<inline_item>);
+  ::new (static_cast<void*>(at)) inline_item(item);
+  return at + 1;
+}
+
+}  // namespace
+
 inline_item* inline_item_list::room(std::size_t n) {
-  if (n > few_.size()) many_.resize(n);
-  return many_.empty() ? few_.data() : many_.data();
+  if (n > few_count) many_.resize(n);
+  return many_.empty() ? few() : many_.data();
 }
 
 void inline_item_list::finish(inline_item* out, pack::content_order order) {
-  inline_item* first = many_.empty() ? few_.data() : many_.data();
+  inline_item* first = many_.empty() ? few() : many_.data();
   size_ = static_cast<std::size_t>(out - first);
   if (order == pack::content_order::reverse_of_logical_order) std::reverse(first, out);
 }
@@ -248,12 +260,12 @@ inline_item_list::inline_item_list(const pack::spanboxes& content, pack::content
   inline_item* out = room(content->size());
   for (const auto& item : *content) {
     if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-      *out++ = {c, nullptr};
+      out = put(out, {c, nullptr});
       continue;
     }
     const auto* span = std::get_if<pack::nested_spanbox>(&item);
     if (!span) abort::abort("inline_items: plain content holds an atomic inline");
-    *out++ = {nullptr, nullptr, nullptr, span, label};
+    out = put(out, {nullptr, nullptr, nullptr, span, label});
   }
   finish(out, order);
 }
@@ -274,15 +286,15 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-        *out++ = {c, nullptr};
+        out = put(out, {c, nullptr});
         continue;
       }
       if (const auto* span = std::get_if<pack::nested_spanbox>(&item); span && is_plain_span(*span)) {
-        *out++ = {nullptr, nullptr, nullptr, span, inner};
+        out = put(out, {nullptr, nullptr, nullptr, span, inner});
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
-      *out++ = {nullptr, &subnodes[k++]};
+      out = put(out, {nullptr, &subnodes[k++]});
     }
     if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
     finish(out, order);
@@ -296,18 +308,18 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     std::size_t k = 0;
     for (const auto& item : *p->items) {
       if (const auto* line = std::get_if<pack::linebox>(&item); line && is_plain_line(*line)) {
-        *out++ = {nullptr, nullptr, line, nullptr, inner};
+        out = put(out, {nullptr, nullptr, line, nullptr, inner});
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than lines");
-      *out++ = {nullptr, &subnodes[k++]};
+      out = put(out, {nullptr, &subnodes[k++]});
     }
-    for (; k < subnodes.size(); ++k) *out++ = {nullptr, &subnodes[k]};
+    for (; k < subnodes.size(); ++k) out = put(out, {nullptr, &subnodes[k]});
     finish(out, order);
     return;
   }
   inline_item* out = room(subnodes.size());
-  for (const auto& s : subnodes) *out++ = {nullptr, &s};
+  for (const auto& s : subnodes) out = put(out, {nullptr, &s});
   finish(out, order);
 }
 

@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -254,13 +255,20 @@ class inline_item_list {
   inline_item_list(const pack::spanboxes& content, pack::content_order order, sc_label label);
   inline_item_list(const inline_item_list&) = delete;
   inline_item_list& operator=(const inline_item_list&) = delete;
-  std::span<const inline_item> items() const { return {many_.empty() ? few_.data() : many_.data(), size_}; }
+  std::span<const inline_item> items() const { return {many_.empty() ? few() : many_.data(), size_}; }
 
  private:
   inline_item* room(std::size_t n);
   void finish(inline_item* out, pack::content_order order);
 
-  std::array<inline_item, 8> few_;
+  inline_item* few() { return std::launder(reinterpret_cast<inline_item*>(few_)); }
+  const inline_item* few() const { return std::launder(reinterpret_cast<const inline_item*>(few_)); }
+
+  // Room for a few items, left as it is until they are written: a list is
+  // made for every line and span painted, and setting all its room first
+  // cost as much as writing its items.
+  static constexpr std::size_t few_count = 8;
+  alignas(inline_item) unsigned char few_[few_count * sizeof(inline_item)];
   std::vector<inline_item> many_;
   std::size_t size_ = 0;
 };
