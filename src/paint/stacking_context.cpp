@@ -116,6 +116,7 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
   sub_levels = std::move(o.sub_levels);
   floats_below = o.floats_below;
   backgrounds_below = o.backgrounds_below;
+  lines_all_plain = o.lines_all_plain;
   return *this;
 }
 
@@ -307,7 +308,10 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     inline_item* out = room((*p->items).size() + subnodes.size());
     std::size_t k = 0;
     for (const auto& item : *p->items) {
-      if (const auto* line = std::get_if<pack::linebox>(&item); line && is_plain_line(*line)) {
+      // The build found every line plain already when it says so: the
+      // test is not made again for each line painted.
+      const auto* line = std::get_if<pack::linebox>(&item);
+      if (line && (n.info.lines_all_plain || is_plain_line(*line))) {
         out = put(out, {nullptr, nullptr, line, nullptr, inner});
         continue;
       }
@@ -476,7 +480,7 @@ struct builder {
       }
       sc_node& n = out.emplace_back(label, type, std::move(nbox), dt);
       bool runs = false;
-      subnodes_of(n.info.subnodes, inner, n.info.box, runs);
+      subnodes_of(n.info.subnodes, inner, n.info.box, runs, n.info.lines_all_plain);
       // The runs of characters paint in the node's inner context.
       summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
       // `n` is a reference into `out`: anything appended to the parent's
@@ -485,7 +489,8 @@ struct builder {
     });
   }
 
-  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs) {
+  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs,
+                   bool& lines_all_plain) {
     std::visit(
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
@@ -516,7 +521,7 @@ struct builder {
               unwrapped.box_content = *content;
               x.box = nb::box_ref::own(std::move(unwrapped));
             }
-            content_subnodes(out, inner, x.box->box_content, collapse, runs);
+            content_subnodes(out, inner, x.box->box_content, collapse, runs, lines_all_plain);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
               for (const auto& ab : **it) block_node(out, inner, ab, 0, false);
           }
@@ -525,9 +530,10 @@ struct builder {
   }
 
   // `runs` is set for a paragraph with a plain line: such a line makes no
-  // node, and paints in `inner` as its runs would.
+  // node, and paints in `inner` as its runs would; `lines_all_plain` for a
+  // paragraph whose every item is a plain line.
   void content_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::box_content& c,
-                        collapse_borders collapse, bool& runs) {
+                        collapse_borders collapse, bool& runs, bool& lines_all_plain) {
     if (std::holds_alternative<alt::with_abs>(c))
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
@@ -562,6 +568,7 @@ struct builder {
         else
           inline_box_node(out, inner, std::get<pack::box>(item));
       }
+      lines_all_plain = nodes == 0;
       return;
     }
     std::size_t children = 0;

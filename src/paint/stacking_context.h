@@ -200,6 +200,9 @@ struct sc_node_info {
   // Whether a node that may draw in a backgrounds layer (see
   // may_paint_in_backgrounds_layer) is among the subnodes or below them.
   bool backgrounds_below = false;
+  // Whether the node's box is a paragraph whose every item is a plain line
+  // (and so has no subnodes but its positioned boxes), as the build found.
+  bool lines_all_plain = false;
 
   sc_node_info(sc_node_box b, stacking_context::descendant_type d);
   sc_node_info(sc_node_info&&) noexcept;

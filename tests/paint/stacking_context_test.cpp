@@ -433,6 +433,51 @@ TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
   }
 }
 
+// A paragraph whose lines the build found all plain is walked without
+// testing each line again: the walk must give the same items as the test
+// of every line does (the summary cleared), whatever the paragraph holds.
+TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
+  auto line_of = [](std::vector<pack::spanbox> items) {
+    pack::linebox l;
+    l.linebox_content = pack::spanboxes(std::move(items));
+    return l;
+  };
+  const pack::linebox plain = line_of({pack::charsbox{}, pack::charsbox{}}), empty = line_of({});
+  const pack::linebox with_atomic = line_of({pack::charsbox{}, block()});
+  auto para_of = [](std::vector<pack::parabox> items) {
+    pack::box p;
+    p.box_style = make_style();
+    p.box_content = alt::para{pack::paraboxes(std::move(items))};
+    return p;
+  };
+  struct para_case {
+    const char* what;
+    pack::box para;
+    bool all_plain;
+  };
+  const para_case cases[] = {
+      {"no lines", para_of({}), true},
+      {"plain lines", para_of({plain, empty, plain}), true},
+      {"a line with an atomic inline", para_of({plain, with_atomic, plain}), false},
+      {"a float between plain lines", para_of({plain, block({}, floated), plain}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = make_stacking_context_borrowing(block({c.para}));
+    sc_node& para = root.subnodes.at(0);
+    EXPECT_EQ(para.info.lines_all_plain, c.all_plain);
+    const auto summarised = inline_items(para, pack::content_order::same_as_logical_order);
+    para.info.lines_all_plain = false;
+    const auto tested = inline_items(para, pack::content_order::same_as_logical_order);
+    ASSERT_EQ(summarised.size(), tested.size());
+    for (std::size_t i = 0; i < tested.size(); ++i) {
+      EXPECT_EQ(summarised[i].line, tested[i].line) << i;
+      EXPECT_EQ(summarised[i].node, tested[i].node) << i;
+      EXPECT_EQ(summarised[i].label, tested[i].label) << i;
+    }
+  }
+}
+
 TEST(StackingContext, TableRowsAndCellsCarryCollapse) {
   auto row_of = [](std::vector<pack::box> cells) {
     pack::rowbox r;
