@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <memory>
 
 #include "base/abort.h"
@@ -333,12 +334,36 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   }
 }
 
-// Whether a node painted in a floats layer is below a node, found by
+// Whether a node for which `paints` holds is below a node, found by
 // walking the whole subtree.
-bool float_found_below(const sc_node_info& n) {
+bool found_below(const sc_node_info& n, bool (*paints)(const sc_node&)) {
   for (const auto& s : n.subnodes)
-    if (paints_in_floats_layer(s) || float_found_below(s.info)) return true;
+    if (paints(s) || found_below(s.info, paints)) return true;
   return false;
+}
+
+// A page with what a summary of its root's first and last subnodes says.
+struct summary_case {
+  const char* what;
+  pack::box page;
+  bool first, last;
+};
+
+// Each page's tree, with the summary `below` of every node checked against
+// a walk of its subtree for the nodes `paints` holds for.
+void check_summaries(std::span<const summary_case> pages, bool sc_node_info::*below, bool (*paints)(const sc_node&)) {
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = make_stacking_context_borrowing(c.page);
+    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
+      EXPECT_EQ(n.*below, found_below(n, paints));
+      for (const auto& s : n.subnodes) check(s.info);
+    };
+    check(root);
+    ASSERT_FALSE(root.subnodes.empty());
+    EXPECT_EQ(root.subnodes.front().info.*below, c.first);
+    EXPECT_EQ(root.subnodes.back().info.*below, c.last);
+  }
 }
 
 // The floats layer skips the subtrees whose summary says they hold no
@@ -349,13 +374,7 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
-  // Each page with what its root's first and last subnodes say.
-  struct page_case {
-    const char* what;
-    pack::box page;
-    bool first, last;
-  };
-  const page_case pages[] = {
+  const summary_case pages[] = {
       {"no float", block({block({block()}), block()}), false, false},
       {"a float as a child", block({block(), block({}, floated)}), false, false},
       {"a float deep down", block({block({block({block({}, floated)})}), block()}), true, false},
@@ -364,26 +383,7 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
       {"a float inside relative z auto", block({block({block({}, floated)}, relative_auto)}), true, true},
       {"floats in a paragraph's lines only", block({para}), false, false},
   };
-  for (const auto& c : pages) {
-    SCOPED_TRACE(c.what);
-    auto [label, root] = make_stacking_context_borrowing(c.page);
-    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
-      EXPECT_EQ(n.floats_below, float_found_below(n));
-      for (const auto& s : n.subnodes) check(s.info);
-    };
-    check(root);
-    ASSERT_FALSE(root.subnodes.empty());
-    EXPECT_EQ(root.subnodes.front().info.floats_below, c.first);
-    EXPECT_EQ(root.subnodes.back().info.floats_below, c.last);
-  }
-}
-
-// Whether a node that may draw in a backgrounds layer is below a node,
-// found by walking the whole subtree.
-bool background_found_below(const sc_node_info& n) {
-  for (const auto& s : n.subnodes)
-    if (may_paint_in_backgrounds_layer(s) || background_found_below(s.info)) return true;
-  return false;
+  check_summaries(pages, &sc_node_info::floats_below, paints_in_floats_layer);
 }
 
 // The backgrounds layer skips the subtrees whose summary says they hold no
@@ -403,12 +403,7 @@ TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
-  struct page_case {
-    const char* what;
-    pack::box page;
-    bool first, last;  // what the root's first and last subnodes say
-  };
-  const page_case pages[] = {
+  const summary_case pages[] = {
       {"nothing coloured", block({block({block()}), block()}), false, false},
       {"a coloured child", block({block({coloured(block())}), block()}), true, false},
       {"coloured deep down", block({block(), block({block({block({coloured(block())})})})}), false, true},
@@ -419,18 +414,7 @@ TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
       {"a coloured float", block({block({coloured(block({}, floated))})}), false, false},
       {"a coloured atomic inline", block({block({para})}), false, false},
   };
-  for (const auto& c : pages) {
-    SCOPED_TRACE(c.what);
-    auto [label, root] = make_stacking_context_borrowing(c.page);
-    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
-      EXPECT_EQ(n.backgrounds_below, background_found_below(n));
-      for (const auto& s : n.subnodes) check(s.info);
-    };
-    check(root);
-    ASSERT_FALSE(root.subnodes.empty());
-    EXPECT_EQ(root.subnodes.front().info.backgrounds_below, c.first);
-    EXPECT_EQ(root.subnodes.back().info.backgrounds_below, c.last);
-  }
+  check_summaries(pages, &sc_node_info::backgrounds_below, may_paint_in_backgrounds_layer);
 }
 
 // A paragraph whose lines the build found all plain is walked without
