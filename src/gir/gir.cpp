@@ -326,6 +326,10 @@ std::shared_ptr<const node> graphics_object::make(compound&& c) {
   return std::allocate_shared<node>(node_allocator<node>(), std::move(c));
 }
 
+std::shared_ptr<const node> graphics_object::make(annotated&& a) {
+  return std::allocate_shared<node>(node_allocator<node>(), std::move(a));
+}
+
 const graphics_object& empty() {
   static const graphics_object e{compound{}};
   return e;
