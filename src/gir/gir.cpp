@@ -326,6 +326,10 @@ std::shared_ptr<const node> graphics_object::make(compound&& c) {
   return std::allocate_shared<node>(node_allocator<node>(), std::move(c));
 }
 
+std::shared_ptr<const node> graphics_object::make(annotated&& a) {
+  return std::allocate_shared<node>(node_allocator<node>(), std::move(a));
+}
+
 const graphics_object& empty() {
   static const graphics_object e{compound{}};
   return e;
@@ -389,6 +393,11 @@ graphics_object append(std::vector<graphics_object>&& first, std::vector<graphic
   if (second.size() != 1 || second_one) {
     const std::size_t lent = second_one ? second_one->children.size() : second.size();
     if (lent == 0) return to_graphics_object(std::move(first));
+    // Nothing in front of a list of its own: the list is the compound's as
+    // it is. A block with no background hands its content up this way, and
+    // moving it into a list made afresh cost every such block an
+    // allocation (the general route is the one below).
+    if (first.empty() && !second_one) return compound{std::move(second)};
     const compound* first_one = first.size() == 1 ? first.front().get_if<compound>() : nullptr;
     std::vector<graphics_object> all;
     if (first.size() != 1) {

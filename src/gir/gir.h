@@ -111,10 +111,12 @@ class graphics_object {
  private:
   explicit graphics_object(std::shared_ptr<const node> p) : p_(std::move(p)) {}
   static std::shared_ptr<const node> make(node&& n);
-  // Text objects and compounds, made by the thousand a page, are moved
-  // straight into their nodes rather than through a node made first.
+  // Text objects, compounds and annotations (every span painted is
+  // annotated), made by the thousand a page, are moved straight into their
+  // nodes rather than through a node made first.
   static std::shared_ptr<const node> make(text_object&& t);
   static std::shared_ptr<const node> make(compound&& c);
+  static std::shared_ptr<const node> make(annotated&& a);
   template <class T>
   static std::shared_ptr<const node> make_of(T&& alternative);
   static void count_filter();
@@ -606,7 +608,7 @@ std::shared_ptr<const node> graphics_object::make_of(T&& alternative) {
   // Every filter node, made or copied, is made from its alternative here,
   // whichever route to its node is taken below.
   if constexpr (std::is_same_v<std::remove_cvref_t<T>, filter>) count_filter();
-  if constexpr (std::is_same_v<T, text_object> || std::is_same_v<T, compound>)
+  if constexpr (std::is_same_v<T, text_object> || std::is_same_v<T, compound> || std::is_same_v<T, annotated>)
     return make(std::move(alternative));
   else
     return make(node{node_variant(std::forward<T>(alternative))});

@@ -5,6 +5,7 @@
 // state threaded through the line, so a line under a span and its
 // neighbours is one unbroken pattern.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "base/abort.h"
@@ -510,11 +511,14 @@ bool same_color_bits(const css::color::color& a, const css::color::color& b) {
 }
 
 // The lines of a paragraph, and most paragraphs of a page, are painted one
-// after another in the same colour, size and spacing: the setting of the
-// last ones is kept per thread, with what it was worked out from, and
-// worked out again only when one of them changes. The answer is the kept
-// one itself, good until the next call: painting a run of characters asks
-// for no setting.
+// after another in the same colour, size and spacing, and the runs between
+// them (links, emphasis in another colour) in one of a few others: the
+// settings of the last few kinds are kept per thread, with what each was
+// worked out from, and one is worked out again only when none matches.
+// Keeping the last one alone worked out the setting again, opening and all,
+// at every switch between body text and a link. The answer is the kept one
+// itself, good until the next call: painting a run of characters asks for
+// no setting.
 const chars_setting& chars_setting_of(const write_info& ctx, const css::style::style& s) {
   struct kept {
     bool valid = false;
@@ -522,14 +526,27 @@ const chars_setting& chars_setting_of(const write_info& ctx, const css::style::s
     css::color::color colour;
     chars_setting setting;
   };
-  thread_local kept k;
+  constexpr std::size_t kinds = 4;
+  thread_local std::array<kept, kinds> kept_kinds;
+  thread_local std::size_t last = 0;  // the one answered last, looked at first
   const css::color::color& colour = css::style::color(s);
   const gir::conversion conversion = paint_color::conversion_flag(ctx.info0.color_conversion, s);
   const double size = s.font_size.value, spacing = letter_spacing_of(s);
-  if (k.valid && k.opts == ctx.info0.color_opts && k.setting.conversion == conversion &&
-      paint_color::same_bits(k.setting.size, size) && paint_color::same_bits(k.setting.spacing, spacing) &&
-      same_color_bits(k.colour, colour))
-    return k.setting;
+  auto matches = [&](const kept& k) {
+    return k.valid && k.opts == ctx.info0.color_opts && k.setting.conversion == conversion &&
+           paint_color::same_bits(k.setting.size, size) && paint_color::same_bits(k.setting.spacing, spacing) &&
+           same_color_bits(k.colour, colour);
+  };
+  for (std::size_t i = 0; i < kinds; ++i) {
+    const std::size_t at = (last + i) % kinds;
+    if (matches(kept_kinds[at])) {
+      last = at;
+      return kept_kinds[at].setting;
+    }
+  }
+  // The one after the last answered, in turn.
+  last = (last + 1) % kinds;
+  kept& k = kept_kinds[last];
   k.valid = false;
   chars_setting& c = k.setting;
   c = {paint_color::css_to_pdf_color(ctx.info0.color_opts, colour), conversion, size, spacing, nullptr};

@@ -143,7 +143,7 @@ void paint_descendant_in_layer(const write_info& ctx, sc::sc_label label, const 
     // Most blocks have neither background nor border: the walk into them
     // (their transform, clips and context set up to find nothing) is left
     // out for them.
-    if (!draws_no_background(node_box(s.info.box))) paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
+    if (sc::may_paint_in_backgrounds_layer(s)) paint_box_node(single_layer{self_bg{}}, ctx, label, s, out);
   } else if (holds_inline_content(node_box(s.info.box))) {
     // Likewise a block of blocks has no inline content of its own: its
     // children's comes through the walk of the layer into it.
@@ -242,6 +242,7 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
   const write_info& inner = decorated ? *decorated : ctx;
   if (const auto* d = std::get_if<descendants>(&l)) {
     const bool floats = std::holds_alternative<nonpositioned_floating_descendants>(d->layer);
+    const bool backgrounds = std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(d->layer);
     for (const auto& s : node.info.subnodes) {
       // A line paints with its block's own inline content, never in a
       // descendants layer (paint_box_node leaves it at once), and neither
@@ -250,10 +251,13 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
       // to find nothing.
       // Likewise a floats layer finds nothing in a subtree holding no float
       // (the walk into it, paint_box_node, would paint nothing), and most
-      // hold none.
+      // hold none. So does a backgrounds layer in a subtree holding no block
+      // that may draw there: the rows and cells of tables, and the blocks of
+      // lists and sections, mostly draw none of their own.
       if (is_line(s)) continue;
       if (s.label == label) paint_descendant_in_layer(inner, label, s, d->layer, out);
       if (floats && !s.info.floats_below) continue;
+      if (backgrounds && !s.info.backgrounds_below) continue;
       if (s.info.sub_labels.contains(label) && !only_lines(s)) paint_box_node(single_layer{l}, inner, label, s, out);
     }
     return;

@@ -7,6 +7,7 @@
 #include "base/abort.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
+#include "paint/paint_parts.h"
 #include "paint/table.h"
 
 namespace zelvar::writepdf::stacking_context {
@@ -114,6 +115,8 @@ sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
   sub_labels = std::move(o.sub_labels);
   sub_levels = std::move(o.sub_levels);
   floats_below = o.floats_below;
+  backgrounds_below = o.backgrounds_below;
+  lines_all_plain = o.lines_all_plain;
   return *this;
 }
 
@@ -140,6 +143,12 @@ sc_node_info::~sc_node_info() {
 bool paints_in_floats_layer(const sc_node& s) {
   return std::holds_alternative<begin_new_context>(s.type) &&
          std::holds_alternative<nonpositioned_floating_descendant>(s.info.descendant_type);
+}
+
+bool may_paint_in_backgrounds_layer(const sc_node& s) {
+  const auto* b = std::get_if<nb::blocklevel>(&s.info.box);
+  return b && std::holds_alternative<inflow_nonpositioned_blocklike_descendant>(s.info.descendant_type) &&
+         !page_content::draws_no_background(*b->box);
 }
 
 std::optional<sc_level> level_of(const descendant_type& d) {
@@ -225,13 +234,25 @@ const alt::para* para_of(const sc_node_box& b) {
 
 }  // namespace
 
+namespace {
+
+// Writes an item where the list's room is, set or not, and answers the
+// place after it.
+inline_item* put(inline_item* at, const inline_item& item) {
+  static_assert(std::is_trivially_copyable_v<inline_item> && std::is_trivially_destructible_v<inline_item>);
+  ::new (static_cast<void*>(at)) inline_item(item);
+  return at + 1;
+}
+
+}  // namespace
+
 inline_item* inline_item_list::room(std::size_t n) {
-  if (n > few_.size()) many_.resize(n);
-  return many_.empty() ? few_.data() : many_.data();
+  if (n > few_count) many_.resize(n);
+  return many_.empty() ? few() : many_.data();
 }
 
 void inline_item_list::finish(inline_item* out, pack::content_order order) {
-  inline_item* first = many_.empty() ? few_.data() : many_.data();
+  inline_item* first = many_.empty() ? few() : many_.data();
   size_ = static_cast<std::size_t>(out - first);
   if (order == pack::content_order::reverse_of_logical_order) std::reverse(first, out);
 }
@@ -240,12 +261,12 @@ inline_item_list::inline_item_list(const pack::spanboxes& content, pack::content
   inline_item* out = room(content->size());
   for (const auto& item : *content) {
     if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-      *out++ = {c, nullptr};
+      out = put(out, {c, nullptr});
       continue;
     }
     const auto* span = std::get_if<pack::nested_spanbox>(&item);
     if (!span) abort::abort("inline_items: plain content holds an atomic inline");
-    *out++ = {nullptr, nullptr, nullptr, span, label};
+    out = put(out, {nullptr, nullptr, nullptr, span, label});
   }
   finish(out, order);
 }
@@ -266,15 +287,15 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     std::size_t k = 0;
     for (const auto& item : **content) {
       if (const auto* c = std::get_if<pack::charsbox>(&item)) {
-        *out++ = {c, nullptr};
+        out = put(out, {c, nullptr});
         continue;
       }
       if (const auto* span = std::get_if<pack::nested_spanbox>(&item); span && is_plain_span(*span)) {
-        *out++ = {nullptr, nullptr, nullptr, span, inner};
+        out = put(out, {nullptr, nullptr, nullptr, span, inner});
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than items");
-      *out++ = {nullptr, &subnodes[k++]};
+      out = put(out, {nullptr, &subnodes[k++]});
     }
     if (k != subnodes.size()) abort::abort("inline_items: more subnodes than items");
     finish(out, order);
@@ -287,19 +308,22 @@ inline_item_list::inline_item_list(const sc_node& n, pack::content_order order) 
     inline_item* out = room((*p->items).size() + subnodes.size());
     std::size_t k = 0;
     for (const auto& item : *p->items) {
-      if (const auto* line = std::get_if<pack::linebox>(&item); line && is_plain_line(*line)) {
-        *out++ = {nullptr, nullptr, line, nullptr, inner};
+      // The build found every line plain already when it says so: the
+      // test is not made again for each line painted.
+      const auto* line = std::get_if<pack::linebox>(&item);
+      if (line && (n.info.lines_all_plain || is_plain_line(*line))) {
+        out = put(out, {nullptr, nullptr, line, nullptr, inner});
         continue;
       }
       if (k == subnodes.size()) abort::abort("inline_items: fewer subnodes than lines");
-      *out++ = {nullptr, &subnodes[k++]};
+      out = put(out, {nullptr, &subnodes[k++]});
     }
-    for (; k < subnodes.size(); ++k) *out++ = {nullptr, &subnodes[k]};
+    for (; k < subnodes.size(); ++k) out = put(out, {nullptr, &subnodes[k]});
     finish(out, order);
     return;
   }
   inline_item* out = room(subnodes.size());
-  for (const auto& s : subnodes) *out++ = {nullptr, &s};
+  for (const auto& s : subnodes) out = put(out, {nullptr, &s});
   finish(out, order);
 }
 
@@ -456,7 +480,7 @@ struct builder {
       }
       sc_node& n = out.emplace_back(label, type, std::move(nbox), dt);
       bool runs = false;
-      subnodes_of(n.info.subnodes, inner, n.info.box, runs);
+      subnodes_of(n.info.subnodes, inner, n.info.box, runs, n.info.lines_all_plain);
       // The runs of characters paint in the node's inner context.
       summarise(n.info, runs ? std::optional<sc_label>(innermost(inner)) : std::nullopt);
       // `n` is a reference into `out`: anything appended to the parent's
@@ -465,7 +489,8 @@ struct builder {
     });
   }
 
-  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs) {
+  void subnodes_of(std::vector<sc_node>& out, const current_sc& inner, sc_node_box& nbox, bool& runs,
+                   bool& lines_all_plain) {
     std::visit(
         [&](auto& x) {
           using T = std::decay_t<decltype(x)>;
@@ -496,7 +521,7 @@ struct builder {
               unwrapped.box_content = *content;
               x.box = nb::box_ref::own(std::move(unwrapped));
             }
-            content_subnodes(out, inner, x.box->box_content, collapse, runs);
+            content_subnodes(out, inner, x.box->box_content, collapse, runs, lines_all_plain);
             for (auto it = abs_layers.rbegin(); it != abs_layers.rend(); ++it)
               for (const auto& ab : **it) block_node(out, inner, ab, 0, false);
           }
@@ -505,18 +530,23 @@ struct builder {
   }
 
   // `runs` is set for a paragraph with a plain line: such a line makes no
-  // node, and paints in `inner` as its runs would.
+  // node, and paints in `inner` as its runs would; `lines_all_plain` for a
+  // paragraph whose every item is a plain line.
   void content_subnodes(std::vector<sc_node>& out, const current_sc& inner, const pack::box_content& c,
-                        collapse_borders collapse, bool& runs) {
+                        collapse_borders collapse, bool& runs, bool& lines_all_plain) {
     if (std::holds_alternative<alt::with_abs>(c))
       abort::abort("make_subnodes_for_content: with_abs");
     if (const auto* t = std::get_if<alt::table>(&c)) {
       collapse_borders coll = table::has_border_grid(t->grid->borders);
+      // Room for every row at once, as for the children below: a table's
+      // rows grew the list one reallocation at a time.
+      out.reserve(out.size() + t->grid->thead->size() + t->grid->tbody->size() + t->grid->tfoot->size());
       for (const auto* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
         for (const auto& r : **rows) block_node(out, inner, r.row_content, 1, coll);
       return;
     }
     if (const auto* r = std::get_if<alt::table_row>(&c)) {
+      out.reserve(out.size() + r->cells->size());
       for (const auto& cell : *r->cells) block_node(out, inner, cell.tablecell_content, 2, collapse);
       return;
     }
@@ -538,6 +568,7 @@ struct builder {
         else
           inline_box_node(out, inner, std::get<pack::box>(item));
       }
+      lines_all_plain = nodes == 0;
       return;
     }
     std::size_t children = 0;
@@ -557,6 +588,8 @@ struct builder {
       if (auto l = level_of(s.info.descendant_type)) levels.add({*l, *l});
       levels.add(s.info.sub_levels);
       info.floats_below = info.floats_below || s.info.floats_below || paints_in_floats_layer(s);
+      info.backgrounds_below =
+          info.backgrounds_below || s.info.backgrounds_below || may_paint_in_backgrounds_layer(s);
     }
     info.sub_labels = std::move(labels).finish();
     info.sub_levels = std::move(levels).finish();

@@ -9,9 +9,9 @@
 // Labels are handed out in pre-order from 1 (0 is the page itself), so a
 // nested context always has a larger label than its enclosing ones. Each
 // node also summarises its subtree: the labels and the stack levels found
-// below it, and whether a float painted in a floats layer is below it, which
-// the painter's layer passes use to skip subtrees that hold nothing for the
-// pass at hand.
+// below it, and whether a float painted in a floats layer, or a block that
+// may draw in a backgrounds layer, is below it, which the painter's layer
+// passes use to skip subtrees that hold nothing for the pass at hand.
 //
 // A run of characters gets no node: it would always be a leaf painting in
 // its line's (or span's) context, and runs are the bulk of a page. A line's
@@ -35,6 +35,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <span>
 #include <utility>
@@ -196,6 +197,12 @@ struct sc_node_info {
   // Whether a float painted in a floats layer (a block beginning an
   // as-new context of its own) is among the subnodes or below them.
   bool floats_below = false;
+  // Whether a node that may draw in a backgrounds layer (see
+  // may_paint_in_backgrounds_layer) is among the subnodes or below them.
+  bool backgrounds_below = false;
+  // Whether the node's box is a paragraph whose every item is a plain line
+  // (and so has no subnodes but its positioned boxes), as the build found.
+  bool lines_all_plain = false;
 
   sc_node_info(sc_node_box b, stacking_context::descendant_type d);
   sc_node_info(sc_node_info&&) noexcept;
@@ -251,13 +258,20 @@ class inline_item_list {
   inline_item_list(const pack::spanboxes& content, pack::content_order order, sc_label label);
   inline_item_list(const inline_item_list&) = delete;
   inline_item_list& operator=(const inline_item_list&) = delete;
-  std::span<const inline_item> items() const { return {many_.empty() ? few_.data() : many_.data(), size_}; }
+  std::span<const inline_item> items() const { return {many_.empty() ? few() : many_.data(), size_}; }
 
  private:
   inline_item* room(std::size_t n);
   void finish(inline_item* out, pack::content_order order);
 
-  std::array<inline_item, 8> few_;
+  inline_item* few() { return std::launder(reinterpret_cast<inline_item*>(few_)); }
+  const inline_item* few() const { return std::launder(reinterpret_cast<const inline_item*>(few_)); }
+
+  // Room for a few items, left as it is until they are written: a list is
+  // made for every line and span painted, and setting all its room first
+  // cost as much as writing its items.
+  static constexpr std::size_t few_count = 8;
+  alignas(inline_item) unsigned char few_[few_count * sizeof(inline_item)];
   std::vector<inline_item> many_;
   std::size_t size_ = 0;
 };
@@ -270,6 +284,12 @@ std::optional<sc_level> level_of(const descendant_type& d);
 // begins an as-new context of its own. The painter's floats pass and the
 // summaries' floats_below both read this one test.
 bool paints_in_floats_layer(const sc_node& s);
+
+// Whether a node may draw in its context's in-flow backgrounds layer: an
+// in-flow block that draws_no_background does not rule out. The painter's
+// backgrounds pass and the summaries' backgrounds_below both read this one
+// test.
+bool may_paint_in_backgrounds_layer(const sc_node& s);
 
 // How a computed style places its box among the layers of its context; none
 // when the box makes no context of its own.

@@ -93,6 +93,9 @@ std::vector<std::optional<border::border_params>> side_records(metadata::color_o
                                                                std::span<const pack::border_box* const> entries) {
   const bool along_row = side == which_border::top_border || side == which_border::bottom_border;
   std::vector<std::optional<border::border_params>> out;
+  // At most a record an entry: a record is large, and the list grew one
+  // move of them all at a time.
+  out.reserve(entries.size());
   std::size_t begin = 0;
   auto flush = [&](std::size_t end) {
     if (end > begin)

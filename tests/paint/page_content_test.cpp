@@ -87,6 +87,57 @@ TEST(PageContent, FloatsDeepInPlainBlocksPaintInTheirLayer) {
                                                                 "0.9000"}));
 }
 
+// The backgrounds layer passes over subtrees whose summary says no block
+// there may draw in it. Each page is painted that way and the general way,
+// walking every subtree (every summary set), and the two must agree.
+TEST(PageContent, BackgroundsDeepInPlainBlocksPaintInTheirLayer) {
+  auto clear = [](pack::box b) {
+    auto u = std::make_shared<used_style::used_style>(*b.box_used_style.ptr());
+    u->used_background_color = css::color::color{css::color::computed::transparent{}};
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    return b;
+  };
+  auto plain = [&](std::vector<pack::box> children, const style_edit& edit = {}) {
+    return clear(block(0, std::move(children), edit));
+  };
+  pack::box table = block(0.6);
+  table.box_content = alt::table{};
+  struct page_case {
+    const char* what;
+    pack::box page;
+    std::vector<std::string> fills;
+  };
+  const page_case pages[] = {
+      {"nothing coloured below", plain({plain({plain({})}), plain({})}), {}},
+      {"coloured deep in plain blocks", plain({plain({plain({block(0.2)})}), plain({}), plain({plain({block(0.3)})})}),
+       {"0.2000", "0.3000"}},
+      {"coloured inside a float's plain blocks", plain({plain({plain({plain({block(0.4)})}, floated)}), block(0.1)}),
+       {"0.1000", "0.4000"}},
+      {"coloured inside a context's plain blocks",
+       plain({plain({plain({plain({block(0.5)})}, positioned(0))}), plain({plain({block(0.1)})})}),
+       {"0.1000", "0.5000"}},
+      {"a table deep in plain blocks", plain({plain({plain({table})})}), {"0.6000"}},
+  };
+  auto walk_all = [](stacking_context::sc_node_info& n, auto& self) -> void {
+    n.backgrounds_below = true;
+    for (auto& s : n.subnodes) self(s.info, self);
+  };
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = stacking_context::make_stacking_context_borrowing(c.page);
+    stacking_context::sc_node node{0, stacking_context::begin_new_context{label}, std::move(root)};
+    auto painted = [&] {
+      drawings d;
+      paint_box_node(all_layers{}, {}, label, node, d);
+      return paint_test::write_form(gir::to_graphics_object(std::move(d)));
+    };
+    const std::string summarised = painted();
+    walk_all(node.info, walk_all);
+    EXPECT_EQ(summarised, painted());
+    EXPECT_EQ(fill_order(summarised), c.fills);
+  }
+}
+
 TEST(PageContent, ZIndexInsideAFloatPaintsInTheEnclosingContext) {
   // The float's z 5 child is painted with the root's level 5, after the
   // later z 1 sibling, not inside the float.

@@ -774,7 +774,7 @@ TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
 // colour as painted under the document's colour options and conversion,
 // and its letter spacing, at its font size. Lines painted one after another
 // in styles that differ in one thing each, or in nothing, or go back to an
-// earlier one, each open with their own.
+// earlier one (kept or given up since), each open with their own.
 TEST(PagePainting, RunsOpenWithTheirStylesSettings) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -807,6 +807,10 @@ TEST(PagePainting, RunsOpenWithTheirStylesSettings) {
       {ink, 12, 0.5, none, rich, converted},              {red, 12, 0.5, none, rich, converted},
       {black, 10, 0, automatic, true_black, unconverted}, {blue, 10, 0, automatic, true_black, unconverted},
       {navy, 10, 0, automatic, true_black, unconverted},  {teal, 10, 0, automatic, true_black, unconverted},
+      // Body text and links in turn, among more kinds than are kept at once.
+      {red, 10, 0, automatic, true_black, unconverted},   {black, 10, 0, automatic, true_black, unconverted},
+      {teal, 10, 0, automatic, true_black, unconverted},  {blue, 10, 0, automatic, true_black, unconverted},
+      {black, 10, 0, automatic, true_black, unconverted}, {blue, 10, 0, automatic, true_black, unconverted},
   };
   for (std::size_t i = 0; i < std::size(lines); ++i) {
     const auto& l = lines[i];

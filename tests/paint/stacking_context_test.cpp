@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <set>
+#include <span>
 #include <memory>
 
 #include "base/abort.h"
+#include "prepack/used_style.h"
 #include "support.h"
 
 namespace zelvar::writepdf::stacking_context {
@@ -332,12 +334,36 @@ TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   }
 }
 
-// Whether a node painted in a floats layer is below a node, found by
+// Whether a node for which `paints` holds is below a node, found by
 // walking the whole subtree.
-bool float_found_below(const sc_node_info& n) {
+bool found_below(const sc_node_info& n, bool (*paints)(const sc_node&)) {
   for (const auto& s : n.subnodes)
-    if (paints_in_floats_layer(s) || float_found_below(s.info)) return true;
+    if (paints(s) || found_below(s.info, paints)) return true;
   return false;
+}
+
+// A page with what a summary of its root's first and last subnodes says.
+struct summary_case {
+  const char* what;
+  pack::box page;
+  bool first, last;
+};
+
+// Each page's tree, with the summary `below` of every node checked against
+// a walk of its subtree for the nodes `paints` holds for.
+void check_summaries(std::span<const summary_case> pages, bool sc_node_info::*below, bool (*paints)(const sc_node&)) {
+  for (const auto& c : pages) {
+    SCOPED_TRACE(c.what);
+    auto [label, root] = make_stacking_context_borrowing(c.page);
+    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
+      EXPECT_EQ(n.*below, found_below(n, paints));
+      for (const auto& s : n.subnodes) check(s.info);
+    };
+    check(root);
+    ASSERT_FALSE(root.subnodes.empty());
+    EXPECT_EQ(root.subnodes.front().info.*below, c.first);
+    EXPECT_EQ(root.subnodes.back().info.*below, c.last);
+  }
 }
 
 // The floats layer skips the subtrees whose summary says they hold no
@@ -348,13 +374,7 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
-  // Each page with what its root's first and last subnodes say.
-  struct page_case {
-    const char* what;
-    pack::box page;
-    bool first, last;
-  };
-  const page_case pages[] = {
+  const summary_case pages[] = {
       {"no float", block({block({block()}), block()}), false, false},
       {"a float as a child", block({block(), block({}, floated)}), false, false},
       {"a float deep down", block({block({block({block({}, floated)})}), block()}), true, false},
@@ -363,17 +383,82 @@ TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
       {"a float inside relative z auto", block({block({block({}, floated)}, relative_auto)}), true, true},
       {"floats in a paragraph's lines only", block({para}), false, false},
   };
-  for (const auto& c : pages) {
+  check_summaries(pages, &sc_node_info::floats_below, paints_in_floats_layer);
+}
+
+// The backgrounds layer skips the subtrees whose summary says they hold no
+// block that may draw there: the summary must agree with a walk of every
+// subtree, and only in-flow blocks count.
+TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
+  auto coloured = [](pack::box b) {
+    auto u = std::make_shared<used_style::used_style>();
+    u->used_background_color = css::color::color{css::color::computed::rgb{0, 0, 1}};
+    b.box_used_style = pack::held<used_style::used_style>(u);
+    return b;
+  };
+  pack::box table = block();
+  table.box_content = alt::table{};
+  pack::linebox line;
+  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, coloured(block())});
+  pack::box para;
+  para.box_style = make_style();
+  para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
+  const summary_case pages[] = {
+      {"nothing coloured", block({block({block()}), block()}), false, false},
+      {"a coloured child", block({block({coloured(block())}), block()}), true, false},
+      {"coloured deep down", block({block(), block({block({block({coloured(block())})})})}), false, true},
+      {"a table deep down", block({block({block({table})})}), true, true},
+      {"coloured inside a float", block({block({coloured(block())}, floated)}), true, true},
+      {"coloured inside a context of its own", block({block({coloured(block())}, half_opaque)}), true, true},
+      {"a coloured positioned box", block({block({coloured(block({}, positioned(1)))})}), false, false},
+      {"a coloured float", block({block({coloured(block({}, floated))})}), false, false},
+      {"a coloured atomic inline", block({block({para})}), false, false},
+  };
+  check_summaries(pages, &sc_node_info::backgrounds_below, may_paint_in_backgrounds_layer);
+}
+
+// A paragraph whose lines the build found all plain is walked without
+// testing each line again: the walk must give the same items as the test
+// of every line does (the summary cleared), whatever the paragraph holds.
+TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
+  auto line_of = [](std::vector<pack::spanbox> items) {
+    pack::linebox l;
+    l.linebox_content = pack::spanboxes(std::move(items));
+    return l;
+  };
+  const pack::linebox plain = line_of({pack::charsbox{}, pack::charsbox{}}), empty = line_of({});
+  const pack::linebox with_atomic = line_of({pack::charsbox{}, block()});
+  auto para_of = [](std::vector<pack::parabox> items) {
+    pack::box p;
+    p.box_style = make_style();
+    p.box_content = alt::para{pack::paraboxes(std::move(items))};
+    return p;
+  };
+  struct para_case {
+    const char* what;
+    pack::box para;
+    bool all_plain;
+  };
+  const para_case cases[] = {
+      {"no lines", para_of({}), true},
+      {"plain lines", para_of({plain, empty, plain}), true},
+      {"a line with an atomic inline", para_of({plain, with_atomic, plain}), false},
+      {"a float between plain lines", para_of({plain, block({}, floated), plain}), false},
+  };
+  for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto [label, root] = make_stacking_context_borrowing(c.page);
-    std::function<void(const sc_node_info&)> check = [&](const sc_node_info& n) {
-      EXPECT_EQ(n.floats_below, float_found_below(n));
-      for (const auto& s : n.subnodes) check(s.info);
-    };
-    check(root);
-    ASSERT_FALSE(root.subnodes.empty());
-    EXPECT_EQ(root.subnodes.front().info.floats_below, c.first);
-    EXPECT_EQ(root.subnodes.back().info.floats_below, c.last);
+    auto [label, root] = make_stacking_context_borrowing(block({c.para}));
+    sc_node& para = root.subnodes.at(0);
+    EXPECT_EQ(para.info.lines_all_plain, c.all_plain);
+    const auto summarised = inline_items(para, pack::content_order::same_as_logical_order);
+    para.info.lines_all_plain = false;
+    const auto tested = inline_items(para, pack::content_order::same_as_logical_order);
+    ASSERT_EQ(summarised.size(), tested.size());
+    for (std::size_t i = 0; i < tested.size(); ++i) {
+      EXPECT_EQ(summarised[i].line, tested[i].line) << i;
+      EXPECT_EQ(summarised[i].node, tested[i].node) << i;
+      EXPECT_EQ(summarised[i].label, tested[i].label) << i;
+    }
   }
 }
 
