@@ -649,6 +649,8 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
 // (positive) or shrink (negative) to fill the target width. Inline always:
 // total fit's loop over a break's points, which asks for every line it
 // weighs, outgrew what the inliner takes in and called it there.
+// Total fit's adjustment_ratio_into repeats these steps in place: a change
+// here is a change there.
 [[gnu::always_inline]] inline adj_ratio::adjustment_ratio adjustment_ratio(real target, real width, real stretch,
                                                                     real shrink) {
   double d = target - width;

@@ -182,6 +182,8 @@ namespace {
 
 // A line's ratio given its em (asked for ragged goals only). Inline where
 // the walk weighs its lines, which the inliner's budget alone left it not.
+// line_ratio_em_into and adjustment_ratio_into below repeat these steps in
+// place: a change here is a change there.
 // Plain: the goal is known to be justify and the break no short forced one
 // (the walk's loop for plain breaks), so those tests fold away.
 template <bool Plain = false, class Em>
@@ -846,7 +848,9 @@ class soln_store {
   // points ever hold, at every call.
   [[gnu::noinline]] void grow(std::size_t n) {
     if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    chunks_.emplace_back(std::allocator<soln>{}.allocate(k_chunk));
+    // Owned before the list can grow: a failed growth frees it.
+    std::unique_ptr<soln[], chunk_free> c(std::allocator<soln>{}.allocate(k_chunk));
+    chunks_.push_back(std::move(c));
     free_ = chunks_.back().get();
     end_ = free_ + k_chunk;
   }
@@ -2416,7 +2420,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 10. A feasible (or forced) break.
     if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
-      const std::optional<double> art = loose ? std::nullopt : std::optional<double>(2.0);
+      const std::optional<double> art = loose ? std::nullopt : k_art;
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
       if (j->solns.empty()) abort::abort("L2428");

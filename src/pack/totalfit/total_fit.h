@@ -74,7 +74,7 @@ struct soln {
   std::int64_t nlines_till_change = 0; // 0: not tracked; n > 0: lines left before
                                        // the change point; below 0: lines after it
   double demerits = 0;
-  line_path path;
+  line_path path = nullptr;  // every member has an initialiser, as fbp's do
 };
 
 // A feasible break point: where the next line starts and the solutions
