@@ -18,7 +18,11 @@ using codepoint::unicode;
 constexpr std::int64_t max_colspan = 1000;
 constexpr std::int64_t max_rowspan = 65534;
 
-shared<css::box::borders> borders_of(const css::style::style& s) { return shared<css::box::borders>(*s.borders); }
+// The style's own borders record, shared: a table's cells mostly have one
+// style, and a copy of the record for each cell cost more than the cell.
+shared<css::box::borders> borders_of(const css::style::style& s) {
+  return shared<css::box::borders>::adopt(s.borders.ptr());
+}
 
 bool is_white_space_text(const thing& t) {
   const auto* text = std::get_if<thing_alt::text_thing>(&t);

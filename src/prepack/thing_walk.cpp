@@ -312,7 +312,7 @@ class walker {
       if (auto drawn = embedded_things(env_, f.element, v_))
         f.content = std::move(*drawn);
       else
-        f.next = dom::first_child_of_parent(dom::parent_node(f.element));
+        f.next = dom::first_child_of_parent(f.element);
     }
   }
 
@@ -369,7 +369,7 @@ class walker {
       warned_ = true;
       set_slot(f.element, trimmed_scopes());
       f.flattened = true;
-      f.next = dom::first_child_of_parent(dom::parent_node(f.element));
+      f.next = dom::first_child_of_parent(f.element);
       return;
     }
     apply_own_counters(*f.style);

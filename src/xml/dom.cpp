@@ -864,6 +864,32 @@ maybe_element first_element_child(const parent_node& parent) {
   return nullptr;
 }
 
+sibling_node first_child_of_parent(const element_ref& parent) {
+  if (!parent) abort::abort("dom: empty parent handle");
+  return sibling_handle(parent->first);
+}
+
+maybe_element first_element_child(const element_ref& parent) {
+  if (!parent) abort::abort("dom: empty parent handle");
+  for (child_rec* c = parent->first; c; c = c->next)
+    if (c->kind == node_kind::element) return handle(static_cast<dom_element*>(c));
+  return nullptr;
+}
+
+bool parent_is_element(const element_ref& e) {
+  const node_rec* p = rec(e)->parent;
+  return p != nullptr && p->kind == node_kind::element;
+}
+
+maybe_element nearest_element_ancestor(const element_ref& e, xn::xmlname name) {
+  for (node_rec* p = rec(e)->parent; p != nullptr && p->kind == node_kind::element;
+       p = static_cast<dom_element*>(p)->parent) {
+    auto* a = static_cast<dom_element*>(p);
+    if (a->name == name) return handle(a);
+  }
+  return nullptr;
+}
+
 maybe_element last_element_child(const parent_node& parent) {
   for (child_rec* c = parts(parent_of(parent)).last; c; c = c->prev)
     if (c->kind == node_kind::element) return handle(static_cast<dom_element*>(c));

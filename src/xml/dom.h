@@ -344,6 +344,16 @@ maybe_parent_node element_parent(const element_ref& e);
 document_ref document_of_element(const element_ref& e);
 maybe_element first_element_child(const parent_node& parent);
 maybe_element last_element_child(const parent_node& parent);
+// The same for an element, read in place: the walks of a document go down
+// element after element, and a parent_node made of each would copy its
+// handle only to drop it again.
+sibling_node first_child_of_parent(const element_ref& parent);
+maybe_element first_element_child(const element_ref& parent);
+// Whether the element's parent is an element, and its nearest ancestor
+// named `name` (none when a parent that is not an element comes first),
+// without a handle for each parent on the way.
+bool parent_is_element(const element_ref& e);
+maybe_element nearest_element_ancestor(const element_ref& e, xmlname::xmlname name);
 maybe_element next_element_sibling(const child_node& child);
 maybe_element previous_element_sibling(const child_node& child);
 // The chain of children starting at a first-child slot.

@@ -439,6 +439,54 @@ TEST(dom_navigation, element_siblings_and_children) {
   EXPECT_EQ(total, 4);
 }
 
+// The element forms of the navigation calls read the records in place; they
+// answer as the general calls do on a parent_node, and as a climb through
+// element_parent does, for elements in a document, detached and in a
+// fragment.
+TEST(dom_navigation, element_forms_answer_as_the_general_calls) {
+  auto d = make_doc(sample_root());
+  auto lone = dom::new_element(d, {xmlname_html_i, {}, {}});
+  dom::append_child(lone, dom::new_element(d, {xmlname_html_b, {}, {}}));
+  auto frag = dom::new_document_fragment(d);
+  auto in_frag = dom::new_element(d, {xmlname_html_p, {}, {}});
+  dom::append_child(frag, in_frag);
+  dom::append_child(in_frag, dom::new_text(d, "t"));
+  std::vector<dom::element_ref> all{lone, dom::first_element_child(dom::parent_node(lone)), in_frag};
+  dom::find_descendant_element(d, [&](const dom::element_ref& e) {
+    all.push_back(e);
+    return false;
+  });
+  const auto climbed = [](const dom::element_ref& e, xmlname::xmlname name) -> dom::maybe_element {
+    for (auto parent = dom::element_parent(e); auto* p = std::get_if<dom::element_ref>(&parent);
+         parent = dom::element_parent(*p))
+      if (dom::element_name(*p) == name) return *p;
+    return nullptr;
+  };
+  const xmlname::xmlname names[] = {xmlname_html_html, xmlname_html_body, xmlname_html_p, xmlname_html_i,
+                                    xmlname_html_div};
+  for (const auto& e : all) {
+    const std::string at(xmlname::local_name(dom::element_name(e)));
+    EXPECT_EQ(dom::first_child_of_parent(e), dom::first_child_of_parent(dom::parent_node(e))) << at;
+    EXPECT_EQ(dom::first_element_child(e), dom::first_element_child(dom::parent_node(e))) << at;
+    EXPECT_EQ(dom::parent_is_element(e), std::holds_alternative<dom::element_ref>(dom::element_parent(e))) << at;
+    for (const auto name : names) EXPECT_EQ(dom::nearest_element_ancestor(e, name), climbed(e, name)) << at;
+  }
+  EXPECT_EQ(dom::nearest_element_ancestor(by_id(d, "p1"), xmlname_html_body), by_id(d, "b"));
+  EXPECT_EQ(dom::nearest_element_ancestor(by_id(d, "p1"), xmlname_html_p), nullptr);  // not itself
+  EXPECT_EQ(dom::nearest_element_ancestor(in_frag, xmlname_html_p), nullptr);
+  // An empty handle raises what the general calls raise.
+  for (const auto& f : std::initializer_list<std::function<void()>>{
+           [] { (void)dom::first_child_of_parent(dom::element_ref{}); },
+           [] { (void)dom::first_element_child(dom::element_ref{}); }}) {
+    try {
+      f();
+      ADD_FAILURE() << "no raise";
+    } catch (const program_error& e) {
+      EXPECT_STREQ(e.what(), "dom: empty parent handle");
+    }
+  }
+}
+
 TEST(dom_navigation, root_parent_and_contains) {
   auto d = make_doc(sample_root());
   auto p = by_id(d, "p1");

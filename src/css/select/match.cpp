@@ -29,7 +29,7 @@ element_ref parent_element(const element_ref& e) {
 }
 element_ref prev_element(const element_ref& e) { return dom::previous_element_sibling(dom::child_node{e}); }
 element_ref next_element(const element_ref& e) { return dom::next_element_sibling(dom::child_node{e}); }
-element_ref first_child_element(const element_ref& e) { return dom::first_element_child(dom::parent_node{e}); }
+element_ref first_child_element(const element_ref& e) { return dom::first_element_child(e); }
 
 bool is_html_named(const element_ref& e, xmlname::xmlname n) { return dom::element_name(e) == n; }
 

@@ -99,7 +99,15 @@ bool sibling_independent(const css::selector::selector& s);
 
 // Whether an element of language `lang` matches :lang(`range`). The rule
 // index picks :lang rules by this same test, so the two cannot disagree.
-inline bool lang_in_range(std::string_view lang, std::string_view range) { return lang.starts_with(range); }
+// Compared in line: the index asks it of every element for each range the
+// sheets name, and a range is a few letters, less than the call to the
+// library's comparison costs.
+inline bool lang_in_range(std::string_view lang, std::string_view range) {
+  if (range.size() > lang.size()) return false;
+  for (std::size_t i = 0; i < range.size(); ++i)
+    if (lang[i] != range[i]) return false;
+  return true;
+}
 
 // Null pointers stand for no_context and no_scope_elements.
 bool match_type_selector(const css::selector::type_selector& t, const dom::element_ref& e);

@@ -414,7 +414,11 @@ void element_rule_lists_into(const dom::element_ref& e, const prules& index, std
            .name = dom::element_name(e)};
   l.read_names();
   const xmlname::xmlname name = l.name;
-  const std::string key = keyword::ascii_lower(xmlname::local_name(name));
+  // Names already in lower case, nearly all, are looked up where they are
+  // interned.
+  const std::string_view own = xmlname::local_name(name);
+  const std::string lowered = l.name_is_lower ? std::string() : keyword::ascii_lower(own);
+  const std::string_view key = l.name_is_lower ? own : std::string_view(lowered);
   l.named_rules(index.rules_ns_any, key);
   if (auto ns = xmlname::namespace_of(name)) {
     if (auto it = index.rules_ns.find(*ns); it != index.rules_ns.end()) l.named_rules(it->second, key);

@@ -51,17 +51,6 @@ css::value adjust(prop_id id, const css::value& v) {
   }
 }
 
-// The nearest element ancestor of that name; nothing when a parent that is
-// not an element comes first.
-dom::maybe_element nearest_ancestor(const dom::element_ref& e, xmlname::xmlname name) {
-  auto parent = dom::element_parent(e);
-  while (auto p = std::get_if<dom::element_ref>(&parent)) {
-    if (dom::element_name(*p) == name) return *p;
-    parent = dom::element_parent(*p);
-  }
-  return nullptr;
-}
-
 }  // namespace
 
 css::declarations presentation_attributes(const resource::locator::locator& base, const xml::attributes& attrs) {
@@ -81,7 +70,7 @@ css::declarations presentation_attributes(const resource::locator::locator& base
 
 std::optional<css::declaration> cell_padding_hint(const dom::element_ref& cell,
                                                   const resource::locator::locator& base) {
-  auto table = nearest_ancestor(cell, xmlname::xmlname_html_table);
+  auto table = dom::nearest_element_ancestor(cell, xmlname::xmlname_html_table);
   if (!table) return std::nullopt;
   const std::string* padding = dom::find_attribute_value(table, xmlname::xmlname_cellpadding);
   if (!padding) return std::nullopt;
@@ -91,7 +80,7 @@ std::optional<css::declaration> cell_padding_hint(const dom::element_ref& cell,
 }
 
 css::declaration link_color_hint(const dom::element_ref& link, const resource::locator::locator& base) {
-  if (auto body = nearest_ancestor(link, xmlname::xmlname_html_body))
+  if (auto body = dom::nearest_element_ancestor(link, xmlname::xmlname_html_body))
     if (const std::string* color = dom::find_attribute_value(body, xmlname::xmlname_link))
       if (auto v = css::parser::parse_value_string(base, *color)) return hint(prop_color, *v, css::origin::program);
   return hint(prop_color, css::values::ident{"blue"}, css::origin::program);

@@ -46,10 +46,6 @@ std::size_t attributes_hash(const dom::element_ref& e) {
   return h;
 }
 
-bool parent_is_element(const dom::element_ref& e) {
-  return std::holds_alternative<dom::element_ref>(dom::element_parent(e));
-}
-
 // The hints and the style attribute, typed and in ascending weight; equal
 // weights keep their order, hints before the attribute. A walk's elements
 // without a style attribute take theirs from remembered_hints instead.
@@ -378,7 +374,7 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
         kept.push_back(shared_child{name, el, r});
       }
     }
-    const double below = parent_is_element(el) ? rfs : r.style->font_size.value;
+    const double below = dom::parent_is_element(el) ? rfs : r.style->font_size.value;
     dom::maybe_element first = dom::first_element_child(el);
     return frame{el, std::move(place), std::move(r), below, std::move(first), {}};
   };

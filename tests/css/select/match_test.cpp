@@ -353,5 +353,16 @@ TEST(selector_match, sibling_independence) {
   }
 }
 
+// The language test is written out in line; it must answer as a prefix
+// test does, on empty and longer ranges and on near misses.
+TEST(selector_match, lang_in_range_is_a_prefix_test) {
+  const std::string_view rows[][2] = {
+      {"en", "en"}, {"en-gb", "en"}, {"en", "en-gb"}, {"en", ""},  {"", ""},    {"", "en"},
+      {"de", "en"}, {"eng", "en"},   {"en", "e"},     {"en", "n"}, {"fr-ca", "fr-cb"},
+  };
+  for (const auto& [lang, range] : rows)
+    EXPECT_EQ(m::lang_in_range(lang, range), lang.starts_with(range)) << lang << " / " << range;
+}
+
 }  // namespace
 }  // namespace zelvar::css

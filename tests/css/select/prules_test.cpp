@@ -106,6 +106,21 @@ TEST(rule_index, files_by_namespace_name_and_class) {
   EXPECT_EQ(pr::rules_tried(), 6u);  // p.x *|p P *.x .x.y :root
 }
 
+// An element's name is looked up lowered; a name already in lower case is
+// looked up as it stands. In XML names keep their case: both kinds, one
+// after the other, find what matching alone finds.
+TEST(rule_index, element_names_of_either_case_find_their_rules) {
+  selector::rules tree;
+  int index = 0;
+  for (const char* p : {"p", "P", "*|p", "|P", "Pp", "pp", "* > p"}) add(tree, p, {decl("margin-top", "1px", index++)});
+  const pr::prules built = pr::build(tree);
+  const auto d = test::make_tree(R"(<r><P n="1"/><p n="2"/><pP n="3"/><Pp n="4"/><p n="5"/><P n="6"/></r>)", false);
+  for (const char* n : {"1", "2", "3", "4", "5", "6"}) {
+    const auto e = test::element_with(d, "n", n);
+    EXPECT_EQ(canonical(pr::element_rules(e, built, {})), canonical(brute_force(tree, e))) << n;
+  }
+}
+
 TEST(rule_index, each_rule_is_tried_once_and_groups_follow_pseudo_elements) {
   selector::rules tree;
   add(tree, ".a.b", {decl("margin-top", "1px", 1)});
