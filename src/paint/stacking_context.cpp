@@ -552,8 +552,9 @@ struct builder {
     }
     if (const auto* p = std::get_if<alt::para>(&c)) {
       // Whether a line is plain is found again, by the same test, when its
-      // paragraph's items are walked (inline_item_list): the lines that
-      // are not plain must meet their nodes there in this order.
+      // paragraph's items are walked (inline_item_list), unless this build
+      // found every line plain (lines_all_plain): the lines that are not
+      // plain must meet their nodes there in this order.
       std::size_t nodes = 0;
       for (const auto& item : *p->items) {
         const auto* line = std::get_if<pack::linebox>(&item);

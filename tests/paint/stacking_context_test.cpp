@@ -434,6 +434,11 @@ TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
     p.box_content = alt::para{pack::paraboxes(std::move(items))};
     return p;
   };
+  auto with_abs = [](pack::box para, pack::box abs) {
+    const auto content = pack::shared<pack::box_content>(para.box_content);
+    para.box_content = alt::with_abs{content, pack::boxes(std::vector<pack::box>{std::move(abs)})};
+    return para;
+  };
   struct para_case {
     const char* what;
     pack::box para;
@@ -444,10 +449,15 @@ TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
       {"plain lines", para_of({plain, empty, plain}), true},
       {"a line with an atomic inline", para_of({plain, with_atomic, plain}), false},
       {"a float between plain lines", para_of({plain, block({}, floated), plain}), false},
+      // Its positioned boxes still come after its lines.
+      {"plain lines with a positioned box",
+       with_abs(para_of({plain, plain}), block({}, positioned(1, cb::position_absolute{}))), true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto [label, root] = make_stacking_context_borrowing(block({c.para}));
+    // The tree borrows the page: it must outlive every read below.
+    const pack::box page = block({c.para});
+    auto [label, root] = make_stacking_context_borrowing(page);
     sc_node& para = root.subnodes.at(0);
     EXPECT_EQ(para.info.lines_all_plain, c.all_plain);
     const auto summarised = inline_items(para, pack::content_order::same_as_logical_order);
