@@ -1,9 +1,15 @@
 #include "pack/block/list_item.h"
 
+#include <bit>
+#include <cstdint>
+
+#include "base/canon.h"
 #include "css/style/queries.h"
+#include "fonts/text_memo.h"
 #include "pack/block/baseline.h"
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/keyed_memo.h"
 #include "pack/block/util.h"
 
 namespace zelvar::pack::list_item {
@@ -28,6 +34,131 @@ prepack::marker shown_once(const prepack::marker& m) {
 
 double bottom_of(const box& b) { return b.box_y - b.box_h; }
 
+// Spans whose measure reads nothing of the page but the side and the job's
+// fonts and dictionaries: text and separators, nested or not. A text that
+// reaches the characters the fonts map afresh each time is left out too:
+// with no font for one, each measure warns again, and a kept answer would
+// drop those warnings.
+bool plain_spans(const prepack::spans& list) {
+  for (const prepack::span& s : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&s)) {
+      if (!plain_spans(n->span_content)) return false;
+    } else if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) {
+      for (const char32_t c : t->value.chars())
+        if (c >= fonts::shaped_text_memo::first_high) return false;
+    } else if (!std::holds_alternative<prepack::span_alt::sep>(s)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// A marker whose used style follows from its style, layers and paragraph and
+// the numbers alone: an original block of a fresh paragraph of plain text,
+// in the page's writing mode, that resets no footnote counter (a reset
+// would change the page state by what the state already holds).
+bool page_free(const prepack::block& m, const page_info& pi) {
+  const auto* p = std::get_if<prepack::bcontent_alt::para>(&m.block_content);
+  if (p == nullptr || !std::holds_alternative<prepack::element_type_alt::original>(m.block_type)) return false;
+  const css::style::style& s = *m.block_style;
+  if (css::style::writing_mode(s) != pi.general->writing_mode) return false;
+  for (const auto& reset : css::style::counter_reset(s))
+    if (reset.first == "footnote") return false;
+  const prepack::para& para = *p->value;
+  return std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) && !para.first_line_style &&
+         !para.pass_in && plain_spans(para.para_spans);
+}
+
+// Markers of one style and text share one paragraph record down a list, and
+// the used style of each measured that paragraph again. The rules read of
+// such a block its style, layers and paragraph, named here by address (an
+// entry holds all three), and of the page state its side, writing mode and
+// the job's fonts, dictionaries, loader and log, named by address too and
+// held by the entry as well, since a later pass makes its own. The container's
+// height is left out: only a block in another writing mode reads it, and
+// such a marker takes the general path.
+struct marker_key {
+  const css::style::style* style = nullptr;
+  const std::vector<prepack::bg>* layers = nullptr;
+  const prepack::para* para = nullptr;
+  const void* fonts = nullptr;
+  const void* hyph = nullptr;
+  const void* loader = nullptr;
+  const void* log = nullptr;
+  std::uint64_t width = 0, height_base = 0;
+  bool has_height_base = false;
+  bool right_page = false;
+  css::box::direction direction{};
+  css::box::writing_mode writing_mode{};
+  friend bool operator==(const marker_key&, const marker_key&) = default;
+};
+
+struct marker_key_hash {
+  std::size_t operator()(const marker_key& k) const {
+    std::size_t h = canon::detail::mix(reinterpret_cast<std::uintptr_t>(k.style),
+                                       reinterpret_cast<std::uintptr_t>(k.layers));
+    h = canon::detail::mix(h, reinterpret_cast<std::uintptr_t>(k.para));
+    h = canon::detail::mix(h, reinterpret_cast<std::uintptr_t>(k.fonts) ^ reinterpret_cast<std::uintptr_t>(k.hyph));
+    h = canon::detail::mix(h, reinterpret_cast<std::uintptr_t>(k.loader) ^ reinterpret_cast<std::uintptr_t>(k.log));
+    h = canon::detail::mix(h, k.width);
+    h = canon::detail::mix(h, k.height_base);
+    return canon::detail::mix(h, (std::size_t(k.has_height_base) << 24) | (std::size_t(k.right_page) << 16) |
+                                     (std::size_t(k.direction) << 8) | std::size_t(k.writing_mode));
+  }
+};
+
+struct marker_entry {
+  // Keep the key's addresses from being reused while the entry stands.
+  css::style::style_ptr style;
+  prepack::list_of<prepack::bg> layers;
+  prepack::shared<prepack::para> para;
+  std::shared_ptr<const void> fonts, hyph, loader, log;
+  used_style::used_style_ptr used;
+};
+using marker_memo = keyed_memo::keyed_memo<marker_key, marker_entry, marker_key_hash, 1 << 12>;
+
+bool same_state(const page_info& a, const page_info& b) {
+  return a.general.same(b.general) && a.accum.same(b.accum) && a.packed_stuff.same(b.packed_stuff) &&
+         a.flags == b.flags;
+}
+
+}  // namespace
+
+box_rules::used_block marker_used_style(const page_info& pi, std::optional<double> height_base,
+                                        css::box::direction direction, const prepack::block& m,
+                                        double container_width, double container_height) {
+  const auto general_path = [&] {
+    return box_rules::block_used_style(false, block_type_alt::inline_block{}, pi, height_base, direction, m,
+                                       container_width, container_height);
+  };
+  if (!page_free(m, pi)) return general_path();
+  const general& g = *pi.general;
+  const prepack::shared<prepack::para>& para = std::get<prepack::bcontent_alt::para>(m.block_content).value;
+  const marker_key key{m.block_style.ptr().get(),
+                       &*m.block_bg,
+                       &*para,
+                       g.fonts.ptr().get(),
+                       g.hyph.ptr().get(),
+                       g.loader.ptr().get(),
+                       g.log.ptr().get(),
+                       std::bit_cast<std::uint64_t>(container_width),
+                       height_base ? std::bit_cast<std::uint64_t>(*height_base) : 0,
+                       height_base.has_value(),
+                       is_right_page(pi),
+                       direction,
+                       g.writing_mode};
+  marker_memo& memo = marker_memo::mine();
+  if (const marker_entry* e = memo.find(key)) return {m, e->used, pi};
+  box_rules::used_block out = general_path();
+  // Kept only when the measure left the page state as it was, as a kept
+  // answer hands it back.
+  if (same_state(out.pi, pi)) memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg,       para,         g.fonts.ptr(),
+                                  g.hyph.ptr(),        g.loader.ptr(), g.log.ptr(), out.used};
+  return out;
+}
+
+namespace {
+
 struct marker_placed {
   page_info pi;
   box marker;
@@ -40,9 +171,8 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
                                           const areas::areas& after) {
   const std::vector<box>& content = *item_boxes;
   const double cw = areas::container_width(before);
-  const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inline_block{}, pi,
-                                                               used->used_height, direction, m, cw,
-                                                               areas::container_height(before));
+  const box_rules::used_block ub =
+      marker_used_style(pi, used->used_height, direction, m, cw, areas::container_height(before));
   const double w = used_style::margin_box_width(*ub.used);
   const bool rtl = direction == css::box::direction::rtl;
   const std::optional<double> start = util::marker_start_edge(direction, item_boxes);

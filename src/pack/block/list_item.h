@@ -8,7 +8,10 @@
 // block.
 #include "pack/block/records.h"  // first: see there
 
+#include <optional>
+
 #include "pack/block/block.h"
+#include "pack/block/box_rules.h"
 
 namespace zelvar::pack::list_item {
 
@@ -17,5 +20,13 @@ block::packed<block::bcontent_res> pack_list_item(const used_style::used_style_p
                                                   const block::pack_less& cookie, const prepack::list_item& item,
                                                   const page_info& pi, const margin_collapsing::gap& bottom_gap,
                                                   const margin_collapsing::gap& gap, const areas::areas& a);
+
+// The used style of an outside marker's block, as box_rules::block_used_style
+// gives it for an inline block (the general path, which answers whenever the
+// marker's content could read the page); a marker of plain text is measured
+// once for its inputs and then kept.
+box_rules::used_block marker_used_style(const page_info& pi, std::optional<double> height_base,
+                                        css::box::direction direction, const prepack::block& m,
+                                        double container_width, double container_height);
 
 }  // namespace zelvar::pack::list_item

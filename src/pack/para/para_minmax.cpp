@@ -7,6 +7,7 @@
 #include "css/style/style.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/minmax.h"
+#include "pack/breakers/line_scan.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_main.h"
@@ -157,8 +158,13 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
 }
 
 stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
-  product_para_services sv(pi);
-  return para_min_max_with(sv.get(), pi, s, p, x);
+  // A measure evaluates items and nothing else: it needs the scan services
+  // only, not the line box and total-fit services product_para_services
+  // also builds for packing (a table measures every cell's paragraph).
+  line_scan::product_services scan(pi);
+  para_services sv;
+  sv.scan = scan.get();
+  return para_min_max_with(sv, pi, s, p, x);
 }
 
 }  // namespace zelvar::pack::para_main

@@ -1,0 +1,133 @@
+#include "pack/block/list_item.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+#include "base/canon.h"
+#include "pack/block/box_rules.h"
+#include "pack/stage_fixture.h"
+#include "style_fixture.h"
+
+namespace zelvar::pack::list_item {
+namespace {
+
+namespace bc = prepack::bcontent_alt;
+using css::box::direction;
+
+// A paragraph measures 10pt per span; one with a span that is not plain text
+// adds the page number, as generated content would; one of exactly three
+// spans hands back a changed page state, as a footnote counter reset would.
+int measures = 0;
+void counting_measure(stages::registry& r) {
+  r.para_min_max = [](const page_info& pi, const style_ref&, const prepack::para& p, double) {
+    ++measures;
+    double w = 10.0 * static_cast<double>(p.para_spans->size());
+    bool plain = true;
+    for (const prepack::span& s : *p.para_spans)
+      plain = plain && (std::holds_alternative<prepack::span_alt::text>(s) ||
+                        std::holds_alternative<prepack::span_alt::sep>(s));
+    if (!plain) w += static_cast<double>(pi.general->pdf_page_num);
+    page_info out = pi;
+    if (p.para_spans->size() == 3) out.flags.max_page_area = !out.flags.max_page_area;
+    return stages::para_widths{out, w, w};
+  };
+}
+
+prepack::block marker(const css::style::style_ptr& s, std::vector<prepack::span> spans) {
+  prepack::para p;
+  p.para_spans = prepack::spans(std::move(spans));
+  return prepack::block{bc::para{prepack::shared<prepack::para>(std::move(p))}, s};
+}
+
+page_info with_footnote_counter(const page_info& pi, std::int64_t n) {
+  general g = *pi.general;
+  g.footnote_counter = n;
+  page_info out = pi;
+  out.general = g;
+  return out;
+}
+
+// The kept answer against the general path on the same inputs, asked first
+// and again: every input the key names changes once, and a marker that
+// reads the page or changes the state is measured every time.
+TEST(MarkerUsedStyle, AnswersAsTheGeneralPathForEveryInput) {
+  canon::reset();
+  const test::with_stages stages(counting_measure);
+  const test::page right(true), left(false);
+  // Alike but for the counter, so that a kept answer would be found.
+  const page_info counted = with_footnote_counter(right.pi, 1), uncounted = with_footnote_counter(right.pi, 0);
+  const auto s = test::styled([](css::style::style& st) {
+    st.padding_left = css::box::padding_percent{10};
+    st.height = css::box::width_percent{50};
+    test::change_uninh(st, [](auto& u) { u.mu_margin_inside = css::box::margin_length{7}; });
+  });
+  const auto resets = test::styled([](css::style::style& st) {
+    test::change_uninh(st, [](auto& u) { u.mu_counter_reset = {{"footnote", 1}}; });
+  });
+  const prepack::span space = prepack::span_alt::sep{prepack::separator_alt::wrap_space{}};
+  const prepack::span text = prepack::span_alt::text{};
+  const prepack::span nested = prepack::nested_span{prepack::spans(std::vector<prepack::span>{text, space})};
+  const prepack::block one = marker(s, {text});
+  // The next item's marker: another block over the same paragraph.
+  prepack::block next = one;
+  next.block_element_origin = prepack::element_origin_alt::bidi_span{};
+  prepack::block layered = one;
+  layered.block_bg = std::vector<prepack::bg>{prepack::bg_alt::no_bg_image{}};
+  prepack::block continued = one;
+  continued.block_type = prepack::element_type_alt::remaining{};
+  const prepack::block two = marker(s, {text, nested});
+  const prepack::block other_style = marker(test::styled([](css::style::style&) {}), {text});
+  const prepack::block generated = marker(s, {text, prepack::span_alt::leader{}});
+  const prepack::block high = marker(s, {prepack::span_alt::text{prepack::span_text(textbuf::textbuf{{U'\U0010FFFD'}})}});
+  const prepack::block changing = marker(s, {text, space, text});
+  const prepack::block resetting = marker(resets, {text});
+  const struct {
+    const char* what;
+    const page_info& pi;
+    std::optional<double> height_base;
+    direction d;
+    const prepack::block& m;
+    double cw, ch;
+    bool kept;    // measured once, then kept
+    bool shared;  // found at once: an earlier case kept its inputs
+  } cases[] = {
+      {"the first", right.pi, 300, direction::ltr, one, 200, 500, true, false},
+      {"the next item's marker", right.pi, 300, direction::ltr, next, 200, 500, true, true},
+      {"another paragraph", right.pi, 300, direction::ltr, two, 200, 500, true, false},
+      {"another style", right.pi, 300, direction::ltr, other_style, 200, 500, true, false},
+      {"layers", right.pi, 300, direction::ltr, layered, 200, 500, true, false},
+      {"the other page side", left.pi, 300, direction::ltr, one, 200, 500, true, false},
+      {"right to left", right.pi, 300, direction::rtl, one, 200, 500, true, false},
+      {"another width", right.pi, 300, direction::ltr, one, 300, 500, true, false},
+      {"another container height", right.pi, 300, direction::ltr, one, 200, 400, true, true},
+      {"another height base", right.pi, 100, direction::ltr, one, 200, 500, true, false},
+      {"no height base", right.pi, std::nullopt, direction::ltr, one, 200, 500, true, false},
+      {"a continuation", right.pi, 300, direction::ltr, continued, 200, 500, false, false},
+      {"content that reads the page", right.pi, 300, direction::ltr, generated, 200, 500, false, false},
+      {"the same on another page", left.pi, 300, direction::ltr, generated, 200, 500, false, false},
+      {"a text the fonts map afresh each time", right.pi, 300, direction::ltr, high, 200, 500, false, false},
+      {"a measure that changes the state", right.pi, 300, direction::ltr, changing, 200, 500, false, false},
+      {"a reset to the counter's value", counted, 300, direction::ltr, resetting, 200, 500, false, false},
+      {"a reset that changes the counter", uncounted, 300, direction::ltr, resetting, 200, 500, false, false},
+  };
+  for (int round = 0; round < 2; ++round)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (round == 0 ? ", asked first" : ", asked again"));
+      const int before = measures;
+      const box_rules::used_block got = marker_used_style(c.pi, c.height_base, c.d, c.m, c.cw, c.ch);
+      const bool measured = measures != before;
+      const box_rules::used_block want = box_rules::block_used_style(
+          false, block_type_alt::inline_block{}, c.pi, c.height_base, c.d, c.m, c.cw, c.ch);
+      EXPECT_EQ(*got.used, *want.used);
+      EXPECT_EQ(got.pi.flags, want.pi.flags);
+      EXPECT_EQ(got.pi.general->footnote_counter, want.pi.general->footnote_counter);
+      EXPECT_EQ(got.block, want.block);
+      EXPECT_EQ(measured, !(c.kept && (round == 1 || c.shared)));
+    }
+  canon::reset();
+}
+
+}  // namespace
+}  // namespace zelvar::pack::list_item
