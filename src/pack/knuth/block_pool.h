@@ -110,7 +110,9 @@ struct block_pool_allocator {
   template <class U>
   block_pool_allocator(const block_pool_allocator<U>&) {}
 
-  T* allocate(std::size_t n) {
+  // Inline always: a walk takes a cell at every item it evaluates, and
+  // out of line the call cost as much as taking the block.
+  [[gnu::always_inline]] T* allocate(std::size_t n) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
     if (n == 1) {
       if (auto* p = pool_detail::pool_for<T>()) {

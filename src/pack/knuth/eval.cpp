@@ -112,11 +112,37 @@ knuth& settable(eval_cell_out& o) { return o.cell.back_to_set(); }
 // kind of item), which the caller has found: a copy of the whole item
 // would look its kinds up again.
 template <class R, class Outer, class Set, class... Parts>
-R set_in_copy(Set&& set, const Parts&... parts) {
-  R out(std::in_place, std::in_place_type<Outer>, parts...);
+R set_in_copy(Set&& set, Parts&&... parts) {
+  R out(std::in_place, std::in_place_type<Outer>, std::forward<Parts>(parts)...);
   set(settable(out));
   return out;
 }
+
+// The styles handle of an evaluated item: lent by the memo when there is
+// one, else counted up as a copy of the item's own would be (the plain
+// way, eval_item_with without a memo). Both give a handle on the same
+// record; LentStylesMatchCopiedOnesAndAllComeBack holds the two ways to
+// one result.
+[[gnu::always_inline]] inline styles_ref styles_for(const styles_ref& s, mapping_memo* memo) {
+  return memo ? memo->share_styles(s) : s;
+}
+
+// A text box's fields for measuring to set: width and graphemes are left
+// for measure_into, which sets both, and the styles are the lent handle.
+// Every field of text_common is named, as remapped_fields names them.
+static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
+              "unmeasured_fields names every field of text_common");
+[[gnu::always_inline]] inline text_common unmeasured_fields(const text_common& t, mapping_memo* memo) {
+  return text_common{.width = 0,
+                     .graphemes = {},
+                     .styles = styles_for(t.styles, memo),
+                     .direction = t.direction,
+                     .writing_mode = t.writing_mode};
+}
+// The word and non_word copies below name every field of their record.
+static_assert(sizeof(box_alt::word) == sizeof(text_common) + sizeof(shared_text) + sizeof(real) &&
+                  sizeof(box_alt::non_word) == sizeof(text_common) + sizeof(shared_text),
+              "the word copies in eval_box name every field of their record");
 // The penalty and glue paths below build their copy from the inner variant
 // and the cost, listing the outer record's fields by hand: a field added to
 // either record must be added to those calls too.
@@ -135,16 +161,18 @@ T& box_in(knuth& k) {
 
 // `item` is the box holding `b`; the result is an R (see set_in_copy).
 template <class R>
-R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
+R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b, mapping_memo* memo) {
   using namespace box_alt;
   if (auto* w = std::get_if<word>(&b)) {
     const auto ls = borrowed_styles(n, *w->t.styles);
-    return set_in_copy<R, knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); }, *w);
+    return set_in_copy<R, knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); },
+                                          word{unmeasured_fields(w->t, memo), w->text, w->hyphenation_cost});
   }
   if (auto* w = std::get_if<non_word>(&b)) {
     const auto ls = borrowed_styles(n, *w->t.styles);
     return set_in_copy<R, knuth_alt::box>(
-        [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); }, *w);
+        [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); },
+        non_word{unmeasured_fields(w->t, memo), w->text});
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, *g->t.styles);
@@ -260,9 +288,12 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
         }
       },
       b.rule);
-  box_alt::charlike_space out = b;
+  // Built in place in the result, as eval_pre_space builds its own.
+  space_eval r{0, b};
+  auto& out = std::get<box_alt::charlike_space>(r.box);
   out.width = w + util::letter_spacing(st);
-  return {out.width, out};
+  r.width = out.width;
+  return r;
 }
 
 namespace {
@@ -296,7 +327,7 @@ template <class R, class After>
         return {std::move(r.item), std::move(r.pi)};
       }
     }
-    return eval_box<R>(m, n, item, b->b);
+    return eval_box<R>(m, n, item, b->b, memo);
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
@@ -304,15 +335,16 @@ template <class R, class After>
       const auto& st = style_of(ls.style);
       mapped_text own;
       const mapped_text& sp = space_of(m, ls, memo, own);
+      // The space is made from its fields, not copied from the item, so
+      // that its styles handle can be the memo's; each field is named. The
+      // graphemes are set in the cell after: copied into the record made
+      // here, their copy took a call of its own.
+      static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the space made here names every field of glue_alt::glue");
+      const real width = sp.advance + util::word_spacing(st, sp.advance);
       return set_in_copy<R, knuth_alt::glue>(
-          [&](knuth& k) {
-            auto& r = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
-            r.glue_width = sp.advance + util::word_spacing(st, sp.advance);
-            r.stretchability = util::font_size(st) / 8;
-            r.shrinkability = r.glue_width / 6;
-            r.glue_content = sp.graphemes;
-          },
-          *s, g->cost);
+          [&](knuth& k) { std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g).glue_content = sp.graphemes; },
+          glue_alt::glue{width, {}, util::font_size(st) / 8, width / 6, styles_for(s->glue_styles, memo)}, g->cost);
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
@@ -330,13 +362,14 @@ template <class R, class After>
       const auto ls = borrowed_styles(n, *s->penalty_styles);
       mapped_text own;
       const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
+      // Made from its fields, as a space is.
+      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the hyphen made here names every field of penalty_alt::soft");
       return set_in_copy<R, knuth_alt::penalty>(
           [&](knuth& k) {
-            auto& r = std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p);
-            r.penalty_content = mt.graphemes;
-            r.penalty_width = mt.advance;
+            std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p).penalty_content = mt.graphemes;
           },
-          *s, p->cost);
+          penalty_alt::soft{mt.advance, {}, styles_for(s->penalty_styles, memo)}, p->cost);
     }
     return unchanged();
   }

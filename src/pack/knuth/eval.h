@@ -98,9 +98,15 @@ struct eval_cell_out {
 // A hyphen text the fonts would map afresh each time (a character at
 // shaped_text_memo::first_high or above) is not kept: mapped again, it
 // logs again, as it does without the memo.
+//
+// The memo also lends evaluation the styles handles of the items it
+// makes, from references taken a batch at a time (styles_credits): a walk
+// evaluates its paragraph's words, spaces and hyphens over a few records.
 class mapping_memo {
  public:
   void clear() { kept_.clear(); }
+  // A handle on s's record for an evaluated item, as a copy of s would be.
+  [[gnu::always_inline]] styles_ref share_styles(const styles_ref& s) { return credits_.copy(s); }
   // The mapping kept for the key, or null; good until the memo keeps
   // another or is cleared. By identity: a style equal in value but made
   // apart is mapped once more, which costs a mapping and changes nothing.
@@ -124,6 +130,7 @@ class mapping_memo {
     mapped_text mapped;
   };
   std::vector<entry> kept_;
+  styles_credits credits_;
 };
 
 // The same, mapping spaces and hyphens through the memo.

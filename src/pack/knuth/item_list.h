@@ -21,10 +21,14 @@ namespace zelvar::pack::knuth {
 
 // How a list's cell destroys its element when the cell is freed. A type
 // may give a quicker way than its destructor (paragraph items do, in
-// knuth.h); it must end the element's life as the destructor would.
+// knuth.h); it must end the element's life as the destructor would, but
+// may leave handles to `releases`, which lets them go when the chain being
+// freed is done (or sooner), so that handles of one record held by cell
+// after cell are counted down together.
 template <class T>
 struct cell_element {
-  static void destroy(T& v) noexcept { std::destroy_at(&v); }
+  struct releases {};
+  static void destroy(T& v, releases&) noexcept { std::destroy_at(&v); }
 };
 
 template <class T>
@@ -44,7 +48,9 @@ class plist {
     // The element `f` returns, made right here.
     template <class F>
     cell(made_t, F& f) : value(f()) {}
-    ~cell() { cell_element<T>::destroy(value); }
+    // The element is destroyed by free_from, through cell_element, before
+    // the cell's own end.
+    ~cell() {}
     // The count and the link first, on one cache line: freeing a chain
     // reads both of each cell before its element.
     mutable std::atomic<std::size_t> refs{1};
@@ -215,6 +221,7 @@ class plist {
   // loop, so a chain of any length frees in constant stack.
   [[gnu::noinline]] static void free_from(const cell* c) noexcept {
     block_pool_returns<cell> to_pool;
+    typename cell_element<T>::releases released;
     do {
       const cell* next = c->next;
       // The cells of a chain lie apart and have mostly left the cache: the
@@ -226,6 +233,7 @@ class plist {
         __builtin_prefetch(reinterpret_cast<const char*>(next + 1) - 1, 1);
       }
       cell* own = const_cast<cell*>(c);
+      cell_element<T>::destroy(own->value, released);
       own->~cell();
       to_pool.give_back(own);
       c = next;

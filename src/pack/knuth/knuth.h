@@ -16,8 +16,10 @@
 // Every type compares structurally: alternatives in declaration order, then
 // fields in order, floats by value; graphemes and texts by content, font
 // requests and records of stages not built yet by identity.
+#include <atomic>
 #include <cmath>
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -115,8 +117,183 @@ struct text_styles {
   maybe_first_line first_line;
   ZELVAR_PACK_ORDER(text_styles)
 };
-// The default holds no record and reads as three empty handles.
-using styles_ref = shared<text_styles>;
+// A handle on a shared text_styles record. The record counts its handles
+// itself, rather than through a shared pointer's control block, so that
+// the two places that take or drop most of them can do it by the batch:
+// a walk's evaluation takes references ahead and hands them out one at a
+// time (styles_credits), and freeing a chain of list cells drops the
+// handles of one record in a run with one count down (styles_releases).
+// The default holds no record and reads as three empty handles. Compared
+// as a shared record is: identity first, then by content.
+class styles_ref {
+ public:
+  styles_ref() = default;
+  explicit styles_ref(text_styles v) : r_(made(std::move(v))) {}
+  styles_ref(const styles_ref& o) noexcept : r_(retain(o.r_)) {}
+  styles_ref(styles_ref&& o) noexcept : r_(std::exchange(o.r_, nullptr)) {}
+  styles_ref& operator=(const styles_ref& o) noexcept {
+    release(std::exchange(r_, retain(o.r_)), 1);
+    return *this;
+  }
+  styles_ref& operator=(styles_ref&& o) noexcept {
+    if (this != &o) release(std::exchange(r_, std::exchange(o.r_, nullptr)), 1);
+    return *this;
+  }
+  ~styles_ref() { release(r_, 1); }
+
+  const text_styles& operator*() const { return r_ ? r_->value : no_styles; }
+  const text_styles* operator->() const { return &**this; }
+  bool same(const styles_ref& o) const { return r_ == o.r_; }
+  // The number of handles on the record, the references a styles_credits
+  // holds ahead among them; 0 for no record. For tests.
+  std::size_t holders() const { return r_ ? r_->refs.load(std::memory_order_relaxed) : 0; }
+
+ private:
+  friend class styles_credits;
+  friend class styles_releases;
+  struct record {
+    explicit record(text_styles v) : value(std::move(v)) {}
+    mutable std::atomic<std::size_t> refs{1};
+    const text_styles value;
+  };
+  inline static const text_styles no_styles{};
+  // Adopts a reference already counted.
+  explicit styles_ref(const record* r) : r_(r) {}
+  static const record* retain(const record* r) {
+    if (r) r->refs.fetch_add(1, std::memory_order_relaxed);
+    return r;
+  }
+  // Records come from the thread's pool of freed blocks (block_pool.h),
+  // as list cells do.
+  static const record* made(text_styles v) {
+    block_pool_allocator<record> a;
+    record* r = a.allocate(1);
+    try {
+      return ::new (static_cast<void*>(r)) record(std::move(v));
+    } catch (...) {
+      a.deallocate(r, 1);
+      throw;
+    }
+  }
+  // Out of line: records are freed seldom, and the inlined freeing made
+  // every destructor of an item holding a handle too large to inline.
+  [[gnu::noinline]] static void free_record(const record* r) noexcept {
+    record* own = const_cast<record*>(r);
+    own->~record();
+    block_pool_allocator<record>().deallocate(own, 1);
+  }
+  // Drops n references held on r. A count of n is the caller's alone:
+  // nobody else holds the record to count it up meanwhile, so it is freed
+  // without the atomic write. The acquire orders the freeing after the
+  // last reads of whoever dropped the other references.
+  static void release(const record* r, std::size_t n) noexcept {
+    if (!r) return;
+    if (r->refs.load(std::memory_order_acquire) == n || r->refs.fetch_sub(n, std::memory_order_acq_rel) == n)
+      free_record(r);
+  }
+  const record* r_ = nullptr;
+};
+inline bool operator==(const styles_ref& a, const styles_ref& b) {
+  if (a.same(b)) return true;
+  return stack_guard::run([&] { return *a == *b; });
+}
+inline std::weak_ordering operator<=>(const styles_ref& a, const styles_ref& b) {
+  if (a.same(b)) return std::weak_ordering::equivalent;
+  return stack_guard::run([&] { return std::weak_ordering(std::compare_weak_order_fallback(*a, *b)); });
+}
+
+// References on a few styles records taken ahead, a batch at a time, and
+// handed out as handles without a count each: a walk evaluates thousands of
+// items of a paragraph's few records, and each evaluated item holds a
+// handle. The references not handed out go back when this ends. Used on
+// one thread (it holds no lock; a walk's memo, mapping_memo, holds one).
+// Every slot in use holds one reference at least, so that its record stays
+// alive and its address is not reused while it is kept.
+class styles_credits {
+ public:
+  // A copy starts with none: the references are its owner's alone.
+  styles_credits() = default;
+  styles_credits(const styles_credits&) {}
+  styles_credits& operator=(const styles_credits& o) {
+    if (this != &o) give_back();
+    return *this;
+  }
+  ~styles_credits() { give_back(); }
+  // A handle on s's record, as a copy of s would be. Inline for the
+  // record asked last, which nearly every item asks again.
+  [[gnu::always_inline]] styles_ref copy(const styles_ref& s) {
+    const styles_ref::record* r = s.r_;
+    if (!r) return {};
+    slot& k = slots_[last_];
+    if (k.r != r || k.left <= 1) [[unlikely]]
+      return copy_slow(r);
+    --k.left;
+    return styles_ref(r);
+  }
+  // Every reference not handed out goes back.
+  void give_back() noexcept {
+    for (slot& k : slots_) styles_ref::release(std::exchange(k.r, nullptr), std::exchange(k.left, 0));
+  }
+
+ private:
+  static constexpr std::size_t batch = 64, slot_count = 4;
+  struct slot {
+    const styles_ref::record* r = nullptr;
+    std::size_t left = 0;  // references held, not handed out yet
+  };
+  // copy's way for another record than the last, or a slot that would
+  // hold none after: the record's slot (a free one, else the next in
+  // turn, its references given back), refilled before it would hold
+  // none.
+  [[gnu::noinline]] styles_ref copy_slow(const styles_ref::record* r) {
+    std::size_t at = slot_count;
+    for (std::size_t i = 0; i < slot_count && at == slot_count; ++i)
+      if (slots_[i].r == r) at = i;
+    for (std::size_t i = 0; i < slot_count && at == slot_count; ++i)
+      if (!slots_[i].r) at = i;
+    if (at == slot_count) {
+      at = next_victim_++ % slot_count;
+      styles_ref::release(std::exchange(slots_[at].r, nullptr), std::exchange(slots_[at].left, 0));
+    }
+    slot& k = slots_[at];
+    last_ = at;
+    k.r = r;
+    if (k.left <= 1) {
+      r->refs.fetch_add(batch, std::memory_order_relaxed);
+      k.left += batch;
+    }
+    --k.left;
+    return styles_ref(r);
+  }
+  slot slots_[slot_count];
+  std::size_t last_ = 0, next_victim_ = 0;
+};
+
+// Handles given up together, as a chain of list cells is freed: the
+// handles on one record given up one after another are counted down at
+// once when another record's comes, or when this ends. Used on one thread,
+// within one call.
+class styles_releases {
+ public:
+  styles_releases() = default;
+  styles_releases(const styles_releases&) = delete;
+  styles_releases& operator=(const styles_releases&) = delete;
+  ~styles_releases() { styles_ref::release(r_, n_); }
+  // Takes s's handle; s is left empty.
+  void take(styles_ref& s) noexcept {
+    const styles_ref::record* r = std::exchange(s.r_, nullptr);
+    if (!r) return;
+    if (r == r_) {
+      ++n_;
+      return;
+    }
+    styles_ref::release(std::exchange(r_, r), std::exchange(n_, 1));
+  }
+
+ private:
+  const styles_ref::record* r_ = nullptr;
+  std::size_t n_ = 0;
+};
 // A record of its own for one item built apart; items built one after
 // another in a span context share one through `kept_text_styles`.
 inline styles_ref text_styles_of(req_ref font_req, style_ref style, maybe_first_line first_line = std::nullopt) {
@@ -457,16 +634,20 @@ static_assert(sizeof(knuth_alt::box) == sizeof(knuth_box));
 static_assert(sizeof(knuth_alt::penalty) == sizeof(std::pair<knuth_penalty, real>));
 static_assert(sizeof(knuth_alt::glue) == sizeof(std::pair<knuth_glue, real>));
 static_assert(std::is_trivially_destructible_v<real>);
+// Their styles handles go to the chain's releases: a line's words, spaces
+// and hyphens mostly share one record, whose count then goes down once a
+// run of them, not once a cell.
 template <>
 struct cell_element<knuth> {
-  static void destroy(knuth& k) noexcept {
+  using releases = styles_releases;
+  static void destroy(knuth& k, releases& r) noexcept {
     if (auto* b = std::get_if<knuth_alt::box>(&k)) {
-      if (auto* w = std::get_if<box_alt::word>(&b->b)) return std::destroy_at(w);
-      if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return std::destroy_at(w);
+      if (auto* w = std::get_if<box_alt::word>(&b->b)) return r.take(w->t.styles), std::destroy_at(w);
+      if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return r.take(w->t.styles), std::destroy_at(w);
     } else if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
-      if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return std::destroy_at(s);
+      if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return r.take(s->glue_styles), std::destroy_at(s);
     } else if (auto* p = std::get_if<knuth_alt::penalty>(&k)) {
-      if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return std::destroy_at(s);
+      if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return r.take(s->penalty_styles), std::destroy_at(s);
     }
     std::destroy_at(&k);
   }

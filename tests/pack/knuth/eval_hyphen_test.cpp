@@ -317,6 +317,76 @@ TEST(ItemEvaluation, AnItemMadeInItsCellIsThePlainEvaluation) {
   }
 }
 
+// The styles handle an item holds, for the kinds that hold one.
+const styles_ref* styles_held(const knuth& k) {
+  if (const text_common* t = text_box_fields(k)) return &t->styles;
+  if (auto* g = std::get_if<knuth_alt::glue>(&k))
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return &s->glue_styles;
+  if (auto* p = std::get_if<knuth_alt::penalty>(&k))
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return &s->penalty_styles;
+  return nullptr;
+}
+
+TEST(ItemEvaluation, LentStylesMatchCopiedOnesAndAllComeBack) {
+  // Through a memo, evaluation hands out handles from references the memo
+  // takes a batch at a time, over a few records at once; without one it
+  // copies the item's handle. Six records (more than the memo keeps at
+  // once), in turns and in runs, and more evaluations of each than a
+  // batch: every item must come out as the plain way makes it, on the
+  // same record, and once the memo and the items are gone each record
+  // must hold only the handles that were there before.
+  keyed_measurer m;
+  const eval_in in{2, std::nullopt, css::box::direction::ltr, 100};
+  std::vector<styles_ref> records;
+  for (int i = 0; i < 6; ++i) records.push_back(text_styles_of({}, sized(10 + i, i)));
+  const auto item_of = [&](std::size_t i) {
+    const styles_ref& s = records[i % records.size()];
+    switch (i / records.size() % 4) {
+      case 0: return make_box(box_alt::word{text_common{0, {}, s}, shared_text(U"ab"), 2});
+      case 1: return knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, s}, 1});
+      case 2: return make_box(box_alt::non_word{text_common{0, {}, s}, shared_text(U"c")});
+      default: return knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, s}, 3});
+    }
+  };
+  struct order {
+    const char* what;
+    std::function<std::size_t(std::size_t)> pick;
+  };
+  const std::vector<order> orders = {
+      {"one record throughout", [](std::size_t k) { return 6 * (k % 4); }},
+      {"the records in turn", [](std::size_t k) { return k; }},
+      {"runs of each record", [](std::size_t k) { return k / 100 + 6 * (k % 4); }},
+      {"two records back and forth", [](std::size_t k) { return k % 2 + 6 * (k / 2 % 4); }},
+  };
+  for (const order& o : orders) {
+    SCOPED_TRACE(o.what);
+    std::vector<knuth> sources;
+    for (std::size_t k = 0; k < 600; ++k) sources.push_back(item_of(o.pick(k)));
+    std::vector<std::size_t> before;
+    for (const styles_ref& r : records) before.push_back(r.holders());
+    std::vector<bool> used(records.size());
+    for (std::size_t k = 0; k < 600; ++k) used[o.pick(k) % records.size()] = true;
+    {
+      std::vector<knuth> lent;
+      mapping_memo memo;
+      for (const knuth& item : sources) {
+        const eval_item_out plain = eval_item_with(m, in, page_info{}, item, {});
+        eval_item_out through = eval_item_with(m, in, page_info{}, item, {}, memo);
+        ASSERT_EQ(through.item, plain.item);
+        ASSERT_TRUE(styles_held(through.item)->same(*styles_held(item)));
+        lent.push_back(std::move(through.item));
+      }
+      // Each lent handle counts while its item lives.
+      for (std::size_t i = 0; i < records.size(); ++i) {
+        if (used[i]) {
+          EXPECT_GT(records[i].holders(), before[i]) << i;
+        }
+      }
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].holders(), before[i]) << i;
+  }
+}
+
 TEST(ItemEvaluation, HyphensTheFontsMapAfreshAreNotKept) {
   // The fonts map a text reaching past their glyph cache's range anew each
   // time, warning each time when no font has the character: the memo maps

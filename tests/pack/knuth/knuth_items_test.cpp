@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <gtest/gtest.h>
@@ -310,6 +311,75 @@ TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
                                   std::tie(previous->req, previous->style, previous->first_line));
     }
     previous = st;
+  }
+}
+
+TEST(KnuthItems, FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld) {
+  // A freed chain's words, spaces and hyphens give their styles handles up
+  // together, a run of one record at a time; other kinds give theirs up
+  // as their destructor does. Each chain is freed while other handles are
+  // kept (the records must then hold exactly those) and again as the only
+  // holder (its records must then be freed, which lets their styles go),
+  // and once more with its tail shared by another list that outlives it.
+  struct row {
+    const char* what;
+    std::string records;  // one letter a cell: the record its item holds
+    std::string kinds;    // w word, n non-word, g space, h hyphen, c counter, b hard penalty (no record)
+  };
+  const std::vector<row> rows = {
+      {"one record throughout", "aaaa", "wgnh"},
+      {"runs of records", "aabbba", "wgwgwg"},
+      {"records in turn", "abcabc", "wgwgwg"},
+      {"a kind destroyed whole between runs", "aacaa", "wgcgw"},
+      {"items that hold none between", "a-a-b", "wbwbh"},
+      {"one cell", "a", "h"},
+  };
+  const auto item = [](char kind, const styles_ref& s) {
+    switch (kind) {
+      case 'w': return make_box(box_alt::word{text_common{0, {}, s}, shared_text(U"w"), 0});
+      case 'n': return make_box(box_alt::non_word{text_common{0, {}, s}, shared_text(U"n")});
+      case 'g': return knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, s}, 0});
+      case 'h': return knuth(knuth_alt::penalty{penalty_alt::soft{0, {}, s}, 0});
+      case 'c': return make_box(box_alt::counter{text_common{0, {}, s}, {}, {}});
+      default: return knuth(knuth_alt::penalty{penalty_alt::hard{}, 0});
+    }
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    for (const bool kept : {true, false}) {
+      SCOPED_TRACE(kept ? "other handles kept" : "the chain holds the last ones");
+      std::vector<std::weak_ptr<const css::style::style>> styles;
+      std::vector<styles_ref> records;
+      for (int i = 0; i < 3; ++i) {
+        auto st = std::make_shared<const css::style::style>(*css::style::initial_style());
+        styles.push_back(st);
+        records.push_back(text_styles_of({}, css::style::style_ptr(st)));
+      }
+      items chain;
+      for (std::size_t i = r.records.size(); i-- > 0;) {
+        const char rec = r.records[i];
+        chain = cons(item(r.kinds[i], rec == '-' ? styles_ref() : records[rec - 'a']), std::move(chain));
+      }
+      std::vector<styles_ref> others = kept ? records : std::vector<styles_ref>();
+      records.clear();
+      chain = items();
+      for (std::size_t i = 0; i < styles.size(); ++i) {
+        if (kept) {
+          EXPECT_EQ(others[i].holders(), 1u) << i;
+        } else {
+          EXPECT_TRUE(styles[i].expired()) << i;
+        }
+      }
+    }
+    // The tail's cells stay held by the other list: only the cells in front
+    // of it give their handles up.
+    const styles_ref a = text_styles_of({}, css::style::initial_style());
+    items tail;
+    for (std::size_t i = r.records.size(); i-- > 0;) tail = cons(item(r.kinds[i], a), std::move(tail));
+    items front = cons(item('w', a), cons(item('g', a), tail));
+    front = items();
+    const auto holding = static_cast<std::size_t>(std::count_if(r.kinds.begin(), r.kinds.end(), [](char k) { return k != 'b'; }));
+    EXPECT_EQ(a.holders(), 1 + holding);
   }
 }
 
