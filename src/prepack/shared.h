@@ -16,7 +16,8 @@
 //   the value supplies its order with it, so the order is still structural.
 // style_ref: a computed style, in the style library's own order.
 //
-// Records come from the thread's record pool (make_record, record_pool.h).
+// Records made here come from the thread's record pool (make_record,
+// record_pool.h); one adopted may be another owner's (a style's group record).
 #include <compare>
 #include <cstddef>
 #include <memory>
@@ -48,7 +49,9 @@ class shared {
   shared() = default;
   shared(T v) : p_(make_record<const T>(std::move(v))) {}
   // A value built in place behind its pointer, so that a large record is
-  // never moved into its handle.
+  // never moved into its handle, or a record shared with another owner (a
+  // style's group record, shared by the cells of a table); either is freed
+  // by its own owner's deleter.
   static shared adopt(std::shared_ptr<const T> p) {
     shared s;
     s.p_ = std::move(p);

@@ -858,10 +858,19 @@ sibling_node element_previous_sibling(const element_ref& e) { return sibling_han
 maybe_parent_node element_parent(const element_ref& e) { return parent_handle(rec(e)->parent); }
 document_ref document_of_element(const element_ref& e) { return handle(rec(e)->doc); }
 
-maybe_element first_element_child(const parent_node& parent) {
-  for (child_rec* c = parts(parent_of(parent)).first; c; c = c->next)
+namespace {
+// The first element from c on, by its next siblings.
+maybe_element first_element_from(child_rec* c) {
+  for (; c; c = c->next)
     if (c->kind == node_kind::element) return handle(static_cast<dom_element*>(c));
   return nullptr;
+}
+}  // namespace
+
+// Its element form below (and first_child_of_parent's) reads an element
+// parent in place; the dom tests compare the two on every kind of parent.
+maybe_element first_element_child(const parent_node& parent) {
+  return first_element_from(parts(parent_of(parent)).first);
 }
 
 sibling_node first_child_of_parent(const element_ref& parent) {
@@ -871,9 +880,7 @@ sibling_node first_child_of_parent(const element_ref& parent) {
 
 maybe_element first_element_child(const element_ref& parent) {
   if (!parent) abort::abort("dom: empty parent handle");
-  for (child_rec* c = parent->first; c; c = c->next)
-    if (c->kind == node_kind::element) return handle(static_cast<dom_element*>(c));
-  return nullptr;
+  return first_element_from(parent->first);
 }
 
 bool parent_is_element(const element_ref& e) {
