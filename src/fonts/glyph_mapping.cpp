@@ -399,8 +399,18 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
     if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) sw.switches.all_small_caps = true;
     else glyphs = synthesise_small_caps(data, std::move(glyphs), true);
   }
-  shaping::run_shaper shaper = [&](const glyphery::gsub::feature_request& request,
-                                   std::vector<glyphery::gsub::raw_glyph> gs) {
+  // The shaper reaches its arguments through one reference, so that the
+  // std::function holds it in place rather than on the heap.
+  const struct {
+    fontcode::font_object& object;
+    std::uint32_t script;
+    const font_req& req;
+    const run_switches& sw;
+    bool vertical;
+  } a{object, script, req, sw, vertical};
+  shaping::run_shaper shaper = [&a](const glyphery::gsub::feature_request& request,
+                                    std::vector<glyphery::gsub::raw_glyph> gs) {
+    auto& [object, script, req, sw, vertical] = a;
     std::optional<std::string> error;
     fontcode::raw_glyph_list list{std::move(gs)};
     fontcode::shaped_glyph_list out;
