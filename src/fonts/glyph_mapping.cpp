@@ -1,5 +1,6 @@
 #include "fonts/glyph_mapping.h"
 
+#include <algorithm>
 #include <bit>
 #include <type_traits>
 #include <utility>
@@ -8,6 +9,7 @@
 #include "base/stage_clock.h"
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyphs.h"
+#include "fonts/shaping/char_class.h"
 #include "fonts/shaping/shape_run.h"
 #include "fonts/text_memo.h"
 #include "unicode/blocks.h"
@@ -512,6 +514,19 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
   for (auto& part : value) take(std::move(part));
 }
 
+// Whether shaping::preprocess_text would give the text back unchanged,
+// told without a copy: the scripts of the default and Syriac shapers only
+// have their runs of marks sorted, and every code point below U+0300 has
+// modified combining class 0 (char_class.cpp), so a text below it holds no
+// mark. map_text_runs maps such a text where it lies; every other text
+// goes through preprocess_text, the general way.
+bool left_as_it_is(std::uint32_t script, std::u32string_view text) {
+  using glyphery::char_class::shaper;
+  const shaper s = glyphery::char_class::shaper_class(script);
+  if (s != shaper::default_shaper && s != shaper::syriac) return false;
+  return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x300; });
+}
+
 // map_text's runs, each handed to `take` as map_run hands them.
 template <class Take>
 void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
@@ -524,7 +539,11 @@ void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& 
   };
   constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
   if (auto one = shaping::run_script(text)) {
-    add(*one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one), std::u32string(text));
+    const std::uint32_t tag = *one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one);
+    if (left_as_it_is(tag, text))
+      map_run(ctx, f, req, vertical, tag, sw, text, take);
+    else
+      add(tag, std::u32string(text));
   } else {
     for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
   }

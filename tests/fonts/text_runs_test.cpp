@@ -238,6 +238,31 @@ TEST(TextRuns, SharedMappingsJoinTheRunsHoweverTheCacheHoldsThem) {
   EXPECT_EQ(text_of(job, *req, short_text), held);  // still its slot's
 }
 
+// Marks are put in their canonical order before shaping; a text with no
+// mark at all is mapped as it stands. Each pair holds the same marks in
+// two orders (in Latin and Greek, default-shaper scripts, in Syriac, and
+// in a text of two scripts): both must map alike, and unlike a text whose
+// marks differ.
+TEST(TextRuns, MarksAreOrderedBeforeShapingWhereverTheyStand) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto runs = [&](std::u32string_view t) { return joined(text_of(job, *req, t)); };
+  const std::pair<std::u32string, std::u32string> pairs[] = {
+      {U"a\u0301\u0323", U"a\u0323\u0301"},
+      {U"xa\u0301\u0323b", U"xa\u0323\u0301b"},
+      {U"\u03B1\u0301\u0323", U"\u03B1\u0323\u0301"},
+      {U"\u0710\u0730\u0742", U"\u0710\u0742\u0730"},
+      {U"a\u0301\u0323 \u0627\u0628", U"a\u0323\u0301 \u0627\u0628"},
+  };
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    SCOPED_TRACE(i);
+    expect_alike(runs(pairs[i].first), runs(pairs[i].second));
+  }
+  EXPECT_EQ(chars(runs(U"plain \u00E9t\u00E9")), U"plain \u00E9t\u00E9");
+  EXPECT_NE(runs(U"a\u0301"), runs(U"a\u0323"));
+}
+
 TEST(TextRuns, SharedMappingsTellApartTextsThatDifferAnywhere) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
