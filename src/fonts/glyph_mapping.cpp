@@ -1,11 +1,15 @@
 #include "fonts/glyph_mapping.h"
 
+#include <algorithm>
 #include <bit>
+#include <type_traits>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/stage_clock.h"
 #include "fonts/glyph_cp1252.h"
 #include "fonts/glyphs.h"
+#include "fonts/shaping/char_class.h"
 #include "fonts/shaping/shape_run.h"
 #include "fonts/text_memo.h"
 #include "unicode/blocks.h"
@@ -192,11 +196,24 @@ raw_glyph map_char_raw(const log::log_context& ctx, const fonts& f, const css::f
   abort::abort("Unable to find any available fonts.");
 }
 
-raw_glyph cached_raw_glyph(const log::log_context& ctx, const fonts& f, const font_req& req, std::uint32_t c) {
+namespace {
+
+// cached_raw_glyph's answer in place, not copied: the request's cache entry
+// where the cache keeps the code point (its pages never move), else `spare`,
+// which then holds the mapping.
+const raw_glyph& cached_raw_glyph_in(const log::log_context& ctx, const fonts& f, const font_req& req,
+                                     std::uint32_t c, raw_glyph& spare) {
   if (const raw_glyph* hit = req.glyph_cache.lookup(c)) return *hit;
-  raw_glyph r = map_char_raw(ctx, f, req.props, req.matches, c);
-  req.glyph_cache.insert(c, r);
-  return r;
+  spare = map_char_raw(ctx, f, req.props, req.matches, c);
+  req.glyph_cache.insert(c, spare);
+  return spare;
+}
+
+}  // namespace
+
+raw_glyph cached_raw_glyph(const log::log_context& ctx, const fonts& f, const font_req& req, std::uint32_t c) {
+  raw_glyph spare;
+  return cached_raw_glyph_in(ctx, f, req, c, spare);
 }
 
 std::vector<grapheme> map_char(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
@@ -384,8 +401,18 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
     if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) sw.switches.all_small_caps = true;
     else glyphs = synthesise_small_caps(data, std::move(glyphs), true);
   }
-  shaping::run_shaper shaper = [&](const glyphery::gsub::feature_request& request,
-                                   std::vector<glyphery::gsub::raw_glyph> gs) {
+  // The shaper reaches its arguments through one reference, so that the
+  // std::function holds it in place rather than on the heap.
+  const struct {
+    fontcode::font_object& object;
+    std::uint32_t script;
+    const font_req& req;
+    const run_switches& sw;
+    bool vertical;
+  } a{object, script, req, sw, vertical};
+  shaping::run_shaper shaper = [&a](const glyphery::gsub::feature_request& request,
+                                    std::vector<glyphery::gsub::raw_glyph> gs) {
+    auto& [object, script, req, sw, vertical] = a;
     std::optional<std::string> error;
     fontcode::raw_glyph_list list{std::move(gs)};
     fontcode::shaped_glyph_list out;
@@ -410,45 +437,57 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
 
 std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const fonts& f, const font_req& req,
                                              bool vertical, std::uint32_t script, const run_switches& sw,
-                                             std::u32string_view t, raw_glyph first) {
+                                             std::u32string_view t, const raw_glyph& first) {
   std::vector<std::vector<grapheme>> out;
   font_ref current = first.font;
-  raw_glyph previous = first;
+  // The glyphs are read where they lie, in the look-up cache, and not
+  // copied: only one the cache does not keep, or a joiner found in its
+  // base's face, is made, in the spare. The previous glyph may lie there:
+  // it is read only before the next is made, and a joiner's is built
+  // whole before it replaces its base.
+  raw_glyph spare;
+  const raw_glyph* previous = &first;
   std::vector<glyphery::gsub::raw_glyph> part;
   part.reserve(t.size());
   part.push_back(first.glyph);
   for (std::size_t i = 1; i < t.size(); ++i) {
     char32_t c = t[i];
     if (codepoint::is_known_variation_selector(c)) continue;
-    std::optional<raw_glyph> next;
+    const raw_glyph* next = nullptr;
     if (c == codepoint::zero_width_joiner || c == codepoint::zero_width_non_joiner || codepoint::is_tag_character(c)) {
       // Joiners and tags stay in their base's face when it has them.
       std::uint32_t flagged = c;
-      if (previous.glyph.variation) flagged = codepoint::make_unicode_vs(c, selector_kind(*previous.glyph.variation));
-      if (auto found = font_data::lookup_glyph(*previous.font.font->data, flagged, false))
-        next = raw_glyph{previous.font, raw_in_face(previous, *found, c)};
+      if (previous->glyph.variation) flagged = codepoint::make_unicode_vs(c, selector_kind(*previous->glyph.variation));
+      if (auto found = font_data::lookup_glyph(*previous->font.font->data, flagged, false)) {
+        spare = raw_glyph{previous->font, raw_in_face(*previous, *found, c)};
+        next = &spare;
+      }
     }
-    if (!next) next = cached_raw_glyph(ctx, f, req, with_next_flag(t, i));
+    if (!next) next = &cached_raw_glyph_in(ctx, f, req, with_next_flag(t, i), spare);
     if (next->font != current) {
       out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
       part.clear();
       current = next->font;
     }
     part.push_back(next->glyph);
-    previous = std::move(*next);
+    previous = next;
   }
   out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
   return out;
 }
 
-std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fonts& f, const font_req& req,
-                                           bool vertical, std::uint32_t script, const run_switches& sw,
-                                           std::u32string_view t) {
+// Hands each face run of the text to `take` in text order: a run the text
+// cache keeps is lent (a const reference), one it does not is given (an
+// rvalue), so that a caller flattening the runs copies each grapheme once.
+template <class Take>
+void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical, std::uint32_t script,
+             const run_switches& sw, std::u32string_view t, Take&& take) {
   std::size_t start = 0;
   while (start < t.size() && t[start] == codepoint::zero_width_non_joiner) ++start;
   t = t.substr(start);
-  if (t.empty()) return {};
-  raw_glyph first = cached_raw_glyph(ctx, f, req, with_next_flag(t, 0));
+  if (t.empty()) return;
+  raw_glyph spare;
+  const raw_glyph& first = cached_raw_glyph_in(ctx, f, req, with_next_flag(t, 0), spare);
 
   std::uint64_t h = static_cast<std::uint64_t>(first.font.font->id);
   for (char32_t c : t) h = text_hash(h) ^ c;
@@ -458,16 +497,56 @@ std::vector<std::vector<grapheme>> map_run(const log::log_context& ctx, const fo
   if (const auto& e = slots[slot]; e && e->key.font == first.font.font->id && e->key.request == &req &&
                                    e->key.unicodes == t && e->key.vertical == vertical && e->key.script == script &&
                                    e->key.features == sw.feature_key && e->key.ligatures == sw.ligatures &&
-                                   e->key.numeric == sw.numeric && e->key.kerning == sw.kerning)
-    return e->value;
+                                   e->key.numeric == sw.numeric && e->key.kerning == sw.kerning) {
+    for (const auto& part : e->value) take(part);
+    return;
+  }
   const font_id font = first.font.font->id;
-  auto value = split_run(ctx, f, req, vertical, script, sw, t, std::move(first));
+  auto value = split_run(ctx, f, req, vertical, script, sw, t, first);
   // A long run does not push out another run already in its slot.
-  if (!slots[slot] || t.size() <= 16)
+  if (!slots[slot] || t.size() <= 16) {
     slots[slot] = std::make_unique<map_glyphs_cache_entry>(map_glyphs_cache_entry{
         {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
-        value});
-  return value;
+        std::move(value)});
+    for (const auto& part : slots[slot]->value) take(part);
+    return;
+  }
+  for (auto& part : value) take(std::move(part));
+}
+
+// Whether shaping::preprocess_text would give the text back unchanged,
+// told without a copy: the scripts of the default and Syriac shapers only
+// have their runs of marks sorted, and every code point below U+0300 has
+// modified combining class 0 (char_class.cpp), so a text below it holds no
+// mark. map_text_runs maps such a text where it lies; every other text
+// goes through preprocess_text, the general way.
+bool left_as_it_is(std::uint32_t script, std::u32string_view text) {
+  using glyphery::char_class::shaper;
+  const shaper s = glyphery::char_class::shaper_class(script);
+  if (s != shaper::default_shaper && s != shaper::syriac) return false;
+  return std::all_of(text.begin(), text.end(), [](char32_t c) { return c < 0x300; });
+}
+
+// map_text's runs, each handed to `take` as map_run hands them.
+template <class Take>
+void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
+                   std::u32string_view text, Take&& take) {
+  const stage_clock::scope timed(stage_clock::stage::shaping);
+  run_switches sw = switches_of(req.props);
+  auto add = [&](std::uint32_t tag, std::u32string run) {
+    std::u32string prepared = shaping::preprocess_text(tag, std::move(run));
+    map_run(ctx, f, req, vertical, tag, sw, prepared, take);
+  };
+  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  if (auto one = shaping::run_script(text)) {
+    const std::uint32_t tag = *one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one);
+    if (left_as_it_is(tag, text))
+      map_run(ctx, f, req, vertical, tag, sw, text, take);
+    else
+      add(tag, std::u32string(text));
+  } else {
+    for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
+  }
 }
 
 }  // namespace
@@ -485,19 +564,9 @@ std::uint64_t text_hash(std::uint64_t h) {
 
 std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
                                             bool vertical, std::u32string_view text) {
-  const stage_clock::scope timed(stage_clock::stage::shaping);
-  run_switches sw = switches_of(req.props);
   std::vector<std::vector<grapheme>> out;
-  auto add = [&](std::uint32_t tag, std::u32string run) {
-    std::u32string prepared = shaping::preprocess_text(tag, std::move(run));
-    for (auto& part : map_run(ctx, f, req, vertical, tag, sw, prepared)) out.push_back(std::move(part));
-  };
-  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
-  if (auto one = shaping::run_script(text)) {
-    add(*one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one), std::u32string(text));
-  } else {
-    for (auto& [script, run] : shaping::script_runs(text)) add(shaping::script_tag(script), std::move(run));
-  }
+  map_text_runs(ctx, f, req, vertical, text,
+                [&](auto&& run) { out.emplace_back(std::forward<decltype(run)>(run)); });
   return out;
 }
 
@@ -520,10 +589,17 @@ bool memo_may_keep_high(std::u32string_view text) {
 
 std::vector<grapheme> joined_graphemes(const log::log_context& ctx, const fonts& f, const font_req& req,
                                        bool vertical, std::u32string_view text) {
-  auto runs = map_text(ctx, f, req, vertical, text);
-  if (runs.size() == 1) return std::move(runs.front());
+  // map_text's runs end to end, each grapheme copied from the text cache
+  // once rather than into a list of runs first.
   std::vector<grapheme> all;
-  for (auto& run : runs) all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+  map_text_runs(ctx, f, req, vertical, text, [&](auto&& run) {
+    if (all.empty())
+      all = std::forward<decltype(run)>(run);
+    else if constexpr (std::is_rvalue_reference_v<decltype(run)>)
+      all.insert(all.end(), std::make_move_iterator(run.begin()), std::make_move_iterator(run.end()));
+    else
+      all.insert(all.end(), run.begin(), run.end());
+  });
   return all;
 }
 

@@ -76,7 +76,10 @@ namespace zelvar::fonts {
 // glyphs made with its advances.
 class used_font_graphemes : public grapheme_source {
  public:
-  used_font_graphemes(log::log g, font_ref font) : log_(std::move(g)), font_(std::move(font)) {}
+  // Borrows both: a source lives for one mapping, inside its caller's
+  // hold on the log and the face, and a copy of each cost a log copy and
+  // two atomic counts per run shaped.
+  used_font_graphemes(const log::log& g, const font_ref& font) : log_(g), font_(font) {}
   const grapheme* lookup(std::uint16_t glyph) override { return font_.font->glyphs.lookup(glyph); }
   grapheme new_glyph_grapheme(std::uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
                               std::uint8_t variation) override {
@@ -85,8 +88,8 @@ class used_font_graphemes : public grapheme_source {
   std::string display_name() const override { return used_font_name(font_); }
 
  private:
-  log::log log_;
-  font_ref font_;
+  const log::log& log_;
+  const font_ref& font_;
 };
 
 }  // namespace zelvar::fonts

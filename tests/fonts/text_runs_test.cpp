@@ -161,6 +161,108 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   EXPECT_EQ(*shared(req, false, text), *first);
 }
 
+// Graphemes alike in every field, glyphs compared by value (two mappings of
+// one text need not share their glyphs).
+void expect_alike(const std::vector<grapheme>& a, const std::vector<grapheme>& b) {
+  ASSERT_EQ(a.size(), b.size());
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(*a[i].base_glyph, *b[i].base_glyph);
+    EXPECT_EQ(a[i].place, b[i].place);
+    EXPECT_EQ(a[i].kerning, b[i].kerning);
+    ASSERT_EQ(a[i].marks.size(), b[i].marks.size());
+    for (std::size_t m = 0; m < a[i].marks.size(); ++m) {
+      EXPECT_EQ(*a[i].marks[m].first.base_glyph, *b[i].marks[m].first.base_glyph);
+      EXPECT_EQ(a[i].marks[m].second, b[i].marks[m].second);
+    }
+  }
+}
+
+// The shared mapping joins the runs as the text cache lends or gives them:
+// lent from a hit, lent from the entry just made, or given when a long run
+// may not take an occupied slot. Each must equal map_text's runs end to end,
+// in either order of asking, glyphs looked up or not kept by the look-up
+// cache, joiners made in their base's face.
+TEST(TextRuns, SharedMappingsJoinTheRunsHoweverTheCacheHoldsThem) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const std::u32string texts[] = {
+      U"word",
+      U"abc \u0627\u0628\u062A",  // three runs in two faces
+      U"A\u200Db\u200Cc",          // joiners in the base's face
+      U"A\uFE0Fb\uFE0E",           // flagged, so not kept by the look-up cache
+      U"A\uFE0F\u200Db\u200D",     // a joiner after a glyph not kept there
+      U"\U0001F44D\U0001F3FD ok",   // a modifier flags its base
+      U"e\u0301\u00E9\u2BD1",      // a mark, and a glyph only the fallback has
+      std::u32string(40, U'y') + U"z",
+  };
+  for (bool shared_first : {true, false}) {
+    font_job job(true);
+    auto req = job.request();
+    auto shared = shared_in(job, req);
+    for (const auto& t : texts) {
+      SCOPED_TRACE(std::string(shared_first ? "shared first " : "runs first ") + std::to_string(t.size()));
+      if (shared_first) {
+        auto one = shared(t);
+        expect_alike(*one, joined(text_of(job, *req, t)));
+      } else {
+        auto runs = joined(text_of(job, *req, t));
+        expect_alike(*shared(t), runs);
+      }
+    }
+  }
+  // A long run whose slot a short one holds is shaped and given, not kept.
+  font_job job(true);
+  auto req = job.request();
+  auto shared = shared_in(job, req);
+  const std::u32string short_text = U"held";
+  const auto held = text_of(job, *req, short_text);
+  const auto id = static_cast<std::uint64_t>(held[0][0].base_glyph->glyph.font_ref.font->id);
+  auto slot_of = [&](std::u32string_view t) {
+    std::uint64_t h = id;
+    for (char32_t c : t) h = glyph_mapping::text_hash(h) ^ c;
+    return (glyph_mapping::text_hash(h) ^ t.size()) & (map_glyphs_cache_slots - 1);
+  };
+  std::u32string long_text;
+  for (std::uint32_t k = 0; long_text.empty(); ++k) {
+    // Three runs, a glyph of another face between: the later ones are
+    // added to the first.
+    std::u32string t = std::u32string(20, U'q') + U"\u2BD1qq";
+    for (std::size_t i = 0, n = k; i < 6; ++i, n /= 26) t[i] = static_cast<char32_t>(U'a' + n % 26);
+    if (slot_of(t) == slot_of(short_text)) long_text = t;
+  }
+  const std::size_t before = filled(job.f);
+  const auto runs = text_of(job, *req, long_text);
+  ASSERT_EQ(runs.size(), 3u);
+  expect_alike(*shared(long_text), joined(runs));
+  EXPECT_EQ(filled(job.f), before);
+  EXPECT_EQ(text_of(job, *req, short_text), held);  // still its slot's
+}
+
+// Marks are put in their canonical order before shaping; a text with no
+// mark at all is mapped as it stands. Each pair holds the same marks in
+// two orders (in Latin and Greek, default-shaper scripts, in Syriac, and
+// in a text of two scripts): both must map alike, and unlike a text whose
+// marks differ.
+TEST(TextRuns, MarksAreOrderedBeforeShapingWhereverTheyStand) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto runs = [&](std::u32string_view t) { return joined(text_of(job, *req, t)); };
+  const std::pair<std::u32string, std::u32string> pairs[] = {
+      {U"a\u0301\u0323", U"a\u0323\u0301"},
+      {U"xa\u0301\u0323b", U"xa\u0323\u0301b"},
+      {U"\u03B1\u0301\u0323", U"\u03B1\u0323\u0301"},
+      {U"\u0710\u0730\u0742", U"\u0710\u0742\u0730"},
+      {U"a\u0301\u0323 \u0627\u0628", U"a\u0323\u0301 \u0627\u0628"},
+  };
+  for (std::size_t i = 0; i < std::size(pairs); ++i) {
+    SCOPED_TRACE(i);
+    expect_alike(runs(pairs[i].first), runs(pairs[i].second));
+  }
+  EXPECT_EQ(chars(runs(U"plain \u00E9t\u00E9")), U"plain \u00E9t\u00E9");
+  EXPECT_NE(runs(U"a\u0301"), runs(U"a\u0323"));
+}
+
 TEST(TextRuns, SharedMappingsTellApartTextsThatDifferAnywhere) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);

@@ -1,6 +1,7 @@
 #include "fonts/shaping/shaping.h"
 
 #include <algorithm>
+#include <array>
 
 #include "fonts/glyphery/tag.h"
 #include "fonts/shaping/arabic.h"
@@ -53,9 +54,17 @@ uint32_t char_script(char32_t c) {
 
 std::optional<uint32_t> run_script(std::u32string_view t) {
   if (t.empty()) return std::nullopt;
+  // Nearly every character of a word is ASCII: char_script's answers for
+  // those are read from a table it filled once (char_script is the
+  // general way for every other code point).
+  static const std::array<uint8_t, 128> ascii = [] {
+    std::array<uint8_t, 128> a{};
+    for (char32_t c = 0; c < 128; ++c) a[c] = static_cast<uint8_t>(char_script(c));
+    return a;
+  }();
   std::optional<uint32_t> found;
   for (char32_t c : t) {
-    uint32_t s = char_script(c);
+    uint32_t s = c < 128 ? ascii[c] : char_script(c);
     if (s == inherited || s == common) continue;
     if (found && *found != s) return std::nullopt;
     found = s;

@@ -6,6 +6,7 @@
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/shaping.h"
 #include "fonts/shaping/tags.h"
+#include "unicode/script.h"
 
 namespace zelvar::shaping {
 namespace {
@@ -54,6 +55,16 @@ TEST(ShapingFrontEnd, ScriptRuns) {
   EXPECT_EQ(run_script(U"  "), 161u);
   EXPECT_EQ(run_script(U"a \u0301b"), 69u);
   EXPECT_FALSE(run_script(U"a\u0434"));
+  // ASCII is read from a table: each code point alone, and beside a Latin
+  // and a Cyrillic letter, must give what its own script says.
+  for (char32_t c = 0; c < 128; ++c) {
+    SCOPED_TRACE(static_cast<int>(c));
+    const auto own = static_cast<uint32_t>(unicode::script::char_script(c));
+    const bool neutral = own == 160 || own == 161;
+    EXPECT_EQ(run_script(std::u32string(1, c)), neutral ? 161u : own);
+    EXPECT_EQ(run_script(std::u32string(1, c) + U"a"), neutral || own == 69 ? std::optional<uint32_t>(69) : std::nullopt);
+    EXPECT_EQ(run_script(std::u32string(1, c) + U"\u0434").has_value(), neutral);
+  }
 }
 
 TEST(ShapingFrontEnd, MarksInCanonicalOrder) {
