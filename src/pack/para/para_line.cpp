@@ -608,6 +608,7 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
 // The line's own boxes (a boxes_t) are taken apart; a span's children, which
 // it shares (a const boxes_t), are copied each straight into its place in
 // the result, with no list of their copies made first.
+// Also in para_valign::close_open_boxes, which must give the same boxes.
 template <class Boxes>
 std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
   constexpr bool shared_in = std::is_const_v<Boxes>;
@@ -948,6 +949,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     al.boxes = boxes_t{span_t{std::move(sp), proto_spanboxes(std::move(al.boxes))}};
   }
 
+  // From here on also in the plain lines' tail above, less the steps a plain
+  // line never takes: the two must give the same line box.
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
