@@ -608,6 +608,7 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
 // The line's own boxes (a boxes_t) are taken apart; a span's children, which
 // it shares (a const boxes_t), are copied each straight into its place in
 // the result, with no list of their copies made first.
+// Also in para_valign::close_open_boxes, which must give the same boxes.
 template <class Boxes>
 std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
   constexpr bool shared_in = std::is_const_v<Boxes>;
@@ -796,6 +797,29 @@ page_info add_outflow(css::box::direction dir, const areas::area& container,
   return out;
 }
 
+namespace {
+
+// The line box, made where the result keeps it, and what the line takes of
+// its areas: one place for plain lines and the general conversion, so that
+// neither path can leave out a field the other fills. The result holds the
+// areas as they came: the line's height comes off that copy. Kept inline: a
+// call of its own costs each line more than its copies of the code.
+[[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::pre_line& vl, std::optional<real> indent,
+                      std::vector<spanbox>&& content, const metrics& strut, real area_top) {
+  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
+  lb.linebox_x = x;
+  lb.linebox_w = width;
+  lb.linebox_base = vl.line_base;
+  lb.linebox_indent = indent;
+  lb.linebox_content = spanboxes(std::move(content));
+  lb.linebox_font_metrics = shared_metrics(strut);
+  out.areas = areas::set_top(std::move(out.areas), area_top - vl.line_height);
+  out.pi.flags.max_page_area = false;
+  return lb;
+}
+
+}  // namespace
+
 line_out pack_line(const line_services& sv, const line_args& a, const page_info& pi, const areas::areas& ars) {
   const bool first_line = a.first_line && a.n == 1;
   const css::style::style& para_style = *a.style;
@@ -866,15 +890,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
         out.open_tags = a.open_tags;
         return out;
       }
-      linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
-      lb.linebox_x = at.x;
-      lb.linebox_w = at.width;
-      lb.linebox_base = vl.line_base;
-      lb.linebox_indent = indent;
-      lb.linebox_content = spanboxes(para_valign::close_open_boxes(line, -vl.line_base));
-      lb.linebox_font_metrics = shared_metrics(a.strut);
-      out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
-      out.pi.flags.max_page_area = false;
+      set_line_box(out, at.x, at.width, vl, indent, para_valign::close_open_boxes(line, -vl.line_base), a.strut,
+                   area.top);
       out.open_tags = std::move(next_open);
       return out;
     }
@@ -932,6 +949,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     al.boxes = boxes_t{span_t{std::move(sp), proto_spanboxes(std::move(al.boxes))}};
   }
 
+  // From here on also in the plain lines' tail above, less the steps a plain
+  // line never takes: the two must give the same line box.
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = a.open_tags;
@@ -958,21 +977,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  // The line box is made where the result keeps it.
-  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
-  lb.linebox_x = al.x;
-  lb.linebox_w = al.width;
-  lb.linebox_base = vl.line_base;
-  lb.linebox_indent = indent;
-  lb.linebox_content = spanboxes(std::move(finished));
+  linebox& lb = set_line_box(out, al.x, al.width, vl, indent, std::move(finished), a.strut, area.top);
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
-  lb.linebox_font_metrics = shared_metrics(a.strut);
   lb.linebox_ellipsis = std::move(ellipsis);
-
-  // The result holds the areas as they came: the line's height comes off
-  // that copy.
-  out.areas = areas::set_top(std::move(out.areas), area.top - vl.line_height);
-  npi.flags.max_page_area = false;
   if (!outflow.empty())
     out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   out.open_tags = std::move(next_open);

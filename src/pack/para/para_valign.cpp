@@ -137,6 +137,7 @@ void set_span_extent(Span& s, const css::style::style& p, std::optional<va> k, c
   }
 }
 
+// Also in place_open_span, which must give the same boxes to the last bit.
 void place_span(const css::style::style& block, const fm& parent, span_t& sp, vinfo& r) {
   const css::style::style& p = style_of(sp.span.spanbox_style, "span");
   const fm& n = metrics_of(sp);
@@ -208,6 +209,7 @@ void place_inline_box(const css::style::style& block, const fm& parent, proto_sp
   move_down(item, ib.box.box_y - (t - m));
 }
 
+// Also in place_open, which must give the same boxes to the last bit.
 void place(const css::style::style& block, const css::style::style& s, const fm& m, vinfo& r, boxes_t& bs) {
   for (proto_spanbox& b : bs) {
     if (auto* c = std::get_if<charsbox>(&b)) {
@@ -221,6 +223,7 @@ void place(const css::style::style& block, const css::style::style& s, const fm&
 }
 
 // Moves an item down by d, leaving line-relative content where it is.
+// Also in shift_open, which must give the same boxes to the last bit.
 void shift(proto_spanbox& b, double d) {
   if (auto* sp = std::get_if<span_t>(&b)) {
     if (to_line(keyword(style_of(sp->span.spanbox_style, "span")))) return;
@@ -259,6 +262,7 @@ void set_line_fields(Span& s, const fm& n) {
   s.spanbox_h = n.up + n.down + pt + pb + bt + bb;
 }
 
+// Also in align_open_to_line, which must give the same boxes to the last bit.
 void align_to_line(proto_spanbox& b, double top, double bottom) {
   if (std::holds_alternative<charsbox>(b)) return;
   if (auto* sp = std::get_if<span_t>(&b)) {
@@ -426,6 +430,7 @@ pre_line line_of(const css::style::style& block, const fm& m, const vinfo& v, do
 
 }  // namespace
 
+// Also in valign_open_line_on_zero, which must give the same boxes to the last bit.
 pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {
   vinfo v = strut_vinfo(block, block, m);
   place(block, block, m, v, boxes);

@@ -41,6 +41,7 @@ pre_line valign_line(const css::style::style& block, const font_metrics::font_me
 // The same with the boxes left where they stand on a baseline at 0: each is
 // still to move down by -line_base, which the caller does as it copies them
 // anyway, sparing a span's children a list made only to be copied again.
+// Also in valign_open_line_on_zero, which must give the same boxes.
 pre_line valign_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
                              std::vector<proto_spanbox> boxes, double top_y);
 

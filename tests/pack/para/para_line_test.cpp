@@ -417,6 +417,10 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
          {sup, word("a"), text_top, word("b"), middle, word("c"), close(1), close(1), glue(), top, word("d"), sub,
           word("e"), close(1), close(1), glue(), text_bottom, word("f"), o2, word("g"), close(1), close(1)},
          {}},
+        {"spans aligned to the line inside one that moves",
+         {sub, word("a"), close(1), glue(), bottom, word("b"), top, word("c"), close(1), glue(), center, word("d"),
+          close(1), close(1), glue(), sup, word("e"), close(1)},
+         {}},
         {"a raised span carried over, one aligned to the line stays open",
          {word("ab"), close(1), glue(), bottom, word("cd"), glue(), sup, word("e"), glue()},
          {sup}},
@@ -447,6 +451,9 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
           EXPECT_EQ(p.linebox_x, g.linebox_x) << at;
           EXPECT_EQ(p.linebox_w, g.linebox_w) << at;
           EXPECT_TRUE(same_boxes(p.linebox_content, g.linebox_content)) << at;
+          EXPECT_EQ(p.linebox_base, g.linebox_base) << at;
+          EXPECT_EQ(p.linebox_indent, g.linebox_indent) << at;
+          EXPECT_TRUE(plain.areas == general.areas) << at;
           EXPECT_TRUE(plain.open_tags == general.open_tags) << at;
         }
     }

@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <deque>
 #include <memory>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/abort.h"
+#include "fonts/font_context.h"
+#include "fonts/glyph_mapping.h"
 #include "pack/para/para_valign.h"
 #include "prepack/used_style.h"
+#include "styled_para.h"
 
 namespace zelvar::pack::para_valign {
 namespace {
@@ -108,6 +114,143 @@ TEST(VerticalAlignment, InlineBoxesOnTheirBaseline) {
     EXPECT_DOUBLE_EQ(l.line_height, r.height) << r.name;
     const auto& placed = std::get<proto_spanbox_alt::proto_inline_box>(l.line_boxes.at(0));
     EXPECT_DOUBLE_EQ(placed.box.box_y, r.box_top) << r.name;
+  }
+}
+
+// A line of text and spans in the two forms its two paths take: proto
+// boxes for valign_line, open boxes for valign_open_line_on_zero.
+struct line_item {
+  css::style::style_ptr span;  // none: text
+  std::vector<fonts::grapheme> text;
+  std::vector<line_item> kids;
+};
+
+proto_spanbox general_form(const line_item& i) {
+  if (!i.span) {
+    charsbox c;
+    c.charsbox_cs.items = grapheme_view(i.text);
+    return c;
+  }
+  proto_spanbox_alt::proto_spanbox sp;
+  sp.span.spanbox_style = style_ref(i.span);
+  sp.span.spanbox_font_metrics =
+      held<font_metrics::font_metrics_scaled>(std::make_shared<const font_metrics::font_metrics_scaled>(strut));
+  std::vector<proto_spanbox> kids;
+  for (const line_item& k : i.kids) kids.push_back(general_form(k));
+  sp.children = proto_spanboxes(std::move(kids));
+  return sp;
+}
+
+void add_open_form(const line_item& i, open_boxes& into, std::deque<open_boxes>& store) {
+  if (!i.span) {
+    charsbox c;
+    c.charsbox_cs.items = grapheme_view(i.text);
+    into.boxes.push_back(c);
+    return;
+  }
+  nested_spanbox n;
+  n.spanbox_style = style_ref(i.span);
+  n.spanbox_font_metrics =
+      held<font_metrics::font_metrics_scaled>(std::make_shared<const font_metrics::font_metrics_scaled>(strut));
+  into.boxes.push_back(n);
+  open_boxes& kids = store.emplace_back();
+  into.kids.push_back(&kids);
+  for (const line_item& k : i.kids) add_open_form(k, kids, store);
+}
+
+// Every box's place, depth first: a span's top, height and baseline, a
+// run's baseline.
+using placed = std::vector<std::tuple<int, double, double, double>>;
+void places(const proto_spanbox& b, int depth, placed& out) {
+  if (const auto* c = std::get_if<charsbox>(&b)) {
+    out.emplace_back(depth, c->charsbox_y, 0, 0);
+    return;
+  }
+  const auto& sp = std::get<proto_spanbox_alt::proto_spanbox>(b);
+  out.emplace_back(depth, sp.span.spanbox_y, sp.span.spanbox_h, sp.span.spanbox_base);
+  for (const proto_spanbox& k : *sp.children) places(k, depth + 1, out);
+}
+void places(const spanbox& b, int depth, placed& out) {
+  if (const auto* c = std::get_if<charsbox>(&b)) {
+    out.emplace_back(depth, c->charsbox_y, 0, 0);
+    return;
+  }
+  const auto& n = std::get<nested_spanbox>(b);
+  out.emplace_back(depth, n.spanbox_y, n.spanbox_h, n.spanbox_base);
+  for (const spanbox& k : *n.spanbox_content) places(k, depth + 1, out);
+}
+
+// Text in the installed fonts, whose glyph extents, at the sizes of these
+// styles, stand well above and below the strut: a path that leaves a run
+// unmeasured sets a shorter line and its spans elsewhere.
+TEST(VerticalAlignment, OpenLinesMeasureTheirTextAsTheGeneralPathDoes) {
+  const fonts::fonts& f = test::para::styled_fonts();
+  using k = css::box::vertical_align_keyword;
+  const auto styled = [](const char* family, double size, css::box::vertical_align va) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto fp = std::make_shared<css::fonts::font_props>(*s->font_props);
+    fp->family = {family};
+    s->font_props = fp;
+    s->font_size.value = size;
+    s->vertical_align = va;
+    return css::style::style_ptr(s);
+  };
+  const auto text = [&](const css::style::style_ptr& in, const std::u32string& chars) {
+    const auto req = fonts::font_request::get_font_req(f, *in->font_props, in->zelvar_lang_value);
+    line_item t;
+    for (char32_t c : chars)
+      for (fonts::grapheme& g : fonts::glyph_mapping::map_char(log::internal{}, f, *req, false, c))
+        t.text.push_back(std::move(g));
+    return t;
+  };
+  const auto span = [&](const char* family, double size, css::box::vertical_align va, std::vector<line_item> kids) {
+    return line_item{styled(family, size, va), {}, std::move(kids)};
+  };
+  // The block's text in its own size, and spans' text in theirs.
+  auto block = block_style(lss::inline_line_height);
+  auto sized = std::make_shared<css::style::style>(*block);
+  sized->font_size.value = 20;
+  block = sized;
+  const auto in = [&](const char* family, double size, css::box::vertical_align va) {
+    return span(family, size, va, {text(styled(family, size, va), U"Hgy")});
+  };
+  const struct {
+    std::string name;
+    std::vector<line_item> line;
+  } rows[] = {
+      {"text alone", {text(block, U"Hgy")}},
+      {"on the baseline", {text(block, U"ab"), in("serif", 30, k::baseline)}},
+      {"raised", {text(block, U"ab"), in("monospace", 28, k::super)}},
+      {"lowered", {in("sans-serif", 26, k::sub), text(block, U"ab")}},
+      {"a length", {in("serif", 24, css::box::vertical_align_length{-6})}},
+      {"text-top and text-bottom", {in("serif", 32, k::text_top), in("monospace", 32, k::text_bottom)}},
+      {"middle", {in("sans-serif", 34, k::middle), text(block, U"ab")}},
+      {"aligned to the line",
+       {in("serif", 40, k::top), text(block, U"ab"), in("monospace", 36, k::bottom), in("sans-serif", 44, k::center)}},
+      // A span holding spans measures its own text where it lies among them.
+      {"nested",
+       {span("serif", 22, k::super,
+             {text(styled("serif", 22, k::super), U"Hg"), in("monospace", 30, k::top), in("sans-serif", 26, k::sub),
+              span("serif", 24, k::middle, {text(styled("serif", 24, k::middle), U"y"), in("serif", 38, k::bottom)})}),
+        text(block, U"ab")}},
+  };
+  for (const auto& r : rows) {
+    std::vector<proto_spanbox> general_line;
+    open_boxes open_line;
+    std::deque<open_boxes> store;
+    for (const line_item& i : r.line) {
+      general_line.push_back(general_form(i));
+      add_open_form(i, open_line, store);
+    }
+    const pre_line g = valign_line(*block, strut, general_line, 100);
+    const pre_line o = valign_open_line_on_zero(*block, strut, open_line, 100);
+    EXPECT_EQ(o.line_base, g.line_base) << r.name;
+    EXPECT_EQ(o.line_height, g.line_height) << r.name;
+    EXPECT_GT(g.line_height, valign_line(*block, strut, {}, 100).line_height) << r.name << ": taller than the strut";
+    placed from_general, from_open;
+    for (const proto_spanbox& b : g.line_boxes) places(b, 0, from_general);
+    for (const spanbox& b : close_open_boxes(open_line, -o.line_base)) places(b, 0, from_open);
+    EXPECT_EQ(from_open, from_general) << r.name;
   }
 }
 
