@@ -79,9 +79,12 @@ items trim_line_end(const items& line_reversed) {
 
 namespace {
 
-// The items the trailing scan keeps as they are.
-// take_finished_line (src/pack/breakers/line_scan.cpp) repeats this and
-// trim_scan for lines ending in spaces and forced breaks: change both.
+// The items the trailing scan keeps as they are. take_finished_line
+// (src/pack/breakers/line_scan.cpp) repeats this and trim_scan for lines
+// ending in spaces and forced breaks, and kept_end_start and extend_from's
+// scan back to the last word repeat trim_scan, through this, for lines
+// whose last word is followed only by glue and items kept whole: change
+// them all.
 bool kept_whole(const knuth& k) {
   return is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
          box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k);
@@ -91,7 +94,9 @@ bool kept_whole(const knuth& k) {
 // whose items are knuth: the items kept (latest first), and how many
 // items the scan passed. take_finished_line
 // (src/pack/breakers/line_scan.cpp) repeats this for lines ending in
-// spaces and forced breaks: change both.
+// spaces and forced breaks, and kept_end_start and extend_from's scan back
+// to the last word for lines whose last word is followed only by glue and
+// items kept whole: change them all.
 template <class It>
 std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   std::size_t scanned = 0;
@@ -1116,21 +1121,20 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // ends that word's part at the same place: no seam follows it), else before
 // the last word that follows no seam, if the new items hold one; a line
 // from its start leaves a front only past its first two parts (its start
-// reads those). `declined`, with nothing
-// changed, for any other line and for a line from its start that keeps an
-// item among its leading ones (an element's open, an indent), and, without
-// a measurer, `width_unknown` for one with a joined word whose width is
-// not known yet (which extend_from's general pass would meet too). The cut, the
-// front's place and the joined word's width are measure_parts' own,
-// written out again on purpose: shared through functions they made this,
-// the walk's commonest measure, dearer (some 7% when tried). The cut
-// stands also in next_part_by, in measure_parts' rest loop and in
-// extend_from's loop, the front's place in measure_parts' settle search
-// and extend_from's settle_word, the start's reading in extend_from, and
-// the joined width in add_run and extend_from; the settled pass over its
-// commonest lines stands again in measure_settled_step (line_ends.h),
-// inline where total fit weighs its lines: a change to one is a change to
-// all.
+// reads those). `declined`, with nothing changed, for any other line and
+// for a line from its start that keeps an item among its leading ones (an
+// element's open, an indent), and, without a measurer, `width_unknown` for
+// one with a joined word whose width is not known yet (which extend_from's
+// general pass would meet too). The cut, the front's place and the joined
+// word's width are measure_parts' own, written out again on purpose: shared
+// through functions they made this, the walk's commonest measure, dearer
+// (some 7% when tried). The cut stands also in next_part_by, in
+// measure_parts' rest loop and in extend_from's loop, the front's place in
+// measure_parts' settle search and extend_from's settle_word, the start's
+// reading in extend_from, and the joined width in add_run and extend_from;
+// the settled pass over its commonest lines stands again in
+// measure_settled_step (line_ends.h), inline where total fit weighs its
+// lines: a change to one is a change to all.
 template <bool Measures, bool Fresh>
 [[gnu::always_inline]] inline plain_pass extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
                                                       std::size_t taken, const knuth* lead, joined_width_memo& memo,

@@ -303,19 +303,18 @@ enum class settled_step : std::uint8_t {
 void read_step_shape(item_records& t, std::size_t taken);
 
 // The walk's commonest measure, inline where the walk weighs its lines:
-// measure_finished_extend of a line that goes on from its settled front
-// (no lead, or an indent) over the newest records, whose new items are
-// words, joined words whose widths are known, spaces and, before the word,
-// items that are neither words, glue nor seams (a span's open or close,
-// nearly always), and that ends in plain spaces after a word, in items
-// kept whole after it (a span's close) and plain spaces or none, or at a
-// soft hyphen. Nearly every line weighed
-// is the one before it and a word more. Anything but `summed` leaves all
-// as it was, for measure_finished_extend or, for a joined word not
-// measured yet, the measure with a measurer. Total fit first learns that
-// word's width with learn_step_width and steps again, which sums the line
-// without that measure going over it from its front; a line it learns no
-// width for still goes to the measure with a measurer.
+// measure_finished_extend of a line that goes on from its settled front (no
+// lead, or an indent) over the newest records, whose new items are words,
+// joined words whose widths are known, spaces and, before the word, items
+// that are neither words, glue nor seams (a span's open or close, nearly
+// always), and that ends in plain spaces after a word, in items kept whole
+// after it (a span's close) and plain spaces or none, or at a soft hyphen.
+// Nearly every line weighed is the one before it and a word more. Anything
+// but `summed` leaves all as it was, for measure_finished_extend or, for a
+// joined word not measured yet, the measure with a measurer. Total fit
+// first learns that word's width with learn_step_width and steps again,
+// which sums the line without that measure going over it from its front; a
+// line it learns no width for still goes to the measure with a measurer.
 //
 // This is extend_plain's settled pass (line_ends.cpp) written out again on
 // purpose, in fewer steps: the cut into parts (read_step_shape), the joined
@@ -361,8 +360,8 @@ void read_step_shape(item_records& t, std::size_t taken);
   settled_sums s{front.measure.width, front.measure.stretch, front.measure.shrink,
                  front.em_weight,     front.em_weighted_size, front.any_glue};
   for (std::size_t i = 0; i < word_at; ++i) s.add(recs[i], false);
-  // At a soft hyphen the front moves before a word after a space or an
-  // open: the sums there.
+  // At a soft hyphen the front moves before the word, after the leading
+  // items: the sums there.
   const settled_sums at_space = s;
   if (joined) {
     const double wd = w.run_advance;
@@ -371,6 +370,7 @@ void read_step_shape(item_records& t, std::size_t taken);
     s.em_weight += wt;
     s.em_weighted_size += w.font_size * wt;
   } else {
+    // Before kept items the other passes add the word as a middle item: a word's two widths are one.
     s.add(w, word_end == size);
   }
   // Before kept items the front moves after the word, as at a plain end.

@@ -708,11 +708,12 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       {w("a"), g(), w("bb"), g(), w("cc"), g(), w("dd"), charlike(0x2003), g(), w("e"), g()},
       like_length_joined_words(),
       // Spans closed just after a word, before spaces or a forced break, and
-      // after joined pieces: the closes (of odd widths, so that a close added
-      // in the middle where the line ends, or out of its order, shows) stay
-      // at the line's end. A space between the word and the close, and an
-      // element of one line feed, are trimmed otherwise.
-      {open(), w("a"), close(0.37), g(), w("bb"), g(), open(), w("cc"), close(0.21), close(0.13), g(), g(), w("wo"),
+      // after joined pieces: the closes stay at the line's end, in their
+      // order. The two after "cc" are of widths whose sums round otherwise
+      // when added the other way round, on most lines that end there. A
+      // space between the word and the close, and an element of one line
+      // feed, are trimmed otherwise.
+      {open(), w("a"), close(0.37), g(), w("bb"), g(), open(), w("cc"), close(0.42), close(0.54), g(), g(), w("wo"),
        soft(), w("rd"), close(0.4), g(), w("d"), g(), close(0.3), g(), w("ee"),
        forced(css::text::zelvar_forced_breaks::short_), g(), w("f"), open(), newline(), close(0.2), g(), w("gg"),
        close(0.17), g()},
@@ -775,10 +776,12 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
       {"joined words",
        {w("a"), g(), w("b"), g(), w("hy"), soft(), w("phen"), soft(), w("at"), soft(), w("ion"), g(), w("b"), g(),
         w("wo"), soft(), w("rd"), g(), w("c"), soft(), w("d"), g(), w("e"), g()}},
+      // The two closes after "rd" are of widths whose sums round otherwise
+      // when added the other way round.
       {"kept ends",
        {w("a"), g(), open(), w("bb"), close(0.05), g(), w("c"), g(), w("dd"), close(0.02), g(), g(), w("e"), g(),
         forced(css::text::zelvar_forced_breaks::short_), w("f"), g(), w("g"), g(), open(), w("wo"), soft(), w("rd"),
-        close(0.03), close(0.06), g(), open(0.01), w("h"), close(0.04), g(), close(0.07), g(), w("i"), g()}},
+        close(2.01), close(2.16), g(), open(0.01), w("h"), close(0.04), g(), close(0.07), g(), w("i"), g()}},
       {"spans opened before words",
        {w("a"), g(), open(0.03), w("bb"), g(), open(), open(0.01), w("hy"), soft(), w("phen"), g(), open(), w("c"),
         soft(), w("d"), g(), hard(), w("e"), g(), w("f"), g(), close(0.04), w("x"), soft(), w("y"), g(),
