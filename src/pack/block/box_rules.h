@@ -198,6 +198,10 @@ struct used_block {
 // An absolutely positioned block's static distances (the two floats of its
 // `absolute_block` type) are measured from the sides `sides` names: the
 // block type does not carry them.
+//
+// Outside list markers keep this function's answers in list_item.cpp's memo
+// (marker_used_style), keyed by the inputs listed there: an input newly read
+// here must join that key.
 struct abs_sides {
   static_pos::static_pos_x x = static_pos::static_pos_x::left;
   static_pos::static_pos_y y = static_pos::static_pos_y::top;

@@ -332,6 +332,8 @@ used_style_ptr kept_block_used_style(const block_type& kind, const page_info& pi
   return e != nullptr ? e->used : nullptr;
 }
 
+// Outside markers keep these answers in list_item.cpp's memo under the
+// inputs listed there: an input newly read here must join that key.
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
                             std::optional<double> height_base, css::box::direction direction,
                             const prepack::block& b, double container_width, double container_height,

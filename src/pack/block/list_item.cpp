@@ -72,11 +72,15 @@ bool page_free(const prepack::block& m, const page_info& pi) {
 // Markers of one style and text share one paragraph record down a list, and
 // the used style of each measured that paragraph again. The rules read of
 // such a block its style, layers and paragraph, named here by address (an
-// entry holds all three), and of the page state its side, writing mode and
-// the job's fonts, dictionaries, loader and log, named by address too and
-// held by the entry as well, since a later pass makes its own. The container's
-// height is left out: only a block in another writing mode reads it, and
-// such a marker takes the general path.
+// entry holds all three), and of the page state its side and the job's
+// fonts, dictionaries, loader and log, named by address too. The
+// dictionaries' store is owned and made afresh for every pass, so an entry
+// holds it and a later pass cannot take its address; the fonts, loader and
+// log are lent by the job, with no owner to hold, and outlive this memo, as
+// the per-thread tables are emptied when each job ends. The page's writing
+// mode is left out, as a marker takes this path only in its style's own, and
+// so is the container's height, which only a block in another writing mode
+// reads.
 struct marker_key {
   const css::style::style* style = nullptr;
   const std::vector<prepack::bg>* layers = nullptr;
@@ -89,7 +93,6 @@ struct marker_key {
   bool has_height_base = false;
   bool right_page = false;
   css::box::direction direction{};
-  css::box::writing_mode writing_mode{};
   friend bool operator==(const marker_key&, const marker_key&) = default;
 };
 
@@ -102,17 +105,18 @@ struct marker_key_hash {
     h = canon::detail::mix(h, reinterpret_cast<std::uintptr_t>(k.loader) ^ reinterpret_cast<std::uintptr_t>(k.log));
     h = canon::detail::mix(h, k.width);
     h = canon::detail::mix(h, k.height_base);
-    return canon::detail::mix(h, (std::size_t(k.has_height_base) << 24) | (std::size_t(k.right_page) << 16) |
-                                     (std::size_t(k.direction) << 8) | std::size_t(k.writing_mode));
+    return canon::detail::mix(h, (std::size_t(k.has_height_base) << 16) | (std::size_t(k.right_page) << 8) |
+                                     std::size_t(k.direction));
   }
 };
 
 struct marker_entry {
-  // Keep the key's addresses from being reused while the entry stands.
+  // Keep the owned records of the key from passing their addresses on while
+  // the entry stands.
   css::style::style_ptr style;
   prepack::list_of<prepack::bg> layers;
   prepack::shared<prepack::para> para;
-  std::shared_ptr<const void> fonts, hyph, loader, log;
+  std::shared_ptr<const void> hyph;
   used_style::used_style_ptr used;
 };
 using marker_memo = keyed_memo::keyed_memo<marker_key, marker_entry, marker_key_hash, 1 << 12>;
@@ -145,15 +149,14 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
                        height_base ? std::bit_cast<std::uint64_t>(*height_base) : 0,
                        height_base.has_value(),
                        is_right_page(pi),
-                       direction,
-                       g.writing_mode};
+                       direction};
   marker_memo& memo = marker_memo::mine();
   if (const marker_entry* e = memo.find(key)) return {m, e->used, pi};
   box_rules::used_block out = general_path();
   // Kept only when the measure left the page state as it was, as a kept
   // answer hands it back.
-  if (same_state(out.pi, pi)) memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg,       para,         g.fonts.ptr(),
-                                  g.hyph.ptr(),        g.loader.ptr(), g.log.ptr(), out.used};
+  if (same_state(out.pi, pi))
+    memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg, para, g.hyph.ptr(), out.used};
   return out;
 }
 

@@ -64,7 +64,7 @@ double split_cost(const split_points& chosen, std::optional<double> rerun_cost, 
 // forced breaks (a leader counting at least x). The style is the paragraph
 // block's handle, which the items made to measure share.
 stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const prepack::para& p, double x);
-stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi, const style_ref& s,
+stages::para_widths para_min_max_with(const line_scan::services& scan, const page_info& pi, const style_ref& s,
                                       const prepack::para& p, double x);
 
 // What the measure takes as a line's width: `lead` (when given) and then

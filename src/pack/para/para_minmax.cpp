@@ -80,7 +80,7 @@ bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev)
 
 }  // namespace
 
-stages::para_widths para_min_max_with(const para_services& sv, const page_info& pi0, const style_ref& style,
+stages::para_widths para_min_max_with(const line_scan::services& scan, const page_info& pi0, const style_ref& style,
                                       const prepack::para& p, double x) {
   if (!style) abort::abort("para_min_max: paragraph without a style");
   const css::style::style& s = *style;
@@ -122,7 +122,7 @@ stages::para_widths para_min_max_with(const para_services& sv, const page_info& 
         continue;
       }
     }
-    line_scan::eval_result ev = sv.scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
+    line_scan::eval_result ev = scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
     if (ev.ev.pi) pi = std::move(*ev.ev.pi);
     rest = ev.rewritten ? std::move(*ev.rewritten) : rest.tail();
     const knuth::knuth& e = ev.ev.item;
@@ -162,9 +162,7 @@ stages::para_widths para_min_max(const page_info& pi, const style_ref& s, const 
   // only, not the line box and total-fit services product_para_services
   // also builds for packing (a table measures every cell's paragraph).
   line_scan::product_services scan(pi);
-  para_services sv;
-  sv.scan = scan.get();
-  return para_min_max_with(sv, pi, s, p, x);
+  return para_min_max_with(scan.get(), pi, s, p, x);
 }
 
 }  // namespace zelvar::pack::para_main

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -41,12 +42,17 @@ prepack::block marker(const css::style::style_ptr& s, std::vector<prepack::span>
   return prepack::block{bc::para{prepack::shared<prepack::para>(std::move(p))}, s};
 }
 
-page_info with_footnote_counter(const page_info& pi, std::int64_t n) {
+template <class Change>
+page_info with_general(const page_info& pi, Change change) {
   general g = *pi.general;
-  g.footnote_counter = n;
+  change(g);
   page_info out = pi;
   out.general = g;
   return out;
+}
+
+page_info with_footnote_counter(const page_info& pi, std::int64_t n) {
+  return with_general(pi, [n](general& g) { g.footnote_counter = n; });
 }
 
 // The kept answer against the general path on the same inputs, asked first
@@ -55,7 +61,12 @@ page_info with_footnote_counter(const page_info& pi, std::int64_t n) {
 TEST(MarkerUsedStyle, AnswersAsTheGeneralPathForEveryInput) {
   canon::reset();
   const test::with_stages stages(counting_measure);
-  const test::page right(true), left(false);
+  const test::page right(true);
+  // Each alike but for one input the key names, the log included, so that
+  // only that input can tell it from the right page.
+  const page_info left = with_general(right.pi, [](general& g) { g.pdf_page_num = 2; });
+  const page_info next_pass =
+      with_general(right.pi, [](general& g) { g.hyph = cell<void>(std::make_shared<int>(0)); });
   // Alike but for the counter, so that a kept answer would be found.
   const page_info counted = with_footnote_counter(right.pi, 1), uncounted = with_footnote_counter(right.pi, 0);
   const auto s = test::styled([](css::style::style& st) {
@@ -80,6 +91,8 @@ TEST(MarkerUsedStyle, AnswersAsTheGeneralPathForEveryInput) {
   const prepack::block two = marker(s, {text, nested});
   const prepack::block other_style = marker(test::styled([](css::style::style&) {}), {text});
   const prepack::block generated = marker(s, {text, prepack::span_alt::leader{}});
+  const prepack::block nested_generated =
+      marker(s, {text, prepack::nested_span{prepack::spans(std::vector<prepack::span>{prepack::span_alt::leader{}})}});
   const prepack::block high = marker(s, {prepack::span_alt::text{prepack::span_text(textbuf::textbuf{{U'\U0010FFFD'}})}});
   const prepack::block changing = marker(s, {text, space, text});
   const prepack::block resetting = marker(resets, {text});
@@ -98,15 +111,17 @@ TEST(MarkerUsedStyle, AnswersAsTheGeneralPathForEveryInput) {
       {"another paragraph", right.pi, 300, direction::ltr, two, 200, 500, true, false},
       {"another style", right.pi, 300, direction::ltr, other_style, 200, 500, true, false},
       {"layers", right.pi, 300, direction::ltr, layered, 200, 500, true, false},
-      {"the other page side", left.pi, 300, direction::ltr, one, 200, 500, true, false},
+      {"the other page side", left, 300, direction::ltr, one, 200, 500, true, false},
       {"right to left", right.pi, 300, direction::rtl, one, 200, 500, true, false},
       {"another width", right.pi, 300, direction::ltr, one, 300, 500, true, false},
       {"another container height", right.pi, 300, direction::ltr, one, 200, 400, true, true},
       {"another height base", right.pi, 100, direction::ltr, one, 200, 500, true, false},
       {"no height base", right.pi, std::nullopt, direction::ltr, one, 200, 500, true, false},
+      {"the next layout pass", next_pass, 300, direction::ltr, one, 200, 500, true, false},
       {"a continuation", right.pi, 300, direction::ltr, continued, 200, 500, false, false},
       {"content that reads the page", right.pi, 300, direction::ltr, generated, 200, 500, false, false},
-      {"the same on another page", left.pi, 300, direction::ltr, generated, 200, 500, false, false},
+      {"the same on another page", left, 300, direction::ltr, generated, 200, 500, false, false},
+      {"the same nested", right.pi, 300, direction::ltr, nested_generated, 200, 500, false, false},
       {"a text the fonts map afresh each time", right.pi, 300, direction::ltr, high, 200, 500, false, false},
       {"a measure that changes the state", right.pi, 300, direction::ltr, changing, 200, 500, false, false},
       {"a reset to the counter's value", counted, 300, direction::ltr, resetting, 200, 500, false, false},

@@ -503,7 +503,7 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
   };
   for (const auto& r : rows) {
     bench b;
-    auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(r.items), 200);
+    auto w = para_min_max_with(b.sv.scan, page(200), para_style(), para_of(r.items), 200);
     EXPECT_DOUBLE_EQ(w.min, r.min) << r.name;
     EXPECT_DOUBLE_EQ(w.max, r.max) << r.name;
   }
@@ -611,7 +611,7 @@ TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
   namespace ti = test::items;
   bench b;
   const auto measure = [&](std::vector<knuth::knuth> items) {
-    return para_min_max_with(b.sv, page(200), para_style(), para_of(std::move(items)), 200);
+    return para_min_max_with(b.sv.scan, page(200), para_style(), para_of(std::move(items)), 200);
   };
   const std::vector<knuth::knuth> next = {ti::word("bb"), ti::glue(), ti::word("c"),
                                           ti::forced(css::text::zelvar_forced_breaks::short_)};
@@ -635,7 +635,7 @@ TEST(ParagraphPacking, AMeasureInsideAMeasureKeepsToItsOwnItems) {
   stages::registry r = stages::stages();
   r.para_min_max = [](const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
     bench inner;
-    return para_min_max_with(inner.sv, pi, s, p, x);
+    return para_min_max_with(inner.sv.scan, pi, s, p, x);
   };
   struct restore {
     stages::registry before;
@@ -670,7 +670,7 @@ TEST(ParagraphPacking, AMeasureInsideAMeasureKeepsToItsOwnItems) {
       {"break before", {ti::word("aaaaaa"), ti::glue(), ib, ti::glue(), ti::word("cc"), end}, 40, 30 + 3 + 63 + 3 + 10},
   };
   for (const auto& [name, items, min, max] : rows) {
-    const auto w = para_min_max_with(b.sv, page(200), para_style(), para_of(items), 200);
+    const auto w = para_min_max_with(b.sv.scan, page(200), para_style(), para_of(items), 200);
     EXPECT_DOUBLE_EQ(w.min, min) << name;
     EXPECT_DOUBLE_EQ(w.max, max) << name;
   }
@@ -695,7 +695,7 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   };
   const page_info before = page(200);
   const auto w = para_min_max_with(
-      b.sv, before, para_style(),
+      b.sv.scan, before, para_style(),
       para_of({ti::word("aaaaa"), knuth::knuth_alt::footnote{}, ti::glue(), ti::word("bb"),
                ti::forced(css::text::zelvar_forced_breaks::short_)}),
       200);
