@@ -129,10 +129,8 @@ R set_in_copy(Set&& set, Parts&&... parts) {
 
 // A text box's fields for measuring to set: width and graphemes are left
 // for measure_into, which sets both, and the styles are the lent handle.
-// Every field of text_common is named, as remapped_fields names them.
-static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
-              "unmeasured_fields names every field of text_common");
-[[gnu::always_inline]] inline text_common unmeasured_fields(const text_common& t, mapping_memo* memo) {
+[[gnu::always_inline]] inline text_common unmeasured_fields(const text_common& source, mapping_memo* memo) {
+  const text_common& t = every_field_listed(source);
   return text_common{.width = 0,
                      .graphemes = {},
                      .styles = styles_for(t.styles, memo),

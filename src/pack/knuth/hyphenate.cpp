@@ -56,7 +56,7 @@ struct word_cut {
   // value-initialised, and the box again for its kind), and a kind moved in
   // as a variant is visited to be moved and again to be destroyed.
   knuth piece(std::size_t i) const {
-    const text_common& t = word->t;
+    const text_common& t = every_field_listed(word->t);
     // Unmeasured, width and graphemes left for measuring to fill. The
     // memo's own texts: a word cut again shares them.
     return knuth(std::in_place_type<knuth_alt::box>,

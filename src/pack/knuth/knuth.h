@@ -206,7 +206,7 @@ inline std::weak_ordering operator<=>(const styles_ref& a, const styles_ref& b) 
 // handed out as handles without a count each: a walk evaluates thousands of
 // items of a paragraph's few records, and each evaluated item holds a
 // handle. The references not handed out go back when this ends. Used on
-// one thread (it holds no lock; a walk's memo, mapping_memo, holds one).
+// one thread, with no lock: each walk's mapping_memo holds its own credits.
 // Every slot in use holds one reference at least, so that its record stays
 // alive and its address is not reused while it is kept.
 class styles_credits {
@@ -272,7 +272,8 @@ class styles_credits {
 // Handles given up together, as a chain of list cells is freed: the
 // handles on one record given up one after another are counted down at
 // once when another record's comes, or when this ends. Used on one thread,
-// within one call.
+// within one call. FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld
+// holds the counts left to those of freeing each cell whole.
 class styles_releases {
  public:
   styles_releases() = default;
@@ -333,6 +334,15 @@ struct text_common {
   const maybe_first_line& first_line() const { return styles->first_line; }
   ZELVAR_PACK_ORDER(text_common)
 };
+// t, as read by the places that make a text_common field by field from
+// another, where a field left out of their list would quietly take its
+// default: unmeasured_fields, remapped_fields, word_cut::piece and
+// overflow_wrap's seq. The binding names every field, so that one added to
+// text_common stops the build here, to be named in each of them too.
+[[gnu::always_inline]] inline const text_common& every_field_listed(const text_common& t) {
+  [[maybe_unused]] const auto& [width, graphemes, styles, direction, writing_mode] = t;
+  return t;
+}
 
 // How wide a character-like space is.
 namespace space_width_alt {
@@ -637,6 +647,8 @@ static_assert(std::is_trivially_destructible_v<real>);
 // Their styles handles go to the chain's releases: a line's words, spaces
 // and hyphens mostly share one record, whose count then goes down once a
 // run of them, not once a cell.
+// FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld holds this way to the
+// counts and frees the item's own destructor leaves.
 template <>
 struct cell_element<knuth> {
   using releases = styles_releases;

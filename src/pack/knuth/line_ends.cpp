@@ -219,7 +219,7 @@ mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_comm
 text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
   // The width, graphemes and styles, and the direction and writing mode
   // sharing the last word: a field added to text_common must be named here
-  // and in word_cut::piece too, or the box made would go without it.
+  // and in word_cut::piece and unmeasured_fields too, or the box made would go without it.
   static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
                 "remapped_fields names every field of text_common");
   mapped_text mt = map_for_line(m, n, t, text);

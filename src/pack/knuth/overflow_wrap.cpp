@@ -85,7 +85,8 @@ const shared_text* carried_text(const knuth& k) {
   return nullptr;
 }
 
-knuth seq(const text_common& base, grapheme_view gs, real width, style_ref style) {
+knuth seq(const text_common& source, grapheme_view gs, real width, style_ref style) {
+  const text_common& base = every_field_listed(source);
   // Shares the base's styles record where the piece keeps its style.
   styles_ref styles = style.ptr() == base.style().ptr()
                           ? base.styles

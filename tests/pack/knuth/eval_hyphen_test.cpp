@@ -333,8 +333,9 @@ TEST(ItemEvaluation, LentStylesMatchCopiedOnesAndAllComeBack) {
   // copies the item's handle. Six records (more than the memo keeps at
   // once), in turns and in runs, and more evaluations of each than a
   // batch: every item must come out as the plain way makes it, on the
-  // same record, and once the memo and the items are gone each record
-  // must hold only the handles that were there before.
+  // same record; once the memo is gone each record must hold one handle
+  // more for each item lent it, and once the items are gone only the
+  // handles that were there before.
   keyed_measurer m;
   const eval_in in{2, std::nullopt, css::box::direction::ltr, 100};
   std::vector<styles_ref> records;
@@ -364,24 +365,24 @@ TEST(ItemEvaluation, LentStylesMatchCopiedOnesAndAllComeBack) {
     for (std::size_t k = 0; k < 600; ++k) sources.push_back(item_of(o.pick(k)));
     std::vector<std::size_t> before;
     for (const styles_ref& r : records) before.push_back(r.holders());
-    std::vector<bool> used(records.size());
-    for (std::size_t k = 0; k < 600; ++k) used[o.pick(k) % records.size()] = true;
+    std::vector<std::size_t> lent_of(records.size());
+    for (std::size_t k = 0; k < 600; ++k) ++lent_of[o.pick(k) % records.size()];
     {
       std::vector<knuth> lent;
-      mapping_memo memo;
-      for (const knuth& item : sources) {
-        const eval_item_out plain = eval_item_with(m, in, page_info{}, item, {});
-        eval_item_out through = eval_item_with(m, in, page_info{}, item, {}, memo);
-        ASSERT_EQ(through.item, plain.item);
-        ASSERT_TRUE(styles_held(through.item)->same(*styles_held(item)));
-        lent.push_back(std::move(through.item));
-      }
-      // Each lent handle counts while its item lives.
-      for (std::size_t i = 0; i < records.size(); ++i) {
-        if (used[i]) {
-          EXPECT_GT(records[i].holders(), before[i]) << i;
+      {
+        mapping_memo memo;
+        for (const knuth& item : sources) {
+          const eval_item_out plain = eval_item_with(m, in, page_info{}, item, {});
+          eval_item_out through = eval_item_with(m, in, page_info{}, item, {}, memo);
+          ASSERT_EQ(through.item, plain.item);
+          ASSERT_TRUE(styles_held(through.item)->same(*styles_held(item)));
+          lent.push_back(std::move(through.item));
         }
       }
+      // With the memo gone, its references not lent are back: each lent
+      // handle counts once while its item lives.
+      for (std::size_t i = 0; i < records.size(); ++i)
+        EXPECT_EQ(records[i].holders(), before[i] + lent_of[i]) << i;
     }
     for (std::size_t i = 0; i < records.size(); ++i) EXPECT_EQ(records[i].holders(), before[i]) << i;
   }
