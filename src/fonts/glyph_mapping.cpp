@@ -519,7 +519,10 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
 // have their runs of marks sorted, and every code point below U+0300 has
 // modified combining class 0 (char_class.cpp), so a text below it holds no
 // mark. map_text_runs maps such a text where it lies; every other text
-// goes through preprocess_text, the general way.
+// goes through preprocess_text, the general way. A text wholly below
+// U+0300 is Latin or Common, never Syriac, so only the default shaper's
+// texts come this way: the shaper check is a guard, kept so that a
+// script whose shaper does more than sort marks is never let through.
 bool left_as_it_is(std::uint32_t script, std::u32string_view text) {
   using glyphery::char_class::shaper;
   const shaper s = glyphery::char_class::shaper_class(script);

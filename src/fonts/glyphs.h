@@ -78,8 +78,14 @@ class used_font_graphemes : public grapheme_source {
  public:
   // Borrows both: a source lives for one mapping, inside its caller's
   // hold on the log and the face, and a copy of each cost a log copy and
-  // two atomic counts per run shaped.
+  // two atomic counts per run shaped. A temporary would die before the
+  // source does, and a copy could be kept past its caller's hold: both
+  // are refused.
   used_font_graphemes(const log::log& g, const font_ref& font) : log_(g), font_(font) {}
+  used_font_graphemes(log::log&&, const font_ref&) = delete;
+  used_font_graphemes(const log::log&, font_ref&&) = delete;
+  used_font_graphemes(const used_font_graphemes&) = delete;
+  used_font_graphemes& operator=(const used_font_graphemes&) = delete;
   const grapheme* lookup(std::uint16_t glyph) override { return font_.font->glyphs.lookup(glyph); }
   grapheme new_glyph_grapheme(std::uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
                               std::uint8_t variation) override {

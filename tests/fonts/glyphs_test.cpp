@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <type_traits>
 
 #include "font_job.h"
 #include "fonts/glyph_image.h"
@@ -16,6 +17,13 @@
 
 namespace zelvar::fonts {
 namespace {
+
+// The glyph source borrows its log and face: it must not be made from a
+// temporary that dies before it, nor copied past its maker's hold.
+static_assert(std::is_constructible_v<used_font_graphemes, const log::log&, const font_ref&>);
+static_assert(!std::is_constructible_v<used_font_graphemes, log::log, const font_ref&>);
+static_assert(!std::is_constructible_v<used_font_graphemes, const log::log&, font_ref>);
+static_assert(!std::is_copy_constructible_v<used_font_graphemes>);
 
 grapheme of(double advance_em, std::u32string chars = U"x", place_adjust place = adjust_none{}) {
   auto g = std::make_shared<shaped_glyph>();

@@ -115,6 +115,24 @@ TEST(TextRuns, ScriptsSplitIntoRunsOfTheirOwn) {
   EXPECT_EQ(mixed[2].front().base_glyph->glyph.font_ref.font->data->info().family_name, "Noto Naskh Arabic");
 }
 
+// A joiner is looked up in the face of the glyph just before it, not in
+// the run's first face: here the text face has the joiner too, so asking
+// it would cut the emoji sequence in three.
+TEST(TextRuns, AJoinerLooksInTheFaceOfTheGlyphBeforeIt) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto runs = text_of(job, *req, U"ab\U0001F469\u200D\U0001F4BB");
+  auto family = [](const grapheme& g) { return g.base_glyph->glyph.font_ref.font->data->info().family_name; };
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_EQ(runs[0].size(), 2u);
+  EXPECT_EQ(chars(runs[0]), U"ab");
+  EXPECT_EQ(family(runs[0][0]), "DejaVu Serif");
+  ASSERT_EQ(runs[1].size(), 1u);
+  EXPECT_EQ(chars(runs[1]), U"\U0001F469\u200D\U0001F4BB");
+  EXPECT_EQ(family(runs[1][0]), "Noto Color Emoji");
+}
+
 std::vector<grapheme> joined(const std::vector<std::vector<grapheme>>& runs) {
   std::vector<grapheme> out;
   for (const auto& r : runs) out.insert(out.end(), r.begin(), r.end());
@@ -182,7 +200,8 @@ void expect_alike(const std::vector<grapheme>& a, const std::vector<grapheme>& b
 // lent from a hit, lent from the entry just made, or given when a long run
 // may not take an occupied slot. Each must equal map_text's runs end to end,
 // in either order of asking, glyphs looked up or not kept by the look-up
-// cache, joiners made in their base's face.
+// cache, and texts with joiners. Both ways split the text alike, so which
+// face a joiner takes is checked on its own, with fixed faces.
 TEST(TextRuns, SharedMappingsJoinTheRunsHoweverTheCacheHoldsThem) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   const std::u32string texts[] = {
@@ -242,7 +261,8 @@ TEST(TextRuns, SharedMappingsJoinTheRunsHoweverTheCacheHoldsThem) {
 // mark at all is mapped as it stands. Each pair holds the same marks in
 // two orders (in Latin and Greek, default-shaper scripts, in Syriac, and
 // in a text of two scripts): both must map alike, and unlike a text whose
-// marks differ.
+// marks differ. No pinned face has Syriac, so its base takes marks the
+// default face has: with Syriac marks both orders would fall back alike.
 TEST(TextRuns, MarksAreOrderedBeforeShapingWhereverTheyStand) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   font_job job(true);
@@ -252,7 +272,7 @@ TEST(TextRuns, MarksAreOrderedBeforeShapingWhereverTheyStand) {
       {U"a\u0301\u0323", U"a\u0323\u0301"},
       {U"xa\u0301\u0323b", U"xa\u0323\u0301b"},
       {U"\u03B1\u0301\u0323", U"\u03B1\u0323\u0301"},
-      {U"\u0710\u0730\u0742", U"\u0710\u0742\u0730"},
+      {U"\u0710\u0301\u0323", U"\u0710\u0323\u0301"},
       {U"a\u0301\u0323 \u0627\u0628", U"a\u0323\u0301 \u0627\u0628"},
   };
   for (std::size_t i = 0; i < std::size(pairs); ++i) {

@@ -115,6 +115,9 @@ text preprocess_text(uint32_t script, text t) {
     case shaper::thai_lao: glyphery::thai_lao::preprocess_thai_lao(t); return t;
     case shaper::indic: glyphery::indic::preprocess_indic(t, script); return t;
     case shaper::khmer: glyphery::khmer::preprocess_khmer(t); return t;
+    // glyph_mapping.cpp's left_as_it_is skips this call for these
+    // shapers' texts wholly below U+0300, having found they hold no mark:
+    // whatever is added here for them must be added there too.
     case shaper::syriac:
     case shaper::default_shaper: break;
   }
