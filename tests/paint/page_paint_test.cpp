@@ -38,6 +38,7 @@ namespace zelvar::writepdf::page_content {
 namespace {
 
 namespace alt = pack::box_content_alt;
+using paint_test::with_abs;
 namespace cb = css::box;
 using paint_test::make_style;
 
@@ -965,12 +966,6 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
     pack::box b = page_box(0, inner.box_y, 300, 40, make_style(edit));
     b.box_content = alt::boxes{pack::boxes(std::vector<pack::box>{std::move(inner)})};
     return b;
-  };
-  // `para` with the positioned box `abs` after its lines.
-  auto with_abs = [](pack::box para, pack::box abs) {
-    const auto content = pack::shared<pack::box_content>(para.box_content);
-    para.box_content = alt::with_abs{content, pack::boxes(std::vector<pack::box>{std::move(abs)})};
-    return para;
   };
   struct page_case {
     const char* what;

@@ -17,6 +17,7 @@ namespace zelvar::writepdf::stacking_context {
 namespace {
 
 namespace alt = pack::box_content_alt;
+using paint_test::with_abs;
 namespace cb = css::box;
 using paint_test::make_style;
 using paint_test::style_edit;
@@ -433,11 +434,6 @@ TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
     p.box_style = make_style();
     p.box_content = alt::para{pack::paraboxes(std::move(items))};
     return p;
-  };
-  auto with_abs = [](pack::box para, pack::box abs) {
-    const auto content = pack::shared<pack::box_content>(para.box_content);
-    para.box_content = alt::with_abs{content, pack::boxes(std::vector<pack::box>{std::move(abs)})};
-    return para;
   };
   struct para_case {
     const char* what;

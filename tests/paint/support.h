@@ -7,6 +7,7 @@
 #include "css/style/style.h"
 
 #include "gir/gir.h"
+#include "pack/paginator/box.h"
 #include "paint/writegir.h"
 #include "pdf/bulkio.h"
 
@@ -50,5 +51,13 @@ inline css::style::style_ptr make_style(const style_edit& edit = {}) {
 }
 
 inline std::string write_form(const gir::graphics_object& tree) { return stream().form(tree); }
+
+// `box` with the positioned box `abs` after its own content (its lines, for
+// a paragraph).
+inline pack::box with_abs(pack::box box, pack::box abs) {
+  const auto content = pack::shared<pack::box_content>(box.box_content);
+  box.box_content = pack::box_content_alt::with_abs{content, pack::boxes(std::vector<pack::box>{std::move(abs)})};
+  return box;
+}
 
 }  // namespace zelvar::paint_test
