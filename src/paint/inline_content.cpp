@@ -403,6 +403,15 @@ bool drops_decorations(const write_info& ctx, const css::style::style* own) {
 void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested_spanbox& span,
                    const sc::inline_item_list& items, drawings& out, text_deco::text_deco_accum& state);
 
+// ctx, or when `drop` a copy of it without the text decorations, kept in
+// `keep`: the context is copied only where decorations are dropped.
+const write_info& without_decorations(const write_info& ctx, bool drop, changed_context& keep) {
+  if (!drop) return ctx;
+  keep = ctx;
+  keep->text_decos.clear();
+  return *keep;
+}
+
 // A plain span, as paint_inline_node paints the node of a span that holds
 // more (or begins a context of its own, which a plain span does not).
 void paint_plain_span(const write_info& ctx, sc::sc_label label, const sc::inline_item& item, drawings& out,
@@ -411,11 +420,8 @@ void paint_plain_span(const write_info& ctx, sc::sc_label label, const sc::inlin
   const pack::nested_spanbox& span = *item.span;
   decorate_up_to(ctx, state, span_extent(span), out);
   changed_context undecorated;
-  if (drops_decorations(ctx, span.spanbox_style.ptr().get())) {
-    undecorated = ctx;
-    undecorated->text_decos.clear();
-  }
-  paint_spanbox(undecorated ? *undecorated : ctx, label, span,
+  paint_spanbox(without_decorations(ctx, drops_decorations(ctx, span.spanbox_style.ptr().get()), undecorated), label,
+                span,
                 sc::inline_item_list(span.spanbox_content, span.spanbox_content_order, item.label), out, state);
 }
 
@@ -436,24 +442,18 @@ void paint_inline_node(const write_info& ctx, const css::style::style& style, sc
     // An atomic inline drops the line's decorations; the context is copied
     // only when there are some to drop.
     changed_context undecorated;
-    if (std::holds_alternative<nb::inline_box>(node.info.box) && !ctx.text_decos.empty()) {
-      undecorated = ctx;
-      undecorated->text_decos.clear();
-    }
-    paint_sc_node(undecorated ? *undecorated : ctx, begun->label, node, out);
+    paint_sc_node(without_decorations(ctx, std::holds_alternative<nb::inline_box>(node.info.box) &&
+                                               !ctx.text_decos.empty(),
+                                      undecorated),
+                  begun->label, node, out);
     if (std::holds_alternative<nb::spanbox>(node.info.box) && extent)
       text_deco::advance_in_place(state, extent->first, extent->second);
     return;
   }
   // The context is copied only where the node drops the decorations.
-  const write_info* use = &ctx;
   changed_context undecorated;
-  if (drops_decorations(ctx, sc::sc_node_style(node.info.box))) {
-    undecorated = ctx;
-    undecorated->text_decos.clear();
-    use = &*undecorated;
-  }
-  const write_info& c = *use;
+  const write_info& c =
+      without_decorations(ctx, drops_decorations(ctx, sc::sc_node_style(node.info.box)), undecorated);
   if (std::holds_alternative<nb::inline_box>(node.info.box)) {
     // Its lines cast their own shadows; the line around it must not cast
     // them a second time.

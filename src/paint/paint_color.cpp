@@ -145,6 +145,15 @@ gir::graphics_object stroke_color_object(const paint_color& p, gir::conversion c
   return gir::to_graphics_object(stroke_color_ops(p, conv));
 }
 
+namespace {
+// Whether a colour kept with its conversion draws as p does under conv: the
+// test of the kept last drawings below.
+bool same_drawing(const paint_color& kept, gir::conversion kept_conv, const paint_color& p, gir::conversion conv) {
+  return same_color_bits(kept.color, p.color) && same_bits(kept.opacity, p.opacity) &&
+         kept.overprint == p.overprint && kept_conv == conv;
+}
+}  // namespace
+
 const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p, gir::conversion conv) {
   struct kept {
     bool valid = false;
@@ -153,8 +162,7 @@ const std::vector<gir::graphics_object>& stroke_color_nodes(const paint_color& p
     std::vector<gir::graphics_object> nodes;
   };
   thread_local kept k;
-  if (k.valid && same_color_bits(k.colour.color, p.color) && same_bits(k.colour.opacity, p.opacity) &&
-      k.colour.overprint == p.overprint && k.conv == conv)
+  if (k.valid && same_drawing(k.colour, k.conv, p, conv))
     return k.nodes;
   k.nodes.clear();
   for (const auto& op : stroke_color_ops(p, conv)) k.nodes.push_back(gir::to_graphics_object(op));
@@ -171,8 +179,7 @@ gir::graphics_object fill_color_object(const paint_color& p, gir::conversion con
     gir::graphics_object object;
   };
   thread_local kept k;
-  if (k.valid && same_color_bits(k.colour.color, p.color) && same_bits(k.colour.opacity, p.opacity) &&
-      k.colour.overprint == p.overprint && k.conv == conv)
+  if (k.valid && same_drawing(k.colour, k.conv, p, conv))
     return k.object;
   k.valid = false;
   k.object = gir::to_graphics_object(fill_color_ops(p, conv));

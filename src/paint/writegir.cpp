@@ -250,7 +250,6 @@ struct walker {
     const std::uint8_t kind = text::encoding_kind(encoding);
     with_codes(encoding, [&](std::size_t width, bool hex, const auto& code) {
       batch_codes(encoding, kind, width, hex, code, shown);
-      return true;
     });
   }
   // batch_string's string, with the encoding's kind and its way of writing
@@ -328,7 +327,6 @@ struct walker {
             batch_codes(show.encoding, kind, width, hex, code, {glyphs + at, std::max(at, next) - at});
             at = next;
           }
-          return true;
         });
         w.end_show_adjusted();
         continue;

@@ -216,12 +216,9 @@ mapped_text map_for_line(const text_measurer& m, std::int64_t n, const text_comm
 // graphemes counted up only to be replaced by the mapping's, which are
 // taken over here. Every field of text_common is named (as word_cut::piece
 // names them in hyphenate.cpp).
-text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& t, const std::u32string& text) {
-  // The width, graphemes and styles, and the direction and writing mode
-  // sharing the last word: a field added to text_common must be named here
-  // and in word_cut::piece and unmeasured_fields too, or the box made would go without it.
-  static_assert(sizeof(text_common) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref) + alignof(real),
-                "remapped_fields names every field of text_common");
+text_common remapped_fields(const text_measurer& m, std::int64_t n, const text_common& source,
+                            const std::u32string& text) {
+  const text_common& t = every_field_listed(source);
   mapped_text mt = map_for_line(m, n, t, text);
   return text_common{.width = mt.advance,
                      .graphemes = std::move(mt.graphemes),
@@ -1266,7 +1263,7 @@ template <bool Measures, bool Fresh>
     // order, the last at the line's end, one part each.
     moved = {width, stretch, shrink, em_weight, em_weighted_size, any_glue};
     moved_parts = parts;
-    settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+    settled_sums s = moved;
     for (std::size_t i = size; i < kept_end; ++i) s.add(recs[i], i + 1 == kept_end);
     width = s.width, stretch = s.stretch, shrink = s.shrink;
     em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;

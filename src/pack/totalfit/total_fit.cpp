@@ -832,11 +832,11 @@ class call_store {
 class soln_store {
  public:
   // Made at every break the walk accepts: the chunk's making is kept out
-  // of line, so that this inlines.
+  // of line, so that this inlines. The run is storage only: each caller
+  // makes every solution in it (std::construct_at), written once.
   std::span<soln> make(std::size_t n) {
     if (static_cast<std::size_t>(end_ - free_) < n) [[unlikely]]
       grow(n);
-    std::uninitialized_default_construct_n(free_, n);
     std::span<soln> out(free_, n);
     free_ += n;
     return out;
@@ -1919,7 +1919,7 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
     const soln_draft& d = drafts[i];
     path_node& node = nodes_.make();
     node_into(node, d, &p);
-    kept[i] = soln_of(d, node);
+    std::construct_at(&kept[i], soln_of(d, node));
   }
   p.solns = kept;
   return &p;
@@ -2268,7 +2268,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
   const std::span<soln> first = solns_.make(1);
-  first[0] = soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin};
+  std::construct_at(&first[0], soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
   start->solns = first;
 
   walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
