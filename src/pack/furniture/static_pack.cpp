@@ -2,6 +2,7 @@
 // the box's content area, then rows align on a shared baseline and side
 // columns share their height by what their boxes measured.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <variant>
@@ -45,7 +46,19 @@ bool is_baseline(const css::style::style& s) {
   return k && *k == box::vertical_align_keyword::baseline;
 }
 
+// A style already without margins is kept as it is, not copied: the
+// content's used style is remembered by the identity of its style, and a
+// fresh copy on every page would miss it each time. Only a +0 is "without":
+// a -0 margin is replaced, as before.
+bool no_margin(const box::margin& m) {
+  const auto* l = std::get_if<box::margin_length>(&m);
+  return l && !std::signbit(l->value) && l->value == 0;
+}
+
 css::style::style_ptr without_margins(const css::style::style_ptr& s) {
+  if (no_margin(s->margin_top) && no_margin(s->margin_right) && no_margin(s->margin_bottom) &&
+      no_margin(s->margin_left))
+    return s;
   auto out = std::make_shared<css::style::style>(*s);
   out->margin_top = out->margin_right = out->margin_bottom = out->margin_left = box::margin_length{0};
   return out;

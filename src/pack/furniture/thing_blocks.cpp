@@ -15,9 +15,12 @@ prepack::thing::walk_env walk_of(const content_env& env) {
   return {env.log, env.loader, env.fonts, env.docs, false, nullptr, env.host, nullptr};
 }
 
+// The anonymous style is the box style's remembered one, not a fresh copy:
+// every page makes its margin content anew from the same box style, and one
+// record lets what is kept by a style's identity be found on the next page.
 prepack::block block_of_things(const content_env& env, const css::style::style_ptr& box_style,
                                const prepack::thing::things& things) {
-  return prepack::thing::container_block(env.log, env.loader, css::style::make_anonymous_box_style(box_style),
+  return prepack::thing::container_block(env.log, env.loader, css::style::anonymous_box_style(box_style),
                                          prepack::element_origin_alt::page_margin_box{},
                                          prepack::element_type_alt::original{}, {}, things);
 }
@@ -28,7 +31,7 @@ prepack::block items_block(const content_env& env, const css::style::style_ptr& 
                            const gen::page_content_context& context, const std::vector<css::content::content0>& items,
                            images::images& cache) {
   gen::things_result t =
-      gen::content_things(walk_of(env), context, css::style::make_anonymous_box_style(box_style), items,
+      gen::content_things(walk_of(env), context, css::style::anonymous_box_style(box_style), items,
                           std::move(cache));
   cache = std::move(t.cache);
   return block_of_things(env, box_style, t.things);

@@ -2,6 +2,7 @@
 // widest piece between two break opportunities, and the widest line between
 // two forced breaks, each trimmed as a line end trims it.
 #include <algorithm>
+#include <utility>
 
 #include "base/abort.h"
 #include "css/style/style.h"
@@ -73,9 +74,11 @@ struct measure_lists {
   }
 };
 
-bool opens_break(const knuth::knuth& e, const std::optional<knuth::knuth>& prev) {
+// Whether a glue after the previous item may break is all the measure reads
+// of that item, so it keeps the answer rather than a copy of the item.
+bool opens_break(const knuth::knuth& e, bool glue_may_break_after_prev) {
   if (std::holds_alternative<knuth::knuth_alt::penalty>(e)) return true;
-  return std::holds_alternative<knuth::knuth_alt::glue>(e) && prev && knuth::glue_may_break_after(*prev);
+  return std::holds_alternative<knuth::knuth_alt::glue>(e) && glue_may_break_after_prev;
 }
 
 }  // namespace
@@ -96,7 +99,7 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
   thread_lease<measure_lists> lease;
   knuth_vec& segment = lease.get().segment;
   knuth_vec& line = lease.get().line;
-  std::optional<knuth::knuth> prev;
+  bool prev_breakable = false;  // a glue right after the previous item may break
   double m1 = 0, m2 = 0;
   auto line_with_indent = [&](const knuth_vec& l) {
     const std::optional<knuth::knuth> ind = knuth::indent_item(indent, n);
@@ -117,7 +120,7 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
         pi = mm.pi;
         segment.push_back(with_width(*ib, mm.widths.min));
         line.push_back(with_width(*ib, mm.widths.max));
-        prev = k;
+        prev_breakable = knuth::glue_may_break_after(k);
         rest = rest.tail();
         continue;
       }
@@ -125,26 +128,28 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
     line_scan::eval_result ev = scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
     if (ev.ev.pi) pi = std::move(*ev.ev.pi);
     rest = ev.rewritten ? std::move(*ev.rewritten) : rest.tail();
-    const knuth::knuth& e = ev.ev.item;
+    // The evaluated item is this step's own: the line list, its last use,
+    // takes it.
+    knuth::knuth& e = ev.ev.item;
     if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
       segment.push_back(e);
       m1 = std::max<double>(m1, segment_width(segment));
-      line.push_back(e);
+      line.push_back(std::move(e));
       m2 = std::max<double>(m2, line_with_indent(line));
       ++n;
       segment.clear();
       line.clear();
-      prev.reset();
-    } else if (opens_break(e, prev)) {
+      prev_breakable = false;
+    } else if (opens_break(e, prev_breakable)) {
       segment.push_back(e);
       m1 = std::max<double>(m1, segment_width(segment));
       segment.clear();
-      line.push_back(e);
-      prev = e;
+      prev_breakable = knuth::glue_may_break_after(e);
+      line.push_back(std::move(e));
     } else {
       segment.push_back(e);
-      line.push_back(e);
-      prev = e;
+      prev_breakable = knuth::glue_may_break_after(e);
+      line.push_back(std::move(e));
     }
   }
   m1 = std::max<double>(m1, segment_width(segment));

@@ -75,7 +75,7 @@ prepack::colgroup inherit_colgroup_background(prepack::colgroup group) {
   return group;
 }
 
-prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& columns, prepack::rowgroup group) {
+prepack::rowgroup inherit_row_backgrounds_in_full(const std::vector<prepack::col>& columns, prepack::rowgroup group) {
   std::vector<prepack::row> rows = *group.rowgroup_content;
   for (auto& row : rows) {
     const css::color::color& own = style_background(row.row_style);
@@ -89,6 +89,20 @@ prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& colum
   }
   group.rowgroup_content = std::move(rows);
   return group;
+}
+
+// Most tables colour no row, group or column: then with_background hands
+// every cell back as it is, and the group is kept rather than rebuilt equal
+// (inherit_row_backgrounds_in_full being the general way).
+prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& columns, prepack::rowgroup group) {
+  const auto clear = [](const css::color::color& c) { return css::color::is_transparent(c); };
+  const bool nothing_to_give =
+      std::all_of(columns.begin(), columns.end(), [&](const prepack::col& c) { return clear(c.col_bg_color); }) &&
+      clear(style_background(group.rowgroup_style)) &&
+      std::all_of(group.rowgroup_content->begin(), group.rowgroup_content->end(),
+                  [&](const prepack::row& r) { return clear(style_background(r.row_style)); });
+  if (nothing_to_give) return group;
+  return inherit_row_backgrounds_in_full(columns, std::move(group));
 }
 
 std::vector<prepack::row> reverse_rows_for_rtl(std::vector<prepack::row> rows) {

@@ -39,7 +39,11 @@ std::pair<double, double> cell_min_max(page_info& pi, const css::style::style& t
                                        const prepack::cell0& cell, double avail);
 
 prepack::colgroup inherit_colgroup_background(prepack::colgroup group);
+// Row, group and column colours onto the cells that have none of their
+// own; a group with no colour to give is handed back as it is.
 prepack::rowgroup inherit_row_backgrounds(const std::vector<prepack::col>& columns, prepack::rowgroup group);
+// The same with every row and cell rebuilt, whatever the colours.
+prepack::rowgroup inherit_row_backgrounds_in_full(const std::vector<prepack::col>& columns, prepack::rowgroup group);
 // Each row's entries in reverse order, a spanning entry moving together
 // with the placeholders that continue it.
 std::vector<prepack::row> reverse_rows_for_rtl(std::vector<prepack::row> rows);

@@ -17,6 +17,7 @@
 #include "pack/paginator/page_counters.h"
 #include "pack/paginator/user_annot.h"
 #include "pack/wire/wire.h"
+#include "prepack/record_pool.h"
 
 namespace zelvar::pack::page_walk {
 
@@ -105,11 +106,13 @@ std::int64_t column_ids_taken(const page_info& pi) {
   return ids ? *ids : 0;
 }
 
+// A making asks this of every stage it compares: the copy is built in its
+// record, not moved there through a value.
 page_info with_totals(const page_info& pi, const list_of<std::int64_t>& totals) {
-  general g = *pi.general;
-  g.user_pages_totals = totals;
+  auto g = prepack::make_record<general>(*pi.general);
+  g->user_pages_totals = totals;
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
+  out.general = shared<general>::adopt(std::move(g));
   return out;
 }
 

@@ -119,6 +119,23 @@ TEST(MarginBoxContent, GeneratedContentWithThePageCounter) {
   EXPECT_EQ(fixed[1].staticbox_area, (areas::area{800, 750, 100, 300}));
 }
 
+TEST(MarginBoxContent, PagesShareTheContentStyle) {
+  // Each page makes its content anew, but from the same box style: the
+  // content's style is one record, so what is remembered by a style's
+  // identity (its used style) is found on the next page.
+  page_env env;
+  test::page_setup setup;
+  setup.region(region::top_center, showing({counter("page")}));
+  const auto first = env.make(env.page(setup, 2));
+  const auto second = env.make(env.page(setup, 3));
+  const auto& a = first.stuff.top_row.static_boxes[2].staticbox_content;
+  const auto& b = second.stuff.top_row.static_boxes[2].staticbox_content;
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(block_text(**a), "2");
+  EXPECT_EQ(block_text(**b), "3");
+  EXPECT_EQ((*a)->block_style.ptr().get(), (*b)->block_style.ptr().get());
+}
+
 TEST(MarginBoxContent, NoneAndNormalMakeNoBoxes) {
   page_env env;
   test::page_setup setup;

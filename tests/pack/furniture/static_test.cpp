@@ -289,6 +289,35 @@ TEST(MarginBoxPacking, ContentIsLaidOutAndAligned) {
   }
 }
 
+TEST(MarginBoxPacking, ContentLosesItsMarginsAndKeepsAStyleWithoutThem) {
+  // A style with no margins is the content's own record on every page, so
+  // what is remembered by a style's identity is found again; any other
+  // margin, a -0 too, is replaced by +0.
+  const areas::area a{100, 0, 0, 200};
+  struct margin_case {
+    const char* what;
+    double top;
+    bool same_record;
+  };
+  const margin_case cases[] = {{"+0 kept", 0.0, true}, {"-0 replaced", -0.0, false}, {"7 replaced", 7, false}};
+  for (const auto& c : cases) {
+    prepack::block content = tall(20);
+    auto s = std::make_shared<css::style::style>(*content.block_style);
+    s->margin_top = box::margin_length{c.top};
+    content.block_style = css::style::style_ptr(s);
+    const auto [boxes, pi] = pack_staticbox_list(bleed, styled_page(), {margin(region::top_left, a, content)});
+    ASSERT_EQ(boxes.size(), 1u) << c.what;
+    ASSERT_TRUE(boxes[0].margin_content) << c.what;
+    const css::style::style_ptr& packed = boxes[0].margin_content->box_style.ptr();
+    EXPECT_EQ(packed.get() == s.get(), c.same_record) << c.what;
+    const auto* top = std::get_if<box::margin_length>(&packed->margin_top);
+    ASSERT_NE(top, nullptr) << c.what;
+    EXPECT_EQ(top->value, 0) << c.what;
+    EXPECT_FALSE(std::signbit(top->value)) << c.what;
+    EXPECT_DOUBLE_EQ(boxes[0].margin_content->box_y, 100) << c.what;
+  }
+}
+
 TEST(MarginBoxPacking, BoxesWithoutContentAreNotMade) {
   const areas::area a{100, 0, 0, 200};
   const auto [boxes, pi] =

@@ -65,6 +65,43 @@ TEST(ComputeTable, BackgroundsReachCellsByPrecedence) {
   EXPECT_EQ(cell0_of((*rows[2].row_content)[0]).cell_background_color, blue) << "the cell's own";
 }
 
+TEST(ComputeTable, BackgroundsGivenTheShortWayAndInFull) {
+  // A group with no colour to give is handed back as it is; whatever the
+  // colours, the result is the one the full rebuild gives.
+  const auto red = rgb(1, 0, 0), blue = rgb(0, 0, 1);
+  const css::color::color clear{css::color::computed::transparent{}};
+  prepack::cell own = tcell('C');
+  {
+    prepack::cell0 v = cell0_of(own);
+    v.cell_background_color = blue;
+    own = prepack::cell_alt::cell{v};
+  }
+  const auto plain = css::style::initial_style();
+  struct colour_case {
+    const char* what;
+    css::color::color column;
+    css::style::style_ptr group, row;
+    bool kept;
+  };
+  const colour_case cases[] = {
+      {"nothing coloured", clear, plain, plain, true},
+      {"a column", red, plain, plain, false},
+      {"the group", clear, coloured(red), plain, false},
+      {"a row", clear, plain, coloured(red), false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<prepack::col> cols{prepack::col{plain, {}, clear}, prepack::col{plain, {}, c.column}};
+    const prepack::rowgroup group =
+        tgroup({trow({tcell('A'), own}), trow({tcell('B'), tcell('D')}, c.row)}, c.group);
+    const prepack::rowgroup short_way = inherit_row_backgrounds(cols, group);
+    const prepack::rowgroup full = inherit_row_backgrounds_in_full(cols, group);
+    EXPECT_EQ(short_way, full) << c.what;
+    EXPECT_EQ(short_way.rowgroup_content.same(group.rowgroup_content), c.kept) << c.what;
+    EXPECT_EQ(cell0_of((*(*short_way.rowgroup_content)[0].row_content)[1]).cell_background_color, blue)
+        << c.what << ": the cell's own stays";
+  }
+}
+
 TEST(ComputeTable, CollapsedTableKeepsHalfTheOuterBorders) {
   std::vector<prepack::cell> first;
   for (double w : {2.0, 6.0, 4.0}) {
