@@ -49,13 +49,14 @@ bool is_baseline(const css::style::style& s) {
 // A style already without margins is kept as it is, not copied: the
 // content's used style is remembered by the identity of its style, and a
 // fresh copy on every page would miss it each time. Only a +0 is "without":
-// a -0 margin is replaced, as before.
+// a -0 margin is replaced, as it always was here, which is why the style
+// queries' without_margins (which keeps a -0) is not used.
 bool no_margin(const box::margin& m) {
   const auto* l = std::get_if<box::margin_length>(&m);
   return l && !std::signbit(l->value) && l->value == 0;
 }
 
-css::style::style_ptr without_margins(const css::style::style_ptr& s) {
+css::style::style_ptr content_without_margins(const css::style::style_ptr& s) {
   if (no_margin(s->margin_top) && no_margin(s->margin_right) && no_margin(s->margin_bottom) &&
       no_margin(s->margin_left))
     return s;
@@ -151,7 +152,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
                             a.left + used_style::left_edge_width(*used), a.right - used_style::right_edge_width(*used)};
 
   prepack::block block = **b.staticbox_content;
-  block.block_style = without_margins(block.block_style.ptr());
+  block.block_style = content_without_margins(block.block_style.ptr());
   const block_type type = block_type_alt::static_block{content_type(b.staticbox_region, pi, *block.block_style, content)};
   block::packed<block::block_res> r =
       block::pack_block_as(used_style::zero_used_style(), css::style::direction(s), type, block, pi,
