@@ -300,10 +300,20 @@ struct word_texts final : canon::table_base {
   // Open addressing over a power of two, at most half full: a word met
   // again costs one pass over its characters for the hash and, nearly
   // always, one slot, whose text is compared two code points at a time.
-  struct slot {
+  // The slot keeps the word's length and, for most words, its code points
+  // as well, on the one cache line it fills: read through the shared text
+  // instead, the comparison went to two further places in memory, the
+  // string and then its characters, and stalled at each for most words.
+  static constexpr std::size_t in_slot = 9;  // code points kept in the slot
+  struct alignas(64) slot {
     std::uint64_t hash = 0;
     std::shared_ptr<const std::u32string> text;  // none in a free slot
+    std::uint32_t size = 0;                      // the text's length
+    char32_t head[in_slot] = {};                 // the text itself, when it fits
+    // The text's code points: here when they fit, else the shared text's.
+    const char32_t* chars() const { return size <= in_slot ? head : text->data(); }
   };
+  static_assert(sizeof(slot) == 64, "a slot fills one cache line");
   std::vector<slot> slots = std::vector<slot>(1024);
   std::size_t mask = 1023;  // slots' size less one, kept so that no probe divides by a slot's size
   std::size_t size = 0;
@@ -318,8 +328,8 @@ struct word_texts final : canon::table_base {
   slot& find(std::u32string_view chars, std::uint64_t h) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
-      if (!e.text || (e.hash == h && e.text->size() == chars.size() &&
-                      fonts::shaped_text_memo::same_chars(e.text->data(), chars)))
+      if (!e.text ||
+          (e.hash == h && e.size == chars.size() && fonts::shaped_text_memo::same_chars(e.chars(), chars)))
         return e;
     }
   }
@@ -352,6 +362,8 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
   }
   e->hash = h;
   e->text = std::make_shared<const std::u32string>(chars);
+  e->size = static_cast<std::uint32_t>(chars.size());
+  if (chars.size() <= word_texts::in_slot) std::copy(chars.begin(), chars.end(), e->head);
   ++m.size;
   return shared_text(e->text);
 }

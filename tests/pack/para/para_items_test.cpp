@@ -198,6 +198,23 @@ TEST(ParaItems, WordTextsAreSharedAndSurviveTheTableStartingAgain) {
   EXPECT_EQ(&kn::word_text(again[0])->str(), &kn::word_text(its[words.size() - 2])->str());
 }
 
+// Words that differ only past where a short word's code points end, or in
+// length alone, each keep their own text; each met again shares it.
+TEST(ParaItems, WordTextsAroundTheShortWordLength) {
+  const std::vector<std::string> words = {"abcdefgh", "abcdefghi", "abcdefghj", "abcdefghij",
+                                          "abcdefghik", "abcdefgh",  "a",         "ab"};
+  std::vector<pp::span> spans;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& w : words) spans.push_back(text(w));
+  const auto its = kn::to_vector(items_of(spans));
+  ASSERT_EQ(its.size(), 2 * words.size() + 1);
+  for (std::size_t i = 0; i < 2 * words.size(); ++i) {
+    const std::string& w = words[i % words.size()];
+    ASSERT_EQ(kn::word_text(its[i])->str(), std::u32string(w.begin(), w.end())) << i;
+    EXPECT_EQ(&kn::word_text(its[i])->str(), &kn::word_text(its[i % words.size()])->str()) << i;
+  }
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
