@@ -41,10 +41,8 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-// The text fields of an item in the context, written into an item made in
-// place: words and spaces are most of a paragraph's items, and building
-// each as a temporary and moving it through the box and item variants into
-// the vector costs more than filling it where it stays.
+// The text fields of an item in the context, written into an item made
+// before.
 void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
   t.styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
   t.direction = c.direction;
@@ -70,19 +68,47 @@ glue_alt::glue space_glue(const span_context& c) {
   return g;
 }
 
-// A new item holds its first alternative, a box holds a word and a glue an
-// ordinary space: both are filled where they lie.
-void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
-  auto& w = std::get<box_alt::word>(std::get<knuth_alt::box>(out.emplace_back()).b);
-  fill_text_fields(w.t, pi, c);
-  w.text = std::move(text);
-  w.hyphenation_cost = c.cost;
+// A word or an ordinary space made right in its cell. An item made empty
+// and then filled is value-initialised first, which clears the cell's room
+// for the largest kind; converted from one of these, the box's or glue's
+// own alternative is built from its fields where it stays, with nothing
+// cleared before and nothing moved after. The other way, filling an item
+// made empty, is fill_text_fields' and fill_space_glue's, which the test
+// of words and spaces made both ways compares.
+struct word_here {
+  const page_info& pi;
+  const span_context& c;
+  shared_text& text;
+  operator box_alt::word() const {
+    return {.t = {.width = 0,
+                  .graphemes = {},
+                  .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
+                  .direction = c.direction,
+                  .writing_mode = pi.general->writing_mode},
+            .text = std::move(text),
+            .hyphenation_cost = c.cost};
+  }
+};
+struct space_here {
+  const span_context& c;
+  operator glue_alt::glue() const {
+    return {.glue_width = 0,
+            .glue_content = {},
+            .stretchability = 0,
+            .shrinkability = 0,
+            .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
+  }
+};
+
+// Flattened: the cell's making, the conversion and the styles record's
+// check become one body; left alone, the compiler called the check out of
+// line for every word and space.
+[[gnu::flatten]] void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
+  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{pi, c, text});
 }
 
-void push_space_glue(item_builder& out, const span_context& c, real cost) {
-  auto& k = std::get<knuth_alt::glue>(out.emplace_back(std::in_place_type<knuth_alt::glue>));
-  k.cost = cost;
-  fill_space_glue(std::get<glue_alt::glue>(k.g), c);
+[[gnu::flatten]] void push_space_glue(item_builder& out, const span_context& c, real cost) {
+  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{c}, cost);
 }
 
 bool is_glue_of(const pack::knuth::knuth& k, bool zero_width_kind) {
