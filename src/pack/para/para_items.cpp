@@ -372,12 +372,11 @@ struct word_texts final : canon::table_base {
   }
 };
 
-shared_text text_of(word_texts& m, const prepack::span_text& t) {
-  const std::u32string_view chars(t.chars().data(), t.size());
-  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
-  const std::uint64_t h = word_texts::hash_of(chars);
-  word_texts::slot* e = &m.find(chars, h);
-  if (e->text) return shared_text(e->text);
+// A word not kept yet, kept in the free slot `e` found for it. Out of
+// line, as the seldom way: made where the way of a word met again is, its
+// slot copies (and their line alignment) gave that way a realigned frame.
+[[gnu::noinline]] shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view chars,
+                                        std::uint64_t h) {
   if (m.size >= word_texts::max_entries) {
     m.slots.assign(m.slots.size(), {});
     m.size = 0;
@@ -392,6 +391,15 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
   if (chars.size() <= word_texts::in_slot) std::copy(chars.begin(), chars.end(), e->head);
   ++m.size;
   return shared_text(e->text);
+}
+
+shared_text text_of(word_texts& m, const prepack::span_text& t) {
+  const std::u32string_view chars(t.chars().data(), t.size());
+  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
+  const std::uint64_t h = word_texts::hash_of(chars);
+  word_texts::slot* e = &m.find(chars, h);
+  if (e->text) return shared_text(e->text);
+  return keep_word(m, e, chars, h);
 }
 
 // The hyphenation points of a text with their scores, from the dictionary
