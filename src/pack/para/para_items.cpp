@@ -205,19 +205,22 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
   o.box_element_type = n.span_type;
 
+  // The open is moved once, into its cell: made a box and an item first
+  // and then pushed, its many handles moved four times over.
+  const auto push_open = [&] { out.emplace_back(std::in_place_type<knuth_alt::box>, std::move(o)); };
   // The children are this element's own: their cells go over to `out`,
   // and the items are neither moved nor copied.
   const pack::knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
   if (first && is_glue_of(*first, true)) {
     kids.move_front_to(out);  // the break lies before the element
-    out.push_back(make_box(std::move(o)));
+    push_open();
     out.push_back(knuth_alt::prohibited_break{});
   } else if (first && is_glue_of(*first, false)) {
     out.push_back(wrap_opportunity(item_cost(*first)));
-    out.push_back(make_box(std::move(o)));
+    push_open();
     out.push_back(knuth_alt::prohibited_break{});
   } else {
-    out.push_back(make_box(std::move(o)));
+    push_open();
   }
   item_builder after_close, last_glue;
   if (!kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back())) {
