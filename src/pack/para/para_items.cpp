@@ -41,10 +41,8 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-// The text fields of an item in the context, written into an item made in
-// place: words and spaces are most of a paragraph's items, and building
-// each as a temporary and moving it through the box and item variants into
-// the vector costs more than filling it where it stays.
+// The text fields of an item in the context, written into an item made
+// before.
 void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
   t.styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
   t.direction = c.direction;
@@ -70,19 +68,47 @@ glue_alt::glue space_glue(const span_context& c) {
   return g;
 }
 
-// A new item holds its first alternative, a box holds a word and a glue an
-// ordinary space: both are filled where they lie.
-void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
-  auto& w = std::get<box_alt::word>(std::get<knuth_alt::box>(out.emplace_back()).b);
-  fill_text_fields(w.t, pi, c);
-  w.text = std::move(text);
-  w.hyphenation_cost = c.cost;
+// A word or an ordinary space made right in its cell. An item made empty
+// and then filled is value-initialised first, which clears the cell's room
+// for the largest kind; converted from one of these, the box's or glue's
+// own alternative is built from its fields where it stays, with nothing
+// cleared before and nothing moved after. The other way, filling an item
+// made empty, is fill_text_fields' and fill_space_glue's, which the test
+// of words and spaces made both ways compares.
+struct word_here {
+  const page_info& pi;
+  const span_context& c;
+  shared_text& text;
+  operator box_alt::word() const {
+    return {.t = {.width = 0,
+                  .graphemes = {},
+                  .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
+                  .direction = c.direction,
+                  .writing_mode = pi.general->writing_mode},
+            .text = std::move(text),
+            .hyphenation_cost = c.cost};
+  }
+};
+struct space_here {
+  const span_context& c;
+  operator glue_alt::glue() const {
+    return {.glue_width = 0,
+            .glue_content = {},
+            .stretchability = 0,
+            .shrinkability = 0,
+            .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
+  }
+};
+
+// Flattened: the cell's making, the conversion and the styles record's
+// check become one body; left alone, the compiler called the check out of
+// line for every word and space.
+[[gnu::flatten]] void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
+  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{pi, c, text});
 }
 
-void push_space_glue(item_builder& out, const span_context& c, real cost) {
-  auto& k = std::get<knuth_alt::glue>(out.emplace_back(std::in_place_type<knuth_alt::glue>));
-  k.cost = cost;
-  fill_space_glue(std::get<glue_alt::glue>(k.g), c);
+[[gnu::flatten]] void push_space_glue(item_builder& out, const span_context& c, real cost) {
+  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{c}, cost);
 }
 
 bool is_glue_of(const pack::knuth::knuth& k, bool zero_width_kind) {
@@ -179,19 +205,22 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
   o.box_element_type = n.span_type;
 
+  // The open is moved once, into its cell: made a box and an item first
+  // and then pushed, its many handles moved four times over.
+  const auto push_open = [&] { out.emplace_back(std::in_place_type<knuth_alt::box>, std::move(o)); };
   // The children are this element's own: their cells go over to `out`,
   // and the items are neither moved nor copied.
   const pack::knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
   if (first && is_glue_of(*first, true)) {
     kids.move_front_to(out);  // the break lies before the element
-    out.push_back(make_box(std::move(o)));
+    push_open();
     out.push_back(knuth_alt::prohibited_break{});
   } else if (first && is_glue_of(*first, false)) {
     out.push_back(wrap_opportunity(item_cost(*first)));
-    out.push_back(make_box(std::move(o)));
+    push_open();
     out.push_back(knuth_alt::prohibited_break{});
   } else {
-    out.push_back(make_box(std::move(o)));
+    push_open();
   }
   item_builder after_close, last_glue;
   if (!kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back())) {
@@ -300,10 +329,20 @@ struct word_texts final : canon::table_base {
   // Open addressing over a power of two, at most half full: a word met
   // again costs one pass over its characters for the hash and, nearly
   // always, one slot, whose text is compared two code points at a time.
-  struct slot {
+  // The slot keeps the word's length and, for most words, its code points
+  // as well, on the one cache line it fills: read through the shared text
+  // instead, the comparison went to two further places in memory, the
+  // string and then its characters, and stalled at each for most words.
+  static constexpr std::size_t in_slot = 9;  // code points kept in the slot
+  struct alignas(64) slot {
     std::uint64_t hash = 0;
     std::shared_ptr<const std::u32string> text;  // none in a free slot
+    std::uint32_t size = 0;                      // the text's length
+    char32_t head[in_slot] = {};                 // the text itself, when it fits
+    // The text's code points: here when they fit, else the shared text's.
+    const char32_t* chars() const { return size <= in_slot ? head : text->data(); }
   };
+  static_assert(sizeof(slot) == 64, "a slot fills one cache line");
   std::vector<slot> slots = std::vector<slot>(1024);
   std::size_t mask = 1023;  // slots' size less one, kept so that no probe divides by a slot's size
   std::size_t size = 0;
@@ -318,8 +357,8 @@ struct word_texts final : canon::table_base {
   slot& find(std::u32string_view chars, std::uint64_t h) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
-      if (!e.text || (e.hash == h && e.text->size() == chars.size() &&
-                      fonts::shaped_text_memo::same_chars(e.text->data(), chars)))
+      if (!e.text ||
+          (e.hash == h && e.size == chars.size() && fonts::shaped_text_memo::same_chars(e.chars(), chars)))
         return e;
     }
   }
@@ -336,12 +375,11 @@ struct word_texts final : canon::table_base {
   }
 };
 
-shared_text text_of(word_texts& m, const prepack::span_text& t) {
-  const std::u32string_view chars(t.chars().data(), t.size());
-  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
-  const std::uint64_t h = word_texts::hash_of(chars);
-  word_texts::slot* e = &m.find(chars, h);
-  if (e->text) return shared_text(e->text);
+// A word not kept yet, kept in the free slot `e` found for it. Out of
+// line, as the seldom way: made where the way of a word met again is, its
+// slot copies (and their line alignment) gave that way a realigned frame.
+[[gnu::noinline]] shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view chars,
+                                        std::uint64_t h) {
   if (m.size >= word_texts::max_entries) {
     m.slots.assign(m.slots.size(), {});
     m.size = 0;
@@ -352,8 +390,19 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
   }
   e->hash = h;
   e->text = std::make_shared<const std::u32string>(chars);
+  e->size = static_cast<std::uint32_t>(chars.size());
+  if (chars.size() <= word_texts::in_slot) std::copy(chars.begin(), chars.end(), e->head);
   ++m.size;
   return shared_text(e->text);
+}
+
+shared_text text_of(word_texts& m, const prepack::span_text& t) {
+  const std::u32string_view chars(t.chars().data(), t.size());
+  if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
+  const std::uint64_t h = word_texts::hash_of(chars);
+  word_texts::slot* e = &m.find(chars, h);
+  if (e->text) return shared_text(e->text);
+  return keep_word(m, e, chars, h);
 }
 
 // The hyphenation points of a text with their scores, from the dictionary

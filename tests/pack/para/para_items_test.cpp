@@ -198,6 +198,91 @@ TEST(ParaItems, WordTextsAreSharedAndSurviveTheTableStartingAgain) {
   EXPECT_EQ(&kn::word_text(again[0])->str(), &kn::word_text(its[words.size() - 2])->str());
 }
 
+// Words that differ only past where a short word's code points end, or in
+// length alone, each keep their own text; each met again shares it.
+TEST(ParaItems, WordTextsAroundTheShortWordLength) {
+  const std::vector<std::string> words = {"abcdefgh", "abcdefghi", "abcdefghj", "abcdefghij",
+                                          "abcdefghik", "abcdefgh",  "a",         "ab"};
+  std::vector<pp::span> spans;
+  for (int round = 0; round < 2; ++round)
+    for (const auto& w : words) spans.push_back(text(w));
+  const auto its = kn::to_vector(items_of(spans));
+  ASSERT_EQ(its.size(), 2 * words.size() + 1);
+  for (std::size_t i = 0; i < 2 * words.size(); ++i) {
+    const std::string& w = words[i % words.size()];
+    ASSERT_EQ(kn::word_text(its[i])->str(), std::u32string(w.begin(), w.end())) << i;
+    EXPECT_EQ(&kn::word_text(its[i])->str(), &kn::word_text(its[i % words.size()])->str()) << i;
+  }
+}
+
+// Words and ordinary spaces are built in their cells; a non-word and the
+// space joining passed-in items are made empty and filled. The same
+// context gives both ways the same fields: a word's text fields are a
+// soft-hyphen piece's beside it, its hyphenation cost the break cost that
+// piece's hyphen adds, and each space is the joint's.
+TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseFilledAfter) {
+  const auto inner = style_ws(css::text::white_space::normal);
+  const pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
+  struct row {
+    const char* what;
+    css::box::direction dir;
+    css::box::writing_mode mode;
+    int depth;  // elements around the words
+  };
+  const row rows[] = {
+      {"left to right", css::box::direction::ltr, css::box::writing_mode::horizontal, 0},
+      {"right to left", css::box::direction::rtl, css::box::writing_mode::horizontal, 0},
+      {"vertical", css::box::direction::ltr, css::box::writing_mode::vertical, 0},
+      {"in an element", css::box::direction::ltr, css::box::writing_mode::horizontal, 1},
+      {"two elements deep", css::box::direction::rtl, css::box::writing_mode::horizontal, 2},
+  };
+  for (const row& r : rows) {
+    pp::span words = element({soft, text("cd"), space(), text("ef")}, inner);
+    std::vector<pp::span> spans = {text("x"), space(), soft, text("cd"), space(), text("ef")};
+    for (int d = 1; d < r.depth; ++d) words = element({words});
+    if (r.depth > 0) spans = {text("x"), space(), words};
+    pp::para p;
+    p.para_spans = pp::spans(std::move(spans));
+    auto passed = std::make_shared<const pp::knuth_list>(kn::to_vector(items_of({text("a")})));
+    p.pass_in = std::pair{pp::opaque<pp::knuth_list>::make(passed), pp::opaque<pp::knuth_list>{}};
+    general g;
+    g.writing_mode = r.mode;
+    page_info pi;
+    pi.general = std::move(g);
+    const auto its = kn::to_vector(para_items(pi, normal, r.dir, p, 100));
+    std::vector<const kn::glue_alt::glue*> spaces;
+    const kn::box_alt::non_word* piece = nullptr;
+    double hyphen_cost = -1;
+    for (const kn::knuth& k : its) {
+      if (const auto* g = std::get_if<kn::knuth_alt::glue>(&k))
+        if (const auto* s = std::get_if<kn::glue_alt::glue>(&g->g)) spaces.push_back(s);
+      if (const auto* n = kn::box_as<kn::box_alt::non_word>(k)) piece = n;
+      if (std::holds_alternative<kn::knuth_alt::penalty>(k)) hyphen_cost = kn::item_cost(k);
+    }
+    ASSERT_TRUE(piece) << r.what;
+    // The joint first, then the paragraph's own space, then the words'.
+    ASSERT_EQ(spaces.size(), 3u) << r.what;
+    EXPECT_EQ(*spaces[0], *spaces[1]) << r.what;
+    EXPECT_TRUE(spaces[0]->glue_styles.same(spaces[1]->glue_styles)) << r.what;
+    std::size_t words_seen = 0;
+    for (const kn::knuth& k : its) {
+      const auto* w = kn::box_as<kn::box_alt::word>(k);
+      if (!w || w->text.str() == U"a" || w->text.str() == U"x") continue;
+      ++words_seen;
+      EXPECT_EQ(w->t, piece->t) << r.what;
+      EXPECT_EQ(w->t.direction, r.dir) << r.what;
+      EXPECT_EQ(w->t.writing_mode, r.mode) << r.what;
+      EXPECT_DOUBLE_EQ(w->hyphenation_cost, hyphen_cost - break_tuning::soft_penalty_cost()) << r.what;
+    }
+    EXPECT_EQ(words_seen, 2u) << r.what;
+    if (r.depth > 0) {
+      EXPECT_EQ(spaces[2]->glue_style().ptr(), inner) << r.what;
+    } else {
+      EXPECT_EQ(*spaces[2], *spaces[0]) << r.what;
+    }
+  }
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
