@@ -397,7 +397,11 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
     not_built("SVG painting");
 
   // 9. The layers.
-  drawings bg, rest;
+  // A block's layers mostly end as one drawing (a paragraph of one line, a
+  // box around one paragraph) or as a list a compound takes whole.
+  drawings bg;
+  spare_drawings kept_rest;
+  drawings& rest = *kept_rest;
   if (const auto* one = std::get_if<single_layer>(&which)) {
     if (std::holds_alternative<self_bg>(one->layer))
       paint_layer(own, label, node, one->layer, bg);
