@@ -439,17 +439,28 @@ static graphics_object path(std::vector<subpath> l, std::optional<clip_path_op> 
 graphics_object clip_to_path(const std::vector<subpath>& l) {
   return path(l, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop);
 }
-graphics_object clip_to_subpath(const subpath& s) { return clip_to_path({s}); }
+graphics_object clip_to_subpath(const subpath& s) {
+  return path(std::vector<subpath>{s}, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop);
+}
 graphics_object fill_nonzero_path(const std::vector<subpath>& l) {
   return path(l, std::nullopt, path_paint_op::fill_nonzero);
 }
-graphics_object fill_nonzero_subpath(const subpath& s) { return fill_nonzero_path({s}); }
+graphics_object fill_nonzero_path(std::vector<subpath>&& l) {
+  return path(std::move(l), std::nullopt, path_paint_op::fill_nonzero);
+}
+// The one-subpath lists are made once and handed over: every box's
+// background and every border side was copied into a second list.
+graphics_object fill_nonzero_subpath(const subpath& s) { return fill_nonzero_path(std::vector<subpath>{s}); }
 graphics_object fill_evenodd_path(const std::vector<subpath>& l) {
   return path(l, std::nullopt, path_paint_op::fill_evenodd);
 }
-graphics_object fill_evenodd_subpath(const subpath& s) { return fill_evenodd_path({s}); }
+graphics_object fill_evenodd_path(std::vector<subpath>&& l) {
+  return path(std::move(l), std::nullopt, path_paint_op::fill_evenodd);
+}
+graphics_object fill_evenodd_subpath(const subpath& s) { return fill_evenodd_path(std::vector<subpath>{s}); }
 graphics_object stroke_path(const std::vector<subpath>& l) { return path(l, std::nullopt, path_paint_op::stroke); }
-graphics_object stroke_subpath(const subpath& s) { return stroke_path({s}); }
+graphics_object stroke_path(std::vector<subpath>&& l) { return path(std::move(l), std::nullopt, path_paint_op::stroke); }
+graphics_object stroke_subpath(const subpath& s) { return stroke_path(std::vector<subpath>{s}); }
 
 subpath rect_from_corners(point p, point q) { return rect{p, q.x - p.x, q.y - p.y}; }
 point copy_point(point p) { return p; }

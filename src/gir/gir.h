@@ -694,11 +694,16 @@ template <class X>
 graphics_object with_maybe_clip_subpath(const std::optional<subpath>& s, const X& x) {
   return s ? with_clip_subpath(*s, x) : to_graphics_object(x);
 }
+// A list handed over (a temporary) becomes the path's as it is; one lent
+// is copied.
 graphics_object fill_nonzero_path(const std::vector<subpath>& l);
+graphics_object fill_nonzero_path(std::vector<subpath>&& l);
 graphics_object fill_nonzero_subpath(const subpath& s);
 graphics_object fill_evenodd_path(const std::vector<subpath>& l);
+graphics_object fill_evenodd_path(std::vector<subpath>&& l);
 graphics_object fill_evenodd_subpath(const subpath& s);
 graphics_object stroke_path(const std::vector<subpath>& l);
+graphics_object stroke_path(std::vector<subpath>&& l);
 graphics_object stroke_subpath(const subpath& s);
 // rect(p, q.x - p.x, q.y - p.y): negative sizes when q lies left of or below p.
 subpath rect_from_corners(point p, point q);

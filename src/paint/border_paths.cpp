@@ -51,6 +51,10 @@ draw_border_path edge_path(which_border w, const border_path& o, const border_pa
       p.incoming.push_back(bp_lineto{corner});
     }
   };
+  // Each side is two or four steps: room for them at once, where growing
+  // one step at a time made every side's list twice.
+  p.outgoing.reserve((o.start_arc ? 2 : 1) + (o.end_arc ? 2 : 1));
+  p.incoming.reserve((i.start_arc ? 2 : 1) + (i.end_arc ? 2 : 1));
   outer_part(o.start_arc, o.start);
   outer_part(o.end_arc, o.end);
   inner_part(i.start_arc, i.start);

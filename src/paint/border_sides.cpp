@@ -1,6 +1,7 @@
 // One border side from its record: what each line style paints, how the
 // side ends at a corner (diagonal clip, fitted dashes, shrinking dots), and
 // the merging of adjacent sides into one shape.
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -317,7 +318,10 @@ std::vector<draw_border_info> side_infos(metadata::color_options opts, const std
     }
     rev.push_back(std::move(*info));
   }
-  return {rev.rbegin(), rev.rend()};
+  // Turned round in place: a list made from its reverse copied every
+  // side's shapes and their paths.
+  std::reverse(rev.begin(), rev.end());
+  return rev;
 }
 
 gir::graphics_object draw_shape(gir::conversion conv, const draw_border_shape& shape) {

@@ -746,8 +746,10 @@ void paint_spanbox(const write_info& ctx, sc::sc_label label, const pack::nested
   }
   const write_info& c = grouped ? *grouped : ctx;
 
-  // 2. Its own backgrounds and borders.
-  drawings d;
+  // 2. Its own backgrounds and borders. Most spans (a link, an emphasis)
+  // end as the one drawing of their words.
+  spare_drawings kept;
+  drawings& d = *kept;
   if (css::style::visibility(s) != css::box::visibility::hidden) {
     paint_backgrounds(c, s, u, u.background_image, rect, d);
     draw_box_borders(c, s, u, rect, d);
@@ -798,10 +800,15 @@ void paint_self_inline(const write_info& ctx, sc::sc_label label, const sc::sc_n
   // The contents painted here are those holds_inline_content names: the
   // in-flow inline layer calls in for no other block.
   if (std::holds_alternative<pack::box_content_alt::para>(b->box_content)) {
-    // A line mostly paints a drawing or two, all kept in `out`: room for
-    // one a line at once spares the list its growth step by step.
+    // A plain line paints at most a drawing for each of its items (a run,
+    // a plain span) unless decorated or shadowed, all kept in `out`: room
+    // for them at once spares the list its growth step by step, which a
+    // guess of one a line left to lines with a span or a link in them.
     const sc::inline_item_list items(node, pack::content_order::same_as_logical_order);
-    out.reserve(out.size() + items.items().size());
+    std::size_t room = 0;
+    for (const auto& item : items.items())
+      room += item.line ? std::max<std::size_t>(1, item.line->linebox_content->size()) : 1;
+    out.reserve(out.size() + room);
     auto state = text_deco::empty_state();
     paint_line_content(ctx, *b->box_style, nullptr, label, items.items(), out, state);
   } else if (const auto* i = std::get_if<pack::box_content_alt::image>(&b->box_content)) {

@@ -44,6 +44,39 @@ gir::graphics_object clip_evenodd(const gir::subpath& s) {
 
 marking marks_of(const write_info& ctx) { return {ctx.mark_content, ctx.mark_artifacts}; }
 
+namespace {
+
+// The lists kept for spare_drawings: a few, each of modest room, so that
+// what is kept stays small whatever was painted last.
+constexpr std::size_t spare_lists_kept = 16, spare_list_room = 64;
+
+std::vector<drawings>& spare_lists() {
+  thread_local std::vector<drawings> lists;
+  return lists;
+}
+
+}  // namespace
+
+spare_drawings::spare_drawings() {
+  auto& lists = spare_lists();
+  if (lists.empty()) return;
+  list_ = std::move(lists.back());
+  lists.pop_back();
+}
+
+spare_drawings::~spare_drawings() {
+  const std::size_t room = list_.capacity();
+  if (room == 0 || room > spare_list_room) return;
+  // Its drawings, if any are left, are let go here, as the list's own
+  // destruction would.
+  list_.clear();
+  auto& lists = spare_lists();
+  if (lists.size() < spare_lists_kept) {
+    if (lists.capacity() == 0) lists.reserve(spare_lists_kept);
+    lists.push_back(std::move(list_));
+  }
+}
+
 
 namespace {
 
@@ -243,6 +276,16 @@ void paint_layer(const write_info& ctx, sc::sc_label label, const sc::sc_node& n
   if (const auto* d = std::get_if<descendants>(&l)) {
     const bool floats = std::holds_alternative<nonpositioned_floating_descendants>(d->layer);
     const bool backgrounds = std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_bg>(d->layer);
+    // Most of a page's blocks paint their one drawing into their parent's
+    // list in this layer: room for one a subnode at once spares a box of
+    // many paragraphs its list's growth step by step. A paragraph's
+    // subnodes are lines (and floats), which paint nothing here, and its
+    // list has room for its lines already.
+    if (std::holds_alternative<inflow_nonpositioned_blocklevel_descendants_inline>(d->layer) &&
+        !holds_inline_content(node_box(node.info.box))) {
+      const std::size_t n = node.info.subnodes.size();
+      if (out.capacity() - out.size() < n) out.reserve(out.size() + n);
+    }
     for (const auto& s : node.info.subnodes) {
       // A line paints with its block's own inline content, never in a
       // descendants layer (paint_box_node leaves it at once), and neither
@@ -354,7 +397,11 @@ void paint_block_node(const layers& which, const write_info& ctx, sc::sc_label l
     not_built("SVG painting");
 
   // 9. The layers.
-  drawings bg, rest;
+  // A block's layers mostly end as one drawing (a paragraph of one line, a
+  // box around one paragraph) or as a list a compound takes whole.
+  drawings bg;
+  spare_drawings kept_rest;
+  drawings& rest = *kept_rest;
   if (const auto* one = std::get_if<single_layer>(&which)) {
     if (std::holds_alternative<self_bg>(one->layer))
       paint_layer(own, label, node, one->layer, bg);
@@ -504,14 +551,15 @@ void paint_sc_node(const write_info& ctx, sc::sc_label label, const sc::sc_node&
     if (s && !css::style::filter(*s).empty()) css_filter = filter::simple{css::style::filter(*s)};
     const filter::filter_kind* f = css_filter ? &*css_filter : nullptr;
     const double opacity = s ? css::style::opacity(*s).value : 1;
-    drawings body;
+    // Nearly every context paints one drawing, its root's.
+    spare_drawings body;
     if (opacity != 1) {
       c.info0.page_transform = matrix::identity();
       c.transform = matrix::identity();
     }
-    paint_box_node(all_layers{}, c, label, node, body, f);
-    if (body.empty()) return;
-    gir::graphics_object g = gir::to_graphics_object(std::move(body));
+    paint_box_node(all_layers{}, c, label, node, *body, f);
+    if (body->empty()) return;
+    gir::graphics_object g = gir::to_graphics_object(std::move(*body));
     if (opacity != 1)
       g = gir::append(gir::graphics_state{gir::set_alpha_fill{opacity}},
                       gir::transparency_group{gir::transparency_group_xobject{std::move(g), std::nullopt, {}},

@@ -31,6 +31,25 @@ inline void move_onto(drawings& out, drawings& from) {
 }
 gir::graphics_object clip_evenodd(const gir::subpath& s);
 
+// A list of drawings for a part that mostly ends as one drawing or none (a
+// span, a context's body): its room comes from a few lists kept per thread
+// and goes back there when the list is done, rather than being allocated
+// and freed for every such part. A list handed on whole (a compound takes
+// it) leaves nothing to give back; its drawings are the taker's. Taken and
+// given back on the thread that paints, in the same scope.
+class spare_drawings {
+ public:
+  spare_drawings();
+  ~spare_drawings();
+  spare_drawings(const spare_drawings&) = delete;
+  spare_drawings& operator=(const spare_drawings&) = delete;
+  drawings& operator*() { return list_; }
+  drawings* operator->() { return &list_; }
+
+ private:
+  drawings list_;
+};
+
 const used_style::used_style& used_of(const pack::box& b);
 const used_style::used_style& used_of(const std::shared_ptr<const used_style::used_style>& p);
 

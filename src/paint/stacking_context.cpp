@@ -103,7 +103,7 @@ void int_set::normalise() {
 
 // ---- nodes ----
 
-sc_node_info::sc_node_info(sc_node_box b, stacking_context::descendant_type d)
+sc_node_info::sc_node_info(sc_node_box&& b, stacking_context::descendant_type d)
     : box(std::move(b)), descendant_type(d) {}
 sc_node_info::sc_node_info(sc_node_info&&) noexcept = default;
 sc_node_info& sc_node_info::operator=(sc_node_info&& o) noexcept {
@@ -463,7 +463,7 @@ struct builder {
   // Appends the node to `out`. Its subtree is built while `out` is left
   // alone, so the node stays where it was put until it is whole. A node
   // `in_line` is painted by the line holding it, whatever context it begins.
-  void make_node(std::vector<sc_node>& out, const current_sc& cur, how_make_node how, sc_node_box nbox,
+  void make_node(std::vector<sc_node>& out, const current_sc& cur, how_make_node how, sc_node_box&& nbox,
                  descendant_type dt, bool in_line = false) {
     stack_guard::run([&] {
       sc_label label =
@@ -505,15 +505,18 @@ struct builder {
             // Positioned layers come off innermost first; their boxes follow
             // the content's own nodes.
             std::vector<pack::boxes> abs_layers;  // outermost first
+            const pack::box_content* content = &x.box->box_content;
             // A wrapper without content reads as the empty default, which is
             // itself such a wrapper: met twice, it ends the walk instead of
-            // looping.
-            std::set<const pack::box_content*> seen;
-            const pack::box_content* content = &x.box->box_content;
-            while (const auto* w = std::get_if<alt::with_abs>(content)) {
-              if (!seen.insert(&*w->content).second) abort::abort("make_subnodes_for_content: with_abs");
-              abs_layers.push_back(w->abs_boxes);
-              content = &*w->content;
+            // looping. The set is made only for a box with such layers: the
+            // release of an empty one cost every block a call.
+            if (std::holds_alternative<alt::with_abs>(*content)) {
+              std::set<const pack::box_content*> seen;
+              while (const auto* w = std::get_if<alt::with_abs>(content)) {
+                if (!seen.insert(&*w->content).second) abort::abort("make_subnodes_for_content: with_abs");
+                abs_layers.push_back(w->abs_boxes);
+                content = &*w->content;
+              }
             }
             // The node keeps its box without the layers: a copy of its own.
             if (content != &x.box->box_content) {

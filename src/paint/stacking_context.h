@@ -204,7 +204,9 @@ struct sc_node_info {
   // (and so has no subnodes but its positioned boxes), as the build found.
   bool lines_all_plain = false;
 
-  sc_node_info(sc_node_box b, stacking_context::descendant_type d);
+  // The box is taken where it was made: every node's went through two
+  // further moves (and destructions of what they left) on its way here.
+  sc_node_info(sc_node_box&& b, stacking_context::descendant_type d);
   sc_node_info(sc_node_info&&) noexcept;
   sc_node_info& operator=(sc_node_info&&) noexcept;
   sc_node_info(const sc_node_info&) = delete;
@@ -220,7 +222,7 @@ struct sc_node {
 
   sc_node(sc_label l, sc_node_type t, sc_node_info i) : label(l), type(t), info(std::move(i)) {}
   // A node whose record is made where it is kept, not moved into place.
-  sc_node(sc_label l, sc_node_type t, sc_node_box b, stacking_context::descendant_type d)
+  sc_node(sc_label l, sc_node_type t, sc_node_box&& b, stacking_context::descendant_type d)
       : label(l), type(t), info(std::move(b), d) {}
 };
 

@@ -40,11 +40,10 @@ bool same_side(const pack::border_box& a, const pack::border_box& b, which_borde
   return x.style == y.style && x.width == y.width && *x.color == *y.color;
 }
 
-// A run as one entry: it keeps the first entry's borders and reaches to the
-// far edge of the last, whose far side it takes.
-pack::border_box merge_run(const pack::border_box& first, const pack::border_box& last, bool single, bool along_row) {
+// A run of two or more entries as one: it keeps the first entry's borders
+// and reaches to the far edge of the last, whose far side it takes.
+pack::border_box merge_run(const pack::border_box& first, const pack::border_box& last, bool along_row) {
   pack::border_box m = first;
-  if (single) return m;
   if (along_row) {
     m.border_box_w = last.border_box_x + last.border_box_w - m.border_box_x;
     m.collapsed_borders.borders_border_right_style = last.collapsed_borders.borders_border_right_style;
@@ -86,26 +85,46 @@ std::optional<border::border_params> record_of(metadata::color_options opts, whi
                                edge(4)};
 }
 
-// The records of a line of the grid read in place: a grid is walked along
-// its rows and its columns, and a border box is large (its borders and
-// their colours), so no line is copied to be walked.
-std::vector<std::optional<border::border_params>> side_records(metadata::color_options opts, which_border side,
-                                                               std::span<const pack::border_box* const> entries) {
+// The records of a line of the grid read in place, handed to `put` one a
+// run in order: a grid is walked along its rows and its columns, and a
+// border box is large (its borders and their colours), so no line is
+// copied to be walked, nor a run of one entry merged into a copy.
+template <class Put>
+void each_side_record(metadata::color_options opts, which_border side, std::span<const pack::border_box* const> entries,
+                      const Put& put) {
   const bool along_row = side == which_border::top_border || side == which_border::bottom_border;
-  std::vector<std::optional<border::border_params>> out;
-  // At most a record an entry: a record is large, and the list grew one
-  // move of them all at a time.
-  out.reserve(entries.size());
   std::size_t begin = 0;
   auto flush = [&](std::size_t end) {
-    if (end > begin)
-      out.push_back(record_of(opts, side, merge_run(*entries[begin], *entries[end - 1], end - begin == 1, along_row)));
+    if (end - begin == 1)
+      put(record_of(opts, side, *entries[begin]));
+    else if (end > begin)
+      put(record_of(opts, side, merge_run(*entries[begin], *entries[end - 1], along_row)));
     begin = end;
   };
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (i > begin && !same_side(*entries[i - 1], *entries[i], side)) flush(i);
   flush(entries.size());
+}
+
+std::vector<std::optional<border::border_params>> side_records(metadata::color_options opts, which_border side,
+                                                               std::span<const pack::border_box* const> entries) {
+  std::vector<std::optional<border::border_params>> out;
+  // At most a record an entry: a record is large, and the list grew one
+  // move of them all at a time.
+  out.reserve(entries.size());
+  each_side_record(opts, side, entries, [&](std::optional<border::border_params>&& r) { out.push_back(std::move(r)); });
   return out;
+}
+
+// The records that paint something of a line, appended to `into`: the grid
+// is painted from these alone, and a list of every run's record for each
+// line, made to be moved over, cost each line an allocation of large
+// records and their moves.
+void add_side_records(std::vector<border::border_params>& into, metadata::color_options opts, which_border side,
+                      std::span<const pack::border_box* const> entries) {
+  each_side_record(opts, side, entries, [&](std::optional<border::border_params>&& r) {
+    if (r) into.push_back(std::move(*r));
+  });
 }
 
 using line = std::vector<const pack::border_box*>;
@@ -139,11 +158,7 @@ std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts
     if (col.empty()) break;
     cols.push_back(std::move(col));
   }
-  // Each line's records are made for its drawing alone, and moved along.
-  auto add = [](std::vector<border::border_params>& into, std::vector<std::optional<border::border_params>>&& rs) {
-    for (auto& r : rs)
-      if (r) into.push_back(std::move(*r));
-  };
+  // Each line's records are made for its drawing alone.
   auto paint = [&](std::vector<border::border_params>& records) {
     if (records.empty()) return;
     auto g = border::paint_sides(opts, conv, std::move(records));
@@ -153,19 +168,19 @@ std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts
                    which_border second_side) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
       std::vector<border::border_params> a, b;
-      if (i > 0) add(a, side_records(opts, first_side, lines[i]));
+      if (i > 0) add_side_records(a, opts, first_side, lines[i]);
       paint(a);
-      if (i + 1 < lines.size()) add(b, side_records(opts, second_side, lines[i]));
+      if (i + 1 < lines.size()) add_side_records(b, opts, second_side, lines[i]);
       paint(b);
     }
   };
   edges(rows, which_border::top_border, which_border::bottom_border);
   edges(cols, which_border::left_border, which_border::right_border);
   std::vector<border::border_params> outline;
-  add(outline, side_records(opts, which_border::left_border, cols.front()));
-  add(outline, side_records(opts, which_border::top_border, rows.front()));
-  add(outline, side_records(opts, which_border::right_border, cols.back()));
-  add(outline, side_records(opts, which_border::bottom_border, rows.back()));
+  add_side_records(outline, opts, which_border::left_border, cols.front());
+  add_side_records(outline, opts, which_border::top_border, rows.front());
+  add_side_records(outline, opts, which_border::right_border, cols.back());
+  add_side_records(outline, opts, which_border::bottom_border, rows.back());
   paint(outline);
   return out;
 }

@@ -69,6 +69,47 @@ TEST(Builders, AppendListsAsTheirDrawings) {
     }
 }
 
+// A path made from a list handed over is the one made from the same list
+// lent (which stays as it was), and a one-subpath path the one made from
+// its list, for every painting.
+TEST(Builders, PathsFromListsHandedOverOrLent) {
+  const std::vector<subpath> one{rect{{0, 0}, 1, 2}};
+  const std::vector<subpath> two{rect{{0, 0}, 1, 2}, rect{{3, 0}, 1, 1}};
+  using lent_builder = graphics_object (*)(const std::vector<subpath>&);
+  using handed_builder = graphics_object (*)(std::vector<subpath>&&);
+  using one_builder = graphics_object (*)(const subpath&);
+  const struct {
+    const char* name;
+    lent_builder lent;
+    handed_builder handed;
+    one_builder single;
+    path_paint_op paint;
+  } cases[] = {
+      {"fill nonzero", fill_nonzero_path, fill_nonzero_path, fill_nonzero_subpath, path_paint_op::fill_nonzero},
+      {"fill evenodd", fill_evenodd_path, fill_evenodd_path, fill_evenodd_subpath, path_paint_op::fill_evenodd},
+      {"stroke", stroke_path, stroke_path, stroke_subpath, path_paint_op::stroke},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const auto* l : {&one, &two}) {
+      const graphics_object lent = c.lent(*l);
+      const auto* p = lent.get_if<path_object>();
+      ASSERT_NE(p, nullptr);
+      EXPECT_EQ(p->subpaths, *l);
+      EXPECT_EQ(p->paint, c.paint);
+      EXPECT_FALSE(p->maybe_clip);
+      EXPECT_EQ(c.handed(std::vector<subpath>(*l)), lent);
+    }
+    EXPECT_EQ(c.single(one.front()), c.lent(one));
+  }
+  const graphics_object clip = clip_to_subpath(one.front());
+  const auto* p = clip.get_if<path_object>();
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->subpaths, one);
+  EXPECT_EQ(p->maybe_clip, clip_path_op::modify_clip_path_nonzero);
+  EXPECT_EQ(p->paint, path_paint_op::nop);
+}
+
 TEST(Queries, EmptyModifiesPaintsUnwrap) {
   const graphics_object ann = annotated{seq({empty(), empty()}), truncated_clippath{}};
   const graphics_object no_subpaths = path_object{{}, clip_path_op::modify_clip_path_nonzero, path_paint_op::nop};

@@ -390,6 +390,38 @@ TEST(PageContent, PageTransformAndTransformThen) {
   EXPECT_EQ(paint_test::write_form(transform_then(gir::empty(), body, marks)).find("cm"), std::string::npos);
 }
 
+// A spare list starts empty whatever the list before it was left holding,
+// lets go of what it is left holding, and one alive beside another is a
+// list of its own; a list handed on whole stays the taker's.
+TEST(PageContent, SpareDrawingListsStartEmptyAndKeepNothing) {
+  const auto fill = gir::fill_evenodd_subpath(gir::rect{{0, 0}, 1, 1});
+  {
+    spare_drawings left;
+    left->push_back(fill);
+    left->push_back(fill);
+  }
+  EXPECT_FALSE(fill.shared());
+  gir::graphics_object taken;
+  {
+    spare_drawings outer;
+    EXPECT_TRUE(outer->empty());
+    outer->push_back(fill);
+    {
+      spare_drawings inner;
+      EXPECT_TRUE(inner->empty());
+      inner->push_back(fill);
+      inner->push_back(fill);
+      taken = gir::to_graphics_object(std::move(*inner));
+    }
+    EXPECT_EQ(outer->size(), 1u);
+  }
+  spare_drawings next;
+  EXPECT_TRUE(next->empty());
+  const auto* both = taken.get_if<gir::compound>();
+  ASSERT_NE(both, nullptr);
+  EXPECT_EQ(both->children.size(), 2u);
+}
+
 TEST(PageContent, HundredThousandNestedBlocks) {
   pack::box b = block(0.5);
   for (int i = 0; i < 100000; ++i) b = block(0.5, {b}, [](auto&, auto&) {});
