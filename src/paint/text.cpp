@@ -839,11 +839,13 @@ enum class plain_word { made, not_plain, left };
     show.encoding = *found.font->encoding;
     show.font = g0.glyph.font_ref;
     show.glyphs.assign(out + at, out + to);
-    // Most words are one piece, and their show keeps no list of further ones.
+    // Most words are one piece, and their show keeps no list of further
+    // ones. The list is given its room and filled in place: made to its
+    // size first, each piece was zeroed only to be overwritten.
     if (piece < pieces_to) {
-      show.runs.resize(pieces_to - piece);
-      gir::position_then_show_string* p = show.runs.data();
-      for (std::size_t j = piece; j < pieces_to; ++j, ++p) *p = {starts[j].pos_x, starts[j].pdf_dx, starts[j].at - at};
+      show.runs.reserve(pieces_to - piece);
+      for (std::size_t j = piece; j < pieces_to; ++j)
+        show.runs.push_back({starts[j].pos_x, starts[j].pdf_dx, starts[j].at - at});
     }
     if (!last) {
       const double dx = runs[r].end_cx - x, dy = y - y;

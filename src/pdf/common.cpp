@@ -12,12 +12,21 @@ rect make_rect(double left, double bottom, double right, double top) {
   return {number_from_float(left), number_from_float(bottom), number_from_float(right), number_from_float(top)};
 }
 
-array rect_elements(const rect& r) { return {r.left, r.bottom, r.right, r.top}; }
+// Both lists are made in place in room reserved once: every link's
+// annotation has a rectangle, and a list of four written out first was
+// copied into the array element by element.
+array rect_elements(const rect& r) {
+  array a;
+  a.reserve(4);
+  for (const number& n : {r.left, r.bottom, r.right, r.top}) a.emplace_back(n);
+  return a;
+}
 
 object rect_object(const rect& r) { return rect_elements(r); }
 
 array quad_elements(const quad& q) {
   array a;
+  a.reserve(2 * q.size());
   for (const quad_point& p : q) {
     a.push_back(number_from_float(p.x));
     a.push_back(number_from_float(p.y));

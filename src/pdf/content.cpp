@@ -602,16 +602,6 @@ void text_batch::show_text(std::string_view bytes, bool hex) {
   end_show_text();
 }
 
-void text_batch::show_adjustment(double adjustment, implementation_limits& lim) {
-  if (adjustment == 0) return;
-  if (n_ + fixed4_room + 2 > sizeof text_) flush();
-  const double x = adjustment * 1000;
-  text_[n_++] = '\n';
-  check_real(x, lim);
-  n_ += fixed4(x, text_ + n_);
-  text_[n_++] = ' ';
-}
-
 bool font_and_size_in_force(const gs& g, fonts::font_id font, double size) {
   return g.gs0.known_text_font_and_size && g.gs0.text_font == font && g.gs0.text_font_size == size;
 }

@@ -28,6 +28,7 @@
 
 #include "geom/path.h"
 #include "pdf/color.h"
+#include "pdf/fixed4.h"
 #include "pdf/object.h"
 #include "pdf/resources.h"
 
@@ -307,7 +308,18 @@ class text_batch {
   // show_adjustment write it: a justified line's text is one of these.
   void begin_show_adjusted() { add("["); }
   void show_string(std::string_view bytes, bool hex);
-  void show_adjustment(double adjustment, implementation_limits& lim);
+  // Inlined, as every piece of a justified line after the first writes
+  // one: called out of line, the writer's loop over the pieces kept its
+  // state on the stack around the call.
+  void show_adjustment(double adjustment, implementation_limits& lim) {
+    if (adjustment == 0) return;
+    if (n_ + fixed4_room + 2 > sizeof text_) flush();
+    const double x = adjustment * 1000;
+    text_[n_++] = '\n';
+    check_real(x, lim);
+    n_ += fixed4(x, text_ + n_);
+    text_[n_++] = ' ';
+  }
   void end_show_adjusted() { add("] TJ\n"); }
   // The string of `count` codes of `width` bytes each (1 or 2, the high
   // byte first), code_at(i) the i-th, written straight from the codes:

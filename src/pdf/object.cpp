@@ -87,11 +87,14 @@ std::size_t fixed4(double x, char* tmp) {
         else
           two(ip);
       } else if (ip < 10000) {
-        if (ip < 1000)
-          *p++ = static_cast<char>('0' + ip / 100);
+        // The remainder from the quotient, not divided again: split by
+        // the branch between them, the two were each worked out anew.
+        const unsigned high = ip / 100, low = ip - high * 100;
+        if (high < 10)
+          *p++ = static_cast<char>('0' + high);
         else
-          two(ip / 100);
-        two(ip % 100);
+          two(high);
+        two(low);
       } else {
         const unsigned high = ip / 10000, low = ip % 10000;
         if (high < 10)
