@@ -942,12 +942,16 @@ class active_points {
   std::size_t from_ = 0;  // the points before it are dropped
 };
 
+// The items not evaluated yet, borrowed from one of the lists the walker
+// keeps for the whole walk (see walker::keep_rest).
+using borrowed_items = kn::plist_borrowed<knuth>;
+
 struct walk_state {
   pack::page_info pi;
   items normal;  // evaluated items, reversed, as later lines set them
   items first;   // the same for the first line, while it can still end
   std::int64_t index = 0;
-  items remain;
+  borrowed_items remain;
   active_points active;
 };
 
@@ -963,7 +967,7 @@ void copy_state(walk_state& to, const walk_state& from) {
   assign_if_other(to.normal, from.normal);
   assign_if_other(to.first, from.first);
   to.index = from.index;
-  assign_if_other(to.remain, from.remain);
+  to.remain = from.remain;
   assign_if_other(to.active, from.active);
 }
 
@@ -1509,6 +1513,19 @@ class walker {
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
   void settle(const walk_state& s);
+  // `rest` kept until the walk ends, and borrowed: the walk's state then
+  // steps from item to item, and is saved and restored, without counting
+  // a cell up and down at each. Every list the state's remaining items
+  // come from passes through here first: the paragraph's own and each
+  // made with a word cut at hyphens or a line cut at overflow, all of them
+  // sharing later cells, which nothing relinks while a count is held.
+  borrowed_items keep_rest(items rest) {
+    // A walk cuts a word or two per line it accepts: room for a few dozen
+    // at once, as growing one at a time moved them at every doubling.
+    if (rests_.empty()) rests_.reserve(32);
+    rests_.push_back(std::move(rest));
+    return borrowed_items(rests_.back());
+  }
   // After the checkpoint is made the same as s: settles once the head has
   // moved (which is when solutions go: new ones only extend live ones),
   // and the walk has gone a stretch of items past the last time. Finding
@@ -1560,6 +1577,7 @@ class walker {
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
   shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
+  std::vector<items> rests_;            // what walk states' remaining items borrow from
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -2054,7 +2072,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       if (!Plain && only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else
-        build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
+        build_into(*line, s, r, list, end, builder::point, s.remain.list(), j1, art, t);
     }
     if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
     price<Plain>(*line, Plain ? &known : nullptr);
@@ -2213,7 +2231,7 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   const items tail = rest;
   for (walk_state* w : {&s, &checkpoint}) {
     w->first = items{};
-    w->remain = items{};
+    w->remain = {};
     w->active.release();
   }
   checkpoint.normal = items{};
@@ -2271,7 +2289,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   std::construct_at(&first[0], soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
   start->solns = first;
 
-  walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
+  walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
   walk_state checkpoint = s;
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
@@ -2293,20 +2311,21 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
     const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
-    auto ev = evaluate(s.pi, want_first, want_other, s.remain);
+    auto ev = evaluate(s.pi, want_first, want_other, s.remain.list());
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
     // of a list is counted up and down again for every item.
     pi_before.reset();
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
-    items remain_before = std::exchange(s.remain, s.remain.tail());
+    const borrowed_items remain_before = s.remain;
+    s.remain.pop_front();
     auto back_to_before = [&] {
       if (pi_before) s.pi = std::move(*pi_before);
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
       s.index -= 1;
-      s.remain = std::move(remain_before);
+      s.remain = remain_before;
     };
     // While no item has set the first line apart, its list is the very
     // cells of the later lines' list: an item that comes out the same for
@@ -2352,7 +2371,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         for (const auto& x : p->solns) d = std::min(d, x.demerits);
         if (d < best_d) best_d = d, best = p;
       }
-      return finish(s, checkpoint, best, s.remain);
+      return finish(s, checkpoint, best, s.remain.list());
     }
 
     // 5. Not a break: accept.
@@ -2380,14 +2399,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
-      head_overfull = !joiners(before_break, head_list.head(), s.remain).first;
+      head_overfull = !joiners(before_break, head_list.head(), s.remain.list()).first;
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
     built_line& head_line = head_line_;
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
-      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, k_art, *t,
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, *t,
                  carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
@@ -2408,9 +2427,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       const std::int64_t n = checkpoint.active.front()->next_line_i;
       if (auto hyphenated = item_hyphenation_
-                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)
-                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)) {
-        checkpoint.remain = std::move(*hyphenated);
+                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain.list())
+                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal,
+                                                           checkpoint.remain.list())) {
+        checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
         copy_state(s, checkpoint);
         continue;
@@ -2446,7 +2466,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, k_art, *t);
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
         carried = true;
@@ -2467,7 +2487,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
       const knuth& k = checkpoint.normal.head();
-      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain);
+      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain.list());
       auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
                                *kn::break_type_of(k), j1, j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
@@ -2501,7 +2521,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const bool first_line = head->next_line_i == 1;
       s.normal = on_top(s.normal);
       if (first_line) s.first = on_top(s.first);
-      s.remain = kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain));
+      s.remain = keep_rest(kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain.list())));
       s.index = line_end;
       std::int64_t at = head->index;
       for (const auto& k : kn::reverse(cut->stay_reversed)) {
@@ -2510,7 +2530,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         push_sums(normal_sums_, at, r);
         if (first_line) push_sums(first_sums_, at, r);
       }
-      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, k_art,
+      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain.list(), false, k_art,
                            break_type::other_break_type_zero_width);
       taken = b.line;
       taken.local_demerits = 0;
