@@ -955,6 +955,21 @@ struct walk_state {
   active_points active;
 };
 
+// The state the walk saved at the last break it passed, to go back to.
+// Its evaluated lists are borrowed from the walk's own state: that one is
+// never behind the saved one (it goes back one item at a time only past
+// items evaluated since, and otherwise only to the saved state itself),
+// so its lists hold every cell of the saved ones. A cut at overflow alone
+// replaces the walk's lists, and saves the state right after, before the
+// saved lists are read again.
+struct saved_state {
+  pack::page_info pi;
+  borrowed_items normal, first;
+  std::int64_t index = 0;
+  borrowed_items remain;
+  active_points active;
+};
+
 // The walk saves its state at every break it accepts and goes back to it
 // now and then. Most handles are then still the ones saved or restored last
 // time: those are left alone instead of counted up and down again.
@@ -962,10 +977,18 @@ template <class T>
 void assign_if_other(T& to, const T& from) {
   if (!to.same(from)) to = from;
 }
-void copy_state(walk_state& to, const walk_state& from) {
+void save_state(saved_state& to, const walk_state& from) {
   kn::assign_page_info(to.pi, from.pi);
-  assign_if_other(to.normal, from.normal);
-  assign_if_other(to.first, from.first);
+  to.normal = borrowed_items(from.normal);
+  to.first = borrowed_items(from.first);
+  to.index = from.index;
+  to.remain = from.remain;
+  assign_if_other(to.active, from.active);
+}
+void restore_state(walk_state& to, const saved_state& from) {
+  kn::assign_page_info(to.pi, from.pi);
+  assign_if_other(to.normal, from.normal.list());
+  assign_if_other(to.first, from.first.list());
   to.index = from.index;
   to.remain = from.remain;
   assign_if_other(to.active, from.active);
@@ -1501,7 +1524,7 @@ class walker {
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
-  total_fit_result finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest);
+  total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
@@ -2144,7 +2167,7 @@ void walker::settle(const walk_state& s) {
   settled_ = common;
 }
 
-total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest) {
+total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
   auto least = [](const std::vector<const soln*>& v) -> const soln* {
     const soln* best = nullptr;
@@ -2229,12 +2252,10 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   // be read: f, the chosen path and the points go with the stores. `rest`
   // may be s.remain, cleared below: it is copied first.
   const items tail = rest;
-  for (walk_state* w : {&s, &checkpoint}) {
-    w->first = items{};
-    w->remain = {};
-    w->active.release();
-  }
-  checkpoint.normal = items{};
+  s.first = items{};
+  s.remain = {};
+  s.active.release();
+  checkpoint.active.release();
   lines_.release();
   head_line_.line.line = items{};
   carried_line_.line.line = items{};
@@ -2290,7 +2311,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start->solns = first;
 
   walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
-  walk_state checkpoint = s;
+  saved_state checkpoint{s.pi, {}, {}, 0, {}, s.active};
+  save_state(checkpoint, s);
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
@@ -2387,7 +2409,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2415,7 +2437,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2427,12 +2449,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       const std::int64_t n = checkpoint.active.front()->next_line_i;
       if (auto hyphenated = item_hyphenation_
-                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain.list())
-                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal,
+                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
+                                                     checkpoint.remain.list())
+                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
                                                            checkpoint.remain.list())) {
         checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
-        copy_state(s, checkpoint);
+        restore_state(s, checkpoint);
         continue;
       }
       declined_gen = checkpoint_gen;
@@ -2450,7 +2473,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         checkpoint.active.release();  // the checkpoint is the state here next
         s.active.push_back(j);
       }
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2486,14 +2509,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref q = second ? second : head;
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
-      const knuth& k = checkpoint.normal.head();
-      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain.list());
-      auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
-                               *kn::break_type_of(k), j1, j2, std::nullopt);
+      // Back at the checkpoint, the break there is forced.
+      restore_state(s, checkpoint);
+      const knuth& k = s.normal.head();
+      const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
+      auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
+                               j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
-      checkpoint.active = {j};
+      s.active = {j};
       ++checkpoint_gen;
-      copy_state(s, checkpoint);
+      save_state(checkpoint, s);
       continue;
     }
     if (second) {
@@ -2545,7 +2570,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
-    copy_state(checkpoint, s);
+    save_state(checkpoint, s);
     ++checkpoint_gen;
     settle_if_moved(s);
   }
