@@ -33,10 +33,13 @@ struct cell_element {
 
 template <class T>
 class plist_builder;
+template <class T>
+class plist_borrowed;
 
 template <class T>
 class plist {
   friend class plist_builder<T>;
+  friend class plist_borrowed<T>;
   // Counted in the cell itself: a cell is one block from the pool, made and
   // freed without a control block's virtual calls, and a handle is one
   // pointer. The count is of the lists that start here and of each cell
@@ -269,6 +272,36 @@ class plist {
   }
 
   const cell* c_ = nullptr;
+};
+
+// The list from a cell that other handles keep alive, read in place with
+// no count of its own: a walk that steps down a list one cell at a time
+// would otherwise count each cell up as it takes the tail and down as it
+// lets the cell before go, an atomic pair per cell. Whoever borrows must
+// hold a handle (or a list whose links reach the cell) for as long as this
+// or any copy of it is read. Read through list(), as any list is: a copy
+// made from that holds a count of its own, as usual.
+template <class T>
+class plist_borrowed {
+ public:
+  plist_borrowed() = default;
+  explicit plist_borrowed(const plist<T>& owner) noexcept { l_.c_ = owner.c_; }
+  plist_borrowed(const plist_borrowed& o) noexcept { l_.c_ = o.l_.c_; }
+  plist_borrowed& operator=(const plist_borrowed& o) noexcept {
+    l_.c_ = o.l_.c_;
+    return *this;
+  }
+  ~plist_borrowed() { l_.c_ = nullptr; }  // the count was never taken
+
+  const plist<T>& list() const { return l_; }
+  bool empty() const { return l_.empty(); }
+  const T& head() const { return l_.head(); }
+  // Steps past the first element; the list must not be empty.
+  void pop_front() noexcept { l_.c_ = l_.c_->next; }
+  bool same(const plist_borrowed& o) const { return l_.same(o.l_); }
+
+ private:
+  plist<T> l_;
 };
 
 // A list made in order, one element at a time at its end, as a paragraph's

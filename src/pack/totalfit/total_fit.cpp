@@ -942,12 +942,31 @@ class active_points {
   std::size_t from_ = 0;  // the points before it are dropped
 };
 
+// The items not evaluated yet, borrowed from one of the lists the walker
+// keeps for the whole walk (see walker::keep_rest).
+using borrowed_items = kn::plist_borrowed<knuth>;
+
 struct walk_state {
   pack::page_info pi;
   items normal;  // evaluated items, reversed, as later lines set them
   items first;   // the same for the first line, while it can still end
   std::int64_t index = 0;
-  items remain;
+  borrowed_items remain;
+  active_points active;
+};
+
+// The state the walk saved at the last break it passed, to go back to.
+// Its evaluated lists are borrowed from the walk's own state: that one is
+// never behind the saved one (it goes back one item at a time only past
+// items evaluated since, and otherwise only to the saved state itself),
+// so its lists hold every cell of the saved ones. A cut at overflow alone
+// replaces the walk's lists, and saves the state right after, before the
+// saved lists are read again.
+struct saved_state {
+  pack::page_info pi;
+  borrowed_items normal, first;
+  std::int64_t index = 0;
+  borrowed_items remain;
   active_points active;
 };
 
@@ -958,12 +977,20 @@ template <class T>
 void assign_if_other(T& to, const T& from) {
   if (!to.same(from)) to = from;
 }
-void copy_state(walk_state& to, const walk_state& from) {
+void save_state(saved_state& to, const walk_state& from) {
   kn::assign_page_info(to.pi, from.pi);
-  assign_if_other(to.normal, from.normal);
-  assign_if_other(to.first, from.first);
+  to.normal = borrowed_items(from.normal);
+  to.first = borrowed_items(from.first);
   to.index = from.index;
-  assign_if_other(to.remain, from.remain);
+  to.remain = from.remain;
+  assign_if_other(to.active, from.active);
+}
+void restore_state(walk_state& to, const saved_state& from) {
+  kn::assign_page_info(to.pi, from.pi);
+  assign_if_other(to.normal, from.normal.list());
+  assign_if_other(to.first, from.first.list());
+  to.index = from.index;
+  to.remain = from.remain;
   assign_if_other(to.active, from.active);
 }
 
@@ -1497,7 +1524,7 @@ class walker {
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
-  total_fit_result finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest);
+  total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const;
   // `break_item` is the line's last item, as the line's list holds it.
   bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
@@ -1509,6 +1536,19 @@ class walker {
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
   void settle(const walk_state& s);
+  // `rest` kept until the walk ends, and borrowed: the walk's state then
+  // steps from item to item, and is saved and restored, without counting
+  // a cell up and down at each. Every list the state's remaining items
+  // come from passes through here first: the paragraph's own and each
+  // made with a word cut at hyphens or a line cut at overflow, all of them
+  // sharing later cells, which nothing relinks while a count is held.
+  borrowed_items keep_rest(items rest) {
+    // A walk cuts a word or two per line it accepts: room for a few dozen
+    // at once, as growing one at a time moved them at every doubling.
+    if (rests_.empty()) rests_.reserve(32);
+    rests_.push_back(std::move(rest));
+    return borrowed_items(rests_.back());
+  }
   // After the checkpoint is made the same as s: settles once the head has
   // moved (which is when solutions go: new ones only extend live ones),
   // and the walk has gone a stretch of items past the last time. Finding
@@ -1560,6 +1600,7 @@ class walker {
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
   shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
+  std::vector<items> rests_;            // what walk states' remaining items borrow from
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -2054,7 +2095,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       if (!Plain && only_measured(*r, j1))
         measure_into(*line, s.pi, r, list, end, art, t);
       else
-        build_into(*line, s, r, list, end, builder::point, s.remain, j1, art, t);
+        build_into(*line, s, r, list, end, builder::point, s.remain.list(), j1, art, t);
     }
     if (may_stop && too_loose_as<Plain>(goal_, line->line.ratio)) break;
     price<Plain>(*line, Plain ? &known : nullptr);
@@ -2126,7 +2167,7 @@ void walker::settle(const walk_state& s) {
   settled_ = common;
 }
 
-total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f, const items& rest) {
+total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
   auto least = [](const std::vector<const soln*>& v) -> const soln* {
     const soln* best = nullptr;
@@ -2211,12 +2252,10 @@ total_fit_result walker::finish(walk_state& s, walk_state& checkpoint, fbp_ref f
   // be read: f, the chosen path and the points go with the stores. `rest`
   // may be s.remain, cleared below: it is copied first.
   const items tail = rest;
-  for (walk_state* w : {&s, &checkpoint}) {
-    w->first = items{};
-    w->remain = items{};
-    w->active.release();
-  }
-  checkpoint.normal = items{};
+  s.first = items{};
+  s.remain = {};
+  s.active.release();
+  checkpoint.active.release();
   lines_.release();
   head_line_.line.line = items{};
   carried_line_.line.line = items{};
@@ -2271,8 +2310,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   std::construct_at(&first[0], soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
   start->solns = first;
 
-  walk_state s{a_.page_info, {}, {}, start_index, rest, {start}};
-  walk_state checkpoint = s;
+  walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
+  saved_state checkpoint{s.pi, {}, {}, 0, {}, s.active};
+  save_state(checkpoint, s);
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
@@ -2293,20 +2333,21 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 3. Evaluate the next item.
     const bool want_first = s.active.front()->next_line_i == 1;
     const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
-    auto ev = evaluate(s.pi, want_first, want_other, s.remain);
+    auto ev = evaluate(s.pi, want_first, want_other, s.remain.list());
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
     // cells' tails. The lists' handles move into the new cells: no handle
     // of a list is counted up and down again for every item.
     pi_before.reset();
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
-    items remain_before = std::exchange(s.remain, s.remain.tail());
+    const borrowed_items remain_before = s.remain;
+    s.remain.pop_front();
     auto back_to_before = [&] {
       if (pi_before) s.pi = std::move(*pi_before);
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
       s.index -= 1;
-      s.remain = std::move(remain_before);
+      s.remain = remain_before;
     };
     // While no item has set the first line apart, its list is the very
     // cells of the later lines' list: an item that comes out the same for
@@ -2352,7 +2393,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         for (const auto& x : p->solns) d = std::min(d, x.demerits);
         if (d < best_d) best_d = d, best = p;
       }
-      return finish(s, checkpoint, best, s.remain);
+      return finish(s, checkpoint, best, s.remain.list());
     }
 
     // 5. Not a break: accept.
@@ -2368,7 +2409,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2380,14 +2421,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
       const items before_break = end - head->index > 1 ? head_list.tail() : items{};
-      head_overfull = !joiners(before_break, head_list.head(), s.remain).first;
+      head_overfull = !joiners(before_break, head_list.head(), s.remain.list()).first;
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
     built_line& head_line = head_line_;
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
-      build_into(head_line, s, head, head_list, end, builder::head, s.remain, false, k_art, *t,
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, *t,
                  carried ? &carried_line_ : nullptr);
     };
     if (!head_overfull) build_head();
@@ -2396,7 +2437,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 7. Too loose and not forced: no line ends here.
     if (loose && !is_forced_break(item)) {
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2408,11 +2449,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       const std::int64_t n = checkpoint.active.front()->next_line_i;
       if (auto hyphenated = item_hyphenation_
-                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)
-                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal, checkpoint.remain)) {
-        checkpoint.remain = std::move(*hyphenated);
+                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
+                                                     checkpoint.remain.list())
+                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
+                                                           checkpoint.remain.list())) {
+        checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
-        copy_state(s, checkpoint);
+        restore_state(s, checkpoint);
         continue;
       }
       declined_gen = checkpoint_gen;
@@ -2430,7 +2473,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         checkpoint.active.release();  // the checkpoint is the state here next
         s.active.push_back(j);
       }
-      copy_state(checkpoint, s);
+      save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
       continue;
@@ -2446,7 +2489,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const bool j1 = head_line.joiner_before;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain, j1, k_art, *t);
+      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, *t);
       if (!overfull_for(goal_, carried_line_.line.ratio)) {
         first_fit = i;
         carried = true;
@@ -2466,14 +2509,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref q = second ? second : head;
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
-      const knuth& k = checkpoint.normal.head();
-      const auto [j1, j2] = joiners(checkpoint.normal.tail(), k, checkpoint.remain);
-      auto j = add_break_point(checkpoint, std::span<const fbp_ref>(&checkpoint.active.front(), 1), checkpoint.index,
-                               *kn::break_type_of(k), j1, j2, std::nullopt);
+      // Back at the checkpoint, the break there is forced.
+      restore_state(s, checkpoint);
+      const knuth& k = s.normal.head();
+      const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
+      auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
+                               j2, std::nullopt);
       if (j->solns.empty()) abort::abort("L4724");
-      checkpoint.active = {j};
+      s.active = {j};
       ++checkpoint_gen;
-      copy_state(s, checkpoint);
+      save_state(checkpoint, s);
       continue;
     }
     if (second) {
@@ -2501,7 +2546,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const bool first_line = head->next_line_i == 1;
       s.normal = on_top(s.normal);
       if (first_line) s.first = on_top(s.first);
-      s.remain = kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain));
+      s.remain = keep_rest(kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain.list())));
       s.index = line_end;
       std::int64_t at = head->index;
       for (const auto& k : kn::reverse(cut->stay_reversed)) {
@@ -2510,7 +2555,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         push_sums(normal_sums_, at, r);
         if (first_line) push_sums(first_sums_, at, r);
       }
-      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain, false, k_art,
+      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain.list(), false, k_art,
                            break_type::other_break_type_zero_width);
       taken = b.line;
       taken.local_demerits = 0;
@@ -2525,7 +2570,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
     if (j->solns.empty()) abort::abort("L8153");
     s.active = {j};
-    copy_state(checkpoint, s);
+    save_state(checkpoint, s);
     ++checkpoint_gen;
     settle_if_moved(s);
   }

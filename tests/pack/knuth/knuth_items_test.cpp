@@ -633,6 +633,21 @@ TEST(KnuthItems, HandleOperationsLeaveNoCountBehind) {
        },
        0},
       {"assigned its own tail", [](items& l) { l = l.tail(); }, 1},
+      {"borrowed, the borrow copied, stepped along and dropped",
+       [](items& l) {
+         plist_borrowed<knuth> b(l);
+         plist_borrowed<knuth> c = b;
+         c.pop_front();
+         b = c;
+       },
+       0},
+      {"a list copied from a borrow and dropped",
+       [](items& l) {
+         plist_borrowed<knuth> b(l);
+         b.pop_front();
+         items c = b.list();
+       },
+       0},
       {"a longer list made on it and dropped", [](items& l) { items longer = cons(word("x"), l); }, 0},
       {"a list of cells of its own made on it and dropped",
        [](items& l) { items longer = cons(word("x"), cons(word("y"), cons(word("z"), l))); }, 0},
