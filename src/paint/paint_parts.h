@@ -32,11 +32,12 @@ inline void move_onto(drawings& out, drawings& from) {
 gir::graphics_object clip_evenodd(const gir::subpath& s);
 
 // A list of drawings for a part that mostly ends as one drawing or none (a
-// span, a context's body): its room comes from a few lists kept per thread
-// and goes back there when the list is done, rather than being allocated
-// and freed for every such part. A list handed on whole (a compound takes
-// it) leaves nothing to give back; its drawings are the taker's. Taken and
-// given back on the thread that paints, in the same scope.
+// span, a context's body, a block's layers): its room comes from a few
+// lists kept per thread and goes back there when the list is done, rather
+// than being allocated and freed for every such part. A list handed on
+// whole (a compound takes it) leaves nothing to give back; its drawings,
+// and the room it was lent with, are the taker's for the page tree's life.
+// Taken and given back on the thread that paints, in the same scope.
 class spare_drawings {
  public:
   spare_drawings();

@@ -108,6 +108,8 @@ void each_side_record(metadata::color_options opts, which_border side, std::span
 
 std::vector<std::optional<border::border_params>> side_records(metadata::color_options opts, which_border side,
                                                                std::span<const pack::border_box* const> entries) {
+  // Every run's record, for the edge test hook; painting reads only the
+  // records that draw, through add_side_records below, from the same walk.
   std::vector<std::optional<border::border_params>> out;
   // At most a record an entry: a record is large, and the list grew one
   // move of them all at a time.
@@ -118,8 +120,8 @@ std::vector<std::optional<border::border_params>> side_records(metadata::color_o
 
 // The records that paint something of a line, appended to `into`: the grid
 // is painted from these alone, and a list of every run's record for each
-// line, made to be moved over, cost each line an allocation of large
-// records and their moves.
+// line, made to be moved over (side_records, kept for the edge test hook),
+// cost each line an allocation of large records and their moves.
 void add_side_records(std::vector<border::border_params>& into, metadata::color_options opts, which_border side,
                       std::span<const pack::border_box* const> entries) {
   each_side_record(opts, side, entries, [&](std::optional<border::border_params>&& r) {
