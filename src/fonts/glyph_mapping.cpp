@@ -476,12 +476,20 @@ std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const 
   return out;
 }
 
+// Whether a run shaped on a text cache miss is kept there. The shaped-text
+// memo's texts are not: the memo keeps their graphemes, and both are
+// emptied together after layout, so a second copy in the text cache was
+// never read again and only held memory (1.5 MB of the book's peak). A text
+// the memo leaves (emptied alone at its bounds) is shaped again on its next
+// miss rather than found here.
+enum class cache_runs : bool { no, yes };
+
 // Hands each face run of the text to `take` in text order: a run the text
 // cache keeps is lent (a const reference), one it does not is given (an
 // rvalue), so that a caller flattening the runs copies each grapheme once.
 template <class Take>
 void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical, std::uint32_t script,
-             const run_switches& sw, std::u32string_view t, Take&& take) {
+             const run_switches& sw, std::u32string_view t, cache_runs keep, Take&& take) {
   std::size_t start = 0;
   while (start < t.size() && t[start] == codepoint::zero_width_non_joiner) ++start;
   t = t.substr(start);
@@ -504,7 +512,7 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
   const font_id font = first.font.font->id;
   auto value = split_run(ctx, f, req, vertical, script, sw, t, first);
   // A long run does not push out another run already in its slot.
-  if (!slots[slot] || t.size() <= 16) {
+  if (keep == cache_runs::yes && (!slots[slot] || t.size() <= 16)) {
     slots[slot] = std::make_unique<map_glyphs_cache_entry>(map_glyphs_cache_entry{
         {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
         std::move(value)});
@@ -533,18 +541,18 @@ bool left_as_it_is(std::uint32_t script, std::u32string_view text) {
 // map_text's runs, each handed to `take` as map_run hands them.
 template <class Take>
 void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
-                   std::u32string_view text, Take&& take) {
+                   std::u32string_view text, cache_runs keep, Take&& take) {
   const stage_clock::scope timed(stage_clock::stage::shaping);
   run_switches sw = switches_of(req.props);
   auto add = [&](std::uint32_t tag, std::u32string run) {
     std::u32string prepared = shaping::preprocess_text(tag, std::move(run));
-    map_run(ctx, f, req, vertical, tag, sw, prepared, take);
+    map_run(ctx, f, req, vertical, tag, sw, prepared, keep, take);
   };
   constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
   if (auto one = shaping::run_script(text)) {
     const std::uint32_t tag = *one == common ? 0x6C61746E /* latn */ : shaping::script_tag(*one);
     if (left_as_it_is(tag, text))
-      map_run(ctx, f, req, vertical, tag, sw, text, take);
+      map_run(ctx, f, req, vertical, tag, sw, text, keep, take);
     else
       add(tag, std::u32string(text));
   } else {
@@ -568,7 +576,7 @@ std::uint64_t text_hash(std::uint64_t h) {
 std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const fonts& f, const font_req& req,
                                             bool vertical, std::u32string_view text) {
   std::vector<std::vector<grapheme>> out;
-  map_text_runs(ctx, f, req, vertical, text,
+  map_text_runs(ctx, f, req, vertical, text, cache_runs::yes,
                 [&](auto&& run) { out.emplace_back(std::forward<decltype(run)>(run)); });
   return out;
 }
@@ -591,11 +599,11 @@ bool memo_may_keep_high(std::u32string_view text) {
 }
 
 std::vector<grapheme> joined_graphemes(const log::log_context& ctx, const fonts& f, const font_req& req,
-                                       bool vertical, std::u32string_view text) {
+                                       bool vertical, std::u32string_view text, cache_runs keep) {
   // map_text's runs end to end, each grapheme copied from the text cache
   // once rather than into a list of runs first.
   std::vector<grapheme> all;
-  map_text_runs(ctx, f, req, vertical, text, [&](auto&& run) {
+  map_text_runs(ctx, f, req, vertical, text, keep, [&](auto&& run) {
     if (all.empty())
       all = std::forward<decltype(run)>(run);
     else if constexpr (std::is_rvalue_reference_v<decltype(run)>)
@@ -609,7 +617,7 @@ std::vector<grapheme> joined_graphemes(const log::log_context& ctx, const fonts&
 std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context& ctx, const fonts& f,
                                                          const font_req& req, bool vertical,
                                                          std::u32string_view text) {
-  return std::make_shared<const std::vector<grapheme>>(joined_graphemes(ctx, f, req, vertical, text));
+  return std::make_shared<const std::vector<grapheme>>(joined_graphemes(ctx, f, req, vertical, text, cache_runs::yes));
 }
 
 // A text the memo lacks, mapped and kept. Out of line, so that the hit
@@ -617,7 +625,11 @@ std::shared_ptr<const std::vector<grapheme>> joined_runs(const log::log_context&
 [[gnu::noinline]] const shaped_text_memo::entry_ref* keep_new_text(const log::log_context& ctx, const fonts& f,
                                                                    const font_req_ref& req, bool vertical,
                                                                    std::u32string_view text, std::uint64_t hash) {
-  return &text_memo(f).add(req, vertical, text, hash, joined_graphemes(ctx, f, *req, vertical, text));
+  std::vector<grapheme> gs = joined_graphemes(ctx, f, *req, vertical, text, cache_runs::no);
+  // A run given rather than copied may carry spare room from shaping (marks
+  // attached to their bases leave fewer graphemes than glyphs).
+  if (gs.capacity() > gs.size()) gs.shrink_to_fit();
+  return &text_memo(f).add(req, vertical, text, hash, std::move(gs));
 }
 
 // The memo's entry of the text, mapped on a miss; none when the memo may

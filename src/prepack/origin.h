@@ -153,13 +153,24 @@ struct do_not_generate_form_control {
 using maybe_form_control = std::variant<maybe_form_control_alt::do_generate_form_control,
                                         maybe_form_control_alt::do_not_generate_form_control>;
 
-struct element_stuff {
-  prepack::element_info element_info{};
-  prepack::set_strings text_values{};
+// What few elements have: a bookmark, a tooltip, a user annotation or a
+// form field.
+struct element_extras {
   opaque<bookmarks::bookmark_stuff> bookmark_stuff{};  // empty: none
   std::optional<text_things> tooltip{};
   opaque<user_annot::user_annot_spec> user_annot{};  // empty: none
   maybe_form_control form_control = maybe_form_control_alt::do_not_generate_form_control{};
+  ZELVAR_PREPACK_ORDER(element_extras)
+};
+
+// Every element has one, held by its boxes until the PDF is written: the
+// extras lie apart, so that a plain element's record takes 80 bytes of the
+// record pool rather than 192 (a book's 14,000 records held 2.7 MB of its
+// peak in them).
+struct element_stuff {
+  prepack::element_info element_info{};
+  prepack::set_strings text_values{};
+  out_of_line<element_extras> extras{};
   ZELVAR_PREPACK_ORDER(element_stuff)
 };
 

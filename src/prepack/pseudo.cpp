@@ -188,18 +188,19 @@ element_stuff_result element_stuff(const thing::walk_env& env, element_info from
   if (auto b = bookmarks::make_bookmark_stuff(*style, [src = &source](const std::vector<css::content::text_content>& label) {
         return eval_text_contents(src->e, element_content_context{src->info, src->deferred, src->values}, label);
       }))
-    stuff.bookmark_stuff =
+    stuff.extras.edit().bookmark_stuff =
         opaque<bookmarks::bookmark_stuff>::make(std::make_shared<const bookmarks::bookmark_stuff>(std::move(*b)));
   const auto& tooltip = css::style::zelvar_tooltip(*style);
   if (std::holds_alternative<css::tooltip_props::tooltip_none>(tooltip.v)) {
-    stuff.tooltip = text_things{text_thing(text_thing_alt::text{})};
+    stuff.extras.edit().tooltip = text_things{text_thing(text_thing_alt::text{})};
   } else if (const auto* pieces = std::get_if<css::tooltip_props::tooltip_contents>(&tooltip.v)) {
-    stuff.tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
+    stuff.extras.edit().tooltip = eval_text_contents(e, element_content_context{info, deferred, values}, pieces->pieces);
   }
   if (auto spec = user_annot::user_annot_spec(env.g, *style))
-    stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
+    stuff.extras.edit().user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
         std::make_shared<const zelvar::user_annot::user_annot_spec>(std::move(*spec)));
-  stuff.form_control = std::move(form_control);
+  if (std::holds_alternative<maybe_form_control_alt::do_generate_form_control>(form_control))
+    stuff.extras.edit().form_control = std::move(form_control);
   element_stuff_result out;
   out.stuff = shared<prepack::element_stuff>::adopt(std::move(made));
   out.backgrounds = make_shared_bg_layers(env.g, env.loader, env.fonts, env.docs, *style, cache);

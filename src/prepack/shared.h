@@ -19,6 +19,7 @@
 // Records made here come from the thread's record pool (make_record,
 // record_pool.h); one adopted may be another owner's (a style's group record).
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <memory>
 #include <type_traits>
@@ -157,6 +158,51 @@ class style_ref {
 
  private:
   css::style::style_ptr s_;
+};
+
+// A rarely set field of a record that every element or line holds one of:
+// the record keeps one pointer, and the default value (which reads through
+// an empty pointer) takes no allocation. Copies copy the value; equality
+// and order are the value's.
+template <class T>
+class out_of_line {
+ public:
+  out_of_line() = default;
+  template <class U>
+    requires std::constructible_from<T, U&&> && (!std::same_as<std::remove_cvref_t<U>, out_of_line>)
+  out_of_line(U&& v) {
+    T t(std::forward<U>(v));
+    if (!(t == T{})) p_ = std::make_unique<T>(std::move(t));
+  }
+  out_of_line(const out_of_line& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  out_of_line(out_of_line&&) noexcept = default;
+  out_of_line& operator=(const out_of_line& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  out_of_line& operator=(out_of_line&&) noexcept = default;
+
+  const T& get() const { return p_ ? *p_ : fallback(); }
+  operator const T&() const { return get(); }
+  const T* operator->() const { return &get(); }
+  // The value to change in place, made (as the default) on first use: a
+  // record being built sets only the fields it has.
+  T& edit() {
+    if (!p_) p_ = std::make_unique<T>();
+    return *p_;
+  }
+
+  friend bool operator==(const out_of_line& a, const out_of_line& b) { return a.get() == b.get(); }
+  friend std::weak_ordering operator<=>(const out_of_line& a, const out_of_line& b) {
+    return std::weak_ordering(std::compare_weak_order_fallback(a.get(), b.get()));
+  }
+
+ private:
+  static const T& fallback() {
+    static const T v{};
+    return v;
+  }
+  std::unique_ptr<T> p_;
 };
 
 }  // namespace zelvar::prepack

@@ -551,7 +551,7 @@ void display_into(const walk_env& env, bool deferred, const shared<element_stuff
   const display_kind kind = style->display.kind;
 
   // A PDF field: its own block, without backgrounds (the field draws them).
-  if (const auto* control = std::get_if<maybe_form_control_alt::do_generate_form_control>(&stuff->form_control);
+  if (const auto* control = std::get_if<maybe_form_control_alt::do_generate_form_control>(&stuff->extras->form_control);
       control != nullptr && src.is_element) {
     auto [info, next] =
         forms::make_form_control_block_info(env.g, env.loader, src.element, *control->type.ptr(), std::move(cache));

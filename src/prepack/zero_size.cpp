@@ -24,7 +24,7 @@ bool zero_padding(const css::box::padding& p) {
 
 bool has_user_annot(const element_origin& o) {
   auto* e = std::get_if<element_origin_alt::element_origin>(&o);
-  return e && static_cast<bool>(e->stuff->user_annot);
+  return e && static_cast<bool>(e->stuff->extras->user_annot);
 }
 
 // The nested span's own sides, not its content.

@@ -179,6 +179,29 @@ TEST(TextRuns, SharedMappingsAreRememberedPerRequestModeAndText) {
   EXPECT_EQ(*shared(req, false, text), *first);
 }
 
+// A text the memo keeps is held there alone: the text cache, which map_text
+// reads and fills, gains no entry for it, whether or not map_text asked
+// first, while a text the memo declines is still kept by the text cache.
+TEST(TextRuns, TextsTheMemoKeepsTakeNoTextCacheSlot) {
+  serif_job job;
+  auto req = job.req();
+  auto shared = shared_in(job, req);
+  const auto word = shared(U"word");
+  EXPECT_EQ(chars(*word), U"word");
+  EXPECT_EQ(filled(job.f), 0u);
+  EXPECT_EQ(text_memo(job.f).size(), 1u);
+  EXPECT_EQ(joined(text_of(job, *req, U"word")), *word);  // shaped afresh, and kept this time
+  EXPECT_EQ(filled(job.f), 1u);
+  // Lent from the text cache's hit: copied into the memo, the slot kept.
+  const auto runs = joined(text_of(job, *req, U"held"));
+  EXPECT_EQ(*shared(U"held"), runs);
+  EXPECT_EQ(filled(job.f), 2u);
+  EXPECT_EQ(text_memo(job.f).size(), 2u);
+  EXPECT_EQ(chars(*shared(U"A\uFE0F")), U"A");
+  EXPECT_EQ(filled(job.f), 3u);
+  EXPECT_EQ(text_memo(job.f).size(), 2u);
+}
+
 // Graphemes alike in every field, glyphs compared by value (two mappings of
 // one text need not share their glyphs).
 void expect_alike(const std::vector<grapheme>& a, const std::vector<grapheme>& b) {

@@ -53,8 +53,8 @@ std::string origin_name(const element_origin& o) {
       out = std::string(xmlname::local_name(dom::element_name(e->value.element)));
     else
       out = pseudo_name(std::get<element_info_alt::pseudo_element>(s->element_info).value->pseudo_element_name);
-    if (s->bookmark_stuff) {
-      const auto& b = *s->bookmark_stuff.ptr();
+    if (s->extras->bookmark_stuff) {
+      const auto& b = *s->extras->bookmark_stuff.ptr();
       std::string label;
       for (const auto& t : b.pre_bookmark_content)
         if (const auto* x = std::get_if<text_thing_alt::text>(&t)) label += textbuf::to_string(x->value);

@@ -216,12 +216,33 @@ TEST(Pseudo, ElementRecords) {
   const auto& kids = std::get<bcontent_alt::blocks>(body.block_content).content;
   const block& div = kids[1];
   const prepack::element_stuff* d = origin_stuff(div.block_element_origin);
-  ASSERT_TRUE(d && d->tooltip);
-  EXPECT_EQ(*d->tooltip, (text_things{text_thing_alt::text{textbuf::from_string("tip")}}));
+  ASSERT_TRUE(d && d->extras->tooltip);
+  EXPECT_EQ(*d->extras->tooltip, (text_things{text_thing_alt::text{textbuf::from_string("tip")}}));
   const auto& spans_ = *std::get<bcontent_alt::para>(div.block_content).value->para_spans;
   const prepack::element_stuff* s = origin_stuff(std::get<nested_span>(spans_[1]).span_element_origin);
-  ASSERT_TRUE(s && s->tooltip);
-  EXPECT_EQ(*s->tooltip, (text_things{text_thing_alt::text{}}));
+  ASSERT_TRUE(s && s->extras->tooltip);
+  EXPECT_EQ(*s->extras->tooltip, (text_things{text_thing_alt::text{}}));
+}
+
+// An element's extras are its own: a record copied to be changed (a tooltip
+// resolved on the page it lands on) leaves the one it came from as it was,
+// and extras made but left at their defaults compare as none.
+TEST(Pseudo, ElementExtrasAreCopiedAndComparedByValue) {
+  static_assert(sizeof(prepack::element_stuff) == 64, "an element's record holds its extras apart");
+  const text_things tip{text_thing_alt::text{textbuf::from_string("tip")}};
+  prepack::element_stuff plain;
+  prepack::element_stuff touched;
+  touched.extras.edit();
+  EXPECT_EQ(plain, touched);
+  EXPECT_TRUE((plain <=> touched) == 0);
+  prepack::element_stuff tipped;
+  tipped.extras.edit().tooltip = tip;
+  EXPECT_NE(plain, tipped);
+  prepack::element_stuff copy = tipped;
+  EXPECT_EQ(copy, tipped);
+  copy.extras.edit().tooltip = text_things{};
+  EXPECT_EQ(tipped.extras->tooltip, tip);
+  EXPECT_NE(copy, tipped);
 }
 
 TEST(Pseudo, LoadedImagesTakeTheirHoldersPlace) {

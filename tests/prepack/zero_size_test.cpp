@@ -30,7 +30,7 @@ span sep(separator v) { return span_alt::sep{std::move(v)}; }
 element_origin annotated() {
   element_origin_alt::element_origin e;
   element_stuff stuff;
-  stuff.user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
+  stuff.extras.edit().user_annot = opaque<zelvar::user_annot::user_annot_spec>::make(
       std::make_shared<const zelvar::user_annot::user_annot_spec>());
   e.stuff = shared<element_stuff>(std::move(stuff));
   return e;

@@ -221,9 +221,9 @@ struct walker {
                                                                       std::move(values.targets));
         }
     }
-    if (st && !is_repeat_type(type) && st->bookmark_stuff)
+    if (st && !is_repeat_type(type) && st->extras->bookmark_stuff)
       values.pre_bookmarks.insert(values.pre_bookmarks.begin(),
-                                  prepack::bookmarks::pre_bookmark{*st->bookmark_stuff.ptr(), page, pos.y});
+                                  prepack::bookmarks::pre_bookmark{*st->extras->bookmark_stuff.ptr(), page, pos.y});
     // Each fragment of an element names its destination once per page.
     if (const auto* d = std::get_if<css::dest_props::dest::string>(&css::style::zelvar_pdf_destination(s).v))
       values.destinations.insert(values.destinations.begin(), {d->name, {page.pdf_page_num, pos}});
@@ -256,8 +256,8 @@ struct walker {
                                                       bool vertical) {
     if (info.make_user_annots != maybe_make_user_annots::do_make_user_annots) return std::nullopt;
     const prepack::element_stuff* st = prepack::origin_stuff(origin);
-    if (!st || !st->user_annot) return std::nullopt;
-    const auto& spec = *st->user_annot.ptr();
+    if (!st || !st->extras->user_annot) return std::nullopt;
+    const auto& spec = *st->extras->user_annot.ptr();
     const bool note = std::holds_alternative<user_annot::type_alt::user_annot_text>(spec.user_annot_type);
     if (note && !is_original_type(type)) return std::nullopt;
     if (rotated) {
@@ -322,7 +322,7 @@ struct walker {
       put_in_front(out.user_annots, from.user_annots, std::move(*own));
     if (const auto* f = std::get_if<box_content_alt::form_control_placeholder>(&b.box_content))
       if (const prepack::element_stuff* st = prepack::origin_stuff(origin); document_element(st))
-        if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->form_control))
+        if (std::holds_alternative<prepack::maybe_form_control_alt::do_generate_form_control>(st->extras->form_control))
           if (auto field = form_control_of(b, *f, *document_element(st), transform, pos, size))
             put_in_front(out.form_controls, from.form_controls, std::move(*field));
   }

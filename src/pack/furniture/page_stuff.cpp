@@ -224,20 +224,20 @@ void box_link_and_tooltip(links::identities& ids, const prepack::targets::page_n
   // The box's tooltip, with holes where the content shows other text.
   const prepack::element_stuff* st = prepack::origin_stuff(origin);
   const bool visible = css::style::visibility(s) == css::box::visibility::visible;
-  if (st && st->tooltip && visible) {
+  if (st && st->extras->tooltip && visible) {
     const transformed_rect b = transform_rect(transform, pos, size);
     if (const auto r = cut(clip, b.pos, b.size)) {
       const flt_rect::flt_rect full{r->first.x, r->first.y - r->second.h, r->first.x + r->second.w, r->first.y};
       flt_rect::flt_rects holes;
       for (std::size_t i = tooltips_from; i < found.tooltips.size(); ++i)
-        if (found.tooltips[i].tooltip.tooltip0_text_things != *st->tooltip) holes.push_back(found.tooltips[i].full);
+        if (found.tooltips[i].tooltip.tooltip0_text_things != *st->extras->tooltip) holes.push_back(found.tooltips[i].full);
       flt_rect::flt_rects pieces = flt_rect::subtract_rects(full, holes);
       if (!pieces.empty()) {
         tooltip_info0 t;
         t.tooltip0_id = ids.new_tooltip_id();
         t.tooltip0_anchor_location = anchor;
         t.tooltip0_hover_rect_pieces = std::move(pieces);
-        t.tooltip0_text_things = *st->tooltip;
+        t.tooltip0_text_things = *st->extras->tooltip;
         t.tooltip0_page_context_counters = page.page_context_counters;
         t.tooltip0_origin = st->element_info;
         found.tooltips.insert(found.tooltips.begin() + static_cast<std::ptrdiff_t>(tooltips_from),

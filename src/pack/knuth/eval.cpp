@@ -215,12 +215,12 @@ std::optional<knuth> eval_open(const page_info& pi, const box_alt::open& o) {
   const prepack::element_stuff* stuff = open_tooltip_stuff(o);
   if (!stuff) return std::nullopt;
   prepack::text_things tooltip;
-  tooltip.reserve(stuff->tooltip->size());
-  for (const prepack::text_thing& t : *stuff->tooltip)
+  tooltip.reserve(stuff->extras->tooltip->size());
+  for (const prepack::text_thing& t : *stuff->extras->tooltip)
     tooltip.push_back(resolve_footnote_counter_thing(pi.general->footnote_counter, t));
-  if (tooltip == *stuff->tooltip) return std::nullopt;
+  if (tooltip == *stuff->extras->tooltip) return std::nullopt;
   prepack::element_stuff resolved = *stuff;
-  resolved.tooltip = std::move(tooltip);
+  resolved.extras.edit().tooltip = std::move(tooltip);
   box_alt::open out = o;
   out.box_element_origin = shared<prepack::element_origin>(
       prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(resolved))});
@@ -423,7 +423,7 @@ const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style
 
 const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {
   const prepack::element_stuff* stuff = prepack::origin_stuff(*o.box_element_origin);
-  return stuff && stuff->tooltip ? stuff : nullptr;
+  return stuff && stuff->extras->tooltip ? stuff : nullptr;
 }
 
 bool has_first_line_style(const knuth& k) {

@@ -236,7 +236,7 @@ TEST(AnnotationWalk, RequestedFormFieldsNeedTheirControlAndFonts) {
   prepack::element_stuff st;
   st.element_info =
       prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_input, {}, {}})}};
-  st.form_control = prepack::maybe_form_control_alt::do_generate_form_control{};
+  st.extras.edit().form_control = prepack::maybe_form_control_alt::do_generate_form_control{};
   pack::box b = box_at(test::styled([](css::style::style&) {}), 0, 100, 10, 10,
                        box_content_alt::form_control_placeholder{});
   b.box_element_origin =
@@ -249,7 +249,7 @@ TEST(AnnotationWalk, RequestedFormFieldsNeedTheirControlAndFonts) {
 // A box whose element carries a tooltip of the given text.
 pack::box with_tooltip(pack::box b, const std::string& text) {
   prepack::element_stuff st;
-  st.tooltip = prepack::text_things{prepack::text_thing_alt::text{textbuf::from_string(text)}};
+  st.extras.edit().tooltip = prepack::text_things{prepack::text_thing_alt::text{textbuf::from_string(text)}};
   b.box_element_origin =
       shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
   return b;
@@ -297,7 +297,7 @@ TEST(AnnotationWalk, UserAnnotationsByKindAndFragment) {
     st.element_info = prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_p, {}, {}})}};
     user_annot::user_annot_spec spec;
     spec.user_annot_type = type;
-    st.user_annot = prepack::opaque<user_annot::user_annot_spec>::make(std::make_shared<const user_annot::user_annot_spec>(spec));
+    st.extras.edit().user_annot = prepack::opaque<user_annot::user_annot_spec>::make(std::make_shared<const user_annot::user_annot_spec>(spec));
     pack::box b = box_at(test::styled([](css::style::style&) {}), x, 500, 40, 20, std::move(content));
     b.box_element_origin =
         shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});

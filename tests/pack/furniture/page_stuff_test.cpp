@@ -141,7 +141,7 @@ TEST(BoxLinks, NestedClippedAndOverflowing) {
 
 prepack::element_origin with_tooltip(prepack::text_things t) {
   prepack::element_stuff st;
-  st.tooltip = std::move(t);
+  st.extras.edit().tooltip = std::move(t);
   return prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)};
 }
 

@@ -163,7 +163,7 @@ TEST(FootnoteCalls, WithoutPageFurnitureTheyStopClearly) {
 
 TEST(Tooltips, AnInlineElementsTooltipShowsThePagesFootnoteNumber) {
   prepack::element_stuff stuff;
-  stuff.tooltip = prepack::text_things{
+  stuff.extras.edit().tooltip = prepack::text_things{
       prepack::text_thing(prepack::text_thing_alt::text{textbuf::from_string("note ")}),
       prepack::text_thing(prepack::text_thing_alt::gen_content{
           prepack::gen_content_alt::counter{cca::footnote_counter{cs::decimal_style()}}})};
@@ -174,9 +174,9 @@ TEST(Tooltips, AnInlineElementsTooltipShowsThePagesFootnoteNumber) {
   const eval_item_out out = eval_on(page_four(), make_box(o));
   const auto& r = std::get<box_alt::open>(std::get<knuth_alt::box>(out.item).b);
   const prepack::element_stuff* after = prepack::origin_stuff(*r.box_element_origin);
-  ASSERT_TRUE(after && after->tooltip);
-  ASSERT_EQ(after->tooltip->size(), 2u);
-  const auto* number = std::get_if<prepack::text_thing_alt::text>(&(*after->tooltip)[1]);
+  ASSERT_TRUE(after && after->extras->tooltip);
+  ASSERT_EQ(after->extras->tooltip->size(), 2u);
+  const auto* number = std::get_if<prepack::text_thing_alt::text>(&(*after->extras->tooltip)[1]);
   ASSERT_NE(number, nullptr);
   EXPECT_EQ(textbuf::to_string(number->value), "2");
 

@@ -281,7 +281,7 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
 // footnote number: that line is evaluated.
 TEST(ParagraphPacking, TotalFitLinesWithInlineElementsEvaluateOnlyForTooltips) {
   prepack::element_stuff with_tooltip;
-  with_tooltip.tooltip = prepack::text_things{prepack::text_thing(prepack::text_thing_alt::gen_content{
+  with_tooltip.extras.edit().tooltip = prepack::text_things{prepack::text_thing(prepack::text_thing_alt::gen_content{
       prepack::gen_content_alt::counter{prepack::counter_content_alt::footnote_counter{
           css::counter_styles::decimal_style()}}})};
   prepack::element_stuff plain;
