@@ -146,8 +146,9 @@ void word_memo::clear() {
   chars_ = {};
 }
 
-std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
-                                              std::u32string_view word) {
+const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
+                                                          std::u32string_view word,
+                                                          std::shared_ptr<const word_pieces>& made) {
   const stage_clock::scope timed(stage_clock::stage::hyphenation);
   if (!e.dict) return nullptr;
   // Over a third of the words asked for are too short for any break: no
@@ -155,12 +156,24 @@ std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before,
   // them either, as it never looks at their letters. The layout's cut_word
   // lets the same words go before it looks the dictionary up.
   if (too_short_to_cut(before, after, word)) return nullptr;
-  if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) return cut_word(*e.dict, before, after, word);
+  if (hyphen_dict::trace_switch() || word.size() > word_memo_max_word) {
+    made = cut_word(*e.dict, before, after, word);
+    return &made;
+  }
   const std::uint64_t hash = word_memo::hash_of(before, after, word);
-  if (const auto* kept = e.memo.find(before, after, word, hash)) return *kept;
-  auto value = cut_word(*e.dict, before, after, word);
-  e.memo.add(before, after, word, hash, value);
-  return value;
+  if (const auto* kept = e.memo.find(before, after, word, hash)) return kept;
+  made = cut_word(*e.dict, before, after, word);
+  e.memo.add(before, after, word, hash, made);
+  return &made;
+}
+
+std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
+                                              std::u32string_view word) {
+  std::shared_ptr<const word_pieces> made;
+  const auto* cut = lend_split_word(e, before, after, word, made);
+  if (!cut) return nullptr;
+  if (cut == &made) return made;
+  return *cut;
 }
 
 std::shared_ptr<const word_pieces> split_word(const log::log& g, const resource::loader::loader& l,

@@ -154,5 +154,16 @@ hyphen_dictionary& dictionary_of(const std::shared_ptr<Owner>& owner, const log:
 // split_word with the dictionary's entry.
 std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
                                               std::u32string_view word);
+// The same cut, lent rather than shared: the memo's own handle when the
+// memo keeps the word, else `made` holding a cut made for this call (a
+// word the memo does not keep, or the trace on); null where split_word
+// answers null. A memo's handle stays good until that memo next keeps a
+// word or is cleared, which only another cut asked of its dictionary does:
+// the layout's cut_word reads the pieces before it asks again, and so
+// skips the count up and down of a shared handle on each word the memo
+// answers. split_word is this with the handle copied.
+const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
+                                                          std::u32string_view word,
+                                                          std::shared_ptr<const word_pieces>& made);
 
 }  // namespace zelvar::hyph

@@ -164,6 +164,53 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
   EXPECT_FALSE(hyph::split_word(t.p.log.g, t.p.l, missing, "fr", t.store, 1, 2, U"camel"));
 }
 
+// A lent cut is the memo's own handle when the memo keeps the word, with no
+// count taken on it, and otherwise one made for the call; either way the
+// cut split_word shares.
+TEST(HyphStore, LentCutsAreTheMemosOwnOrMadeForTheCall) {
+  dicts t;
+  auto loc = t.p.patterns("fr.pat", "m1e\na1s\ne1l\no1w\n");
+  (void)hyph::get_hyphen_dict(t.p.log.g, t.p.l, loc, "fr", t.store);
+  hyph::hyphen_dictionary& e = t.store.entries.front();
+  std::u32string long_word;
+  while (long_word.size() <= hyph::word_memo_max_word) long_word += U"camel";
+  enum class lent { none, made, memo };
+  struct row {
+    std::u32string word;
+    lent first, again;  // the first ask, and the next
+  };
+  for (const row& r : {row{U"camel", lent::made, lent::memo}, row{U"ab", lent::none, lent::none},
+                       row{long_word, lent::made, lent::made}}) {
+    SCOPED_TRACE(std::string(r.word.begin(), r.word.end()));
+    for (lent want : {r.first, r.again}) {
+      const std::size_t kept_before = e.memo.size();
+      std::shared_ptr<const hyph::word_pieces> made;
+      const auto* cut = hyph::lend_split_word(e, 1, 2, r.word, made);
+      const auto shared = hyph::split_word(e, 1, 2, r.word);
+      switch (want) {
+        case lent::none:
+          EXPECT_EQ(cut, nullptr);
+          EXPECT_FALSE(made);
+          EXPECT_FALSE(shared);
+          break;
+        case lent::made:
+          ASSERT_EQ(cut, &made);
+          ASSERT_TRUE(made);
+          EXPECT_EQ(made->pieces, shared->pieces);
+          break;
+        case lent::memo: {
+          ASSERT_NE(cut, nullptr);
+          EXPECT_FALSE(made);
+          EXPECT_EQ(e.memo.size(), kept_before);
+          EXPECT_EQ(*cut, shared);  // the memo's handle: split_word shares it
+          EXPECT_EQ(cut->use_count(), 2);  // the memo's and `shared`, none for the loan
+          break;
+        }
+      }
+    }
+  }
+}
+
 // Words whose hashes are equal are told apart by their letters, compared
 // two at a time: with one hash for all, each word finds its own cut and
 // misses a word of its length that differs only in its first or last code

@@ -110,7 +110,9 @@ knuth& settable(eval_cell_out& o) { return o.cell.back_to_set(); }
 // result R, and set there: nothing is moved through the nested variants.
 // The copy is built from the parts of the item's own kind (of the Outer
 // kind of item), which the caller has found: a copy of the whole item
-// would look its kinds up again.
+// would look its kinds up again. With no parts the item is made empty and
+// `set` fills every field, as spaces and hyphens are: a part built apart
+// was moved into the cell and then destroyed by a call of its own.
 template <class R, class Outer, class Set, class... Parts>
 R set_in_copy(Set&& set, Parts&&... parts) {
   R out(std::in_place, std::in_place_type<Outer>, std::forward<Parts>(parts)...);
@@ -334,15 +336,22 @@ template <class R, class After>
       mapped_text own;
       const mapped_text& sp = space_of(m, ls, memo, own);
       // The space is made from its fields, not copied from the item, so
-      // that its styles handle can be the memo's; each field is named. The
-      // graphemes are set in the cell after: copied into the record made
-      // here, their copy took a call of its own.
+      // that its styles handle can be the memo's; each field is named. It
+      // is made empty in the cell and set there: a record built apart was
+      // moved in and then destroyed by a call of its own.
       static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
                     "the space made here names every field of glue_alt::glue");
       const real width = sp.advance + util::word_spacing(st, sp.advance);
-      return set_in_copy<R, knuth_alt::glue>(
-          [&](knuth& k) { std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g).glue_content = sp.graphemes; },
-          glue_alt::glue{width, {}, util::font_size(st) / 8, width / 6, styles_for(s->glue_styles, memo)}, g->cost);
+      return set_in_copy<R, knuth_alt::glue>([&](knuth& k) {
+        auto& outer = std::get<knuth_alt::glue>(k);
+        auto& out = std::get<glue_alt::glue>(outer.g);
+        out.glue_width = width;
+        out.glue_content = sp.graphemes;
+        out.stretchability = util::font_size(st) / 8;
+        out.shrinkability = width / 6;
+        out.glue_styles = styles_for(s->glue_styles, memo);
+        outer.cost = g->cost;
+      });
     } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
@@ -360,14 +369,17 @@ template <class R, class After>
       const auto ls = borrowed_styles(n, *s->penalty_styles);
       mapped_text own;
       const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
-      // Made from its fields, as a space is.
+      // Made from its fields and set in its cell, as a space is.
       static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
                     "the hyphen made here names every field of penalty_alt::soft");
-      return set_in_copy<R, knuth_alt::penalty>(
-          [&](knuth& k) {
-            std::get<penalty_alt::soft>(std::get<knuth_alt::penalty>(k).p).penalty_content = mt.graphemes;
-          },
-          penalty_alt::soft{mt.advance, {}, styles_for(s->penalty_styles, memo)}, p->cost);
+      return set_in_copy<R, knuth_alt::penalty>([&](knuth& k) {
+        auto& outer = std::get<knuth_alt::penalty>(k);
+        auto& out = std::get<penalty_alt::soft>(outer.p);
+        out.penalty_width = mt.advance;
+        out.penalty_content = mt.graphemes;
+        out.penalty_styles = styles_for(s->penalty_styles, memo);
+        outer.cost = p->cost;
+      });
     }
     return unchanged();
   }

@@ -15,6 +15,7 @@
 // built, evaluating one stops the job with a message that names it.
 #include <cstdint>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,6 +60,7 @@ struct eval_item_out {
   // whole record (over 300 bytes) before building an aggregate that holds
   // the optional page state, at every evaluation.
   template <class K, class P>
+    requires(!std::is_same_v<std::decay_t<K>, std::in_place_t>)
   eval_item_out(K&& k, P&& p) : item(std::forward<K>(k)), pi(std::forward<P>(p)) {}
   // The item built in place from `a`, the page state left alone.
   template <class... A>
@@ -77,6 +79,7 @@ struct eval_cell_out {
   std::optional<page_info> pi;
   const knuth& item() const { return cell.back(); }
   template <class K, class P>
+    requires(!std::is_same_v<std::decay_t<K>, std::in_place_t>)
   eval_cell_out(K&& k, P&& p) : pi(std::forward<P>(p)) {
     cell.emplace_back(std::forward<K>(k));
   }
@@ -113,7 +116,8 @@ class mapping_memo {
   // Inline: asked at every space and soft hyphen a walk evaluates, nearly
   // always found among the first few entries, and the call cost a third
   // of the search.
-  const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir) const {
+  [[gnu::always_inline]] const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen,
+                                                css::box::direction dir) const {
     for (const entry& e : kept_)
       if (e.style.ptr() == style.ptr() && e.req == req && e.hyphen == hyphen && e.dir == dir) return &e.mapped;
     return nullptr;

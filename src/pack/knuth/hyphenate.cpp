@@ -44,9 +44,12 @@ namespace {
 
 // A word that hyphenates: the memo's cut and what its pieces and penalties
 // take from the word.
+// The cut is lent by the dictionary's memo (hyph::lend_split_word) and read
+// before the memo is asked again; `made` holds a cut the memo does not keep.
 struct word_cut {
   const box_alt::word* word = nullptr;
-  std::shared_ptr<const hyph::word_pieces> cut;
+  const hyph::word_pieces* cut = nullptr;
+  std::shared_ptr<const hyph::word_pieces> made;
   std::vector<double> extra;  // empty away from an explicit break, where every extra cost is 0
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
 
@@ -114,9 +117,11 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   // The dictionary by the word's style: the words of a paragraph share
   // one, and its address finds the entry without comparing pattern URLs.
   hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style().ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
-  auto cut = hyph::split_word(dict, min_before, min_after, w->text.str());
-  if (!cut || cut->pieces.size() < 2) return std::nullopt;
-  word_cut out{w, std::move(cut), {}, g.writing_mode};
+  std::shared_ptr<const hyph::word_pieces> made;
+  const auto* cut = hyph::lend_split_word(dict, min_before, min_after, w->text.str(), made);
+  if (!cut || (*cut)->pieces.size() < 2) return std::nullopt;
+  const hyph::word_pieces* pieces = cut->get();  // read before `made` moves: it may be the one
+  word_cut out{w, pieces, std::move(made), {}, g.writing_mode};
   if (break_before || break_after) {
     bool german = lang == "de" || lang.starts_with("de-");
     out.extra = hyphen_position_costs(out.cut->clusters, break_before, break_after, german);
