@@ -41,63 +41,43 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-// The text fields of an item in the context, written into an item made
-// before.
-void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
-  t.styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
-  t.direction = c.direction;
-  t.writing_mode = pi.general->writing_mode;
-}
-
+// The text fields of an item in the context. Returned as a prvalue, so the
+// word made in its cell below builds them where they stay.
 pack::knuth::text_common text_fields(const page_info& pi, const span_context& c) {
-  text_common t;
-  fill_text_fields(t, pi, c);
-  return t;
+  return {.width = 0,
+          .graphemes = {},
+          .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
+          .direction = c.direction,
+          .writing_mode = pi.general->writing_mode};
 }
 
 pack::knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
 pack::knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
-void fill_space_glue(glue_alt::glue& g, const span_context& c) {
-  g.glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
-}
-
 glue_alt::glue space_glue(const span_context& c) {
-  glue_alt::glue g;
-  fill_space_glue(g, c);
-  return g;
+  return {.glue_width = 0,
+          .glue_content = {},
+          .stretchability = 0,
+          .shrinkability = 0,
+          .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
 }
 
 // A word or an ordinary space made right in its cell. An item made empty
 // and then filled is value-initialised first, which clears the cell's room
 // for the largest kind; converted from one of these, the box's or glue's
 // own alternative is built from its fields where it stays, with nothing
-// cleared before and nothing moved after. The other way, filling an item
-// made empty, is fill_text_fields' and fill_space_glue's, which the test
-// of words and spaces made both ways compares.
+// cleared before and nothing moved after.
 struct word_here {
   const page_info& pi;
   const span_context& c;
   shared_text& text;
   operator box_alt::word() const {
-    return {.t = {.width = 0,
-                  .graphemes = {},
-                  .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
-                  .direction = c.direction,
-                  .writing_mode = pi.general->writing_mode},
-            .text = std::move(text),
-            .hyphenation_cost = c.cost};
+    return {.t = text_fields(pi, c), .text = std::move(text), .hyphenation_cost = c.cost};
   }
 };
 struct space_here {
   const span_context& c;
-  operator glue_alt::glue() const {
-    return {.glue_width = 0,
-            .glue_content = {},
-            .stretchability = 0,
-            .shrinkability = 0,
-            .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
-  }
+  operator glue_alt::glue() const { return space_glue(c); }
 };
 
 // Flattened: the cell's making, the conversion and the styles record's

@@ -216,11 +216,11 @@ TEST(ParaItems, WordTextsAroundTheShortWordLength) {
 }
 
 // Words and ordinary spaces are built in their cells; a non-word and the
-// space joining passed-in items are made empty and filled. The same
+// space joining passed-in items are made apart and put in after. The same
 // context gives both ways the same fields: a word's text fields are a
 // soft-hyphen piece's beside it, its hyphenation cost the break cost that
 // piece's hyphen adds, and each space is the joint's.
-TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseFilledAfter) {
+TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseMadeApart) {
   const auto inner = style_ws(css::text::white_space::normal);
   const pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
   struct row {
