@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/abort.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
+#include "pack/para/word_texts.h"
 #include "prepack/prepack.h"
 #include "prepack/used_style.h"
 #include "base/utf8.h"
@@ -212,6 +215,27 @@ TEST(ParaItems, WordTextsAroundTheShortWordLength) {
     const std::string& w = words[i % words.size()];
     ASSERT_EQ(kn::word_text(its[i])->str(), std::u32string(w.begin(), w.end())) << i;
     EXPECT_EQ(&kn::word_text(its[i])->str(), &kn::word_text(its[i % words.size()])->str()) << i;
+  }
+}
+
+// The table finds a word by its hash first, so two different words given
+// one hash must still be told apart by their code points: one the other's
+// beginning, or differing only past what a slot holds itself.
+TEST(ParaItems, WordTableTellsApartWordsOfOneHash) {
+  const std::pair<std::u32string, std::u32string> pairs[] = {{U"abc", U"ab"}, {U"abcdefghijk", U"abcdefghijz"}};
+  const std::uint64_t h = 7;
+  for (const auto& [first, second] : pairs) {
+    const std::string what = utf8::code_points_to_string(first) + "/" + utf8::code_points_to_string(second);
+    word_texts m;
+    keep_word(m, &m.find(first, h), first, h);
+    word_texts::slot& free = m.find(second, h);
+    ASSERT_FALSE(free.text) << what;
+    keep_word(m, &free, second, h);
+    for (const auto& w : {first, second}) {
+      const word_texts::slot& e = m.find(w, h);
+      ASSERT_TRUE(e.text) << what;
+      EXPECT_EQ(*e.text, w) << what;
+    }
   }
 }
 
