@@ -28,6 +28,7 @@
 #include "pack/knuth/line_ends.h"
 #include "pack/paginator/eval_text.h"
 #include "pack/para/kept_slots.h"
+#include "pack/para/word_texts.h"
 #include "css/style/queries.h"
 #include "prepack/prepack.h"
 #include "prepack/text.h"
@@ -41,63 +42,43 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-// The text fields of an item in the context, written into an item made
-// before.
-void fill_text_fields(pack::knuth::text_common& t, const page_info& pi, const span_context& c) {
-  t.styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
-  t.direction = c.direction;
-  t.writing_mode = pi.general->writing_mode;
-}
-
+// The text fields of an item in the context. Returned as a prvalue, so the
+// word made in its cell below builds them where they stay.
 pack::knuth::text_common text_fields(const page_info& pi, const span_context& c) {
-  text_common t;
-  fill_text_fields(t, pi, c);
-  return t;
+  return {.width = 0,
+          .graphemes = {},
+          .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
+          .direction = c.direction,
+          .writing_mode = pi.general->writing_mode};
 }
 
 pack::knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
 pack::knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
-void fill_space_glue(glue_alt::glue& g, const span_context& c) {
-  g.glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
-}
-
 glue_alt::glue space_glue(const span_context& c) {
-  glue_alt::glue g;
-  fill_space_glue(g, c);
-  return g;
+  return {.glue_width = 0,
+          .glue_content = {},
+          .stretchability = 0,
+          .shrinkability = 0,
+          .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
 }
 
 // A word or an ordinary space made right in its cell. An item made empty
 // and then filled is value-initialised first, which clears the cell's room
 // for the largest kind; converted from one of these, the box's or glue's
 // own alternative is built from its fields where it stays, with nothing
-// cleared before and nothing moved after. The other way, filling an item
-// made empty, is fill_text_fields' and fill_space_glue's, which the test
-// of words and spaces made both ways compares.
+// cleared before and nothing moved after.
 struct word_here {
   const page_info& pi;
   const span_context& c;
   shared_text& text;
   operator box_alt::word() const {
-    return {.t = {.width = 0,
-                  .graphemes = {},
-                  .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
-                  .direction = c.direction,
-                  .writing_mode = pi.general->writing_mode},
-            .text = std::move(text),
-            .hyphenation_cost = c.cost};
+    return {.t = text_fields(pi, c), .text = std::move(text), .hyphenation_cost = c.cost};
   }
 };
 struct space_here {
   const span_context& c;
-  operator glue_alt::glue() const {
-    return {.glue_width = 0,
-            .glue_content = {},
-            .stretchability = 0,
-            .shrinkability = 0,
-            .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
-  }
+  operator glue_alt::glue() const { return space_glue(c); }
 };
 
 // Flattened: the cell's making, the conversion and the styles record's
@@ -317,69 +298,9 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
   spans_items(pi, inner, spans, out);
 }
 
-// Running text is a few thousand distinct words said over and over, and a
-// word's text made afresh costs two allocations and, later, two frees:
-// each short word's text is made once per job on this thread and every
-// item that spells it shares it (texts compare by content, so sharing
-// changes nothing else). Past the bound the table starts again empty; the
-// items made before keep their own handles.
-struct word_texts final : canon::table_base {
-  static constexpr std::size_t max_word = 32;  // code points; longer words are made each time
-  static constexpr std::size_t max_entries = std::size_t{1} << 15;
-  // Open addressing over a power of two, at most half full: a word met
-  // again costs one pass over its characters for the hash and, nearly
-  // always, one slot, whose text is compared two code points at a time.
-  // The slot keeps the word's length and, for most words, its code points
-  // as well, on the one cache line it fills: read through the shared text
-  // instead, the comparison went to two further places in memory, the
-  // string and then its characters, and stalled at each for most words.
-  static constexpr std::size_t in_slot = 9;  // code points kept in the slot
-  struct alignas(64) slot {
-    std::uint64_t hash = 0;
-    std::shared_ptr<const std::u32string> text;  // none in a free slot
-    std::uint32_t size = 0;                      // the text's length
-    char32_t head[in_slot] = {};                 // the text itself, when it fits
-    // The text's code points: here when they fit, else the shared text's.
-    const char32_t* chars() const { return size <= in_slot ? head : text->data(); }
-  };
-  static_assert(sizeof(slot) == 64, "a slot fills one cache line");
-  std::vector<slot> slots = std::vector<slot>(1024);
-  std::size_t mask = 1023;  // slots' size less one, kept so that no probe divides by a slot's size
-  std::size_t size = 0;
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
+}  // namespace
 
-  // Borrows the memo's two-code-point hash (key_of with no request); the
-  // memo hashes the word again under its request.
-  static std::uint64_t hash_of(std::u32string_view chars) {
-    return fonts::shaped_text_memo::key_of(nullptr, false, chars).hash;
-  }
-  // The slot holding the word, or the free one where it goes.
-  slot& find(std::u32string_view chars, std::uint64_t h) {
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
-      slot& e = slots[i];
-      if (!e.text ||
-          (e.hash == h && e.size == chars.size() && fonts::shaped_text_memo::same_chars(e.chars(), chars)))
-        return e;
-    }
-  }
-  void grow() {
-    std::vector<slot> old(slots.size() * 2);
-    old.swap(slots);
-    mask = slots.size() - 1;
-    for (slot& e : old)
-      if (e.text) {
-        std::size_t i = e.hash & mask;
-        while (slots[i].text) i = (i + 1) & mask;
-        slots[i] = std::move(e);
-      }
-  }
-};
-
-// A word not kept yet, kept in the free slot `e` found for it. Out of
-// line, as the seldom way: made where the way of a word met again is, its
-// slot copies (and their line alignment) gave that way a realigned frame.
-[[gnu::noinline]] shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view chars,
-                                        std::uint64_t h) {
+shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view chars, std::uint64_t h) {
   if (m.size >= word_texts::max_entries) {
     m.slots.assign(m.slots.size(), {});
     m.size = 0;
@@ -395,6 +316,8 @@ struct word_texts final : canon::table_base {
   ++m.size;
   return shared_text(e->text);
 }
+
+namespace {
 
 shared_text text_of(word_texts& m, const prepack::span_text& t) {
   const std::u32string_view chars(t.chars().data(), t.size());

@@ -35,17 +35,23 @@ std::string text_of(const kn::shared_text& t) {
 
 std::string color_of(const css::style::style& s) { return css::tostring::color_text(css::style::color(s)); }
 
-// The words of the items with the colour and size each takes on line 1,
-// as "text:colour:size" in order.
+// The words and ordinary spaces of the items with the colour and size each
+// takes on line 1, as "text:colour:size" in order, a space's text "_".
+// Spaces are built apart from words, so each carries its own first-line
+// style to check.
 std::string first_line_words(const kn::items& its) {
   std::string out;
-  for (const kn::knuth& k : its)
-    if (const auto* w = kn::box_as<kn::box_alt::word>(k)) {
-      const auto& t = w->t;
-      const css::style::style& s = t.first_line() ? *t.first_line()->style : *t.style();
-      out += (out.empty() ? "" : " ") + text_of(w->text) + ":" + color_of(s) + ":" +
-             std::to_string(static_cast<int>(s.font_size.value));
-    }
+  auto add = [&out](const std::string& what, const kn::maybe_first_line& first, const style_ref& own) {
+    const css::style::style& s = first ? *first->style : *own;
+    out += (out.empty() ? "" : " ") + what + ":" + color_of(s) + ":" +
+           std::to_string(static_cast<int>(s.font_size.value));
+  };
+  for (const kn::knuth& k : its) {
+    if (const auto* w = kn::box_as<kn::box_alt::word>(k)) add(text_of(w->text), w->t.first_line(), w->t.style());
+    if (const auto* g = std::get_if<kn::knuth_alt::glue>(&k))
+      if (const auto* sp = std::get_if<kn::glue_alt::glue>(&g->g))
+        add("_", sp->glue_first_line_style(), sp->glue_style());
+  }
   return out;
 }
 
@@ -69,10 +75,10 @@ TEST(FirstLine, ItemsCarryTheFirstLineStyle) {
   const doc_case cases[] = {
       {"the first line's declarations over the paragraph's", "<p>aa bb</p>",
        "p { color: rgb(0, 0, 255); font-size: 10pt } p::first-line { color: rgb(255, 0, 0); font-size: 20pt }",
-       "aa:rgb(255, 0, 0):20 bb:rgb(255, 0, 0):20"},
-      {"an inline element's own declarations win inside the first line", "<p>aa <b>bb</b></p>",
+       "aa:rgb(255, 0, 0):20 _:rgb(255, 0, 0):20 bb:rgb(255, 0, 0):20"},
+      {"an inline element's own declarations win inside the first line", "<p>aa <b>bb cc</b></p>",
        "p::first-line { color: rgb(255, 0, 0); font-size: 20pt } b { color: rgb(0, 128, 0) }",
-       "aa:rgb(255, 0, 0):20 bb:rgb(0, 128, 0):20"},
+       "aa:rgb(255, 0, 0):20 _:rgb(255, 0, 0):20 bb:rgb(0, 128, 0):20 _:rgb(0, 128, 0):20 cc:rgb(0, 128, 0):20"},
       {"an inline element's first-line size follows the first line's", "<p><small>aa</small></p>",
        "p::first-line { font-size: 20pt } small { font-size: 50% }", "aa:rgb(0, 0, 0):10"},
       {"nested first lines: the outer one first, the inner one over it", "<div><p>aa</p></div>",

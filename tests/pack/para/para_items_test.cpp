@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/abort.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
+#include "pack/para/word_texts.h"
 #include "prepack/prepack.h"
 #include "prepack/used_style.h"
 #include "base/utf8.h"
@@ -215,12 +218,33 @@ TEST(ParaItems, WordTextsAroundTheShortWordLength) {
   }
 }
 
+// The table finds a word by its hash first, so two different words given
+// one hash must still be told apart by their code points: one the other's
+// beginning, or differing only past what a slot holds itself.
+TEST(ParaItems, WordTableTellsApartWordsOfOneHash) {
+  const std::pair<std::u32string, std::u32string> pairs[] = {{U"abc", U"ab"}, {U"abcdefghijk", U"abcdefghijz"}};
+  const std::uint64_t h = 7;
+  for (const auto& [first, second] : pairs) {
+    const std::string what = utf8::code_points_to_string(first) + "/" + utf8::code_points_to_string(second);
+    word_texts m;
+    keep_word(m, &m.find(first, h), first, h);
+    word_texts::slot& free = m.find(second, h);
+    ASSERT_FALSE(free.text) << what;
+    keep_word(m, &free, second, h);
+    for (const auto& w : {first, second}) {
+      const word_texts::slot& e = m.find(w, h);
+      ASSERT_TRUE(e.text) << what;
+      EXPECT_EQ(*e.text, w) << what;
+    }
+  }
+}
+
 // Words and ordinary spaces are built in their cells; a non-word and the
-// space joining passed-in items are made empty and filled. The same
+// space joining passed-in items are made apart and put in after. The same
 // context gives both ways the same fields: a word's text fields are a
 // soft-hyphen piece's beside it, its hyphenation cost the break cost that
 // piece's hyphen adds, and each space is the joint's.
-TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseFilledAfter) {
+TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseMadeApart) {
   const auto inner = style_ws(css::text::white_space::normal);
   const pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
   struct row {
