@@ -600,8 +600,9 @@ bool memo_may_keep_high(std::u32string_view text) {
 
 std::vector<grapheme> joined_graphemes(const log::log_context& ctx, const fonts& f, const font_req& req,
                                        bool vertical, std::u32string_view text, cache_runs keep) {
-  // map_text's runs end to end, each grapheme copied from the text cache
-  // once rather than into a list of runs first.
+  // map_text's runs end to end, each grapheme copied once from a run the
+  // text cache lends, or moved from one it gives, rather than into a list
+  // of runs first.
   std::vector<grapheme> all;
   map_text_runs(ctx, f, req, vertical, text, keep, [&](auto&& run) {
     if (all.empty())

@@ -220,8 +220,9 @@ void expect_alike(const std::vector<grapheme>& a, const std::vector<grapheme>& b
 }
 
 // The shared mapping joins the runs as the text cache lends or gives them:
-// lent from a hit, lent from the entry just made, or given when a long run
-// may not take an occupied slot. Each must equal map_text's runs end to end,
+// lent from a hit, given when the memo keeps the text (the text cache then
+// keeps none), and, for texts the memo turns down, lent from the entry just
+// made or given when a long run may not take an occupied slot. Each must equal map_text's runs end to end,
 // in either order of asking, glyphs looked up or not kept by the look-up
 // cache, and texts with joiners. Both ways split the text alike, so which
 // face a joiner takes is checked on its own, with fixed faces.

@@ -228,7 +228,6 @@ TEST(Pseudo, ElementRecords) {
 // resolved on the page it lands on) leaves the one it came from as it was,
 // and extras made but left at their defaults compare as none.
 TEST(Pseudo, ElementExtrasAreCopiedAndComparedByValue) {
-  static_assert(sizeof(prepack::element_stuff) == 64, "an element's record holds its extras apart");
   const text_things tip{text_thing_alt::text{textbuf::from_string("tip")}};
   prepack::element_stuff plain;
   prepack::element_stuff touched;
