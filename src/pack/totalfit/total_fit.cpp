@@ -942,8 +942,8 @@ class active_points {
   std::size_t from_ = 0;  // the points before it are dropped
 };
 
-// The items not evaluated yet, borrowed from one of the lists the walker
-// keeps for the whole walk (see walker::keep_rest).
+// The items not evaluated yet, borrowed from the list the walker keeps
+// (see walker::keep_rest).
 using borrowed_items = kn::plist_borrowed<knuth>;
 
 struct walk_state {
@@ -953,6 +953,9 @@ struct walk_state {
   std::int64_t index = 0;
   borrowed_items remain;
   active_points active;
+  // Counts the cuts at overflow, which replace the lists above: a saved
+  // state of another count borrows from lists that may be gone.
+  std::uint64_t cuts = 0;
 };
 
 // The state the walk saved at the last break it passed, to go back to.
@@ -961,13 +964,14 @@ struct walk_state {
 // items evaluated since, and otherwise only to the saved state itself),
 // so its lists hold every cell of the saved ones. A cut at overflow alone
 // replaces the walk's lists, and saves the state right after, before the
-// saved lists are read again.
+// saved lists are read again: the count of cuts each holds checks that.
 struct saved_state {
   pack::page_info pi;
   borrowed_items normal, first;
   std::int64_t index = 0;
   borrowed_items remain;
   active_points active;
+  std::uint64_t cuts = 0;  // the walk's count when saved
 };
 
 // The walk saves its state at every break it accepts and goes back to it
@@ -984,6 +988,7 @@ void save_state(saved_state& to, const walk_state& from) {
   to.index = from.index;
   to.remain = from.remain;
   assign_if_other(to.active, from.active);
+  to.cuts = from.cuts;
 }
 void restore_state(walk_state& to, const saved_state& from) {
   kn::assign_page_info(to.pi, from.pi);
@@ -1536,18 +1541,20 @@ class walker {
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
   void settle(const walk_state& s);
-  // `rest` kept until the walk ends, and borrowed: the walk's state then
-  // steps from item to item, and is saved and restored, without counting
-  // a cell up and down at each. Every list the state's remaining items
-  // come from passes through here first: the paragraph's own and each
-  // made with a word cut at hyphens or a line cut at overflow, all of them
-  // sharing later cells, which nothing relinks while a count is held.
+  // `rest` kept, and borrowed: the walk's state then steps from item to
+  // item, and is saved and restored, without counting a cell up and down
+  // at each. Every list the state's remaining items come from passes
+  // through here first: the paragraph's own and each made with a word cut
+  // at hyphens or a line cut at overflow, each sharing the later cells of
+  // the one before, which nothing relinks while a count is held. Only the
+  // newest is kept, so the pieces of older cuts go as the walk does: at
+  // each cut both borrowers move onto the new list before either reads
+  // again (after a hyphen cut the checkpoint takes it and the walk is
+  // restored from it; after a cut at overflow the walk takes it and is
+  // saved as the checkpoint at once), and the older heads are out of reach.
   borrowed_items keep_rest(items rest) {
-    // A walk cuts a word or two per line it accepts: room for a few dozen
-    // at once, as growing one at a time moved them at every doubling.
-    if (rests_.empty()) rests_.reserve(32);
-    rests_.push_back(std::move(rest));
-    return borrowed_items(rests_.back());
+    rest_ = std::move(rest);
+    return borrowed_items(rest_);
   }
   // After the checkpoint is made the same as s: settles once the head has
   // moved (which is when solutions go: new ones only extend live ones),
@@ -1600,7 +1607,7 @@ class walker {
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
   shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
-  std::vector<items> rests_;            // what walk states' remaining items borrow from
+  items rest_;                          // what walk states' remaining items borrow from
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
@@ -2447,6 +2454,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
     if (declined_gen != checkpoint_gen) {
+      assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
       const std::int64_t n = checkpoint.active.front()->next_line_i;
       if (auto hyphenated = item_hyphenation_
                                 ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
@@ -2507,6 +2515,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     const fbp_ref q = second ? second : head;
+    assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
       // Back at the checkpoint, the break there is forced.
@@ -2547,6 +2556,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.normal = on_top(s.normal);
       if (first_line) s.first = on_top(s.first);
       s.remain = keep_rest(kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain.list())));
+      ++s.cuts;
       s.index = line_end;
       std::int64_t at = head->index;
       for (const auto& k : kn::reverse(cut->stay_reversed)) {
