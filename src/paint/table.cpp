@@ -106,22 +106,10 @@ void each_side_record(metadata::color_options opts, which_border side, std::span
   flush(entries.size());
 }
 
-std::vector<std::optional<border::border_params>> side_records(metadata::color_options opts, which_border side,
-                                                               std::span<const pack::border_box* const> entries) {
-  // Every run's record, for the edge test hook; painting reads only the
-  // records that draw, through add_side_records below, from the same walk.
-  std::vector<std::optional<border::border_params>> out;
-  // At most a record an entry: a record is large, and the list grew one
-  // move of them all at a time.
-  out.reserve(entries.size());
-  each_side_record(opts, side, entries, [&](std::optional<border::border_params>&& r) { out.push_back(std::move(r)); });
-  return out;
-}
-
 // The records that paint something of a line, appended to `into`: the grid
 // is painted from these alone, and a list of every run's record for each
-// line, made to be moved over (side_records, kept for the edge test hook),
-// cost each line an allocation of large records and their moves.
+// line, made to be moved over (what edge_side_records still makes for its
+// tests), cost each line an allocation of large records and their moves.
 void add_side_records(std::vector<border::border_params>& into, metadata::color_options opts, which_border side,
                       std::span<const pack::border_box* const> entries) {
   each_side_record(opts, side, entries, [&](std::optional<border::border_params>&& r) {
@@ -138,7 +126,12 @@ std::vector<std::optional<border::border_params>> edge_side_records(metadata::co
   line l;
   l.reserve(entries.size());
   for (const auto& e : entries) l.push_back(&e);
-  return side_records(opts, side, l);
+  // Every run's record; painting reads only the records that draw, through
+  // add_side_records, from the same walk.
+  std::vector<std::optional<border::border_params>> out;
+  out.reserve(l.size());
+  each_side_record(opts, side, l, [&](std::optional<border::border_params>&& r) { out.push_back(std::move(r)); });
+  return out;
 }
 
 std::vector<gir::graphics_object> paint_border_grid(metadata::color_options opts, gir::conversion conv,

@@ -324,15 +324,13 @@ void place_open_span(const css::style::style& block, const fm& parent, nested_sp
   const fm& n = metrics_of(sp);
   vinfo v = strut_vinfo(block, p, n);
   const auto k = keyword(p);
-  double a = 0;
   if (only_text(kids)) {
     for (const spanbox& b : kids.boxes)
       if (const auto& c = std::get<charsbox>(b); !c.charsbox_cs.items.empty()) text_extent(block, p, c, v);
-    a = raise_of(p, k, parent, v);
   } else {
     place_open(block, p, n, v, kids);
-    a = raise_of(p, k, parent, v);
   }
+  const double a = raise_of(p, k, parent, v);
   std::size_t s = 0;
   for (spanbox& kid : kids.boxes)
     move_open(kid, std::holds_alternative<nested_spanbox>(kid) ? kids.kids[s++] : nullptr, -a);

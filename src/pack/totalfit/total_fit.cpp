@@ -2176,16 +2176,21 @@ void walker::settle(const walk_state& s) {
 
 total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest) {
   if (f->solns.empty()) abort::abort("R0724");
-  auto least = [](const std::vector<const soln*>& v) -> const soln* {
+  // The first of the cheapest, over the point's solutions or a list of
+  // pointers to some of them.
+  auto least = [](const auto& v) -> const soln* {
     const soln* best = nullptr;
-    for (const soln* x : v)
-      if (!best || x->demerits < best->demerits) best = x;
+    for (const auto& x : v) {
+      const soln* p = nullptr;
+      if constexpr (std::is_pointer_v<std::decay_t<decltype(x)>>)
+        p = x;
+      else
+        p = &x;
+      if (!best || p->demerits < best->demerits) best = p;
+    }
     return best;
   };
-  // The first of the cheapest, as least takes it.
-  const soln* chosen = nullptr;
-  for (const soln& x : f->solns)
-    if (!chosen || x.demerits < chosen->demerits) chosen = &x;
+  const soln* chosen = least(f->solns);
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!n_lines_auto_) {
