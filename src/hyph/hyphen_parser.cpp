@@ -42,6 +42,20 @@ void hyphen_rules::insert(const hyphen_rule0& rule) {
   building_[at].first_rule = static_cast<uint32_t>(build_rules_.size());
 }
 
+void hyphen_rules::reserve_for(size_t file_bytes) {
+  if (building_.empty() || !build_edge_nodes_.empty()) return;
+  // Real files hold a node in five to eight bytes, so a table of a slot per
+  // two bytes (kept at most half full, and probed less the emptier it is)
+  // never grows while they go in: growing it, each time placing every edge
+  // again in fresh memory, took a tenth of loading a German file. The guess
+  // is held to 256 Ki slots (3 MiB); a larger file grows the table beyond.
+  size_t slots = 1024;
+  while (slots < file_bytes / 2 && slots < (size_t{1} << 18)) slots *= 2;
+  build_edge_keys_.assign(slots, 0);
+  build_edge_nodes_.assign(slots, 0);
+  building_.reserve(slots / 2 + 1);  // the nodes the table holds before it grows
+}
+
 uint32_t hyphen_rules::child_or_new(uint32_t parent, char32_t c) {
   const uint64_t key = (static_cast<uint64_t>(parent) << 32) | c;
   auto slot_of = [](uint64_t k, size_t mask) { return static_cast<size_t>((k * 0x9e3779b97f4a7c15ull) >> 32) & mask; };
@@ -435,6 +449,7 @@ std::optional<hyphen_rule0> parse_pattern_line(std::string_view line) {
 
 hyphen_rules parse_patterns(std::string_view bytes, hyphen_rules::form f) {
   hyphen_rules trie;
+  trie.reserve_for(bytes.size());
   hyphen_rule0 rule;
   size_t start = 0;
   while (start < bytes.size()) {

@@ -156,6 +156,9 @@ class hyphen_rules {
   }
   bool empty() const;
   void insert(const hyphen_rule0& rule);
+  // Before the first insert: sizes the trie being built for a pattern file
+  // of that many bytes.
+  void reserve_for(size_t file_bytes);
   // The forms a frozen trie is matched in; a smaller form is kept when the
   // larger one would be too big (tests compare the three).
   enum class form : uint8_t { edges, double_array, automaton };

@@ -144,9 +144,11 @@ TEST(PatternMatch, FormsAgreeOnRandomPatterns) {
   // a b c d e-acute zhe a-macron; words may start with a capital B or Zhe.
   const std::vector<std::string> letters = {"a", "b", "c", "d", "\xC3\xA9", "\xD0\xB6", "\xC4\x81"};
   const std::vector<std::string> capitals = {"B", "\xD0\x96"};
-  for (int set = 0; set < 30; ++set) {
+  // The last sets are files of thousands of lines, whose trie is built in a
+  // table sized for the file up front.
+  for (int set = 0; set < 32; ++set) {
     std::string file;
-    for (int i = 0; i < 60; ++i) {
+    for (int i = 0, lines = set < 30 ? 60 : 4000; i < lines; ++i) {
       std::string line = next(4) == 0 ? "." : "";
       size_t length = 1 + next(5);
       for (size_t k = 0; k < length; ++k) {
