@@ -220,7 +220,10 @@ box_content stretch_content(const box_content& c, double offset, double e) {
 tablecellbox stretched_cell(const css::style::style& table_style, const cell_box& c, double row_height,
                             std::int64_t columns) {
   const bool collapse = collapsing(table_style);
-  const cb::borders& ub = c.box.box_used_style.ptr() ? c.box.box_used_style.ptr()->used_borders : cb::borders{};
+  // Both arms lvalues, so that the used style's borders are read in place,
+  // not copied into a temporary.
+  static const cb::borders no_borders{};
+  const cb::borders& ub = c.box.box_used_style.ptr() ? c.box.box_used_style.ptr()->used_borders : no_borders;
   const double full = row_height + c.accum_span_height + (collapse ? (bt(ub) + bb(ub)) / 2 : 0);
   const double e = full - c.box.box_h;
   double offset = 0;
@@ -228,9 +231,12 @@ tablecellbox stretched_cell(const css::style::style& table_style, const cell_box
     if (*k == cb::vertical_align_keyword::middle || *k == cb::vertical_align_keyword::center) offset = e / 2;
     if (*k == cb::vertical_align_keyword::bottom) offset = e;
   }
-  pack::box b = c.box;
-  b.box_h = full;
-  b.box_content = stretch_content(c.box.box_content, offset, e);
+  // Built with its new content, rather than copying the old one over first.
+  pack::box b{c.box.box_x,     c.box.box_y,          c.box.box_w,
+              full,            stretch_content(c.box.box_content, offset, e),
+              c.box.box_style, c.box.box_used_style, c.box.box_element_origin,
+              c.box.box_type};
+  b.rotate_content = c.box.rotate_content;
   const bool rtl = css::style::direction(table_style) == cb::direction::rtl;
   return tablecellbox{c.start_row_num,
                       c.last_row_num,

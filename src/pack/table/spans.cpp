@@ -263,15 +263,25 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   std::vector<tablecellbox> carried;
   for (const row_res* rr : order) {
     pack::box b = rr->packed.row_box;
-    std::vector<tablecellbox> cells = row_cells(b, "add_row_res_rowboxes: expected table_row");
-    std::vector<tablecellbox> own;
-    for (const tablecellbox& c : cells) {
-      if (c.tablecell_start_row_num == rr->row_num)
-        own.push_back(c);
-      else
-        carried.insert(carried.begin(), c);
+    const auto* row = std::get_if<box_content_alt::table_row>(&b.box_content);
+    if (row == nullptr) abort::abort("add_row_res_rowboxes: expected table_row");
+    const std::vector<tablecellbox>& cells = *row->cells;
+    // Mostly every cell of a row starts in it: the row then keeps the list
+    // it has, which is the list of its own cells, and only a row that
+    // carries a cell from a row above makes a list without it.
+    const auto starts_here = [&](const tablecellbox& c) { return c.tablecell_start_row_num == rr->row_num; };
+    if (!std::all_of(cells.begin(), cells.end(), starts_here)) {
+      std::vector<tablecellbox> own;
+      own.reserve(cells.size());
+      for (const tablecellbox& c : cells) {
+        if (starts_here(c))
+          own.push_back(c);
+        else
+          carried.insert(carried.begin(), c);
+      }
+      // `cells` lies in the content replaced here: read no more.
+      b.box_content = box_content_alt::table_row{tablecellboxes(std::move(own))};
     }
-    b.box_content = box_content_alt::table_row{tablecellboxes(std::move(own))};
     rowboxes.push_back(rowbox{std::move(b), rr->packed.row_base});
   }
   for (const tablecellbox& c : carried) {
