@@ -70,8 +70,10 @@ size_pool<Size>& pool_of() {
 // This thread's pool for blocks of T, or null when T's blocks go straight
 // to the heap: pooling off, a block too small to hold the free-list link,
 // or the thread's pools already gone.
+// Inline always: a walk takes a cell at every item it evaluates, and in a
+// large caller GCC may leave this out of line, a call per cell.
 template <class T>
-size_pool<sizeof(T)>* pool_for() {
+[[gnu::always_inline]] inline size_pool<sizeof(T)>* pool_for() {
   if constexpr (k_pooling && sizeof(T) >= sizeof(free_block))
     if (!pools_gone()) return &pool_of<sizeof(T)>();
   return nullptr;

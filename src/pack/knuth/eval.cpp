@@ -28,27 +28,30 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
   return ls.first_line ? first_line_transform(style_of(ls.style), text) : text;
 }
 
-// A space glyph's advance in the style of the line, mapped into `own` and
-// kept in the memo when there is one.
+// A space glyph in the style of the line and its glue's measures, made
+// into `own` and kept in the memo when there is one.
 template <class Styles>
-[[gnu::noinline]] const mapped_text& map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo,
-                                               mapped_text& own) {
-  constexpr auto ltr = css::box::direction::ltr;
-  own = m.map(ls.font_req, style_of(ls.style), ltr, css::box::writing_mode::horizontal, U" ");
-  if (memo) memo->keep(ls.font_req, ls.style, false, ltr, own);
+[[gnu::noinline]] const space_glue& map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo,
+                                              space_glue& own) {
+  const auto& st = style_of(ls.style);
+  own.mapped = m.map(ls.font_req, st, css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
+  own.width = own.mapped.advance + util::word_spacing(st, own.mapped.advance);
+  own.stretchability = util::font_size(st) / 8;
+  own.shrinkability = own.width / 6;
+  if (memo) return memo->keep_space(ls.font_req, ls.style, own);
   return own;
 }
-// The same, read where the memo keeps it when it does (else mapped into
+// The same, read where the memo keeps it when it does (else made in
 // `own`): the caller copies the graphemes straight into its item, not
 // through a copy of the mapping. Inline, as hyphen_of: a walk asks at
 // every space and soft hyphen, nearly always of a mapping the memo keeps,
 // and the call's frame cost a third of finding it. The mapping read stays
 // good until the memo keeps another.
 template <class Styles>
-[[gnu::always_inline]] inline const mapped_text& space_of(const text_measurer& m, const Styles& ls,
-                                                          mapping_memo* memo, mapped_text& own) {
+[[gnu::always_inline]] inline const space_glue& space_of(const text_measurer& m, const Styles& ls,
+                                                         mapping_memo* memo, space_glue& own) {
   if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, false, css::box::direction::ltr)) return *kept;
+    if (const space_glue* kept = memo->find_space(ls.font_req, ls.style)) return *kept;
   return map_space(m, ls, memo, own);
 }
 
@@ -110,9 +113,10 @@ knuth& settable(eval_cell_out& o) { return o.cell.back_to_set(); }
 // result R, and set there: nothing is moved through the nested variants.
 // The copy is built from the parts of the item's own kind (of the Outer
 // kind of item), which the caller has found: a copy of the whole item
-// would look its kinds up again. With no parts the item is made empty and
-// `set` fills every field, as spaces and hyphens are: a part built apart
-// was moved into the cell and then destroyed by a call of its own.
+// would look its kinds up again. With no parts (or only a box's kind, as
+// an empty_box) the item is made empty and `set` fills every field, as
+// words, spaces and hyphens are: a part built apart was moved into the
+// cell and then destroyed by a call of its own.
 template <class R, class Outer, class Set, class... Parts>
 R set_in_copy(Set&& set, Parts&&... parts) {
   R out(std::in_place, std::in_place_type<Outer>, std::forward<Parts>(parts)...);
@@ -129,15 +133,15 @@ R set_in_copy(Set&& set, Parts&&... parts) {
   return memo ? memo->share_styles(s) : s;
 }
 
-// A text box's fields for measuring to set: width and graphemes are left
-// for measure_into, which sets both, and the styles are the lent handle.
-[[gnu::always_inline]] inline text_common unmeasured_fields(const text_common& source, mapping_memo* memo) {
+// A text box's fields for measuring to set, in the box made empty in its
+// cell: width and graphemes are left for measure_into, which sets both,
+// and the styles are the lent handle.
+[[gnu::always_inline]] inline void set_unmeasured_fields(text_common& out, const text_common& source,
+                                                         mapping_memo* memo) {
   const text_common& t = every_field_listed(source);
-  return text_common{.width = 0,
-                     .graphemes = {},
-                     .styles = styles_for(t.styles, memo),
-                     .direction = t.direction,
-                     .writing_mode = t.writing_mode};
+  out.styles = styles_for(t.styles, memo);
+  out.direction = t.direction;
+  out.writing_mode = t.writing_mode;
 }
 // The word and non_word copies below name every field of their record.
 static_assert(sizeof(box_alt::word) == sizeof(text_common) + sizeof(shared_text) + sizeof(real) &&
@@ -149,6 +153,14 @@ static_assert(sizeof(box_alt::word) == sizeof(text_common) + sizeof(shared_text)
 static_assert(sizeof(knuth_alt::glue) == sizeof(knuth_glue) + sizeof(real) &&
                   sizeof(knuth_alt::penalty) == sizeof(knuth_penalty) + sizeof(real),
               "the penalty and glue copies in eval_item_in list every field of their record");
+
+// A box's kind T, made empty straight in the box that set_in_copy makes
+// (the variant's own constructor for a kind is explicit, which a box's
+// field cannot be made through), for `set` to fill.
+template <class T>
+struct empty_box {
+  operator knuth_box() const { return knuth_box(std::in_place_type<T>); }
+};
 
 template <class T>
 T& box_in(knuth& k) {
@@ -163,16 +175,31 @@ T& box_in(knuth& k) {
 template <class R>
 R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b, mapping_memo* memo) {
   using namespace box_alt;
+  // Words and pieces are made empty in the cell and set there, as spaces
+  // are: a word built apart was moved into the cell field by field and
+  // then destroyed, at every word a walk evaluates.
   if (auto* w = std::get_if<word>(&b)) {
     const auto ls = borrowed_styles(n, *w->t.styles);
-    return set_in_copy<R, knuth_alt::box>([&](knuth& k) { measure_into(m, box_in<word>(k).t, ls, w->text.str()); },
-                                          word{unmeasured_fields(w->t, memo), w->text, w->hyphenation_cost});
+    return set_in_copy<R, knuth_alt::box>(
+        [&](knuth& k) {
+          word& out = box_in<word>(k);
+          set_unmeasured_fields(out.t, w->t, memo);
+          out.text = w->text;
+          out.hyphenation_cost = w->hyphenation_cost;
+          measure_into(m, out.t, ls, w->text.str());
+        },
+        empty_box<word>{});
   }
   if (auto* w = std::get_if<non_word>(&b)) {
     const auto ls = borrowed_styles(n, *w->t.styles);
     return set_in_copy<R, knuth_alt::box>(
-        [&](knuth& k) { measure_into(m, box_in<non_word>(k).t, ls, w->text.str()); },
-        non_word{unmeasured_fields(w->t, memo), w->text});
+        [&](knuth& k) {
+          non_word& out = box_in<non_word>(k);
+          set_unmeasured_fields(out.t, w->t, memo);
+          out.text = w->text;
+          measure_into(m, out.t, ls, w->text.str());
+        },
+        empty_box<non_word>{});
   }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, *g->t.styles);
@@ -258,15 +285,16 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
 
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
   const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
-  // No memo here: mapped straight into `sp`.
-  mapped_text sp;
+  // No memo here: mapped straight into `sp`. The width is an ordinary
+  // space's.
+  space_glue sp;
   map_space(m, ls, nullptr, sp);
   // Built in place in the result: a local copy returned through the variant
   // trips a false uninitialised-use warning in GCC 12 at -O2.
   space_eval r{0, b};
   auto& out = std::get<box_alt::pre_space>(r.box);
-  out.graphemes = std::move(sp.graphemes);
-  out.width = sp.advance + util::word_spacing(style_of(ls.style), sp.advance);
+  out.graphemes = std::move(sp.mapped.graphemes);
+  out.width = sp.width;
   r.width = out.width;
   return r;
 }
@@ -332,23 +360,21 @@ template <class R, class After>
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
       const auto ls = borrowed_styles(n, *s->glue_styles);
-      const auto& st = style_of(ls.style);
-      mapped_text own;
-      const mapped_text& sp = space_of(m, ls, memo, own);
+      space_glue own;
+      const space_glue& sp = space_of(m, ls, memo, own);
       // The space is made from its fields, not copied from the item, so
       // that its styles handle can be the memo's; each field is named. It
       // is made empty in the cell and set there: a record built apart was
       // moved in and then destroyed by a call of its own.
       static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
                     "the space made here names every field of glue_alt::glue");
-      const real width = sp.advance + util::word_spacing(st, sp.advance);
       return set_in_copy<R, knuth_alt::glue>([&](knuth& k) {
         auto& outer = std::get<knuth_alt::glue>(k);
         auto& out = std::get<glue_alt::glue>(outer.g);
-        out.glue_width = width;
-        out.glue_content = sp.graphemes;
-        out.stretchability = util::font_size(st) / 8;
-        out.shrinkability = width / 6;
+        out.glue_width = sp.width;
+        out.glue_content = sp.mapped.graphemes;
+        out.stretchability = sp.stretchability;
+        out.shrinkability = sp.shrinkability;
         out.glue_styles = styles_for(s->glue_styles, memo);
         outer.cost = g->cost;
       });
@@ -431,6 +457,22 @@ const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style
   if (kept_.capacity() == 0) kept_.reserve(first_room);
   kept_.push_back(entry{req, style, hyphen, dir, std::move(mapped)});
   return kept_.back().mapped;
+}
+
+mapping_memo::~mapping_memo() = default;
+
+void mapping_memo::clear() {
+  kept_.clear();
+  spaces_.clear();
+}
+
+const space_glue& mapping_memo::keep_space(const req_ref& req, const style_ref& style, space_glue glue) {
+  // As keep: a few keys a walk, and a walk of many starts over.
+  constexpr std::size_t most = 32, first_room = 4;
+  if (spaces_.size() == most) spaces_.clear();
+  if (spaces_.capacity() == 0) spaces_.reserve(first_room);
+  spaces_.push_back(space_entry{req, style, std::move(glue)});
+  return spaces_.back().glue;
 }
 
 const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {

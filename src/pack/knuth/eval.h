@@ -89,6 +89,15 @@ struct eval_cell_out {
   }
 };
 
+// A space's glyphs and the measures its glue takes from them and from the
+// style, which the mapping's key holds: a memo that keeps them together
+// spares each space of a walk the style's word spacing and font size, two
+// calls at every space.
+struct space_glue {
+  mapped_text mapped;
+  real width = 0, stretchability = 0, shrinkability = 0;
+};
+
 // The space and hyphen glyphs that glue and soft hyphens map to, kept by
 // font request and style. A paragraph's thousands of spaces and hyphen
 // points share a handful of styles, and mapping one again costs a probe of
@@ -107,7 +116,15 @@ struct eval_cell_out {
 // evaluates its paragraph's words, spaces and hyphens over a few records.
 class mapping_memo {
  public:
-  void clear() { kept_.clear(); }
+  // Out of line, as the destructor: both are seldom run, and inline they
+  // grew each breaker that holds a memo.
+  mapping_memo() = default;
+  mapping_memo(const mapping_memo&) = default;
+  mapping_memo& operator=(const mapping_memo&) = default;
+  mapping_memo(mapping_memo&&) = default;
+  mapping_memo& operator=(mapping_memo&&) = default;
+  ~mapping_memo();
+  void clear();
   // A handle on s's record for an evaluated item, as a copy of s would be.
   [[gnu::always_inline]] styles_ref share_styles(const styles_ref& s) { return credits_.copy(s); }
   // The mapping kept for the key, or null; good until the memo keeps
@@ -124,6 +141,14 @@ class mapping_memo {
   }
   const mapped_text& keep(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir,
                           mapped_text mapped);
+  // The same for spaces, which are mapped left to right: the space and its
+  // glue kept for the request and style, or null.
+  [[gnu::always_inline]] const space_glue* find_space(const req_ref& req, const style_ref& style) const {
+    for (const space_entry& e : spaces_)
+      if (e.style.ptr() == style.ptr() && e.req == req) return &e.glue;
+    return nullptr;
+  }
+  const space_glue& keep_space(const req_ref& req, const style_ref& style, space_glue glue);
 
  private:
   struct entry {
@@ -133,7 +158,13 @@ class mapping_memo {
     css::box::direction dir = css::box::direction::ltr;
     mapped_text mapped;
   };
-  std::vector<entry> kept_;
+  struct space_entry {
+    req_ref req;
+    style_ref style;
+    space_glue glue;
+  };
+  std::vector<entry> kept_;  // hyphens
+  std::vector<space_entry> spaces_;
   styles_credits credits_;
 };
 
