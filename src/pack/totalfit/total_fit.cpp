@@ -180,13 +180,11 @@ adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line
 
 namespace {
 
-// A line's ratio given its em (asked for ragged goals only). Inline where
-// the walk weighs its lines, which the inliner's budget alone left it not.
+// A line's ratio given its em (asked for ragged goals only).
 // line_ratio_em_into and adjustment_ratio_into below repeat these steps in
-// place: a change here is a change there.
-// Plain: the goal is known to be justify and the break no short forced one
-// (the walk's loop for plain breaks), so those tests fold away.
-template <bool Plain = false, class Em>
+// place, and the loop for plain breaks (justified, no short forced break,
+// the walk's own width) takes their last: a change here is a change there.
+template <class Em>
 [[gnu::always_inline]] inline adj_ratio::adjustment_ratio line_ratio_em(const goal_params& g, break_type t, const Em& em,
                                                                         double width, double natural_width,
                                                                         double stretch, double shrink) {
@@ -194,9 +192,9 @@ template <bool Plain = false, class Em>
   // An auto-width block or margins wider than the container leave a
   // negative measure: nothing fits, which a measure of 0 says as well.
   width = std::max(width, 0.0);
-  if (!Plain && t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
+  if (t == break_type::forced_short_break && natural_width <= width + k_width_tolerance)
     return adj_ratio::ratio{1 - (natural_width + 1) / (width + 1)};
-  if (!Plain && is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
+  if (is_ragged(g)) return ragged_ratio_em(g, em(), width, natural_width);
   return kn::adjustment_ratio(width, natural_width, stretch, shrink);
 }
 
@@ -1224,8 +1222,10 @@ struct evaluate_with {
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
-    const kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                         container_width};
+    // Made for the line mode asked first, not made and then copied over:
+    // one is made for every item the walk evaluates.
+    kn::eval_in in{mode == 2 ? 2 : 1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                   container_width};
     return with(pi, [&](const kn::text_measurer& m) {
       if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
         spaces->memo.clear();
@@ -1237,18 +1237,15 @@ struct evaluate_with {
       // has first-line styles is evaluated again for a later line. The item
       // for the line mode asked first is made in the record handed back:
       // for later lines alone the walk reads only that one.
-      kn::eval_in first = in;
-      first.n = mode == 2 ? 2 : 1;
-      evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
+      evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
       if (mode != 2) {
         // The first line's item is the one made, and later lines get theirs
         // evaluated again only where first-line styles set it otherwise:
         // the first line's then takes the cell made first.
         if (mode == 3 && kn::has_first_line_style(rest.head())) {
           e.first_line = std::move(e.other.cell);
-          kn::eval_in later = in;
-          later.n = 2;
-          e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
+          in.n = 2;
+          e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
         } else {
           e.first_as_other = true;
         }
@@ -1487,8 +1484,9 @@ class walker {
   // its price reads that (any line but one ending in a short forced break).
   [[gnu::always_inline]] double plain_start_cost(const knuth* lead, const kn::finished_totals& f) const {
     // An indent box in front is no text; a letter costs nothing (start_cost's
-    // test, without the call).
-    if (lead || f.start.empty || !f.start.text || !para_cost_curves::costly_line_start(f.start.first)) return 0;
+    // test, without the call). The character first: it alone settles nearly
+    // every line, and the other fields only matter for the few it does not.
+    if (lead || !para_cost_curves::costly_line_start(f.start.first) || f.start.empty || !f.start.text) return 0;
     return start_cost(words_, f.start);
   }
   // Inlined into the loops that weigh lines, as line_demerits_of is. Plain:
@@ -2020,6 +2018,9 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
   one_kept<soln_draft> best;
+  // Nothing in the loop moves the head line's start: read once, not
+  // through head_line at every point.
+  const fbp_ref head_start = Plain || head_line ? head_line->line.start : nullptr;
   for (const auto& r : points) {
     if (r->index >= end) abort::abort("R2777");
     if (r->solns.empty()) abort::abort("R9383");
@@ -2032,7 +2033,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     // since. A point whose sums have once been inconclusive is not asked
     // either (certainly_too_loose would answer no at once): most points
     // are, after their first few lines, and the call cost more than that.
-    const bool head = (Plain || head_line) && r == head_line->line.start;
+    const bool head = r == head_start;
     if (may_stop && !forced && !head && !r->sums_inconclusive && certainly_too_loose(*r, end, list.head())) break;
     // Without a joiner before the break both builders make the same line:
     // the head's is not built twice.
@@ -2053,9 +2054,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       const knuth* const lead = lead_of(r->next_line_i);
       const kn::finished_totals& f = line_totals(s.pi, r, list, n, lead);
       const auto& m = f.measure;
-      const auto no_em = [] { return 0.0; };  // a plain break's ratio reads no em
-      const adj_ratio::adjustment_ratio ratio =
-          line_ratio_em<true>(goal_, t, no_em, width_, m.width, m.stretch, m.shrink);
+      // line_ratio_em's ratio for a plain break, whose line reads no em;
+      // the walk's width is a number and not negative (walk makes it so),
+      // so its tests of the width are left out.
+      const adj_ratio::adjustment_ratio ratio = kn::adjustment_ratio(width_, m.width, m.stretch, m.shrink);
       if (too_loose_as<true>(goal_, ratio)) break;
       const double start = plain_start_cost(lead, f);
       const line_context c{&goal_, r->next_line_i, &r->prev_knuth(), &a_.indent, width_};
