@@ -226,14 +226,41 @@ struct strut_memo final : canon::table_base {
 }  // namespace
 
 bool measure_as_broken(const items& line, knuth::line_measure& m) {
-  m = {};
+  // Summed here and stored once: sums kept in `m` went back to memory at
+  // every item.
+  knuth::line_measure sum;
   for (auto it = line.begin(); it != line.end(); ++it) {
     const knuth::knuth& k = *it;
-    if (!evaluates_to_itself(k)) return false;
+    // Text and spaces are nearly every item of a line: each is asked and
+    // measured in the one branch that knows its kind, adding what
+    // knuth::add_line_item adds for it, in the same order. Anything else
+    // takes the general way below.
+    if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+      const knuth::text_common* t = nullptr;
+      if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
+      else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
+      if (t && !t->first_line() && !t->graphemes.empty()) {
+        sum.width += t->width;
+        continue;
+      }
+    } else if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+      if (const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
+          s && !s->glue_first_line_style() && !s->glue_content.empty()) {
+        sum.width += s->glue_width;
+        sum.stretch += s->stretchability;
+        sum.shrink += s->shrinkability;
+        continue;
+      }
+    }
+    if (!evaluates_to_itself(k)) {
+      m = sum;
+      return false;
+    }
     auto next = it;
     ++next;
-    knuth::add_line_item(m, k, next == line.end());
+    knuth::add_line_item(sum, k, next == line.end());
   }
+  m = sum;
   return true;
 }
 
