@@ -103,33 +103,34 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
                                     const page_info& pi, const areas::areas& a) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
-  line_scan::breaker_out bo;
-  best_fit::badness::maybe_line_cache new_cache;
-  if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
-    best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
-    best_fit::best_fit_out r =
-        best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi, a);
-    bo = std::move(r.out);
-    new_cache = std::move(r.cache);
-  } else {
+  // The breaker's result and the line found are made where they stay, and
+  // every way out returns the one result: each holds a page state and
+  // areas, which a default made first clears and a move after copies.
+  best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
+    if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
+      best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
+      return best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi,
+                                          a);
+    }
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
                             p.indent, width};
-    bo = first_fit::first_fit_line_with(sv.scan, la, rest, pi, a);
-    new_cache = cache;
-  }
-  if (!bo.result) return std::nullopt;
+    return {first_fit::first_fit_line_with(sv.scan, la, rest, pi, a), cache};
+  }();
+  line_scan::breaker_out& bo = r.out;
+  std::optional<found_line> out;
+  if (!bo.result) return out;
   // What the breaker made moves on into the line found.
-  found_line f;
+  found_line& f = out.emplace();
   f.floats = std::move(bo.result->boxes);
-  f.cache = std::move(new_cache);
+  f.cache = std::move(r.cache);
   if (!bo.result->line) {
     f.hyphens = hyphens;
     f.open_tags = open_tags;
     f.rest = std::move(bo.remaining);
     f.pi = std::move(bo.pi);
     f.areas = std::move(bo.areas);
-    return f;
+    return out;
   }
   line_scan::line_out& lo = *bo.result->line;
   items after = std::move(bo.remaining);
@@ -148,7 +149,10 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
   line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
-  if (!set.result) return std::nullopt;
+  if (!set.result) {
+    out.reset();
+    return out;
+  }
   const bool continued = set.result->has_value() || !set.open_tags.empty();
   f.box = std::move(*set.result);
   f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
@@ -156,7 +160,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   f.rest = std::move(after);
   f.pi = std::move(set.pi);
   f.areas = std::move(set.areas);
-  return f;
+  return out;
 }
 
 // Whether evaluating a line's item again would give it back unchanged:
