@@ -341,10 +341,10 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     std::optional<page_info> lower_pi;
     std::optional<areas::areas> lower_areas;
     bool force = cur.force;
-    std::optional<found_line> f;
-    for (;;) {
-      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
-      if (f) break;
+    // The first try, nearly always the one taken, is made in place.
+    std::optional<found_line> f =
+        find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+    while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
       lower_areas = std::move(*lower);
@@ -353,6 +353,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
+      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
     }
     if (!f) break;
     if (cur.n >= orphans) {
