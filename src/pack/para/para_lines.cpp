@@ -461,11 +461,13 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // are measured in the pass that finds so.
     knuth::line_measure m;
     const bool as_broken = measure_as_broken(l.line_content, m);
-    // Such a line is set from the page state as it stands, read in place.
-    outflows_out ev;
-    if (!as_broken) ev = eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
-    const page_info& line_pi = as_broken ? *pi : ev.pi;
-    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
+    // Such a line is set from the page state as it stands, read in place;
+    // the evaluation's result is made only for the others, as an empty one
+    // holds a page state to clear and free.
+    std::optional<outflows_out> ev;
+    if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content));
+    const page_info& line_pi = as_broken ? *pi : ev->pi;
+    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev->items));
     if (!as_broken) m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
@@ -477,7 +479,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
     };
-    if (ev.changed && room()) {
+    if (ev && ev->changed && room()) {
       rebreak();
       reruns = 0;
       continue;
