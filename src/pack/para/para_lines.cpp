@@ -45,43 +45,41 @@ bool column_floats_pending(const page_info& pi, std::int64_t key) {
   return false;
 }
 
-struct fitted {
-  page_info pi;
-  areas::areas areas;
-};
-
-// The footnotes and floats a line brought in, fitted after it; none when
+// The footnotes and floats a line brought in, fitted after it; false when
 // the line must go (its footnote cannot stay with it). The line's page
-// state and areas come in to be given back: most lines bring nothing in,
-// and then they pass on with no count taken on what they share.
-std::optional<fitted> fit_after_line(const para_setting& p, const flags& started, page_info pi, areas::areas a,
-                                     bool never_reject) {
+// state and areas are changed where they lie, and only when the line
+// brought something in: most lines bring nothing, and then nothing of
+// them is moved or copied.
+bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, areas::areas& a, bool never_reject) {
   const bool keep_with_line =
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
   const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
   if (started.pack_page_stuff) {
     // Only whether footnotes wait is asked, never how many: a count would
     // copy the waiting list after every line.
-    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty())
-      return fitted{std::move(pi), std::move(a)};
+    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty()) return true;
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && !npi.accum->page_footnotes.is_empty()) return std::nullopt;
-    return fitted{std::move(npi), std::move(na)};
+    if (may_reject && !npi.accum->page_footnotes.is_empty()) return false;
+    pi = std::move(npi);
+    a = std::move(na);
+    return true;
   }
   if (started.pack_column_stuff && pi.general->column_id) {
     const std::int64_t key = *pi.general->column_id;
     const auto* fn = column_footnotes_of(pi, key);
-    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
+    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return true;
     const auto& place = stages::stages().place_column_stuff;
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && !left->is_empty()) return std::nullopt;
-    return fitted{std::move(npi), std::move(na)};
+    if (may_reject && started.last_column && left && !left->is_empty()) return false;
+    pi = std::move(npi);
+    a = std::move(na);
+    return true;
   }
-  return fitted{std::move(pi), std::move(a)};
+  return true;
 }
 
 struct found_line {
@@ -357,10 +355,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     }
     if (!f) break;
     if (cur.n >= orphans) {
-      auto fit = fit_after_line(p, out.pi.flags, std::move(f->pi), std::move(f->areas), false);
-      if (!fit) break;
-      f->pi = std::move(fit->pi);
-      f->areas = std::move(fit->areas);
+      if (!fit_after_line(p, out.pi.flags, f->pi, f->areas, false)) break;
     }
     // The line found is taken whole into the packing.
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
@@ -507,19 +502,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     const bool produced = set.result->has_value();
     // What the line leaves moves into its split point, where the next line
     // reads it.
-    page_info npi = std::move(set.pi);
-    areas::areas na = std::move(set.areas);
     if (n >= orphans) {
-      auto fit = fit_after_line(p, pi->flags, std::move(npi), std::move(na), !produced);
-      if (!fit) return result();
-      npi = std::move(fit->pi);
-      na = std::move(fit->areas);
+      if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
     std::vector<knuth::knuth> next_open =
         produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     if (produced) boxes.push_back(std::move(**set.result));
-    split_point sp{boxes.size(),
-                   split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
+    split_point sp{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
+                                             line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
