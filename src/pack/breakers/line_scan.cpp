@@ -277,12 +277,23 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   kept = s.kept;
   // Most breaks are a glue after a word: the trim passes the glue alone,
   // keeps nothing and stops at the word, as trim_line_end_parts would find.
+  // A paragraph's last line ends in its forced break after a word, which
+  // the trim keeps whole and passes, stopping at the word: read where it
+  // lies instead of copied into a list of its own.
   std::size_t scanned = 1;
   std::vector<pack::knuth::knuth> kept_end;
+  const pack::knuth::knuth* kept_break = nullptr;  // the one item kept, in place of kept_end
   const pack::knuth::knuth* rest_head = nullptr;  // the first item the trim leaves alone, if any
-  if (!line_reversed.empty() && std::holds_alternative<knuth_alt::glue>(line_reversed.head())) {
-    auto it = ++line_reversed.begin();
-    if (it != line_reversed.end() && is_word_or_non_word(*it)) rest_head = &*it;
+  if (!line_reversed.empty()) {
+    const pack::knuth::knuth& head = line_reversed.head();
+    const bool glue = std::holds_alternative<knuth_alt::glue>(head);
+    if (glue || std::holds_alternative<knuth_alt::forced_break>(head)) {
+      auto it = ++line_reversed.begin();
+      if (it != line_reversed.end() && is_word_or_non_word(*it)) {
+        rest_head = &*it;
+        if (!glue) kept_break = &head;
+      }
+    }
   }
   if (!rest_head) {
     trimmed_end t = trim_line_end_parts(line_reversed);
@@ -306,15 +317,17 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   // idx is now the index of the first item the trim left alone, if any.
   bool stop_at_start = !rest_head || at_line_start(s, idx - 1);
   bool open = stop_at_start;
-  for (auto it = kept_end.rbegin(); it != kept_end.rend(); ++it) {
+  const auto keep = [&](const pack::knuth::knuth& k) {
     if (open) {
-      leading kind = leading_kind(*it);
-      if (kind == leading::drop) continue;
+      leading kind = leading_kind(k);
+      if (kind == leading::drop) return;
       if (kind == leading::stop) open = false;
     }
-    add(m, contribution(*it, false));
+    add(m, contribution(k, false));
     ++kept;
-  }
+  };
+  if (kept_break) keep(*kept_break);
+  for (auto it = kept_end.rbegin(); it != kept_end.rend(); ++it) keep(*it);
   if (kept_end.empty() && rest_head && !stop_at_start && std::holds_alternative<knuth_alt::penalty>(*rest_head))
     m.width += item_width(*rest_head);  // the hyphen at the end of the line
   return m;

@@ -45,43 +45,41 @@ bool column_floats_pending(const page_info& pi, std::int64_t key) {
   return false;
 }
 
-struct fitted {
-  page_info pi;
-  areas::areas areas;
-};
-
-// The footnotes and floats a line brought in, fitted after it; none when
+// The footnotes and floats a line brought in, fitted after it; false when
 // the line must go (its footnote cannot stay with it). The line's page
-// state and areas come in to be given back: most lines bring nothing in,
-// and then they pass on with no count taken on what they share.
-std::optional<fitted> fit_after_line(const para_setting& p, const flags& started, page_info pi, areas::areas a,
-                                     bool never_reject) {
+// state and areas are changed where they lie, and only when the line
+// brought something in: most lines bring nothing, and then nothing of
+// them is moved or copied.
+bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, areas::areas& a, bool never_reject) {
   const bool keep_with_line =
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
   const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
   if (started.pack_page_stuff) {
     // Only whether footnotes wait is asked, never how many: a count would
     // copy the waiting list after every line.
-    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty())
-      return fitted{std::move(pi), std::move(a)};
+    if (pi.accum->page_footnotes.is_empty() && pi.accum->page_floats.is_empty()) return true;
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && !npi.accum->page_footnotes.is_empty()) return std::nullopt;
-    return fitted{std::move(npi), std::move(na)};
+    if (may_reject && !npi.accum->page_footnotes.is_empty()) return false;
+    pi = std::move(npi);
+    a = std::move(na);
+    return true;
   }
   if (started.pack_column_stuff && pi.general->column_id) {
     const std::int64_t key = *pi.general->column_id;
     const auto* fn = column_footnotes_of(pi, key);
-    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return fitted{std::move(pi), std::move(a)};
+    if ((!fn || fn->is_empty()) && !column_floats_pending(pi, key)) return true;
     const auto& place = stages::stages().place_column_stuff;
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && !left->is_empty()) return std::nullopt;
-    return fitted{std::move(npi), std::move(na)};
+    if (may_reject && started.last_column && left && !left->is_empty()) return false;
+    pi = std::move(npi);
+    a = std::move(na);
+    return true;
   }
-  return fitted{std::move(pi), std::move(a)};
+  return true;
 }
 
 struct found_line {
@@ -103,33 +101,34 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
                                     const page_info& pi, const areas::areas& a) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
-  line_scan::breaker_out bo;
-  best_fit::badness::maybe_line_cache new_cache;
-  if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
-    best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
-    best_fit::best_fit_out r =
-        best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi, a);
-    bo = std::move(r.out);
-    new_cache = std::move(r.cache);
-  } else {
+  // The breaker's result and the line found are made where they stay, and
+  // every way out returns the one result: each holds a page state and
+  // areas, which a default made first clears and a move after copies.
+  best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
+    if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
+      best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
+      return best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi,
+                                          a);
+    }
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
                             p.indent, width};
-    bo = first_fit::first_fit_line_with(sv.scan, la, rest, pi, a);
-    new_cache = cache;
-  }
-  if (!bo.result) return std::nullopt;
+    return {first_fit::first_fit_line_with(sv.scan, la, rest, pi, a), cache};
+  }();
+  line_scan::breaker_out& bo = r.out;
+  std::optional<found_line> out;
+  if (!bo.result) return out;
   // What the breaker made moves on into the line found.
-  found_line f;
+  found_line& f = out.emplace();
   f.floats = std::move(bo.result->boxes);
-  f.cache = std::move(new_cache);
+  f.cache = std::move(r.cache);
   if (!bo.result->line) {
     f.hyphens = hyphens;
     f.open_tags = open_tags;
     f.rest = std::move(bo.remaining);
     f.pi = std::move(bo.pi);
     f.areas = std::move(bo.areas);
-    return f;
+    return out;
   }
   line_scan::line_out& lo = *bo.result->line;
   items after = std::move(bo.remaining);
@@ -148,7 +147,10 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
   line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
-  if (!set.result) return std::nullopt;
+  if (!set.result) {
+    out.reset();
+    return out;
+  }
   const bool continued = set.result->has_value() || !set.open_tags.empty();
   f.box = std::move(*set.result);
   f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
@@ -156,7 +158,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   f.rest = std::move(after);
   f.pi = std::move(set.pi);
   f.areas = std::move(set.areas);
-  return f;
+  return out;
 }
 
 // Whether evaluating a line's item again would give it back unchanged:
@@ -226,14 +228,41 @@ struct strut_memo final : canon::table_base {
 }  // namespace
 
 bool measure_as_broken(const items& line, knuth::line_measure& m) {
-  m = {};
+  // Summed here and stored once: sums kept in `m` went back to memory at
+  // every item.
+  knuth::line_measure sum;
   for (auto it = line.begin(); it != line.end(); ++it) {
     const knuth::knuth& k = *it;
-    if (!evaluates_to_itself(k)) return false;
+    // Text and spaces are nearly every item of a line: each is asked and
+    // measured in the one branch that knows its kind, adding what
+    // knuth::add_line_item adds for it, in the same order. Anything else
+    // takes the general way below.
+    if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+      const knuth::text_common* t = nullptr;
+      if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
+      else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
+      if (t && !t->first_line() && !t->graphemes.empty()) {
+        sum.width += t->width;
+        continue;
+      }
+    } else if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+      if (const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
+          s && !s->glue_first_line_style() && !s->glue_content.empty()) {
+        sum.width += s->glue_width;
+        sum.stretch += s->stretchability;
+        sum.shrink += s->shrinkability;
+        continue;
+      }
+    }
+    if (!evaluates_to_itself(k)) {
+      m = sum;
+      return false;
+    }
     auto next = it;
     ++next;
-    knuth::add_line_item(m, k, next == line.end());
+    knuth::add_line_item(sum, k, next == line.end());
   }
+  m = sum;
   return true;
 }
 
@@ -310,10 +339,10 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     std::optional<page_info> lower_pi;
     std::optional<areas::areas> lower_areas;
     bool force = cur.force;
-    std::optional<found_line> f;
-    for (;;) {
-      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
-      if (f) break;
+    // The first try, nearly always the one taken, is made in place.
+    std::optional<found_line> f =
+        find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+    while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
       lower_areas = std::move(*lower);
@@ -322,13 +351,11 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
+      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
     }
     if (!f) break;
     if (cur.n >= orphans) {
-      auto fit = fit_after_line(p, out.pi.flags, std::move(f->pi), std::move(f->areas), false);
-      if (!fit) break;
-      f->pi = std::move(fit->pi);
-      f->areas = std::move(fit->areas);
+      if (!fit_after_line(p, out.pi.flags, f->pi, f->areas, false)) break;
     }
     // The line found is taken whole into the packing.
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
@@ -429,11 +456,13 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // are measured in the pass that finds so.
     knuth::line_measure m;
     const bool as_broken = measure_as_broken(l.line_content, m);
-    // Such a line is set from the page state as it stands, read in place.
-    outflows_out ev;
-    if (!as_broken) ev = eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content);
-    const page_info& line_pi = as_broken ? *pi : ev.pi;
-    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev.items));
+    // Such a line is set from the page state as it stands, read in place;
+    // the evaluation's result is made only for the others, as an empty one
+    // holds a page state to clear and free.
+    std::optional<outflows_out> ev;
+    if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content));
+    const page_info& line_pi = as_broken ? *pi : ev->pi;
+    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev->items));
     if (!as_broken) m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
@@ -445,7 +474,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       lines = std::make_shared<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
     };
-    if (ev.changed && room()) {
+    if (ev && ev->changed && room()) {
       rebreak();
       reruns = 0;
       continue;
@@ -473,19 +502,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     const bool produced = set.result->has_value();
     // What the line leaves moves into its split point, where the next line
     // reads it.
-    page_info npi = std::move(set.pi);
-    areas::areas na = std::move(set.areas);
     if (n >= orphans) {
-      auto fit = fit_after_line(p, pi->flags, std::move(npi), std::move(na), !produced);
-      if (!fit) return result();
-      npi = std::move(fit->pi);
-      na = std::move(fit->areas);
+      if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
     std::vector<knuth::knuth> next_open =
         produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     if (produced) boxes.push_back(std::move(**set.result));
-    split_point sp{boxes.size(),
-                   split_state{std::move(next_open), std::move(npi), std::move(na), para, line_run(lines, next + 1)}};
+    split_point sp{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
+                                             line_run(lines, next + 1)}};
     made.push_back(std::move(sp));
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;

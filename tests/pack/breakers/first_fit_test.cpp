@@ -203,10 +203,12 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
                                                               css::style::initial_style(), {}});
   knuth em = kn::make_box(kn::box_alt::charlike_space{4, kn::space_width_alt::ems{0.3}, 0x2003, {},
                                                             css::style::initial_style(), {}});
-  // Words of both kinds, one of no width and one at another font size, and
-  // an inline block in the flow, beside the other items.
+  // Words of both kinds, one of no width and one at another font size, an
+  // inline block in the flow, and the short forced break that ends every
+  // paragraph (which stretches without limit), beside the other items.
   const auto big = style_with([](css::style::style& s) { s.font_size = css::style::boxed_float{24}; });
   std::vector<knuth> pool = {word("ab"), word("c"), glue(), glue(0, 1, 0), zwsp(), hard(), forced(),
+                             forced(css::text::zelvar_forced_breaks::short_),
                              open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
                              kn::knuth_alt::prohibited_break{}, soft(), hyphenatable("de"), word("fg", 0),
                              word("hi", 5, big), inline_block(6, [](css::style::style&) {})};

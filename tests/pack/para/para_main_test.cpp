@@ -589,6 +589,10 @@ TEST(ParagraphPacking, LinesSetAsBrokenMeasureAsTheirMeasure) {
   } rows[] = {
       {{}, true},
       {{ti::word("aa"), space(3.25, 1.5, 1), ti::word("bbb"), ti::forced()}, true},
+      // Word boxes beside other text, at widths whose sums round.
+      {{ti::real_word("aa", 0.1), space(0.3, 0.7, 0.1), ti::word("b", 0.2), space(0.1, 0.2, 0.3),
+        ti::real_word("c", 0.7), ti::forced()},
+       true},
       {{ti::word("aa"), hyphen(2.5), ti::word("b"), space(3, 1, 0.5), ti::word("cc"), hyphen(4)}, true},
       {{ti::open(2), ti::word("a"), ti::close(1), space(3.1, 1.7, 0.3), ti::zwsp(), ti::word("b"), ti::hard(),
         short_end},
