@@ -1,4 +1,5 @@
 #include "log/log.h"
+#include "log/message_count.h"
 
 #include <utility>
 
@@ -46,7 +47,14 @@ bool level_shown(const verbosity& v, level l) {
   return true;
 }
 
+namespace {
+thread_local std::uint64_t message_count = 0;
+}  // namespace
+
+std::uint64_t messages_logged() { return message_count; }
+
 void log_message(const log& g, level l, const log_context& context, std::string_view message) {
+  ++message_count;
   if (!level_shown(g.log_verbosity, l)) return;
   std::string text = tidy(message);
   log_context where = tidy(context);

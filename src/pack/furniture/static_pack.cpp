@@ -3,16 +3,20 @@
 // columns share their height by what their boxes measured.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <variant>
+#include <vector>
 
 #include "css/style/queries.h"
+#include "log/message_count.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/positioned.h"
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/static.h"
+#include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack::static_ {
 namespace {
@@ -131,10 +135,136 @@ staticbox in_area(staticbox b, const areas::area& a) {
   return b;
 }
 
+// Text alone, without generated text, footnotes or boxes inside: packing
+// such content reads the page only for its side (left or right) and the
+// state that text layout reads, never its numbers, counters or strings.
+bool plain_spans(const prepack::spans& list) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      if (!plain_spans(n->span_content)) return false;
+    } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
+               !std::holds_alternative<prepack::span_alt::text_with_hyphen>(sp) &&
+               !std::holds_alternative<prepack::span_alt::sep>(sp) &&
+               !std::holds_alternative<prepack::span_alt::glyph_index>(sp) &&
+               !std::holds_alternative<prepack::span_alt::leader>(sp) &&
+               !std::holds_alternative<prepack::span_alt::first_letter>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool plain_text_block(const prepack::block& b) {
+  const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
+  if (!p) return false;
+  const prepack::para& para = *p->value;
+  return std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) && !para.pass_in &&
+         plain_spans(para.para_spans);
+}
+
+// The page state as plain text reads it: the page's numbers, totals,
+// counters and values are left out, its side kept by the parity of its
+// number, and the page style, made anew for every page, is compared by its
+// value on its own. Everything else (fonts, areas, flags, what the page
+// holds) is compared as it is.
+page_info text_view(const page_info& pi) {
+  general g = *pi.general;
+  g.page_style = {};
+  g.page_values = {};
+  g.target_page_nums = {};
+  g.user_pages_totals = {};
+  g.pdf_page_num &= 1;
+  g.document_page_num = 0;
+  g.user_pages_counter.reset();
+  g.new_user_pages_totals = {};
+  g.page_context_counters = {};
+  page_info out = pi;
+  out.general = shared<general>(std::move(g));
+  return out;
+}
+
+// The top row's box shows the same running string on page after page of a
+// chapter; its text is packed once. An entry is kept only when packing it
+// logged nothing, read no total, took no column identity and left the page
+// state as it found it, so a hit gives what packing again would. The
+// entries hold the services they were made with, so a later job's cannot
+// meet them at a reused address.
+struct text_memo {
+  struct entry {
+    page_info view;
+    held<css::page::page_style> page_style;
+    staticbox box;
+    packed_staticbox out;
+  };
+  static constexpr std::size_t room = 8;
+  std::vector<entry> entries;
+  std::size_t next = 0;
+
+  static bool same_page_style(const held<css::page::page_style>& a, const held<css::page::page_style>& b) {
+    if (!a.ptr() || !b.ptr()) return a.ptr() == b.ptr();
+    return a.ptr() == b.ptr() || *a.ptr() == *b.ptr();
+  }
+  const packed_staticbox* find(const page_info& view, const held<css::page::page_style>& ps,
+                               const staticbox& b) const {
+    for (const entry& e : entries)
+      if (e.box.staticbox_style == b.staticbox_style && e.box.staticbox_region == b.staticbox_region &&
+          e.box.staticbox_area == b.staticbox_area && e.box.staticbox_bg == b.staticbox_bg &&
+          e.box.staticbox_content == b.staticbox_content && e.view == view && same_page_style(e.page_style, ps))
+        return &e.out;
+    return nullptr;
+  }
+  // Each layout pass has its own dictionaries and identity cells, which
+  // every entry holds: an earlier pass's entries can never be found again,
+  // and would keep that pass's state alive, so a new pass starts afresh.
+  void forget_other_passes(const general& now) {
+    if (entries.empty() || entries.front().view.general->hyph == now.hyph) return;
+    entries.clear();
+    next = 0;
+  }
+  void keep(page_info view, const held<css::page::page_style>& ps, const staticbox& b, const packed_staticbox& out) {
+    forget_other_passes(*view.general);
+    entry e{std::move(view), ps, b, out};
+    if (entries.size() < room) {
+      entries.push_back(std::move(e));
+    } else {
+      entries[next] = std::move(e);
+      next = (next + 1) % room;
+    }
+  }
+  static text_memo& mine() {
+    thread_local text_memo m;
+    return m;
+  }
+};
+
+std::int64_t column_ids_of(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
+
+std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const page_info& pi, const staticbox& b);
+
 }  // namespace
 
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
   if (!packs(b)) return {std::nullopt, pi};
+  if (!plain_text_block(**b.staticbox_content)) return pack_staticbox_anew(pi, b);
+  page_info view = text_view(pi);
+  text_memo& memo = text_memo::mine();
+  const held<css::page::page_style>& ps = pi.general->page_style;
+  if (const packed_staticbox* kept = memo.find(view, ps, b)) return {*kept, pi};
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+  const std::int64_t ids = column_ids_of(pi);
+  auto r = pack_staticbox_anew(pi, b);
+  if (r.first && log::messages_logged() == messages && total_reads() == reads && column_ids_of(r.second) == ids &&
+      r.second == pi)
+    memo.keep(std::move(view), ps, b, *r.first);
+  return r;
+}
+
+namespace {
+
+std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const page_info& pi, const staticbox& b) {
   const css::style::style& s = *b.staticbox_style;
   const areas::area& a = b.staticbox_area;
   const auto used = box_rules::kept_used_style(b.staticbox_style.ptr(), is_right_page(pi), b.staticbox_bg, areas::area_width(a),
@@ -171,6 +301,8 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   out.content = std::move(c);
   return {std::move(out), std::move(r.pi)};
 }
+
+}  // namespace
 
 std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas::area& bleed_box, const page_info& pi,
                                                                      static_type type,

@@ -2,7 +2,7 @@
 // over the same prepared documents from those totals: the same pages, line
 // for line and margin box for margin box, or a refusal. And where a pass
 // records that content showed the totals: margin-box content apart from
-// everything else.
+// everything else. And margin boxes showing the same text on many pages.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -288,6 +288,60 @@ TEST_F(MarginRefresh, ARefusalPartWayLeavesEveryPageAsThePassMadeIt) {
   ASSERT_EQ(pages.size(), r.pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i)
     EXPECT_TRUE(pages[i].page.margin_boxes.same(r.pages[i].page.margin_boxes)) << i;
+}
+
+// Margin boxes that show the same text on many pages: each page's boxes are
+// the ones packing them on that page gives, whatever an earlier page with
+// the same text made.
+class MarginText : public MarginRefresh {};
+
+struct placed {
+  std::string text;
+  double x = 0, base = 0;
+  friend bool operator==(const placed&, const placed&) = default;
+};
+
+std::vector<placed> box_on_pages(const test::packed_docs& d, const std::string& region) {
+  std::vector<placed> out;
+  for (const auto& p : d.result.pages)
+    for (const auto& m : test::margin_prints(p.page))
+      if (m.region == region) out.push_back({m.text, m.line_x, m.line_base});
+  return out;
+}
+
+TEST_F(MarginText, SameTextIsPlacedForEachPageSide) {
+  const struct {
+    const char* what;
+    std::string css;
+    bool sides_differ;  // left and right pages place the line apart
+  } cases[] = {
+      {"aligned to the page's outside edge",
+       " @page { @top-left { content: 'Same words'; width: 200pt; text-align: outside } }", true},
+      {"aligned to its start", " @page { @top-left { content: 'Same words'; width: 200pt } }", false},
+  };
+  for (const auto& c : cases) {
+    const std::vector<placed> seen = box_on_pages(test::paginate({paragraphs(12)}, base_css + c.css), "top-left");
+    ASSERT_GE(seen.size(), 4u) << c.what;
+    for (const placed& p : seen) {
+      EXPECT_EQ(p.text, "Same words") << c.what;
+      EXPECT_EQ(p.base, seen[0].base) << c.what;
+    }
+    EXPECT_EQ(seen[0].x, seen[2].x) << c.what;
+    EXPECT_EQ(seen[1].x, seen[3].x) << c.what;
+    EXPECT_EQ(seen[0].x != seen[1].x, c.sides_differ) << c.what << ": " << seen[0].x << " " << seen[1].x;
+  }
+}
+
+TEST_F(MarginText, ARunningStringShowsEachPagesValue) {
+  const std::string css = base_css + " h1 { string-set: chapter content() } @page { @top-left { content: string(chapter) } }";
+  const std::vector<placed> seen =
+      box_on_pages(test::paginate({"<h1>One</h1>" + paragraphs(8) + "<h1>Two</h1>" + paragraphs(8)}, css), "top-left");
+  ASSERT_GE(seen.size(), 4u);
+  std::size_t ones = 0;
+  while (ones < seen.size() && seen[ones].text == "One") ++ones;
+  ASSERT_GE(ones, 2u);
+  ASSERT_LE(ones, seen.size() - 2);
+  for (std::size_t i = ones; i < seen.size(); ++i) EXPECT_EQ(seen[i].text, "Two") << "page " << i + 1;
 }
 
 }  // namespace

@@ -131,8 +131,9 @@ std::vector<margin_print> margin_prints(const packed_page& p) {
     for (const box& b : *m.margin_content) box_lines(b, lines);
     std::string text;
     for (const auto& l : lines) text += (text.empty() ? "" : "|") + l.text;
+    const line_print first = lines.empty() ? line_print{} : lines.front();
     out.push_back({region_name(m.margin_region), text, m.margin_pos.x, m.margin_pos.y, m.margin_size.w,
-                   m.margin_size.h});
+                   m.margin_size.h, first.x, first.base});
   }
   return out;
 }

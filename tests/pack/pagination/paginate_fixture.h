@@ -45,12 +45,13 @@ std::vector<line_print> page_lines(const packed_page& p);
 // The texts alone, page by page.
 std::vector<std::vector<std::string>> page_texts(const pack_docs_result& r);
 
-// A margin box with content: its region's name ("top-center"), its text
-// and its border box.
+// A margin box with content: its region's name ("top-center"), its text,
+// its border box and where its first line's baseline starts.
 struct margin_print {
   std::string region;
   std::string text;
   double x = 0, y = 0, w = 0, h = 0;
+  double line_x = 0, line_base = 0;
 };
 std::vector<margin_print> margin_prints(const packed_page& p);
 

@@ -1,0 +1,11 @@
+#pragma once
+#include <cstdint>
+
+namespace zelvar::log {
+
+// How many messages this thread has passed to a log so far, shown or not: a
+// layout memo keeps only work that said nothing, since a message names the
+// page it came from.
+std::uint64_t messages_logged();
+
+}  // namespace zelvar::log
