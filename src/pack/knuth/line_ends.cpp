@@ -182,6 +182,10 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
   return t;
 }
 
+std::size_t trim_line_end_scan(std::span<const knuth> line, std::vector<knuth>& kept) {
+  return trim_scan(line.rbegin(), line.rend(), kept);
+}
+
 bool has_word_pieces(const items& line) {
   // Three in a row: word, seam, word.
   const knuth* a = nullptr;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +34,11 @@ struct trimmed_end {
   std::size_t scanned = 0;
 };
 trimmed_end trim_line_end_parts(const items& line_reversed);
+// The same scan over a line given in reading order and read where it lies:
+// the items kept go to `kept` (latest first), and the count of items passed
+// from the end is returned. A measure that trims many short lines would
+// otherwise copy each line's end into a list of its own first.
+std::size_t trim_line_end_scan(std::span<const knuth> line, std::vector<knuth>& kept);
 
 // How the start of a line treats an item: dropped, kept with the scan
 // going on past it, or the first item that stays with all after it.

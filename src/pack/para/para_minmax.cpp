@@ -27,6 +27,14 @@ knuth::knuth with_width(const ba::inline_block& ib, double w) {
   return knuth::make_box(m);
 }
 
+// The items a line's end keeps: the list is kept on the thread so that a
+// table's many measures do not each allocate one; no trimming runs inside
+// another.
+std::vector<knuth::knuth>& trim_scratch() {
+  thread_local std::vector<knuth::knuth> kept;
+  return kept;
+}
+
 }  // namespace
 
 double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
@@ -35,11 +43,10 @@ double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth
   // after it can be trimmed.
   std::size_t from = line.size();
   while (from > 0 && !knuth::is_word_or_non_word(line[from - 1])) --from;
-  items tail;  // latest first
-  for (std::size_t i = from; i < line.size(); ++i) tail = cons(line[i], tail);
-  const knuth::trimmed_end t = knuth::trim_line_end_parts(tail);
-  const std::size_t kept_from = line.size() - t.scanned;
-  const std::size_t count = (lead ? 1 : 0) + kept_from + t.kept.size();
+  std::vector<knuth::knuth>& kept = trim_scratch();  // latest first
+  kept.clear();
+  const std::size_t kept_from = line.size() - knuth::trim_line_end_scan(line.subspan(from), kept);
+  const std::size_t count = (lead ? 1 : 0) + kept_from + kept.size();
   // Summed in reading order, as the widths of the trimmed list are.
   real w = 0;
   std::size_t at = 0;
@@ -52,7 +59,8 @@ double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth
   };
   if (lead) add(*lead);
   for (std::size_t i = 0; i < kept_from; ++i) add(line[i]);
-  for (auto it = t.kept.rbegin(); it != t.kept.rend(); ++it) add(*it);
+  for (auto it = kept.rbegin(); it != kept.rend(); ++it) add(*it);
+  kept.clear();  // holds no line's items past its measure
   return w;
 }
 
