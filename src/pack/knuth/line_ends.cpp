@@ -1122,10 +1122,11 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // ends that word's part at the same place: no seam follows it), else before
 // the last word that follows no seam, if the new items hold one; a line
 // from its start leaves a front only past its first two parts (its start
-// reads those). `declined`, with nothing changed, for any other line and
-// for a line from its start that keeps an item among its leading ones (an
-// element's open, an indent), and, without a measurer, `width_unknown` for
-// one with a joined word whose width is not known yet (which extend_from's
+// reads those); items a line from its start keeps among its leading ones
+// (an element's open, an indent) are a part each, before its first item
+// that stays. `declined`, with nothing changed, for any other line, and,
+// without a measurer, `width_unknown` for one with a joined word whose
+// width is not known yet (which extend_from's
 // general pass would meet too). The cut, the front's place and the joined
 // word's width are measure_parts' own, written out again on purpose: shared
 // through functions they made this, the walk's commonest measure, dearer
@@ -1170,11 +1171,21 @@ template <bool Measures, bool Fresh>
   // untouched ones.
   const std::size_t line_end = kept_end ? kept_end : size;
   std::size_t from = 0;
+  // The line's first part: its first item that stays, or the first item it
+  // keeps among its leading ones (an element's open, an indent).
+  std::size_t head = 0;
   if constexpr (Fresh) {
     // The line's leading discardables go, and it must start with an item
     // that stays.
     while (from < size && recs[from].lead == leading::drop) ++from;
-    if (from == size || recs[from].lead != leading::stop) return plain_pass::declined;
+    if (from == size) return plain_pass::declined;
+    head = from;
+    // Items kept among the leading ones are a part each, the
+    // discardables between them go too, up to the line's first stop.
+    if (recs[from].lead != leading::stop) [[unlikely]] {
+      while (from < size && recs[from].lead != leading::stop) ++from;
+      if (from == size) return plain_pass::declined;
+    }
   }
   auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
   finished_totals& front = r.totals;
@@ -1189,6 +1200,15 @@ template <bool Measures, bool Fresh>
       stretch += k.stretch;
       shrink += k.shrink;
     }
+    // Before the first stop nothing joins or ends the line: every kept
+    // item adds its width in the middle.
+    if (head != from) [[unlikely]] {
+      settled_sums s{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+      for (std::size_t i = head; i < from; ++i)
+        if (recs[i].lead == leading::keep_going) s.add(recs[i], false);
+      width = s.width, stretch = s.stretch, shrink = s.shrink;
+      em_weight = s.em_weight, em_weighted_size = s.em_weighted_size, any_glue = s.any_glue;
+    }
   } else {
     width = front.measure.width, stretch = front.measure.stretch, shrink = front.measure.shrink;
     em_weight = front.em_weight, em_weighted_size = front.em_weighted_size;
@@ -1199,7 +1219,7 @@ template <bool Measures, bool Fresh>
   // summed here.
   settled_sums moved{};
   std::size_t parts = 0, moved_parts = 0;
-  std::size_t first_to = from + 1;  // where the line's first part ends
+  std::size_t first_to = head + 1;  // where the line's first part ends
   // Walked by pointer, the place to settle and the end as pointers too: a
   // line measured from its start is three dozen items or so, and indexing the
   // records anew at every item cost some 5 M instructions on the book.
@@ -1222,8 +1242,12 @@ template <bool Measures, bool Fresh>
   item_record* stop = settle_at ? recs + settle_at : end;
   // The parts walked are the items walked less the pieces and seams that
   // joined a run's first piece: counted at the runs, not at every item.
-  item_record* const first = p;
+  // Counted from the line's first part, which may be a kept leading item:
+  // the discardables between those items are no parts either.
+  item_record* const first = recs + head;
   std::size_t joined = 0;
+  if constexpr (Fresh)
+    for (std::size_t i = head; i < from; ++i) joined += recs[i].lead == leading::drop;
   for (;;) {
     while (p != stop) {
       item_record& k = *p;
@@ -1281,7 +1305,9 @@ template <bool Measures, bool Fresh>
   out.any_glue = any_glue;
   if constexpr (Fresh) {
     const knuth* second = first_to < line_end ? recs[first_to].item : nullptr;
-    out.start = first_to - from == 1 ? start_of(*recs[from].item, second) : run_start(at, {from, first_to}, second);
+    // A kept leading item is no text: its start reads nothing of the item
+    // after it.
+    out.start = first_to - head == 1 ? start_of(*recs[head].item, second) : run_start(at, {head, first_to}, second);
   } else {
     out.start = front.start;
   }

@@ -717,6 +717,12 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
        soft(), w("rd"), close(0.4), g(), w("d"), g(), close(0.3), g(), w("ee"),
        forced(css::text::zelvar_forced_breaks::short_), g(), w("f"), open(), newline(), close(0.2), g(), w("gg"),
        close(0.17), g()},
+      // Lines that start with spans opened (of widths that round otherwise
+      // when added in another order), one or two with a space between,
+      // before a word, a joined word or one cut at a soft hyphen: the
+      // opens are a part each and the space between them goes.
+      {w("a"), g(), open(0.37), w("bb"), g(), open(0.42), g(), open(0.54), w("wo"), soft(), w("rd"), g(), w("c"),
+       g(), open(0.3), w("dd"), soft(), w("ee"), g(), open(0.17), open(0.4), w("f"), g(), w("gg"), g()},
   };
   for (std::size_t p = 0; p < paras.size(); ++p)
     for (const bool recorded : {false, true})
