@@ -38,7 +38,7 @@ template <class Styles>
   own.width = own.mapped.advance + util::word_spacing(st, own.mapped.advance);
   own.stretchability = util::font_size(st) / 8;
   own.shrinkability = own.width / 6;
-  if (memo) return memo->keep_space(ls.font_req, ls.style, own);
+  if (memo) return memo->keep_space(ls.font_req, ls.style, std::move(own));
   return own;
 }
 // The same, read where the memo keeps it when it does (else made in
@@ -72,7 +72,7 @@ template <class Styles>
   // warn once a walk instead.
   const bool all_below_high = std::all_of(hyphen.begin(), hyphen.end(),
                                             [](char32_t c) { return c < fonts::shaped_text_memo::first_high; });
-  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, true, dir, own);
+  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, dir, own);
   return own;
 }
 // The same, read where the memo keeps it when it does, as space_of reads.
@@ -80,7 +80,7 @@ template <class Styles>
                                                            css::box::direction dir, mapping_memo* memo,
                                                            mapped_text& own) {
   if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, true, dir)) return *kept;
+    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, dir)) return *kept;
   return map_hyphen(m, ls, dir, memo, own);
 }
 
@@ -444,35 +444,36 @@ eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const pa
   return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
 }
 
-const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style, bool hyphen,
-                                      css::box::direction dir, mapped_text mapped) {
+namespace {
+template <class Entry>
+Entry& keep_entry(std::vector<Entry>& kept, Entry e) {
   // A paragraph uses a few keys; one that uses many starts over rather than
   // searching a long list at every space.
   constexpr std::size_t most = 32;
-  if (kept_.size() == most) kept_.clear();
-  // Room for a few at the first: a walk's memo keeps three keys or so (a
-  // space and a hyphen in a style or two), and growing to them one
-  // doubling at a time allocated twice as often as keeping them did.
+  if (kept.size() == most) kept.clear();
+  // Room for a few at the first: a walk's memo keeps a key or two of each
+  // kind (a style or two), and growing to them one doubling at a time
+  // allocated twice as often as keeping them did.
   constexpr std::size_t first_room = 4;
-  if (kept_.capacity() == 0) kept_.reserve(first_room);
-  kept_.push_back(entry{req, style, hyphen, dir, std::move(mapped)});
-  return kept_.back().mapped;
+  if (kept.capacity() == 0) kept.reserve(first_room);
+  return kept.emplace_back(std::move(e));
+}
+}  // namespace
+
+const mapped_text& mapping_memo::keep(const req_ref& req, const style_ref& style, css::box::direction dir,
+                                      mapped_text mapped) {
+  return keep_entry(hyphens_, entry{req, style, dir, std::move(mapped)}).mapped;
 }
 
 mapping_memo::~mapping_memo() = default;
 
 void mapping_memo::clear() {
-  kept_.clear();
+  hyphens_.clear();
   spaces_.clear();
 }
 
 const space_glue& mapping_memo::keep_space(const req_ref& req, const style_ref& style, space_glue glue) {
-  // As keep: a few keys a walk, and a walk of many starts over.
-  constexpr std::size_t most = 32, first_room = 4;
-  if (spaces_.size() == most) spaces_.clear();
-  if (spaces_.capacity() == 0) spaces_.reserve(first_room);
-  spaces_.push_back(space_entry{req, style, std::move(glue)});
-  return spaces_.back().glue;
+  return keep_entry(spaces_, space_entry{req, style, std::move(glue)}).glue;
 }
 
 const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {

@@ -116,31 +116,32 @@ struct space_glue {
 // evaluates its paragraph's words, spaces and hyphens over a few records.
 class mapping_memo {
  public:
-  // Out of line, as the destructor: both are seldom run, and inline they
-  // grew each breaker that holds a memo.
   mapping_memo() = default;
+  // Declared only because the destructor below is: declaring it would
+  // otherwise suppress the implicit moves.
   mapping_memo(const mapping_memo&) = default;
   mapping_memo& operator=(const mapping_memo&) = default;
   mapping_memo(mapping_memo&&) = default;
   mapping_memo& operator=(mapping_memo&&) = default;
+  // Out of line: both are seldom run, and inline they grew each breaker
+  // that holds a memo.
   ~mapping_memo();
   void clear();
   // A handle on s's record for an evaluated item, as a copy of s would be.
   [[gnu::always_inline]] styles_ref share_styles(const styles_ref& s) { return credits_.copy(s); }
-  // The mapping kept for the key, or null; good until the memo keeps
-  // another or is cleared. By identity: a style equal in value but made
-  // apart is mapped once more, which costs a mapping and changes nothing.
-  // Inline: asked at every space and soft hyphen a walk evaluates, nearly
+  // The hyphen mapping kept for the key, or null; good until the memo
+  // keeps another or is cleared. By identity: a style equal in value but
+  // made apart is mapped once more, which costs a mapping and changes
+  // nothing. Inline: asked at every soft hyphen a walk evaluates, nearly
   // always found among the first few entries, and the call cost a third
   // of the search.
-  [[gnu::always_inline]] const mapped_text* find(const req_ref& req, const style_ref& style, bool hyphen,
+  [[gnu::always_inline]] const mapped_text* find(const req_ref& req, const style_ref& style,
                                                 css::box::direction dir) const {
-    for (const entry& e : kept_)
-      if (e.style.ptr() == style.ptr() && e.req == req && e.hyphen == hyphen && e.dir == dir) return &e.mapped;
+    for (const entry& e : hyphens_)
+      if (e.style.ptr() == style.ptr() && e.req == req && e.dir == dir) return &e.mapped;
     return nullptr;
   }
-  const mapped_text& keep(const req_ref& req, const style_ref& style, bool hyphen, css::box::direction dir,
-                          mapped_text mapped);
+  const mapped_text& keep(const req_ref& req, const style_ref& style, css::box::direction dir, mapped_text mapped);
   // The same for spaces, which are mapped left to right: the space and its
   // glue kept for the request and style, or null.
   [[gnu::always_inline]] const space_glue* find_space(const req_ref& req, const style_ref& style) const {
@@ -154,7 +155,6 @@ class mapping_memo {
   struct entry {
     req_ref req;
     style_ref style;
-    bool hyphen = false;
     css::box::direction dir = css::box::direction::ltr;
     mapped_text mapped;
   };
@@ -163,7 +163,7 @@ class mapping_memo {
     style_ref style;
     space_glue glue;
   };
-  std::vector<entry> kept_;  // hyphens
+  std::vector<entry> hyphens_;
   std::vector<space_entry> spaces_;
   styles_credits credits_;
 };

@@ -57,6 +57,16 @@ TEST(ItemEvaluation, SpaceGlueFromTheSpaceGlyphAndWordSpacing) {
   EXPECT_FALSE(out.pi) << "a space leaves the page state alone";
 }
 
+TEST(ItemEvaluation, PreservedSpaceWidthTakesWordSpacingToo) {
+  box_alt::pre_space ps;
+  ps.style = sized(10, 1);
+  auto out = eval(make_box(ps));
+  EXPECT_DOUBLE_EQ(std::get<box_alt::pre_space>(std::get<knuth_alt::box>(out.item).b).width, 3.5);
+  // Line packing measures preserved spaces through this entry point.
+  fixed_measurer m(0.25);
+  EXPECT_DOUBLE_EQ(eval_pre_space(m, 2, ps).width, 3.5);
+}
+
 TEST(ItemEvaluation, FirstLineStylesOnlyOnLineOne) {
   auto own = sized(10);
   auto upper = std::make_shared<css::style::style>(*sized(20));
