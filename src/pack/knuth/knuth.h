@@ -821,11 +821,11 @@ real line_width_leader_floor(const items& line, real floor);
 // The width one item adds to a finished line, given whether it is the
 // line's last item (a penalty counts only there).
 real item_line_width(const knuth& k, bool last);
-// Adds one item of a finished line to its measure. The one per-item sum
-// behind line_measures and measure_as_broken (src/pack/para/para_lines.cpp):
-// a total-fit line is measured by one or the other, and both must give the
-// same measure to the bit. Inline, as measure_as_broken runs it on every
-// item of nearly every line.
+// Adds one item of a finished line to its measure, for line_measures and
+// measure_as_broken (src/pack/para/para_lines.cpp), which must give a line
+// the same measure to the bit. measure_as_broken's branch for measured words
+// and spaces repeats what this adds for them and must change with it. Inline,
+// as measure_as_broken runs it on the other items of nearly every line.
 inline void add_line_item(line_measure& m, const knuth& k, bool last) {
   m.width += item_line_width(k, last);
   if (!std::holds_alternative<knuth_alt::box>(k)) {

@@ -79,12 +79,12 @@ items trim_line_end(const items& line_reversed) {
 
 namespace {
 
-// The items the trailing scan keeps as they are. take_finished_line
-// (src/pack/breakers/line_scan.cpp) repeats this and trim_scan for lines
-// ending in spaces and forced breaks, and kept_end_start and extend_from's
-// scan back to the last word repeat trim_scan, through this, for lines
-// whose last word is followed only by glue and items kept whole: change
-// them all.
+// The items the trailing scan keeps as they are. take_finished_line and
+// finished_measure_fast (src/pack/breakers/line_scan.cpp) repeat this and
+// trim_scan for lines ending in spaces and forced breaks, and
+// kept_end_start and extend_from's scan back to the last word repeat
+// trim_scan, through this, for lines whose last word is followed only by
+// glue and items kept whole: change them all.
 bool kept_whole(const knuth& k) {
   return is_marker(k) || std::holds_alternative<knuth_alt::forced_break>(k) || is_newline(k) || is_close(k) ||
          box_as<box_alt::outflow_block>(k) || is_outflow_inline_block(k);
@@ -92,11 +92,11 @@ bool kept_whole(const knuth& k) {
 
 // The trailing scan over a line given latest first, through iterators
 // whose items are knuth: the items kept (latest first), and how many
-// items the scan passed. take_finished_line
-// (src/pack/breakers/line_scan.cpp) repeats this for lines ending in
-// spaces and forced breaks, and kept_end_start and extend_from's scan back
-// to the last word for lines whose last word is followed only by glue and
-// items kept whole: change them all.
+// items the scan passed. take_finished_line and finished_measure_fast
+// (src/pack/breakers/line_scan.cpp) repeat this for lines ending in spaces
+// and forced breaks, and kept_end_start and extend_from's scan back to the
+// last word for lines whose last word is followed only by glue and items
+// kept whole: change them all.
 template <class It>
 std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
   std::size_t scanned = 0;

@@ -49,7 +49,8 @@ bool column_floats_pending(const page_info& pi, std::int64_t key) {
 // the line must go (its footnote cannot stay with it). The line's page
 // state and areas are changed where they lie, and only when the line
 // brought something in: most lines bring nothing, and then nothing of
-// them is moved or copied.
+// them is moved or copied. On false both are left as they came, as the
+// caller drops the line and packs on from them.
 bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, areas::areas& a, bool never_reject) {
   const bool keep_with_line =
       css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
@@ -161,23 +162,29 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   return out;
 }
 
+// The text of a box, and the space of a glue, whose measure total fit has
+// already taken and which reads neither the page nor, without first-line
+// styles, the line's number; null for any other. already_measured and
+// measure_as_broken's branch for text and spaces both ask these, so that
+// the two cannot drift apart on which items keep their measure.
+[[gnu::always_inline]] inline const knuth::text_common* measured_text(const knuth::knuth_alt::box& b) {
+  const knuth::text_common* t = nullptr;
+  if (const auto* w = std::get_if<ba::word>(&b.b)) t = &w->t;
+  else if (const auto* nw = std::get_if<ba::non_word>(&b.b)) t = &nw->t;
+  return t && !t->first_line() && !t->graphemes.empty() ? t : nullptr;
+}
+[[gnu::always_inline]] inline const knuth::glue_alt::glue* measured_space(const knuth::knuth_alt::glue& g) {
+  const auto* s = std::get_if<knuth::glue_alt::glue>(&g.g);
+  return s && !s->glue_first_line_style() && !s->glue_content.empty() ? s : nullptr;
+}
+
 // Whether evaluating a line's item again would give it back unchanged:
-// text, spaces and hyphens that total fit has already measured and whose
-// measure reads neither the page nor, without first-line styles, the
-// line's number. Shaping them again is most of a line's evaluation.
-// Asked of every item of every total-fit line, so it is set into its
-// callers rather than called.
+// text, spaces and hyphens already measured as above. Shaping them again
+// is most of a line's evaluation. Asked of every item of every total-fit
+// line, so it is set into its callers rather than called.
 [[gnu::always_inline]] inline bool already_measured(const knuth::knuth& k) {
-  if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-    const knuth::text_common* t = nullptr;
-    if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
-    else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
-    return t && !t->first_line() && !t->graphemes.empty();
-  }
-  if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-    const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
-    return s && !s->glue_first_line_style() && !s->glue_content.empty();
-  }
+  if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) return measured_text(*b);
+  if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) return measured_space(*g);
   if (const auto* p = std::get_if<knuth::knuth_alt::penalty>(&k)) {
     const auto* s = std::get_if<knuth::penalty_alt::soft>(&p->p);
     return s && !s->penalty_first_line_style() && !s->penalty_content.empty();
@@ -238,16 +245,12 @@ bool measure_as_broken(const items& line, knuth::line_measure& m) {
     // knuth::add_line_item adds for it, in the same order. Anything else
     // takes the general way below.
     if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-      const knuth::text_common* t = nullptr;
-      if (const auto* w = std::get_if<ba::word>(&b->b)) t = &w->t;
-      else if (const auto* nw = std::get_if<ba::non_word>(&b->b)) t = &nw->t;
-      if (t && !t->first_line() && !t->graphemes.empty()) {
+      if (const auto* t = measured_text(*b)) {
         sum.width += t->width;
         continue;
       }
     } else if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-      if (const auto* s = std::get_if<knuth::glue_alt::glue>(&g->g);
-          s && !s->glue_first_line_style() && !s->glue_content.empty()) {
+      if (const auto* s = measured_space(*g)) {
         sum.width += s->glue_width;
         sum.stretch += s->stretchability;
         sum.shrink += s->shrinkability;

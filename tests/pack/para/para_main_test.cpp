@@ -11,6 +11,7 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <variant>
 #include <vector>
 #include "pack/costs/break_tuning.h"
 #include "pack/knuth/line_ends.h"
@@ -401,9 +402,13 @@ TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
       SCOPED_TRACE(std::string(r.name) + (justify ? ", total fit" : ", line by line"));
       int placings = 0;
       stages::registry st = stages::stages();
+      // Placing takes a unit off the area's foot each time, so that what
+      // the packing hands back shows every placing it kept.
       const auto place = [&](const page_info& pi, const areas::areas& a) {
         ++placings;
-        return std::pair{r.placed ? with_waiting(pi, {}) : pi, a};
+        areas::areas placed = a;
+        placed.container.bottom += 1;
+        return std::pair{r.placed ? with_waiting(pi, {}) : pi, placed};
       };
       st.place_page_stuff = place;
       st.place_column_stuff = place;
@@ -433,11 +438,20 @@ TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
         pi.flags.pack_page_stuff = false;
         pi.flags.last_column = r.last_column;
       }
-      packed_para out = pack(b, s, para_of(v), pi, area(100, 10 * line_h(*s)));
+      const areas::areas room = area(100, 10 * line_h(*s));
+      packed_para out = pack(b, s, para_of(v), pi, room);
       ASSERT_FALSE(packed_nothing(out));
       EXPECT_EQ(lines_of(out).size(), r.stops ? 1u : 3u);
       EXPECT_EQ(rest_of(out) != nullptr, r.stops);
-      EXPECT_GT(placings, 0);
+      // Once for each line with a footnote waiting: the second line, and
+      // the third too while the footnote still waits. A refused line's
+      // placing is dropped with it; line by line, each end the refused line
+      // is tried at places again.
+      const int want_placings = r.placed || r.stops ? 1 : 2;
+      if (r.stops && !justify) EXPECT_GE(placings, 1);
+      else EXPECT_EQ(placings, want_placings);
+      EXPECT_EQ(out.areas.container.bottom, room.container.bottom + (r.stops ? 0 : want_placings));
+      EXPECT_EQ(waiting_in(out.pi).is_empty(), r.placed || r.stops);
       EXPECT_EQ(*b.total_fit_runs > 0, justify);
     }
   }
@@ -583,6 +597,22 @@ TEST(ParagraphPacking, LinesSetAsBrokenMeasureAsTheirMeasure) {
         50}};
   };
   const auto short_end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  // Measured on the first line in other styles: never taken as measured.
+  const knuth::styles_ref first_line_styles =
+      knuth::text_styles_of({}, css::style::initial_style(), knuth::first_line_styles{{}, css::style::initial_style()});
+  const auto first_line_word = [&](knuth::knuth k) {
+    std::visit(
+        [&](auto& b) {
+          if constexpr (requires { b.t.styles; }) b.t.styles = first_line_styles;
+        },
+        std::get<knuth::knuth_alt::box>(k).b);
+    return k;
+  };
+  const auto first_line_space = [&] {
+    knuth::knuth k = space(3, 1, 0.5);
+    std::get<knuth::glue_alt::glue>(std::get<knuth::knuth_alt::glue>(k).g).glue_styles = first_line_styles;
+    return k;
+  };
   struct row {
     std::vector<knuth::knuth> line;
     bool as_broken;
@@ -598,6 +628,9 @@ TEST(ParagraphPacking, LinesSetAsBrokenMeasureAsTheirMeasure) {
         short_end},
        true},
       {{ti::word("aa"), ti::glue(), ti::word("b"), short_end}, false},
+      {{ti::word("aa"), space(3, 1, 0.5), first_line_word(ti::word("b")), ti::forced()}, false},
+      {{ti::real_word("aa"), space(3, 1, 0.5), first_line_word(ti::real_word("b")), ti::forced()}, false},
+      {{ti::word("aa"), first_line_space(), ti::word("b"), ti::forced()}, false},
   };
   for (std::size_t i = 0; i < std::size(rows); ++i) {
     const knuth::items line = knuth::from_vector(rows[i].line);
