@@ -7,6 +7,7 @@
 // deliberately not clamped: a fixed centre box wider than the row leaves
 // negative side widths, and fixed side boxes wider than the row overlap, so
 // that what the author asked for is what gets drawn.
+#include <cstdint>
 #include <optional>
 #include <variant>
 
@@ -154,6 +155,23 @@ struct margin_box {
 // One margin box laid out in its area; none for a box without content. A
 // box whose content packs nothing is still made, empty.
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b);
+
+// Packing plain text remembers its boxes on the thread that packed them;
+// the entries hold a pass's documents and borrow its fonts and services. A
+// pool thread goes on to other jobs, so whatever drives a pass (or packs
+// margin boxes again after it) holds one of these for its whole length: the
+// entries go when it starts and when it ends, by return or by an abort.
+void forget_packed_texts();
+struct packed_texts_scope {
+  packed_texts_scope() { forget_packed_texts(); }
+  ~packed_texts_scope() { forget_packed_texts(); }
+  packed_texts_scope(const packed_texts_scope&) = delete;
+  packed_texts_scope& operator=(const packed_texts_scope&) = delete;
+};
+
+// How many column identities the pass has handed out by this state: a
+// packing that moved it cannot be taken as packing again would.
+std::int64_t column_ids_taken(const page_info& pi);
 
 // A top or bottom row: its boxes packed, those aligned on the baseline
 // sharing one baseline (on a top row the deepest content's, on a bottom row

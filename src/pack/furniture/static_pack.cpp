@@ -183,12 +183,16 @@ page_info text_view(const page_info& pi) {
   return out;
 }
 
-// The top row's box shows the same running string on page after page of a
-// chapter; its text is packed once. An entry is kept only when packing it
+// A box whose text is constant, or was evaluated before packing (a running
+// string that reached here as text), shows the same words on page after
+// page; such text is packed once. An entry is kept only when packing it
 // logged nothing, read no total, took no column identity and left the page
-// state as it found it, so a hit gives what packing again would. The
-// entries hold the services they were made with, so a later job's cannot
-// meet them at a reused address.
+// state as it found it, so a hit gives what packing again would. What rules
+// out a false hit across passes is the state the entry's view owns: the
+// pass's own hyph, lang_ranges, column_id_mutvar and link_ids cells, which
+// no other pass shares. The fonts and doc_env the view refers to are only
+// borrowed and are not kept alive by it, which is why the driver forgets
+// every entry when a pass ends: no entry outlives the services it names.
 struct text_memo {
   struct entry {
     page_info view;
@@ -200,6 +204,9 @@ struct text_memo {
   std::vector<entry> entries;
   std::size_t next = 0;
 
+  // Plain text reads little of the page style, but which parts it reaches
+  // through the services is not fixed here; comparing it in full keeps a
+  // hit sound whatever they read, and equal styles are the common case.
   static bool same_page_style(const held<css::page::page_style>& a, const held<css::page::page_style>& b) {
     if (!a.ptr() || !b.ptr()) return a.ptr() == b.ptr();
     return a.ptr() == b.ptr() || *a.ptr() == *b.ptr();
@@ -213,16 +220,7 @@ struct text_memo {
         return &e.out;
     return nullptr;
   }
-  // Each layout pass has its own dictionaries and identity cells, which
-  // every entry holds: an earlier pass's entries can never be found again,
-  // and would keep that pass's state alive, so a new pass starts afresh.
-  void forget_other_passes(const general& now) {
-    if (entries.empty() || entries.front().view.general->hyph == now.hyph) return;
-    entries.clear();
-    next = 0;
-  }
   void keep(page_info view, const held<css::page::page_style>& ps, const staticbox& b, const packed_staticbox& out) {
-    forget_other_passes(*view.general);
     entry e{std::move(view), ps, b, out};
     if (entries.size() < room) {
       entries.push_back(std::move(e));
@@ -237,14 +235,20 @@ struct text_memo {
   }
 };
 
-std::int64_t column_ids_of(const page_info& pi) {
-  const auto& ids = pi.general->column_id_mutvar.ptr();
-  return ids ? *ids : 0;
-}
-
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const page_info& pi, const staticbox& b);
 
 }  // namespace
+
+void forget_packed_texts() {
+  text_memo& memo = text_memo::mine();
+  memo.entries.clear();
+  memo.next = 0;
+}
+
+std::int64_t column_ids_taken(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
 
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
   if (!packs(b)) return {std::nullopt, pi};
@@ -254,9 +258,9 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_
   const held<css::page::page_style>& ps = pi.general->page_style;
   if (const packed_staticbox* kept = memo.find(view, ps, b)) return {*kept, pi};
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
-  const std::int64_t ids = column_ids_of(pi);
+  const std::int64_t ids = column_ids_taken(pi);
   auto r = pack_staticbox_anew(pi, b);
-  if (r.first && log::messages_logged() == messages && total_reads() == reads && column_ids_of(r.second) == ids &&
+  if (r.first && log::messages_logged() == messages && total_reads() == reads && column_ids_taken(r.second) == ids &&
       r.second == pi)
     memo.keep(std::move(view), ps, b, *r.first);
   return r;

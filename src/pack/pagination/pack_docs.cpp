@@ -11,6 +11,7 @@
 #include "css/page/page.h"
 #include "hyph/hyph.h"
 #include "pack/furniture/page_floats.h"
+#include "pack/furniture/static.h"
 #include "pack/pagination/advance_inputs.h"
 #include "pack/pagination/pack_page.h"
 #include "pack/paginator/advance.h"
@@ -397,6 +398,7 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
                            const std::vector<std::int64_t>& prev_page_totals, prepack::pack_documents docs,
                            images::images image_cache) {
   if (docs.empty()) abort::abort("pack_docs: no input documents");
+  const static_::packed_texts_scope packed_texts;
   pass_state st;
   if (log::is_progress_log(env.log)) {
     progress_stats stats;

@@ -586,6 +586,7 @@ bool refresh_margin_boxes(std::vector<annotated_packed_page>& pages, const margi
   // The pages are changed only once every page has refreshed: a refusal
   // leaves them as the pass made them, and no second copy of a pass's pages
   // is ever held.
+  const static_::packed_texts_scope packed_texts;
   images::images work = cache;
   std::vector<std::pair<std::size_t, list_of<margin_box>>> remade;
   for (std::size_t i = 0; i < pages.size(); ++i) {

@@ -41,6 +41,7 @@ namespace zelvar::pack::wire {
 namespace {
 
 namespace ps = page_stuff;
+using static_::column_ids_taken;
 
 ps::update_page_stuff_info walk_info(const general& g) {
   ps::update_page_stuff_info info;
@@ -99,11 +100,6 @@ page_walk::walk_result walk_margin_boxes(const page_info& pi, const std::vector<
   const general& g = *pi.general;
   auto r = ps::margin_boxes_annots(walk_info(g), page_num_of(g), g.pdf_profile.ptr().get(), boxes, values_of(g, acc));
   return result_of(std::move(r), std::move(acc));
-}
-
-std::int64_t column_ids_taken(const page_info& pi) {
-  const auto& ids = pi.general->column_id_mutvar.ptr();
-  return ids ? *ids : 0;
 }
 
 // A making asks this of every stage it compares: the copy is built in its

@@ -344,5 +344,47 @@ TEST_F(MarginText, ARunningStringShowsEachPagesValue) {
   for (std::size_t i = ones; i < seen.size(); ++i) EXPECT_EQ(seen[i].text, "Two") << "page " << i + 1;
 }
 
+// Text that changes from page to page, or a box styled apart on left and
+// right pages, must not be taken from an earlier page that packed the same
+// box. Each page's top-left box against what that page alone should show.
+TEST_F(MarginText, BoxesThatVaryByPageArePackedForEachPage) {
+  const std::string head = "<div class=run>Page <span class=n></span></div>";
+  const struct {
+    const char* what;
+    std::string body, css;
+    bool numbered;  // the box shows "Page N"; otherwise left and right pages differ in colour only
+  } cases[] = {
+      {"a page counter in a span of a running element", head + paragraphs(12),
+       " .run { position: running(head) } .n::after { content: counter(page) }"
+       " @page { @top-left { content: element(head) } }",
+       true},
+      {"a page counter in the box's own content", paragraphs(12),
+       " @page { @top-left { content: 'Page ' counter(page) } }", true},
+      {"a left page's colour", paragraphs(12),
+       " @page { @top-left { content: 'Same words' } } @page :left { @top-left { color: red } }", false},
+  };
+  for (const auto& c : cases) {
+    const test::packed_docs d = test::paginate({c.body}, base_css + c.css);
+    std::vector<const margin_box*> boxes;
+    for (const auto& p : d.result.pages)
+      for (const margin_box& m : *p.page.margin_boxes)
+        if (m.margin_region == css::page::region::top_left) boxes.push_back(&m);
+    ASSERT_EQ(boxes.size(), d.result.pages.size()) << c.what;
+    ASSERT_GE(boxes.size(), 4u) << c.what;
+    if (c.numbered) {
+      const std::vector<placed> seen = box_on_pages(d, "top-left");
+      for (std::size_t i = 0; i < seen.size(); ++i) {
+        std::string words = seen[i].text;  // a span's edge may hold the space
+        std::erase(words, ' ');
+        EXPECT_EQ(words, "Page" + std::to_string(i + 1)) << c.what;
+      }
+    } else {
+      EXPECT_FALSE(boxes[0]->margin_content == boxes[1]->margin_content) << c.what;
+      EXPECT_TRUE(boxes[0]->margin_content == boxes[2]->margin_content) << c.what;
+      EXPECT_TRUE(boxes[1]->margin_content == boxes[3]->margin_content) << c.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack
