@@ -201,10 +201,11 @@ struct measured_hyphen {
     return {.penalty_width = mt.advance, .penalty_content = mt.graphemes, .penalty_styles = styles_for(styles, memo)};
   }
 };
-// The word and non_word copies below name every field of their record.
+// The word and non_word copies in measured_text_box name every field of
+// their record.
 static_assert(sizeof(box_alt::word) == sizeof(text_common) + sizeof(shared_text) + sizeof(real) &&
                   sizeof(box_alt::non_word) == sizeof(text_common) + sizeof(shared_text),
-              "the word copies in eval_box name every field of their record");
+              "the word copies in measured_text_box name every field of their record");
 // The penalty and glue paths below build their copy from the inner variant
 // and the cost, listing the outer record's fields by hand: a field added to
 // either record must be added to those calls too.
@@ -221,21 +222,21 @@ T& box_in(knuth& k) {
   abort::abort(std::string("eval_knuth: ") + what + " not built yet");
 }
 
-// `item` is the box holding `b`; the result is an R (see set_in_copy).
+// A word or a piece of one (T), as eval_item_in finds it. It is mapped
+// first and then made from its fields in the cell, as spaces and hyphens
+// are: built apart, a word would be moved into the cell field by field and
+// then destroyed.
+template <class R, class T>
+[[gnu::always_inline]] inline R eval_text(const text_measurer& m, std::int64_t n, const T& w, mapping_memo* memo) {
+  mapped_text mt = map_text(m, w.t, borrowed_styles(n, *w.t.styles), w.text.str());
+  return made_from<R, knuth_alt::box>(measured_text_box<T>{w, memo, mt});
+}
+
+// The boxes other than text: `item` is the box holding `b`; the result is
+// an R (see set_in_copy).
 template <class R>
-R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b, mapping_memo* memo) {
+R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
   using namespace box_alt;
-  // Words and pieces are mapped first and then made from their fields in
-  // the cell, as spaces and hyphens are: built apart, a word would be moved
-  // into the cell field by field and then destroyed.
-  if (auto* w = std::get_if<word>(&b)) {
-    mapped_text mt = map_text(m, w->t, borrowed_styles(n, *w->t.styles), w->text.str());
-    return made_from<R, knuth_alt::box>(measured_text_box<word>{*w, memo, mt});
-  }
-  if (auto* w = std::get_if<non_word>(&b)) {
-    mapped_text mt = map_text(m, w->t, borrowed_styles(n, *w->t.styles), w->text.str());
-    return made_from<R, knuth_alt::box>(measured_text_box<non_word>{*w, memo, mt});
-  }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, *g->t.styles);
     const auto& st = style_of(ls.style);
@@ -362,48 +363,34 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
 
 namespace {
 
-// `after()` gives the items after this one: only an inline block reads
-// them, and a caller that holds the item at the head of its list need not
-// take the list's tail for every item. Each entry point below has its own
-// instance, so it is made inside its one caller: called, it cost the
-// breakers a second frame for every item they evaluate.
+// Every kind but the few a walk meets at nearly every item, which
+// eval_item_in evaluates itself; `after()` gives the items after this one:
+// only an inline block reads them, and a caller that holds the item at the
+// head of its list need not take the list's tail for every item. Out of
+// line, so that the frame and the registers these kinds need are not set
+// up for every word and space.
 template <class R, class After>
-[[gnu::always_inline]] inline R eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                           const After& after, mapping_memo* memo) {
+[[gnu::noinline]] R eval_rare(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                              const After& after) {
   std::int64_t n = in.n;
   // The result is made once, around the evaluated item: the item is copied
   // straight into it (and set there where evaluation measures it), and
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
-  // The kinds are tested in the order a paragraph holds them most: boxes,
-  // then the glue and penalties between them, then the rare kinds.
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    // Text goes straight to eval_box: nearly every box a walk evaluates is
-    // a word or a piece of one.
-    if (!std::holds_alternative<box_alt::word>(b->b) && !std::holds_alternative<box_alt::non_word>(b->b)) {
-      if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-      if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-        if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
-        return unchanged();
-      }
-      if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-        eval_out r = eval_inline_block(in, pi, *ib, after());
-        return {std::move(r.item), std::move(r.pi)};
-      }
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
+    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+      if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
+      return unchanged();
     }
-    return eval_box<R>(m, n, item, b->b, memo);
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+      eval_out r = eval_inline_block(in, pi, *ib, after());
+      return {std::move(r.item), std::move(r.pi)};
+    }
+    return eval_box<R>(m, n, item, b->b);
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
-    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
-      const auto ls = borrowed_styles(n, *s->glue_styles);
-      std::optional<space_glue> own;
-      const space_glue& sp = space_of(m, ls, memo, own);
-      // The space is made from its fields, not copied from the item, so
-      // that its styles handle can be the memo's; each field is named.
-      static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
-                    "the space made here names every field of glue_alt::glue");
-      return made_from<R, knuth_alt::glue>(measured_space{sp, s->glue_styles, memo}, g->cost);
-    } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
+    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
       return set_in_copy<R, knuth_alt::glue>(
@@ -412,18 +399,6 @@ template <class R, class After>
                 util::font_size(st) + util::word_spacing(st, 0);
           },
           *z, g->cost);
-    }
-    return unchanged();
-  }
-  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
-    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      const auto ls = borrowed_styles(n, *s->penalty_styles);
-      std::optional<mapped_text> own;
-      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
-      // Made from its fields, as a space is.
-      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
-                    "the hyphen made here names every field of penalty_alt::soft");
-      return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s->penalty_styles, memo}, p->cost);
     }
     return unchanged();
   }
@@ -442,7 +417,45 @@ template <class R, class After>
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
   if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
-  return unchanged();  // forced and prohibited breaks, script function tails
+  // Forced and prohibited breaks, hard penalties, script function tails.
+  return unchanged();
+}
+
+// Words, their pieces, spaces and soft hyphens, tested in the order a
+// paragraph holds them most, and the rest through eval_rare. Each entry
+// point below has its own instance, so it is made inside its one caller:
+// called, it cost the breakers a second frame for every item they
+// evaluate.
+template <class R, class After>
+[[gnu::always_inline]] inline R eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi,
+                                             const knuth& item, const After& after, mapping_memo* memo) {
+  const std::int64_t n = in.n;
+  if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    if (auto* w = std::get_if<box_alt::word>(&b->b)) return eval_text<R>(m, n, *w, memo);
+    if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return eval_text<R>(m, n, *w, memo);
+  } else if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
+      const auto ls = borrowed_styles(n, *s->glue_styles);
+      std::optional<space_glue> own;
+      const space_glue& sp = space_of(m, ls, memo, own);
+      // The space is made from its fields, not copied from the item, so
+      // that its styles handle can be the memo's; each field is named.
+      static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the space made here names every field of glue_alt::glue");
+      return made_from<R, knuth_alt::glue>(measured_space{sp, s->glue_styles, memo}, g->cost);
+    }
+  } else if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+      const auto ls = borrowed_styles(n, *s->penalty_styles);
+      std::optional<mapped_text> own;
+      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
+      // Made from its fields, as a space is.
+      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the hyphen made here names every field of penalty_alt::soft");
+      return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s->penalty_styles, memo}, p->cost);
+    }
+  }
+  return eval_rare<R>(m, in, pi, item, after);
 }
 
 }  // namespace
