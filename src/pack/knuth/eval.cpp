@@ -29,17 +29,20 @@ std::u32string shown_text(const Styles& ls, const std::u32string& text) {
 }
 
 // A space glyph in the style of the line and its glue's measures, made
-// into `own` and kept in the memo when there is one.
+// into `own` and kept in the memo when there is one. `own` is made here
+// only: a walk nearly always finds the space kept, and a record made in
+// the caller's frame would be cleared and destroyed at every space.
 template <class Styles>
 [[gnu::noinline]] const space_glue& map_space(const text_measurer& m, const Styles& ls, mapping_memo* memo,
-                                              space_glue& own) {
+                                              std::optional<space_glue>& own) {
   const auto& st = style_of(ls.style);
-  own.mapped = m.map(ls.font_req, st, css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
-  own.width = own.mapped.advance + util::word_spacing(st, own.mapped.advance);
-  own.stretchability = util::font_size(st) / 8;
-  own.shrinkability = own.width / 6;
-  if (memo) return memo->keep_space(ls.font_req, ls.style, std::move(own));
-  return own;
+  space_glue& sp = own.emplace();
+  sp.mapped = m.map(ls.font_req, st, css::box::direction::ltr, css::box::writing_mode::horizontal, U" ");
+  sp.width = sp.mapped.advance + util::word_spacing(st, sp.mapped.advance);
+  sp.stretchability = util::font_size(st) / 8;
+  sp.shrinkability = sp.width / 6;
+  if (memo) return memo->keep_space(ls.font_req, ls.style, std::move(sp));
+  return sp;
 }
 // The same, read where the memo keeps it when it does (else made in
 // `own`): the caller copies the graphemes straight into its item, not
@@ -49,16 +52,18 @@ template <class Styles>
 // good until the memo keeps another.
 template <class Styles>
 [[gnu::always_inline]] inline const space_glue& space_of(const text_measurer& m, const Styles& ls,
-                                                         mapping_memo* memo, space_glue& own) {
+                                                         mapping_memo* memo, std::optional<space_glue>& own) {
   if (memo)
     if (const space_glue* kept = memo->find_space(ls.font_req, ls.style)) return *kept;
   return map_space(m, ls, memo, own);
 }
 
 // A soft hyphen's glyphs in the style of the line and the direction of its
-// own style, mapped into `own` and kept in the memo when there is one.
+// own style, mapped into `own` (made here only, as map_space makes its
+// own) and kept in the memo when there is one.
 [[gnu::noinline]] const mapped_text& map_hyphen(const text_measurer& m, const borrowed_line_styles& ls,
-                                                css::box::direction dir, mapping_memo* memo, mapped_text& own) {
+                                                css::box::direction dir, mapping_memo* memo,
+                                                std::optional<mapped_text>& own) {
   const auto& st = style_of(ls.style);
   const auto& hc = css::style::zelvar_hyphenate_character(st);
   std::u32string hyphen = U"-";
@@ -66,19 +71,19 @@ template <class Styles>
     auto cps = utf8::string_to_list(*hc);
     hyphen.assign(cps.begin(), cps.end());
   }
-  own = m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen);
+  const mapped_text& mt = own.emplace(m.map(ls.font_req, st, dir, css::box::writing_mode::horizontal, hyphen));
   // The fonts map a text that may reach past their glyph cache afresh each
   // time, and one with no font for it warns each time: kept here, it would
   // warn once a walk instead.
   const bool all_below_high = std::all_of(hyphen.begin(), hyphen.end(),
                                             [](char32_t c) { return c < fonts::shaped_text_memo::first_high; });
-  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, dir, own);
-  return own;
+  if (memo && all_below_high) memo->keep(ls.font_req, ls.style, dir, mt);
+  return mt;
 }
 // The same, read where the memo keeps it when it does, as space_of reads.
 [[gnu::always_inline]] inline const mapped_text& hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
                                                            css::box::direction dir, mapping_memo* memo,
-                                                           mapped_text& own) {
+                                                           std::optional<mapped_text>& own) {
   if (memo)
     if (const mapped_text* kept = memo->find(ls.font_req, ls.style, dir)) return *kept;
   return map_hyphen(m, ls, dir, memo, own);
@@ -91,15 +96,20 @@ template <class Styles>
   return m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, shown_text(ls, text));
 }
 
-// Sets the measures of text in its own fields. The styles may be borrowed
-// from another copy of the item. Inline: nearly every item a walk
-// evaluates is text measured here, and the call's frame cost a tenth of
-// what the measuring costs besides the fonts' memo.
+// The text mapped as this line shows it. The styles may be borrowed from
+// another copy of the item. Inline: nearly every item a walk evaluates is
+// text measured here, and the call's frame cost a tenth of what the
+// measuring costs besides the fonts' memo.
+[[gnu::always_inline]] inline mapped_text map_text(const text_measurer& m, const text_common& t,
+                                                   const borrowed_line_styles& ls, const std::u32string& text) {
+  // Off the first line the text is measured as it is, without a copy.
+  return ls.first_line ? map_first_line(m, t, ls, text)
+                       : m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
+}
+// Sets the measures of text in its own fields.
 [[gnu::always_inline]] inline void measure_into(const text_measurer& m, text_common& t,
                                                 const borrowed_line_styles& ls, const std::u32string& text) {
-  // Off the first line the text is measured as it is, without a copy.
-  mapped_text mt = ls.first_line ? map_first_line(m, t, ls, text)
-                                 : m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
+  mapped_text mt = map_text(m, t, ls, text);
   t.graphemes = std::move(mt.graphemes);
   t.width = mt.advance;
 }
@@ -113,15 +123,21 @@ knuth& settable(eval_cell_out& o) { return o.cell.back_to_set(); }
 // result R, and set there: nothing is moved through the nested variants.
 // The copy is built from the parts of the item's own kind (of the Outer
 // kind of item), which the caller has found: a copy of the whole item
-// would look its kinds up again. With no parts (or only a box's kind, as
-// an empty_box) the item is made empty and `set` fills every field, as
-// words, spaces and hyphens are: a part built apart was moved into the
-// cell and then destroyed by a call of its own.
+// would look its kinds up again. Words, spaces and hyphens, whose every
+// field evaluation names, are made from their fields instead (made_from).
 template <class R, class Outer, class Set, class... Parts>
 R set_in_copy(Set&& set, Parts&&... parts) {
   R out(std::in_place, std::in_place_type<Outer>, std::forward<Parts>(parts)...);
   set(settable(out));
   return out;
+}
+// The result R holding an item of the Outer kind made from `parts` where
+// it stays: a part that converts to the kind's alternative (a word, a
+// space, a hyphen) builds it from its fields right in the cell, with
+// nothing cleared before and nothing moved after.
+template <class R, class Outer, class... Parts>
+[[gnu::always_inline]] inline R made_from(Parts&&... parts) {
+  return R(std::in_place, std::in_place_type<Outer>, std::forward<Parts>(parts)...);
 }
 
 // The styles handle of an evaluated item: lent by the memo when there is
@@ -133,34 +149,69 @@ R set_in_copy(Set&& set, Parts&&... parts) {
   return memo ? memo->share_styles(s) : s;
 }
 
-// A text box's fields for measuring to set, in the box made empty in its
-// cell: width and graphemes are left for measure_into, which sets both,
-// and the styles are the lent handle.
-[[gnu::always_inline]] inline void set_unmeasured_fields(text_common& out, const text_common& source,
-                                                         mapping_memo* memo) {
+// A text box's fields, measured: the width and graphemes `mt` holds (its
+// graphemes are taken), the rest the source's, with the lent styles
+// handle. Returned as a prvalue, so the box made in its cell below builds
+// them where they stay.
+[[gnu::always_inline]] inline text_common measured_fields(const text_common& source, mapping_memo* memo,
+                                                          mapped_text& mt) {
   const text_common& t = every_field_listed(source);
-  out.styles = styles_for(t.styles, memo);
-  out.direction = t.direction;
-  out.writing_mode = t.writing_mode;
+  return {.width = mt.advance,
+          .graphemes = std::move(mt.graphemes),
+          .styles = styles_for(t.styles, memo),
+          .direction = t.direction,
+          .writing_mode = t.writing_mode};
 }
-// The word and non_word copies below name every field of their record.
+// A word or piece of one (T), measured, made right in its cell from its
+// fields by converting this. Made empty in the cell and then set instead,
+// it had every field cleared first and each handle set checked for one to
+// let go of, at every word a walk evaluates.
+template <class T>
+struct measured_text_box {
+  const T& source;
+  mapping_memo* memo;
+  mapped_text& mt;
+  operator T() const {
+    if constexpr (std::is_same_v<T, box_alt::word>)
+      return {.t = measured_fields(source.t, memo, mt),
+              .text = source.text,
+              .hyphenation_cost = source.hyphenation_cost};
+    else
+      return {.t = measured_fields(source.t, memo, mt), .text = source.text};
+  }
+};
+// A space and a soft hyphen, measured, made in their cells the same way.
+struct measured_space {
+  const space_glue& sp;
+  const styles_ref& styles;
+  mapping_memo* memo;
+  operator glue_alt::glue() const {
+    return {.glue_width = sp.width,
+            .glue_content = sp.mapped.graphemes,
+            .stretchability = sp.stretchability,
+            .shrinkability = sp.shrinkability,
+            .glue_styles = styles_for(styles, memo)};
+  }
+};
+struct measured_hyphen {
+  const mapped_text& mt;
+  const styles_ref& styles;
+  mapping_memo* memo;
+  operator penalty_alt::soft() const {
+    return {.penalty_width = mt.advance, .penalty_content = mt.graphemes, .penalty_styles = styles_for(styles, memo)};
+  }
+};
+// The word and non_word copies in measured_text_box name every field of
+// their record.
 static_assert(sizeof(box_alt::word) == sizeof(text_common) + sizeof(shared_text) + sizeof(real) &&
                   sizeof(box_alt::non_word) == sizeof(text_common) + sizeof(shared_text),
-              "the word copies in eval_box name every field of their record");
+              "the word copies in measured_text_box name every field of their record");
 // The penalty and glue paths below build their copy from the inner variant
 // and the cost, listing the outer record's fields by hand: a field added to
 // either record must be added to those calls too.
 static_assert(sizeof(knuth_alt::glue) == sizeof(knuth_glue) + sizeof(real) &&
                   sizeof(knuth_alt::penalty) == sizeof(knuth_penalty) + sizeof(real),
               "the penalty and glue copies in eval_item_in list every field of their record");
-
-// A box's kind T, made empty straight in the box that set_in_copy makes
-// (the variant's own constructor for a kind is explicit, which a box's
-// field cannot be made through), for `set` to fill.
-template <class T>
-struct empty_box {
-  operator knuth_box() const { return knuth_box(std::in_place_type<T>); }
-};
 
 template <class T>
 T& box_in(knuth& k) {
@@ -171,36 +222,21 @@ T& box_in(knuth& k) {
   abort::abort(std::string("eval_knuth: ") + what + " not built yet");
 }
 
-// `item` is the box holding `b`; the result is an R (see set_in_copy).
+// A word or a piece of one (T), as eval_item_in finds it. It is mapped
+// first and then made from its fields in the cell, as spaces and hyphens
+// are: built apart, a word would be moved into the cell field by field and
+// then destroyed.
+template <class R, class T>
+[[gnu::always_inline]] inline R eval_text(const text_measurer& m, std::int64_t n, const T& w, mapping_memo* memo) {
+  mapped_text mt = map_text(m, w.t, borrowed_styles(n, *w.t.styles), w.text.str());
+  return made_from<R, knuth_alt::box>(measured_text_box<T>{w, memo, mt});
+}
+
+// The boxes other than text: `item` is the box holding `b`; the result is
+// an R (see set_in_copy).
 template <class R>
-R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b, mapping_memo* memo) {
+R eval_box(const text_measurer& m, std::int64_t n, const knuth& item, const knuth_box& b) {
   using namespace box_alt;
-  // Words and pieces are made empty in the cell and set there, as spaces
-  // are: a word built apart was moved into the cell field by field and
-  // then destroyed, at every word a walk evaluates.
-  if (auto* w = std::get_if<word>(&b)) {
-    const auto ls = borrowed_styles(n, *w->t.styles);
-    return set_in_copy<R, knuth_alt::box>(
-        [&](knuth& k) {
-          word& out = box_in<word>(k);
-          set_unmeasured_fields(out.t, w->t, memo);
-          out.text = w->text;
-          out.hyphenation_cost = w->hyphenation_cost;
-          measure_into(m, out.t, ls, w->text.str());
-        },
-        empty_box<word>{});
-  }
-  if (auto* w = std::get_if<non_word>(&b)) {
-    const auto ls = borrowed_styles(n, *w->t.styles);
-    return set_in_copy<R, knuth_alt::box>(
-        [&](knuth& k) {
-          non_word& out = box_in<non_word>(k);
-          set_unmeasured_fields(out.t, w->t, memo);
-          out.text = w->text;
-          measure_into(m, out.t, ls, w->text.str());
-        },
-        empty_box<non_word>{});
-  }
   if (auto* g = std::get_if<glyph_index>(&b)) {
     const auto ls = borrowed_styles(n, *g->t.styles);
     const auto& st = style_of(ls.style);
@@ -285,10 +321,11 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
 
 space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt::pre_space& b) {
   const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
-  // No memo here: mapped straight into `sp`. The width is an ordinary
+  // No memo here: mapped straight into `own`. The width is an ordinary
   // space's.
-  space_glue sp;
-  map_space(m, ls, nullptr, sp);
+  std::optional<space_glue> own;
+  map_space(m, ls, nullptr, own);
+  space_glue& sp = *own;
   // Built in place in the result: a local copy returned through the variant
   // trips a false uninitialised-use warning in GCC 12 at -O2.
   space_eval r{0, b};
@@ -326,59 +363,34 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
 
 namespace {
 
-// `after()` gives the items after this one: only an inline block reads
-// them, and a caller that holds the item at the head of its list need not
-// take the list's tail for every item. Each entry point below has its own
-// instance, so it is made inside its one caller: called, it cost the
-// breakers a second frame for every item they evaluate.
+// Every kind but the few a walk meets at nearly every item, which
+// eval_item_in evaluates itself; `after()` gives the items after this one:
+// only an inline block reads them, and a caller that holds the item at the
+// head of its list need not take the list's tail for every item. Out of
+// line, so that the frame and the registers these kinds need are not set
+// up for every word and space.
 template <class R, class After>
-[[gnu::always_inline]] inline R eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
-                           const After& after, mapping_memo* memo) {
+[[gnu::noinline]] R eval_rare(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
+                              const After& after) {
   std::int64_t n = in.n;
   // The result is made once, around the evaluated item: the item is copied
   // straight into it (and set there where evaluation measures it), and
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
-  // The kinds are tested in the order a paragraph holds them most: boxes,
-  // then the glue and penalties between them, then the rare kinds.
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    // Text goes straight to eval_box: nearly every box a walk evaluates is
-    // a word or a piece of one.
-    if (!std::holds_alternative<box_alt::word>(b->b) && !std::holds_alternative<box_alt::non_word>(b->b)) {
-      if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-      if (auto* o = std::get_if<box_alt::open>(&b->b)) {
-        if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
-        return unchanged();
-      }
-      if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-        eval_out r = eval_inline_block(in, pi, *ib, after());
-        return {std::move(r.item), std::move(r.pi)};
-      }
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
+    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+      if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
+      return unchanged();
     }
-    return eval_box<R>(m, n, item, b->b, memo);
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+      eval_out r = eval_inline_block(in, pi, *ib, after());
+      return {std::move(r.item), std::move(r.pi)};
+    }
+    return eval_box<R>(m, n, item, b->b);
   }
   if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
-    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
-      const auto ls = borrowed_styles(n, *s->glue_styles);
-      space_glue own;
-      const space_glue& sp = space_of(m, ls, memo, own);
-      // The space is made from its fields, not copied from the item, so
-      // that its styles handle can be the memo's; each field is named. It
-      // is made empty in the cell and set there: a record built apart was
-      // moved in and then destroyed by a call of its own.
-      static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
-                    "the space made here names every field of glue_alt::glue");
-      return set_in_copy<R, knuth_alt::glue>([&](knuth& k) {
-        auto& outer = std::get<knuth_alt::glue>(k);
-        auto& out = std::get<glue_alt::glue>(outer.g);
-        out.glue_width = sp.width;
-        out.glue_content = sp.mapped.graphemes;
-        out.stretchability = sp.stretchability;
-        out.shrinkability = sp.shrinkability;
-        out.glue_styles = styles_for(s->glue_styles, memo);
-        outer.cost = g->cost;
-      });
-    } else if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
+    if (auto* z = std::get_if<glue_alt::zero_width_cjk>(&g->g)) {
       auto ls = styles_for_line(n, {}, z->zw_style, z->zw_first_line_style);
       const auto& st = style_of(ls.style);
       return set_in_copy<R, knuth_alt::glue>(
@@ -387,25 +399,6 @@ template <class R, class After>
                 util::font_size(st) + util::word_spacing(st, 0);
           },
           *z, g->cost);
-    }
-    return unchanged();
-  }
-  if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
-    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-      const auto ls = borrowed_styles(n, *s->penalty_styles);
-      mapped_text own;
-      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
-      // Made from its fields and set in its cell, as a space is.
-      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
-                    "the hyphen made here names every field of penalty_alt::soft");
-      return set_in_copy<R, knuth_alt::penalty>([&](knuth& k) {
-        auto& outer = std::get<knuth_alt::penalty>(k);
-        auto& out = std::get<penalty_alt::soft>(outer.p);
-        out.penalty_width = mt.advance;
-        out.penalty_content = mt.graphemes;
-        out.penalty_styles = styles_for(s->penalty_styles, memo);
-        outer.cost = p->cost;
-      });
     }
     return unchanged();
   }
@@ -424,7 +417,45 @@ template <class R, class After>
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
   if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
-  return unchanged();  // forced and prohibited breaks, script function tails
+  // Forced and prohibited breaks, hard penalties, script function tails.
+  return unchanged();
+}
+
+// Words, their pieces, spaces and soft hyphens, tested in the order a
+// paragraph holds them most, and the rest through eval_rare. Each entry
+// point below has its own instance, so it is made inside its one caller:
+// called, it cost the breakers a second frame for every item they
+// evaluate.
+template <class R, class After>
+[[gnu::always_inline]] inline R eval_item_in(const text_measurer& m, const eval_in& in, const page_info& pi,
+                                             const knuth& item, const After& after, mapping_memo* memo) {
+  const std::int64_t n = in.n;
+  if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    if (auto* w = std::get_if<box_alt::word>(&b->b)) return eval_text<R>(m, n, *w, memo);
+    if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return eval_text<R>(m, n, *w, memo);
+  } else if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
+    if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
+      const auto ls = borrowed_styles(n, *s->glue_styles);
+      std::optional<space_glue> own;
+      const space_glue& sp = space_of(m, ls, memo, own);
+      // The space is made from its fields, not copied from the item, so
+      // that its styles handle can be the memo's; each field is named.
+      static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the space made here names every field of glue_alt::glue");
+      return made_from<R, knuth_alt::glue>(measured_space{sp, s->glue_styles, memo}, g->cost);
+    }
+  } else if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
+    if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+      const auto ls = borrowed_styles(n, *s->penalty_styles);
+      std::optional<mapped_text> own;
+      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
+      // Made from its fields, as a space is.
+      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+                    "the hyphen made here names every field of penalty_alt::soft");
+      return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s->penalty_styles, memo}, p->cost);
+    }
+  }
+  return eval_rare<R>(m, in, pi, item, after);
 }
 
 }  // namespace

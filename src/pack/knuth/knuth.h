@@ -336,7 +336,7 @@ struct text_common {
 };
 // t, as read by the places that make a text_common field by field from
 // another, where a field left out of their list would quietly take its
-// default: set_unmeasured_fields, remapped_fields, word_cut::piece and
+// default: measured_fields, remapped_fields, word_cut::piece and
 // overflow_wrap's seq. The binding names every field, so that one added to
 // text_common stops the build here, to be named in each of them too.
 [[gnu::always_inline]] inline const text_common& every_field_listed(const text_common& t) {

@@ -83,11 +83,8 @@ struct space_here {
 
 // Flattened: the cell's making, the conversion and the styles record's
 // check become one body; left alone, the compiler called the check out of
-// line for every word and space.
-[[gnu::flatten]] void push_word(item_builder& out, const page_info& pi, const span_context& c, shared_text text) {
-  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{pi, c, text});
-}
-
+// line for every word and space. (push_word, below with the word table,
+// is made the same way.)
 [[gnu::flatten]] void push_space_glue(item_builder& out, const span_context& c, real cost) {
   out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{c}, cost);
 }
@@ -326,6 +323,16 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
   word_texts::slot* e = &m.find(chars, h);
   if (e->text) return shared_text(e->text);
   return keep_word(m, e, chars, h);
+}
+
+// A word of the span's text made in its cell, its text found in the
+// table in the same flattened body: found by a call of its own, the text
+// came back through the caller's frame, to be moved into the word and
+// then destroyed there, at every word.
+[[gnu::flatten]] void push_word(item_builder& out, word_texts& words, const page_info& pi, const span_context& c,
+                                const prepack::span_text& t) {
+  shared_text text = text_of(words, t);
+  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{pi, c, text});
 }
 
 // The hyphenation points of a text with their scores, from the dictionary
@@ -592,14 +599,14 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
               !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
             dotted_word_items(pi, c, v.value.buf(), out);
           else
-            push_word(out, pi, c, text_of(words, v.value));
+            push_word(out, words, pi, c, v.value);
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
           penalty_alt::soft soft{0, {}, kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
           if (v.type == prepack::hyphen_type::soft) {
             out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(words, v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
           } else {
-            push_word(out, pi, c, text_of(words, v.text));
+            push_word(out, words, pi, c, v.text);
             out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
           }
         } else if constexpr (std::is_same_v<T, sa::glyph_index>) {
