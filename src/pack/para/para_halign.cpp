@@ -12,6 +12,7 @@
 #include "pack/block/util.h"
 #include "pack/knuth/measure.h"
 #include "pack/para/span_kids.h"
+#include "prepack/record_pool.h"
 
 namespace zelvar::pack::para_halign {
 
@@ -214,7 +215,9 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
 // each piece continues the one before it there; words are mostly shaped
 // apart, so a run mostly takes an array of its own, made once at its size
 // and filled by copying each grapheme once, rather than grown piece by
-// piece and moved again.
+// piece and moved again. The vector's record comes from the record pool,
+// as the line's other records do; only its graphemes take a block of the
+// general allocator.
 template <class Cs>
 grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::size_t to, Cs cs_at) {
   std::size_t total = first.size();
@@ -233,7 +236,7 @@ grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::siz
     for (std::size_t p = from; p < to; ++p) cs.add(cs_at(p));
     return cs.take();
   }
-  auto own = std::make_shared<std::vector<fonts::grapheme>>();
+  auto own = prepack::make_record<std::vector<fonts::grapheme>>();
   own->reserve(total);
   own->insert(own->end(), first.begin(), first.end());
   for (std::size_t p = from; p < to; ++p) {
@@ -606,21 +609,24 @@ real trim_end(std::vector<piece>& ps) {
 // memory, not correctness.
 plain_counts glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
   plain_counts n;
-  bool in_stretch = false, in_run = false;  // whether the stretch or run so far holds text
+  // Whether the stretch, run or spaced run so far holds text.
+  bool in_stretch = false, in_run = false, in_spaced = false;
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
+      in_spaced = false;
     } else if (p.k == pk::span) {
       ++n.spans;
       p.span->kid_counts = glue_totals(p.span->kids, stretch, shrink);
-      in_stretch = in_run = false;
+      in_stretch = in_run = in_spaced = false;
     } else if (p.k == pk::indent) {
-      in_run = false;
+      in_run = in_spaced = false;
     } else {
       n.stretches += in_stretch ? 0 : 1;
       n.runs += in_run ? 0 : 1;
-      in_stretch = in_run = true;
+      n.spaced_runs += in_spaced ? 0 : 1;
+      in_stretch = in_run = in_spaced = true;
     }
   }
   return n;
@@ -758,8 +764,9 @@ void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& count
       open_space = space;
       open_run = out.boxes.size() - 1;
       // The runs that will join it are counted, so their segments go
-      // straight into a list of their number.
-      const std::size_t runs = runs_before_span(ps, at);
+      // straight into a list of their number: with one stretch in the
+      // list, as most lines have, they are all its spaced runs.
+      const std::size_t runs = counts.stretches == 1 ? counts.spaced_runs : runs_before_span(ps, at);
       if (runs > 1) open_extras.reserve(runs - 1);
     }
   }
@@ -793,7 +800,10 @@ plain_place align_plain_line(const page_info& pi, const css::style::style& s, co
   const plain_counts counts = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   real offset = pl.xpos - area.left;
-  apply_adjustment(ps, pl.ratio, offset);
+  // A line set where it was placed, as most ragged lines are, moves by a
+  // zero that changes no position: every one was summed from the area's
+  // edge, so none is a negative zero unless that edge is.
+  if (pl.ratio || offset != 0 || std::signbit(area.left)) apply_adjustment(ps, pl.ratio, offset);
   combine_plain(pi, !pl.ratio, counts, ps, out);
   return {pl.xpos, pl.width};
 }

@@ -58,8 +58,9 @@ struct plain_piece {
 // How many boxes a list of pieces combines into: a box for each span, and
 // one for each stretch of text between them (under a ratio, where the runs
 // after the first join it) or between spans and indents (without one).
+// Under a ratio every space also ends a run: `spaced_runs` counts those.
 struct plain_counts {
-  std::size_t spans = 0, stretches = 0, runs = 0;
+  std::size_t spans = 0, stretches = 0, runs = 0, spaced_runs = 0;
 };
 struct plain_span {
   nested_spanbox head;  // its content stays empty: the children are in `set`

@@ -459,9 +459,14 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
     // Each item takes the width knuth::box_width or knuth::item_width_in_line
     // gives its kind, read here in the branch that knows the kind.
     if (auto* b = knuth::as_box(k)) {
-      if (auto* w = std::get_if<ba::word>(b)) {  // most of a line, so asked first
-        if (w->t.direction != ltr) return plain_line::general;
-        add(pp::kind::text, place(k, w->t.width), w->t.width, &w->t.graphemes);
+      // Words and other text (the pieces of a word hyphenated as the lines
+      // were found, say) are most of a line, so they are asked for first.
+      const knuth::text_common* t = nullptr;
+      if (auto* w = std::get_if<ba::word>(b)) t = &w->t;
+      else if (auto* nw = std::get_if<ba::non_word>(b)) t = &nw->t;
+      if (t) {
+        if (t->direction != ltr) return plain_line::general;
+        add(pp::kind::text, place(k, t->width), t->width, &t->graphemes);
         continue;
       }
       if (auto* o = std::get_if<ba::open>(b)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
 #include <string>
 #include <utility>
@@ -292,12 +293,14 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
 // A plain line's boxes in the general conversion's types, to compare them.
 // Each list was made at the size glue_totals counted for it, which the line
 // box keeps: a count off by one box holds room for nothing on every line.
+// So was each justified run's list of segments.
 std::vector<proto_spanbox> as_proto(const para_valign::open_boxes& b) {
   EXPECT_EQ(b.boxes.capacity(), b.boxes.size());
   std::vector<proto_spanbox> out;
   std::size_t kid = 0;
   for (const spanbox& x : b.boxes) {
     if (const auto* c = std::get_if<charsbox>(&x)) {
+      EXPECT_EQ(c->charsbox_extra->capacity(), c->charsbox_extra->size());
       out.emplace_back(*c);
       continue;
     }
@@ -371,6 +374,29 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
           EXPECT_TRUE(as_proto(plain_boxes) == general.boxes) << at;
         }
   }
+}
+
+// A ragged line set where it was placed is not moved at all; a position of
+// negative zero, which only a line at an area edge of negative zero holds,
+// must still come out as the general conversion's move by +0 leaves it.
+TEST(HorizontalAlignment, PlainLineUnmovedKeepsNoNegativeZero) {
+  using pk = plain_piece::kind;
+  const std::vector<plain_part> line = {{pk::text, 10, "ab", 0, 0, {}}, {pk::glue, 3, " ", 1.5, 1, {}},
+                                        {pk::text, 10, "cd", 0, 0, {}}};
+  std::vector<plain_piece> pieces;
+  std::vector<proto_spanbox> boxes;
+  std::deque<grapheme_view> texts;
+  real x = -0.0;
+  build_plain(line, style_ref(style_of(text_align::left, text_align::auto_)), x, pieces, boxes, texts);
+  const areas::area area{1000, 0, -0.0, 100};
+  const auto s = style_of(text_align::left, text_align::auto_);
+  const aligned_line general = align_line(page_info{}, *s, area, line_break::implicit, false, x, boxes);
+  para_valign::open_boxes plain;
+  align_plain_line(page_info{}, *s, area, line_break::implicit, x, pieces, plain);
+  ASSERT_EQ(plain.boxes.size(), 1u);
+  ASSERT_EQ(general.boxes.size(), 1u);
+  EXPECT_EQ(std::signbit(static_cast<double>(std::get<charsbox>(plain.boxes[0]).charsbox_x)),
+            std::signbit(static_cast<double>(std::get<charsbox>(general.boxes[0]).charsbox_x)));
 }
 
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
