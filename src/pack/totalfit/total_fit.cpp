@@ -1378,7 +1378,8 @@ class walker {
   // Whether the line of `line_reversed` ending in `break_item` needs a
   // joiner before its break and the next line one in front, as
   // ops_.joiners_needed answers: the item layer's own test called straight.
-  std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item, const items& after) const {
+  [[gnu::always_inline]] std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item,
+                                                       const items& after) const {
     if (item_joiners_) return item_joiners{}(line_reversed, break_item, after);
     return ops_.joiners_needed(line_reversed, break_item, after);
   }
@@ -1419,8 +1420,12 @@ class walker {
   }
   // Lines 0, 1 and 2 on, as indexes of the tables below: a clamp, which
   // compiles to no branch (the measures ask for every line they weigh).
-  static std::size_t line_slot(std::int64_t n) { return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2)); }
-  double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
+  // Inline: the sums' tests read the indent's width at nearly every break,
+  // and a call there cost more than the load.
+  [[gnu::always_inline]] static std::size_t line_slot(std::int64_t n) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2));
+  }
+  [[gnu::always_inline]] double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
   // The indent box of line n, or null.
   const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
   // `measured`, when given, is the line from r to end that the point
@@ -1529,11 +1534,14 @@ class walker {
   // only the walk's list's and are turned around, not copied.
   total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
   void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const;
+  // The two below are inline where the walk calls them, at nearly every
+  // break it reads: called, their prologues, epilogues and the registers
+  // spilled around each call cost a fifth of what they did themselves.
   // `break_item` is the line's last item, as the line's list holds it.
-  bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
+  [[gnu::always_inline]] bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
   // The line from r to end, without a joiner before its break, as either
   // builder makes it.
-  bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
+  [[gnu::always_inline]] bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
   // Makes the lines that every solution at the active points shares and
   // that are not made yet, for a state whose checkpoint holds the same
@@ -1676,7 +1684,7 @@ void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, cons
   add(sums.back(), r);
 }
 
-bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
+inline bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
   // Lines from one point only grow: once the sums cannot tell that the
   // line from a point is too loose, they will not tell it for a longer
   // one either, but in odd cases (a line that shrinks again when a break
@@ -1716,7 +1724,7 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
   return loose || inconclusive();
 }
 
-bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
+inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
   // The ratio clamps a negative width (an auto-width block) to 0, which the
   // bounds below do not: such lines are measured.
   if (r.prepend_zwj || width_ <= 0) return false;
@@ -1764,7 +1772,6 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
-  const std::optional<knuth>& indent = indent_of(r->next_line_i);
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken. The
@@ -1810,6 +1817,9 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     joined = cons(k, ops_.append_joiner_if(j1, line_rev));
   }
   const items finished = ops_.finish_line(r->next_line_i, s.pi, joined, n);
+  // Looked up here, on the path that makes the line alone: nearly every
+  // line weighed is only measured, and the measure reads its own lead.
+  const std::optional<knuth>& indent = indent_of(r->next_line_i);
   const items with_indent = indent ? cons(*indent, finished) : finished;
   const auto m = kn::line_measures(with_indent);
   tl.line = with_indent;
