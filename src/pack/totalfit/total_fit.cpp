@@ -1023,7 +1023,7 @@ struct raw_sums {
 // read it (its width within a line, its stretch and shrink, its text's
 // em share, whether it is a seam): the walk's records are made for every
 // item it evaluates, so the sums read each item's variant no second time.
-void add(raw_sums& s, const kn::item_record& r) {
+[[gnu::always_inline]] inline void add(raw_sums& s, const kn::item_record& r) {
   const double w = r.width_mid, st = r.stretch, sh = r.shrink;
   s.width += w;
   s.stretch += st;
@@ -1035,6 +1035,57 @@ void add(raw_sums& s, const kn::item_record& r) {
   // A negative or NaN measure fails every comparison below.
   if (r.seam || !(w >= 0 && st >= 0 && sh >= 0)) ++s.risky;
 }
+
+// One list's running sums, entry k over the items from the start index to
+// k past it (entry 0 the empty sums). A vector would do, but the walk adds
+// an entry at every item it evaluates: a vector's push stayed a call even
+// with the walk's own step inline, and copied the last entry whole before
+// adding to it in memory. Here the new entry is the last one's sums plus
+// the item's, made in registers and stored once.
+class sums_table {
+  static_assert(std::is_trivially_copyable_v<raw_sums> && std::is_trivially_destructible_v<raw_sums>);
+
+ public:
+  sums_table() : data_(std::allocator<raw_sums>{}.allocate(k_first_room)), room_(k_first_room) {
+    std::construct_at(data_);
+  }
+  sums_table(const sums_table&) = delete;
+  sums_table& operator=(const sums_table&) = delete;
+  ~sums_table() { std::allocator<raw_sums>{}.deallocate(data_, room_); }
+  std::size_t size() const { return size_; }
+  const raw_sums& operator[](std::size_t i) const { return data_[i]; }
+  const raw_sums& back() const { return data_[size_ - 1]; }
+  // Room for n entries in all.
+  void reserve(std::size_t n) {
+    if (n > room_) regrow(n);
+  }
+  // Drops the entries from n on (n at most size()).
+  void truncate(std::size_t n) { size_ = n; }
+  // Adds the entry after the last, the last's sums with `extra` (which
+  // takes a copy and changes it) applied.
+  template <class F>
+  [[gnu::always_inline]] void push_after_last(const F& extra) {
+    if (size_ == room_) [[unlikely]]
+      regrow(2 * room_);
+    raw_sums next = data_[size_ - 1];
+    extra(next);
+    std::construct_at(data_ + size_, next);
+    ++size_;
+  }
+
+ private:
+  static constexpr std::size_t k_first_room = 8;
+  [[gnu::noinline]] void regrow(std::size_t n) {
+    raw_sums* d = std::allocator<raw_sums>{}.allocate(n);
+    std::uninitialized_copy_n(data_, size_, d);
+    std::allocator<raw_sums>{}.deallocate(data_, room_);
+    data_ = d;
+    room_ = n;
+  }
+  raw_sums* data_;
+  std::size_t room_;
+  std::size_t size_ = 1;
+};
 
 enum class builder { head, point };
 
@@ -1378,7 +1429,8 @@ class walker {
   // Whether the line of `line_reversed` ending in `break_item` needs a
   // joiner before its break and the next line one in front, as
   // ops_.joiners_needed answers: the item layer's own test called straight.
-  std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item, const items& after) const {
+  [[gnu::always_inline]] std::pair<bool, bool> joiners(const items& line_reversed, const knuth& break_item,
+                                                       const items& after) const {
     if (item_joiners_) return item_joiners{}(line_reversed, break_item, after);
     return ops_.joiners_needed(line_reversed, break_item, after);
   }
@@ -1419,8 +1471,12 @@ class walker {
   }
   // Lines 0, 1 and 2 on, as indexes of the tables below: a clamp, which
   // compiles to no branch (the measures ask for every line they weigh).
-  static std::size_t line_slot(std::int64_t n) { return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2)); }
-  double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
+  // Inline: the sums' tests read the indent's width at nearly every break,
+  // and a call there cost more than the load.
+  [[gnu::always_inline]] static std::size_t line_slot(std::int64_t n) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2));
+  }
+  [[gnu::always_inline]] double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
   // The indent box of line n, or null.
   const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
   // `measured`, when given, is the line from r to end that the point
@@ -1528,12 +1584,16 @@ class walker {
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
   total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
-  void push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const;
+  // Inline where the walk evaluates an item, as the entry's making is.
+  [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) const;
+  // The two below are inline where the walk calls them, at nearly every
+  // break it reads: called, their prologues, epilogues and the registers
+  // spilled around each call cost a fifth of what they did themselves.
   // `break_item` is the line's last item, as the line's list holds it.
-  bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
+  [[gnu::always_inline]] bool certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const;
   // The line from r to end, without a joiner before its break, as either
   // builder makes it.
-  bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
+  [[gnu::always_inline]] bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
   // Makes the lines that every solution at the active points shares and
   // that are not made yet, for a state whose checkpoint holds the same
@@ -1614,7 +1674,7 @@ class walker {
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
-  std::vector<raw_sums> normal_sums_{raw_sums{}}, first_sums_{raw_sums{}};
+  sums_table normal_sums_, first_sums_;
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
@@ -1657,26 +1717,20 @@ class walker {
 
 // Brings the entries to `pos`, for a walk that did not go on from the
 // last item.
-[[gnu::noinline]] void align_sums(std::vector<raw_sums>& sums, std::size_t pos) {
+[[gnu::noinline]] void align_sums(sums_table& sums, std::size_t pos) {
   // Entries this list never had stay unusable: each counts as risky.
-  while (sums.size() < pos) {
-    raw_sums gap = sums.back();
-    ++gap.risky;
-    sums.push_back(gap);
-  }
-  sums.resize(pos);
+  while (sums.size() < pos) sums.push_after_last([](raw_sums& gap) { ++gap.risky; });
+  sums.truncate(pos);
 }
 
-void walker::push_sums(std::vector<raw_sums>& sums, std::int64_t new_index, const kn::item_record& r) const {
+inline void walker::push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) const {
   const auto pos = static_cast<std::size_t>(new_index - start_index_);
   // Nearly always the next entry: the walk goes on from the last item.
   if (sums.size() != pos) [[unlikely]] align_sums(sums, pos);
-  // The new entry is made in place from the last.
-  sums.push_back(sums.back());
-  add(sums.back(), r);
+  sums.push_after_last([&r](raw_sums& next) { add(next, r); });
 }
 
-bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
+inline bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth& break_item) const {
   // Lines from one point only grow: once the sums cannot tell that the
   // line from a point is too loose, they will not tell it for a longer
   // one either, but in odd cases (a line that shrinks again when a break
@@ -1716,7 +1770,7 @@ bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const knuth&
   return loose || inconclusive();
 }
 
-bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
+inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const {
   // The ratio clamps a negative width (an auto-width block) to 0, which the
   // bounds below do not: such lines are measured.
   if (r.prepend_zwj || width_ <= 0) return false;
@@ -1764,7 +1818,6 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
-  const std::optional<knuth>& indent = indent_of(r->next_line_i);
   test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken. The
@@ -1810,6 +1863,9 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     joined = cons(k, ops_.append_joiner_if(j1, line_rev));
   }
   const items finished = ops_.finish_line(r->next_line_i, s.pi, joined, n);
+  // Looked up here, on the path that makes the line alone: nearly every
+  // line weighed is only measured, and the measure reads its own lead.
+  const std::optional<knuth>& indent = indent_of(r->next_line_i);
   const items with_indent = indent ? cons(*indent, finished) : finished;
   const auto m = kn::line_measures(with_indent);
   tl.line = with_indent;
@@ -2390,7 +2446,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
     // The sums read the records just made; before the first line is
     // measured there are none, and the item's own is made.
-    const auto sum_head = [&](std::vector<raw_sums>& sums, std::int64_t n, const items& list) {
+    const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) {
       if (const kn::item_record* r = kn::record_head(n, memo_, list)) push_sums(sums, s.index, *r);
       else push_sums(sums, s.index, kn::record_of(list.head()));
     };

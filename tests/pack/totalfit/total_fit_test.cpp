@@ -1612,6 +1612,26 @@ TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
   }
 }
 
+// The running sums outgrow the room they start with (the first line's
+// sums start with room for a few dozen items) while the walk weighs lines
+// from the paragraph's start: sums that lost their entries when they grew
+// would tell the 100-word lines too loose (their spaces barely stretch) and
+// the walk would not break there. Each line holds 100 words at their
+// natural width, in either walk.
+TEST(TotalFit, LinesOfHundredsOfItemsBreakWhereTheyFit) {
+  const summed_and_made ops;
+  const std::vector<std::string> words(350, "aaaa");
+  const double width = 100 * 20 + 99 * 5;
+  for (const auto* o : {&ops.summed, &ops.made}) {
+    const auto got = tf::total_fit_from(*o, args_for(para_style(true), paragraph(words, 5, 0.5, 1.5), width), 0, 0);
+    ASSERT_EQ(got.lines.size(), 4u);
+    for (std::size_t i = 0; i + 1 < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].end_index - got.lines[i].start_index, 200) << "line " << i;
+      EXPECT_TRUE(got.lines[i].adjustment_ratio == adj_ratio::adjustment_ratio{adj_ratio::ratio{0.0}}) << "line " << i;
+    }
+  }
+}
+
 // The switch is read once at start-up: this test runs its own executable
 // again, on the one-line test, with and without it.
 TEST(TotalFit, CostTraceSwitch) {
