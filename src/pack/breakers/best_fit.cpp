@@ -123,12 +123,13 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
                            real w_line, bool hyphenate) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
-  const scan_state init = start_state(pi);
-  scan_state st = init;
+  // The line's start state is made again on the rare restart or cut rather
+  // than kept beside the scan's own: each copy holds the page state's handles.
+  scan_state st = start_state(pi);
   // No point is made, moved or copied anew at each break.
-  scan_points pts(initial_break(init, start_items));
+  scan_points pts(initial_break(st, start_items));
   candidate& best = pts.best();
-  items rest = start_items;
+  scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   finished_view view;
   // Read only when the scan stops at an out-of-flow block: one stop serves
@@ -136,10 +137,10 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   outflow_stop stop;
   while (true) {
     if (rest.empty()) return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
-    scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
+    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       pts.reset_best();
-      pts.last() = initial_break(init, rest);
+      pts.last() = initial_break(st, rest.list());
       continue;
     }
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
@@ -147,14 +148,15 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after, g)) {
-      rest = std::move(stp.after);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
+                        stp.after.list(), g)) {
+      move_past(rest, stp);
       continue;
     }
     if (fits(g.measure.width, w_line)) {
       if (forced) return {std::move(g), {}};
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
-      rest = std::move(stp.after);
+      move_past(rest, stp);
       continue;
     }
     if (hyphenate) {
@@ -164,7 +166,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         break_point& again = pts.last_apart_from_best();
         assign_state(st, again.state);
         again.remain = *hy;
-        rest = std::move(*hy);
+        rest.take(std::move(*hy));
         continue;
       }
     }
@@ -173,8 +175,8 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
-        if (finished_starts_forced(chosen.line_reversed, view)) return {pts.take(chosen), {}};
-        rest = g.remain;
+        if (finished_starts_forced(line_of(chosen), view)) return {pts.take(chosen), {}};
+        rest.take(g.remain);
         pts.advance(took);
         continue;
       }
@@ -186,10 +188,10 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        assign_state(st, init);
+        st = start_state(pi);
         pts.reset_best();
-        pts.last() = initial_break(init, *again);
-        rest = *again;
+        pts.last() = initial_break(st, *again);
+        rest.take(std::move(*again));
         continue;
       }
     }

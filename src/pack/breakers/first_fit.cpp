@@ -21,40 +21,41 @@ struct scan_out {
 
 scan_out scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi, real w_line) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
-  const scan_state init = start_state(pi);
-  scan_state st = init;
+  // The line's start state is made again on the rare restart or cut rather
+  // than kept beside the scan's own: each copy holds the page state's handles.
+  scan_state st = start_state(pi);
   // The last break that fits and the one weighed now, in two points whose
   // roles swap when the one weighed fits: no point is made or moved anew at
   // each break.
-  break_point points[2] = {initial_break(init, start_items), {}};
+  break_point points[2] = {initial_break(st, start_items), {}};
   break_point* last = &points[0];
   break_point* weighed = &points[1];
-  items rest = start_items;
+  scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   // Read only when the scan stops at an out-of-flow block: one stop serves
   // every item rather than one made and dropped per item.
   outflow_stop stop;
   while (true) {
     if (rest.empty()) return {std::move(*last), {}};
-    scan_step stp = next_step(sv, in, st, init, rest, changed_restarts, w_line, stop);
+    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
-      *last = initial_break(init, rest);
+      *last = initial_break(st, rest.list());
       continue;
     }
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr, stp.after,
-                        *weighed)) {
-      rest = std::move(stp.after);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
+                        stp.after.list(), *weighed)) {
+      move_past(rest, stp);
       continue;
     }
     break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
       if (forced) return {std::move(g), {}};
       std::swap(last, weighed);
-      rest = std::move(stp.after);
+      move_past(rest, stp);
       continue;
     }
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
@@ -62,7 +63,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
       if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain)) {
         assign_state(st, last->state);
         last->remain = *hy;
-        rest = std::move(*hy);
+        rest.take(std::move(*hy));
         continue;
       }
     }
@@ -74,9 +75,9 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        assign_state(st, init);
-        *last = initial_break(init, *again);
-        rest = *again;
+        st = start_state(pi);
+        *last = initial_break(st, *again);
+        rest.take(std::move(*again));
         continue;
       }
     }

@@ -41,8 +41,6 @@ product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_
   s_.place_outflow = product_place_outflow;
 }
 
-bool fits(real a, real b) { return a <= b + 1e-4; }
-
 scan_state start_state(const page_info& pi) {
   scan_state s;
   s.pi = pi;
@@ -50,24 +48,14 @@ scan_state start_state(const page_info& pi) {
 }
 
 void assign_state(scan_state& to, const scan_state& from) {
-  // Every field: one added to the state must be added here too.
-  static_assert(sizeof(scan_state) == sizeof(page_info) + 2 * sizeof(items) + 6 * sizeof(real) + 3 * sizeof(std::size_t) +
-                                          sizeof(std::optional<std::size_t>) + sizeof(line_measure),
+  // The sums in one copy, then the handles: a field added to the state
+  // must be added here too.
+  static_assert(sizeof(scan_state) == sizeof(scan_sums) + sizeof(page_info) + 2 * sizeof(items),
                 "assign_state copies every field of the scan state");
+  static_cast<scan_sums&>(to) = from;
   assign_page_info(to.pi, from.pi);
-  to.xpos = from.xpos;
   to.packed = from.packed;
-  to.width = from.width;
-  to.stretch = from.stretch;
-  to.shrink = from.shrink;
   to.delay_floats = from.delay_floats;
-  to.count = from.count;
-  to.finished_sum = from.finished_sum;
-  to.lead_end = from.lead_end;
-  to.seams = from.seams;
-  to.text_weight = from.text_weight;
-  to.text_size_sum = from.text_size_sum;
-  to.kept = from.kept;
 }
 
 namespace {
@@ -120,7 +108,7 @@ namespace {
 
 // A word or non_word box, the item met most: its width is its text's, it
 // has no stretch or shrink, is no seam, and stops the line's start.
-void add_word_to_sums(scan_state& r, const text_common& t) {
+[[gnu::always_inline]] inline void add_word_to_sums(scan_state& r, const text_common& t) {
   const real w = t.width;
   r.xpos += w;
   r.width += w;
@@ -135,7 +123,7 @@ void add_word_to_sums(scan_state& r, const text_common& t) {
 
 // A space, the item met next most: its width and its stretch and shrink
 // are its own, it is no seam, and the line's start drops it.
-void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
+[[gnu::always_inline]] inline void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
   const real w = g.glue_width;
   r.xpos += w;
   r.width += w;
@@ -147,15 +135,25 @@ void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
   ++r.count;
 }
 
+void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
+
 // The running sums after c, packed last; the page state is the caller's.
 // Each of the item's measures is read once: contribution's, taken apart.
-void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
+// Words and spaces, nearly every item, are summed where the scan packs
+// them; the rest out of line.
+[[gnu::always_inline]] inline void add_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   if (const auto* b = std::get_if<knuth_alt::box>(&c)) {
-    if (const auto* wd = std::get_if<box_alt::word>(&b->b)) return add_word_to_sums(r, wd->t);
-    if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) return add_word_to_sums(r, nw->t);
+    const text_common* t = nullptr;
+    if (const auto* wd = std::get_if<box_alt::word>(&b->b)) t = &wd->t;
+    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
+    if (t) return add_word_to_sums(r, *t);
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
+  add_other_to_sums(r, c);
+}
+
+[[gnu::noinline]] void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   // The general branch, for every item but the two above. Its sums are
   // repeated for words in add_word_to_sums and for spaces in
   // add_space_to_sums and the glue branch of contribution: a change to what
@@ -197,13 +195,19 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
   add_to_sums(r, c);
 }
 
-void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
+namespace {
+
+[[gnu::always_inline]] inline void pack_taken(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
   // The packed list's handle becomes the new cell's link, counted neither
   // up nor down.
   r.packed = cons(std::move(c), std::move(r.packed));
   if (moved) assign_page_info(r.pi, *moved);
   add_to_sums(r, r.packed.head());
 }
+
+}  // namespace
+
+void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) { pack_taken(r, std::move(c), moved); }
 
 scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
   scan_state r = s;
@@ -212,26 +216,26 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
 }
 
 break_point initial_break(const scan_state& s, const items& remain) {
-  return break_point{s, s.packed, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
+  return break_point{s, {}, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
 }
 
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
   if (bp.finished && bp.finished_n == n) return *bp.finished;
-  return finish_line(n, *sv.measurer, bp.line_reversed);
+  return finish_line(n, *sv.measurer, line_of(bp));
 }
 
 items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   if (bp.finished && bp.finished_n == n) {
     items line = std::move(*bp.finished);
     bp.finished.reset();
-    bp.line_reversed = items();
+    bp.joined_reversed = items();
     bp.state.packed = items();
     return line;
   }
   // Word pieces leave the point its finished line, taken above. What
   // remains for the long way is a line kept for another n, and a line with
   // a joiner, which is no longer the point's packed items.
-  if (bp.finished || !bp.line_reversed.same(bp.state.packed)) return finish_line(n, *sv.measurer, bp.line_reversed);
+  if (bp.finished || !bp.joined_reversed.empty()) return finish_line(n, *sv.measurer, line_of(bp));
   // The line's end as finish_line trims it when it holds only spaces,
   // which go, and forced breaks, which stay: anything else there is
   // trimmed the long way. This repeats, for those ends only, trim_scan and
@@ -240,7 +244,7 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   std::size_t scanned = 0;
   items kept;  // reading order
   bool ends_at_word = false;
-  for (const pack::knuth::knuth& k : bp.line_reversed) {
+  for (const pack::knuth::knuth& k : bp.state.packed) {
     if (is_word_or_non_word(k)) {
       ends_at_word = true;
       break;
@@ -249,12 +253,11 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
     else if (!std::holds_alternative<knuth_alt::glue>(k)) break;
     ++scanned;
   }
-  if (!ends_at_word) return finish_line(n, *sv.measurer, bp.line_reversed);
+  if (!ends_at_word) return finish_line(n, *sv.measurer, bp.state.packed);
   // Cells another list still shares are copied, not relinked:
   // reverse_taken reads each cell's use count, so this does not rely on the
   // point being the only holder of its line.
-  items body = std::move(bp.line_reversed);
-  bp.state.packed = items();
+  items body = std::move(bp.state.packed);
   for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
   items line = reverse_onto(std::move(body), std::move(kept));
   // The line's start drops what finish_line drops there.
@@ -264,7 +267,7 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
 }
 
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
-  return line_measures(finish_line(n, *sv.measurer, bp.line_reversed));
+  return line_measures(finish_line(n, *sv.measurer, line_of(bp)));
 }
 
 namespace {
@@ -277,6 +280,21 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   kept = s.kept;
   // Most breaks are a glue after a word: the trim passes the glue alone,
   // keeps nothing and stops at the word, as trim_line_end_parts would find.
+  // The word ended the line's start when it was packed, so the glue is
+  // past it: the walk below would take back the glue's own measures and
+  // nothing else, which is done here without it.
+  if (!line_reversed.empty() && std::holds_alternative<knuth_alt::glue>(line_reversed.head())) {
+    auto it = ++line_reversed.begin();
+    if (it != line_reversed.end() && is_word_or_non_word(*it)) {
+      const auto& g = std::get<knuth_alt::glue>(line_reversed.head());
+      if (const auto* sp = std::get_if<glue_alt::glue>(&g.g))  // a space: what contribution gives it
+        add(m, line_measure{sp->glue_width, sp->stretchability, sp->shrinkability}, -1);
+      else
+        add(m, contribution(line_reversed.head(), false), -1);
+      --kept;
+      return m;
+    }
+  }
   // A paragraph's last line ends in its forced break after a word, which
   // the trim keeps whole and passes, stopping at the word: read where it
   // lies instead of copied into a list of its own.
@@ -284,15 +302,11 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   std::vector<pack::knuth::knuth> kept_end;
   const pack::knuth::knuth* kept_break = nullptr;  // the one item kept, in place of kept_end
   const pack::knuth::knuth* rest_head = nullptr;  // the first item the trim leaves alone, if any
-  if (!line_reversed.empty()) {
-    const pack::knuth::knuth& head = line_reversed.head();
-    const bool glue = std::holds_alternative<knuth_alt::glue>(head);
-    if (glue || std::holds_alternative<knuth_alt::forced_break>(head)) {
-      auto it = ++line_reversed.begin();
-      if (it != line_reversed.end() && is_word_or_non_word(*it)) {
-        rest_head = &*it;
-        if (!glue) kept_break = &head;
-      }
+  if (!line_reversed.empty() && std::holds_alternative<knuth_alt::forced_break>(line_reversed.head())) {
+    auto it = ++line_reversed.begin();
+    if (it != line_reversed.end() && is_word_or_non_word(*it)) {
+      rest_head = &*it;
+      kept_break = &line_reversed.head();
     }
   }
   if (!rest_head) {
@@ -337,37 +351,37 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 
 void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
-  // Without a joiner before the break, the line with its break item on top
-  // is the packed list itself, whose head is c: it is shared, not made again.
-  // Joiners go only at a seam, and a line without one has none to break at.
-  const joiner_flags flags = after_c.seams > 0 ? joiners_needed(before_c, c, after) : joiner_flags{};
   assign_state(bp.state, after_c);
+  bp.type = type;
+  // Joiners go only at a seam, and a line without one has none to break
+  // at: the line with its break item on top is the packed list itself,
+  // whose head is c, shared rather than made again, and it is measured
+  // from the running sums.
+  if (after_c.seams == 0) {
+    bp.joined_reversed = items();
+    bp.remain = after;
+    bp.sizes = {after_c.text_weight, after_c.text_size_sum};
+    std::size_t kept = 0;
+    bp.measure = finished_measure_fast(after_c, after_c.packed, kept);
+    bp.empty = kept == 0;
+    bp.finished.reset();
+    return;
+  }
+  const joiner_flags flags = joiners_needed(before_c, c, after);
   if (flags.before)
-    bp.line_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
+    bp.joined_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
   else
-    bp.line_reversed = after_c.packed;
+    bp.joined_reversed = items();
   if (flags.after) bp.remain = prepend_joiner_if(true, after);
   else bp.remain = after;
-  bp.type = type;
-  bp.measure = {};
-  bp.sizes = {};
-  bp.empty = true;
-  bp.finished.reset();
-  if (after_c.seams > 0) {
-    items line = finish_line(n, *sv.measurer, bp.line_reversed);
-    bp.measure = line_measures(line);
-    bp.sizes = text_sizes_of(line);
-    bp.empty = line.empty();
-    bp.finished = std::move(line);
-    bp.finished_n = n;
-  } else {
-    bp.sizes = {after_c.text_weight, after_c.text_size_sum};
-    // No joiner reaches here: one is added only at a seam break, and a line
-    // with a seam is measured by finishing it, above.
-    std::size_t kept = 0;
-    bp.measure = finished_measure_fast(after_c, bp.line_reversed, kept);
-    bp.empty = kept == 0;
-  }
+  // A line with a seam may hold word pieces, which joining shapes again:
+  // it is measured by finishing it, and the finished line kept.
+  items line = finish_line(n, *sv.measurer, line_of(bp));
+  bp.measure = line_measures(line);
+  bp.sizes = text_sizes_of(line);
+  bp.empty = line.empty();
+  bp.finished = std::move(line);
+  bp.finished_n = n;
 }
 
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
@@ -393,20 +407,35 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 }
 
 scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi,
-                     const pack::knuth::knuth& item, const items& after_item)
-    : ev(sv.eval(in, pi, item, after_item)) {}
+                     const pack::knuth::knuth& item, const borrowed_items& after_item)
+    : ev(sv.eval(in, pi, item, after_item.list())), after(after_item) {}
 
-scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
-                    int& changed_restarts, real line_width, outflow_stop& stop) {
+scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const page_info& start_pi,
+                    scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop) {
   const pack::knuth::knuth& s = rest.head();
-  items after = rest.tail();
+  const borrowed_items after = rest.after();
+  // A paragraph's item cells lie apart and have left the cache by the time
+  // a line reaches them, and each step waited on its own. The cell two
+  // items on is fetched while this item is evaluated and packed: its link
+  // (just before the item), the item, and the item's end, where the
+  // variant keeps its kind. The next cell, whose link names it, was
+  // fetched the same way a step ago.
+  if (!after.empty()) {
+    borrowed_items ahead = after;
+    ahead.pop_front();
+    if (!ahead.empty()) {
+      const char* cell = reinterpret_cast<const char*>(&ahead.head());
+      __builtin_prefetch(cell - 1);
+      __builtin_prefetch(cell + 64);
+      __builtin_prefetch(cell + sizeof(pack::knuth::knuth) - 1);
+    }
+  }
   scan_step r(sv, in, st.pi, s, after);
-  if (r.ev.rewritten) r.after = *r.ev.rewritten;
-  else r.after = std::move(after);
+  if (r.ev.rewritten) r.after = borrowed_items(*r.ev.rewritten);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
-    rest = line_then_floats(st, cons(r.ev.ev.item, r.after));
-    assign_state(st, init);
+    rest.take(line_then_floats(st, cons(r.ev.ev.item, r.after.list())));
+    st = start_state(start_pi);
     r.kind = step::restarted;
     return r;
   }
@@ -414,10 +443,10 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
   // anchors included, goes into the line.
   const knuth_box* b = as_box(r.ev.ev.item);
   if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return r;
-  met m = meet_outflow(st, s, r.ev.ev.item, r.after, line_width, stop);
+  met m = meet_outflow(st, s, r.ev.ev.item, r.after.list(), line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
-    rest = std::move(r.after);
+    move_past(rest, r);
     r.kind = step::held_back;
   }
   return r;
@@ -437,7 +466,7 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::kn
   // The break type reads the line before the item: asked before packing,
   // only a break takes a handle on that line.
   auto bt = break_type_at(st.packed, item);
-  pack_item_into(st, std::move(item), moved);
+  pack_taken(st, std::move(item), moved);
   if (!bt) return false;
   const pack::knuth::knuth& c = st.packed.head();
   // The line before the break item is read only for joiners, which go only

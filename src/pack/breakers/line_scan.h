@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "pack/block/areas.h"
@@ -88,13 +89,12 @@ class product_services {
   services s_;
 };
 
-struct scan_state {
-  page_info pi;
+// The numbers a line being filled keeps, apart from its handles: plain
+// values, so a break point takes them all in one copy.
+struct scan_sums {
   real xpos = 0;
-  items packed;  // latest first
   real width = 0;
   real stretch = 0, shrink = 0;
-  items delay_floats;  // latest first, unevaluated
   // Running sums for the finished line.
   std::size_t count = 0;
   knuth::line_measure finished_sum;
@@ -102,6 +102,13 @@ struct scan_state {
   std::size_t seams = 0;                // soft penalties and wrap opportunities packed
   knuth::real text_weight = 0, text_size_sum = 0;  // see text_sizes
   std::size_t kept = 0;  // packed items the finished line keeps, before trimming its end
+};
+static_assert(std::is_trivially_copyable_v<scan_sums>);
+
+struct scan_state : scan_sums {
+  page_info pi;
+  items packed;        // latest first
+  items delay_floats;  // latest first, unevaluated
 };
 
 // The text boxes of a line weighted by width (1 for an empty one), and the
@@ -127,7 +134,11 @@ void pack_item_into(scan_state& s, knuth::knuth&& c, const page_info* moved);
 
 struct break_point {
   scan_state state;       // after the break item
-  items line_reversed;    // the line with the break on top, joiners added
+  // The line with the break on top and the joiners the break adds; empty
+  // when it adds none (nearly every break), and the line is then the
+  // packed items themselves, not a second handle on them: read through
+  // line_of.
+  items joined_reversed;
   knuth::line_measure measure;  // of the finished line
   items remain;
   knuth::break_type type = knuth::break_type::other_break_type_zero_width;
@@ -138,6 +149,11 @@ struct break_point {
   std::optional<items> finished;
   std::int64_t finished_n = 0;
 };
+
+// The line of a break point, latest first, its break on top.
+inline const items& line_of(const break_point& bp) {
+  return bp.joined_reversed.empty() ? bp.state.packed : bp.joined_reversed;
+}
 
 break_point initial_break(const scan_state& s, const items& remain);
 // The break at c, the last packed item of `after_c`; before_c is the line
@@ -194,7 +210,7 @@ inline constexpr int max_line_restarts = 3;
 // order, then `tail`.
 items line_then_floats(const scan_state& s, const items& tail);
 
-bool fits(real a, real b);
+inline bool fits(real a, real b) { return a <= b + 1e-4; }
 
 // An out-of-flow inline block met while a line is scanned: a positioned box
 // stops the scan, and so does a float that may go now (nothing held back,
@@ -209,22 +225,65 @@ enum class met { in_flow, held_back, stop };
 met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
                  real line_width, outflow_stop& stop);
 
+using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
+
+// The items a scan has still to pack, read where they lie: the list the
+// scan was given stays held by its caller for the whole scan, and a list
+// the scan makes itself (hyphenated pieces, a restart, a cut) is held
+// here. Stepping from one item to the next then counts no cell up, and
+// the one before down, as a list handle would at every item.
+class scan_rest {
+ public:
+  explicit scan_rest(const items& given) : at_(given) {}
+  scan_rest(const scan_rest&) = delete;
+  scan_rest& operator=(const scan_rest&) = delete;
+  bool empty() const { return at_.empty(); }
+  const knuth::knuth& head() const { return at_.head(); }
+  const items& list() const { return at_.list(); }
+  // The items after the first, read in place as well.
+  borrowed_items after() const {
+    borrowed_items a = at_;
+    a.pop_front();
+    return a;
+  }
+  // On to `a`, which lies in this rest's items (after() of it).
+  void step_to(const borrowed_items& a) { at_ = a; }
+  // On to a list the scan made, held here from now on.
+  void take(items l) {
+    own_ = std::move(l);
+    at_ = borrowed_items(own_);
+  }
+
+ private:
+  items own_;
+  borrowed_items at_;
+};
+
 // Takes the next item of `rest` and evaluates it. A changed item restarts
-// the line (st back to init, rest rewritten) until max_line_restarts; an
-// out-of-flow block stops the scan or is held back (rest moves on); any
-// other item comes back evaluated with the items after it, rest unchanged.
+// the line (st back to the start state at start_pi, rest rewritten) until
+// max_line_restarts; an out-of-flow block stops the scan or is held back
+// (rest moves on); any other item comes back evaluated with the items
+// after it, rest unchanged.
 enum class step { restarted, outflow, held_back, item };
 struct scan_step {
   step kind = step::item;
   eval_result ev;
-  items after;  // the items after the evaluated one
+  // The items after the evaluated one, read in place: in the rest's items,
+  // or in ev.rewritten when evaluation rewrote them.
+  borrowed_items after;
   // A constructor, so the evaluation is made in place; aggregate
   // initialisation would clear the whole step first.
   scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const knuth::knuth& item,
-            const items& after_item);
+            const borrowed_items& after_item);
 };
-scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const scan_state& init, items& rest,
-                    int& changed_restarts, real line_width, outflow_stop& stop);
+scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const page_info& start_pi,
+                    scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+// The rest moves past the item of `stp` (taking the items evaluation
+// rewrote, when it did).
+inline void move_past(scan_rest& rest, scan_step& stp) {
+  if (stp.ev.rewritten) rest.take(std::move(*stp.ev.rewritten));
+  else rest.step_to(stp.after);
+}
 
 // The items to break again after an overflow-wrap cut of the overflowing
 // break g: the kept items, a hard penalty, the cut items, the held-back

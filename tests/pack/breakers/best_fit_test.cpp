@@ -196,5 +196,28 @@ TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
   EXPECT_EQ(text_of(ff.result->line->line), "aabb");
 }
 
+// Once restarts are spent, a line goes on through the items its
+// evaluation rewrote, which only the scan then holds: an evaluation that
+// hands back the items after each item in new cells must still give each
+// breaker the whole line and the rest after it.
+TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
+  bench b;
+  b.sv.eval = [](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
+    return line_scan::eval_result{{item, std::nullopt}, kn::from_vector(kn::to_vector(after))};
+  };
+  const auto its = words({"aaaa", "bbbb", "cccc", "dddd", "eeee"});
+  auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 70), its, std::nullopt, page_info{},
+                                area_of(70));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbbcccc");
+  EXPECT_EQ(text_of(out.out.remaining), "ddddeeee");
+  first_fit::line_args fa;
+  fa.container_width = 70;
+  auto ff = first_fit::first_fit_line_with(b.sv, fa, its, page_info{}, area_of(70));
+  ASSERT_TRUE(ff.result && ff.result->line);
+  EXPECT_EQ(text_of(ff.result->line->line), "aaaabbbbcccc");
+  EXPECT_EQ(text_of(ff.remaining), "ddddeeee");
+}
+
 }  // namespace
 }  // namespace zelvar::pack::best_fit

@@ -235,7 +235,7 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
       line_scan::make_break_into(b.sv, 2, st, before, c, {}, *bt, reused);
       // Joining pieces shapes anew, so the lines compare by text and measures.
       const kn::items kept = line_scan::finished_line(b.sv, 2, reused);
-      const kn::items fresh = kn::finish_line(2, b.measurer, reused.line_reversed);
+      const kn::items fresh = kn::finish_line(2, b.measurer, line_scan::line_of(reused));
       ASSERT_EQ(text_of(kept), text_of(fresh)) << "round " << round;
       ASSERT_EQ(kn::line_measures(kept), kn::line_measures(fresh)) << "round " << round;
       ASSERT_EQ(kept.size(), fresh.size()) << "round " << round;

@@ -87,11 +87,11 @@ TEST(LineScan, TakenLinesAreTheFinishedLines) {
       const std::string what = std::string(c.what) + ", shared at " + std::to_string(static_cast<int>(how));
       kn::items other;
       break_point bp = break_after(b, c.line, how, other);
-      const kn::items expected = kn::finish_line(2, b.measurer, bp.line_reversed);
+      const kn::items expected = kn::finish_line(2, b.measurer, line_of(bp));
       const bool empty = bp.empty;
       const std::vector<knuth> other_before = kn::to_vector(other);
       std::vector<const knuth*> cells;
-      for (const knuth& k : bp.line_reversed) cells.push_back(&k);
+      for (const knuth& k : line_of(bp)) cells.push_back(&k);
       const kn::items got = take_finished_line(b.sv, 2, bp);
       // Joined pieces are shaped anew: those lines compare by text and measures.
       if (!c.pieces) {
