@@ -391,13 +391,6 @@ inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finis
   return false;
 }
 
-inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bool& at_start,
-                      finished_view::part& p) {
-  return next_part_by(
-      order.size(), i, at_start, p, [&](std::size_t x) { return leading_kind(*order[x]); },
-      [&](std::size_t x) { return word_like(*order[x]); }, [&](std::size_t x) { return is_joinable_seam(*order[x]); });
-}
-
 // The same over the records of the items.
 inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i, bool& at_start,
                       finished_view::part& p) {
@@ -407,38 +400,67 @@ inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i,
 }
 
 void make_parts(finished_view& v, bool at_start) {
-  v.parts.clear();
-  std::size_t i = 0;
+  // The order read once, into locals, and the parts written in place (a
+  // line has at most a part an item; resizing clears only the slots a line
+  // with more parts than the last adds): pushing each part could grow the
+  // parts, a call out after which the order's pointers were read again,
+  // which cost more than the cut itself.
+  const knuth* const* const o = v.order.data();
+  const std::size_t size = v.order.size();
+  v.parts.resize(size);
+  finished_view::part* const out = v.parts.data();
+  std::size_t i = 0, count = 0;
   finished_view::part p;
-  while (next_part(v.order, i, at_start, p)) v.parts.push_back(p);
+  while (next_part_by(
+      size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
+      [o](std::size_t x) { return word_like(*o[x]); }, [o](std::size_t x) { return is_joinable_seam(*o[x]); }))
+    out[count++] = p;
+  v.parts.resize(count);
 }
+
+// Lines of up to this many items are viewed by their count (every line a
+// walk makes or measures); a line given without one is read to its end.
+constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
 }  // namespace
 
 void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
-  // Written in place, grown by doubling when full: a line finished is some
-  // forty items, and a push for each tested the room and the count anew.
-  // Resizing clears every slot it adds, so the start is this line's first
-  // room, never the capacity a long line left: that cleared the longest
-  // line's length for every short line after it.
-  std::vector<const knuth*>& lf = v.latest_first;
-  lf.resize(std::min<std::size_t>(count, 64));
+  std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
-  for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
-    if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
-    lf[got++] = &*it;
+  if (count <= k_counted_room) {
+    // The line's length is known: its items go straight into reading
+    // order from the back, with no list of them latest first to turn
+    // round after (a line finished is some forty items, and the turn
+    // cost as much as the fill). Resizing clears only the slots a longer
+    // line adds.
+    order.resize(count);
+    const knuth** const o = order.data();
+    const knuth** q = o + count;
+    for (auto it = line_reversed.begin(), end = line_reversed.end(); q != o && it != end; ++it) *--q = &*it;
+    got = static_cast<std::size_t>(o + count - q);
+    if (got < count) order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count - got));
+  } else {
+    // Written in place, grown by doubling when full: a push for each
+    // tested the room and the count anew. The start is this line's first
+    // room, never the capacity a long line left.
+    std::vector<const knuth*>& lf = v.latest_first;
+    lf.resize(64);
+    for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
+      if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
+      lf[got++] = &*it;
+    }
+    order.assign(lf.rbegin() + static_cast<std::ptrdiff_t>(lf.size() - got), lf.rend());
   }
-  lf.resize(got);
+  // The trailing scan reads the order from its back, latest first.
+  using back = std::reverse_iterator<const knuth* const*>;
+  const knuth* const* const o = order.data();
   v.kept.clear();
-  const deref_it<> first{v.latest_first.data()};
-  const deref_it<> last{v.latest_first.data() + v.latest_first.size()};
-  const std::size_t scanned = trim_scan(first, last, v.kept);
+  const std::size_t scanned = trim_scan(deref_it<back>{back(o + got)}, deref_it<back>{back(o)}, v.kept);
   // Reading order: the untouched items, then the kept end.
-  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
-  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) v.order.push_back(&*it);
+  order.resize(got - scanned);
+  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) order.push_back(&*it);
   make_parts(v, true);
 }
-
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // Every chosen line is finished once (a line that total fit made early
