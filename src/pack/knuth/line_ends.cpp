@@ -462,6 +462,28 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
   make_parts(v, true);
 }
 
+namespace {
+
+// An item of a finished line copied into its cell, in front of `out`.
+// Words and spaces, nearly every item a line holds, are copied as their
+// own kinds: a whole item's copy visits its kind and then its box's or
+// glue's, and the two visits cost more than the copy (some 80 instructions
+// an item where the copy of a word's handles is some 30).
+[[gnu::always_inline]] inline items cons_copied(const knuth& k, items&& out) {
+  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+    if (const auto* w = std::get_if<box_alt::word>(&b->b))
+      return cons_made([w] { return knuth(std::in_place_type<knuth_alt::box>, *w); }, std::move(out));
+    if (const auto* w = std::get_if<box_alt::non_word>(&b->b))
+      return cons_made([w] { return knuth(std::in_place_type<knuth_alt::box>, *w); }, std::move(out));
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (const auto* s = std::get_if<glue_alt::glue>(&g->g))
+      return cons_made([s, g] { return knuth(std::in_place_type<knuth_alt::glue>, *s, g->cost); }, std::move(out));
+  }
+  return cons_taking(k, std::move(out));
+}
+
+}  // namespace
+
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // Every chosen line is finished once (a line that total fit made early
   // is finished again at the end when the page state's fonts or page
@@ -477,7 +499,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   const bool any_joined =
       std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
   if (!any_joined) {
-    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_taking(*v.order[p->from], std::move(out));
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_copied(*v.order[p->from], std::move(out));
   } else {
     // Joined words are mapped in reading order, as they always were; then
     // the line goes into its cells from the end as above, its other items
@@ -497,7 +519,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     std::size_t next = made.size();
     auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
-      out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
+      out = p->to - p->from == 1 ? cons_copied(*v.order[p->from], std::move(out))
                                   : cons_made(joined_item, std::move(out));
     made.clear();
     made_scratch = std::move(made);

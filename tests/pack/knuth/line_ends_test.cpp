@@ -295,6 +295,18 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   }
 }
 
+// A finished line's items are the line's own, every field kept: words,
+// other text and spaces (copied by their kinds) with their costs, and the
+// items copied whole around them.
+TEST(LineEnds, FinishedLinesKeepEveryFieldOfTheirItems) {
+  fixed_measurer m;
+  knuth costly = real_word("ab", 6);
+  std::get<box_alt::word>(std::get<knuth_alt::box>(costly).b).hyphenation_cost = 7;
+  const std::vector<knuth> line = {open(1.5),  costly,      glue(3, 1.5, 1, 2.5), word("cd", 4),
+                                   hard(3),    real_word("e"), glue(2, 1, 0.5, 1.25), word("f")};
+  EXPECT_EQ(finish_line(2, m, reverse(list(line))), list(line));
+}
+
 TEST(LineEnds, LeadingDiscardables) {
   knuth g = glue(), w = word("x"), o = open();
   EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));
