@@ -411,10 +411,22 @@ void make_parts(finished_view& v, bool at_start) {
   finished_view::part* const out = v.parts.data();
   std::size_t i = 0, count = 0;
   finished_view::part p;
-  while (next_part_by(
-      size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
-      [o](std::size_t x) { return word_like(*o[x]); }, [o](std::size_t x) { return is_joinable_seam(*o[x]); }))
+  // The line's leading items and its first part that stays.
+  while (at_start && next_part_by(
+                         size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
+                         [o](std::size_t x) { return word_like(*o[x]); },
+                         [o](std::size_t x) { return is_joinable_seam(*o[x]); }))
     out[count++] = p;
+  // The rest, cut as next_part_by cuts it once the start is behind (and
+  // as measure_parts' rest loop does): the test of the start at every
+  // part was a third of the cut.
+  while (i < size) {
+    std::size_t j = i + 1;
+    if (word_like(*o[i]))
+      while (j + 1 < size && is_joinable_seam(*o[j]) && word_like(*o[j + 1])) j += 2;
+    out[count++] = {i, j};
+    i = j;
+  }
   v.parts.resize(count);
 }
 
@@ -1175,9 +1187,10 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // word's width are measure_parts' own, written out again on purpose: shared
 // through functions they made this, the walk's commonest measure, dearer
 // (some 7% when tried). The cut stands also in next_part_by, in
-// measure_parts' rest loop and in extend_from's loop, the front's place in
-// measure_parts' settle search and extend_from's settle_word, the start's
-// reading in extend_from, and the joined width in add_run and extend_from;
+// measure_parts' and make_parts' rest loops and in extend_from's loop, the
+// front's place in measure_parts' settle search and extend_from's
+// settle_word, the start's reading in extend_from, and the joined width in
+// add_run and extend_from;
 // the settled pass over its commonest lines stands again in
 // measure_settled_step (line_ends.h), inline where total fit weighs its
 // lines: a change to one is a change to all.
