@@ -391,13 +391,6 @@ inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finis
   return false;
 }
 
-inline bool next_part(const std::vector<const knuth*>& order, std::size_t& i, bool& at_start,
-                      finished_view::part& p) {
-  return next_part_by(
-      order.size(), i, at_start, p, [&](std::size_t x) { return leading_kind(*order[x]); },
-      [&](std::size_t x) { return word_like(*order[x]); }, [&](std::size_t x) { return is_joinable_seam(*order[x]); });
-}
-
 // The same over the records of the items.
 inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i, bool& at_start,
                       finished_view::part& p) {
@@ -407,38 +400,101 @@ inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i,
 }
 
 void make_parts(finished_view& v, bool at_start) {
-  v.parts.clear();
-  std::size_t i = 0;
+  // The order read once, into locals, and the parts written in place (a
+  // line has at most a part an item; resizing clears only the slots a line
+  // with more parts than the last adds): pushing each part could grow the
+  // parts, a call out after which the order's pointers were read again,
+  // which cost more than the cut itself.
+  const knuth* const* const o = v.order.data();
+  const std::size_t size = v.order.size();
+  v.parts.resize(size);
+  finished_view::part* const out = v.parts.data();
+  std::size_t i = 0, count = 0;
   finished_view::part p;
-  while (next_part(v.order, i, at_start, p)) v.parts.push_back(p);
+  // The line's leading items and its first part that stays.
+  while (at_start && next_part_by(
+                         size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
+                         [o](std::size_t x) { return word_like(*o[x]); },
+                         [o](std::size_t x) { return is_joinable_seam(*o[x]); }))
+    out[count++] = p;
+  // The rest, cut as next_part_by cuts it once the start is behind (and
+  // as measure_parts' rest loop does): the test of the start at every
+  // part was a third of the cut.
+  while (i < size) {
+    std::size_t j = i + 1;
+    if (word_like(*o[i]))
+      while (j + 1 < size && is_joinable_seam(*o[j]) && word_like(*o[j + 1])) j += 2;
+    out[count++] = {i, j};
+    i = j;
+  }
+  v.parts.resize(count);
 }
+
+// Lines of up to this many items are viewed by their count (every line a
+// walk makes or measures); a line given without one is read to its end.
+constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
 }  // namespace
 
 void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
-  // Written in place, grown by doubling when full: a line finished is some
-  // forty items, and a push for each tested the room and the count anew.
-  // Resizing clears every slot it adds, so the start is this line's first
-  // room, never the capacity a long line left: that cleared the longest
-  // line's length for every short line after it.
-  std::vector<const knuth*>& lf = v.latest_first;
-  lf.resize(std::min<std::size_t>(count, 64));
+  std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
-  for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
-    if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
-    lf[got++] = &*it;
+  if (count <= k_counted_room) {
+    // The line's length is known: its items go straight into reading
+    // order from the back, with no list of them latest first to turn
+    // round after (a line finished is some forty items, and the turn
+    // cost as much as the fill). Resizing clears only the slots a longer
+    // line adds.
+    order.resize(count);
+    const knuth** const o = order.data();
+    const knuth** q = o + count;
+    for (auto it = line_reversed.begin(), end = line_reversed.end(); q != o && it != end; ++it) *--q = &*it;
+    got = static_cast<std::size_t>(o + count - q);
+    if (got < count) order.erase(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count - got));
+  } else {
+    // Written in place, grown by doubling when full: a push for each
+    // tested the room and the count anew. The start is this line's first
+    // room, never the capacity a long line left.
+    std::vector<const knuth*>& lf = v.latest_first;
+    lf.resize(64);
+    for (auto it = line_reversed.begin(); got < count && it != line_reversed.end(); ++it) {
+      if (got == lf.size()) lf.resize(std::min(count - got, got) + got);
+      lf[got++] = &*it;
+    }
+    order.assign(lf.rbegin() + static_cast<std::ptrdiff_t>(lf.size() - got), lf.rend());
   }
-  lf.resize(got);
+  // The trailing scan reads the order from its back, latest first.
+  using back = std::reverse_iterator<const knuth* const*>;
+  const knuth* const* const o = order.data();
   v.kept.clear();
-  const deref_it<> first{v.latest_first.data()};
-  const deref_it<> last{v.latest_first.data() + v.latest_first.size()};
-  const std::size_t scanned = trim_scan(first, last, v.kept);
+  const std::size_t scanned = trim_scan(deref_it<back>{back(o + got)}, deref_it<back>{back(o)}, v.kept);
   // Reading order: the untouched items, then the kept end.
-  v.order.assign(v.latest_first.rbegin(), v.latest_first.rend() - static_cast<std::ptrdiff_t>(scanned));
-  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) v.order.push_back(&*it);
+  order.resize(got - scanned);
+  for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) order.push_back(&*it);
   make_parts(v, true);
 }
 
+namespace {
+
+// An item of a finished line copied into its cell, in front of `out`.
+// Words and spaces, nearly every item a line holds, are copied as their
+// own kinds: a whole item's copy visits its kind and then its box's or
+// glue's, and the two visits cost more than the copy (some 80 instructions
+// an item where the copy of a word's handles is some 30).
+[[gnu::always_inline]] inline items cons_copied(const knuth& k, items&& out) {
+  if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
+    if (const auto* w = std::get_if<box_alt::word>(&b->b))
+      return cons_made([w] { return knuth(std::in_place_type<knuth_alt::box>, *w); }, std::move(out));
+    if (const auto* w = std::get_if<box_alt::non_word>(&b->b))
+      return cons_made([w] { return knuth(std::in_place_type<knuth_alt::box>, *w); }, std::move(out));
+  } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
+    if (const auto* s = std::get_if<glue_alt::glue>(&g->g))
+      return cons_made([s, g] { return knuth(std::in_place_type<knuth_alt::glue>, *s, g->cost); }, std::move(out));
+  }
+  return cons_taking(k, std::move(out));
+}
+
+}  // namespace
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // Every chosen line is finished once (a line that total fit made early
@@ -455,7 +511,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   const bool any_joined =
       std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
   if (!any_joined) {
-    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_taking(*v.order[p->from], std::move(out));
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_copied(*v.order[p->from], std::move(out));
   } else {
     // Joined words are mapped in reading order, as they always were; then
     // the line goes into its cells from the end as above, its other items
@@ -475,7 +531,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
     std::size_t next = made.size();
     auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
     for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
-      out = p->to - p->from == 1 ? cons_taking(*v.order[p->from], std::move(out))
+      out = p->to - p->from == 1 ? cons_copied(*v.order[p->from], std::move(out))
                                   : cons_made(joined_item, std::move(out));
     made.clear();
     made_scratch = std::move(made);
@@ -1131,9 +1187,10 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // word's width are measure_parts' own, written out again on purpose: shared
 // through functions they made this, the walk's commonest measure, dearer
 // (some 7% when tried). The cut stands also in next_part_by, in
-// measure_parts' rest loop and in extend_from's loop, the front's place in
-// measure_parts' settle search and extend_from's settle_word, the start's
-// reading in extend_from, and the joined width in add_run and extend_from;
+// measure_parts' and make_parts' rest loops and in extend_from's loop, the
+// front's place in measure_parts' settle search and extend_from's
+// settle_word, the start's reading in extend_from, and the joined width in
+// add_run and extend_from;
 // the settled pass over its commonest lines stands again in
 // measure_settled_step (line_ends.h), inline where total fit weighs its
 // lines: a change to one is a change to all.

@@ -295,6 +295,50 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   }
 }
 
+// A finished line's items are the line's own, every field kept: words,
+// other text and spaces (copied by their kinds) with their costs, and the
+// items copied whole around them.
+TEST(LineEnds, FinishedLinesKeepEveryFieldOfTheirItems) {
+  fixed_measurer m;
+  knuth costly = real_word("ab", 6);
+  std::get<box_alt::word>(std::get<knuth_alt::box>(costly).b).hyphenation_cost = 7;
+  const std::vector<knuth> line = {open(1.5),  costly,      glue(3, 1.5, 1, 2.5), word("cd", 4),
+                                   hard(3),    real_word("e"), glue(2, 1, 0.5, 1.25), word("f")};
+  EXPECT_EQ(finish_line(2, m, reverse(list(line))), list(line));
+}
+
+// A finished line joins a word's pieces only across seams with a piece on
+// both sides: a soft hyphen or a wrap opportunity followed by a space, an
+// element's open or nothing stays an item of its own, also after pieces
+// joined before it and after the line's start.
+TEST(LineEnds, FinishedLinesJoinOnlyPiecesOnBothSidesOfASeam) {
+  fixed_measurer m;
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const knuth a = word("a"), b = word("b"), c = word("c"), d = word("d");
+  auto shape = [](const items& line) {
+    std::string out;
+    for (const knuth& k : line) {
+      if (!out.empty()) out += ' ';
+      if (const auto* t = word_text(k)) for (char32_t ch : t->str()) out += static_cast<char>(ch);
+      else if (is_joinable_seam(k)) out += std::holds_alternative<knuth_alt::penalty>(k) ? "-" : "/";
+      else if (std::holds_alternative<knuth_alt::glue>(k)) out += "_";
+      else out += box_as<box_alt::open>(k) ? "<" : "?";
+    }
+    return out;
+  };
+  const struct {
+    std::vector<knuth> line;
+    const char* want;
+  } rows[] = {
+      {{a, soft(), b}, "ab"},
+      {{a, wrap, open(), b}, "a / < b"},
+      {{a, soft(), glue(), b}, "a - _ b"},
+      {{a, soft(), b, wrap, c, soft(), open(), d}, "abc - < d"},
+      {{open(), a, wrap, b, glue(), c, soft(), glue(), d}, "< ab _ c - _ d"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(shape(finish_line(2, m, reverse(list(r.line)))), r.want) << r.want;
+}
+
 TEST(LineEnds, LeadingDiscardables) {
   knuth g = glue(), w = word("x"), o = open();
   EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));
