@@ -141,8 +141,28 @@ std::pair<double, double> corner_radii(const css::box::radius& r, double W, doub
   return {spread_radius(resolve(r.horizontal_r, W), spread), spread_radius(resolve(r.vertical_r, H), spread)};
 }
 
+namespace {
+
+// Whether every corner has one radius of a zero length or percentage, and
+// with it no arc: such a radius comes out 0 whatever the box's size and the
+// spread (a NaN size or spread included: the radius is then clamped to 0),
+// and is still 0 after the shrinking in corner_arcs.
+bool all_square(const css::box::borders& b) {
+  for (const css::box::radius* r : {&b.borders_border_top_left_radius, &b.borders_border_top_right_radius,
+                                    &b.borders_border_bottom_right_radius, &b.borders_border_bottom_left_radius})
+    if (!css::box::radius_is_zero(*r)) return false;
+  return true;
+}
+
+}  // namespace
+
 std::array<std::optional<ellipse::c_curve>, 4> corner_arcs(const css::box::borders& b, const corners& o, double W,
                                                            double H, double spread, const corners& i) {
+  // Nearly every box has square corners, and a bordered one asks for its
+  // arcs once for each of the rectangles its sides are drawn between. A
+  // corner with a radius 0 gets no arc below however its other radius
+  // shrinks the others, so when every corner has one, none is worked out.
+  if (all_square(b)) return {};
   auto [gx, gy] = corner_radii(b.borders_border_top_left_radius, W, H, spread);
   auto [lx, ly] = corner_radii(b.borders_border_top_right_radius, W, H, spread);
   auto [mx, my] = corner_radii(b.borders_border_bottom_right_radius, W, H, spread);

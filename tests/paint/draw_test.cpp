@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "paint/draw.h"
 #include "support.h"
 
@@ -95,6 +97,35 @@ TEST(Draw, CornerRadii) {
   ASSERT_TRUE(inner[0]);
   EXPECT_EQ(inner[0]->start, (matrix::point{4, 90}));
   EXPECT_EQ(inner[0]->end, (matrix::point{10, 96}));
+}
+
+TEST(Draw, SquareCornersHaveNoArcs) {
+  // A corner with a radius 0 has no arc whatever the size and spread, a
+  // NaN size or spread included; but while another corner has both radii,
+  // the square one still shrinks it along the side they share.
+  const corners outer = box(0, 100, 100, 100);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct square_case {
+    css::box::radius r;
+    double size, spread;
+  };
+  for (const auto& [r, size, spread] : {square_case{len(0, 0), 100, 0}, square_case{len(-0.0, 0), 100, 5},
+                                        square_case{pct(0), nan, 0}, square_case{pct(0), 100, nan},
+                                        square_case{{css::box::radius_length{0}, css::box::radius_percent{0}}, 100, -3},
+                                        square_case{len(80, 0), 100, 10}, square_case{{css::box::radius_percent{30},
+                                                                                        css::box::radius_length{0}},
+                                                                                       nan, 0}}) {
+    const auto arcs = corner_arcs(radii(r), outer, size, size, spread, outer);
+    EXPECT_FALSE(arcs[0] || arcs[1] || arcs[2] || arcs[3]);
+  }
+  css::box::borders b;
+  b.borders_border_top_left_radius = len(80, 0);
+  b.borders_border_top_right_radius = len(80, 80);
+  const auto arcs = corner_arcs(b, outer, 100, 100, 0, outer);
+  EXPECT_FALSE(arcs[0]);
+  ASSERT_TRUE(arcs[1]);
+  EXPECT_EQ(arcs[1]->start, (matrix::point{50, 100}));
+  EXPECT_EQ(arcs[1]->end, (matrix::point{100, 50}));
 }
 
 TEST(Draw, RoundedRectangles) {
