@@ -87,7 +87,10 @@ struct found_line {
   std::vector<parabox> floats;
   std::optional<parabox> box;
   std::int64_t hyphens = 0;
-  std::vector<knuth::knuth> open_tags;
+  // None when the line leaves the open tags it started with: most lines
+  // close no element they did not open, and the caller's stay as they are
+  // rather than being copied here and moved back.
+  std::optional<std::vector<knuth::knuth>> open_tags;
   items rest;
   best_fit::badness::maybe_line_cache cache;
   page_info pi;
@@ -125,7 +128,6 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   f.cache = std::move(r.cache);
   if (!bo.result->line) {
     f.hyphens = hyphens;
-    f.open_tags = open_tags;
     f.rest = std::move(bo.remaining);
     f.pi = std::move(bo.pi);
     f.areas = std::move(bo.areas);
@@ -155,7 +157,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   const bool continued = set.result->has_value() || !set.open_tags.empty();
   f.box = std::move(*set.result);
   f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
-  f.open_tags = continued ? std::move(set.open_tags) : open_tags;
+  if (continued) f.open_tags = std::move(set.open_tags);
   f.rest = std::move(after);
   f.pi = std::move(set.pi);
   f.areas = std::move(set.areas);
@@ -368,7 +370,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     out.pi = std::move(f->pi);
     out.areas = std::move(f->areas);
     out.cache = std::move(f->cache);
-    out.open_tags = std::move(f->open_tags);
+    if (f->open_tags) out.open_tags = std::move(*f->open_tags);
     cur.para = std::move(f->rest);
     if (f->box) {
       if (cur.budget) --*cur.budget;
@@ -383,36 +385,51 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,
                                 real container_width, const items& line) {
   outflows_out out{pi, {}, false};
-  out.items.reserve(static_cast<std::size_t>(std::distance(line.begin(), line.end())));
   const bool r = dir == css::box::direction::rtl;
   const areas::area& c = a.container;
+  // The widths are summed only to place out-of-flow blocks: a line without
+  // one asks none of its items for theirs.
+  const bool outflows = std::any_of(line.begin(), line.end(), knuth::is_outflow_inline_block);
   real x = 0;
   knuth::eval_in ein{n, used_height, dir, container_width};
-  bool leading = true;
-  for (items it = line; !it.empty(); it = it.tail()) {
-    const knuth::knuth& k = it.head();
-    if (knuth::is_outflow_inline_block(k)) {
-      const real at = r ? c.right - x : c.left + x;
-      out.pi = pack_outflow(used_height, dir, out.pi, a, container_width, at, k).pi;
+  // The line is read in place, `line` holding its cells, so that walking
+  // it counts no cell up and down. Measured items are copied only once an
+  // item after them is evaluated or placed, as cells link only forward:
+  // the measured run that ends the line (most of it, after an early
+  // counter or tooltip) and the rest an evaluation rewrote go on as the
+  // line's own cells. Evaluated items move straight into their cells.
+  knuth::plist_builder<knuth::knuth> made;
+  knuth::plist_borrowed<knuth::knuth> at(line);
+  knuth::plist_borrowed<knuth::knuth> kept = at;  // the first measured item not yet copied
+  const auto copy_kept = [&] {
+    for (; !kept.same(at); kept.pop_front()) made.push_back(kept.head());
+  };
+  for (; !at.empty(); at.pop_front()) {
+    const knuth::knuth& k = at.head();
+    if (outflows && knuth::is_outflow_inline_block(k)) {
+      copy_kept();
+      kept.pop_front();
+      const real left_at = r ? c.right - x : c.left + x;
+      out.pi = pack_outflow(used_height, dir, out.pi, a, container_width, left_at, k).pi;
       continue;
     }
-    leading = false;
     if (already_measured(k)) {
-      x += knuth::item_width_in_line(k);
-      out.items.push_back(k);
+      if (outflows) x += knuth::item_width_in_line(k);
       continue;
     }
-    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, k, it.tail());
+    copy_kept();
+    kept.pop_front();
+    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, k, kept.list());
     if (ev.ev.pi) out.pi = std::move(*ev.ev.pi);
-    x += knuth::item_width_in_line(ev.ev.item);
-    out.items.push_back(std::move(ev.ev.item));
+    if (outflows) x += knuth::item_width_in_line(ev.ev.item);
+    made.push_back(std::move(ev.ev.item));
     if (ev.changed()) {
       out.changed = true;
-      for (const knuth::knuth& rest : *ev.rewritten) out.items.push_back(rest);
+      out.items = made.take_onto(std::move(*ev.rewritten));
       return out;
     }
   }
-  (void)leading;
+  out.items = made.take_onto(kept.list());
   return out;
 }
 
@@ -465,7 +482,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     std::optional<outflows_out> ev;
     if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content));
     const page_info& line_pi = as_broken ? *pi : ev->pi;
-    items evaluated = as_broken ? l.line_content : knuth::from_vector(std::move(ev->items));
+    items evaluated = as_broken ? l.line_content : std::move(ev->items);
     if (!as_broken) m = knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);

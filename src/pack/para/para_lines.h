@@ -158,10 +158,12 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
                                                  const page_info& pi, const areas::areas& a, const items& para,
                                                  shared_lines lines);
 
-// A total-fit line's items evaluated, its out-of-flow blocks placed.
+// A total-fit line's items evaluated, its out-of-flow blocks placed. The
+// items may share cells with the line's: the measured ones after the last
+// item evaluated or placed, and the rest a changed item rewrote.
 struct outflows_out {
   page_info pi;
-  std::vector<knuth::knuth> items;
+  knuth::items items;
   bool changed = false;
 };
 outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,

@@ -22,6 +22,7 @@
 #include "css/style/style.h"
 #include "pack/block/minmax.h"
 #include "pack/block/stages.h"
+#include "pack/block/static_pos.h"
 #include "hyph/hyph.h"
 #include "para_fixture.h"
 #include "styled_para.h"
@@ -266,14 +267,102 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
   for (const bool change : {false, true}) {
     seen.clear();
     change_at_footnote = change;
+    const k::items list = k::from_vector(line);
     const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100),
-                                              area(100, 100), 100, k::from_vector(line));
+                                              area(100, 100), 100, list);
     EXPECT_EQ(seen, (std::vector<std::string>{"glue", "first", "footnote"})) << change;
     EXPECT_EQ(r.changed, change);
-    ASSERT_EQ(r.items.size(), line.size());
-    EXPECT_EQ(r.items[0], line[0]);
-    EXPECT_EQ(k::box_as<k::box_alt::non_word>(r.items[2])->t.width, 99);
-    EXPECT_EQ(r.items[4], line[4]);  // measured, or handed on as it was after a change
+    const std::vector<k::knuth> got = k::to_vector(r.items);
+    ASSERT_EQ(got.size(), line.size());
+    EXPECT_EQ(got[0], line[0]);
+    EXPECT_EQ(k::box_as<k::box_alt::non_word>(got[2])->t.width, 99);
+    EXPECT_EQ(got[4], line[4]);  // measured, or handed on as it was after a change
+    EXPECT_TRUE(drop_items(r.items, 4).same(drop_items(list, 4))) << change;  // and not copied
+  }
+}
+
+// An evaluation that gives every glue a width of 7 and any other item back
+// as it came.
+void evaluate_glue_as_seven_wide(bench& b) {
+  b.sv.scan.eval = [](const k::eval_in&, const page_info&, const k::knuth& item, const k::items&) {
+    k::knuth out = item;
+    if (std::holds_alternative<k::knuth_alt::glue>(item)) out = test::items::glue(7);
+    return line_scan::eval_result{{out, std::nullopt}, std::nullopt};
+  };
+}
+
+// An evaluated line takes the evaluations in order and keeps the measured
+// items between them; those after the last evaluation (all of a line with
+// none) stay the line's own cells rather than copies.
+TEST(ParagraphPacking, TotalFitLineEvaluatedKeepsItsMeasuredEndShared) {
+  bench b;
+  evaluate_glue_as_seven_wide(b);
+  const k::knuth a = test::items::word("a"), bb = test::items::word("bb"), gap = test::items::glue();
+  const k::knuth evaluated_gap = test::items::glue(7);
+  struct row {
+    std::vector<k::knuth> line;
+    std::size_t shared_from;  // the items from here on are the line's own cells
+  } rows[] = {
+      {{a, bb, a}, 0},
+      {{gap, a, bb}, 1},
+      {{a, gap, bb}, 2},
+      {{a, bb, gap}, 3},
+      {{a, gap, bb, gap, a, bb}, 4},
+      {{gap, gap}, 2},
+      {{}, 0},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const k::items line = k::from_vector(rows[i].line);
+    const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100),
+                                              area(100, 100), 100, line);
+    std::vector<k::knuth> want = rows[i].line;
+    for (k::knuth& x : want)
+      if (x == gap) x = evaluated_gap;
+    EXPECT_EQ(k::to_vector(r.items), want) << "line " << i;
+    EXPECT_FALSE(r.changed) << "line " << i;
+    const auto from = static_cast<std::int64_t>(rows[i].shared_from);
+    EXPECT_TRUE(drop_items(r.items, from).same(drop_items(line, from))) << "line " << i;
+  }
+}
+
+// A positioned block met in an evaluated line stands where the items
+// before it end, measured and evaluated alike, from the side the line
+// starts on; it leaves the line's items.
+TEST(ParagraphPacking, TotalFitLinePlacesPositionedBlocksAfterWhatPrecedes) {
+  bench b;
+  evaluate_glue_as_seven_wide(b);
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  st->position = css::box::position_absolute{};
+  prepack::block blk;
+  blk.block_style = style_ref(css::style::style_ptr(st));
+  k::box_alt::inline_block ib;
+  ib.block = shared<prepack::block>(blk);
+  ib.block_style = blk.block_style;
+  const k::knuth positioned = k::make_box(ib);
+  const k::knuth a = test::items::word("a"), bb = test::items::word("bb"), gap = test::items::glue();
+  const double wa = k::item_width_in_line(a), wbb = k::item_width_in_line(bb);
+  struct row {
+    std::vector<k::knuth> line;
+    double offset;  // from the line's start side
+  } rows[] = {
+      {{positioned, a, gap, bb}, 0},
+      {{a, bb, positioned, gap}, wa + wbb},
+      {{a, gap, bb, positioned}, wa + 7 + wbb},
+  };
+  for (const auto dir : {css::box::direction::ltr, css::box::direction::rtl}) {
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+      const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, dir, page(100),
+                                                areas::from_area(areas::area{500, 0, 10, 90}), 80,
+                                                k::from_vector(rows[i].line));
+      const auto placed = rlist::to_list(r.pi.accum->abs_blocks);
+      ASSERT_EQ(placed.size(), 1u) << i;
+      EXPECT_EQ(placed[0].pos.ptr()->x, dir == css::box::direction::ltr ? 10 + rows[i].offset : 90 - rows[i].offset)
+          << i;
+      std::vector<k::knuth> want;
+      for (const k::knuth& x : rows[i].line)
+        if (!(x == positioned)) want.push_back(x == gap ? test::items::glue(7) : x);
+      EXPECT_EQ(k::to_vector(r.items), want) << i;
+    }
   }
 }
 
