@@ -7,7 +7,6 @@
 // look-ups for code points up to U+2FFFF without variation flags.
 #include <atomic>
 #include <bit>
-#include <cassert>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -78,8 +77,9 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
 inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const shaped_text_memo& memo,
                                        const font_req_ref& req, bool vertical, std::u32string_view text,
                                        double size) {
-  // The probe here and the whole way's must read the one memo.
-  assert(&memo == &text_memo(f));
+  // `memo` is not checked against text_memo(f) here: that was a call into
+  // the font context at every probe, and the one caller that passes its
+  // own (font_measurer) finds it from the same fonts when it is made.
   if (req && text.size() <= shaped_text_memo::max_text &&
       !stage_clock::recording_on.load(std::memory_order_relaxed)) [[likely]] {
     const auto key = shaped_text_memo::key_of(req.get(), vertical, text);

@@ -63,10 +63,23 @@ class joined_memo {
     const void* req = nullptr;
     std::uint64_t generation = 0;  // of the shaped-text memo
     std::uint64_t size = 0, letter_spacing = 0;  // bit patterns
-    std::uint32_t count = 0;  // pieces
-    bool vertical = false;
+    // The pieces' count times two, plus one when vertical: one word, so a
+    // probe compares one field for both.
+    std::uint64_t form = 0;
+    std::size_t count() const { return static_cast<std::size_t>(form >> 1); }
+    bool vertical() const { return (form & 1) != 0; }
     friend bool operator==(const head&, const head&) = default;
   };
+  static head head_of(const fonts::shaped_text_memo& memo, const req_ref& req, const css::style::style& style,
+                      bool vertical, std::size_t count) {
+    head h;
+    h.req = req.ptr().get();
+    h.generation = memo.generation();
+    h.size = bits(util::font_size(style));
+    h.letter_spacing = bits(util::letter_spacing(style));
+    h.form = (static_cast<std::uint64_t>(count) << 1) | (vertical ? 1 : 0);
+    return h;
+  }
   static std::uint64_t hash_of(const head& h, std::span<const shared_text* const> pieces) {
     constexpr std::uint64_t mul = 0x9E3779B97F4A7C15ull;
     std::uint64_t x = (reinterpret_cast<std::uintptr_t>(h.req) ^ h.size) * mul;
@@ -120,7 +133,7 @@ class joined_memo {
   struct entry {
     std::uint64_t hash = 0;
     head h;
-    std::array<const void*, max_pieces> texts{};  // the first h.count
+    std::array<const void*, max_pieces> texts{};  // the first h.count()
     real advance = 0;
     std::weak_ptr<const fonts::font_req> req;
   };
@@ -191,18 +204,21 @@ bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* re
 
 // A joined advance the memo does not know, mapped and kept where it may be.
 // Out of line: the probe before it, which nearly every call ends in, stays
-// small.
+// small. The key is made again here from the arguments rather than handed
+// over, so that the probe's key never has to be stored for the call (a
+// miss is one call in fifty).
 [[gnu::noinline]] real measure_joined(const text_measurer& m, const fonts::shaped_text_memo& shaped,
-                                      const joined_memo::head& h, std::uint64_t hash, const req_ref& req,
-                                      const css::style::style& style, css::box::direction dir,
+                                      const req_ref& req, const css::style::style& style, css::box::direction dir,
                                       css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                                       std::u32string& scratch) {
+  const joined_memo::head h =
+      joined_memo::head_of(shaped, req, style, wm != css::box::writing_mode::horizontal, pieces.size());
   const real advance = m.text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
   // Mapping may have emptied the memo (grown too large): the key's
   // generation is then already dead, and keeping it would only waste room.
   if (shaped.generation() == h.generation &&
-      shaped_keeps(shaped, req.ptr().get(), h.vertical, scratch, util::font_size(style)))
-    thread_joined_memo().add(h, pieces, hash, req, advance);
+      shaped_keeps(shaped, req.ptr().get(), h.vertical(), scratch, util::font_size(style)))
+    thread_joined_memo().add(h, pieces, joined_memo::hash_of(h, pieces), req, advance);
   return advance;
 }
 
@@ -268,20 +284,12 @@ real font_measurer::joined_advance(const req_ref& req, const css::style::style& 
   // leaves it to.
   if (!req || pieces.size() > joined_memo::max_pieces || stage_clock::recording_on.load(std::memory_order_relaxed))
     return text_measurer::joined_advance(req, style, dir, wm, pieces, scratch);
-  const bool vertical = wm != css::box::writing_mode::horizontal;
-  const double size = util::font_size(style);
   // No direction in the key: map ignores it, so the advance cannot differ
   // by it. A map that read the direction would need it here too.
-  joined_memo::head h;
-  h.req = req.ptr().get();
-  h.generation = memo_.generation();
-  h.size = bits(size);
-  h.letter_spacing = bits(util::letter_spacing(style));
-  h.count = static_cast<std::uint32_t>(pieces.size());
-  h.vertical = vertical;
-  const std::uint64_t hash = joined_memo::hash_of(h, pieces);
-  if (const real* known = thread_joined_memo().find(h, pieces, hash)) return *known;
-  return measure_joined(*this, memo_, h, hash, req, style, dir, wm, pieces, scratch);
+  const joined_memo::head h =
+      joined_memo::head_of(memo_, req, style, wm != css::box::writing_mode::horizontal, pieces.size());
+  if (const real* known = thread_joined_memo().find(h, pieces, joined_memo::hash_of(h, pieces))) return *known;
+  return measure_joined(*this, memo_, req, style, dir, wm, pieces, scratch);
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
