@@ -632,32 +632,29 @@ plain_counts glue_totals(const std::vector<piece>& ps, real& stretch, real& shri
   return n;
 }
 
-void apply_adjustment(std::vector<piece>& ps, std::optional<real> ratio, real& offset) {
-  for (piece& p : ps) {
-    if (p.k == pk::span) {
-      p.span->head.spanbox_x += offset;
-      if (offset == 0 && !ratio) continue;
-      const real before = offset;
-      apply_adjustment(p.span->kids, ratio, offset);
-      p.span->head.spanbox_w += offset - before;
-      continue;
-    }
-    p.x += offset;
-    if (p.k == pk::glue && ratio) {
-      const real r = *ratio;
-      const real change = r > 0 ? r * p.stretch : r < 0 ? r * p.shrink : 0;
-      p.w += change;
-      offset += change;
-    }
+// How a plain line moves as combine_plain reads it: every piece right by
+// the running offset, which each glue grows by what the ratio gives it.
+// Moving each piece as it is read spares a pass over the line before it;
+// the steps and their order are the general path's apply_adjustment.
+struct line_move {
+  bool on = false;  // off: set where it was placed, nothing moves
+  std::optional<real> ratio;
+  real offset = 0;
+  real x_of(const piece& p) const { return on ? real(p.x + offset) : p.x; }
+  // A glue piece passed: its width is read no more, so only the offset grows.
+  void pass_glue(const piece& p) {
+    if (!on || !ratio) return;
+    const real r = *ratio;
+    offset += r > 0 ? r * p.stretch : r < 0 ? r * p.shrink : 0;
   }
-}
+};
 
 // A run's box made where it stays, at the end of `out`: one moved into its
 // place costs more than filling it.
-void run_box(std::vector<spanbox>& out, const page_info& pi, const piece& p, real w, grapheme_view cs,
+void run_box(std::vector<spanbox>& out, const page_info& pi, real x, real w, grapheme_view cs,
              charsbox_lrspace space) {
   charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
-  c.charsbox_x = p.x;
+  c.charsbox_x = x;
   c.charsbox_w = w;
   c.charsbox_cs.items = std::move(cs);
   c.direction = css::box::direction::ltr;  // every plain piece is left to right
@@ -674,13 +671,14 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   return runs;
 }
 
-// combine_text over plain pieces, untagged and without word spacing: the
-// indent and the spaces go, every run becomes a box, under a ratio the runs
-// after the first join it as its segments until a span, and a span's pieces
-// combine inside it, into its own list. `counts`: what glue_totals counted
-// of the pieces; `out`: an empty list.
-void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& counts, std::vector<piece>& ps,
+// combine_text over plain pieces, untagged and without word spacing, as the
+// line moves by `mv`: the indent and the spaces go, every run becomes a
+// box, under a ratio the runs after the first join it as its segments until
+// a span, and a span's pieces combine inside it, into its own list.
+// `counts`: what glue_totals counted of the pieces; `out`: an empty list.
+void combine_plain(const page_info& pi, line_move& mv, const plain_counts& counts, std::vector<piece>& ps,
                    para_valign::open_boxes& out) {
+  const bool no_ratio = !mv.ratio;
   // The lists are made once at their size, not grown box by box: the line
   // box keeps them as they are.
   out.boxes.reserve(counts.spans + (no_ratio ? counts.runs : counts.stretches));
@@ -711,17 +709,35 @@ void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& count
     if (first.k == pk::span) {
       close_run();
       plain_span& sp = *first.span;
+      if (!mv.on) {
+        combine_plain(pi, mv, sp.kid_counts, sp.kids, sp.set);
+      } else {
+        sp.head.spanbox_x += mv.offset;
+        if (mv.offset == 0 && no_ratio) {
+          // Nothing inside moves or grows, and the offset stays as it is.
+          mv.on = false;
+          combine_plain(pi, mv, sp.kid_counts, sp.kids, sp.set);
+          mv.on = true;
+        } else {
+          const real before = mv.offset;
+          combine_plain(pi, mv, sp.kid_counts, sp.kids, sp.set);
+          sp.head.spanbox_w += mv.offset - before;
+        }
+      }
+      // Its own list is filled apart from ours: the head goes in once its
+      // width has taken what the glue inside gained.
       out.boxes.emplace_back(std::move(sp.head));
       out.kids.push_back(&sp.set);
-      combine_plain(pi, no_ratio, sp.kid_counts, sp.kids, sp.set);
       ++i;
       continue;
     }
     if (first.k != pk::text) {
+      if (first.k == pk::glue) mv.pass_glue(first);
       ++i;
       continue;
     }
     const std::size_t at = i;
+    const real first_x = mv.x_of(first);
     real w = first.w;
     std::size_t spaces = i + 1, next = i + 1;
     while (next < ps.size()) {
@@ -742,14 +758,14 @@ void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& count
     const grapheme_view* space = nullptr;
     if (!no_ratio) {
       const std::size_t from = i;
-      while (i < ps.size() && ps[i].k == pk::glue) ++i;
+      for (; i < ps.size() && ps[i].k == pk::glue; ++i) mv.pass_glue(ps[i]);
       space = first_with_graphemes(from, i, cs_at);
     }
     if (!space) space = first_with_graphemes(spaces, next, cs_at);
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out.boxes[open_run]);
-      open_extras.push_back(charsbox_content{first.x, grapheme_array{std::move(cs)}});
-      host.charsbox_w = first.x + w - host.charsbox_x;
+      open_extras.push_back(charsbox_content{first_x, grapheme_array{std::move(cs)}});
+      host.charsbox_w = first_x + w - host.charsbox_x;
       open_space = space;
       continue;
     }
@@ -757,10 +773,10 @@ void combine_plain(const page_info& pi, bool no_ratio, const plain_counts& count
     if (no_ratio) {
       charsbox_lrspace lr =
           space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
-      run_box(out.boxes, pi, first, w, std::move(cs), std::move(lr));
+      run_box(out.boxes, pi, first_x, w, std::move(cs), std::move(lr));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
-      run_box(out.boxes, pi, first, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
+      run_box(out.boxes, pi, first_x, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
       open_space = space;
       open_run = out.boxes.size() - 1;
       // The runs that will join it are counted, so their segments go
@@ -799,12 +815,12 @@ plain_place align_plain_line(const page_info& pi, const css::style::style& s, co
   real stretch = 0, shrink = 0;
   const plain_counts counts = glue_totals(ps, stretch, shrink);
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
-  real offset = pl.xpos - area.left;
+  line_move mv{false, pl.ratio, pl.xpos - area.left};
   // A line set where it was placed, as most ragged lines are, moves by a
   // zero that changes no position: every one was summed from the area's
   // edge, so none is a negative zero unless that edge is.
-  if (pl.ratio || offset != 0 || std::signbit(area.left)) apply_adjustment(ps, pl.ratio, offset);
-  combine_plain(pi, !pl.ratio, counts, ps, out);
+  mv.on = pl.ratio || mv.offset != 0 || std::signbit(area.left);
+  combine_plain(pi, mv, counts, ps, out);
   return {pl.xpos, pl.width};
 }
 

@@ -73,8 +73,8 @@ struct plain_place {
   real x = 0;      // where the line starts, on the page
   real width = 0;  // as aligned_line's
 };
-// The pieces are changed where they lie (trimmed, moved, stretched) and
-// are spent: a span's head moves into the result, so a line is set from
+// The pieces are changed where they lie (trimmed, a span's head moved and
+// stretched) and are spent: a span's head moves into the result, so a line is set from
 // its pieces once. The line's boxes go to `out`, whose spans' children
 // lie in the pieces' spans: it is read while the pieces live.
 plain_place align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,

@@ -736,7 +736,15 @@ struct metrics_memo final : canon::table_base {
     std::shared_ptr<const metrics> record;  // none in a free slot
   };
   kept_slots<slot, 16, 4> table;
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<metrics_memo>(*this); }
+  // The slot the last call gave: a paragraph's lines mostly ask for one
+  // value in a row, and nothing fills a slot between two calls, so it is
+  // the slot the table would find again.
+  const slot* last = nullptr;
+  std::unique_ptr<canon::table_base> clone() const override {
+    auto copy = std::make_unique<metrics_memo>(*this);
+    copy->last = nullptr;  // it points into this table
+    return copy;
+  }
   static bits bits_of(const metrics& m) {
     return {std::bit_cast<std::uint32_t>(m.up), std::bit_cast<std::uint32_t>(m.down),
             std::bit_cast<std::uint32_t>(m.gap), std::bit_cast<std::uint32_t>(m.underline_thick),
@@ -753,9 +761,12 @@ struct metrics_memo final : canon::table_base {
 
 held<metrics> shared_metrics(const metrics& m) {
   const metrics_memo::bits key = metrics_memo::bits_of(m);
-  const auto [slot, kept] = canon::side_table<metrics_memo>().table.find(
+  metrics_memo& memo = canon::side_table<metrics_memo>();
+  if (memo.last && memo.last->key == key) return held<metrics>(memo.last->record);
+  const auto [slot, kept] = memo.table.find(
       metrics_memo::hash_of(key), [&](const metrics_memo::slot& s) { return s.record && s.key == key; });
   if (!kept) *slot = {key, std::make_shared<const metrics>(m)};
+  memo.last = slot;
   return held<metrics>(slot->record);
 }
 
