@@ -235,6 +235,8 @@ using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
 class scan_rest {
  public:
   explicit scan_rest(const items& given) : at_(given) {}
+  // A temporary list would be freed while the scan still reads it.
+  scan_rest(items&&) = delete;
   scan_rest(const scan_rest&) = delete;
   scan_rest& operator=(const scan_rest&) = delete;
   bool empty() const { return at_.empty(); }

@@ -219,5 +219,21 @@ TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
   EXPECT_EQ(text_of(ff.remaining), "ddddeeee");
 }
 
+// Under break-word a word wider than the line is cut, and the line is set
+// again from its start: it holds the cut's first part alone.
+TEST(BestFit, AWordWiderThanTheLineIsCutUnderBreakWord) {
+  bench b;
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto t = *st->text;
+  t.overflow_wrap = css::text::overflow_wrap::break_word;
+  st->text = std::make_shared<const css::text::text_props>(t);
+  auto its = list({word("abcdefghij", 5, st), glue(), word("k")});
+  auto out = best_fit_line_with(with(b), args(st, 32), its, std::nullopt, page_info{}, area_of(32));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "abcdef");
+  EXPECT_LE(out.out.result->line->width, 32);
+  EXPECT_EQ(text_of(out.out.remaining), "ghijk");
+}
+
 }  // namespace
 }  // namespace zelvar::pack::best_fit

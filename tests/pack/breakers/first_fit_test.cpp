@@ -243,6 +243,49 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
   }
 }
 
+// The scan makes each break into a point it reuses. A point that held a
+// break inside a joining word, with its joiners, must give the line of the
+// break made over it next, whether that line has a seam or none.
+TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
+  bench b;
+  struct made {
+    line_scan::scan_state st;
+    kn::items before;
+    knuth c;
+    kn::break_type type;
+  };
+  const auto pack = [](const std::vector<knuth>& line) {
+    line_scan::scan_state st = line_scan::start_state(page_info{});
+    kn::items before;
+    for (const knuth& c : line) {
+      before = st.packed;
+      st = line_scan::pack_item(st, c, st.pi);
+    }
+    return made{st, before, line.back(), *kn::break_type_at(before, line.back())};
+  };
+  const made joined = pack({joining(U"\u0628\u0628"), soft()});
+  const kn::items joined_after = list({joining(U"\u062A\u062A"), forced()});
+  const struct {
+    const char* what;
+    std::vector<knuth> line;
+  } cases[] = {
+      {"a line without a seam", {word("ab"), glue(), word("cd"), glue()}},
+      {"a seam, and no joiner at the break", {joining(U"\u0628\u0628"), soft(), joining(U"\u062A\u062A"), glue()}},
+  };
+  for (const auto& c : cases) {
+    line_scan::break_point reused;
+    line_scan::make_break_into(b.sv, 2, joined.st, joined.before, joined.c, joined_after, joined.type, reused);
+    ASSERT_EQ(texts_of(line_scan::finished_line(b.sv, 2, reused)), U"\u0628\u0628\u200D") << "the fixture joins";
+    const made m = pack(c.line);
+    const kn::items after = list({word("ef")});
+    line_scan::make_break_into(b.sv, 2, m.st, m.before, m.c, after, m.type, reused);
+    auto fresh = line_scan::make_break(b.sv, 2, m.st, m.before, m.c, after, m.type);
+    const kn::items want = line_scan::finished_line(b.sv, 2, fresh);
+    EXPECT_EQ(texts_of(line_scan::finished_line(b.sv, 2, reused)), texts_of(want)) << c.what;
+    EXPECT_EQ(texts_of(line_scan::take_finished_line(b.sv, 2, reused)), texts_of(want)) << c.what;
+  }
+}
+
 // CPU time of this thread: wall time on a loaded machine says more about
 // the other processes than about the breaker.
 double thread_seconds() {
