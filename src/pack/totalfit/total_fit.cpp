@@ -2447,7 +2447,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
     // The sums read the records just made; before the first line is
     // measured there are none, and the item's own is made.
-    const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) {
+    // Inline at its two calls: out of line, it cost its call at every item.
+    const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) __attribute__((always_inline)) {
       if (const kn::item_record* r = kn::record_head(n, memo_, list)) push_sums(sums, s.index, *r);
       else push_sums(sums, s.index, kn::record_of(list.head()));
     };
