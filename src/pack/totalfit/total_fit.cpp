@@ -1480,7 +1480,8 @@ class walker {
   // The indent box of line n, or null.
   const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
   // `measured`, when given, is the line from r to end that the point
-  // builder measured: the head builder takes its measures over.
+  // builder measured: the head builder takes its measures over (in place,
+  // when the point builder measured it into `out`).
   built_line build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
                    const items& after, bool j1, const std::optional<double>& art, break_type t,
                    const built_line* measured = nullptr) const;
@@ -1700,13 +1701,14 @@ class walker {
   // The line from the head at the break the walk looks at: made over at
   // every break instead of made and dropped (a line's record is a good
   // part of what looking at a break costs when its line is only measured).
+  // An overfull head's lines from later points are made over it too: the
+  // one that fits is then the new head's line where it stands, not copied
+  // over from a slot of its own (the record was most of what taking it
+  // over cost, some 86 k times over the book). It is read as such only
+  // while `carried` (in run) is set, and build_into takes it only for the
+  // same line (start, count and break item), so a line left over can
+  // never stand for another.
   built_line head_line_;
-  // The line from a later point that an overfull head line hands on to the
-  // point that becomes the head: made over in place, as the head's is, at
-  // every point looked at, and read only while `carried` (in run) is set;
-  // build_into also takes it only for the same line (start, count and
-  // break item), so a slot left over can never stand for another line.
-  built_line carried_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_;
   mutable call_store<path_node> nodes_;
@@ -1833,7 +1835,7 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
         measured->line.last_knuth == &k) {
       // The same measures of the same line: only the joiner after it is the
       // head builder's own.
-      out = *measured;
+      if (measured != &out) out = *measured;
       out.line.art = art;
       out.line.testline_break_type = t;
       out.priced = false;
@@ -2328,7 +2330,6 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   checkpoint.active.release();
   lines_.release();
   head_line_.line.line = items{};
-  carried_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
   for (auto& t : memo_.records) t.top = items{};
@@ -2386,7 +2387,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
-  // Whether carried_line_ holds the line from the new head.
+  // Whether head_line_ holds the line from the new head.
   bool carried = false;
   // The page state before the item looked at, where the item moved it: one
   // for the whole walk, emptied at every item, since making an empty one
@@ -2446,7 +2447,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
     // The sums read the records just made; before the first line is
     // measured there are none, and the item's own is made.
-    const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) {
+    // Inline at its two calls: out of line, it cost its call at every item.
+    const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) __attribute__((always_inline)) {
       if (const kn::item_record* r = kn::record_head(n, memo_, list)) push_sums(sums, s.index, *r);
       else push_sums(sums, s.index, kn::record_of(list.head()));
     };
@@ -2499,7 +2501,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
       build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, *t,
-                 carried ? &carried_line_ : nullptr);
+                 carried ? &head_line : nullptr);
     };
     if (!head_overfull) build_head();
     carried = false;
@@ -2557,11 +2559,15 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // line from a third point exists, and lose the best breaking.)
     const fbp_ref second = s.active.size() > 1 ? s.active[1] : nullptr;
     std::size_t first_fit = 0;
+    // The lines from later points are made over the head's, which 11.4
+    // makes again if it comes to that.
     const bool j1 = head_line.joiner_before;
+    bool head_line_gone = head_overfull;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(carried_line_, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, *t);
-      if (!overfull_for(goal_, carried_line_.line.ratio)) {
+      build_into(head_line, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, *t);
+      head_line_gone = true;
+      if (!overfull_for(goal_, head_line.line.ratio)) {
         first_fit = i;
         carried = true;
       }
@@ -2607,7 +2613,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
-    if (head_overfull) build_head();
+    if (head_line_gone) build_head();
     price(head_line);
     test_line taken = head_line.line;
     bool j2 = head_line.joiner_after;

@@ -1166,6 +1166,43 @@ TEST(TotalFit, OverfullFromTheSumsOnlyWhereMeasuringSaysSo) {
   }
 }
 
+TEST(TotalFit, AnOverfullLineTakenIsTheHeadsOwn) {
+  // Where no line from the head or from any later point fits, the head's
+  // line is taken overfull, although the lines from the later points were
+  // weighed after it (over its slot, as it happens): every word must come
+  // out once, in order, each line holding the words from its own start.
+  const summed_and_made ops;
+  const std::vector<std::vector<std::string>> paras = {
+      {"aa", "bb", "cccccccccccccccccccccccc", "dd"},
+      {"aaaa", "bb", "cc", "dddddddddddddddddddddddddddd", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee", "ff", "gg"},
+      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "bb", "cc", "dd", "eeeeeeeeeeeeeeeeeeeeeeeeeeeeeee"},
+  };
+  for (const auto& words : paras) {
+    std::string all;
+    for (const auto& w : words) all += w;
+    for (const bool justify : {true, false}) {
+      for (const tf::item_ops* o : {&ops.summed, &ops.made}) {
+        const auto a = args_for(para_style(justify), paragraph(words), 100);
+        const auto r = tf::total_fit_from(*o, a, 0, 0);
+        const std::string where = words[0] + (justify ? " justified" : " ragged") + (o == &ops.made ? " made" : "");
+        std::string joined;
+        std::int64_t at = 0;
+        for (const auto& l : r.lines) {
+          EXPECT_EQ(l.start_index, at) << where;
+          at = l.end_index;
+          std::string text = items::text_of(l.line_content);
+          std::erase(text, ' ');
+          joined += text;
+        }
+        EXPECT_EQ(joined, all) << where;
+        EXPECT_TRUE(std::any_of(r.lines.begin(), r.lines.end(),
+                                [](const auto& l) { return tf::is_overfull(l.adjustment_ratio); }))
+            << where;
+      }
+    }
+  }
+}
+
 // The kinds of paragraph that two ways of breaking must break alike:
 // hyphen runs, page-end extras, line counts, joiners, forced breaks inside
 // and later starts.
