@@ -87,9 +87,9 @@ struct found_line {
   std::vector<parabox> floats;
   std::optional<parabox> box;
   std::int64_t hyphens = 0;
-  // None when the line leaves the open tags it started with: most lines
-  // close no element they did not open, and the caller's stay as they are
-  // rather than being copied here and moved back.
+  // None where the breaker found only floats, or the line set nothing and
+  // leaves no tag open: the caller's open tags then go on as they were,
+  // not copied here and moved back.
   std::optional<std::vector<knuth::knuth>> open_tags;
   items rest;
   best_fit::badness::maybe_line_cache cache;
@@ -383,7 +383,12 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
 
 outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,
-                                real container_width, const items& line) {
+                                real container_width, const items& given) {
+  // Held here for the whole walk, which reads its cells uncounted: an
+  // evaluation runs code of its own (an inline block packs, a footnote
+  // queues), and a caller's list it could reach would otherwise be freed
+  // under the walk. One count for the line, none per cell.
+  const items line = given;
   outflows_out out{pi, {}, false};
   const bool r = dir == css::box::direction::rtl;
   const areas::area& c = a.container;
