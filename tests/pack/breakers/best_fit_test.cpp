@@ -219,6 +219,80 @@ TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
   EXPECT_EQ(text_of(ff.remaining), "ddddeeee");
 }
 
+// An evaluation that rewrites the items after an item partway into a line
+// restarts the line: it is set again from its start, through the rewritten
+// items, never the ones they replaced. The rewrite below comes from the third
+// item and only at its first evaluation (a script function whose result
+// changed once). In the second paragraph it comes inside the line's first
+// unbreakable run, so the first break after the restart overflows and the
+// word cut is the one the rewrite put there: the cut must read the rewritten
+// items, not the line's original ones.
+TEST(BestFit, ARestartPartwayThroughALineSetsItThroughTheRewrittenItems) {
+  const hyphenating h;
+  ASSERT_TRUE(kn::hyphenate_next_word(2, *h.pi.general, {}, list({h.word("relativity"), h.space()})))
+      << "the fixture cuts the word";
+  // Words separated by spaces that the evaluation can measure.
+  const auto spaced = [&h](std::vector<std::string> ws) {
+    std::vector<knuth> v;
+    for (const auto& w : ws) {
+      if (!v.empty()) v.push_back(h.space());
+      v.push_back(word(w));
+    }
+    return list(v);
+  };
+  struct paragraph {
+    const char* name;
+    kn::items its;
+    std::string at;     // the word whose evaluation rewrites the items after it
+    kn::items instead;  // what it hands back for them
+    double width;
+    std::string line, remaining;
+  };
+  // Measured spaces are 12 points: the original fourth word would not fit
+  // in the first line, the short word the rewrite puts there does. In the
+  // second, the rewritten word is cut after "rel", the original one after "hy".
+  const std::vector<paragraph> paragraphs = {
+      {"words after the third", spaced({"aaaa", "bbbb", "cccc", "dddd", "eeee"}), "cccc",
+       cons(h.space(), spaced({"x", "yyyy", "zz"})), 105, "aaaabbbbccccx", "yyyyzz"},
+      {"a word cut after the first run",
+       list({word("ab"), word("cd"), word("ef"), h.word("hyphenation"), h.space(), h.word("again"), forced()}), "ef",
+       list({h.word("relativity"), h.space(), h.word("after"), forced()}), 60, "abcdefrel", "ativityafter"},
+  };
+  for (const paragraph& p : paragraphs) {
+    for (const bool best : {false, true}) {
+      SCOPED_TRACE(std::string(p.name) + (best ? ", best fit" : ", first fit"));
+      bench b;
+      auto rewrote = std::make_shared<bool>(false);
+      b.sv.eval = [&m = b.measurer, rewrote, &p](const kn::eval_in& in, const page_info& pi, const knuth& item,
+                                                  const kn::items& after) {
+        line_scan::eval_result r{kn::eval_item_with(m, in, pi, item, after), std::nullopt};
+        const auto* t = kn::word_text(item);
+        if (!*rewrote && t && t->str() == u32(p.at)) {
+          *rewrote = true;
+          r.rewritten = p.instead;
+        }
+        return r;
+      };
+      line_scan::breaker_out out;
+      if (best) {
+        out = best_fit_line_with(with(b), args(css::style::initial_style(), p.width), p.its, std::nullopt, h.pi,
+                                 area_of(p.width))
+                  .out;
+      } else {
+        first_fit::line_args fa;
+        fa.n = 2;
+        fa.container_width = p.width;
+        out = first_fit::first_fit_line_with(b.sv, fa, p.its, h.pi, area_of(p.width));
+      }
+      EXPECT_TRUE(*rewrote);
+      ASSERT_TRUE(out.result && out.result->line);
+      EXPECT_EQ(text_of(out.result->line->line), p.line);
+      EXPECT_LE(out.result->line->width, p.width);
+      EXPECT_EQ(text_of(out.remaining), p.remaining);
+    }
+  }
+}
+
 // Under break-word a word wider than the line is cut, and the line is set
 // again from its start: it holds the cut's first part alone.
 TEST(BestFit, AWordWiderThanTheLineIsCutUnderBreakWord) {
