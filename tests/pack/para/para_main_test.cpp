@@ -238,11 +238,15 @@ TEST(ParagraphPacking, FewerLinesFromTheCookieAsInLessRoom) {
 // Setting a total-fit line evaluates again only what evaluation could
 // change: text total fit measured without first-line styles goes through
 // as measured; a first-line word, an unmeasured space and a footnote call
-// are evaluated, in line order, and a changed item ends the line.
+// are evaluated, in line order, and a changed item ends the line, which
+// goes on with the rest the evaluation gave back.
 TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
+  // What the footnote's evaluation does: nothing, a change handing on the
+  // rest as it came, or a change with a rest rewritten to another word.
+  enum class at_footnote { nothing, rest_as_it_came, rest_rewritten };
   bench b;
   std::vector<std::string> seen;
-  bool change_at_footnote = false;
+  at_footnote mode = at_footnote::nothing;
   b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::knuth& item, const k::items& after) {
     k::knuth out = item;
     if (auto* w = k::box_as<k::box_alt::non_word>(item)) {
@@ -254,7 +258,10 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
       seen.push_back("glue");
     } else if (std::holds_alternative<k::knuth_alt::footnote>(item)) {
       seen.push_back("footnote");
-      if (change_at_footnote) return line_scan::eval_result{{out, std::nullopt}, after};
+      if (mode == at_footnote::rest_as_it_came) return line_scan::eval_result{{out, std::nullopt}, after};
+      if (mode == at_footnote::rest_rewritten)
+        return line_scan::eval_result{{out, std::nullopt},
+                                      k::from_vector(std::vector<k::knuth>{test::items::word("other")})};
     }
     return line_scan::eval_result{{out, std::nullopt}, std::nullopt};
   };
@@ -264,20 +271,26 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
                                         k::first_line_styles{{}, css::style::initial_style()});
   const std::vector<k::knuth> line{test::items::word("plain"), test::items::glue(), first, k::knuth_alt::footnote{},
                                    test::items::word("after")};
-  for (const bool change : {false, true}) {
+  for (const at_footnote m : {at_footnote::nothing, at_footnote::rest_as_it_came, at_footnote::rest_rewritten}) {
+    const int row = static_cast<int>(m);
     seen.clear();
-    change_at_footnote = change;
+    mode = m;
     const k::items list = k::from_vector(line);
     const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100),
                                               area(100, 100), 100, list);
-    EXPECT_EQ(seen, (std::vector<std::string>{"glue", "first", "footnote"})) << change;
-    EXPECT_EQ(r.changed, change);
+    EXPECT_EQ(seen, (std::vector<std::string>{"glue", "first", "footnote"})) << row;
+    EXPECT_EQ(r.changed, m != at_footnote::nothing) << row;
     const std::vector<k::knuth> got = k::to_vector(r.items);
-    ASSERT_EQ(got.size(), line.size());
-    EXPECT_EQ(got[0], line[0]);
-    EXPECT_EQ(k::box_as<k::box_alt::non_word>(got[2])->t.width, 99);
-    EXPECT_EQ(got[4], line[4]);  // measured, or handed on as it was after a change
-    EXPECT_TRUE(drop_items(r.items, 4).same(drop_items(list, 4))) << change;  // and not copied
+    ASSERT_EQ(got.size(), line.size()) << row;
+    EXPECT_EQ(got[0], line[0]) << row;
+    EXPECT_EQ(k::box_as<k::box_alt::non_word>(got[2])->t.width, 99) << row;
+    if (m == at_footnote::rest_rewritten) {
+      // The line ends in the rest the evaluation rewrote, not in its own.
+      EXPECT_EQ(test::items::text_of(drop_items(r.items, 4)), "other") << row;
+      continue;
+    }
+    EXPECT_EQ(got[4], line[4]) << row;  // measured, or handed on as it was after a change
+    EXPECT_TRUE(drop_items(r.items, 4).same(drop_items(list, 4))) << row;  // and not copied
   }
 }
 
@@ -865,6 +878,84 @@ knuth::knuth open_in(const css::style::style_ptr& s) {
   auto o = std::get<knuth::box_alt::open>(std::get<knuth::knuth_alt::box>(test::items::open(1, s)).b);
   o.box_style = s;
   return knuth::make_box(o);
+}
+
+// A line's boxes as text, each element's span in brackets, so that what
+// a line holds inside and outside its elements shows.
+std::string bracketed(const spanboxes& boxes) {
+  std::string out;
+  for (const spanbox& b : *boxes) {
+    if (auto* n = std::get_if<nested_spanbox>(&b)) {
+      out += '[' + bracketed(n->spanbox_content) + ']';
+    } else if (auto* c = std::get_if<charsbox>(&b);
+               c && std::holds_alternative<charsbox_type_alt::normal>(c->charsbox_type)) {
+      for (const auto& g : c->charsbox_cs.items) out += static_cast<char>(g.base_glyph->origin);
+      for (const auto& e : *c->charsbox_extra)
+        for (const auto& g : e.content_cs.items) out += static_cast<char>(g.base_glyph->origin);
+    }
+  }
+  return out;
+}
+
+// Line by line, an element broken over a line carries on into the next
+// line, which opens it again as its continuation, and on over a line that
+// holds nothing of it but that continuation; once it has closed, no line
+// leaves it open.
+TEST(ParagraphPacking, LineByLineElementRunsOverTheLineBreak) {
+  namespace ti = test::items;
+  const auto s = para_style();
+  const auto space = [] { return ti::glue(3, 1.5, 1); };
+  const auto end = [] { return ti::forced(css::text::zelvar_forced_breaks::short_); };
+  const auto w = [](char c) { return ti::word(std::string(5, c), 5); };
+  struct para_row {
+    const char* name;
+    std::vector<knuth::knuth> items;
+    std::vector<std::string> lines;  // each element's span in brackets
+  } paras[] = {
+      // Three words to a 100-point line: the element holds the first line's
+      // last two words and the second line's first.
+      {"over one break",
+       {w('a'), space(), open_in(s), w('b'), space(), w('c'), space(), w('d'), ti::close(), space(), w('e'), end()},
+       {"aaaaa[bbbbbccccc]", "[ddddd]eeeee"}},
+      {"over an empty line",
+       {w('a'), space(), open_in(s), w('b'), end(), end(), w('c'), ti::close(), space(), w('d'), end()},
+       {"aaaaa[bbbbb]", "[]", "[ccccc]ddddd"}},
+  };
+  struct method_row {
+    const char* name;
+    pack_method method;
+  } methods[] = {
+      {"best fit", best_fit_method{best_fit::badness::style_goal_params(*s)}},
+      {"first fit", first_fit_method{}},
+  };
+  const para_setting ps{std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
+  for (const auto& p : paras) {
+    for (const auto& m : methods) {
+      bench b;
+      lines_in in{m.method, std::nullopt, 1, false, {}, knuth::from_vector(p.items), {}};
+
+      // One line: the element it leaves open goes on to the next.
+      in.budget = 1;
+      const lines_out one = pack_lines(b.sv, ps, in, page(100), area(100, 100));
+      ASSERT_EQ(one.boxes.size(), 1u) << p.name << ", " << m.name;
+      EXPECT_EQ(one.open_tags.size(), 1u) << p.name << ", " << m.name;
+      if (!one.open_tags.empty()) {
+        const auto* o = knuth::box_as<knuth::box_alt::open>(one.open_tags[0]);
+        EXPECT_TRUE(o && std::holds_alternative<prepack::element_type_alt::remaining>(o->box_element_type))
+            << p.name << ", " << m.name;
+      }
+
+      // All lines: each after the first starts inside the element until it
+      // closes, and none is left open.
+      in.budget.reset();
+      const lines_out all = pack_lines(b.sv, ps, in, page(100), area(100, 100));
+      std::vector<std::string> got;
+      for (const parabox& pb : all.boxes)
+        if (auto* l = std::get_if<linebox>(&pb)) got.push_back(bracketed(l->linebox_content));
+      EXPECT_EQ(got, p.lines) << p.name << ", " << m.name;
+      EXPECT_TRUE(all.open_tags.empty()) << p.name << ", " << m.name;
+    }
+  }
 }
 
 // Random paragraphs of words, spaces, zero-width breaks, hyphenation
