@@ -232,11 +232,11 @@ tablecellbox stretched_cell(const css::style::style& table_style, const cell_box
     if (*k == cb::vertical_align_keyword::bottom) offset = e;
   }
   // Built with its new content, rather than copying the old one over first.
-  pack::box b{c.box.box_x,     c.box.box_y,          c.box.box_w,
-              full,            stretch_content(c.box.box_content, offset, e),
-              c.box.box_style, c.box.box_used_style, c.box.box_element_origin,
-              c.box.box_type};
-  b.rotate_content = c.box.rotate_content;
+  // The binding names every field of the box, so that one added to it stops
+  // the build here instead of being left at its default in the stretched cell.
+  const auto& [x, y, w, h_unused, content, style, used, origin, type, rotate] = c.box;
+  pack::box b{x, y, w, full, stretch_content(content, offset, e), style, used, origin, type};
+  b.rotate_content = rotate;
   const bool rtl = css::style::direction(table_style) == cb::direction::rtl;
   return tablecellbox{c.start_row_num,
                       c.last_row_num,
