@@ -505,37 +505,33 @@ template <bool Justified = false>
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made over `n` where it is to stay;
-// inlined where a break's point keeps its solutions, since a call cost as
-// much as the node's fields. Field by field: a node built whole and moved
-// in was zeroed first, all of it, and then written again. A field added to
-// the node must be set here too.
+// The path node of a draft's line, made whole where it is to stay (see
+// call_store::make_from) and inlined where a break's point keeps its
+// solutions: each field is written once. A node made by default and then
+// set field by field had every field written twice, and its lists counted
+// in over the empty ones; one built apart and moved in was zeroed first.
 // `end`, when given, is the point the line ends at, made already: a line
 // taken from the very list that point holds shares the point's handle.
-[[gnu::always_inline]] inline void node_into(path_node& n, const soln_draft& d, fbp_ref end = nullptr) {
+[[gnu::always_inline]] inline path_node node_of(const soln_draft& d, fbp_ref end) {
+  const test_line& t = *d.line;
+  const bool shares_end = end && t.made_from && t.made_from->same(end->prev);
+  path_node n{false,
+              1,
+              t.start,
+              t.line,
+              t.slack,
+              t.ratio,
+              t.art,
+              d.cost,
+              *d.prev,
+              !shares_end && t.made_from ? items(*t.made_from) : items{},
+              t.made_from_count,
+              shares_end ? end : nullptr};
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
   [[maybe_unused]] auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from,
                           made_from_count, made_from_end] = n;
-  const test_line& t = *d.line;
-  n.is_start = false;
-  n.first_line = 1;
-  n.start = t.start;
-  n.line = t.line;
-  n.slack = t.slack;
-  n.ratio = t.ratio;
-  n.art = t.art;
-  n.cost = d.cost;
-  n.prev = *d.prev;
-  if (end && t.made_from && t.made_from->same(end->prev)) {
-    if (!n.made_from.empty()) n.made_from = items{};
-    n.made_from_end = end;
-  } else {
-    if (t.made_from) n.made_from = *t.made_from;
-    else n.made_from = items{};
-    n.made_from_end = nullptr;
-  }
-  n.made_from_count = t.made_from_count;
+  return n;
 }
 
 soln soln_of(const soln_draft& d, const path_node& node) {
@@ -547,7 +543,7 @@ soln soln_of(const soln_draft& d, const path_node& node) {
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
   const soln_draft d = draft_extension(c, w, s, t);
-  node_into(node, d);
+  node = node_of(d, nullptr);
   return soln_of(d, node);
 }
 
@@ -808,6 +804,15 @@ class call_store {
     ++chunks_.back().used;
     return *p;
   }
+  // The record `f` returns, made straight in its slot. Inline: the path
+  // nodes a break keeps are made so, a few at every break the walk accepts,
+  // and a call each cost more than the node's fields.
+  template <class F>
+  [[gnu::always_inline]] T& make_from(F&& f) {
+    T* p = ::new (next_slot()) T(std::forward<F>(f)());
+    ++chunks_.back().used;
+    return *p;
+  }
 
  private:
   struct chunk {
@@ -815,12 +820,15 @@ class call_store {
     std::size_t size, used;
   };
   void* next_slot() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) {
-      const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
-      chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
-    }
+    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) [[unlikely]]
+      grow();
     chunk& c = chunks_.back();
     return static_cast<void*>(c.data + c.used);
+  }
+  // Out of line, so that the slot's finding inlines where records are made.
+  [[gnu::noinline]] void grow() {
+    const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
+    chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
   }
   std::vector<chunk> chunks_;
 };
@@ -2021,8 +2029,7 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
   const std::span<soln> kept = solns_.make(count);
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
-    path_node& node = nodes_.make();
-    node_into(node, d, &p);
+    const path_node& node = nodes_.make_from([&] { return node_of(d, &p); });
     std::construct_at(&kept[i], soln_of(d, node));
   }
   p.solns = kept;

@@ -131,6 +131,53 @@ TEST(TotalFit, SearchOracleAgreesOnJustifiedParagraphs) {
   EXPECT_GT(compared, 100);
 }
 
+// A loose ragged line followed by a line whose first word would have
+// fitted in its spare room looks like a careless break: the later line
+// costs 32 more than its own demerits. Read back off
+// the lines the walk chose, which also holds the walk's records of a line
+// (its room and ratio, read when the next line extends it) to the line.
+TEST(TotalFit, CarelessRaggedBreaksCostTheLaterLineMore) {
+  std::mt19937 rng(91);
+  std::uniform_real_distribution<double> measure(60, 200);
+  int careless = 0, careful = 0;
+  for (int round = 0; round < 200; ++round) {
+    const auto para = paragraph(random_words(rng, 14));
+    const auto a = args_for(para_style(false), para, measure(rng));
+    const auto g = tf::style_goal_params(*a.style);
+    ASSERT_TRUE(tf::is_ragged(g));
+    const auto got = run(a);
+    k::knuth prev = k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full};
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      const auto& l = got.lines[i];
+      const std::size_t b = static_cast<std::size_t>(l.end_index - 1);
+      const double after = i + 1 < got.lines.size() ? static_cast<double>(got.lines[i + 1].cost_to_end) : 0.0;
+      const double own = static_cast<double>(l.cost_to_end) - after;
+      const auto m = k::line_measures(l.line_content);
+      const tf::line_context c{&g, i == 0 ? 1 : 2, &prev, &a.indent, a.line_width};
+      const double local = l.break_type == k::break_type::forced_short_break
+                               ? tf::last_line_demerits(c, l.line_content, m.width, l.adjustment_ratio)
+                               : tf::line_demerits(c, l.line_content, l.break_type, para[b], l.adjustment_ratio);
+      bool looks_careless = false;
+      if (i > 0) {
+        // The line before: its ratio at least 0.75 * 1.5 * wide_r_per_em,
+        // and 1.1 times its spare room wider than this line's first word
+        // and 4 more (the line before ends at a space).
+        const auto& before = got.lines[i - 1];
+        const double x = std::get<adj_ratio::ratio>(before.adjustment_ratio).value;
+        const double room = a.line_width - k::line_measures(before.line_content).width;
+        const double first = k::item_width_in_line(l.line_content.head());
+        looks_careless = x > 0 && x / g.wide_r_per_em / 1.5 >= 0.75 && 4 + first < 1.1 * room;
+      }
+      const std::string where = "round " + std::to_string(round) + " line " + std::to_string(i);
+      EXPECT_NEAR(own - local, looks_careless ? 32 : 0, 1e-6) << where;
+      (looks_careless ? careless : careful) += i > 0;
+      prev = para[b];
+    }
+  }
+  EXPECT_GT(careless, 20);
+  EXPECT_GT(careful, 20);
+}
+
 // ---- Total fit against first fit ----
 
 // The lines a first-fit breaker takes: each as long as it fits at natural
