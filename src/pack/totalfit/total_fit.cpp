@@ -875,8 +875,9 @@ class soln_store {
 // its state before every item and at every break it passes; the saved
 // states share one list, which is copied only when a point is added while
 // it is shared, so saving costs a handle, not a copy of every point.
-// Dropping points from the front of a shared list only moves this handle's
-// start past them: the saved state that shares the list keeps them anyway.
+// Dropping points from the front only moves this handle's start past them:
+// a saved state that shares the list keeps them anyway, and a list of one
+// handle lets them go a stretch at a time (see own).
 // The lists are counted without atomics: they are one call's, on one
 // thread, and the walk hands its handles on at nearly every break it
 // accepts, where an atomic count cost more than the rest of the copy.
@@ -907,7 +908,7 @@ class active_points {
   auto end() const { return b_->v.cend(); }
   std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
   bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
-  void push_back(fbp_ref p) { own().push_back(p); }
+  [[gnu::always_inline]] void push_back(fbp_ref p) { own().push_back(p); }
   void erase_front(std::size_t n) {
     from_ += n;
     if (b_->refs == 1) own();
@@ -933,16 +934,27 @@ class active_points {
   }
   // Out of line, so that the count's step inlines wherever a handle goes.
   [[gnu::noinline]] static void free_block(block* b) { delete b; }
-  // The list to change, this handle's alone, with no dropped points.
-  std::vector<fbp_ref>& own() {
-    if (b_->refs != 1) {
-      auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
-      drop(std::exchange(b_, mine));
-    } else if (from_) {
-      b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
-    }
-    from_ = 0;
+  // The list to change, this handle's alone. The points dropped from its
+  // front stay in it until they are as many as the live ones: moved down
+  // at every point added (the walk drops a point or two and adds one at
+  // nearly every break it accepts), the live ones were most of what adding
+  // a point cost; this way each is moved about once. Inline, with the
+  // rare paths out of line: most calls now do nothing.
+  [[gnu::always_inline]] std::vector<fbp_ref>& own() {
+    if (b_->refs != 1) [[unlikely]]
+      copy_live();
+    else if (from_ && from_ >= size()) [[unlikely]]
+      drop_dead();
     return b_->v;
+  }
+  [[gnu::noinline]] void copy_live() {
+    auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
+    drop(std::exchange(b_, mine));
+    from_ = 0;
+  }
+  [[gnu::noinline]] void drop_dead() {
+    b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
+    from_ = 0;
   }
   block* b_;
   std::size_t from_ = 0;  // the points before it are dropped
