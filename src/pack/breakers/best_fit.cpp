@@ -146,9 +146,9 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
-    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
                         stp.after.list(), g)) {
       move_past(rest, stp);
       continue;
@@ -222,9 +222,9 @@ verdict check_cached_line(const services& bs, const line_args& a, const badness:
     if (its.empty()) abort::abort("R4426");
     const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
-    eval_result ev = bs.scan.eval(in, page, item, its.tail());
+    eval_result ev = bs.scan.eval(in, page, its);
     if (ev.changed() && !accept_changes) return verdict::refresh;
-    replayed = cons(std::move(ev.ev.item), replayed);
+    replayed = ev.ev.cell.take_onto(std::move(replayed));
     if (ev.ev.pi) page = std::move(*ev.ev.pi);
     its = ev.rewritten ? std::move(*ev.rewritten) : its.tail();
   }

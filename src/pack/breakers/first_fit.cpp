@@ -45,8 +45,8 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
-    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
                         stp.after.list(), *weighed)) {
       move_past(rest, stp);
       continue;

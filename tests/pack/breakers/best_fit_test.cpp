@@ -179,7 +179,9 @@ TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
 TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
   bench b;
   auto calls = std::make_shared<long>(0);
-  b.sv.eval = [calls](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
+  b.sv.eval = [calls](const kn::eval_in&, const page_info&, const kn::items& rest) {
+    const knuth& item = rest.head();
+    const kn::items after = rest.tail();
     ++*calls;
     return line_scan::eval_result{{item, std::nullopt}, after};
   };
@@ -202,7 +204,9 @@ TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
 // breaker the whole line and the rest after it.
 TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
   bench b;
-  b.sv.eval = [](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
+  b.sv.eval = [](const kn::eval_in&, const page_info&, const kn::items& rest) {
+    const knuth& item = rest.head();
+    const kn::items after = rest.tail();
     return line_scan::eval_result{{item, std::nullopt}, kn::from_vector(kn::to_vector(after))};
   };
   const auto its = words({"aaaa", "bbbb", "cccc", "dddd", "eeee"});
@@ -263,9 +267,11 @@ TEST(BestFit, ARestartPartwayThroughALineSetsItThroughTheRewrittenItems) {
       SCOPED_TRACE(std::string(p.name) + (best ? ", best fit" : ", first fit"));
       bench b;
       auto rewrote = std::make_shared<bool>(false);
-      b.sv.eval = [&m = b.measurer, rewrote, &p](const kn::eval_in& in, const page_info& pi, const knuth& item,
-                                                  const kn::items& after) {
-        line_scan::eval_result r{kn::eval_item_with(m, in, pi, item, after), std::nullopt};
+      b.sv.eval = [&m = b.measurer, rewrote, &p](const kn::eval_in& in, const page_info& pi, const kn::items& rest) {
+        const knuth& item = rest.head();
+        const kn::items after = rest.tail();
+        kn::eval_item_out e = kn::eval_item_with(m, in, pi, item, after);
+        line_scan::eval_result r{{std::move(e.item), std::move(e.pi)}, std::nullopt};
         const auto* t = kn::word_text(item);
         if (!*rewrote && t && t->str() == u32(p.at)) {
           *rewrote = true;
