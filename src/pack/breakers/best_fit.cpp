@@ -53,6 +53,12 @@ class scan_points {
       if (&s != last_ && &s != best_.bp) weighed_ = &s;
   }
   void reset_best() { best_ = {}; }
+  // The last and the best take the scan's handles (take_state): before
+  // either is used past the measure, or an item moves the page state.
+  void take_states(const scan_state& st) {
+    for (auto& s : slots_)
+      if (&s == last_ || &s == best_.bp) take_state(s, st);
+  }
   // The scan ends with the best candidate: it leaves its slot rather than
   // being copied out of it.
   break_point take_best() { return take(*best_.bp); }
@@ -126,7 +132,8 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   scan_state st = start_state(pi);
-  // No point is made, moved or copied anew at each break.
+  // No point is made, moved or copied anew at each break, and most take
+  // the scan's handles only when used (take_states).
   scan_points pts(initial_break(st, start_items));
   candidate& best = pts.best();
   scan_rest rest(start_items);
@@ -136,7 +143,10 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   // every item rather than one made and dropped per item.
   outflow_stop stop;
   while (true) {
-    if (rest.empty()) return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
+    if (rest.empty()) {
+      pts.take_states(st);
+      return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
+    }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       pts.reset_best();
@@ -148,17 +158,23 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
-                        stp.after.list(), g)) {
+    const page_info* moved = stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr;
+    if (moved) pts.take_states(st);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), moved, stp.after.list(), g, true)) {
       move_past(rest, stp);
       continue;
     }
     if (fits(g.measure.width, w_line)) {
-      if (forced) return {std::move(g), {}};
+      if (forced) {
+        take_state(g, st);
+        return {std::move(g), {}};
+      }
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
       move_past(rest, stp);
       continue;
     }
+    pts.take_states(st);
+    take_state(g, st);
     if (hyphenate) {
       break_point& last = pts.last();
       if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain)) {

@@ -352,9 +352,22 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 
 }  // namespace
 
-void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                     const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
-  assign_state(bp.state, after_c);
+namespace {
+
+void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
+                      bool defer_state) {
+  // A line with a seam is measured by finishing the point's own line,
+  // which needs its handles at once.
+  if (defer_state && after_c.seams == 0) {
+    static_cast<scan_sums&>(bp.state) = after_c;
+    bp.pending = true;
+    bp.pending_packed = borrowed_items(after_c.packed);
+    bp.pending_floats = borrowed_items(after_c.delay_floats);
+  } else {
+    assign_state(bp.state, after_c);
+    bp.pending = false;
+  }
   bp.type = type;
   // Joiners go only at a seam, and a line without one has none to break
   // at: the line with its break item on top is the packed list itself,
@@ -385,6 +398,21 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   bp.empty = line.empty();
   bp.finished = std::move(line);
   bp.finished_n = n;
+}
+
+}  // namespace
+
+void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                     const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
+  make_break_parts(sv, n, after_c, before_c, c, after, type, bp, false);
+}
+
+void take_state(break_point& bp, const scan_state& st) {
+  if (!bp.pending) return;
+  bp.state.packed = bp.pending_packed.list();
+  bp.state.delay_floats = bp.pending_floats.list();
+  assign_page_info(bp.state.pi, st.pi);
+  bp.pending = false;
 }
 
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
@@ -465,7 +493,7 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 }
 
 bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
-                    const page_info* moved, const items& after, break_point& out) {
+                    const page_info* moved, const items& after, break_point& out, bool defer_state) {
   // The break type reads the line before the item: asked before packing,
   // only a break takes a handle on that line.
   auto bt = break_type_at(st.packed, cell.back());
@@ -478,7 +506,7 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_bu
   const items before_c = st.seams > 0 ? st.packed.tail() : items();
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
-  make_break_into(sv, n, st, before_c, c, after, *bt, out);
+  make_break_parts(sv, n, st, before_c, c, after, *bt, out, defer_state);
   return true;
 }
 

@@ -136,6 +136,8 @@ void pack_item_into(scan_state& s, const knuth::knuth& c, const page_info& pi);
 // (none: the state's own).
 void pack_item_into(scan_state& s, knuth::plist_builder<knuth::knuth>&& cell, const page_info* moved);
 
+using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
+
 struct break_point {
   scan_state state;       // after the break item
   // The line with the break on top and the joiners the break adds; empty
@@ -152,11 +154,30 @@ struct break_point {
   // is kept (with its line number), so the break chosen is not finished again.
   std::optional<items> finished;
   std::int64_t finished_n = 0;
+  // A point made with its state deferred (pack_and_break's defer_state)
+  // holds the state's sums but not yet its handles: its packed items and
+  // held-back floats are read in the scan's own lists, which only grow on
+  // top of them, and its page state is the scan's until an item moves it.
+  // take_state gives it the handles.
+  bool pending = false;
+  borrowed_items pending_packed, pending_floats;
 };
+
+// The handles of a point whose state was deferred, from the scan state `st`
+// it was made in: st must not have been set anew since, nor its page state
+// moved (take the state before an item moves it). A point whose state is
+// its own is left as it is.
+void take_state(break_point& bp, const scan_state& st);
+
+// The packed items of a break point, latest first, its break on top,
+// whether or not its state was deferred.
+inline const items& packed_of(const break_point& bp) {
+  return bp.pending ? bp.pending_packed.list() : bp.state.packed;
+}
 
 // The line of a break point, latest first, its break on top.
 inline const items& line_of(const break_point& bp) {
-  return bp.joined_reversed.empty() ? bp.state.packed : bp.joined_reversed;
+  return bp.joined_reversed.empty() ? packed_of(bp) : bp.joined_reversed;
 }
 
 break_point initial_break(const scan_state& s, const items& remain);
@@ -172,9 +193,12 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 // Packs the evaluated item c onto st, taking the one cell it was made in
 // (the page state after it: `moved`, or st's own when none); when c is a
 // legal break there, makes the break point at c in `out` and says so. c is
-// st.packed.head() after.
+// st.packed.head() after. With defer_state, a point without a seam takes
+// the scan's handles only at take_state: first fit makes a point at every
+// break that fits and uses only the last before the line overflows (best
+// fit, the best and the last).
 bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
-                    const page_info* moved, const items& after, break_point& out);
+                    const page_info* moved, const items& after, break_point& out, bool defer_state = false);
 // The finished line of a break point, in reading order (the one measuring
 // kept, when it made one). Only tests use it now, to check the points the
 // scan makes; the breakers take their chosen line with take_finished_line.
@@ -229,8 +253,6 @@ struct outflow_stop {
 enum class met { in_flow, held_back, stop };
 met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
                  real line_width, outflow_stop& stop);
-
-using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
 
 // The items a scan has still to pack, read where they lie: the list the
 // scan was given stays held by its caller for the whole scan, and a list
