@@ -38,9 +38,16 @@ struct candidate {
 // neither of the others holds.
 class scan_points {
  public:
-  explicit scan_points(break_point first) : slots_{std::move(first), {}, {}} {}
+  scan_points() = default;
   scan_points(const scan_points&) = delete;  // it points into itself
   scan_points& operator=(const scan_points&) = delete;
+  // A scan starts from `first`, the points it makes over the other slots.
+  void start(break_point first) {
+    slots_[0] = std::move(first);
+    last_ = &slots_[0];
+    weighed_ = &slots_[1];
+    best_ = {};
+  }
   break_point& last() { return *last_; }
   break_point& weighed() { return *weighed_; }
   candidate& best() { return best_; }
@@ -59,13 +66,18 @@ class scan_points {
     for (auto& s : slots_)
       if (&s == last_ || &s == best_.bp) take_state(s, st);
   }
-  // The scan ends with the best candidate: it leaves its slot rather than
-  // being copied out of it.
-  break_point take_best() { return take(*best_.bp); }
-  break_point take(const break_point& p) {
+  // The scan ends with a point in its slot, where its caller reads it
+  // rather than moved out.
+  break_point& chosen_best() { return chosen(*best_.bp); }
+  break_point& chosen(const break_point& p) {
     for (auto& s : slots_)
-      if (&s == &p) return std::move(s);
-    abort::abort("best_fit_line: a taken break is in no slot");
+      if (&s == &p) return s;
+    abort::abort("best_fit_line: a chosen break is in no slot");
+  }
+  // The other points let go of the line they share with `p`.
+  void keep_only(const break_point& p) {
+    for (auto& s : slots_)
+      if (&s != &p) drop_line(s);
   }
   // The last break, to change: first parted from the best candidate when
   // that is the same point.
@@ -120,13 +132,15 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
   return take;
 }
 
+// The chosen break, in one of the scan's points, or where the scan stopped
+// at an out-of-flow block.
 struct search_out {
-  std::optional<break_point> line;
+  break_point* line = nullptr;
   std::optional<outflow_stop> outflow;
 };
 
 search_out find_best_break(const services& bs, const line_args& a, const items& start_items, const page_info& pi,
-                           real w_line, bool hyphenate) {
+                           real w_line, bool hyphenate, scan_points& pts) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
@@ -134,7 +148,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   scan_state st = start_state(pi);
   // No point is made, moved or copied anew at each break, and most take
   // the scan's handles only when used (take_states).
-  scan_points pts(initial_break(st, start_items));
+  pts.start(initial_break(st, start_items));
   candidate& best = pts.best();
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
@@ -145,7 +159,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   while (true) {
     if (rest.empty()) {
       pts.take_states(st);
-      return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
+      return {best.bp ? &pts.chosen_best() : &pts.last(), {}};
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
@@ -167,7 +181,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (fits(g.measure.width, w_line)) {
       if (forced) {
         take_state(g, st);
-        return {std::move(g), {}};
+        return {&g, {}};
       }
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
       move_past(rest, stp);
@@ -191,14 +205,14 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
-        if (finished_starts_forced(line_of(chosen), view)) return {pts.take(chosen), {}};
+        if (finished_starts_forced(line_of(chosen), view)) return {&pts.chosen(chosen), {}};
         rest.take(g.remain);
         pts.advance(took);
         continue;
       }
     }
-    if (best.bp) return {pts.take_best(), {}};
-    if (std::abs(w_line - a.container_width) > 1e-4) return {std::move(pts.last()), {}};
+    if (best.bp) return {&pts.chosen_best(), {}};
+    if (std::abs(w_line - a.container_width) > 1e-4) return {&pts.last(), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
@@ -211,7 +225,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         continue;
       }
     }
-    return {std::move(g), {}};
+    return {&g, {}};
   }
 }
 
@@ -326,7 +340,8 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
     bool hyphenate = !limit || a.hyphenated_before < *limit;
     items start = rest;
     if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
-    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate);
+    scan_points pts;  // the chosen line is read where the scan left it
+    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate, pts);
     if (so.outflow) {
       real x = css::style::direction(s) == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
       auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a.used_height, css::style::direction(s),
@@ -343,6 +358,7 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
       continue;
     }
     break_point& bp = *so.line;
+    pts.keep_only(bp);
     items line = take_finished_line(bs.scan, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())

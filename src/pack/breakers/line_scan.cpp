@@ -407,6 +407,13 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   make_break_parts(sv, n, after_c, before_c, c, after, type, bp, false);
 }
 
+void drop_line(break_point& bp) {
+  bp.state.packed = items();
+  bp.joined_reversed = items();
+  bp.finished.reset();
+  bp.pending = false;
+}
+
 void take_state(break_point& bp, const scan_state& st) {
   if (!bp.pending) return;
   bp.state.packed = bp.pending_packed.list();

@@ -175,6 +175,12 @@ inline const items& packed_of(const break_point& bp) {
   return bp.pending ? bp.pending_packed.list() : bp.state.packed;
 }
 
+// Lets go of a point's line (its packed items, joined and finished lines)
+// without making it anew: a scan's points share the line's cells, and the
+// chosen point's line is turned round in place (take_finished_line) only
+// where that point alone holds them.
+void drop_line(break_point& bp);
+
 // The line of a break point, latest first, its break on top.
 inline const items& line_of(const break_point& bp) {
   return bp.joined_reversed.empty() ? packed_of(bp) : bp.joined_reversed;
