@@ -26,7 +26,8 @@ bool is_justified(const goal_params& g) { return g.justified; }
 
 badness line_badness(const goal_params& g, std::int64_t n, const line_scan::break_point& bp, real w) {
   if (bp.empty) return {};
-  real cost = bp.state.packed.empty() ? real(0) : knuth::item_cost(bp.state.packed.head());
+  const knuth::items& packed = line_scan::packed_of(bp);
+  real cost = packed.empty() ? real(0) : knuth::item_cost(packed.head());
   const auto& m = bp.measure;
   if (g.justified) {
     auto r = knuth::adjustment_ratio(w, m.width, m.stretch, m.shrink);

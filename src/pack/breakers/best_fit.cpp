@@ -38,9 +38,16 @@ struct candidate {
 // neither of the others holds.
 class scan_points {
  public:
-  explicit scan_points(break_point first) : slots_{std::move(first), {}, {}} {}
+  scan_points() = default;
   scan_points(const scan_points&) = delete;  // it points into itself
   scan_points& operator=(const scan_points&) = delete;
+  // A scan starts from `first`, the points it makes over the other slots.
+  void start(break_point first) {
+    slots_[0] = std::move(first);
+    last_ = &slots_[0];
+    weighed_ = &slots_[1];
+    best_ = {};
+  }
   break_point& last() { return *last_; }
   break_point& weighed() { return *weighed_; }
   candidate& best() { return best_; }
@@ -53,13 +60,24 @@ class scan_points {
       if (&s != last_ && &s != best_.bp) weighed_ = &s;
   }
   void reset_best() { best_ = {}; }
-  // The scan ends with the best candidate: it leaves its slot rather than
-  // being copied out of it.
-  break_point take_best() { return take(*best_.bp); }
-  break_point take(const break_point& p) {
+  // The last and the best take the scan's handles (take_state): before
+  // either is used past the measure, or an item moves the page state.
+  void take_states(const scan_state& st) {
     for (auto& s : slots_)
-      if (&s == &p) return std::move(s);
-    abort::abort("best_fit_line: a taken break is in no slot");
+      if (&s == last_ || &s == best_.bp) take_state(s, st);
+  }
+  // The scan ends with a point in its slot, where its caller reads it
+  // rather than moved out.
+  break_point& chosen_best() { return chosen(*best_.bp); }
+  break_point& chosen(const break_point& p) {
+    for (auto& s : slots_)
+      if (&s == &p) return s;
+    abort::abort("best_fit_line: a chosen break is in no slot");
+  }
+  // The other points let go of the line they share with `p`.
+  void keep_only(const break_point& p) {
+    for (auto& s : slots_)
+      if (&s != &p) drop_line(s);
   }
   // The last break, to change: first parted from the best candidate when
   // that is the same point.
@@ -114,20 +132,23 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
   return take;
 }
 
+// The chosen break, in one of the scan's points, or where the scan stopped
+// at an out-of-flow block.
 struct search_out {
-  std::optional<break_point> line;
+  break_point* line = nullptr;
   std::optional<outflow_stop> outflow;
 };
 
 search_out find_best_break(const services& bs, const line_args& a, const items& start_items, const page_info& pi,
-                           real w_line, bool hyphenate) {
+                           real w_line, bool hyphenate, scan_points& pts) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   scan_state st = start_state(pi);
-  // No point is made, moved or copied anew at each break.
-  scan_points pts(initial_break(st, start_items));
+  // No point is made, moved or copied anew at each break, and most take
+  // the scan's handles only when used (take_states).
+  pts.start(initial_break(st, start_items));
   candidate& best = pts.best();
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
@@ -136,7 +157,10 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   // every item rather than one made and dropped per item.
   outflow_stop stop;
   while (true) {
-    if (rest.empty()) return {best.bp ? pts.take_best() : std::move(pts.last()), {}};
+    if (rest.empty()) {
+      pts.take_states(st);
+      return {best.bp ? &pts.chosen_best() : &pts.last(), {}};
+    }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       pts.reset_best();
@@ -146,19 +170,25 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
-    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
     break_point& g = pts.weighed();
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
-                        stp.after.list(), g)) {
+    const page_info* moved = stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr;
+    if (moved) pts.take_states(st);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), moved, stp.after.list(), g, true)) {
       move_past(rest, stp);
       continue;
     }
     if (fits(g.measure.width, w_line)) {
-      if (forced) return {std::move(g), {}};
+      if (forced) {
+        take_state(g, st);
+        return {&g, {}};
+      }
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
       move_past(rest, stp);
       continue;
     }
+    pts.take_states(st);
+    take_state(g, st);
     if (hyphenate) {
       break_point& last = pts.last();
       if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain)) {
@@ -175,14 +205,14 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
-        if (finished_starts_forced(line_of(chosen), view)) return {pts.take(chosen), {}};
+        if (finished_starts_forced(line_of(chosen), view)) return {&pts.chosen(chosen), {}};
         rest.take(g.remain);
         pts.advance(took);
         continue;
       }
     }
-    if (best.bp) return {pts.take_best(), {}};
-    if (std::abs(w_line - a.container_width) > 1e-4) return {std::move(pts.last()), {}};
+    if (best.bp) return {&pts.chosen_best(), {}};
+    if (std::abs(w_line - a.container_width) > 1e-4) return {&pts.last(), {}};
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
@@ -195,7 +225,7 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
         continue;
       }
     }
-    return {std::move(g), {}};
+    return {&g, {}};
   }
 }
 
@@ -222,9 +252,9 @@ verdict check_cached_line(const services& bs, const line_args& a, const badness:
     if (its.empty()) abort::abort("R4426");
     const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
-    eval_result ev = bs.scan.eval(in, page, item, its.tail());
+    eval_result ev = bs.scan.eval(in, page, its);
     if (ev.changed() && !accept_changes) return verdict::refresh;
-    replayed = cons(std::move(ev.ev.item), replayed);
+    replayed = ev.ev.cell.take_onto(std::move(replayed));
     if (ev.ev.pi) page = std::move(*ev.ev.pi);
     its = ev.rewritten ? std::move(*ev.rewritten) : its.tail();
   }
@@ -310,7 +340,8 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
     bool hyphenate = !limit || a.hyphenated_before < *limit;
     items start = rest;
     if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
-    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate);
+    scan_points pts;  // the chosen line is read where the scan left it
+    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate, pts);
     if (so.outflow) {
       real x = css::style::direction(s) == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
       auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a.used_height, css::style::direction(s),
@@ -327,6 +358,7 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
       continue;
     }
     break_point& bp = *so.line;
+    pts.keep_only(bp);
     items line = take_finished_line(bs.scan, a.n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())

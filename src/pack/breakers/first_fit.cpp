@@ -26,7 +26,9 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
   scan_state st = start_state(pi);
   // The last break that fits and the one weighed now, in two points whose
   // roles swap when the one weighed fits: no point is made or moved anew at
-  // each break.
+  // each break. Most points are passed by the next break that fits, so a
+  // point takes the scan's handles (take_state) only once it is used, or
+  // before an item moves the page state it was made in.
   break_point points[2] = {initial_break(st, start_items), {}};
   break_point* last = &points[0];
   break_point* weighed = &points[1];
@@ -36,7 +38,10 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
   // every item rather than one made and dropped per item.
   outflow_stop stop;
   while (true) {
-    if (rest.empty()) return {std::move(*last), {}};
+    if (rest.empty()) {
+      take_state(*last, st);
+      return {std::move(*last), {}};
+    }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       *last = initial_break(st, rest.list());
@@ -45,19 +50,25 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (stp.kind == step::outflow) return {{}, std::move(stop)};
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
-    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item);
-    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.item), stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr,
-                        stp.after.list(), *weighed)) {
+    const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
+    const page_info* moved = stp.ev.ev.pi ? &*stp.ev.ev.pi : nullptr;
+    if (moved) take_state(*last, st);
+    if (!pack_and_break(sv, a.n, st, std::move(stp.ev.ev.cell), moved, stp.after.list(), *weighed, true)) {
       move_past(rest, stp);
       continue;
     }
     break_point& g = *weighed;
     if (fits(g.measure.width, w_line)) {
-      if (forced) return {std::move(g), {}};
+      if (forced) {
+        take_state(g, st);
+        return {std::move(g), {}};
+      }
       std::swap(last, weighed);
       move_past(rest, stp);
       continue;
     }
+    take_state(*last, st);
+    take_state(g, st);
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
     if (a.hyphenate) {
       if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain)) {

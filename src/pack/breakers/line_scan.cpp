@@ -33,8 +33,8 @@ product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_
   // its mappings are kept for as long.
   const font_measurer* m = &m_;
   mapping_memo* memo = &memo_;
-  s_.eval = [m, memo](const eval_in& in, const page_info& p, const pack::knuth::knuth& item, const items& after) {
-    return eval_result{eval_item_with(*m, in, p, item, after, *memo), std::nullopt};
+  s_.eval = [m, memo](const eval_in& in, const page_info& p, const items& rest) {
+    return eval_result{eval_item_cell(*m, in, p, rest, *memo), std::nullopt};
   };
   s_.measurer = &m_;
   s_.log = pi.general->log.ptr().get();
@@ -197,17 +197,20 @@ void pack_item_into(scan_state& r, const pack::knuth::knuth& c, const page_info&
 
 namespace {
 
-[[gnu::always_inline]] inline void pack_taken(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) {
-  // The packed list's handle becomes the new cell's link, counted neither
-  // up nor down.
-  r.packed = cons(std::move(c), std::move(r.packed));
+[[gnu::always_inline]] inline void pack_taken(scan_state& r, plist_builder<pack::knuth::knuth>&& cell,
+                                              const page_info* moved) {
+  // The packed list's handle becomes the cell's link, counted neither up
+  // nor down, and the item stays where evaluation made it.
+  r.packed = cell.take_onto(std::move(r.packed));
   if (moved) assign_page_info(r.pi, *moved);
   add_to_sums(r, r.packed.head());
 }
 
 }  // namespace
 
-void pack_item_into(scan_state& r, pack::knuth::knuth&& c, const page_info* moved) { pack_taken(r, std::move(c), moved); }
+void pack_item_into(scan_state& r, plist_builder<pack::knuth::knuth>&& cell, const page_info* moved) {
+  pack_taken(r, std::move(cell), moved);
+}
 
 scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const page_info& pi) {
   scan_state r = s;
@@ -349,9 +352,22 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
 
 }  // namespace
 
-void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                     const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
-  assign_state(bp.state, after_c);
+namespace {
+
+void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
+                      bool defer_state) {
+  // A line with a seam is measured by finishing the point's own line,
+  // which needs its handles at once.
+  if (defer_state && after_c.seams == 0) {
+    static_cast<scan_sums&>(bp.state) = after_c;
+    bp.pending = true;
+    bp.pending_packed = borrowed_items(after_c.packed);
+    bp.pending_floats = borrowed_items(after_c.delay_floats);
+  } else {
+    assign_state(bp.state, after_c);
+    bp.pending = false;
+  }
   bp.type = type;
   // Joiners go only at a seam, and a line without one has none to break
   // at: the line with its break item on top is the packed list itself,
@@ -384,6 +400,28 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
   bp.finished_n = n;
 }
 
+}  // namespace
+
+void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
+                     const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
+  make_break_parts(sv, n, after_c, before_c, c, after, type, bp, false);
+}
+
+void drop_line(break_point& bp) {
+  bp.state.packed = items();
+  bp.joined_reversed = items();
+  bp.finished.reset();
+  bp.pending = false;
+}
+
+void take_state(break_point& bp, const scan_state& st) {
+  if (!bp.pending) return;
+  bp.state.packed = bp.pending_packed.list();
+  bp.state.delay_floats = bp.pending_floats.list();
+  assign_page_info(bp.state.pi, st.pi);
+  bp.pending = false;
+}
+
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                        const pack::knuth::knuth& c, const items& after, break_type type) {
   break_point bp;
@@ -406,9 +444,9 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
   return met::held_back;
 }
 
-scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi,
-                     const pack::knuth::knuth& item, const borrowed_items& after_item)
-    : ev(sv.eval(in, pi, item, after_item.list())), after(after_item) {}
+scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi, const items& at,
+                     const borrowed_items& after_item)
+    : ev(sv.eval(in, pi, at)), after(after_item) {}
 
 scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const page_info& start_pi,
                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop) {
@@ -430,20 +468,20 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
       __builtin_prefetch(cell + sizeof(pack::knuth::knuth) - 1);
     }
   }
-  scan_step r(sv, in, st.pi, s, after);
+  scan_step r(sv, in, st.pi, rest.list(), after);
   if (r.ev.rewritten) r.after = borrowed_items(*r.ev.rewritten);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
-    rest.take(line_then_floats(st, cons(r.ev.ev.item, r.after.list())));
+    rest.take(line_then_floats(st, cons(r.ev.ev.item(), r.after.list())));
     st = start_state(start_pi);
     r.kind = step::restarted;
     return r;
   }
   // Only inline blocks are met as out-of-flow blocks: everything else,
   // anchors included, goes into the line.
-  const knuth_box* b = as_box(r.ev.ev.item);
+  const knuth_box* b = as_box(r.ev.ev.item());
   if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return r;
-  met m = meet_outflow(st, s, r.ev.ev.item, r.after.list(), line_width, stop);
+  met m = meet_outflow(st, s, r.ev.ev.item(), r.after.list(), line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
     move_past(rest, r);
@@ -461,12 +499,12 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::knuth::knuth&& item, const page_info* moved,
-                    const items& after, break_point& out) {
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
+                    const page_info* moved, const items& after, break_point& out, bool defer_state) {
   // The break type reads the line before the item: asked before packing,
   // only a break takes a handle on that line.
-  auto bt = break_type_at(st.packed, item);
-  pack_taken(st, std::move(item), moved);
+  auto bt = break_type_at(st.packed, cell.back());
+  pack_taken(st, std::move(cell), moved);
   if (!bt) return false;
   const pack::knuth::knuth& c = st.packed.head();
   // The line before the break item is read only for joiners, which go only
@@ -475,7 +513,7 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, pack::kn
   const items before_c = st.seams > 0 ? st.packed.tail() : items();
   if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
-  make_break_into(sv, n, st, before_c, c, after, *bt, out);
+  make_break_parts(sv, n, st, before_c, c, after, *bt, out, defer_state);
   return true;
 }
 

@@ -45,20 +45,23 @@ struct outflow_placed {
   areas::areas areas;
 };
 
-// What evaluating an item gives a line breaker: the evaluated item and the
-// page state only where evaluation moved it (most items leave it alone, and
-// then nothing but the item is made). An
-// evaluator that rewrote the items after the item (a script function whose
-// result changed) hands them back and the line starts again.
+// What evaluating an item gives a line breaker: the evaluated item, made
+// in a list cell of its own, and the page state only where evaluation
+// moved it (most items leave it alone, and then nothing but the item is
+// made). The breakers pack the cell as it is: an item made apart would be
+// moved into a new cell there and destroyed after, at every item a line
+// reads. An evaluator that rewrote the items after the item (a script
+// function whose result changed) hands them back and the line starts again.
 struct eval_result {
-  knuth::eval_item_out ev;
+  knuth::eval_cell_out ev;
   std::optional<items> rewritten;  // the items after, when the item changed them
   bool changed() const { return rewritten.has_value(); }
 };
 
-// How the line breakers evaluate items: the product evaluates through the
-// services' measurer; tests and fuzzing can evaluate otherwise.
-using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const knuth::knuth&, const items&)>;
+// How the line breakers evaluate items: the head of `rest` (the items after
+// it are its tail). The product evaluates through the services' measurer;
+// tests and fuzzing can evaluate otherwise.
+using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const items& rest)>;
 
 struct services {
   evaluator eval;
@@ -128,9 +131,12 @@ void assign_state(scan_state& to, const scan_state& from);
 scan_state pack_item(const scan_state& s, const knuth::knuth& c, const page_info& pi);
 // The same in place: the scan packs item after item without copying its state.
 void pack_item_into(scan_state& s, const knuth::knuth& c, const page_info& pi);
-// The same, taking the item, with the page state after it only where it
-// moved (none: the state's own).
-void pack_item_into(scan_state& s, knuth::knuth&& c, const page_info* moved);
+// The same, taking the item in the cell evaluation made it in (linked onto
+// the line as it is), with the page state after it only where it moved
+// (none: the state's own).
+void pack_item_into(scan_state& s, knuth::plist_builder<knuth::knuth>&& cell, const page_info* moved);
+
+using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
 
 struct break_point {
   scan_state state;       // after the break item
@@ -148,11 +154,36 @@ struct break_point {
   // is kept (with its line number), so the break chosen is not finished again.
   std::optional<items> finished;
   std::int64_t finished_n = 0;
+  // A point made with its state deferred (pack_and_break's defer_state)
+  // holds the state's sums but not yet its handles: its packed items and
+  // held-back floats are read in the scan's own lists, which only grow on
+  // top of them, and its page state is the scan's until an item moves it.
+  // take_state gives it the handles.
+  bool pending = false;
+  borrowed_items pending_packed, pending_floats;
 };
+
+// The handles of a point whose state was deferred, from the scan state `st`
+// it was made in: st must not have been set anew since, nor its page state
+// moved (take the state before an item moves it). A point whose state is
+// its own is left as it is.
+void take_state(break_point& bp, const scan_state& st);
+
+// The packed items of a break point, latest first, its break on top,
+// whether or not its state was deferred.
+inline const items& packed_of(const break_point& bp) {
+  return bp.pending ? bp.pending_packed.list() : bp.state.packed;
+}
+
+// Lets go of a point's line (its packed items, joined and finished lines)
+// without making it anew: a scan's points share the line's cells, and the
+// chosen point's line is turned round in place (take_finished_line) only
+// where that point alone holds them.
+void drop_line(break_point& bp);
 
 // The line of a break point, latest first, its break on top.
 inline const items& line_of(const break_point& bp) {
-  return bp.joined_reversed.empty() ? bp.state.packed : bp.joined_reversed;
+  return bp.joined_reversed.empty() ? packed_of(bp) : bp.joined_reversed;
 }
 
 break_point initial_break(const scan_state& s, const items& remain);
@@ -165,11 +196,15 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
 // anew at each break.
 void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                      const knuth::knuth& c, const items& after, knuth::break_type type, break_point& out);
-// Packs the evaluated item c onto st, taking it (the page state after it:
-// `moved`, or st's own when none); when c is a legal break there, makes the
-// break point at c in `out` and says so. c is st.packed.head() after.
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::knuth&& c, const page_info* moved,
-                    const items& after, break_point& out);
+// Packs the evaluated item c onto st, taking the one cell it was made in
+// (the page state after it: `moved`, or st's own when none); when c is a
+// legal break there, makes the break point at c in `out` and says so. c is
+// st.packed.head() after. With defer_state, a point without a seam takes
+// the scan's handles only at take_state: first fit makes a point at every
+// break that fits and uses only the last before the line overflows (best
+// fit, the best and the last).
+bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
+                    const page_info* moved, const items& after, break_point& out, bool defer_state = false);
 // The finished line of a break point, in reading order (the one measuring
 // kept, when it made one). Only tests use it now, to check the points the
 // scan makes; the breakers take their chosen line with take_finished_line.
@@ -225,8 +260,6 @@ enum class met { in_flow, held_back, stop };
 met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
                  real line_width, outflow_stop& stop);
 
-using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
-
 // The items a scan has still to pack, read where they lie: the list the
 // scan was given stays held by its caller for the whole scan, and a list
 // the scan makes itself (hyphenated pieces, a restart, a cut) is held
@@ -275,7 +308,7 @@ struct scan_step {
   borrowed_items after;
   // A constructor, so the evaluation is made in place; aggregate
   // initialisation would clear the whole step first.
-  scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const knuth::knuth& item,
+  scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const items& at,
             const borrowed_items& after_item);
 };
 scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const page_info& start_pi,

@@ -424,10 +424,10 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
     }
     copy_kept();
     kept.pop_front();
-    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, k, kept.list());
+    line_scan::eval_result ev = sv.scan.eval(ein, out.pi, at.list());
     if (ev.ev.pi) out.pi = std::move(*ev.ev.pi);
-    if (outflows) x += knuth::item_width_in_line(ev.ev.item);
-    made.push_back(std::move(ev.ev.item));
+    if (outflows) x += knuth::item_width_in_line(ev.ev.item());
+    made.append(std::move(ev.ev.cell));
     if (ev.changed()) {
       out.changed = true;
       out.items = made.take_onto(std::move(*ev.rewritten));

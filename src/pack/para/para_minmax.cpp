@@ -133,12 +133,12 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
         continue;
       }
     }
-    line_scan::eval_result ev = scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, k, rest.tail());
+    line_scan::eval_result ev = scan.eval(knuth::eval_in{n, std::nullopt, dir, x}, pi, rest);
     if (ev.ev.pi) pi = std::move(*ev.ev.pi);
     rest = ev.rewritten ? std::move(*ev.rewritten) : rest.tail();
     // The evaluated item is this step's own: the line list, its last use,
     // takes it.
-    knuth::knuth& e = ev.ev.item;
+    knuth::knuth& e = ev.ev.cell.back_to_set();
     if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
       segment.push_back(e);
       m1 = std::max<double>(m1, segment_width(segment));

@@ -42,6 +42,18 @@ TEST(BestFit, RaggedTiesGoToTheLaterLongerLine) {
   EXPECT_TRUE(kn::box_as<kn::box_alt::close>(line[1]));  // the later break kept the close
 }
 
+// A ragged line is weighed with the cost of its own break: a costly break
+// that would leave less room loses to a free one before it.
+TEST(BestFit, RaggedLinesWeighTheCostOfTheirOwnBreak) {
+  bench b;
+  auto its = list({word("aaaa"), glue(3, 1.5, 1), word("bbbb"), glue(3, 1.5, 1, 10000), word("cccc"), glue(3, 1.5, 1),
+                   word("dddd")});
+  auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 50), its, {}, page_info{}, area_of(50));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "aaaa");
+  EXPECT_EQ(text_of(out.out.remaining), "bbbbccccdddd");
+}
+
 TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
   bench b;
   auto its = list({word("aaaa"), glue(3, 1.5, 4), word("bbbb"), glue(3, 1.5, 4), word("cccc"), forced()});
@@ -179,7 +191,9 @@ TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
 TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
   bench b;
   auto calls = std::make_shared<long>(0);
-  b.sv.eval = [calls](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
+  b.sv.eval = [calls](const kn::eval_in&, const page_info&, const kn::items& rest) {
+    const knuth& item = rest.head();
+    const kn::items after = rest.tail();
     ++*calls;
     return line_scan::eval_result{{item, std::nullopt}, after};
   };
@@ -202,7 +216,9 @@ TEST(BestFit, RestartedLinesStopAfterThreeRepeats) {
 // breaker the whole line and the rest after it.
 TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
   bench b;
-  b.sv.eval = [](const kn::eval_in&, const page_info&, const knuth& item, const kn::items& after) {
+  b.sv.eval = [](const kn::eval_in&, const page_info&, const kn::items& rest) {
+    const knuth& item = rest.head();
+    const kn::items after = rest.tail();
     return line_scan::eval_result{{item, std::nullopt}, kn::from_vector(kn::to_vector(after))};
   };
   const auto its = words({"aaaa", "bbbb", "cccc", "dddd", "eeee"});
@@ -227,6 +243,56 @@ TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
 // unbreakable run, so the first break after the restart overflows and the
 // word cut is the one the rewrite put there: the cut must read the rewritten
 // items, not the line's original ones.
+// A line ends in the page state of its break: an item after that break
+// which moves the page state (a footnote call, say) is packed again with
+// the next line, whether the scan stops at an overflow or at the end of
+// the items, under both breakers.
+TEST(BestFit, TheLineTakesThePageStateOfItsBreak) {
+  struct row {
+    std::vector<std::string> words;
+    std::string moves_at;
+    bool line_moved;
+    std::string remaining;
+  };
+  const row rows[] = {
+      {{"aaaa", "bbbb", "cccc", "dddd"}, "aaaa", true, "ccccdddd"},
+      {{"aaaa", "bbbb", "cccc", "dddd"}, "bbbb", true, "ccccdddd"},
+      {{"aaaa", "bbbb", "cccc", "dddd"}, "cccc", false, "ccccdddd"},
+      {{"aaaa", "bbbb", "cccc"}, "cccc", false, "cccc"},
+  };
+  for (const row& r : rows) {
+    for (bool best : {true, false}) {
+      SCOPED_TRACE(r.moves_at + " of " + std::to_string(r.words.size()) + (best ? ", best fit" : ", first fit"));
+      bench b;
+      b.sv.eval = [&r](const kn::eval_in&, const page_info& pi, const kn::items& rest) {
+        const knuth& item = rest.head();
+        std::optional<page_info> moved;
+        if (const auto* t = kn::word_text(item); t && t->str() == u32(r.moves_at)) {
+          pack::general g;
+          g.footnote_counter = 7;
+          moved = pi;
+          moved->general = shared<pack::general>(std::move(g));
+        }
+        return line_scan::eval_result{{item, std::move(moved)}, std::nullopt};
+      };
+      line_scan::breaker_out out;
+      if (best) {
+        out = best_fit_line_with(with(b), args(css::style::initial_style(), 50), words(r.words), std::nullopt,
+                                 page_info{}, area_of(50))
+                  .out;
+      } else {
+        first_fit::line_args fa;
+        fa.container_width = 50;
+        out = first_fit::first_fit_line_with(b.sv, fa, words(r.words), page_info{}, area_of(50));
+      }
+      ASSERT_TRUE(out.result && out.result->line);
+      EXPECT_EQ(text_of(out.result->line->line), "aaaabbbb");
+      EXPECT_EQ(text_of(out.remaining), r.remaining);
+      EXPECT_EQ(out.pi.general->footnote_counter, r.line_moved ? 7 : 0);
+    }
+  }
+}
+
 TEST(BestFit, ARestartPartwayThroughALineSetsItThroughTheRewrittenItems) {
   const hyphenating h;
   ASSERT_TRUE(kn::hyphenate_next_word(2, *h.pi.general, {}, list({h.word("relativity"), h.space()})))
@@ -263,9 +329,11 @@ TEST(BestFit, ARestartPartwayThroughALineSetsItThroughTheRewrittenItems) {
       SCOPED_TRACE(std::string(p.name) + (best ? ", best fit" : ", first fit"));
       bench b;
       auto rewrote = std::make_shared<bool>(false);
-      b.sv.eval = [&m = b.measurer, rewrote, &p](const kn::eval_in& in, const page_info& pi, const knuth& item,
-                                                  const kn::items& after) {
-        line_scan::eval_result r{kn::eval_item_with(m, in, pi, item, after), std::nullopt};
+      b.sv.eval = [&m = b.measurer, rewrote, &p](const kn::eval_in& in, const page_info& pi, const kn::items& rest) {
+        const knuth& item = rest.head();
+        const kn::items after = rest.tail();
+        kn::eval_item_out e = kn::eval_item_with(m, in, pi, item, after);
+        line_scan::eval_result r{{std::move(e.item), std::move(e.pi)}, std::nullopt};
         const auto* t = kn::word_text(item);
         if (!*rewrote && t && t->str() == u32(p.at)) {
           *rewrote = true;

@@ -28,7 +28,8 @@ struct bench {
 
   bench() {
     auto count = evaluations;
-    sv.eval = [count](const k::eval_in&, const pack::page_info&, const k::knuth& item, const k::items&) {
+    sv.eval = [count](const k::eval_in&, const pack::page_info&, const k::items& rest) {
+      const k::knuth& item = rest.head();
       ++*count;
       return ls::eval_result{{item, std::nullopt}, std::nullopt};
     };
@@ -83,9 +84,12 @@ struct hyphenating {
   // more evaluations than a short paragraph needs, it is stopped.
   static void measure_in(bench& b) {
     b.sv.eval = [&m = b.measurer, count = b.evaluations](const k::eval_in& in, const pack::page_info& pi,
-                                                         const k::knuth& item, const k::items& after) {
+                                                         const k::items& rest) {
+      const k::knuth& item = rest.head();
+      const k::items after = rest.tail();
       if (++*count > 1000) throw std::runtime_error("the scan goes round");
-      return ls::eval_result{k::eval_item_with(m, in, pi, item, after), std::nullopt};
+      k::eval_item_out e = k::eval_item_with(m, in, pi, item, after);
+      return ls::eval_result{{std::move(e.item), std::move(e.pi)}, std::nullopt};
     };
   }
 };

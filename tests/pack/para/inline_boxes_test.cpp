@@ -28,7 +28,9 @@ namespace it = zelvar::test::items;
 // as the product has them; text stays as measured by hand.
 struct layout_bench : bench {
   layout_bench() {
-    sv.scan.eval = [](const k::eval_in& in, const page_info& pi, const k::knuth& item, const k::items& after) {
+    sv.scan.eval = [](const k::eval_in& in, const page_info& pi, const k::items& rest) {
+      const k::knuth& item = rest.head();
+      const k::items after = rest.tail();
       if (const auto* ib = k::box_as<k::box_alt::inline_block>(item)) {
         k::eval_out r = k::eval_inline_block(in, pi, *ib, after);
         return line_scan::eval_result{{std::move(r.item), std::move(r.pi)}, std::nullopt};

@@ -25,7 +25,8 @@ struct bench {
   pm::para_services sv;
 
   bench() {
-    sv.scan.eval = [](const k::eval_in&, const pack::page_info&, const k::knuth& item, const k::items&) {
+    sv.scan.eval = [](const k::eval_in&, const pack::page_info&, const k::items& rest) {
+      const k::knuth& item = rest.head();
       return pack::line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
     sv.scan.measurer = &measurer;

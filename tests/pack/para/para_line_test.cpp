@@ -581,7 +581,8 @@ TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
 TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
   bench b;
   int evaluated = 0;
-  b.sv.scan.eval = [&](const knuth::eval_in&, const page_info&, const knuth::knuth& item, const knuth::items&) {
+  b.sv.scan.eval = [&](const knuth::eval_in&, const page_info&, const knuth::items& rest) {
+    const knuth::knuth& item = rest.head();
     ++evaluated;
     return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
   };

@@ -247,7 +247,9 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
   bench b;
   std::vector<std::string> seen;
   at_footnote mode = at_footnote::nothing;
-  b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::knuth& item, const k::items& after) {
+  b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::items& rest) {
+    const k::knuth& item = rest.head();
+    const k::items after = rest.tail();
     k::knuth out = item;
     if (auto* w = k::box_as<k::box_alt::non_word>(item)) {
       seen.push_back(std::string(w->text.str().begin(), w->text.str().end()));
@@ -297,7 +299,8 @@ TEST(ParagraphPacking, TotalFitLineEvaluatesOnlyWhatCanChange) {
 // An evaluation that gives every glue a width of 7 and any other item back
 // as it came.
 void evaluate_glue_as_seven_wide(bench& b) {
-  b.sv.scan.eval = [](const k::eval_in&, const page_info&, const k::knuth& item, const k::items&) {
+  b.sv.scan.eval = [](const k::eval_in&, const page_info&, const k::items& rest) {
+    const k::knuth& item = rest.head();
     k::knuth out = item;
     if (std::holds_alternative<k::knuth_alt::glue>(item)) out = test::items::glue(7);
     return line_scan::eval_result{{out, std::nullopt}, std::nullopt};
@@ -391,7 +394,8 @@ TEST(ParagraphPacking, TotalFitLinesWithInlineElementsEvaluateOnlyForTooltips) {
   for (const auto& [stuff, evaluated] : {std::pair{plain, false}, std::pair{with_tooltip, true}}) {
     bench b;
     int opens = 0;
-    b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::knuth& item, const k::items&) {
+    b.sv.scan.eval = [&](const k::eval_in&, const page_info&, const k::items& rest) {
+      const k::knuth& item = rest.head();
       if (k::box_as<k::box_alt::open>(item)) ++opens;
       return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
@@ -522,7 +526,8 @@ TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
       bench b;
       // A call queues its footnote where the line stands, as the product's
       // evaluation does.
-      b.sv.scan.eval = [&](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items&) {
+      b.sv.scan.eval = [&](const knuth::eval_in&, const page_info& pi, const knuth::items& rest) {
+        const knuth::knuth& item = rest.head();
         std::optional<page_info> out;
         if (std::holds_alternative<knuth::knuth_alt::footnote>(item))
           out = with_waiting(pi, rlist::snoc(waiting_in(pi), footnote_thing(footnote_thing_alt::block_footnote{})));
@@ -820,7 +825,8 @@ TEST(ParagraphPacking, MeasuringLeavesFootnoteCallsToPacking) {
   // Evaluation as the product does it for a footnote call: the number goes
   // up and the footnote waits for the page.
   bench b;
-  b.sv.scan.eval = [](const knuth::eval_in&, const page_info& pi, const knuth::knuth& item, const knuth::items&) {
+  b.sv.scan.eval = [](const knuth::eval_in&, const page_info& pi, const knuth::items& rest) {
+    const knuth::knuth& item = rest.head();
     page_info out = pi;
     if (std::holds_alternative<knuth::knuth_alt::footnote>(item)) {
       general g = *pi.general;
