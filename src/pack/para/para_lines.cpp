@@ -365,7 +365,15 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     // The line found is taken whole into the packing.
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
                      std::make_move_iterator(f->floats.end()));
-    if (f->box) out.boxes.push_back(std::move(*f->box));
+    if (f->box) {
+      // A paragraph past its second line mostly runs on for several more:
+      // its list takes room for them at once instead of doubling from two,
+      // each step moving every box made so far. The content keeps only the
+      // room its boxes fill (own_boxes), so the rest is given back.
+      constexpr std::size_t usual_lines = 16;
+      if (out.boxes.size() == 2 && out.boxes.capacity() == 2) out.boxes.reserve(usual_lines);
+      out.boxes.push_back(std::move(*f->box));
+    }
     hyphens = f->hyphens;
     out.pi = std::move(f->pi);
     out.areas = std::move(f->areas);
