@@ -85,17 +85,30 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
 
 struct found_line {
   std::vector<parabox> floats;
-  std::optional<parabox> box;
+  // The line as pack_line set it, taken whole: its box (none for an empty
+  // line; no result at all where the breaker found only floats), the tags
+  // it leaves open, and the page state and areas after it (the breaker's,
+  // where it found only floats). Made where it stays, so that the page
+  // state and areas move once, into the packing, and not on the way.
+  line_out set;
+  // Whether the line's open tags replace the caller's: not where the
+  // breaker found only floats, or the line set nothing and leaves no tag
+  // open, and the caller's then go on as they were.
+  bool continued = false;
   std::int64_t hyphens = 0;
-  // None where the breaker found only floats, or the line set nothing and
-  // leaves no tag open: the caller's open tags then go on as they were,
-  // not copied here and moved back.
-  std::optional<std::vector<knuth::knuth>> open_tags;
   items rest;
   best_fit::badness::maybe_line_cache cache;
-  page_info pi;
-  areas::areas areas;
+  const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
 };
+
+// A found line made by `make`, converted where the line found is to stay.
+template <class F>
+struct found_here {
+  F make;
+  operator found_line() const { return make(); }
+};
+template <class F>
+found_here(F) -> found_here<F>;
 
 // One line found by the breaker and set; none when there is no line here
 // or it does not fit the area's height.
@@ -123,14 +136,14 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   std::optional<found_line> out;
   if (!bo.result) return out;
   // What the breaker made moves on into the line found.
-  found_line& f = out.emplace();
-  f.floats = std::move(bo.result->boxes);
-  f.cache = std::move(r.cache);
   if (!bo.result->line) {
+    found_line& f = out.emplace();
+    f.floats = std::move(bo.result->boxes);
+    f.cache = std::move(r.cache);
     f.hyphens = hyphens;
     f.rest = std::move(bo.remaining);
-    f.pi = std::move(bo.pi);
-    f.areas = std::move(bo.areas);
+    f.set.pi = std::move(bo.pi);
+    f.set.areas = std::move(bo.areas);
     return out;
   }
   line_scan::line_out& lo = *bo.result->line;
@@ -149,18 +162,19 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
-  line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
-  if (!set.result) {
+  found_line& f = out.emplace(found_here{[&] {
+    return found_line{.floats = std::move(bo.result->boxes),
+                      .set = pack_line(sv.line, la, bo.pi, bo.areas),
+                      .continued = false,
+                      .hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0,
+                      .rest = std::move(after),
+                      .cache = std::move(r.cache)};
+  }});
+  if (!f.set.result) {
     out.reset();
     return out;
   }
-  const bool continued = set.result->has_value() || !set.open_tags.empty();
-  f.box = std::move(*set.result);
-  f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
-  if (continued) f.open_tags = std::move(set.open_tags);
-  f.rest = std::move(after);
-  f.pi = std::move(set.pi);
-  f.areas = std::move(set.areas);
+  f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
   return out;
 }
 
@@ -360,27 +374,28 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     }
     if (!f) break;
     if (cur.n >= orphans) {
-      if (!fit_after_line(p, out.pi.flags, f->pi, f->areas, false)) break;
+      if (!fit_after_line(p, out.pi.flags, f->set.pi, f->set.areas, false)) break;
     }
     // The line found is taken whole into the packing.
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
                      std::make_move_iterator(f->floats.end()));
-    if (f->box) {
+    const bool boxed = f->box();
+    if (boxed) {
       // A paragraph past its second line mostly runs on for several more:
       // its list takes room for them at once instead of doubling from two,
       // each step moving every box made so far. The content keeps only the
       // room its boxes fill (own_boxes), so the rest is given back.
       constexpr std::size_t usual_lines = 16;
       if (out.boxes.size() == 2 && out.boxes.capacity() == 2) out.boxes.reserve(usual_lines);
-      out.boxes.push_back(std::move(*f->box));
+      out.boxes.push_back(std::move(**f->set.result));
     }
     hyphens = f->hyphens;
-    out.pi = std::move(f->pi);
-    out.areas = std::move(f->areas);
+    out.pi = std::move(f->set.pi);
+    out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
-    if (f->open_tags) out.open_tags = std::move(*f->open_tags);
+    if (f->continued) out.open_tags = std::move(f->set.open_tags);
     cur.para = std::move(f->rest);
-    if (f->box) {
+    if (boxed) {
       if (cur.budget) --*cur.budget;
       ++cur.n;
       cur.force = false;
