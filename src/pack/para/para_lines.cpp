@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -101,14 +102,15 @@ struct found_line {
   const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
 };
 
-// A found line made by `make`, converted where the line found is to stay.
+// What `make` gives, made where it is to stay: handed to emplace, it is
+// converted right in the new element, with no value moved in after.
 template <class F>
-struct found_here {
+struct made_here {
   F make;
-  operator found_line() const { return make(); }
+  operator std::invoke_result_t<const F&>() const { return make(); }
 };
 template <class F>
-found_here(F) -> found_here<F>;
+made_here(F) -> made_here<F>;
 
 // One line found by the breaker and set; none when there is no line here
 // or it does not fit the area's height.
@@ -162,7 +164,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
-  found_line& f = out.emplace(found_here{[&] {
+  found_line& f = out.emplace(made_here{[&] {
     return found_line{.floats = std::move(bo.result->boxes),
                       .set = pack_line(sv.line, la, bo.pi, bo.areas),
                       .continued = false,
@@ -553,12 +555,16 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     if (n >= orphans) {
       if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
-    std::vector<knuth::knuth> next_open =
-        produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     if (produced) boxes.push_back(std::move(**set.result));
-    split_point sp{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
-                                             line_run(lines, next + 1)}};
-    made.push_back(std::move(sp));
+    // Made in its place in the list: the line's page state and areas move
+    // once, from the line into the point. `open_tags` may point into the
+    // list, which is read while the point is made: a list that grows makes
+    // the new point before it moves the older ones.
+    made.emplace_back(made_here{[&] {
+      return split_point{boxes.size(),
+                         split_state{produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags,
+                                     std::move(set.pi), std::move(set.areas), para, line_run(lines, next + 1)}};
+    }});
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
     reruns = 0;
