@@ -402,6 +402,42 @@ struct plain_frame {
   std::vector<para_halign::plain_piece> kids;
 };
 
+// A line's items in the order they are set, walked where they lie: first
+// `head` (the line's leading indent and the elements continued from the
+// previous line), then the line from `from` on, then what follows its
+// break. A plain line, most of a book, is read once this way, with no list
+// of its items made.
+class line_cursor {
+ public:
+  line_cursor(const std::vector<const knuth::knuth*>& head, items::iterator from, const items& trailing)
+      : head_(head), list_(from), trailing_(trailing) {}
+  // The next item; null past the last.
+  const knuth::knuth* next() {
+    if (h_ < head_.size()) return head_[h_++];
+    for (;;) {
+      if (list_ != items::iterator{}) {
+        const knuth::knuth& k = *list_;
+        ++list_;
+        return &k;
+      }
+      if (in_trailing_) return nullptr;
+      in_trailing_ = true;
+      list_ = trailing_.begin();
+    }
+  }
+  // Whether the item given last was the line's last.
+  bool at_end() const {
+    return h_ == head_.size() && list_ == items::iterator{} && (in_trailing_ || trailing_.empty());
+  }
+
+ private:
+  const std::vector<const knuth::knuth*>& head_;
+  std::size_t h_ = 0;
+  items::iterator list_;
+  const items& trailing_;
+  bool in_trailing_ = false;
+};
+
 // The pieces of a line that align_plain_line can set, from its items,
 // placed along the line from area_left as place_line_refs places them and
 // made as to_proto_spanboxes0 makes its boxes (a span's box comes from
@@ -414,19 +450,22 @@ struct plain_frame {
 // conversion holds), which place_line_refs and the general conversion set.
 // `open`: an empty stack for the open spans, whose room is kept for the
 // next line.
-plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knuth*>& items, real area_left,
-                        std::vector<plain_frame>& open, std::vector<para_halign::plain_piece>& out,
-                        std::vector<knuth::knuth>& still_open) {
+plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left, std::vector<plain_frame>& open,
+                        std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open) {
   using pp = para_halign::plain_piece;
   using pframe = plain_frame;
   constexpr auto ltr = css::box::direction::ltr;
-  const auto level = [&]() -> std::vector<pp>& { return open.empty() ? out : open.back().kids; };
+  // The list the next piece goes to: the innermost open span's, else the
+  // line's. Kept at hand, as nearly every item adds a piece, and set again
+  // wherever a span opens or closes.
+  std::vector<pp>* level = &out;
+  const auto reset_level = [&] { level = open.empty() ? &out : &open.back().kids; };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
   // Set into its callers: it is called for nearly every item of a line.
   const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) __attribute__((always_inline)) -> pp& {
-    pp& n = level().emplace_back();
+    pp& n = level->emplace_back();
     n.k = k;
     n.x = x;
     n.w = w;
@@ -442,20 +481,20 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
     pp piece;
     piece.k = pp::kind::span;
     piece.span = std::move(sp);
-    level().push_back(std::move(piece));
+    level->push_back(std::move(piece));
   };
-  out.reserve(items.size());
   real x = area_left;
+  // Only whether nothing but an indent is placed is asked of these: an
+  // indent placed alone is the one piece of the line's own list.
   std::size_t placed = 0;
-  const knuth::knuth* first_placed = nullptr;
-  const auto place = [&](const knuth::knuth& k, real w) {
+  const auto place = [&](real w) {
     const real at = x;
     x += w;
-    if (placed++ == 0) first_placed = &k;
+    ++placed;
     return at;
   };
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const knuth::knuth& k = *items[i];
+  while (const knuth::knuth* item = cursor.next()) {
+    const knuth::knuth& k = *item;
     // Each item takes the width knuth::box_width or knuth::item_width_in_line
     // gives its kind, read here in the branch that knows the kind.
     if (auto* b = knuth::as_box(k)) {
@@ -466,11 +505,11 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
       else if (auto* nw = std::get_if<ba::non_word>(b)) t = &nw->t;
       if (t) {
         if (t->direction != ltr) return plain_line::general;
-        add(pp::kind::text, place(k, t->width), t->width, &t->graphemes);
+        add(pp::kind::text, place(t->width), t->width, &t->graphemes);
         continue;
       }
       if (auto* o = std::get_if<ba::open>(b)) {
-        const real at = place(k, o->box_start_edge);
+        const real at = place(o->box_start_edge);
         if (o->box_dir != ltr || !o->box_style || is_relative(o->box_style) ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))
           return plain_line::general;
@@ -481,13 +520,15 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
         // keep room for the square of a long line's items.
         constexpr std::size_t usual_kids = 4;
         open.emplace_back(pframe{at, o, {}}).kids.reserve(usual_kids);
+        reset_level();
         continue;
       }
       if (auto* cl = std::get_if<ba::close>(b)) {
-        const real at = place(k, cl->width);
+        const real at = place(cl->width);
         if (open.empty()) continue;  // its element opened on no line of ours
         pframe f = std::move(open.back());
         open.pop_back();
+        reset_level();
         close(std::move(f), at, cl->width, true);
         continue;
       }
@@ -496,12 +537,12 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
             using T = std::decay_t<decltype(v)>;
             if constexpr (is_text_item<T>) {
               if (v.t.direction != ltr) return false;
-              add(pp::kind::text, place(k, v.t.width), v.t.width, &v.t.graphemes);
+              add(pp::kind::text, place(v.t.width), v.t.width, &v.t.graphemes);
               return true;
             } else if constexpr (std::is_same_v<T, ba::indent>) {
               // item_box maps an indent, and an untagged soft penalty
               // below, the same way: a change here goes there too.
-              add(pp::kind::indent, place(k, v.width), v.width, &no_graphemes);
+              add(pp::kind::indent, place(v.width), v.width, &no_graphemes);
               return true;
             } else {
               return false;
@@ -511,26 +552,27 @@ plain_line plain_pieces(const convert_ctx& c, const std::vector<const knuth::knu
       if (!ok) return plain_line::general;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = add(pp::kind::glue, place(k, gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
+      pp& n = add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
     } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {
       return plain_line::general;
-    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k); pn && i + 1 == items.size()) {
+    } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k); pn && cursor.at_end()) {
       // Only the line's last penalty is placed, and takes no width.
-      const real at = place(k, 0);
+      const real at = place(0);
       if (auto* s = std::get_if<knuth::penalty_alt::soft>(&pn->p)) {
         if (s->penalty_style() && css::style::direction(*s->penalty_style()) != ltr) return plain_line::general;
         add(pp::kind::text, at, s->penalty_width, &s->penalty_content);
       }
     }
   }
-  if (placed == 0 || (placed == 1 && knuth::box_as<ba::indent>(*first_placed))) return plain_line::empty;
+  if (placed == 0 || (placed == 1 && out.size() == 1 && out.front().k == pp::kind::indent)) return plain_line::empty;
   std::vector<knuth::knuth> left_open;
   for (const pframe& f : open) left_open.push_back(knuth::make_box(*f.open));
   while (!open.empty()) {
     pframe f = std::move(open.back());
     open.pop_back();
+    reset_level();
     close(std::move(f), c.right_end, 0, false);
   }
   if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
@@ -846,31 +888,25 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
                                : areas::area{ars.available.front().top, cont.bottom, ars.available.front().left,
                                              ars.available.front().right};
   // Items: a leading indent first, then the elements continued from the
-  // previous line, the line, and what follows its break.
-  // They are read where they lie, in the line's list and the arguments.
+  // previous line, the line, and what follows its break, read where they
+  // lie. The first two are listed here; the general conversion lists the
+  // rest after them, a plain line reads them in the line's list.
   lists_lease lease;
-  std::vector<const knuth::knuth*>& items = lease.get().items;
-  items.reserve(a.open_tags.size() + 32);
-  const auto add_open_tags = [&] {
-    for (const knuth::knuth& k : a.open_tags) items.push_back(&k);
-  };
+  std::vector<const knuth::knuth*>& listed = lease.get().items;
   std::optional<real> indent;
-  bool first = true;
-  for (const knuth::knuth& k : a.line) {
-    if (first) {
-      first = false;
-      if (auto* ind = knuth::box_as<ba::indent>(k)) {
-        indent = ind->width;
-        items.push_back(&k);
-        add_open_tags();
-        continue;
-      }
-      add_open_tags();
+  items::iterator line_from = a.line.begin();
+  if (line_from != items::iterator{}) {
+    if (auto* ind = knuth::box_as<ba::indent>(*line_from)) {
+      indent = ind->width;
+      listed.push_back(&*line_from);
+      ++line_from;
     }
-    items.push_back(&k);
   }
-  if (first) add_open_tags();
-  for (const knuth::knuth& k : a.trailing) items.push_back(&k);
+  for (const knuth::knuth& k : a.open_tags) listed.push_back(&k);
+  const auto list_the_rest = [&] {
+    for (auto it = line_from; it != items::iterator{}; ++it) listed.push_back(&*it);
+    for (const knuth::knuth& k : a.trailing) listed.push_back(&k);
+  };
 
   const real area_w = areas::area_width(area);
   line_out out{std::nullopt, {}, pi, ars};
@@ -888,7 +924,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     // A plain line holds no leader, so it takes its natural width.
     const convert_ctx cc{sv, pi, false, false, area.top, area.left + a.natural_width};
     std::vector<knuth::knuth> still_open;
-    plain = plain_pieces(cc, items, area.left, lease.get().open, pieces, still_open);
+    plain = plain_pieces(cc, line_cursor(listed, line_from, a.trailing), area.left, lease.get().open, pieces,
+                         still_open);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
       // Set straight into the boxes the line box keeps: the general steps
@@ -918,7 +955,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
   {  // the general conversion
     pieces.clear();
-    placed_refs placed = place_line_refs(items, pi.general->body_area.left, area.left, area_w - a.natural_width,
+    list_the_rest();
+    placed_refs placed = place_line_refs(listed, pi.general->body_area.left, area.left, area_w - a.natural_width,
                                          std::move(lease.get().placed));
     // The placed items go back to the lease whichever way the line ends.
     give_back<placed_ref> placed_back{placed.items, lease.get().placed};

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
+#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
@@ -85,17 +86,31 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
 
 struct found_line {
   std::vector<parabox> floats;
-  std::optional<parabox> box;
+  // The line as pack_line set it, taken whole: its box (none for an empty
+  // line; no result at all where the breaker found only floats), the tags
+  // it leaves open, and the page state and areas after it (the breaker's,
+  // where it found only floats). Made where it stays, so that the page
+  // state and areas move once, into the packing, and not on the way.
+  line_out set;
+  // Whether the line's open tags replace the caller's: not where the
+  // breaker found only floats, or the line set nothing and leaves no tag
+  // open, and the caller's then go on as they were.
+  bool continued = false;
   std::int64_t hyphens = 0;
-  // None where the breaker found only floats, or the line set nothing and
-  // leaves no tag open: the caller's open tags then go on as they were,
-  // not copied here and moved back.
-  std::optional<std::vector<knuth::knuth>> open_tags;
   items rest;
   best_fit::badness::maybe_line_cache cache;
-  page_info pi;
-  areas::areas areas;
+  const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
 };
+
+// What `make` gives, made where it is to stay: handed to emplace, it is
+// converted right in the new element, with no value moved in after.
+template <class F>
+struct made_here {
+  F make;
+  operator std::invoke_result_t<const F&>() const { return make(); }
+};
+template <class F>
+made_here(F) -> made_here<F>;
 
 // One line found by the breaker and set; none when there is no line here
 // or it does not fit the area's height.
@@ -123,14 +138,14 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   std::optional<found_line> out;
   if (!bo.result) return out;
   // What the breaker made moves on into the line found.
-  found_line& f = out.emplace();
-  f.floats = std::move(bo.result->boxes);
-  f.cache = std::move(r.cache);
   if (!bo.result->line) {
+    found_line& f = out.emplace();
+    f.floats = std::move(bo.result->boxes);
+    f.cache = std::move(r.cache);
     f.hyphens = hyphens;
     f.rest = std::move(bo.remaining);
-    f.pi = std::move(bo.pi);
-    f.areas = std::move(bo.areas);
+    f.set.pi = std::move(bo.pi);
+    f.set.areas = std::move(bo.areas);
     return out;
   }
   line_scan::line_out& lo = *bo.result->line;
@@ -149,18 +164,19 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
-  line_out set = pack_line(sv.line, la, bo.pi, bo.areas);
-  if (!set.result) {
+  found_line& f = out.emplace(made_here{[&] {
+    return found_line{.floats = std::move(bo.result->boxes),
+                      .set = pack_line(sv.line, la, bo.pi, bo.areas),
+                      .continued = false,
+                      .hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0,
+                      .rest = std::move(after),
+                      .cache = std::move(r.cache)};
+  }});
+  if (!f.set.result) {
     out.reset();
     return out;
   }
-  const bool continued = set.result->has_value() || !set.open_tags.empty();
-  f.box = std::move(*set.result);
-  f.hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0;
-  if (continued) f.open_tags = std::move(set.open_tags);
-  f.rest = std::move(after);
-  f.pi = std::move(set.pi);
-  f.areas = std::move(set.areas);
+  f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
   return out;
 }
 
@@ -360,19 +376,28 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     }
     if (!f) break;
     if (cur.n >= orphans) {
-      if (!fit_after_line(p, out.pi.flags, f->pi, f->areas, false)) break;
+      if (!fit_after_line(p, out.pi.flags, f->set.pi, f->set.areas, false)) break;
     }
     // The line found is taken whole into the packing.
     out.boxes.insert(out.boxes.end(), std::make_move_iterator(f->floats.begin()),
                      std::make_move_iterator(f->floats.end()));
-    if (f->box) out.boxes.push_back(std::move(*f->box));
+    const bool boxed = f->box();
+    if (boxed) {
+      // A paragraph past its second line mostly runs on for several more:
+      // its list takes room for them at once instead of doubling from two,
+      // each step moving every box made so far. The content keeps only the
+      // room its boxes fill (own_boxes), so the rest is given back.
+      constexpr std::size_t usual_lines = 16;
+      if (out.boxes.size() == 2 && out.boxes.capacity() == 2) out.boxes.reserve(usual_lines);
+      out.boxes.push_back(std::move(**f->set.result));
+    }
     hyphens = f->hyphens;
-    out.pi = std::move(f->pi);
-    out.areas = std::move(f->areas);
+    out.pi = std::move(f->set.pi);
+    out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
-    if (f->open_tags) out.open_tags = std::move(*f->open_tags);
+    if (f->continued) out.open_tags = std::move(f->set.open_tags);
     cur.para = std::move(f->rest);
-    if (f->box) {
+    if (boxed) {
       if (cur.budget) --*cur.budget;
       ++cur.n;
       cur.force = false;
@@ -530,12 +555,16 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     if (n >= orphans) {
       if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
-    std::vector<knuth::knuth> next_open =
-        produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     if (produced) boxes.push_back(std::move(**set.result));
-    split_point sp{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
-                                             line_run(lines, next + 1)}};
-    made.push_back(std::move(sp));
+    // Made in its place in the list: the line's page state and areas move
+    // once, from the line into the point. `open_tags` may point into the
+    // list, which is read while the point is made: a list that grows makes
+    // the new point before it moves the older ones.
+    made.emplace_back(made_here{[&] {
+      return split_point{boxes.size(),
+                         split_state{produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags,
+                                     std::move(set.pi), std::move(set.areas), para, line_run(lines, next + 1)}};
+    }});
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
     reruns = 0;

@@ -145,6 +145,38 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_TRUE(l2.open_tags.empty());
 }
 
+// A line's indent is set before the elements carried over from the line
+// before: the carried span starts after the indent, not around it (the
+// indent itself draws nothing).
+TEST(LineBoxes, AnIndentComesBeforeTheElementsCarriedOver) {
+  bench b;
+  auto s = para_style();
+  knuth::knuth open = test::items::open(2);
+  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  o.box_style = s;  // a set line height: the test font has no font metrics to read
+  const knuth::knuth carried = continue_open_item(knuth::make_box(o));
+  for (const bool plain : {true, false}) {
+    std::vector<knuth::knuth> line = {knuth::make_box(ba::indent{12}), test::items::word("cd", 5),
+                                      test::items::close(2), test::items::forced()};
+    // A positioned block sends the line through the general conversion.
+    auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+    st->position = css::box::position_absolute{};
+    prepack::block blk;
+    blk.block_style = style_ref(css::style::style_ptr(st));
+    if (!plain) line.insert(line.begin() + 2, knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style}));
+    line_args a = args_for(s, line, 24);
+    a.open_tags = {carried};
+    const line_out out = pack_line(b.sv.line, a, page(100), area(100, 100));
+    ASSERT_TRUE(out.result && *out.result) << plain;
+    const linebox& l = std::get<linebox>(**out.result);
+    EXPECT_EQ(l.linebox_indent, std::optional<real>(12)) << plain;
+    ASSERT_EQ(l.linebox_content->size(), 1u) << plain;
+    const auto& span = std::get<nested_spanbox>(l.linebox_content->back());
+    EXPECT_DOUBLE_EQ(span.spanbox_x, 12) << plain;
+    EXPECT_TRUE(out.open_tags.empty()) << plain;
+  }
+}
+
 // Boxes hold their metrics by identity: a record is shared only by equal
 // bits, so that nothing a reader could tell apart shares a record, and a
 // record put out of the memo leaves the boxes holding it unchanged. Equal
@@ -378,6 +410,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
     std::string name;
     std::vector<knuth::knuth> line;
     std::vector<knuth::knuth> open_tags;  // carried from the line before
+    std::vector<knuth::knuth> trailing = {};  // what follows the line's break
   };
   using make_word = knuth::knuth (*)(const std::string&, double, css::style::style_ptr);
   for (const auto& [kind, make] : {std::pair<const char*, make_word>{" (text)", &test::items::word},
@@ -394,6 +427,11 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
          {word("ab"), hyphen, word("cd"), glue(), word("ef"), hyphen, glue(), word("g")},
          {}},
         {"hard penalty at the end", {word("ab"), hyphen, glue(), word("cd"), hard}, {}},
+        // The last penalty is the last of everything set, what follows the
+        // break too: a hyphen with spaces after it draws nothing.
+        {"soft hyphen before what follows the break", {word("ab"), glue(), word("hy"), hyphen}, {}, {glue()}},
+        {"what follows the break ends in a soft hyphen", {word("ab"), glue(), word("cd")}, {}, {glue(), hyphen}},
+        {"an indent before a carried span", {ind, word("ab"), close(2), glue(), word("cd")}, {o1}},
         {"zero-width cjk glue", {word("ab"), cjk, word("cd"), cjk, word("e"), glue(), word("fg")}, {}},
         {"stray close", {word("ab"), glue(), close(2), word("cd"), glue(), word("e")}, {}},
         {"nested spans closing inside",
@@ -437,6 +475,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
             line_args a = args_for(para, std::move(line), natural);
             a.break_type = brk;
             a.open_tags = r.open_tags;
+            a.trailing = knuth::from_vector(r.trailing);
             return pack_line(b.sv.line, a, page(100), area(100, 100));
           };
           std::vector<knuth::knuth> with_block = r.line;

@@ -964,6 +964,38 @@ TEST(ParagraphPacking, LineByLineElementRunsOverTheLineBreak) {
   }
 }
 
+// By total fit too: the point after a line that leaves an element open
+// holds its continuation, the next line starts inside it, and a paragraph
+// split there hands the continuation on with its rest.
+TEST(ParagraphPacking, TotalFitElementRunsOverTheLineBreak) {
+  namespace ti = test::items;
+  const auto s = para_style({.justify = true});
+  const auto space = [] { return ti::glue(3, 1.5, 1); };
+  const auto w = [](char c) { return ti::word(std::string(5, c), 5); };
+  // Three words to a 100-point line: the element holds the first line's
+  // last two words and the second line's first.
+  const prepack::para p =
+      para_of({w('a'), space(), open_in(s), w('b'), space(), w('c'), space(), w('d'), ti::close(), space(), w('e'),
+               ti::forced(css::text::zelvar_forced_breaks::short_)});
+  bench b;
+  const packed_para all = pack(b, s, p, page(100), area(100, 100));
+  std::vector<std::string> got;
+  for (const linebox& l : lines_of(all)) got.push_back(bracketed(l.linebox_content));
+  EXPECT_EQ(got, (std::vector<std::string>{"aaaaa[bbbbbccccc]", "[ddddd]eeeee"}));
+
+  // Room for one line: the rest starts inside the element.
+  const packed_para one = pack(b, s, p, page(100), area(100, 1.5 * line_h(*s)));
+  ASSERT_EQ(lines_of(one).size(), 1u);
+  const prepack::para* rest = rest_of(one);
+  ASSERT_TRUE(rest);
+  const auto* kl = std::get_if<pc::knuth_lines>(&rest->para_content);
+  ASSERT_TRUE(kl);
+  ASSERT_TRUE(kl->unclosed_open_tags2.ptr());
+  ASSERT_EQ(kl->unclosed_open_tags2.ptr()->size(), 1u);
+  const auto* o = knuth::box_as<knuth::box_alt::open>(kl->unclosed_open_tags2.ptr()->front());
+  EXPECT_TRUE(o && std::holds_alternative<prepack::element_type_alt::remaining>(o->box_element_type));
+}
+
 // Random paragraphs of words, spaces, zero-width breaks, hyphenation
 // points, penalties and inline elements, packed page after page by each
 // method: nothing is lost, duplicated or reordered, and every page makes
