@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/abort.h"
+#include "prepack/record_pool.h"
 
 namespace zelvar::pack {
 namespace {
@@ -56,6 +57,31 @@ std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::graph
 }
 
 void grapheme_view::too_many() { abort::abort("grapheme_view: more graphemes than a view holds"); }
+void grapheme_view::miscounted() { abort::abort("grapheme_view::copied: pieces other than the count"); }
+
+namespace {
+// copied's arrays, and their counts, come from the record pool, which
+// takes the small ones and hands the rest to the general allocator.
+using array_alloc = prepack::detail::record_allocator<fonts::grapheme>;
+struct array_deleter {
+  std::size_t n;
+  void operator()(const fonts::grapheme* first) const noexcept {
+    auto* p = const_cast<fonts::grapheme*>(first);
+    std::destroy_n(p, n);
+    array_alloc{}.deallocate(p, n);
+  }
+};
+}  // namespace
+
+fonts::grapheme* grapheme_view::array_room(std::size_t n) { return array_alloc{}.allocate(n); }
+void grapheme_view::array_drop(fonts::grapheme* first, fonts::grapheme* made, std::size_t n) noexcept {
+  std::destroy(first, made);
+  array_alloc{}.deallocate(first, n);
+}
+grapheme_view grapheme_view::array_view(fonts::grapheme* first, std::uint32_t n) {
+  // Should the count's block not be had, the deleter frees the array.
+  return grapheme_view(std::shared_ptr<const fonts::grapheme>(first, array_deleter{n}, array_alloc{}), 0, n);
+}
 
 grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs) {
   if (gs.empty()) return;

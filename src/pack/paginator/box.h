@@ -96,6 +96,13 @@ class grapheme_view {
   // new array.
   grapheme_view joined(const grapheme_view& next) const;
   std::vector<fonts::grapheme> to_vector() const { return {begin(), end()}; }
+  // Pieces laid end to end in one new array of exactly `n` graphemes, each
+  // copied once into its place: `each(add)` calls add(piece) for every
+  // piece in order, and their sizes add up to `n`. A joined line's words
+  // copy every grapheme they hold, so the copies are made in one flattened
+  // loop: left to the compiler, each grapheme's copy became a call.
+  template <class Each>
+  [[gnu::flatten]] static grapheme_view copied(std::size_t n, Each each);
 
   friend bool operator==(const grapheme_view& a, const grapheme_view& b);
   friend std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b);
@@ -103,6 +110,12 @@ class grapheme_view {
  private:
   friend class grapheme_joiner;
   [[noreturn]] static void too_many();  // stops the job
+  [[noreturn]] static void miscounted();  // copied's pieces do not add up to its count
+  // copied's array: room for n graphemes, made, freed unfinished (the first
+  // `made` of them built), or taken over whole by a view.
+  static fonts::grapheme* array_room(std::size_t n);
+  static void array_drop(fonts::grapheme* first, fonts::grapheme* made, std::size_t n) noexcept;
+  static grapheme_view array_view(fonts::grapheme* first, std::uint32_t n);
   static std::uint32_t checked_bound(std::size_t n) {
     if (n > 0xFFFFFFFFu) [[unlikely]]
       too_many();
@@ -115,6 +128,27 @@ class grapheme_view {
   std::shared_ptr<const fonts::grapheme> data_;
   std::uint32_t begin_ = 0, end_ = 0;
 };
+
+template <class Each>
+grapheme_view grapheme_view::copied(std::size_t n, Each each) {
+  if (n == 0) return {};
+  const std::uint32_t count = checked_bound(n);
+  fonts::grapheme* const first = array_room(n);
+  fonts::grapheme* made = first;
+  try {
+    each([&](const grapheme_view& piece) {
+      if (piece.size() > n - static_cast<std::size_t>(made - first)) [[unlikely]]
+        miscounted();
+      made = std::uninitialized_copy(piece.begin(), piece.end(), made);
+    });
+    if (made != first + n) [[unlikely]]
+      miscounted();
+  } catch (...) {
+    array_drop(first, made, n);
+    throw;
+  }
+  return array_view(first, count);
+}
 
 // Pieces of graphemes laid end to end into one view: while each piece
 // continues the one before in its shared array, the result shares that

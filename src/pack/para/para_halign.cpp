@@ -12,7 +12,6 @@
 #include "pack/block/util.h"
 #include "pack/knuth/measure.h"
 #include "pack/para/span_kids.h"
-#include "prepack/record_pool.h"
 
 namespace zelvar::pack::para_halign {
 
@@ -215,11 +214,13 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
 // each piece continues the one before it there; words are mostly shaped
 // apart, so a run mostly takes an array of its own, made once at its size
 // and filled by copying each grapheme once, rather than grown piece by
-// piece and moved again. The vector's record comes from the record pool,
-// as the line's other records do; only its graphemes take a block of the
-// general allocator.
+// piece and moved again. The copies are one loop with nothing called
+// (flattened), and kept out of the line's combining (not inlined), which
+// most justified lines pass without a join: inlined, the join's loop made
+// the combining of those lines slower.
 template <class Cs>
-grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::size_t to, Cs cs_at) {
+[[gnu::noinline, gnu::flatten]] grapheme_view join_run_of(const grapheme_view& first, std::size_t from,
+                                                          std::size_t to, Cs cs_at) {
   std::size_t total = first.size();
   const grapheme_view* last = first.empty() ? nullptr : &first;
   bool shared = true;
@@ -236,14 +237,10 @@ grapheme_view join_run_of(const grapheme_view& first, std::size_t from, std::siz
     for (std::size_t p = from; p < to; ++p) cs.add(cs_at(p));
     return cs.take();
   }
-  auto own = prepack::make_record<std::vector<fonts::grapheme>>();
-  own->reserve(total);
-  own->insert(own->end(), first.begin(), first.end());
-  for (std::size_t p = from; p < to; ++p) {
-    const grapheme_view& g = cs_at(p);
-    own->insert(own->end(), g.begin(), g.end());
-  }
-  return grapheme_view(std::shared_ptr<const std::vector<fonts::grapheme>>(std::move(own)), 0, total);
+  return grapheme_view::copied(total, [&](auto add) {
+    add(first);
+    for (std::size_t p = from; p < to; ++p) add(cs_at(p));
+  });
 }
 grapheme_view join_run(const grapheme_view& first, const boxes_t& bs, std::size_t from, std::size_t to) {
   return join_run_of(first, from, to, [&](std::size_t i) -> const grapheme_view& { return cs_of(bs, i); });

@@ -6,6 +6,8 @@
 #include <memory>
 #include <set>
 
+#include "base/abort.h"
+
 namespace zelvar::pack {
 namespace {
 
@@ -143,6 +145,55 @@ TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
   EXPECT_TRUE(none.empty());
   EXPECT_FALSE(none.continues(none));
   EXPECT_EQ(none, grapheme_view{});
+}
+
+// A run copied from pieces holds its own graphemes: every glyph handle
+// taken once per copy and let go when the run goes, on either side of the
+// record pool's largest block, and a count the pieces do not fill, or
+// overrun, stops the job with nothing left behind.
+TEST(GraphemeViews, CopiedPiecesOwnTheirGraphemes) {
+  const auto glyph = std::make_shared<const fonts::shaped_glyph>();
+  auto array_of = [&](std::size_t n) {  // kerned 0, 1, 2...
+    std::vector<fonts::grapheme> gs;
+    for (std::size_t i = 0; i < n; ++i) gs.push_back(fonts::grapheme{glyph, fonts::adjust_none{}, double(i), {}});
+    return std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs));
+  };
+  for (std::size_t n : {1u, 6u, 13u, 40u}) {
+    SCOPED_TRACE(n);
+    auto word = array_of(n);
+    std::vector<fonts::grapheme> marked{fonts::grapheme{
+        glyph, fonts::adjust_distance{1, 2}, 100, fonts::mark_list({{fonts::grapheme{glyph, {}, 0, {}}, {}}})}};
+    const grapheme_view space(std::move(marked));
+    const long before = glyph.use_count();
+    grapheme_view run = grapheme_view::copied(n + 1, [&](auto add) {
+      add(grapheme_view(word, 0, n / 2));
+      add(space);
+      add(grapheme_view{});
+      add(grapheme_view(word, n / 2, n));
+    });
+    word.reset();
+    ASSERT_EQ(run.size(), n + 1);
+    EXPECT_EQ(glyph.use_count(), before + 2);  // the word's handles now the run's, and the space's twice
+    std::vector<double> kerns;
+    for (const auto& g : run) kerns.push_back(g.kerning);
+    std::vector<double> want;
+    for (std::size_t i = 0; i < n / 2; ++i) want.push_back(double(i));
+    want.push_back(100);
+    for (std::size_t i = n / 2; i < n; ++i) want.push_back(double(i));
+    EXPECT_EQ(kerns, want);
+    EXPECT_EQ(run[n / 2], space.front());  // its placement and marks copied too
+    EXPECT_NE(&run[n / 2].marks[0], &space.front().marks[0]);
+    run = {};
+    EXPECT_EQ(glyph.use_count(), before - long(n));
+  }
+  const auto three = array_of(3);
+  const long before = glyph.use_count();
+  for (std::size_t count : {2u, 4u}) {
+    EXPECT_THROW(grapheme_view::copied(count, [&](auto add) { add(grapheme_view(three, 0, 3)); }),
+                 abort::program_error);
+    EXPECT_EQ(glyph.use_count(), before);
+  }
+  EXPECT_TRUE(grapheme_view::copied(0, [](auto) {}).empty());
 }
 
 // A whole shared array has a constructor of its own beside the general
