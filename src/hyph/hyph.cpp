@@ -42,7 +42,7 @@ std::shared_ptr<const word_pieces> cut_word(const hyphen_dict::hyphen_dict& d, l
   for (const auto& p : out->pieces) {
     out->clusters.push_back(
         static_cast<std::int64_t>(grapheme_clusters::count_clusters(utf8::code_points_to_string(p.text))));
-    out->texts.push_back(std::make_shared<const std::u32string>(p.text.begin(), p.text.end()));
+    out->texts.emplace_back(p.text.begin(), p.text.end());
   }
   return out;
 }

@@ -27,12 +27,19 @@ namespace zelvar::hyph {
 
 // A word cut at its breaks (apply_case::split_at_hyphens); with two pieces
 // or more, the number of grapheme clusters of each piece and its text as a
-// string, shared by every cut of the word that the memo answers.
+// string, shared by every cut of the word that the memo answers: a handle
+// on a text is one on the whole cut (the aliasing constructor), so that
+// the texts of a word count their users in one place.
 struct word_pieces {
   std::vector<apply_case::piece> pieces;
   std::vector<std::int64_t> clusters;
-  std::vector<std::shared_ptr<const std::u32string>> texts;
+  std::vector<std::u32string> texts;
 };
+// Piece i's text, held by a handle on the cut.
+inline std::shared_ptr<const std::u32string> piece_text(const std::shared_ptr<const word_pieces>& cut,
+                                                        std::size_t i) {
+  return {cut, &cut->texts[i]};
+}
 
 // Bounded: words longer than a few dozen code points are not kept, and a
 // memo that grows too large starts again empty.

@@ -124,8 +124,9 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     if (got->pieces.size() < 2) continue;
     ASSERT_EQ(got->texts.size(), got->pieces.size());
     for (std::size_t i = 0; i < got->pieces.size(); ++i) {
-      EXPECT_EQ(*got->texts[i], std::u32string(got->pieces[i].text.begin(), got->pieces[i].text.end()));
-      EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i]->size()));
+      EXPECT_EQ(got->texts[i], std::u32string(got->pieces[i].text.begin(), got->pieces[i].text.end()));
+      EXPECT_EQ(got->clusters[i], static_cast<std::int64_t>(got->texts[i].size()));
+      EXPECT_EQ(hyph::piece_text(got, i).get(), &got->texts[i]);
     }
   }
   // The limits are part of the key: "camel" breaks after "cam" with two
@@ -149,8 +150,12 @@ TEST(HyphStore, WordsAreCutOncePerDictionaryAndLimits) {
     const std::u32string w = word_of(i);
     EXPECT_EQ(kept[i]->pieces, apply_case::split_at_hyphens(d, 1, 2, {w.begin(), w.end()}));
   }
-  // Past its bound the memo starts again and still answers each word.
+  // Past its bound the memo starts again and still answers each word. A
+  // piece's text holds its cut after the memo lets it go, as an item made
+  // from it does.
+  const auto piece_text = hyph::piece_text(split(1, 2, U"camel"), 1);
   for (std::size_t i = kept.size(); i <= hyph::word_memo_max_entries; ++i) split(1, 2, word_of(i));
+  EXPECT_EQ(*piece_text, U"el");
   EXPECT_LT(t.store.entries.front().memo.size(), hyph::word_memo_max_entries);
   EXPECT_NE(split(1, 2, word_of(0)), kept[0]);
   EXPECT_EQ(split(1, 2, word_of(0))->pieces, kept[0]->pieces);

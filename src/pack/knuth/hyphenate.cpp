@@ -49,6 +49,7 @@ namespace {
 struct word_cut {
   const box_alt::word* word = nullptr;
   const hyph::word_pieces* cut = nullptr;
+  const std::shared_ptr<const hyph::word_pieces>* kept = nullptr;  // the memo's handle, if it keeps the cut
   std::shared_ptr<const hyph::word_pieces> made;
   std::vector<double> extra;  // empty away from an explicit break, where every extra cost is 0
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
@@ -61,13 +62,15 @@ struct word_cut {
   knuth piece(std::size_t i) const {
     const text_common& t = every_field_listed(word->t);
     // Unmeasured, width and graphemes left for measuring to fill. The
-    // memo's own texts: a word cut again shares them.
+    // memo's own texts: a word cut again shares them. The handle is taken
+    // on the cut, whose count lies beside the pieces just read, rather
+    // than on a count of each text's own, cold by now.
     return knuth(std::in_place_type<knuth_alt::box>,
                  box_alt::non_word{text_common{.graphemes = {},
                                                .styles = t.styles,
                                                .direction = t.direction,
                                                .writing_mode = writing_mode},
-                                   shared_text(cut->texts[i])});
+                                   shared_text(hyph::piece_text(made ? made : *kept, i))});
   }
   // The penalty after piece i (not the last).
   knuth penalty(std::size_t i) const {
@@ -121,7 +124,7 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   const auto* cut = hyph::lend_split_word(dict, min_before, min_after, w->text.str(), made);
   if (!cut || (*cut)->pieces.size() < 2) return std::nullopt;
   const hyph::word_pieces* pieces = cut->get();  // read before `made` moves: it may be the one
-  word_cut out{w, pieces, std::move(made), {}, g.writing_mode};
+  word_cut out{w, pieces, cut == &made ? nullptr : cut, std::move(made), {}, g.writing_mode};
   if (break_before || break_after) {
     bool german = lang == "de" || lang.starts_with("de-");
     out.extra = hyphen_position_costs(out.cut->clusters, break_before, break_after, german);

@@ -475,7 +475,7 @@ TEST(ParaItems, LayoutHyphenationCutsTheNextWordAndKeepsWhatCameBefore) {
   ASSERT_EQ(pieces->size(), 2 * dict_cut->pieces.size() - 1);
   const auto extra = kn::hyphen_position_costs(dict_cut->clusters, true, true, false);
   for (std::size_t i = 0; i + 1 < dict_cut->pieces.size(); ++i) {
-    EXPECT_EQ(kn::word_text((*pieces)[2 * i])->str(), *dict_cut->texts[i]);
+    EXPECT_EQ(kn::word_text((*pieces)[2 * i])->str(), dict_cut->texts[i]);
     EXPECT_DOUBLE_EQ(std::get<kn::knuth_alt::penalty>((*pieces)[2 * i + 1]).cost,
                      dict_cut->pieces[i].cost + w->hyphenation_cost + extra[i])
         << i;
