@@ -179,8 +179,9 @@ break_settings settings_of(const css::style::style& s) { return {&s, magic_level
 }
 
 // The facts of a text: its span's own when the span knows them, else what
-// one scan gives.
-text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
+// one scan gives. Asked several times of every text, nearly always of one
+// whose span knows them: kept inline, the scan out of line.
+[[gnu::always_inline]] inline text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
   if (const auto known = known_facts(text, owner)) return *known;
   return scan_text(text);
 }
