@@ -179,8 +179,9 @@ break_settings settings_of(const css::style::style& s) { return {&s, magic_level
 }
 
 // The facts of a text: its span's own when the span knows them, else what
-// one scan gives.
-text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
+// one scan gives. Asked several times of every text, nearly always of one
+// whose span knows them: kept inline, the scan out of line.
+[[gnu::always_inline]] inline text_facts facts_of(std::span<const unicode> text, const span_text* owner) {
   if (const auto known = known_facts(text, owner)) return *known;
   return scan_text(text);
 }
@@ -401,21 +402,6 @@ text_facts scan_text(std::span<const unicode> text) {
   return facts_of_scan(state);
 }
 
-#if defined(__SSE2__)
-namespace {
-// The bits set in a 16-bit mask. std::popcount is a call into the runtime
-// library on a target without the population-count instruction, which this
-// build does not assume; a few shifts and adds in line cost less than the call.
-constexpr size_t bits_set16(unsigned v) {
-  v = v - ((v >> 1) & 0x5555u);
-  v = (v & 0x3333u) + ((v >> 2) & 0x3333u);
-  v = (v + (v >> 4)) & 0x0F0Fu;
-  return (v + (v >> 8)) & 0x1Fu;
-}
-static_assert(bits_set16(0) == 0 && bits_set16(0xFFFF) == 16 && bits_set16(0x8001) == 2 && bits_set16(0x5A5A) == 8);
-}  // namespace
-#endif
-
 size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
   scan_state state;
   size_t i = 0;
@@ -423,37 +409,81 @@ size_t decode_and_scan(std::string_view data, unicode* out, text_facts& facts) {
   // Sixteen ASCII bytes at a time: widened to their code points and
   // scanned in the same registers. The white space is the set
   // codepoint::is_white_space answers for; a piece is counted at every
-  // character that ends a word or follows one, as in scan_more.
+  // character that ends a word or follows one, as in scan_more. The pieces
+  // are counted a byte lane each, so that a block costs no scalar bit
+  // count; a lane gains at most one a block, and is emptied into `pieces`
+  // before 255 blocks could wrap it.
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   const __m128i zero = _mm_setzero_si128();
-  __m128i highest = zero, slashes = zero;
+  __m128i highest = zero, slashes = zero, lanes = zero;
+  // The white space of the block before: a text starts as if after some.
+  __m128i ends_before = _mm_set1_epi8(static_cast<char>(0xFF));
   size_t pieces = 0;
-  unsigned carry = 1;
-  for (; i + 16 <= data.size(); i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
-    if (_mm_movemask_epi8(b) != 0) break;  // a byte from 0x80 on: decoded below
+  unsigned in_lanes = 0;
+  const auto empty_lanes = [&] {
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    pieces += static_cast<size_t>(_mm_cvtsi128_si32(sums)) + static_cast<size_t>(_mm_extract_epi16(sums, 4));
+    lanes = zero;
+    in_lanes = 0;
+  };
+  // A block of sixteen bytes, all ASCII, of which those set in `fresh` are
+  // new; the others, before them, have been taken already and are written
+  // again unchanged.
+  const auto take_block = [&](const __m128i b, const __m128i fresh, unicode* at) {
     const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
-    auto* to = reinterpret_cast<__m128i*>(out + i);
+    auto* to = reinterpret_cast<__m128i*>(at);
     _mm_storeu_si128(to, _mm_unpacklo_epi16(lo, zero));
     _mm_storeu_si128(to + 1, _mm_unpackhi_epi16(lo, zero));
     _mm_storeu_si128(to + 2, _mm_unpacklo_epi16(hi, zero));
     _mm_storeu_si128(to + 3, _mm_unpackhi_epi16(hi, zero));
+    // The greatest byte and the slashes come out the same for a byte taken
+    // twice; only the count of pieces must leave the old bytes out.
     highest = _mm_max_epu8(highest, b);
     slashes = _mm_or_si128(slashes, _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(codepoint::solidus)),
                                                  _mm_cmpeq_epi8(b, _mm_set1_epi8(codepoint::reverse_solidus))));
-    const __m128i space = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x9)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0xA))),
-                                       _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0xD)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x20))));
-    const auto ends = static_cast<unsigned>(_mm_movemask_epi8(space));
-    pieces += bits_set16((ends | (ends << 1) | carry) & 0xFFFFu);
-    carry = ends >> 15;
+    const __m128i ends = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0x9)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0xA))),
+                                      _mm_or_si128(_mm_cmpeq_epi8(b, _mm_set1_epi8(0xD)), _mm_cmpeq_epi8(b, _mm_set1_epi8(0x20))));
+    // Each byte's predecessor: this block's bytes one place up, with the
+    // last byte of the block before in front (in a block of the text's end
+    // that overlaps the one before, the first byte is never new).
+    const __m128i after_ends = _mm_or_si128(_mm_slli_si128(ends, 1), _mm_srli_si128(ends_before, 15));
+    lanes = _mm_sub_epi8(lanes, _mm_and_si128(fresh, _mm_or_si128(ends, after_ends)));  // a set byte is -1
+    ends_before = ends;
+    if (++in_lanes == 255) empty_lanes();
+  };
+  const __m128i all = _mm_set1_epi8(static_cast<char>(0xFF));
+  for (; i + 16 <= data.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+    if (_mm_movemask_epi8(b) != 0) break;  // a byte from 0x80 on: decoded below
+    take_block(b, all, out + i);
+  }
+  if (i > 0 && i < data.size() && i + 16 > data.size()) {
+    // Fewer than sixteen bytes left after whole blocks: the text's last
+    // sixteen, of which only the rest is new, rather than a byte at a time.
+    const size_t from = data.size() - 16;
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + from));
+    if (_mm_movemask_epi8(b) == 0) {
+      // Set in the block's last bytes, where the rest lies, from two words
+      // built in registers (a table for it would be read from memory).
+      const size_t old_bytes = i - from;  // 1 to 15
+      const std::uint64_t ones = ~std::uint64_t{0};
+      const std::uint64_t low = old_bytes >= 8 ? 0 : ones << (8 * old_bytes);
+      const std::uint64_t high = old_bytes >= 8 ? ones << (8 * (old_bytes - 8)) : ones;
+      take_block(b, _mm_set_epi64x(static_cast<long long>(high), static_cast<long long>(low)), out + from);
+      i = data.size();
+    }
   }
   if (i > 0) {
-    alignas(16) std::uint8_t top[16];
-    _mm_store_si128(reinterpret_cast<__m128i*>(top), highest);
-    state.highest = *std::max_element(top, top + 16);
+    empty_lanes();
+    // The largest byte: the halves folded onto each other down to one.
+    highest = _mm_max_epu8(highest, _mm_srli_si128(highest, 8));
+    highest = _mm_max_epu8(highest, _mm_srli_si128(highest, 4));
+    highest = _mm_max_epu8(highest, _mm_srli_si128(highest, 2));
+    highest = _mm_max_epu8(highest, _mm_srli_si128(highest, 1));
+    state.highest = static_cast<unicode>(_mm_cvtsi128_si32(highest) & 0xFF);
     state.flags = _mm_movemask_epi8(slashes) != 0 ? 2 : 0;
     state.pieces = pieces;
-    state.after_end = carry;
+    state.after_end = static_cast<unsigned>(_mm_movemask_epi8(ends_before)) >> 15;
   }
 #endif
   {

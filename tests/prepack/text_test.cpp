@@ -571,6 +571,10 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     "sixteen bytes...",
                                     "seventeen bytes..",
                                     "a word ending at the sixteenth b",
+                                    // A character from U+0080 on among the bytes after the last
+                                    // whole block of sixteen.
+                                    "seventeen bytes..\xE2\x80\x83",
+                                    "a block, then caf\xC3\xA9 x",
                                     "ends on a space ",
                                     "sixteen then cr\r\n\tand/or a\\b and more words over two blocks",
                                     "ascii for a while, then caf\xC3\xA9 and \xE2\x80\x83 on",
@@ -587,6 +591,21 @@ TEST(TextSpans, DecodeAndScanIsDecodeThenScan) {
                                     std::string(40, ' '),
                                     "a b c d e f g h i j k l m n o p q r s t ",
                                     " a b c d e f g h i j k l m n o p q r s t"};
+  // Every length of a last part after whole blocks, in texts where every
+  // character ends a word or follows one, so that a character counted twice
+  // or left out changes the count.
+  for (std::size_t n = 16; n < 48; ++n)
+    for (const std::string pattern : {"a b c d e f g h i j k l m n o p q r s t u v w x y ",
+                                      " a b c d e f g h i j k l m n o p q r s t u v w x y"})
+      texts.push_back(pattern.substr(0, n));
+  // Past 255 blocks of sixteen, where the per-lane piece counts of the
+  // block loop must be emptied before they wrap: all white space, every
+  // other character, and a single long word.
+  for (const std::string unit : {" ", "a ", "x"}) {
+    std::string t;
+    while (t.size() < 16 * 300 + 5) t += unit;
+    texts.push_back(t);
+  }
   // Sequences the byte loop leaves to the general decoder, each met by the
   // loop after a character it decoded: overlong forms, surrogates, a
   // four-byte sequence, sequences cut short by the end or by a byte that
