@@ -357,8 +357,9 @@ namespace {
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                       const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
                       bool defer_state) {
-  // A line with a seam is measured by finishing the point's own line,
-  // which needs its handles at once.
+  // Points after a seam (word pieces to join) take their handles at once:
+  // they are few, and holding them keeps their line independent of what
+  // the scan does to its own lists next.
   if (defer_state && after_c.seams == 0) {
     static_cast<scan_sums&>(bp.state) = after_c;
     bp.pending = true;

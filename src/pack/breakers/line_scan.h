@@ -156,9 +156,11 @@ struct break_point {
   std::int64_t finished_n = 0;
   // A point made with its state deferred (pack_and_break's defer_state)
   // holds the state's sums but not yet its handles: its packed items and
-  // held-back floats are read in the scan's own lists, which only grow on
-  // top of them, and its page state is the scan's until an item moves it.
-  // take_state gives it the handles.
+  // held-back floats are read in the scan's own lists, and its page state
+  // is the scan's until an item moves it. take_state gives it the handles.
+  // The scan's lists are also set anew (hyphenation, restarts, overflow
+  // cuts), so every point still to be read is taken before that; a point
+  // not taken is never read again.
   bool pending = false;
   borrowed_items pending_packed, pending_floats;
 };

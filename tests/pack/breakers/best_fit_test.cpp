@@ -54,6 +54,25 @@ TEST(BestFit, RaggedLinesWeighTheCostOfTheirOwnBreak) {
   EXPECT_EQ(text_of(out.out.remaining), "bbbbccccdddd");
 }
 
+// Under ragged best fit the last break may be worse than the best one (a
+// costly break): when the line overflows there and the word after it is
+// cut, the line goes on from that last break with the items it holds.
+TEST(BestFit, AWordCutAfterACostlyLastBreakGoesOnFromThatBreak) {
+  bench b;
+  const hyphenating h;
+  h.measure_in(b);
+  knuth costly = glue(3, 1.5, 1, 10000);
+  std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(costly).g).glue_styles = kn::text_styles_of({}, h.style);
+  // Measured spaces are 12 points: "hy" and its hyphen fit after "bbbb", "hyphen" does not.
+  const auto its =
+      list({word("aaaa"), h.space(), word("bbbb"), costly, h.word("hyphenation"), h.space(), h.word("again"), forced()});
+  const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 85), its, std::nullopt, h.pi,
+                                      area_of(85));
+  ASSERT_TRUE(out.out.result && out.out.result->line);
+  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbbhy");
+  EXPECT_EQ(text_of(out.out.remaining), "phenationagain");
+}
+
 TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
   bench b;
   auto its = list({word("aaaa"), glue(3, 1.5, 4), word("bbbb"), glue(3, 1.5, 4), word("cccc"), forced()});
@@ -148,6 +167,43 @@ TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   EXPECT_EQ(runs, 2);
 }
 
+// A line replayed from total fit's lines is made of the items as evaluated
+// then, not as they were given.
+TEST(BestFit, ReplayedLinesHoldTheEvaluatedItems) {
+  bench b;
+  b.sv.eval = [](const kn::eval_in&, const page_info&, const kn::items& rest) {
+    const knuth& item = rest.head();
+    if (const auto* t = kn::word_text(item); t && t->str() == u32("bbbb"))
+      return line_scan::eval_result{{word("BBBB"), std::nullopt}, std::nullopt};
+    return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
+  };
+  // A stand-in for total fit: one line per word.
+  total_fit_fn tf = [](const line_args&, const kn::items& its, const page_info&, kn::real) {
+    total_fit_lines r{its, {}};
+    std::int64_t i = 0, start = 0;
+    for (const knuth& k : its) {
+      ++i;
+      if (!std::holds_alternative<kn::knuth_alt::glue>(k) && !std::holds_alternative<kn::knuth_alt::forced_break>(k))
+        continue;
+      kn::knuth_line l;
+      l.start_index = start;
+      l.end_index = i;
+      l.break_type = kn::break_type::other_break_type_nonzero_width;
+      r.lines.push_back(l);
+      start = i;
+    }
+    return r;
+  };
+  auto sv = with(b, tf);
+  const auto its = kn::from_vector(kn::to_vector(words({"aaaa", "bbbb", "cccc"})), list({forced()}));
+  const auto a = args(justified_style(), 100);
+  auto one = best_fit_line_with(sv, a, its, std::nullopt, page_info{}, area_of(100));
+  ASSERT_TRUE(one.out.result && one.out.result->line && one.cache);
+  auto two = best_fit_line_with(sv, a, one.out.remaining, one.cache, page_info{}, area_of(100));
+  ASSERT_TRUE(two.out.result && two.out.result->line);
+  EXPECT_EQ(text_of(two.out.result->line->line), "BBBB");
+}
+
 TEST(BestFit, JustifiedLinesReplayTotalFitThroughTheItemLayer) {
   // The product's hook: total fit over the same test font. Best fit's lines
   // must be total fit's, one by one, and the justified cache replays them.
@@ -235,14 +291,6 @@ TEST(BestFit, LinesGoOnThroughItemsTheirEvaluationRewrote) {
   EXPECT_EQ(text_of(ff.remaining), "ddddeeee");
 }
 
-// An evaluation that rewrites the items after an item partway into a line
-// restarts the line: it is set again from its start, through the rewritten
-// items, never the ones they replaced. The rewrite below comes from the third
-// item and only at its first evaluation (a script function whose result
-// changed once). In the second paragraph it comes inside the line's first
-// unbreakable run, so the first break after the restart overflows and the
-// word cut is the one the rewrite put there: the cut must read the rewritten
-// items, not the line's original ones.
 // A line ends in the page state of its break: an item after that break
 // which moves the page state (a footnote call, say) is packed again with
 // the next line, whether the scan stops at an overflow or at the end of
@@ -259,6 +307,9 @@ TEST(BestFit, TheLineTakesThePageStateOfItsBreak) {
       {{"aaaa", "bbbb", "cccc", "dddd"}, "bbbb", true, "ccccdddd"},
       {{"aaaa", "bbbb", "cccc", "dddd"}, "cccc", false, "ccccdddd"},
       {{"aaaa", "bbbb", "cccc"}, "cccc", false, "cccc"},
+      // The items run out: an empty last word after the last break.
+      {{"aaaa", "bbbb", ""}, "bbbb", true, ""},
+      {{"aaaa", "bbbb", ""}, "", false, ""},
   };
   for (const row& r : rows) {
     for (bool best : {true, false}) {
@@ -293,6 +344,14 @@ TEST(BestFit, TheLineTakesThePageStateOfItsBreak) {
   }
 }
 
+// An evaluation that rewrites the items after an item partway into a line
+// restarts the line: it is set again from its start, through the rewritten
+// items, never the ones they replaced. The rewrite below comes from the third
+// item and only at its first evaluation (a script function whose result
+// changed once). In the second paragraph it comes inside the line's first
+// unbreakable run, so the first break after the restart overflows and the
+// word cut is the one the rewrite put there: the cut must read the rewritten
+// items, not the line's original ones.
 TEST(BestFit, ARestartPartwayThroughALineSetsItThroughTheRewrittenItems) {
   const hyphenating h;
   ASSERT_TRUE(kn::hyphenate_next_word(2, *h.pi.general, {}, list({h.word("relativity"), h.space()})))
