@@ -104,6 +104,24 @@ TEST(BestFit, AWordCutWhereNoPieceFitsLeavesTheParagraphWhole) {
   EXPECT_EQ(out.out.remaining, its);
 }
 
+// A stand-in for total fit: one line per word.
+total_fit_lines one_line_per_word(const kn::items& its) {
+  total_fit_lines r{its, {}};
+  std::int64_t i = 0, start = 0;
+  for (const knuth& k : its) {
+    ++i;
+    if (!std::holds_alternative<kn::knuth_alt::glue>(k) && !std::holds_alternative<kn::knuth_alt::forced_break>(k))
+      continue;
+    kn::knuth_line l;
+    l.start_index = start;
+    l.end_index = i;
+    l.break_type = kn::break_type::other_break_type_nonzero_width;
+    r.lines.push_back(l);
+    start = i;
+  }
+  return r;
+}
+
 TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
   bench b;
   line_scan::scan_state st = line_scan::start_state(page_info{});
@@ -132,23 +150,9 @@ TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
 TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   bench b;
   int runs = 0;
-  // A stand-in for total fit: one line per word.
   total_fit_fn tf = [&runs](const line_args&, const kn::items& its, const page_info&, kn::real) {
     ++runs;
-    total_fit_lines r{its, {}};
-    std::int64_t i = 0, start = 0;
-    for (const knuth& k : its) {
-      ++i;
-      if (std::holds_alternative<kn::knuth_alt::glue>(k) || std::holds_alternative<kn::knuth_alt::forced_break>(k)) {
-        kn::knuth_line l;
-        l.start_index = start;
-        l.end_index = i;
-        l.break_type = kn::break_type::other_break_type_nonzero_width;
-        r.lines.push_back(l);
-        start = i;
-      }
-    }
-    return r;
+    return one_line_per_word(its);
   };
   auto sv = with(b, tf);
   auto its = words({"aaaa", "bbbb", "cccc"});
@@ -177,22 +181,8 @@ TEST(BestFit, ReplayedLinesHoldTheEvaluatedItems) {
       return line_scan::eval_result{{word("BBBB"), std::nullopt}, std::nullopt};
     return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
   };
-  // A stand-in for total fit: one line per word.
   total_fit_fn tf = [](const line_args&, const kn::items& its, const page_info&, kn::real) {
-    total_fit_lines r{its, {}};
-    std::int64_t i = 0, start = 0;
-    for (const knuth& k : its) {
-      ++i;
-      if (!std::holds_alternative<kn::knuth_alt::glue>(k) && !std::holds_alternative<kn::knuth_alt::forced_break>(k))
-        continue;
-      kn::knuth_line l;
-      l.start_index = start;
-      l.end_index = i;
-      l.break_type = kn::break_type::other_break_type_nonzero_width;
-      r.lines.push_back(l);
-      start = i;
-    }
-    return r;
+    return one_line_per_word(its);
   };
   auto sv = with(b, tf);
   const auto its = kn::from_vector(kn::to_vector(words({"aaaa", "bbbb", "cccc"})), list({forced()}));
