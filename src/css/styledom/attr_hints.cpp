@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "base/canon.h"
+#include "base/made_by.h"
 #include "css/sheets/sheet.h"
 #include "css/style/attr_hints.h"
 #include "css/style/style.h"
@@ -148,16 +149,6 @@ struct frame {
   std::vector<shared_child> shared_children;
 };
 static_assert(std::is_nothrow_move_constructible_v<frame>);
-
-// Turns into what its function makes, so that a vector's emplace_back builds
-// that in its place.
-template <class F>
-struct made_by {
-  F make;
-  operator std::invoke_result_t<F&>() { return make(); }  // NOLINT: converts implicitly by design
-};
-template <class F>
-made_by(F) -> made_by<F>;
 
 }  // namespace
 
@@ -409,7 +400,8 @@ css::warnings::warnings style_subtree(const log::log& g, const resource::loader:
         parent_frame = &stack.back();
       }
       const double rfs = parent_frame->children_root_font_size;
-      stack.emplace_back(made_by{[&] { return enter(child, std::move(place), children_parent, rfs, parent_frame); }});
+      stack.emplace_back(
+          made::made_by{[&] { return enter(child, std::move(place), children_parent, rfs, parent_frame); }});
       cache.ancestors.push(stack.back().element);
       continue;
     }

@@ -4,11 +4,11 @@
 #include <bit>
 #include <cstdint>
 #include <iterator>
-#include <type_traits>
 #include <utility>
 
 #include "base/abort.h"
 #include "base/canon.h"
+#include "base/made_by.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
 #include "pack/block/block.h"
@@ -102,16 +102,6 @@ struct found_line {
   const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
 };
 
-// What `make` gives, made where it is to stay: handed to emplace, it is
-// converted right in the new element, with no value moved in after.
-template <class F>
-struct made_here {
-  F make;
-  operator std::invoke_result_t<const F&>() const { return make(); }
-};
-template <class F>
-made_here(F) -> made_here<F>;
-
 // One line found by the breaker and set; none when there is no line here
 // or it does not fit the area's height.
 std::optional<found_line> find_line(const para_services& sv, const para_setting& p, const lines_in& in,
@@ -164,7 +154,7 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
-  found_line& f = out.emplace(made_here{[&] {
+  found_line& f = out.emplace(made::made_by{[&] {
     return found_line{.floats = std::move(bo.result->boxes),
                       .set = pack_line(sv.line, la, bo.pi, bo.areas),
                       .continued = false,
@@ -560,7 +550,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // once, from the line into the point. `open_tags` may point into the
     // list, which is read while the point is made: a list that grows makes
     // the new point before it moves the older ones.
-    made.emplace_back(made_here{[&] {
+    made.emplace_back(made::made_by{[&] {
       return split_point{boxes.size(),
                          split_state{produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags,
                                      std::move(set.pi), std::move(set.areas), para, line_run(lines, next + 1)}};

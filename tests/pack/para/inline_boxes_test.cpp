@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "../block/style_fixture.h"
@@ -219,6 +221,51 @@ TEST(InlineBoxes, APositionedBlockWaitsForThePageWhereItWasMet) {
   EXPECT_DOUBLE_EQ(waiting[0].pos.ptr()->y, 1000);
   // It takes no room in the line: two words and two spaces.
   EXPECT_DOUBLE_EQ(r.lines[0].linebox_w, 56);
+}
+
+// Line by line, by either method: beside two 40 x 30 right floats met
+// after the first line no 40 point float fits a third time, and the
+// breaker hands back the two placed, with no line. The packing takes them
+// with the page state and areas they leave, and the element open over the
+// first line's break stays open: below them the third float and the lines
+// beside it start where the first two left the room, still inside it.
+TEST(InlineBoxes, FloatsFoundWithoutALineLeaveTheirRoomAndTheOpenElement) {
+  const auto s = para_style();
+  const auto w = [](char c) { return it::word(std::string(5, c), 5); };
+  const auto sp = [] { return it::glue(3, 1.5, 1); };
+  const k::knuth f = block_item(prepack::bcontent_alt::blocks{}, [](css::style::style& st) {
+    size(st, 40, 30);
+    st.float_placement = css::box::float_placement_right{};
+  });
+  const std::vector<k::knuth> v{w('a'), sp(), open_in(s), w('b'), sp(), w('c'), sp(), f, f, f,
+                                w('d'), sp(), w('e'), sp(), w('g'), it::close(), sp(), w('h'),
+                                it::forced(css::text::zelvar_forced_breaks::short_)};
+  const std::vector<std::string> want{"aaaaa[bbbbbccccc] at 0,991 w 82",
+                                      "float at 60,988",
+                                      "float at 20,988",
+                                      "float at 60,958",
+                                      "[dddddeeeee] at 0,949 w 53",
+                                      "[ggggg]hhhhh at 0,937 w 53"};
+  const para_setting ps{std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
+  for (const named_method& m : line_by_line_methods(*s)) {
+    SCOPED_TRACE(m.name);
+    layout_bench b;
+    const lines_in in{m.method, std::nullopt, 1, false, {}, k::from_vector(v), {}};
+    const page_info start = page(100);
+    const lines_out r = pack_lines(b.sv, ps, in, start, area(100, 500));
+    std::vector<std::string> got;
+    for (const parabox& pb : r.boxes) {
+      std::ostringstream o;
+      if (const auto* l = std::get_if<linebox>(&pb))
+        o << bracketed(l->linebox_content) << " at " << l->linebox_x << ',' << l->linebox_base << " w " << l->linebox_w;
+      else if (const auto* x = std::get_if<box>(&pb))
+        o << "float at " << x->box_x << ',' << x->box_y;
+      got.push_back(o.str());
+    }
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(r.open_tags.empty());
+    EXPECT_EQ(&*r.pi.general, &*start.general) << "the lines go on in the page state the floats leave";
+  }
 }
 
 }  // namespace

@@ -122,4 +122,39 @@ inline pack::areas::areas area(double width, double height, double top = 1000) {
   return pack::areas::from_area(pack::areas::area{top, top - height, 0, width});
 }
 
+// The two ways of breaking line by line, named, for tests that take both.
+struct named_method {
+  const char* name;
+  pm::pack_method method;
+};
+inline std::vector<named_method> line_by_line_methods(const css::style::style& s) {
+  return {{"best fit", pm::best_fit_method{pack::best_fit::badness::style_goal_params(s)}},
+          {"first fit", pm::first_fit_method{}}};
+}
+
+// An element set in the paragraph's line height (the test font has no
+// metrics for a normal one).
+inline k::knuth open_in(const css::style::style_ptr& s) {
+  auto o = std::get<k::box_alt::open>(std::get<k::knuth_alt::box>(items::open(1, s)).b);
+  o.box_style = s;
+  return k::make_box(o);
+}
+
+// A line's boxes as text, each element's span in brackets, so that what
+// a line holds inside and outside its elements shows.
+inline std::string bracketed(const pack::spanboxes& boxes) {
+  std::string out;
+  for (const pack::spanbox& b : *boxes) {
+    if (auto* n = std::get_if<pack::nested_spanbox>(&b)) {
+      out += '[' + bracketed(n->spanbox_content) + ']';
+    } else if (auto* c = std::get_if<pack::charsbox>(&b);
+               c && std::holds_alternative<pack::charsbox_type_alt::normal>(c->charsbox_type)) {
+      for (const auto& g : c->charsbox_cs.items) out += static_cast<char>(g.base_glyph->origin);
+      for (const auto& e : *c->charsbox_extra)
+        for (const auto& g : e.content_cs.items) out += static_cast<char>(g.base_glyph->origin);
+    }
+  }
+  return out;
+}
+
 }  // namespace zelvar::test::para

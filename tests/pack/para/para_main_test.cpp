@@ -6,6 +6,7 @@
 #include "base/rlist.h"
 #include <time.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@
 #include "hyph/hyph.h"
 #include "para_fixture.h"
 #include "styled_para.h"
+#include "support/kept_log.h"
 
 namespace zelvar::pack::para_main {
 namespace {
@@ -878,31 +880,6 @@ void text_of_boxes(const spanboxes& boxes, std::string& out) {
   }
 }
 
-// An element set in the paragraph's line height (the test font has no
-// metrics for a normal one).
-knuth::knuth open_in(const css::style::style_ptr& s) {
-  auto o = std::get<knuth::box_alt::open>(std::get<knuth::knuth_alt::box>(test::items::open(1, s)).b);
-  o.box_style = s;
-  return knuth::make_box(o);
-}
-
-// A line's boxes as text, each element's span in brackets, so that what
-// a line holds inside and outside its elements shows.
-std::string bracketed(const spanboxes& boxes) {
-  std::string out;
-  for (const spanbox& b : *boxes) {
-    if (auto* n = std::get_if<nested_spanbox>(&b)) {
-      out += '[' + bracketed(n->spanbox_content) + ']';
-    } else if (auto* c = std::get_if<charsbox>(&b);
-               c && std::holds_alternative<charsbox_type_alt::normal>(c->charsbox_type)) {
-      for (const auto& g : c->charsbox_cs.items) out += static_cast<char>(g.base_glyph->origin);
-      for (const auto& e : *c->charsbox_extra)
-        for (const auto& g : e.content_cs.items) out += static_cast<char>(g.base_glyph->origin);
-    }
-  }
-  return out;
-}
-
 // Line by line, an element broken over a line carries on into the next
 // line, which opens it again as its continuation, and on over a line that
 // holds nothing of it but that continuation; once it has closed, no line
@@ -927,16 +904,9 @@ TEST(ParagraphPacking, LineByLineElementRunsOverTheLineBreak) {
        {w('a'), space(), open_in(s), w('b'), end(), end(), w('c'), ti::close(), space(), w('d'), end()},
        {"aaaaa[bbbbb]", "[]", "[ccccc]ddddd"}},
   };
-  struct method_row {
-    const char* name;
-    pack_method method;
-  } methods[] = {
-      {"best fit", best_fit_method{best_fit::badness::style_goal_params(*s)}},
-      {"first fit", first_fit_method{}},
-  };
   const para_setting ps{std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
   for (const auto& p : paras) {
-    for (const auto& m : methods) {
+    for (const named_method& m : line_by_line_methods(*s)) {
       bench b;
       lines_in in{m.method, std::nullopt, 1, false, {}, knuth::from_vector(p.items), {}};
 
@@ -1178,6 +1148,48 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   EXPECT_EQ(shapes(filled_again), lines);
   EXPECT_NE(rest_items(filled_again), kept_items(filled));
   canon::reset();
+}
+
+// Line by line, a word is cut at the line's end only while fewer lines
+// than the limit of consecutive hyphenated lines run hyphenated before it:
+// long words in a narrow measure would be cut line after line.
+TEST(ParagraphPacking, LineByLineKeepsToTheLimitOfHyphenatedLinesInARow) {
+  std::string words;
+  for (int i = 0; i < 6; ++i) words += " incomprehensibilities extraordinarily internationalization responsibilities";
+  test::kept_log log;
+  const resource::loader::loader loader = test::make_loader(log.handle);
+  general g;
+  g.fonts = held<fonts::fonts>(
+      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+  g.log = held<log::log>(std::shared_ptr<const log::log>(&log.handle, [](const log::log*) {}));
+  g.loader = held<resource::loader::loader>(
+      std::shared_ptr<const resource::loader::loader>(&loader, [](const resource::loader::loader*) {}));
+  g.body_area = areas::area{1000, 0, 0, 90};
+  page_info pi;
+  pi.general = shared<general>(g);
+  const struct {
+    const char* limit;
+    int longest_run;  // of lines ending in a hyphen
+  } rows[] = {{"no-limit", 2}, {"1", 1}};
+  for (const auto& row : rows) {
+    const prepack::block& b = test::para::styled_first_para(
+        "<p lang=en>" + words + "</p>",
+        std::string("p { hyphens: auto; line-height: 12pt; zelvar-hyphenate-limit-lines: ") + row.limit + " }");
+    const prepack::para& p = *std::get<prepack::bcontent_alt::para>(b.block_content).value;
+    const packed_para r =
+        pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(90, 1000));
+    int run = 0, longest = 0, hyphenated = 0;
+    for (const linebox& l : lines_of(r)) {
+      std::string t;
+      text_of_boxes(l.linebox_content, t);
+      run = !t.empty() && t.back() == '-' ? run + 1 : 0;
+      hyphenated += run > 0;
+      longest = std::max(longest, run);
+    }
+    EXPECT_EQ(longest, row.longest_run) << row.limit;
+    EXPECT_GE(hyphenated, 8) << row.limit << ": the words are cut all the same";
+  }
 }
 
 // The paragraph style in another font: a family, a weight and a style.
