@@ -546,14 +546,15 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
     if (produced) boxes.push_back(std::move(**set.result));
+    // `open_tags` may point into `made`: taken before the list grows, so
+    // that no reading depends on the order in which a growing list makes
+    // the new point and moves the older ones.
+    std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
     // Made in its place in the list: the line's page state and areas move
-    // once, from the line into the point. `open_tags` may point into the
-    // list, which is read while the point is made: a list that grows makes
-    // the new point before it moves the older ones.
+    // once, from the line into the point.
     made.emplace_back(made::made_by{[&] {
-      return split_point{boxes.size(),
-                         split_state{produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags,
-                                     std::move(set.pi), std::move(set.areas), para, line_run(lines, next + 1)}};
+      return split_point{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
+                                                   line_run(lines, next + 1)}};
     }});
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;
