@@ -240,6 +240,56 @@ struct strut_memo final : canon::table_base {
   }
 };
 
+// Measured text and spaces, nearly every item of a line, added to a line's
+// measure in the one branch that knows their kind: what knuth::add_line_item
+// adds for them, in the same order (for either, whether the item is the
+// line's last makes no difference). False, with nothing added, for any
+// other item, which takes the general way.
+[[gnu::always_inline]] inline bool add_measured(knuth::line_measure& sum, const knuth::knuth& k) {
+  if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
+    if (const auto* t = measured_text(*b)) {
+      sum.width += t->width;
+      return true;
+    }
+  } else if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
+    if (const auto* s = measured_space(*g)) {
+      sum.width += s->glue_width;
+      sum.stretch += s->stretchability;
+      sum.shrink += s->shrinkability;
+      return true;
+    }
+  }
+  return false;
+}
+
+// A line's measure summed item by item as its items are met, in order,
+// before it is known which item is the line's last. That matters only for a
+// penalty, whose width counts only there: every item is added as one before
+// the last (a penalty then adds a zero to the width), and a penalty that
+// turns out to be the last adds its width once the line has ended. The
+// width takes the same additions in the same order as line_measures gives
+// it, but for that zero, which changes no sum: no sum started from a
+// positive zero is ever a negative one.
+struct running_measure {
+  knuth::line_measure sum;
+  real last_penalty_width = 0;
+  bool last_is_penalty = false;
+  [[gnu::always_inline]] void add(const knuth::knuth& k) {
+    last_is_penalty = false;
+    if (add_measured(sum, k)) return;
+    knuth::add_line_item(sum, k, false);
+    if (std::holds_alternative<knuth::knuth_alt::penalty>(k)) {
+      last_is_penalty = true;
+      last_penalty_width = knuth::item_line_width(k, true);
+    }
+  }
+  knuth::line_measure done() const {
+    knuth::line_measure m = sum;
+    if (last_is_penalty) m.width += last_penalty_width;
+    return m;
+  }
+};
+
 }  // namespace
 
 bool measure_as_broken(const items& line, knuth::line_measure& m) {
@@ -248,23 +298,7 @@ bool measure_as_broken(const items& line, knuth::line_measure& m) {
   knuth::line_measure sum;
   for (auto it = line.begin(); it != line.end(); ++it) {
     const knuth::knuth& k = *it;
-    // Text and spaces are nearly every item of a line: each is asked and
-    // measured in the one branch that knows its kind, adding what
-    // knuth::add_line_item adds for it, in the same order. Anything else
-    // takes the general way below.
-    if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
-      if (const auto* t = measured_text(*b)) {
-        sum.width += t->width;
-        continue;
-      }
-    } else if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
-      if (const auto* s = measured_space(*g)) {
-        sum.width += s->glue_width;
-        sum.stretch += s->stretchability;
-        sum.shrink += s->shrinkability;
-        continue;
-      }
-    }
+    if (add_measured(sum, k)) continue;
     if (!evaluates_to_itself(k)) {
       m = sum;
       return false;
@@ -404,12 +438,18 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
   // queues), and a caller's list it could reach would otherwise be freed
   // under the walk. One count for the line, none per cell.
   const items line = given;
-  outflows_out out{pi, {}, false};
+  outflows_out out{pi, {}, false, std::nullopt};
   const bool r = dir == css::box::direction::rtl;
   const areas::area& c = a.container;
   // The widths are summed only to place out-of-flow blocks: a line without
-  // one asks none of its items for theirs.
-  const bool outflows = std::any_of(line.begin(), line.end(), knuth::is_outflow_inline_block);
+  // one asks none of its items for theirs. Only an inline block can be one,
+  // and the kind is asked here, where the look at each item costs no call.
+  const bool outflows = std::any_of(line.begin(), line.end(), [](const knuth::knuth& k) {
+    return knuth::box_as<ba::inline_block>(k) && knuth::is_outflow_inline_block(k);
+  });
+  // The line's measure, summed as its items go into the result, so that
+  // the caller need not walk the result again for it.
+  running_measure measure;
   real x = 0;
   knuth::eval_in ein{n, used_height, dir, container_width};
   // The line is read in place, `line` holding its cells, so that walking
@@ -435,6 +475,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
     }
     if (already_measured(k)) {
       if (outflows) x += knuth::item_width_in_line(k);
+      measure.add(k);
       continue;
     }
     copy_kept();
@@ -442,6 +483,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
     line_scan::eval_result ev = sv.scan.eval(ein, out.pi, at.list());
     if (ev.ev.pi) out.pi = std::move(*ev.ev.pi);
     if (outflows) x += knuth::item_width_in_line(ev.ev.item());
+    measure.add(ev.ev.item());
     made.append(std::move(ev.ev.cell));
     if (ev.changed()) {
       out.changed = true;
@@ -450,6 +492,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
     }
   }
   out.items = made.take_onto(kept.list());
+  out.measure = measure.done();
   return out;
 }
 
@@ -461,6 +504,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   const css::style::style& st = *p.style;
   const css::box::direction dir = css::style::direction(st);
   const std::int64_t orphans = css::style::orphans(st);
+  // Read from the style once for the paragraph, not at every line: the
+  // reading copies the style's language tag.
+  const total_fit::goal_params goal = total_fit::style_goal_params(st);
   std::int64_t n = n0, hyphens = 0;
   // The state a line starts from is the one the line before left in its
   // split point (or the caller's for the first line): read there in place,
@@ -503,9 +549,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content));
     const page_info& line_pi = as_broken ? *pi : ev->pi;
     items evaluated = as_broken ? l.line_content : std::move(ev->items);
-    if (!as_broken) m = knuth::line_measures(evaluated);
+    if (!as_broken) m = ev->measure ? *ev->measure : knuth::line_measures(evaluated);
     const adj_ratio::adjustment_ratio ratio =
-        total_fit::line_ratio(st, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
+        total_fit::line_ratio(goal, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
     auto room = [&] { return has_at_least(para, l.start_index); };
     auto rebreak = [&] {
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};

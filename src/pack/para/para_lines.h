@@ -165,6 +165,9 @@ struct outflows_out {
   page_info pi;
   knuth::items items;
   bool changed = false;
+  // The items' measure as knuth::line_measures gives it, summed in the same
+  // walk; none where an evaluation rewrote the rest (changed).
+  std::optional<knuth::line_measure> measure;
 };
 outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::optional<real> used_height,
                                 css::box::direction dir, const page_info& pi, const areas::areas& a,

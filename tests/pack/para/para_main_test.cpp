@@ -343,12 +343,8 @@ TEST(ParagraphPacking, TotalFitLineEvaluatedKeepsItsMeasuredEndShared) {
   }
 }
 
-// A positioned block met in an evaluated line stands where the items
-// before it end, measured and evaluated alike, from the side the line
-// starts on; it leaves the line's items.
-TEST(ParagraphPacking, TotalFitLinePlacesPositionedBlocksAfterWhatPrecedes) {
-  bench b;
-  evaluate_glue_as_seven_wide(b);
+// An absolutely positioned block as a line's item.
+k::knuth positioned_block() {
   auto st = std::make_shared<css::style::style>(*css::style::initial_style());
   st->position = css::box::position_absolute{};
   prepack::block blk;
@@ -356,7 +352,16 @@ TEST(ParagraphPacking, TotalFitLinePlacesPositionedBlocksAfterWhatPrecedes) {
   k::box_alt::inline_block ib;
   ib.block = shared<prepack::block>(blk);
   ib.block_style = blk.block_style;
-  const k::knuth positioned = k::make_box(ib);
+  return k::make_box(ib);
+}
+
+// A positioned block met in an evaluated line stands where the items
+// before it end, measured and evaluated alike, from the side the line
+// starts on; it leaves the line's items.
+TEST(ParagraphPacking, TotalFitLinePlacesPositionedBlocksAfterWhatPrecedes) {
+  bench b;
+  evaluate_glue_as_seven_wide(b);
+  const k::knuth positioned = positioned_block();
   const k::knuth a = test::items::word("a"), bb = test::items::word("bb"), gap = test::items::glue();
   const double wa = k::item_width_in_line(a), wbb = k::item_width_in_line(bb);
   struct row {
@@ -382,6 +387,51 @@ TEST(ParagraphPacking, TotalFitLinePlacesPositionedBlocksAfterWhatPrecedes) {
       EXPECT_EQ(k::to_vector(r.items), want) << i;
     }
   }
+}
+
+// An evaluated line comes with its measure, summed as its items were met:
+// the measure knuth::line_measures gives the items it hands on, to the bit.
+// A penalty's width counts only where it ends those items, which a
+// positioned block after it, leaving them, can make it do; a line whose
+// rest an evaluation rewrote is measured by the caller.
+TEST(ParagraphPacking, TotalFitLineEvaluatedIsMeasuredAsItsItems) {
+  bench b;
+  evaluate_glue_as_seven_wide(b);
+  const k::knuth a = test::items::word("a"), bb = test::items::word("bb"), gap = test::items::glue(3, 1.5, 1);
+  const k::knuth hyphen = test::items::soft(4), positioned = positioned_block();
+  const std::vector<k::knuth> rows[] = {
+      {a, gap, bb, hyphen},
+      {a, hyphen, gap, bb},
+      {a, gap, hyphen, positioned},
+      {a, hyphen, positioned, bb},
+      {positioned, gap, a},
+      {gap, gap},
+      {},
+  };
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const outflows_out r = eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100),
+                                              area(100, 100), 100, k::from_vector(rows[i]));
+    ASSERT_TRUE(r.measure) << i;
+    const k::line_measure want = k::line_measures(r.items);
+    EXPECT_EQ(r.measure->width, want.width) << i;
+    EXPECT_EQ(r.measure->stretch, want.stretch) << i;
+    EXPECT_EQ(r.measure->shrink, want.shrink) << i;
+  }
+  // The ends that decide: a final hyphen counts, one inside does not.
+  EXPECT_EQ(eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100), area(100, 100), 100,
+                               k::from_vector(rows[2]))
+                .measure->width,
+            k::item_width_in_line(a) + 7 + 4);
+  EXPECT_EQ(eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100), area(100, 100), 100,
+                               k::from_vector(rows[3]))
+                .measure->width,
+            k::item_width_in_line(a) + k::item_width_in_line(bb));
+  b.sv.scan.eval = [](const k::eval_in&, const page_info&, const k::items& rest) {
+    return line_scan::eval_result{{rest.head(), std::nullopt}, rest.tail()};
+  };
+  EXPECT_FALSE(eval_line_outflows(b.sv, 1, std::nullopt, css::box::direction::ltr, page(100), area(100, 100), 100,
+                                  k::from_vector(rows[0]))
+                   .measure);
 }
 
 // A total-fit line of measured words and inline elements goes on as the
