@@ -89,6 +89,17 @@ inline k::knuth glue(double w = 3, double stretch = 1.5, double shrink = 1, doub
   g.shrinkability = shrink;
   return k::knuth_alt::glue{g, cost};
 }
+// A measured space, as evaluation leaves a space of text: its glyph with
+// it, in the initial style.
+inline k::knuth space(double w = 3, double stretch = 1.5, double shrink = 1) {
+  k::glue_alt::glue g;
+  g.glue_width = w;
+  g.glue_content = k::grapheme_view(std::vector<fonts::grapheme>{grapheme_of(U' ', w / 12)});
+  g.stretchability = stretch;
+  g.shrinkability = shrink;
+  g.glue_styles = k::text_styles_of({}, css::style::initial_style());
+  return k::knuth_alt::glue{g, 0};
+}
 inline k::knuth zwsp() { return k::knuth_alt::glue{k::glue_alt::zwsp{}, 0}; }
 inline k::knuth soft(double w = 4, double cost = 50) { return k::knuth_alt::penalty{k::penalty_alt::soft{w, {}, {}}, cost}; }
 inline k::knuth hard(double cost = 0) { return k::knuth_alt::penalty{k::penalty_alt::hard{}, cost}; }

@@ -91,7 +91,7 @@ inline std::vector<k::knuth> prose(int words, std::uint64_t seed = 0) {
   std::uint64_t s = seed * 2654435761u + 88172645463325252ull;
   for (int i = 0; i < words; ++i) {
     s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    if (i) v.push_back(items::glue(3, 1.5, 1));
+    if (i) v.push_back(items::space(3, 1.5, 1));
     v.push_back(items::word(std::string(2 + s % 10, 'x'), 5));
   }
   v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
