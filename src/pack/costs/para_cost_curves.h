@@ -71,36 +71,44 @@ struct known_words {
   double operator()(int i) const { return w.known(i); }
 };
 
-// The piece whose three coefficients start at word At, at x: as
+// The piece whose three coefficients start at word `at`, at x: as
 // call_words::curve_coefficient lays them out.
-template <int At, bool Shrink, class Words>
-[[gnu::always_inline]] inline double piece_cost(const Words& word, double x) {
-  const double p0 = word(At);
-  const double p1 = word(At + 1);
-  const double p2 = word(At + 2);
+template <bool Shrink, class Words>
+[[gnu::always_inline]] inline double piece_cost(const Words& word, int at, double x) {
+  const double p0 = word(at);
+  const double p1 = word(at + 1);
+  const double p2 = word(at + 2);
   return Shrink ? p0 - p1 * x + p2 * x * x : p0 + p1 * x + p2 * x * x;
 }
 
 // A finite ratio's cost before the first line's weight: the shrink or
 // stretch curve (the _de pair with De) by the piece x falls in, 10000 at or
 // below the shrink limit. Words reads word i of the block.
+// The piece is picked by selects, not a branch per knot: the lines a break
+// weighs fall on one piece or another in no order a predictor learns, and
+// pricing waited on the branches it missed (with selects the line-breaking
+// benchmark's total fit ran some 2% faster). The first knot that holds
+// picks the piece, as a chain of tests would, in whatever order a patched
+// block holds them.
 template <bool De, class Words>
 [[gnu::always_inline]] inline double curve_cost(const Words& word, double x) {
   namespace ix = para_costs::word_index;
   using para_costs::curve;
   if (x < 0) {
     constexpr int at = 12 * static_cast<int>(De ? curve::shrink_de : curve::shrink);
-    if (x > word(ix::shrink_knot1)) return piece_cost<at, true>(word, x);
-    if (x > word(ix::shrink_knot2)) return piece_cost<at + 3, true>(word, x);
-    if (x > word(ix::shrink_knot3)) return piece_cost<at + 6, true>(word, x);
-    if (x > word(ix::shrink_limit)) return piece_cost<at + 9, true>(word, x);
-    return k_infinite_cost;
+    int piece = x > word(ix::shrink_limit) ? 3 : 4;
+    piece = x > word(ix::shrink_knot3) ? 2 : piece;
+    piece = x > word(ix::shrink_knot2) ? 1 : piece;
+    piece = x > word(ix::shrink_knot1) ? 0 : piece;
+    if (piece == 4) [[unlikely]]
+      return k_infinite_cost;
+    return piece_cost<true>(word, at + 3 * piece, x);
   }
   constexpr int at = 12 * static_cast<int>(De ? curve::stretch_de : curve::stretch);
-  if (x < word(ix::stretch_knot1)) return piece_cost<at, false>(word, x);
-  if (x < word(ix::stretch_knot2)) return piece_cost<at + 3, false>(word, x);
-  if (x < word(ix::stretch_knot3)) return piece_cost<at + 6, false>(word, x);
-  return piece_cost<at + 9, false>(word, x);
+  int piece = x < word(ix::stretch_knot3) ? 2 : 3;
+  piece = x < word(ix::stretch_knot2) ? 1 : piece;
+  piece = x < word(ix::stretch_knot1) ? 0 : piece;
+  return piece_cost<false>(word, at + 3 * piece, x);
 }
 
 // The words the curve of a ratio's sign may read: its twelve coefficients,

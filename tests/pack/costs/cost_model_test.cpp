@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "pack/costs/break_cost.h"
@@ -84,6 +85,30 @@ para_costs::cost_block distinct_curve_words(double shift) {
   return b;
 }
 
+// A ratio and the piece of its curve it falls on (1 to 4), on line 2.
+struct piece_case {
+  double x;
+  int piece;  // 0: at or past the shrink limit
+};
+
+// Each case priced exactly from its piece's three words of the block now
+// restored, by both curve pairs.
+void expect_pieces(const std::vector<piece_case>& shrink, const std::vector<piece_case>& stretch,
+                   const std::string& what) {
+  using para_costs::curve;
+  for (bool de : {false, true}) {
+    for (const auto& c : shrink) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
+      const double want = c.piece ? k(0) - k(1) * c.x + k(2) * c.x * c.x : 10000;
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), want) << what << " " << de << " " << c.x;
+    }
+    for (const auto& c : stretch) {
+      auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
+      EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x) << what << " " << de << " " << c.x;
+    }
+  }
+}
+
 // Every piece of the four curves, priced exactly from its own three words
 // of the block, inside it and at the knot it starts at: a piece, curve or
 // knot read from the wrong place shows here. Over the built-in block and
@@ -92,11 +117,6 @@ para_costs::cost_block distinct_curve_words(double shift) {
 // call's first, which reads every word its curve may read.
 TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
   namespace ix = para_costs::word_index;
-  using para_costs::curve;
-  struct piece_case {
-    double x;
-    int piece;  // 0: at or past the shrink limit
-  };
   const auto built_in = para_costs::snapshot();
   for (bool distinct : {false, true}) {
     para_costs::restore(distinct ? distinct_curve_words(0) : built_in);
@@ -107,19 +127,27 @@ TEST(CostCurves, EachPieceIsPricedFromItsOwnWords) {
     const int stretch_knots[] = {ix::stretch_knot1, ix::stretch_knot2, ix::stretch_knot3};
     for (int i = 0; i < 4; ++i) shrink.push_back({para_costs::word(shrink_knots[i]), i < 3 ? i + 2 : 0});
     for (int i = 0; i < 3; ++i) stretch.push_back({para_costs::word(stretch_knots[i]), i + 2});
-    for (bool de : {false, true}) {
-      for (const auto& c : shrink) {
-        auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::shrink_de : curve::shrink, c.piece, i); };
-        const double want = c.piece ? k(0) - k(1) * c.x + k(2) * c.x * c.x : 10000;
-        EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), want) << distinct << " " << de << " " << c.x;
-      }
-      for (const auto& c : stretch) {
-        auto k = [&](int i) { return para_costs::curve_coefficient(de ? curve::stretch_de : curve::stretch, c.piece, i); };
-        EXPECT_EQ(ratio_cost(2, de, ratio{c.x}), k(0) + k(1) * c.x + k(2) * c.x * c.x)
-            << distinct << " " << de << " " << c.x;
-      }
-    }
+    expect_pieces(shrink, stretch, distinct ? "distinct" : "built-in");
   }
+  para_costs::restore(built_in);
+}
+
+// A patched block may hold its knots out of order: a ratio then falls on
+// the first piece whose knot it passes, read from the curve's middle out
+// (on the shrink side, the limit tested last), as a chain of tests reads
+// them. Counting the knots a ratio passes, or taking the last that holds,
+// gives other pieces for these.
+TEST(CostCurves, KnotsOutOfOrderTakeTheFirstPieceThatHolds) {
+  namespace ix = para_costs::word_index;
+  const auto built_in = para_costs::snapshot();
+  auto b = distinct_curve_words(0);
+  // Shrink: knot 2 above knot 1, and the limit above knot 3.
+  const double shrink_knots[] = {-1.9, -0.9, -2.9, -2.5}, stretch_knots[] = {2.1, 1.1, 3.1};
+  for (int i = 0; i < 4; ++i) b[ix::shrink_knot1 + i] = shrink_knots[i];
+  for (int i = 0; i < 3; ++i) b[ix::stretch_knot1 + i] = stretch_knots[i];
+  para_costs::restore(b);
+  expect_pieces({{-0.5, 1}, {-1.5, 1}, {-2.0, 3}, {-2.7, 3}, {-2.95, 0}}, {{0.5, 1}, {1.5, 1}, {2.5, 3}, {3.5, 4}},
+                "out of order");
   para_costs::restore(built_in);
 }
 
