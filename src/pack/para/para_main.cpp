@@ -1,6 +1,7 @@
 #include "pack/para/para_main.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -55,12 +56,63 @@ items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : it
 // A break's lines, given over to be shared by the points packed from them.
 shared_lines shared_of(line_vec&& lines) { return std::make_shared<const line_vec>(std::move(lines)); }
 
-const knuth::knuth* item_at(const items& l, std::int64_t i) {
+// Lookups by index in the list a continued paragraph's lines index into,
+// from its start. The paragraph's pages each ask for items further on
+// (the one before the page's first line, the rest from that line):
+// walked from the head each time, the walks grew with the square of the
+// paragraph's length, and in a paragraph of thousands of words nearly
+// every cell passed was a cache miss. The list is held, so a list with the
+// same head is the same items (cells never change), with the places the
+// last few lookups found; the paragraph's last page lets go of them (see
+// forget_rests).
+struct item_cursor final : canon::table_base {
+  struct mark {
+    items at;  // the list from item `index` on
+    std::int64_t index = 0;
+  };
+  items list;
+  // A page may ask for an item a little before the last one found (a page
+  // that ends at a hyphen reads the item before its own first line).
+  std::array<mark, 4> marks;
+  std::size_t newest = 0;
+  // Another thread's copy starts afresh.
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<item_cursor>(); }
+};
+
+// The list from item n of l on, or null when l has fewer than n items:
+// the cursor's own, which a later lookup may change.
+const items* rest_from(const items& l, std::int64_t n) {
+  item_cursor& c = canon::side_table<item_cursor>();
+  if (!c.list.same(l)) {
+    c.list = l;
+    for (auto& m : c.marks) m = {l, 0};
+  }
+  const item_cursor::mark* from = nullptr;
+  for (const auto& m : c.marks)
+    if (m.index <= n && (!from || m.index > from->index)) from = &m;
+  auto it = from ? from->at.begin() : l.begin();
+  std::int64_t i = from ? from->index : 0;
+  for (; i < n && it != l.end(); ++it) ++i;
+  if (i < n) return nullptr;
+  c.newest = (c.newest + 1) % c.marks.size();
+  c.marks[c.newest] = {items::from(it), n};
+  return &c.marks[c.newest].at;
+}
+
+// Item i of l (the one before a page's first line), or null.
+const knuth::knuth* item_before_page(const items& l, std::int64_t i) {
   if (i < 0) return nullptr;
-  std::int64_t j = 0;
-  for (const knuth::knuth& k : l)
-    if (j++ == i) return &k;
-  return nullptr;
+  const items* r = rest_from(l, i);
+  return r && !r->empty() ? &r->head() : nullptr;
+}
+
+// Lets go of the list looked up in if it is l: a paragraph's last page, or
+// a page broken again into a list of its own, is not to hold it longer.
+void forget_rests(const items& l) {
+  item_cursor& c = canon::side_table<item_cursor>();
+  if (!c.list.same(l)) return;
+  c.list = items{};
+  for (auto& m : c.marks) m = {};
 }
 
 prepack::bcontent remaining_para(const prepack::para& para, std::int64_t more_lines, prepack::para_content c) {
@@ -149,6 +201,8 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   bool whole = false;
   std::optional<double> rerun_cost;
   if (points->front().state.rest.empty()) {
+    // Only a continued paragraph's pages ask for the item before them.
+    if (std::holds_alternative<pc::knuth_lines>(c.para.para_content)) forget_rests(para);
     chosen = std::move(*points);
     whole = true;
   } else {
@@ -157,11 +211,11 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     chosen = std::move(*pick);
     const split_point& at = chosen.front();
     const knuth::knuth_line& first_left = at.state.rest.front();
-    const knuth::knuth* before = item_at(at.state.para, first_left.start_index - 1);
+    const knuth::knuth* before = item_before_page(at.state.para, first_left.start_index - 1);
     if (before && std::holds_alternative<knuth::knuth_alt::penalty>(*before) && !a.available.empty()) {
       // The page ends at a hyphen: break again, pricing that page end.
       const knuth::knuth_line& own_first = lines.front();
-      const knuth::knuth* lead = item_at(para, own_first.start_index - 1);
+      const knuth::knuth* lead = item_before_page(para, own_first.start_index - 1);
       const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
       if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
       total_fit::total_fit_result again =
@@ -181,6 +235,8 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     }
   }
   const split_point& at = chosen.front();
+  // Broken again, the rest goes on in the new break's list.
+  if (!whole && !at.state.para.same(para)) forget_rests(para);
   areas::areas out_areas = at.state.areas;
   if (!whole) out_areas = areas::add_fragmn_cost(out_areas, split_cost(chosen, rerun_cost, width));
   // The content takes the boxes of the lines up to the point taken.
@@ -561,8 +617,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
       r = pack_para_total_fit(c, open, kl.line_width, all, kl.remain_lines.ptr(), pi, a);
     } else {
-      if (lines.empty() || !has_at_least(all, lines.front().start_index)) abort::abort("pack_para: unexpected condition.");
-      r = whole_or_by_line(open, drop_items(all, lines.front().start_index), lines.front().need_zwj, false);
+      const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
+      if (!found) abort::abort("pack_para: unexpected condition.");
+      const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
+      r = whole_or_by_line(open, rest, lines.front().need_zwj, false);
+      forget_rests(all);  // the rest, if any, goes on in a list of its own
     }
   }
   return keep_footnotes_with_block(c, all, std::move(r), pi, a);
@@ -604,9 +663,9 @@ bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
   } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
     const line_vec& lines = vec_of(kl->remain_lines);
     its = items_of(kl->knuth_para2);
-    if (lines.empty() || !has_at_least(its, lines.front().start_index))
-      abort::abort("remaining_inflow_content: unexpected condition");
-    its = drop_items(its, lines.front().start_index);
+    const items* rest = lines.empty() ? nullptr : rest_from(its, lines.front().start_index);
+    if (!rest) abort::abort("remaining_inflow_content: unexpected condition");
+    its = *rest;
   } else {
     abort::abort("remaining_inflow_content: unexpected condition");
   }

@@ -1072,6 +1072,78 @@ TEST(ParagraphPacking, RandomParagraphsKeepTheirWordsInOrder) {
   }
 }
 
+// A justified paragraph with hyphenation points, continued page after
+// page, many of its pages ending at a hyphen (where the page is broken
+// again, reading the item before its own first line too). Each page looks
+// up items in the paragraph's list from where the page before found
+// them: the pages come out as when every page looks from the list's
+// start, which a lookup of another paragraph's rest in between forces.
+// Each page also asks whether the rest holds content in flow, as the
+// block packer does.
+TEST(ParagraphPacking, ContinuedParagraphReadsItsItemsAsFromTheStart) {
+  namespace ti = test::items;
+  auto s = para_style({.justify = true});
+  const double lh = line_h(*s);
+  std::uint64_t seed = 0x2545F4914F6CDD1Dull;
+  auto next = [&] {
+    seed ^= seed << 13, seed ^= seed >> 7, seed ^= seed << 17;
+    return seed;
+  };
+  std::vector<knuth::knuth> v;
+  for (int i = 0; i < 600; ++i) {
+    if (i) v.push_back(ti::glue(4, 2, 1.5));
+    v.push_back(ti::word(std::string(2 + next() % 5, static_cast<char>('a' + i % 26)), 3));
+    if (next() % 3) {
+      v.push_back(ti::soft(2, 0));
+      v.push_back(ti::word(std::string(1 + next() % 4, static_cast<char>('a' + (i + 7) % 26)), 3));
+    }
+  }
+  v.push_back(ti::forced(css::text::zelvar_forced_breaks::short_));
+  const prepack::para whole = para_of(v);
+  bench b;
+  struct page_out {
+    std::string text;
+    std::size_t lines;
+    double cost;  // of the split, which a page broken again reprices
+    bool inflow;
+  };
+  const auto rest_after_first_page = [&](const prepack::para& p) {
+    packed_para r = pack(b, s, p, page(60, true), area(60, 3.5 * lh));
+    const prepack::para* rest = rest_of(r);
+    EXPECT_TRUE(rest && std::holds_alternative<pc::knuth_lines>(rest->para_content));
+    return rest ? *rest : prepack::para{};
+  };
+  const prepack::para other = rest_after_first_page(para_of(word_items(60)));
+  auto pages = [&](bool from_the_start) {
+    std::vector<page_out> out;
+    const int runs_before = *b.total_fit_runs;
+    prepack::para p = whole;
+    for (;;) {
+      if (from_the_start) para_has_inflow(other, false);
+      packed_para r = pack(b, s, p, page(60, true), area(60, 3.5 * lh));
+      page_out o{"", lines_of(r).size(), areas::fragmn_cost(r.areas), false};
+      for (const linebox& l : lines_of(r)) text_of_boxes(l.linebox_content, o.text);
+      const prepack::para* rest = rest_of(r);
+      if (rest) o.inflow = para_has_inflow(*rest, false);
+      out.push_back(std::move(o));
+      if (!rest || out.size() >= 1000) break;
+      p = *rest;
+    }
+    // The first break, and one more for every page that ended at a hyphen.
+    EXPECT_GE(*b.total_fit_runs - runs_before, 6);
+    return out;
+  };
+  const std::vector<page_out> going_on = pages(false), from_start = pages(true);
+  ASSERT_EQ(going_on.size(), from_start.size());
+  EXPECT_GT(going_on.size(), 20u);
+  for (std::size_t i = 0; i < going_on.size(); ++i) {
+    EXPECT_EQ(going_on[i].text, from_start[i].text) << "page " << i;
+    EXPECT_EQ(going_on[i].lines, from_start[i].lines) << "page " << i;
+    EXPECT_EQ(going_on[i].cost, from_start[i].cost) << "page " << i;
+    EXPECT_EQ(going_on[i].inflow, from_start[i].inflow) << "page " << i;
+  }
+}
+
 double thread_cpu_seconds() {
   timespec t{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
