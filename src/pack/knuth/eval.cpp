@@ -102,9 +102,12 @@ template <class Styles>
 // measuring costs besides the fonts' memo.
 [[gnu::always_inline]] inline mapped_text map_text(const text_measurer& m, const text_common& t,
                                                    const borrowed_line_styles& ls, const std::u32string& text) {
-  // Off the first line the text is measured as it is, without a copy.
-  return ls.first_line ? map_first_line(m, t, ls, text)
-                       : m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
+  // Off the first line the text is measured as it is, without a copy; by
+  // the product's measurer in place.
+  if (ls.first_line) return map_first_line(m, t, ls, text);
+  if (const font_measurer* f = m.as_font_measurer())
+    return f->map_here(ls.font_req, style_of(ls.style), t.writing_mode, text);
+  return m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
 }
 // Sets the measures of text in its own fields.
 [[gnu::always_inline]] inline void measure_into(const text_measurer& m, text_common& t,
@@ -470,8 +473,11 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   return eval_item_in<eval_item_out>(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
 }
 
-eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi, const items& rest,
-                             mapping_memo& memo) {
+// Flattened: in this body the compiler left the fonts' memo probe that
+// map_here brings in as calls of its own (the hash, the find, the handle),
+// and the copy of a word's text handle and the hyphen's conversion too.
+[[gnu::flatten]] eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi,
+                                             const items& rest, mapping_memo& memo) {
   return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
 }
 

@@ -147,8 +147,10 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
   return out;
 }
 
-std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed,
-                                         const items& rest) {
+// Flattened: the walk asks at nearly every break it reaches, and the word
+// test (cut_word) was a call of its own for every word passed.
+[[gnu::flatten]] std::optional<items> hyphenate_next_word(std::int64_t n, const general& g,
+                                                          const items& previous_reversed, const items& rest) {
   // Most walks find no word to cut, and most stop at the first item: the
   // walk reads the cells in place, and lists are made only when a word is
   // cut, straight from the cut (back to front) in front of the items after

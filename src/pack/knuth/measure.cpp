@@ -14,12 +14,6 @@
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
 
-namespace zelvar::pack::util {
-
-double font_size(const css::style::style& s) { return s.font_size.value; }
-
-}  // namespace zelvar::pack::util
-
 namespace zelvar::pack::knuth {
 
 namespace {
@@ -225,7 +219,9 @@ bool shaped_keeps(const fonts::shaped_text_memo& memo, const fonts::font_req* re
 }  // namespace
 
 font_measurer::font_measurer(const fonts::fonts& f, log::log_context ctx)
-    : fonts_(f), ctx_(std::move(ctx)), memo_(memo_of(f)) {}
+    : fonts_(f), ctx_(std::move(ctx)), memo_(memo_of(f)) {
+  product_ = true;
+}
 
 std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& gs, real ls, real size, bool vertical,
                                                           real available) const {
@@ -254,20 +250,12 @@ std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& g
   return grapheme_split{gs.slice(0, good), width_of(good), gs.slice(good, gs.size())};
 }
 
-// The direction is not read (the joined widths' key leaves it out for
-// that reason: change both together).
 mapped_text font_measurer::map(const req_ref& req, const css::style::style& style, css::box::direction,
                                css::box::writing_mode wm, std::u32string_view text) const {
-  if (!req) abort::abort("map_text_width: no font request");
-  bool vertical = wm != css::box::writing_mode::horizontal;
-  // The memo keeps the text's width at its size: a word weighed again is
-  // neither mapped nor walked again.
-  auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
-                                                    util::font_size(style));
-  const std::size_t count = mt.graphemes->size();
-  return {grapheme_view::whole(std::move(mt.graphemes)),
-          mt.width + util::letter_spacing(style) * static_cast<double>(count)};
+  return map_here(req, style, wm, text);
 }
+
+void font_measurer::no_request() { abort::abort("map_text_width: no font request"); }
 
 real text_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
                                    css::box::writing_mode wm, std::span<const shared_text* const> pieces,

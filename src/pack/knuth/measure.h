@@ -15,6 +15,7 @@
 
 #include "css/style/style.h"
 #include "fonts/font_context.h"
+#include "fonts/glyph_mapping.h"
 #include "fonts/text_memo.h"
 #include "log/context.h"
 #include "pack/block/util.h"
@@ -23,7 +24,8 @@
 namespace zelvar::pack::util {
 
 // Letter and word spacing are block layout's utilities (pack/block/util.h).
-double font_size(const css::style::style& s);
+// Inline: every word measured and every space mapped reads it.
+inline double font_size(const css::style::style& s) { return s.font_size.value; }
 
 }  // namespace zelvar::pack::util
 
@@ -41,9 +43,16 @@ struct grapheme_split {
   grapheme_view rest;
 };
 
+class font_measurer;
+
 class text_measurer {
  public:
   virtual ~text_measurer() = default;
+  // This measurer as the product's, or null for any other: item
+  // evaluation measures a word through it in place (map_here), without the
+  // virtual call, its frame and the mapping handed back through memory,
+  // which came to a seventh of evaluating a word the fonts' memo knows.
+  const font_measurer* as_font_measurer() const;
   // The text mapped with the request and style (its font size and letter
   // spacing), in a direction and writing mode.
   virtual mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
@@ -70,15 +79,37 @@ class text_measurer {
   // O(k log k) for k graphemes kept, however long the run.
   std::optional<grapheme_split> split_to_fit(const grapheme_view& gs, real letter_spacing, real size, bool vertical,
                                              real available) const;
+
+ private:
+  friend class font_measurer;
+  // Set by font_measurer alone, which is final: true only of one.
+  bool product_ = false;
 };
 
-// Measures through the job's font context.
-class font_measurer : public text_measurer {
+// Measures through the job's font context. Final: evaluation calls
+// map_here for it in place of map (as_font_measurer), so a derived class's
+// map would be passed by.
+class font_measurer final : public text_measurer {
  public:
   // Aborts when the fonts have no state: the memo is found in it at once.
   font_measurer(const fonts::fonts& f, log::log_context ctx);
   mapped_text map(const req_ref& req, const css::style::style& style, css::box::direction dir,
                   css::box::writing_mode wm, std::u32string_view text) const override;
+  // What map gives, made inline in the caller. The direction is not read
+  // (the joined widths' key leaves it out for that reason: change both
+  // together).
+  [[gnu::always_inline]] mapped_text map_here(const req_ref& req, const css::style::style& style,
+                                              css::box::writing_mode wm, std::u32string_view text) const {
+    if (!req) no_request();
+    const bool vertical = wm != css::box::writing_mode::horizontal;
+    // The memo keeps the text's width at its size: a word weighed again is
+    // neither mapped nor walked again.
+    auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
+                                                      util::font_size(style));
+    const std::size_t count = mt.graphemes->size();
+    return {grapheme_view::whole(std::move(mt.graphemes)),
+            mt.width + util::letter_spacing(style) * static_cast<double>(count)};
+  }
   // Remembered for the job's thread by the pieces' addresses, request, font
   // size, letter spacing and writing mode, and by the font context (its
   // shaped-text memo) and that memo's generation, across measurers and
@@ -93,11 +124,16 @@ class font_measurer : public text_measurer {
   std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const override;
 
  private:
+  [[noreturn]] static void no_request();
   const fonts::fonts& fonts_;
   log::log_context ctx_;
   // `fonts_` outlives the measurer; `memo_` is `text_memo(fonts_)`, found
   // once: every word weighed probes it.
   const fonts::shaped_text_memo& memo_;
 };
+
+inline const font_measurer* text_measurer::as_font_measurer() const {
+  return product_ ? static_cast<const font_measurer*>(this) : nullptr;
+}
 
 }  // namespace zelvar::pack::knuth

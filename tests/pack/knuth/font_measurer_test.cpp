@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <bit>
 #include <string>
+#include <utility>
 
 #include "base/abort.h"
 #include "font_job.h"
 #include "fonts/glyph_mapping.h"
 #include "fonts/text_memo.h"
+#include "pack/knuth/eval.h"
 #include "support/pinned_fonts.h"
 
 namespace zelvar::pack::knuth {
@@ -61,6 +63,52 @@ TEST(FontMeasurer, MapsAsTheWholeWayDoes) {
                                    full.graphemes->end()));
             EXPECT_EQ(bits(got.advance), bits(full.width + ls * static_cast<double>(full.graphemes->size())));
           }
+        }
+      }
+    }
+  }
+}
+
+// Item evaluation measures words and pieces through the product's
+// measurer in place rather than through map: it must come to what map
+// gives for the style of the line the item lands on (the first-line
+// style on line 1, letter spacing and size its own), in the item's
+// writing mode, by both evaluation entry points. A word mapped in the
+// wrong mode or style measures otherwise (the last row down and across).
+TEST(FontMeasurer, EvaluationMeasuresTextAsMapDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref own_req(job.request()), first_req(job.request({}, 700));
+  const style_ref own(spaced(1.5, 10)), first(spaced(0.5, 20));
+  const font_measurer m(job.f, log::internal{});
+  const auto h = css::box::writing_mode::horizontal;
+  for (auto wm : {h, css::box::writing_mode::vertical}) {
+    text_common t;
+    t.styles = text_styles_of(own_req, own, first_line_styles{first_req, first});
+    t.writing_mode = wm;
+    const std::pair<knuth, std::u32string> rows[] = {
+        {make_box(box_alt::word{t, shared_text(U"Waves"), 0}), U"Waves"},
+        {make_box(box_alt::non_word{t, shared_text(U"Wa")}), U"Wa"},
+        // Measures apart down and across.
+        {make_box(box_alt::word{t, shared_text(U"\u30FC\u3002\u300C"), 0}), U"\u30FC\u3002\u300C"},
+    };
+    for (const auto& [item, text] : rows) {
+      for (std::int64_t n : {1, 2}) {
+        SCOPED_TRACE(::testing::Message() << (box_as<box_alt::word>(item) ? "word" : "piece") << " line " << n
+                                          << (wm == h ? "" : " vertical"));
+        const bool on_first = n == 1;
+        const mapped_text want = m.map(on_first ? first_req : own_req, on_first ? *first : *own,
+                                       css::box::direction::ltr, wm, text);
+        const eval_in in{n, std::nullopt, css::box::direction::ltr, 100};
+        mapping_memo memo;
+        const eval_item_out plain = eval_item_with(m, in, page_info{}, item, {});
+        const eval_cell_out cell = eval_item_cell(m, in, page_info{}, cons(item, items{}), memo);
+        for (const knuth* got : {&plain.item, &cell.item()}) {
+          const text_common* g = text_box_fields(*got);
+          ASSERT_NE(g, nullptr);
+          EXPECT_EQ(bits(g->width), bits(want.advance));
+          EXPECT_TRUE(std::equal(g->graphemes.begin(), g->graphemes.end(), want.graphemes.begin(),
+                                 want.graphemes.end()));
         }
       }
     }
