@@ -57,30 +57,39 @@ std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::graph
 }
 
 void grapheme_view::too_many() { abort::abort("grapheme_view: more graphemes than a view holds"); }
-void grapheme_view::miscounted() { abort::abort("grapheme_view::copied: pieces other than the count"); }
+void grapheme_view::miscounted() { abort::abort("grapheme_view::run_of: pieces other than the first pass gave"); }
 
 namespace {
-// copied's arrays, and their counts, come from the record pool, which
-// takes the small ones and hands the rest to the general allocator.
+// run_of's blocks come from the record pool, which takes the small ones
+// and hands the rest to the general allocator, as do their counts. A block
+// is its graphemes, then its handles, in whole graphemes' room.
 using array_alloc = prepack::detail::record_allocator<fonts::grapheme>;
-struct array_deleter {
-  std::size_t n;
-  void operator()(const fonts::grapheme* first) const noexcept {
-    auto* p = const_cast<fonts::grapheme*>(first);
-    std::destroy_n(p, n);
-    array_alloc{}.deallocate(p, n);
-  }
-};
+std::size_t block_size(std::uint32_t n, std::uint32_t arrays) {
+  constexpr std::size_t handle = sizeof(std::shared_ptr<const fonts::grapheme>), unit = sizeof(fonts::grapheme);
+  static_assert(unit % alignof(std::shared_ptr<const fonts::grapheme>) == 0, "the handles lie aligned after the graphemes");
+  return n + (arrays * handle + unit - 1) / unit;
+}
 }  // namespace
 
-fonts::grapheme* grapheme_view::array_room(std::size_t n) { return array_alloc{}.allocate(n); }
-void grapheme_view::array_drop(fonts::grapheme* first, fonts::grapheme* made, std::size_t n) noexcept {
-  std::destroy(first, made);
-  array_alloc{}.deallocate(first, n);
+// The graphemes are borrowed, never made: only the handles are destroyed.
+struct grapheme_view::borrowed_deleter {
+  std::uint32_t n, arrays;
+  void operator()(const fonts::grapheme* first) const noexcept {
+    borrow_drop(const_cast<fonts::grapheme*>(first), n, arrays, arrays);
+  }
+};
+
+fonts::grapheme* grapheme_view::borrow_room(std::uint32_t n, std::uint32_t arrays) {
+  return array_alloc{}.allocate(block_size(n, arrays));
 }
-grapheme_view grapheme_view::array_view(fonts::grapheme* first, std::uint32_t n) {
-  // Should the count's block not be had, the deleter frees the array.
-  return grapheme_view(std::shared_ptr<const fonts::grapheme>(first, array_deleter{n}, array_alloc{}), 0, n);
+void grapheme_view::borrow_drop(fonts::grapheme* first, std::uint32_t n, std::uint32_t taken,
+                                std::uint32_t arrays) noexcept {
+  std::destroy_n(handles_of(first, n), taken);
+  array_alloc{}.deallocate(first, block_size(n, arrays));
+}
+grapheme_view grapheme_view::borrowed_view(fonts::grapheme* first, std::uint32_t n, std::uint32_t arrays) {
+  // Should the count's block not be had, the deleter frees the block.
+  return grapheme_view(std::shared_ptr<const fonts::grapheme>(first, borrowed_deleter{n, arrays}, array_alloc{}), 0, n);
 }
 
 grapheme_view::grapheme_view(std::vector<fonts::grapheme> gs) {

@@ -16,6 +16,7 @@
 #include <compare>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -96,13 +97,13 @@ class grapheme_view {
   // new array.
   grapheme_view joined(const grapheme_view& next) const;
   std::vector<fonts::grapheme> to_vector() const { return {begin(), end()}; }
-  // Pieces laid end to end in one new array of exactly `n` graphemes, each
-  // copied once into its place: `each(add)` calls add(piece) for every
-  // piece in order, and their sizes add up to `n`. A joined line's words
-  // copy every grapheme they hold, so the copies are made in one flattened
-  // loop: left to the compiler, each grapheme's copy became a call.
+  // Pieces laid end to end as one view: `each(add)` calls add(piece) for
+  // every piece in order, the same pieces each of the two times it is
+  // called. While each piece continues the one before it in its array, a
+  // view of that array; otherwise one new array of their size, which
+  // borrows their graphemes (below), filled in one flattened loop.
   template <class Each>
-  [[gnu::flatten]] static grapheme_view copied(std::size_t n, Each each);
+  [[gnu::flatten]] static grapheme_view run_of(Each each);
 
   friend bool operator==(const grapheme_view& a, const grapheme_view& b);
   friend std::weak_ordering operator<=>(const grapheme_view& a, const grapheme_view& b);
@@ -110,12 +111,34 @@ class grapheme_view {
  private:
   friend class grapheme_joiner;
   [[noreturn]] static void too_many();  // stops the job
-  [[noreturn]] static void miscounted();  // copied's pieces do not add up to its count
-  // copied's array: room for n graphemes, made, freed unfinished (the first
-  // `made` of them built), or taken over whole by a view.
-  static fonts::grapheme* array_room(std::size_t n);
-  static void array_drop(fonts::grapheme* first, fonts::grapheme* made, std::size_t n) noexcept;
-  static grapheme_view array_view(fonts::grapheme* first, std::uint32_t n);
+  [[noreturn]] static void miscounted();  // run_of's pieces differ between its two passes
+  // run_of's own array: room for n graphemes and the handles on the
+  // `arrays` arrays they are borrowed from, in one block; a handle kept in
+  // it; the block freed unfinished (its first `taken` handles made) or
+  // taken over whole by a view.
+  using array_handle = std::shared_ptr<const fonts::grapheme>;
+  static fonts::grapheme* borrow_room(std::uint32_t n, std::uint32_t arrays);
+  static array_handle* handles_of(fonts::grapheme* first, std::uint32_t n) {
+    return reinterpret_cast<array_handle*>(reinterpret_cast<unsigned char*>(first) + n * sizeof(fonts::grapheme));
+  }
+  static void borrow_drop(fonts::grapheme* first, std::uint32_t n, std::uint32_t taken,
+                          std::uint32_t arrays) noexcept;
+  static grapheme_view borrowed_view(fonts::grapheme* first, std::uint32_t n, std::uint32_t arrays);
+  struct borrowed_deleter;  // frees the block, destroying only its handles
+  // The arrays of the latest two pieces of a run, the latest first, each
+  // held by the run: a line's words alternate with its spaces, which mostly
+  // share one array, and a piece of either array needs no handle of its own.
+  struct recent_arrays {
+    const fonts::grapheme* latest = nullptr;
+    const fonts::grapheme* before = nullptr;
+    bool fresh(const fonts::grapheme* a) {
+      if (a == latest) return false;
+      const bool held = a == before;
+      before = latest;
+      latest = a;
+      return !held;
+    }
+  };
   static std::uint32_t checked_bound(std::size_t n) {
     if (n > 0xFFFFFFFFu) [[unlikely]]
       too_many();
@@ -129,25 +152,74 @@ class grapheme_view {
   std::uint32_t begin_ = 0, end_ = 0;
 };
 
+// A run's own array borrows its graphemes: each piece's are copied bit for
+// bit, their glyph handles, placements and marks with them, none counted
+// again and none destroyed with the array, which holds instead one handle
+// on each array the pieces lie in, so that what the copies point to lives
+// as long as they do. A ragged line's run holds a copy of every word and
+// space of the line, a grapheme for each glyph, and counting each glyph's
+// handle once to copy it and once to let it go (atomically: the glyphs of
+// a font are shared between threads) cost more than the copies did. The
+// graphemes are only ever read through views, as const: a grapheme copied
+// out of one is copied as any other, its glyph counted for the copy.
 template <class Each>
-grapheme_view grapheme_view::copied(std::size_t n, Each each) {
+grapheme_view grapheme_view::run_of(Each each) {
+  std::size_t n = 0, arrays = 0;
+  bool shared = true;
+  const fonts::grapheme* last = nullptr;  // the array of the last piece, and its end
+  std::uint32_t last_end = 0;
+  recent_arrays recent;
+  each([&](const grapheme_view& piece) {
+    if (piece.empty()) return;
+    const fonts::grapheme* at = piece.data_.get();
+    if (last && (at != last || piece.begin_ != last_end)) shared = false;
+    last = at;
+    last_end = piece.end_;
+    n += piece.size();
+    arrays += recent.fresh(at);
+  });
   if (n == 0) return {};
-  const std::uint32_t count = checked_bound(n);
-  fonts::grapheme* const first = array_room(n);
+  if (shared) {
+    grapheme_view out;
+    each([&](const grapheme_view& piece) {
+      if (piece.empty()) return;
+      if (out.data_) {
+        out.end_ = piece.end_;
+        return;
+      }
+      out = piece;
+    });
+    return out;
+  }
+  const std::uint32_t count = checked_bound(n), held = checked_bound(arrays);
+  fonts::grapheme* const first = borrow_room(count, held);
+  array_handle* const handles = handles_of(first, count);
   fonts::grapheme* made = first;
+  std::uint32_t taken = 0;
+  bool off = false;  // a piece more than the first pass gave
+  recent = {};
   try {
     each([&](const grapheme_view& piece) {
-      if (piece.size() > n - static_cast<std::size_t>(made - first)) [[unlikely]]
-        miscounted();
-      made = std::uninitialized_copy(piece.begin(), piece.end(), made);
+      if (piece.empty() || off) return;
+      const bool fresh = recent.fresh(piece.data_.get());
+      if (piece.size() > static_cast<std::size_t>(first + count - made) || (fresh && taken == held)) [[unlikely]] {
+        off = true;
+        return;
+      }
+      std::memcpy(static_cast<void*>(made), static_cast<const void*>(piece.begin()),
+                  piece.size() * sizeof(fonts::grapheme));
+      made += piece.size();
+      if (fresh) ::new (static_cast<void*>(handles + taken++)) array_handle(piece.data_);
     });
-    if (made != first + n) [[unlikely]]
-      miscounted();
   } catch (...) {
-    array_drop(first, made, n);
+    borrow_drop(first, count, taken, held);
     throw;
   }
-  return array_view(first, count);
+  if (off || made != first + count || taken != held) [[unlikely]] {
+    borrow_drop(first, count, taken, held);
+    miscounted();
+  }
+  return borrowed_view(first, count, held);
 }
 
 // Pieces of graphemes laid end to end into one view: while each piece

@@ -212,32 +212,15 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
 // The graphemes of a run: `first`, then those of the pieces [from, to)
 // end to end, cs_at(i) giving piece i's. They share one array only where
 // each piece continues the one before it there; words are mostly shaped
-// apart, so a run mostly takes an array of its own, made once at its size
-// and filled by copying each grapheme once, rather than grown piece by
-// piece and moved again. The copies are one loop with nothing called
-// (flattened), and kept out of the line's combining (not inlined), which
-// most justified lines pass without a join: inlined, the join's loop made
-// the combining of those lines slower.
+// apart, so a run mostly takes an array of its own, which borrows the
+// pieces' graphemes (grapheme_view::run_of). The copies are one loop with
+// nothing called but the copying (flattened), and kept out of the line's
+// combining (not inlined), which most justified lines pass without a
+// join: inlined, the join's loop made the combining of those lines slower.
 template <class Cs>
 [[gnu::noinline, gnu::flatten]] grapheme_view join_run_of(const grapheme_view& first, std::size_t from,
                                                           std::size_t to, Cs cs_at) {
-  std::size_t total = first.size();
-  const grapheme_view* last = first.empty() ? nullptr : &first;
-  bool shared = true;
-  for (std::size_t p = from; p < to; ++p) {
-    const grapheme_view& g = cs_at(p);
-    if (g.empty()) continue;
-    if (last && !g.continues(*last)) shared = false;
-    last = &g;
-    total += g.size();
-  }
-  if (shared) {
-    grapheme_joiner cs;  // shares, copies nothing
-    cs.add(first);
-    for (std::size_t p = from; p < to; ++p) cs.add(cs_at(p));
-    return cs.take();
-  }
-  return grapheme_view::copied(total, [&](auto add) {
+  return grapheme_view::run_of([&](auto add) {
     add(first);
     for (std::size_t p = from; p < to; ++p) add(cs_at(p));
   });

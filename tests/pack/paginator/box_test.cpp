@@ -147,53 +147,109 @@ TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
   EXPECT_EQ(none, grapheme_view{});
 }
 
-// A run copied from pieces holds its own graphemes: every glyph handle
-// taken once per copy and let go when the run goes, on either side of the
-// record pool's largest block, and a count the pieces do not fill, or
-// overrun, stops the job with nothing left behind.
-TEST(GraphemeViews, CopiedPiecesOwnTheirGraphemes) {
-  const auto glyph = std::make_shared<const fonts::shaped_glyph>();
-  auto array_of = [&](std::size_t n) {  // kerned 0, 1, 2...
-    std::vector<fonts::grapheme> gs;
-    for (std::size_t i = 0; i < n; ++i) gs.push_back(fonts::grapheme{glyph, fonts::adjust_none{}, double(i), {}});
-    return std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs));
+// A run of pieces from several arrays borrows their graphemes: it keeps
+// each array it read alive for as long as it lives, whoever else lets go,
+// with no handle taken per glyph, and lets every array go with it; on
+// either side of the record pool's largest block, its handles included.
+// A grapheme copied out of it is one of its own. Pieces other than the
+// first pass counted stop the job with nothing left behind.
+TEST(GraphemeViews, RunsBorrowTheGraphemesOfArraysTheyKeep) {
+  // Each array's graphemes have a glyph of their own, so that its count
+  // tells whether the array still lives: the test's handle, and one per
+  // grapheme of the array.
+  struct shaped {
+    std::shared_ptr<const fonts::shaped_glyph> glyph = std::make_shared<const fonts::shaped_glyph>();
+    std::shared_ptr<const std::vector<fonts::grapheme>> arr;
   };
-  for (std::size_t n : {1u, 6u, 13u, 40u}) {
+  auto array_of = [](std::size_t n, double kern0) {  // kerned kern0, kern0 + 1...
+    shaped s;
+    std::vector<fonts::grapheme> gs;
+    for (std::size_t i = 0; i < n; ++i) gs.push_back(fonts::grapheme{s.glyph, fonts::adjust_none{}, kern0 + double(i), {}});
+    s.arr = std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs));
+    return s;
+  };
+  auto kerns = [](const grapheme_view& v) {
+    std::vector<double> out;
+    for (const auto& g : v) out.push_back(g.kerning);
+    return out;
+  };
+  for (std::size_t n : {1u, 6u, 11u, 40u}) {
     SCOPED_TRACE(n);
-    auto word = array_of(n);
-    std::vector<fonts::grapheme> marked{fonts::grapheme{
-        glyph, fonts::adjust_distance{1, 2}, 100, fonts::mark_list({{fonts::grapheme{glyph, {}, 0, {}}, {}}})}};
-    const grapheme_view space(std::move(marked));
-    const long before = glyph.use_count();
-    grapheme_view run = grapheme_view::copied(n + 1, [&](auto add) {
-      add(grapheme_view(word, 0, n / 2));
-      add(space);
+    shaped word = array_of(n, 0), other = array_of(2, 50);
+    // The space's grapheme is placed and marked, which lie out of line.
+    shaped space;
+    space.arr = std::make_shared<const std::vector<fonts::grapheme>>(std::vector<fonts::grapheme>{
+        fonts::grapheme{space.glyph, fonts::adjust_distance{1, 2}, 100,
+                        fonts::mark_list({{fonts::grapheme{space.glyph, {}, 0, {}}, {}}})}});
+    const grapheme_view sp(space.arr, 0, 1);
+    // Words between spaces of one array, as a line has them.
+    grapheme_view run = grapheme_view::run_of([&](auto add) {
+      add(grapheme_view(word.arr, 0, n / 2));
+      add(sp);
       add(grapheme_view{});
-      add(grapheme_view(word, n / 2, n));
+      add(grapheme_view(other.arr, 0, 2));
+      add(sp);
+      add(grapheme_view(word.arr, n / 2, n));
     });
-    word.reset();
-    ASSERT_EQ(run.size(), n + 1);
-    EXPECT_EQ(glyph.use_count(), before + 2);  // the word's handles now the run's, and the space's twice
-    std::vector<double> kerns;
-    for (const auto& g : run) kerns.push_back(g.kerning);
+    EXPECT_EQ(space.arr.use_count(), 3);  // the test's, its view's, and the run's one for both pieces
+    word.arr.reset();
+    other.arr.reset();
+    space.arr.reset();
+    EXPECT_EQ(word.glyph.use_count(), long(n) + 1);
+    EXPECT_EQ(other.glyph.use_count(), 3);
+    EXPECT_EQ(space.glyph.use_count(), 3);
     std::vector<double> want;
     for (std::size_t i = 0; i < n / 2; ++i) want.push_back(double(i));
-    want.push_back(100);
+    want.insert(want.end(), {100, 50, 51, 100});
     for (std::size_t i = n / 2; i < n; ++i) want.push_back(double(i));
-    EXPECT_EQ(kerns, want);
-    EXPECT_EQ(run[n / 2], space.front());  // its placement and marks copied too
-    EXPECT_NE(&run[n / 2].marks[0], &space.front().marks[0]);
+    EXPECT_EQ(kerns(run), want);
+    EXPECT_EQ(run[n / 2], sp.front());  // its placement and marks read through
+    EXPECT_EQ(&run[n / 2].marks[0], &sp.front().marks[0]);
+    const fonts::grapheme copy = run[n / 2 + 1];
+    EXPECT_EQ(other.glyph.use_count(), 4);
     run = {};
-    EXPECT_EQ(glyph.use_count(), before - long(n));
+    EXPECT_EQ(word.glyph.use_count(), 1);
+    EXPECT_EQ(other.glyph.use_count(), 2);  // the copy's own
+    EXPECT_EQ(copy.kerning, 50);
+    EXPECT_EQ(space.glyph.use_count(), 3);  // sp still holds its array
   }
-  const auto three = array_of(3);
-  const long before = glyph.use_count();
-  for (std::size_t count : {2u, 4u}) {
-    EXPECT_THROW(grapheme_view::copied(count, [&](auto add) { add(grapheme_view(three, 0, 3)); }),
+  // Pieces that follow each other in one array stay a view of it, and a
+  // single piece is itself.
+  const shaped word = array_of(4, 0);
+  const grapheme_view whole = grapheme_view::run_of([&](auto add) {
+    add(grapheme_view(word.arr, 0, 1));
+    add(grapheme_view{});
+    add(grapheme_view(word.arr, 1, 3));
+    add(grapheme_view(word.arr, 3, 4));
+  });
+  EXPECT_EQ(whole.begin(), word.arr->data());
+  EXPECT_EQ(whole.size(), 4u);
+  const grapheme_view middle(word.arr, 1, 3);
+  const grapheme_view one = grapheme_view::run_of([&](auto add) { add(middle); });
+  EXPECT_EQ(one.begin(), middle.begin());
+  EXPECT_EQ(one.size(), 2u);
+  EXPECT_TRUE(grapheme_view::run_of([](auto add) { add(grapheme_view{}); }).empty());
+  // The second pass gives fewer graphemes, more, or as many from more arrays.
+  const shaped other = array_of(2, 50), third = array_of(1, 70);
+  const std::vector<std::vector<grapheme_view>> seconds = {
+      {grapheme_view(word.arr, 0, 1), grapheme_view(other.arr, 0, 2)},
+      {grapheme_view(word.arr, 0, 3), grapheme_view(other.arr, 0, 2)},
+      {grapheme_view(word.arr, 0, 1), grapheme_view(third.arr, 0, 1), grapheme_view(other.arr, 0, 2)},
+  };
+  const std::vector<grapheme_view> first = {grapheme_view(word.arr, 0, 2), grapheme_view(other.arr, 0, 2)};
+  const long words = word.arr.use_count(), others = other.arr.use_count(), thirds = third.arr.use_count();
+  for (std::size_t c = 0; c < seconds.size(); ++c) {
+    SCOPED_TRACE(c);
+    int pass = 0;
+    EXPECT_THROW(grapheme_view::run_of([&](auto add) {
+                   for (const grapheme_view& p : pass++ == 0 ? first : seconds[c]) add(p);
+                 }),
                  abort::program_error);
-    EXPECT_EQ(glyph.use_count(), before);
+    // The handles taken before it stopped are let go.
+    EXPECT_EQ(word.arr.use_count(), words);
+    EXPECT_EQ(other.arr.use_count(), others);
+    EXPECT_EQ(third.arr.use_count(), thirds);
   }
-  EXPECT_TRUE(grapheme_view::copied(0, [](auto) {}).empty());
 }
 
 // A whole shared array has a constructor of its own beside the general
