@@ -8,9 +8,65 @@
 #include <mutex>
 
 #include "base/abort.h"
+#include "base/shared_library.h"
 #include "curl/start_up.h"
+#include "curl/version_info.h"
 
 namespace zelvar::curl {
+
+namespace {
+
+// libcurl's functions, from the library opened when they are first needed.
+struct curl_functions {
+  decltype(&curl_global_init) global_init;
+  decltype(&curl_version_info) version_info;
+  decltype(&curl_share_init) share_init;
+  decltype(&curl_share_setopt) share_setopt;
+  decltype(&curl_share_cleanup) share_cleanup;
+  decltype(&curl_easy_init) easy_init;
+  decltype(&curl_easy_setopt) easy_setopt;
+  decltype(&curl_easy_getinfo) easy_getinfo;
+  decltype(&curl_easy_perform) easy_perform;
+  decltype(&curl_easy_reset) easy_reset;
+  decltype(&curl_easy_cleanup) easy_cleanup;
+  decltype(&curl_easy_strerror) easy_strerror;
+  decltype(&curl_slist_append) slist_append;
+  decltype(&curl_slist_free_all) slist_free_all;
+};
+
+// Null when libcurl or one of its functions is missing: no handle is then
+// made, and every request fails as one libcurl could not start.
+const curl_functions* library() {
+  static const curl_functions* const functions = []() -> const curl_functions* {
+    static shared_library::library curl_so{ZELVAR_CURL_SONAME};
+    static curl_functions f{
+        curl_so.function<decltype(curl_global_init)>("curl_global_init"),
+        curl_so.function<decltype(curl_version_info)>("curl_version_info"),
+        curl_so.function<decltype(curl_share_init)>("curl_share_init"),
+        curl_so.function<decltype(curl_share_setopt)>("curl_share_setopt"),
+        curl_so.function<decltype(curl_share_cleanup)>("curl_share_cleanup"),
+        curl_so.function<decltype(curl_easy_init)>("curl_easy_init"),
+        curl_so.function<decltype(curl_easy_setopt)>("curl_easy_setopt"),
+        curl_so.function<decltype(curl_easy_getinfo)>("curl_easy_getinfo"),
+        curl_so.function<decltype(curl_easy_perform)>("curl_easy_perform"),
+        curl_so.function<decltype(curl_easy_reset)>("curl_easy_reset"),
+        curl_so.function<decltype(curl_easy_cleanup)>("curl_easy_cleanup"),
+        curl_so.function<decltype(curl_easy_strerror)>("curl_easy_strerror"),
+        curl_so.function<decltype(curl_slist_append)>("curl_slist_append"),
+        curl_so.function<decltype(curl_slist_free_all)>("curl_slist_free_all"),
+    };
+    const bool complete = f.global_init && f.version_info && f.share_init && f.share_setopt && f.share_cleanup &&
+                          f.easy_init && f.easy_setopt && f.easy_getinfo && f.easy_perform && f.easy_reset &&
+                          f.easy_cleanup && f.easy_strerror && f.slist_append && f.slist_free_all;
+    return complete ? &f : nullptr;
+  }();
+  return functions;
+}
+
+// Where a handle exists, libcurl has been opened.
+const curl_functions& loaded() { return *library(); }
+
+}  // namespace
 
 // The libcurl handles are made when a request first needs them, not when
 // the loader is set up: libcurl's global set-up starts its TLS library,
@@ -23,7 +79,7 @@ struct share_record {
   // holds it for another on the same thread.
   std::recursive_mutex mutex;
   ~share_record() {
-    if (handle) curl_share_cleanup(handle);
+    if (handle) loaded().share_cleanup(handle);
   }
 };
 
@@ -37,7 +93,7 @@ struct easy_record {
   bool cookie_engine_on = false;
   curl_share share;  // keeps the share alive while the handle uses it
   ~easy_record() {
-    if (handle) curl_easy_cleanup(handle);
+    if (handle) loaded().easy_cleanup(handle);
   }
 };
 
@@ -57,12 +113,18 @@ curl_sslversion to_curl_sslversion(http::ssl_version v) {
 
 void global_init() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  std::call_once(once, [] {
+    if (const curl_functions* f = library()) f->global_init(CURL_GLOBAL_ALL);
+  });
 }
 
 void global_init_before_threads() {
-#ifdef CURL_VERSION_THREADSAFE
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+#if defined(ZELVAR_CURL_INIT_WAITS)
+  // Decided when the build was configured (curl_facts.c), so that a start
+  // does not open libcurl to ask.
+  if (ZELVAR_CURL_INIT_WAITS) return;
+#elif defined(CURL_VERSION_THREADSAFE)
+  const curl_version_info_data* info = version_info();
   // A libcurl built with several TLS libraries picks one at start-up, and
   // the TLS locking asks which before any request: it starts now too.
   if (info && (info->features & CURL_VERSION_THREADSAFE) != 0 && (info->features & CURL_VERSION_MULTI_SSL) == 0)
@@ -87,14 +149,16 @@ void share_unlock(CURL*, curl_lock_data, void* user) { static_cast<share_record*
 CURLSH* share_handle(share_record& share) {
   std::call_once(share.made, [&share] {
     global_init();
-    CURLSH* h = curl_share_init();
+    const curl_functions* f = library();
+    if (!f) return;
+    CURLSH* h = f->share_init();
     if (!h) return;
-    if (curl_share_setopt(h, CURLSHOPT_USERDATA, &share) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
-      curl_share_cleanup(h);
+    if (f->share_setopt(h, CURLSHOPT_USERDATA, &share) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      f->share_cleanup(h);
       return;
     }
     share.handle = h;
@@ -110,10 +174,10 @@ CURL* easy_handle(easy_record& easy) {
   easy.tried = true;
   CURLSH* share = share_handle(*easy.share);
   if (!share) return nullptr;
-  CURL* h = curl_easy_init();
+  CURL* h = loaded().easy_init();
   if (!h) return nullptr;
-  if (curl_easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
-    curl_easy_cleanup(h);
+  if (loaded().easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
+    loaded().easy_cleanup(h);
     return nullptr;
   }
   easy.handle = h;
@@ -151,7 +215,7 @@ void free_easy(const curl& handle) {
   std::lock_guard lock(handle->guard);
   handle->released = true;
   if (handle->handle) {
-    curl_easy_cleanup(handle->handle);
+    loaded().easy_cleanup(handle->handle);
     handle->handle = nullptr;
   }
 }
@@ -185,13 +249,14 @@ bool names_domain(std::string_view cookie) {
 // form. It lists only cookies with a domain, so a stand-in is named and then
 // replaced, on a private handle, so the share's store never holds it.
 std::optional<host_cookie> parse_host_cookie(const std::string& cookie) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> scratch(curl_easy_init(), curl_easy_cleanup);
+  const curl_functions& f = loaded();
+  std::unique_ptr<CURL, decltype(f.easy_cleanup)> scratch(f.easy_init(), f.easy_cleanup);
   if (!scratch) return std::nullopt;
   std::string header = "Set-Cookie: " + cookie + "; Domain=host.invalid";
-  if (curl_easy_setopt(scratch.get(), CURLOPT_COOKIELIST, header.c_str()) != CURLE_OK) return std::nullopt;
+  if (f.easy_setopt(scratch.get(), CURLOPT_COOKIELIST, header.c_str()) != CURLE_OK) return std::nullopt;
   curl_slist* list = nullptr;
-  if (curl_easy_getinfo(scratch.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) return std::nullopt;
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(list, curl_slist_free_all);
+  if (f.easy_getinfo(scratch.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) return std::nullopt;
+  std::unique_ptr<curl_slist, decltype(f.slist_free_all)> owned(list, f.slist_free_all);
   // Domain and whether subdomains match come first; the rest is kept.
   std::string_view line = list->data ? list->data : "";
   host_cookie out;
@@ -220,7 +285,7 @@ std::vector<host_cookie> add_cookies(const curl& handle, const std::vector<std::
       continue;
     }
     std::string line = "Set-Cookie: " + c;
-    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+    loaded().easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
   return host_only;
 }
@@ -236,7 +301,7 @@ void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookie
     line += host;
     line += "\tFALSE\t";
     line += c.fields;
-    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+    loaded().easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
 }
 
@@ -297,8 +362,8 @@ struct option_setter {
   std::vector<std::string>& messages;
   template <class V>
   void operator()(CURLoption opt, const char* name, V value) {
-    CURLcode rc = curl_easy_setopt(h, opt, value);
-    if (rc != CURLE_OK) messages.push_back(std::string(name) + ": " + curl_easy_strerror(rc));
+    CURLcode rc = loaded().easy_setopt(h, opt, value);
+    if (rc != CURLE_OK) messages.push_back(std::string(name) + ": " + loaded().easy_strerror(rc));
   }
 };
 
@@ -319,7 +384,7 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   curl_slist* header_list = nullptr;
   for (const auto& [key, header] : req.headers) {
     std::string line = header.header_name + ": " + header.header_value;
-    curl_slist* next = curl_slist_append(header_list, line.c_str());
+    curl_slist* next = loaded().slist_append(header_list, line.c_str());
     if (next) header_list = next;
   }
   char error_buffer[CURL_ERROR_SIZE + 1];
@@ -420,22 +485,23 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
   if (req.referrer) set(CURLOPT_REFERER, "CURLOPT_REFERER", req.referrer->c_str());
 
-  CURLcode code = curl_easy_perform(h);
+  const curl_functions& f = loaded();
+  CURLcode code = f.easy_perform(h);
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+  if (f.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
 
   http::http_response out;
   if (code == CURLE_OK) {
     http::http_ok_response ok;
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) ok.httpo_url = effective;
+    if (f.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) ok.httpo_url = effective;
     ok.httpo_status = static_cast<int>(status);
     char* type = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ok.httpo_mime_type = type;
+    if (f.easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ok.httpo_mime_type = type;
     ok.httpo_data = bytes::adopt(std::move(response.data));
     out = std::move(ok);
   } else {
-    std::string message = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    std::string message = error_buffer[0] ? std::string(error_buffer) : std::string(f.easy_strerror(code));
     if (response.too_long) message = "response too large";
     bool retry = retryable(code, status);
     int reported = retry ? 0 : static_cast<int>(status);
@@ -450,16 +516,16 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   // of the shared cookie store, which is attached again after the reset; the
   // engine stays on, with every cookie the share holds.
   if (names_cookie_file) set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", static_cast<const char*>(nullptr));
-  curl_easy_reset(h);
+  f.easy_reset(h);
   if (names_cookie_file) {
-    const CURLcode rc = curl_easy_setopt(h, CURLOPT_SHARE, handle->share->handle);
+    const CURLcode rc = f.easy_setopt(h, CURLOPT_SHARE, handle->share->handle);
     if (rc != CURLE_OK) {
       // Without the share the engine is off: the next request turns it on.
       handle->cookie_engine_on = false;
-      messages.push_back(std::string("CURLOPT_SHARE: ") + curl_easy_strerror(rc));
+      messages.push_back(std::string("CURLOPT_SHARE: ") + f.easy_strerror(rc));
     }
   }
-  curl_slist_free_all(header_list);
+  f.slist_free_all(header_list);
   for (const auto& m : messages) log::error(g, log::internal{}, m);
   return out;
 }
@@ -471,7 +537,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> version_protocols_
       "TLS-SRP",  "NTLM_WB",   "HTTP2",     "GSS-API", "Kerberos", "UnixSockets",   "PSL",
       "HTTPS-proxy", "MultiSSL", "brotli",  "alt-svc", "HTTP3"};
   std::vector<std::string> protocols, features;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = version_info();
   if (!info) return {protocols, features};
   for (const char* const* p = info->protocols; p && *p; ++p) protocols.emplace_back(*p);
   for (int bit = 0; bit < 26; ++bit)
@@ -480,15 +546,31 @@ std::pair<std::vector<std::string>, std::vector<std::string>> version_protocols_
   return {protocols, features};
 }
 
+const curl_version_info_data* version_info() {
+  const curl_functions* f = library();
+  return f ? f->version_info(CURLVERSION_NOW) : nullptr;
+}
+
 std::optional<std::string> ssl_backend_text() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (!info || !info->ssl_version || !*info->ssl_version) return std::nullopt;
-  return std::string(info->ssl_version);
+#ifdef ZELVAR_CURL_TLS
+  // As the build's libcurl reported it (curl_facts.c): the TLS locking asks
+  // at every start, and libcurl need not be opened for it.
+  const char* text = ZELVAR_CURL_TLS;
+#else
+  const curl_version_info_data* info = version_info();
+  const char* text = info ? info->ssl_version : nullptr;
+#endif
+  if (!text || !*text) return std::nullopt;
+  return std::string(text);
 }
 
 unsigned int version_number() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+#ifdef ZELVAR_CURL_VERSION
+  return ZELVAR_CURL_VERSION;
+#else
+  const curl_version_info_data* info = version_info();
   return info ? info->version_num : 0;
+#endif
 }
 
 }  // namespace zelvar::curl

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "base/shared_library.h"
 #include "base/thread_util.h"
 #include "image/exif.h"
 #include "image/lcms.h"
@@ -15,14 +16,48 @@ namespace {
 
 constexpr const char* avif_error_message = "Could not load AVIF file";
 
+// libavif, opened when the first AVIF image is read.
+struct avif_functions {
+  decltype(&avifDecoderCreate) decoder_create;
+  decltype(&avifDecoderDestroy) decoder_destroy;
+  decltype(&avifDecoderSetIOMemory) decoder_set_io_memory;
+  decltype(&avifDecoderParse) decoder_parse;
+  decltype(&avifDecoderNextImage) decoder_next_image;
+  decltype(&avifRGBImageSetDefaults) rgb_image_set_defaults;
+  decltype(&avifImageYUVToRGB) image_yuv_to_rgb;
+};
+
+// Null when libavif or one of its functions is missing: every image then
+// fails as an unreadable one.
+const avif_functions* avif_library() {
+  static const avif_functions* const functions = []() -> const avif_functions* {
+    static shared_library::library avif_so{ZELVAR_SONAME_AVIF};
+    static avif_functions f{
+        avif_so.function<decltype(avifDecoderCreate)>("avifDecoderCreate"),
+        avif_so.function<decltype(avifDecoderDestroy)>("avifDecoderDestroy"),
+        avif_so.function<decltype(avifDecoderSetIOMemory)>("avifDecoderSetIOMemory"),
+        avif_so.function<decltype(avifDecoderParse)>("avifDecoderParse"),
+        avif_so.function<decltype(avifDecoderNextImage)>("avifDecoderNextImage"),
+        avif_so.function<decltype(avifRGBImageSetDefaults)>("avifRGBImageSetDefaults"),
+        avif_so.function<decltype(avifImageYUVToRGB)>("avifImageYUVToRGB"),
+    };
+    const bool complete = f.decoder_create && f.decoder_destroy && f.decoder_set_io_memory && f.decoder_parse &&
+                          f.decoder_next_image && f.rgb_image_set_defaults && f.image_yuv_to_rgb;
+    return complete ? &f : nullptr;
+  }();
+  return functions;
+}
+
 struct decoder_deleter {
-  void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+  void operator()(avifDecoder* d) const { avif_library()->decoder_destroy(d); }
 };
 using decoder_handle = std::unique_ptr<avifDecoder, decoder_deleter>;
 
 // A decoder over the bytes with the bomb caps set, parsed.
 decoder_handle parse(const bytes::bytes& data, bool decoding) {
-  decoder_handle d(avifDecoderCreate());
+  const avif_functions* avif = avif_library();
+  if (!avif) return nullptr;
+  decoder_handle d(avif->decoder_create());
   if (!d) return nullptr;
   d->imageSizeLimit = static_cast<uint32_t>(max_image_pixels);
   // Only the first image is used: a sequence of thousands is not read.
@@ -31,8 +66,8 @@ decoder_handle parse(const bytes::bytes& data, bool decoding) {
     d->codecChoice = AVIF_CODEC_CHOICE_AOM;
     d->maxThreads = std::max(1, thread_util::num_processors());
   }
-  if (avifDecoderSetIOMemory(d.get(), data.data(), static_cast<size_t>(data.length())) != AVIF_RESULT_OK ||
-      avifDecoderParse(d.get()) != AVIF_RESULT_OK)
+  if (avif->decoder_set_io_memory(d.get(), data.data(), static_cast<size_t>(data.length())) != AVIF_RESULT_OK ||
+      avif->decoder_parse(d.get()) != AVIF_RESULT_OK)
     return nullptr;
   return d;
 }
@@ -99,7 +134,8 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
   decoder_handle d = parse(*data, true);
   if (!d) return make_error(avif_error_message);
   const image_info info = info_of(*d);
-  if (!sizes_fit(info) || avifDecoderNextImage(d.get()) != AVIF_RESULT_OK) return make_error(avif_error_message);
+  const avif_functions& avif = *avif_library();
+  if (!sizes_fit(info) || avif.decoder_next_image(d.get()) != AVIF_RESULT_OK) return make_error(avif_error_message);
   const avifImage& im = *d->image;
   // Decoding may resize the image to the coded stream's own size; the
   // buffers below are sized from the container's, so a file whose two
@@ -111,7 +147,7 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
     profile = bytes::from_string(std::string_view(reinterpret_cast<const char*>(im.icc.data), im.icc.size));
 
   avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, d->image);
+  avif.rgb_image_set_defaults(&rgb, d->image);
   const bool wide = info.image_depth == image_depth::depth_16bit;
   rgb.depth = wide ? 16 : 8;
   rgb.format = info.image_has_alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
@@ -121,7 +157,7 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
   std::string converted(pixels * channels * sample, '\0');
   rgb.pixels = reinterpret_cast<uint8_t*>(converted.data());
   rgb.rowBytes = static_cast<uint32_t>(size_t(info.image_width) * channels * sample);
-  if (avifImageYUVToRGB(d->image, &rgb) != AVIF_RESULT_OK) return make_error(avif_error_message);
+  if (avif.image_yuv_to_rgb(d->image, &rgb) != AVIF_RESULT_OK) return make_error(avif_error_message);
   d.reset();
 
   // Samples come in native (little-endian) order: write the high byte first.

@@ -148,6 +148,12 @@ TEST(Constants, LibraryVersionsInOrder) {
   EXPECT_NE(constants::library_version("libpng").find('\n'), std::string::npos);
   EXPECT_TRUE(is_dotted_version(constants::library_version("lcms"), 2));
   EXPECT_TRUE(is_dotted_version(constants::webp_version(), 3));
+  // Read from libraries the program opens for them rather than links.
+  EXPECT_TRUE(is_dotted_version(constants::library_version("cairo"), 3));
+  EXPECT_TRUE(is_dotted_version(constants::library_version("pixman"), 3));
+  EXPECT_TRUE(is_dotted_version(constants::avif_version(), 3));
+  EXPECT_EQ(constants::aom_version().rfind('v', 0), 0u);
+  EXPECT_TRUE(is_dotted_version(constants::aom_version().substr(1), 3));
 }
 
 TEST(Constants, UserAgentAndVersionText) {
