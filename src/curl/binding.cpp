@@ -11,6 +11,7 @@
 #include "base/shared_library.h"
 #include "curl/start_up.h"
 #include "curl/version_info.h"
+#include "log/library_log.h"
 
 namespace zelvar::curl {
 
@@ -34,33 +35,31 @@ struct curl_functions {
   decltype(&curl_slist_free_all) slist_free_all;
 };
 
+shared_library::library& curl_so() {
+  static shared_library::library so{ZELVAR_CURL_SONAME};
+  return so;
+}
+
 // Null when libcurl or one of its functions is missing: no handle is then
 // made, and every request fails as one libcurl could not start.
 const curl_functions* library() {
-  static const curl_functions* const functions = []() -> const curl_functions* {
-    static shared_library::library curl_so{ZELVAR_CURL_SONAME};
-    static curl_functions f{
-        curl_so.function<decltype(curl_global_init)>("curl_global_init"),
-        curl_so.function<decltype(curl_version_info)>("curl_version_info"),
-        curl_so.function<decltype(curl_share_init)>("curl_share_init"),
-        curl_so.function<decltype(curl_share_setopt)>("curl_share_setopt"),
-        curl_so.function<decltype(curl_share_cleanup)>("curl_share_cleanup"),
-        curl_so.function<decltype(curl_easy_init)>("curl_easy_init"),
-        curl_so.function<decltype(curl_easy_setopt)>("curl_easy_setopt"),
-        curl_so.function<decltype(curl_easy_getinfo)>("curl_easy_getinfo"),
-        curl_so.function<decltype(curl_easy_perform)>("curl_easy_perform"),
-        curl_so.function<decltype(curl_easy_reset)>("curl_easy_reset"),
-        curl_so.function<decltype(curl_easy_cleanup)>("curl_easy_cleanup"),
-        curl_so.function<decltype(curl_easy_strerror)>("curl_easy_strerror"),
-        curl_so.function<decltype(curl_slist_append)>("curl_slist_append"),
-        curl_so.function<decltype(curl_slist_free_all)>("curl_slist_free_all"),
-    };
-    const bool complete = f.global_init && f.version_info && f.share_init && f.share_setopt && f.share_cleanup &&
-                          f.easy_init && f.easy_setopt && f.easy_getinfo && f.easy_perform && f.easy_reset &&
-                          f.easy_cleanup && f.easy_strerror && f.slist_append && f.slist_free_all;
-    return complete ? &f : nullptr;
-  }();
-  return functions;
+  static const curl_functions f{
+      curl_so().function<decltype(curl_global_init)>("curl_global_init"),
+      curl_so().function<decltype(curl_version_info)>("curl_version_info"),
+      curl_so().function<decltype(curl_share_init)>("curl_share_init"),
+      curl_so().function<decltype(curl_share_setopt)>("curl_share_setopt"),
+      curl_so().function<decltype(curl_share_cleanup)>("curl_share_cleanup"),
+      curl_so().function<decltype(curl_easy_init)>("curl_easy_init"),
+      curl_so().function<decltype(curl_easy_setopt)>("curl_easy_setopt"),
+      curl_so().function<decltype(curl_easy_getinfo)>("curl_easy_getinfo"),
+      curl_so().function<decltype(curl_easy_perform)>("curl_easy_perform"),
+      curl_so().function<decltype(curl_easy_reset)>("curl_easy_reset"),
+      curl_so().function<decltype(curl_easy_cleanup)>("curl_easy_cleanup"),
+      curl_so().function<decltype(curl_easy_strerror)>("curl_easy_strerror"),
+      curl_so().function<decltype(curl_slist_append)>("curl_slist_append"),
+      curl_so().function<decltype(curl_slist_free_all)>("curl_slist_free_all"),
+  };
+  return curl_so().complete() ? &f : nullptr;
 }
 
 // Where a handle exists, libcurl has been opened.
@@ -371,11 +370,36 @@ bool retryable(CURLcode code, long status) {
   return (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && (status == 0 || (status >= 200 && status <= 399));
 }
 
+// Once a process: why libcurl could not be opened; or, where the TLS
+// locking was chosen from the build's libcurl (curl_facts.c) without opening
+// it at start-up, whether the one opened now differs from it.
+void check_library(const log::log& g) {
+  const curl_functions* f = library();
+  if (!f) {
+    log::report_library(g, curl_so());
+    return;
+  }
+#ifdef ZELVAR_CURL_TLS
+  static std::once_flag compared;
+  std::call_once(compared, [&] {
+    const curl_version_info_data* info = f->version_info(CURLVERSION_NOW);
+    if (!info) return;
+    const std::string tls = info->ssl_version ? info->ssl_version : "";
+    if (tls != ZELVAR_CURL_TLS)
+      log::debug(g, "libcurl's TLS back end is \"" + tls + "\", the build's was \"" ZELVAR_CURL_TLS "\"");
+    if (info->version_num != ZELVAR_CURL_VERSION)
+      log::debug(g, "libcurl's version number is " + std::to_string(info->version_num) + ", the build's was " +
+                        std::to_string(ZELVAR_CURL_VERSION));
+  });
+#endif
+}
+
 }  // namespace
 
 http::http_response perform_request(const log::log& g, const curl& handle, const http::http_options& options,
                                     const request& req) {
   if (!handle || handle->released) abort::abort("perform_request: released curl handle");
+  check_library(g);
   CURL* h = easy_handle(*handle);
   if (!h) return http::http_failure{0, "error initialising curl", http::network_retry::dont_retry};
   std::vector<std::string> messages;
@@ -553,8 +577,10 @@ const curl_version_info_data* version_info() {
 
 std::optional<std::string> ssl_backend_text() {
 #ifdef ZELVAR_CURL_TLS
-  // As the build's libcurl reported it (curl_facts.c): the TLS locking asks
-  // at every start, and libcurl need not be opened for it.
+  // As the build's libcurl reported it (curl_facts.c), where its global
+  // set-up waits for the first request: the TLS locking asks at every start,
+  // and libcurl need not be opened for it. A libcurl that picks its back end
+  // at start-up was opened by then and is asked.
   const char* text = ZELVAR_CURL_TLS;
 #else
   const curl_version_info_data* info = version_info();

@@ -92,7 +92,7 @@ std::string text_or_empty(const char* s) { return s ? s : ""; }
 // libraries beneath it) or their dependencies; libavif and libtiff are
 // opened by their image readers on the first image.
 std::string version_from(const char* soname, const char* function) {
-  const shared_library::library lib{soname};
+  shared_library::library lib{soname};
   using version_function = const char*();
   auto* version = lib.function<version_function>(function);
   return text_or_empty(version ? version() : nullptr);

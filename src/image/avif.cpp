@@ -7,6 +7,7 @@
 
 #include "base/shared_library.h"
 #include "base/thread_util.h"
+#include "log/library_log.h"
 #include "image/exif.h"
 #include "image/lcms.h"
 
@@ -27,25 +28,24 @@ struct avif_functions {
   decltype(&avifImageYUVToRGB) image_yuv_to_rgb;
 };
 
+shared_library::library& avif_so() {
+  static shared_library::library so{ZELVAR_SONAME_AVIF};
+  return so;
+}
+
 // Null when libavif or one of its functions is missing: every image then
 // fails as an unreadable one.
 const avif_functions* avif_library() {
-  static const avif_functions* const functions = []() -> const avif_functions* {
-    static shared_library::library avif_so{ZELVAR_SONAME_AVIF};
-    static avif_functions f{
-        avif_so.function<decltype(avifDecoderCreate)>("avifDecoderCreate"),
-        avif_so.function<decltype(avifDecoderDestroy)>("avifDecoderDestroy"),
-        avif_so.function<decltype(avifDecoderSetIOMemory)>("avifDecoderSetIOMemory"),
-        avif_so.function<decltype(avifDecoderParse)>("avifDecoderParse"),
-        avif_so.function<decltype(avifDecoderNextImage)>("avifDecoderNextImage"),
-        avif_so.function<decltype(avifRGBImageSetDefaults)>("avifRGBImageSetDefaults"),
-        avif_so.function<decltype(avifImageYUVToRGB)>("avifImageYUVToRGB"),
-    };
-    const bool complete = f.decoder_create && f.decoder_destroy && f.decoder_set_io_memory && f.decoder_parse &&
-                          f.decoder_next_image && f.rgb_image_set_defaults && f.image_yuv_to_rgb;
-    return complete ? &f : nullptr;
-  }();
-  return functions;
+  static const avif_functions f{
+      avif_so().function<decltype(avifDecoderCreate)>("avifDecoderCreate"),
+      avif_so().function<decltype(avifDecoderDestroy)>("avifDecoderDestroy"),
+      avif_so().function<decltype(avifDecoderSetIOMemory)>("avifDecoderSetIOMemory"),
+      avif_so().function<decltype(avifDecoderParse)>("avifDecoderParse"),
+      avif_so().function<decltype(avifDecoderNextImage)>("avifDecoderNextImage"),
+      avif_so().function<decltype(avifRGBImageSetDefaults)>("avifRGBImageSetDefaults"),
+      avif_so().function<decltype(avifImageYUVToRGB)>("avifImageYUVToRGB"),
+  };
+  return avif_so().complete() ? &f : nullptr;
 }
 
 struct decoder_deleter {
@@ -117,6 +117,10 @@ std::optional<image_orientation_flags> orientation_from_transforms(std::optional
   return image_orientation_flags{row[0], row[1], row[2]};
 }
 
+void report_library(const log::log& g) {
+  if (!avif_library()) log::report_library(g, avif_so());
+}
+
 result<image_info> read_avif_header(const input& in) {
   auto data = input_bytes(in);
   if (!data) return data.err();
@@ -129,6 +133,7 @@ result<image_info> read_avif_header(const input& in) {
 
 result<image> load_avif(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc) {
+  report_library(g);
   auto data = input_bytes(in);
   if (!data) return data.err();
   decoder_handle d = parse(*data, true);

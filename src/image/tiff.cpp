@@ -12,6 +12,7 @@
 
 #include "base/shared_library.h"
 #include "image/lcms.h"
+#include "log/library_log.h"
 
 namespace zelvar::image::tiff {
 
@@ -108,31 +109,31 @@ struct tiff_functions {
   decltype(&TIFFReadRGBAImage) read_rgba_image;
 };
 
+shared_library::library& tiff_so() {
+  static shared_library::library so{ZELVAR_SONAME_TIFF};
+  return so;
+}
+
 // Null when libtiff or one of its functions is missing: every image then
 // fails as an unreadable one.
 const tiff_functions* tiff_library() {
-  static const tiff_functions* const functions = []() -> const tiff_functions* {
-    static shared_library::library tiff_so{ZELVAR_SONAME_TIFF};
-    static tiff_functions f{
-        tiff_so.function<decltype(TIFFClose)>("TIFFClose"),
-        tiff_so.function<decltype(TIFFSetErrorHandler)>("TIFFSetErrorHandler"),
-        tiff_so.function<decltype(TIFFSetWarningHandler)>("TIFFSetWarningHandler"),
-        tiff_so.function<decltype(TIFFOpenOptionsAlloc)>("TIFFOpenOptionsAlloc"),
-        tiff_so.function<decltype(TIFFOpenOptionsSetMaxSingleMemAlloc)>("TIFFOpenOptionsSetMaxSingleMemAlloc"),
-        tiff_so.function<decltype(TIFFOpenOptionsSetErrorHandlerExtR)>("TIFFOpenOptionsSetErrorHandlerExtR"),
-        tiff_so.function<decltype(TIFFOpenOptionsSetWarningHandlerExtR)>("TIFFOpenOptionsSetWarningHandlerExtR"),
-        tiff_so.function<decltype(TIFFClientOpenExt)>("TIFFClientOpenExt"),
-        tiff_so.function<decltype(TIFFOpenOptionsFree)>("TIFFOpenOptionsFree"),
-        tiff_so.function<decltype(TIFFGetFieldDefaulted)>("TIFFGetFieldDefaulted"),
-        tiff_so.function<decltype(TIFFGetField)>("TIFFGetField"),
-        tiff_so.function<decltype(TIFFScanlineSize)>("TIFFScanlineSize"),
-        tiff_so.function<decltype(TIFFReadScanline)>("TIFFReadScanline"),
-        tiff_so.function<decltype(TIFFReadRGBAImage)>("TIFFReadRGBAImage"),
-    };
-    const bool complete = f.close && f.set_error_handler && f.set_warning_handler && f.open_options_alloc && f.open_options_set_max_single_mem_alloc && f.open_options_set_error_handler_ext_r && f.open_options_set_warning_handler_ext_r && f.client_open_ext && f.open_options_free && f.get_field_defaulted && f.get_field && f.scanline_size && f.read_scanline && f.read_rgba_image;
-    return complete ? &f : nullptr;
-  }();
-  return functions;
+  static const tiff_functions f{
+      tiff_so().function<decltype(TIFFClose)>("TIFFClose"),
+      tiff_so().function<decltype(TIFFSetErrorHandler)>("TIFFSetErrorHandler"),
+      tiff_so().function<decltype(TIFFSetWarningHandler)>("TIFFSetWarningHandler"),
+      tiff_so().function<decltype(TIFFOpenOptionsAlloc)>("TIFFOpenOptionsAlloc"),
+      tiff_so().function<decltype(TIFFOpenOptionsSetMaxSingleMemAlloc)>("TIFFOpenOptionsSetMaxSingleMemAlloc"),
+      tiff_so().function<decltype(TIFFOpenOptionsSetErrorHandlerExtR)>("TIFFOpenOptionsSetErrorHandlerExtR"),
+      tiff_so().function<decltype(TIFFOpenOptionsSetWarningHandlerExtR)>("TIFFOpenOptionsSetWarningHandlerExtR"),
+      tiff_so().function<decltype(TIFFClientOpenExt)>("TIFFClientOpenExt"),
+      tiff_so().function<decltype(TIFFOpenOptionsFree)>("TIFFOpenOptionsFree"),
+      tiff_so().function<decltype(TIFFGetFieldDefaulted)>("TIFFGetFieldDefaulted"),
+      tiff_so().function<decltype(TIFFGetField)>("TIFFGetField"),
+      tiff_so().function<decltype(TIFFScanlineSize)>("TIFFScanlineSize"),
+      tiff_so().function<decltype(TIFFReadScanline)>("TIFFReadScanline"),
+      tiff_so().function<decltype(TIFFReadRGBAImage)>("TIFFReadRGBAImage"),
+  };
+  return tiff_so().complete() ? &f : nullptr;
 }
 
 // Where a TIFF handle exists, libtiff has been opened.
@@ -339,6 +340,10 @@ result<tags> open_with_tags(source& s, const input& in, tiff_handle& t) {
 
 }  // namespace
 
+void report_library(const log::log& g) {
+  if (!tiff_library()) log::report_library(g, tiff_so());
+}
+
 result<image_info> read_tiff_header(const input& in) {
   source s;
   tiff_handle t;
@@ -350,6 +355,7 @@ result<image_info> read_tiff_header(const input& in) {
 
 result<image> load_tiff(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc) {
+  report_library(g);
   source s;
   tiff_handle t;
   auto opened = open_with_tags(s, in, t);
