@@ -26,7 +26,7 @@ found find(void* handle, const char* name);
 
 class library {
  public:
-  explicit library(const char* soname) : soname_(soname) {}
+  explicit constexpr library(const char* soname) : soname_(soname) {}
   library(const library&) = delete;
   library& operator=(const library&) = delete;
 
@@ -58,4 +58,41 @@ class library {
   std::atomic<bool> reported_ = false;
 };
 
+// A library's functions, looked up together the first time they are asked
+// for; Table is made by ZELVAR_LIBRARY_FUNCTIONS.
+template <class Table>
+class functions {
+ public:
+  explicit constexpr functions(const char* soname) : lib_(soname) {}
+
+  // Null when the library cannot be opened or lacks one of them.
+  const Table* get() {
+    std::call_once(looked_up_, [this] { table_ = Table::look_up(lib_); });
+    return lib_.complete() ? &table_ : nullptr;
+  }
+  library& lib() { return lib_; }
+
+ private:
+  library lib_;
+  std::once_flag looked_up_;
+  Table table_{};
+};
+
 }  // namespace zelvar::shared_library
+
+// A table of a library's functions written once as a list, so that no field
+// is left out of its look-up:
+//   #define X_FUNCTIONS(F) F(field, c_name) F(...)
+//   ZELVAR_LIBRARY_FUNCTIONS(x_functions, X_FUNCTIONS)
+// declares struct x_functions, a field of each function's pointer type.
+#define ZELVAR_LIBRARY_FIELD(field, name) decltype(&::name) field;
+#define ZELVAR_LIBRARY_LOOK_UP(field, name) t.field = lib.function<decltype(::name)>(#name);
+#define ZELVAR_LIBRARY_FUNCTIONS(table, list)                        \
+  struct table {                                                     \
+    list(ZELVAR_LIBRARY_FIELD)                                       \
+    static table look_up(::zelvar::shared_library::library& lib) {   \
+      table t{};                                                     \
+      list(ZELVAR_LIBRARY_LOOK_UP)                                   \
+      return t;                                                      \
+    }                                                                \
+  };

@@ -18,49 +18,19 @@ namespace zelvar::curl {
 namespace {
 
 // libcurl's functions, from the library opened when they are first needed.
-struct curl_functions {
-  decltype(&curl_global_init) global_init;
-  decltype(&curl_version_info) version_info;
-  decltype(&curl_share_init) share_init;
-  decltype(&curl_share_setopt) share_setopt;
-  decltype(&curl_share_cleanup) share_cleanup;
-  decltype(&curl_easy_init) easy_init;
-  decltype(&curl_easy_setopt) easy_setopt;
-  decltype(&curl_easy_getinfo) easy_getinfo;
-  decltype(&curl_easy_perform) easy_perform;
-  decltype(&curl_easy_reset) easy_reset;
-  decltype(&curl_easy_cleanup) easy_cleanup;
-  decltype(&curl_easy_strerror) easy_strerror;
-  decltype(&curl_slist_append) slist_append;
-  decltype(&curl_slist_free_all) slist_free_all;
-};
+#define ZELVAR_CURL_FUNCTIONS(F)                                                                         \
+  F(global_init, curl_global_init) F(version_info, curl_version_info) F(share_init, curl_share_init)     \
+  F(share_setopt, curl_share_setopt) F(share_cleanup, curl_share_cleanup) F(easy_init, curl_easy_init)   \
+  F(easy_setopt, curl_easy_setopt) F(easy_getinfo, curl_easy_getinfo) F(easy_perform, curl_easy_perform) \
+  F(easy_reset, curl_easy_reset) F(easy_cleanup, curl_easy_cleanup) F(easy_strerror, curl_easy_strerror) \
+  F(slist_append, curl_slist_append) F(slist_free_all, curl_slist_free_all)
+ZELVAR_LIBRARY_FUNCTIONS(curl_functions, ZELVAR_CURL_FUNCTIONS)
 
-shared_library::library& curl_so() {
-  static shared_library::library so{ZELVAR_CURL_SONAME};
-  return so;
-}
+constinit shared_library::functions<curl_functions> curl_so{ZELVAR_CURL_SONAME};
 
 // Null when libcurl or one of its functions is missing: no handle is then
 // made, and every request fails as one libcurl could not start.
-const curl_functions* library() {
-  static const curl_functions f{
-      curl_so().function<decltype(curl_global_init)>("curl_global_init"),
-      curl_so().function<decltype(curl_version_info)>("curl_version_info"),
-      curl_so().function<decltype(curl_share_init)>("curl_share_init"),
-      curl_so().function<decltype(curl_share_setopt)>("curl_share_setopt"),
-      curl_so().function<decltype(curl_share_cleanup)>("curl_share_cleanup"),
-      curl_so().function<decltype(curl_easy_init)>("curl_easy_init"),
-      curl_so().function<decltype(curl_easy_setopt)>("curl_easy_setopt"),
-      curl_so().function<decltype(curl_easy_getinfo)>("curl_easy_getinfo"),
-      curl_so().function<decltype(curl_easy_perform)>("curl_easy_perform"),
-      curl_so().function<decltype(curl_easy_reset)>("curl_easy_reset"),
-      curl_so().function<decltype(curl_easy_cleanup)>("curl_easy_cleanup"),
-      curl_so().function<decltype(curl_easy_strerror)>("curl_easy_strerror"),
-      curl_so().function<decltype(curl_slist_append)>("curl_slist_append"),
-      curl_so().function<decltype(curl_slist_free_all)>("curl_slist_free_all"),
-  };
-  return curl_so().complete() ? &f : nullptr;
-}
+const curl_functions* library() { return curl_so.get(); }
 
 // Where a handle exists, libcurl has been opened.
 const curl_functions& loaded() { return *library(); }
@@ -376,7 +346,7 @@ bool retryable(CURLcode code, long status) {
 void check_library(const log::log& g) {
   const curl_functions* f = library();
   if (!f) {
-    log::report_library(g, curl_so());
+    log::report_library(g, curl_so.lib());
     return;
   }
 #ifdef ZELVAR_CURL_TLS

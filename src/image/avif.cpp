@@ -18,35 +18,18 @@ namespace {
 constexpr const char* avif_error_message = "Could not load AVIF file";
 
 // libavif, opened when the first AVIF image is read.
-struct avif_functions {
-  decltype(&avifDecoderCreate) decoder_create;
-  decltype(&avifDecoderDestroy) decoder_destroy;
-  decltype(&avifDecoderSetIOMemory) decoder_set_io_memory;
-  decltype(&avifDecoderParse) decoder_parse;
-  decltype(&avifDecoderNextImage) decoder_next_image;
-  decltype(&avifRGBImageSetDefaults) rgb_image_set_defaults;
-  decltype(&avifImageYUVToRGB) image_yuv_to_rgb;
-};
+#define ZELVAR_AVIF_FUNCTIONS(F)                                                                          \
+  F(decoder_create, avifDecoderCreate) F(decoder_destroy, avifDecoderDestroy)                             \
+  F(decoder_set_io_memory, avifDecoderSetIOMemory) F(decoder_parse, avifDecoderParse)                     \
+  F(decoder_next_image, avifDecoderNextImage) F(rgb_image_set_defaults, avifRGBImageSetDefaults)          \
+  F(image_yuv_to_rgb, avifImageYUVToRGB)
+ZELVAR_LIBRARY_FUNCTIONS(avif_functions, ZELVAR_AVIF_FUNCTIONS)
 
-shared_library::library& avif_so() {
-  static shared_library::library so{ZELVAR_SONAME_AVIF};
-  return so;
-}
+constinit shared_library::functions<avif_functions> avif_so{ZELVAR_SONAME_AVIF};
 
 // Null when libavif or one of its functions is missing: every image then
 // fails as an unreadable one.
-const avif_functions* avif_library() {
-  static const avif_functions f{
-      avif_so().function<decltype(avifDecoderCreate)>("avifDecoderCreate"),
-      avif_so().function<decltype(avifDecoderDestroy)>("avifDecoderDestroy"),
-      avif_so().function<decltype(avifDecoderSetIOMemory)>("avifDecoderSetIOMemory"),
-      avif_so().function<decltype(avifDecoderParse)>("avifDecoderParse"),
-      avif_so().function<decltype(avifDecoderNextImage)>("avifDecoderNextImage"),
-      avif_so().function<decltype(avifRGBImageSetDefaults)>("avifRGBImageSetDefaults"),
-      avif_so().function<decltype(avifImageYUVToRGB)>("avifImageYUVToRGB"),
-  };
-  return avif_so().complete() ? &f : nullptr;
-}
+const avif_functions* avif_library() { return avif_so.get(); }
 
 struct decoder_deleter {
   void operator()(avifDecoder* d) const { avif_library()->decoder_destroy(d); }
@@ -118,7 +101,7 @@ std::optional<image_orientation_flags> orientation_from_transforms(std::optional
 }
 
 void report_library(const log::log& g) {
-  if (!avif_library()) log::report_library(g, avif_so());
+  if (!avif_library()) log::report_library(g, avif_so.lib());
 }
 
 result<image_info> read_avif_header(const input& in) {

@@ -92,49 +92,22 @@ void unmap_proc(thandle_t, void*, toff_t) {}
 
 // libtiff, with the compression libraries beneath it, opened when the first
 // TIFF image is read.
-struct tiff_functions {
-  decltype(&TIFFClose) close;
-  decltype(&TIFFSetErrorHandler) set_error_handler;
-  decltype(&TIFFSetWarningHandler) set_warning_handler;
-  decltype(&TIFFOpenOptionsAlloc) open_options_alloc;
-  decltype(&TIFFOpenOptionsSetMaxSingleMemAlloc) open_options_set_max_single_mem_alloc;
-  decltype(&TIFFOpenOptionsSetErrorHandlerExtR) open_options_set_error_handler_ext_r;
-  decltype(&TIFFOpenOptionsSetWarningHandlerExtR) open_options_set_warning_handler_ext_r;
-  decltype(&TIFFClientOpenExt) client_open_ext;
-  decltype(&TIFFOpenOptionsFree) open_options_free;
-  decltype(&TIFFGetFieldDefaulted) get_field_defaulted;
-  decltype(&TIFFGetField) get_field;
-  decltype(&TIFFScanlineSize) scanline_size;
-  decltype(&TIFFReadScanline) read_scanline;
-  decltype(&TIFFReadRGBAImage) read_rgba_image;
-};
+#define ZELVAR_TIFF_FUNCTIONS(F)                                                                          \
+  F(close, TIFFClose) F(set_error_handler, TIFFSetErrorHandler) F(set_warning_handler, TIFFSetWarningHandler) \
+  F(open_options_alloc, TIFFOpenOptionsAlloc)                                                             \
+  F(open_options_set_max_single_mem_alloc, TIFFOpenOptionsSetMaxSingleMemAlloc)                           \
+  F(open_options_set_error_handler_ext_r, TIFFOpenOptionsSetErrorHandlerExtR)                             \
+  F(open_options_set_warning_handler_ext_r, TIFFOpenOptionsSetWarningHandlerExtR)                         \
+  F(client_open_ext, TIFFClientOpenExt) F(open_options_free, TIFFOpenOptionsFree)                         \
+  F(get_field_defaulted, TIFFGetFieldDefaulted) F(get_field, TIFFGetField)                                \
+  F(scanline_size, TIFFScanlineSize) F(read_scanline, TIFFReadScanline) F(read_rgba_image, TIFFReadRGBAImage)
+ZELVAR_LIBRARY_FUNCTIONS(tiff_functions, ZELVAR_TIFF_FUNCTIONS)
 
-shared_library::library& tiff_so() {
-  static shared_library::library so{ZELVAR_SONAME_TIFF};
-  return so;
-}
+constinit shared_library::functions<tiff_functions> tiff_so{ZELVAR_SONAME_TIFF};
 
 // Null when libtiff or one of its functions is missing: every image then
 // fails as an unreadable one.
-const tiff_functions* tiff_library() {
-  static const tiff_functions f{
-      tiff_so().function<decltype(TIFFClose)>("TIFFClose"),
-      tiff_so().function<decltype(TIFFSetErrorHandler)>("TIFFSetErrorHandler"),
-      tiff_so().function<decltype(TIFFSetWarningHandler)>("TIFFSetWarningHandler"),
-      tiff_so().function<decltype(TIFFOpenOptionsAlloc)>("TIFFOpenOptionsAlloc"),
-      tiff_so().function<decltype(TIFFOpenOptionsSetMaxSingleMemAlloc)>("TIFFOpenOptionsSetMaxSingleMemAlloc"),
-      tiff_so().function<decltype(TIFFOpenOptionsSetErrorHandlerExtR)>("TIFFOpenOptionsSetErrorHandlerExtR"),
-      tiff_so().function<decltype(TIFFOpenOptionsSetWarningHandlerExtR)>("TIFFOpenOptionsSetWarningHandlerExtR"),
-      tiff_so().function<decltype(TIFFClientOpenExt)>("TIFFClientOpenExt"),
-      tiff_so().function<decltype(TIFFOpenOptionsFree)>("TIFFOpenOptionsFree"),
-      tiff_so().function<decltype(TIFFGetFieldDefaulted)>("TIFFGetFieldDefaulted"),
-      tiff_so().function<decltype(TIFFGetField)>("TIFFGetField"),
-      tiff_so().function<decltype(TIFFScanlineSize)>("TIFFScanlineSize"),
-      tiff_so().function<decltype(TIFFReadScanline)>("TIFFReadScanline"),
-      tiff_so().function<decltype(TIFFReadRGBAImage)>("TIFFReadRGBAImage"),
-  };
-  return tiff_so().complete() ? &f : nullptr;
-}
+const tiff_functions* tiff_library() { return tiff_so.get(); }
 
 // Where a TIFF handle exists, libtiff has been opened.
 const tiff_functions& tiff_lib() { return *tiff_library(); }
@@ -163,7 +136,7 @@ tiff_handle open(source& s, const input& in) {
   tiff_lib().open_options_set_error_handler_ext_r(options, collect, &s);
   tiff_lib().open_options_set_warning_handler_ext_r(options, collect, &s);
   TIFF* t = tiff_lib().client_open_ext("image.tiff", "rm", &s, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                              map_proc, unmap_proc, options);
+                                       map_proc, unmap_proc, options);
   tiff_lib().open_options_free(options);
   return tiff_handle(t);
 }
@@ -341,7 +314,7 @@ result<tags> open_with_tags(source& s, const input& in, tiff_handle& t) {
 }  // namespace
 
 void report_library(const log::log& g) {
-  if (!tiff_library()) log::report_library(g, tiff_so());
+  if (!tiff_library()) log::report_library(g, tiff_so.lib());
 }
 
 result<image_info> read_tiff_header(const input& in) {
@@ -367,7 +340,8 @@ result<image> load_tiff(const log::log& g, const resource::locator::locator& loc
   std::optional<bytes::bytes> profile;
   uint32_t count = 0;
   void* data = nullptr;
-  if (icc == get_icc_profile::get_icc_profile && tiff_lib().get_field(t.get(), TIFFTAG_ICCPROFILE, &count, &data) && count > 0)
+  if (icc == get_icc_profile::get_icc_profile && tiff_lib().get_field(t.get(), TIFFTAG_ICCPROFILE, &count, &data) &&
+      count > 0)
     profile = bytes::from_string(std::string_view(static_cast<const char*>(data), count));
   t.reset();
 

@@ -6,8 +6,31 @@
 
 #include <cstring>
 
+// Declared only, for its type: no library defines it.
+extern "C" int zelvar_no_such_function();
+
 namespace zelvar::shared_library {
 namespace {
+
+#define ZELVAR_TEST_FOUND(F) F(length, strlen) F(compare, strcmp)
+#define ZELVAR_TEST_ONE_MISSING(F) F(length, strlen) F(missing, zelvar_no_such_function) F(compare, strcmp)
+ZELVAR_LIBRARY_FUNCTIONS(found_table, ZELVAR_TEST_FOUND)
+ZELVAR_LIBRARY_FUNCTIONS(missing_table, ZELVAR_TEST_ONE_MISSING)
+
+// A table is whole or not given: one missing function among found ones
+// withholds it, and the reason names that function.
+TEST(SharedLibrary, TableIsGivenOnlyWhenEveryFunctionIsFound) {
+  functions<found_table> found{"libc.so.6"};
+  ASSERT_NE(found.get(), nullptr);
+  EXPECT_EQ(found.get()->length("four"), 4u);
+  EXPECT_EQ(found.get()->compare("a", "a"), 0);
+
+  functions<missing_table> missing{"libc.so.6"};
+  EXPECT_EQ(missing.get(), nullptr);
+  const auto failure = missing.lib().take_failure();
+  ASSERT_TRUE(failure.has_value());
+  EXPECT_NE(failure->find("zelvar_no_such_function"), std::string::npos) << *failure;
+}
 
 TEST(SharedLibrary, OpensAndResolvesOrRecordsWhyNot) {
   struct row {
