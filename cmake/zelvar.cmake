@@ -42,3 +42,20 @@ function(zelvar_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# The SONAME of the shared library lib<name> among a pkg-config module's
+# link libraries (<prefix>_LINK_LIBRARIES), for a library the program opens
+# itself on first use instead of linking it (base/shared_library.h).
+function(zelvar_soname out prefix name)
+  foreach(file ${${prefix}_LINK_LIBRARIES})
+    get_filename_component(leaf "${file}" NAME)
+    if(leaf MATCHES "^lib${name}\\.so")
+      execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${file}" OUTPUT_VARIABLE dump RESULT_VARIABLE status ERROR_QUIET)
+      if(status EQUAL 0 AND dump MATCHES "SONAME +([^ \t\r\n]+)")
+        set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+        return()
+      endif()
+    endif()
+  endforeach()
+  message(FATAL_ERROR "cannot read the SONAME of lib${name} from ${${prefix}_LINK_LIBRARIES}")
+endfunction()

@@ -8,9 +8,34 @@
 #include <mutex>
 
 #include "base/abort.h"
+#include "base/shared_library.h"
 #include "curl/start_up.h"
+#include "curl/version_info.h"
+#include "log/library_log.h"
 
 namespace zelvar::curl {
+
+namespace {
+
+// libcurl's functions, from the library opened when they are first needed.
+#define ZELVAR_CURL_FUNCTIONS(F)                                                                         \
+  F(global_init, curl_global_init) F(version_info, curl_version_info) F(share_init, curl_share_init)     \
+  F(share_setopt, curl_share_setopt) F(share_cleanup, curl_share_cleanup) F(easy_init, curl_easy_init)   \
+  F(easy_setopt, curl_easy_setopt) F(easy_getinfo, curl_easy_getinfo) F(easy_perform, curl_easy_perform) \
+  F(easy_reset, curl_easy_reset) F(easy_cleanup, curl_easy_cleanup) F(easy_strerror, curl_easy_strerror) \
+  F(slist_append, curl_slist_append) F(slist_free_all, curl_slist_free_all)
+ZELVAR_LIBRARY_FUNCTIONS(curl_functions, ZELVAR_CURL_FUNCTIONS)
+
+constinit shared_library::functions<curl_functions> curl_so{ZELVAR_CURL_SONAME};
+
+// Null when libcurl or one of its functions is missing: no handle is then
+// made, and every request fails as one libcurl could not start.
+const curl_functions* library() { return curl_so.get(); }
+
+// Where a handle exists, libcurl has been opened.
+const curl_functions& loaded() { return *library(); }
+
+}  // namespace
 
 // The libcurl handles are made when a request first needs them, not when
 // the loader is set up: libcurl's global set-up starts its TLS library,
@@ -23,7 +48,7 @@ struct share_record {
   // holds it for another on the same thread.
   std::recursive_mutex mutex;
   ~share_record() {
-    if (handle) curl_share_cleanup(handle);
+    if (handle) loaded().share_cleanup(handle);
   }
 };
 
@@ -37,7 +62,7 @@ struct easy_record {
   bool cookie_engine_on = false;
   curl_share share;  // keeps the share alive while the handle uses it
   ~easy_record() {
-    if (handle) curl_easy_cleanup(handle);
+    if (handle) loaded().easy_cleanup(handle);
   }
 };
 
@@ -57,12 +82,18 @@ curl_sslversion to_curl_sslversion(http::ssl_version v) {
 
 void global_init() {
   static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_ALL); });
+  std::call_once(once, [] {
+    if (const curl_functions* f = library()) f->global_init(CURL_GLOBAL_ALL);
+  });
 }
 
 void global_init_before_threads() {
-#ifdef CURL_VERSION_THREADSAFE
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+#if defined(ZELVAR_CURL_INIT_WAITS)
+  // Decided when the build was configured (curl_facts.c), so that a start
+  // does not open libcurl to ask.
+  if (ZELVAR_CURL_INIT_WAITS) return;
+#elif defined(CURL_VERSION_THREADSAFE)
+  const curl_version_info_data* info = version_info();
   // A libcurl built with several TLS libraries picks one at start-up, and
   // the TLS locking asks which before any request: it starts now too.
   if (info && (info->features & CURL_VERSION_THREADSAFE) != 0 && (info->features & CURL_VERSION_MULTI_SSL) == 0)
@@ -87,14 +118,16 @@ void share_unlock(CURL*, curl_lock_data, void* user) { static_cast<share_record*
 CURLSH* share_handle(share_record& share) {
   std::call_once(share.made, [&share] {
     global_init();
-    CURLSH* h = curl_share_init();
+    const curl_functions* f = library();
+    if (!f) return;
+    CURLSH* h = f->share_init();
     if (!h) return;
-    if (curl_share_setopt(h, CURLSHOPT_USERDATA, &share) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
-        curl_share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
-      curl_share_cleanup(h);
+    if (f->share_setopt(h, CURLSHOPT_USERDATA, &share) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_LOCKFUNC, share_lock) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_UNLOCKFUNC, share_unlock) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK ||
+        f->share_setopt(h, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS) != CURLSHE_OK) {
+      f->share_cleanup(h);
       return;
     }
     share.handle = h;
@@ -110,10 +143,10 @@ CURL* easy_handle(easy_record& easy) {
   easy.tried = true;
   CURLSH* share = share_handle(*easy.share);
   if (!share) return nullptr;
-  CURL* h = curl_easy_init();
+  CURL* h = loaded().easy_init();
   if (!h) return nullptr;
-  if (curl_easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
-    curl_easy_cleanup(h);
+  if (loaded().easy_setopt(h, CURLOPT_SHARE, share) != CURLE_OK) {
+    loaded().easy_cleanup(h);
     return nullptr;
   }
   easy.handle = h;
@@ -151,7 +184,7 @@ void free_easy(const curl& handle) {
   std::lock_guard lock(handle->guard);
   handle->released = true;
   if (handle->handle) {
-    curl_easy_cleanup(handle->handle);
+    loaded().easy_cleanup(handle->handle);
     handle->handle = nullptr;
   }
 }
@@ -185,13 +218,14 @@ bool names_domain(std::string_view cookie) {
 // form. It lists only cookies with a domain, so a stand-in is named and then
 // replaced, on a private handle, so the share's store never holds it.
 std::optional<host_cookie> parse_host_cookie(const std::string& cookie) {
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> scratch(curl_easy_init(), curl_easy_cleanup);
+  const curl_functions& f = loaded();
+  std::unique_ptr<CURL, decltype(f.easy_cleanup)> scratch(f.easy_init(), f.easy_cleanup);
   if (!scratch) return std::nullopt;
   std::string header = "Set-Cookie: " + cookie + "; Domain=host.invalid";
-  if (curl_easy_setopt(scratch.get(), CURLOPT_COOKIELIST, header.c_str()) != CURLE_OK) return std::nullopt;
+  if (f.easy_setopt(scratch.get(), CURLOPT_COOKIELIST, header.c_str()) != CURLE_OK) return std::nullopt;
   curl_slist* list = nullptr;
-  if (curl_easy_getinfo(scratch.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) return std::nullopt;
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> owned(list, curl_slist_free_all);
+  if (f.easy_getinfo(scratch.get(), CURLINFO_COOKIELIST, &list) != CURLE_OK || !list) return std::nullopt;
+  std::unique_ptr<curl_slist, decltype(f.slist_free_all)> owned(list, f.slist_free_all);
   // Domain and whether subdomains match come first; the rest is kept.
   std::string_view line = list->data ? list->data : "";
   host_cookie out;
@@ -220,7 +254,7 @@ std::vector<host_cookie> add_cookies(const curl& handle, const std::vector<std::
       continue;
     }
     std::string line = "Set-Cookie: " + c;
-    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+    loaded().easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
   return host_only;
 }
@@ -236,7 +270,7 @@ void add_host_cookies(const curl& handle, const std::vector<host_cookie>& cookie
     line += host;
     line += "\tFALSE\t";
     line += c.fields;
-    curl_easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
+    loaded().easy_setopt(h, CURLOPT_COOKIELIST, line.c_str());
   }
 }
 
@@ -297,8 +331,8 @@ struct option_setter {
   std::vector<std::string>& messages;
   template <class V>
   void operator()(CURLoption opt, const char* name, V value) {
-    CURLcode rc = curl_easy_setopt(h, opt, value);
-    if (rc != CURLE_OK) messages.push_back(std::string(name) + ": " + curl_easy_strerror(rc));
+    CURLcode rc = loaded().easy_setopt(h, opt, value);
+    if (rc != CURLE_OK) messages.push_back(std::string(name) + ": " + loaded().easy_strerror(rc));
   }
 };
 
@@ -306,11 +340,36 @@ bool retryable(CURLcode code, long status) {
   return (code == CURLE_SEND_ERROR || code == CURLE_RECV_ERROR) && (status == 0 || (status >= 200 && status <= 399));
 }
 
+// Once a process: why libcurl could not be opened; or, where the TLS
+// locking was chosen from the build's libcurl (curl_facts.c) without opening
+// it at start-up, whether the one opened now differs from it.
+void check_library(const log::log& g) {
+  const curl_functions* f = library();
+  if (!f) {
+    log::report_library(g, curl_so.lib());
+    return;
+  }
+#ifdef ZELVAR_CURL_TLS
+  static std::once_flag compared;
+  std::call_once(compared, [&] {
+    const curl_version_info_data* info = f->version_info(CURLVERSION_NOW);
+    if (!info) return;
+    const std::string tls = info->ssl_version ? info->ssl_version : "";
+    if (tls != ZELVAR_CURL_TLS)
+      log::debug(g, "libcurl's TLS back end is \"" + tls + "\", the build's was \"" ZELVAR_CURL_TLS "\"");
+    if (info->version_num != ZELVAR_CURL_VERSION)
+      log::debug(g, "libcurl's version number is " + std::to_string(info->version_num) + ", the build's was " +
+                        std::to_string(ZELVAR_CURL_VERSION));
+  });
+#endif
+}
+
 }  // namespace
 
 http::http_response perform_request(const log::log& g, const curl& handle, const http::http_options& options,
                                     const request& req) {
   if (!handle || handle->released) abort::abort("perform_request: released curl handle");
+  check_library(g);
   CURL* h = easy_handle(*handle);
   if (!h) return http::http_failure{0, "error initialising curl", http::network_retry::dont_retry};
   std::vector<std::string> messages;
@@ -319,7 +378,7 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   curl_slist* header_list = nullptr;
   for (const auto& [key, header] : req.headers) {
     std::string line = header.header_name + ": " + header.header_value;
-    curl_slist* next = curl_slist_append(header_list, line.c_str());
+    curl_slist* next = loaded().slist_append(header_list, line.c_str());
     if (next) header_list = next;
   }
   char error_buffer[CURL_ERROR_SIZE + 1];
@@ -420,22 +479,23 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   set(CURLOPT_NOSIGNAL, "CURLOPT_NOSIGNAL", 1L);
   if (req.referrer) set(CURLOPT_REFERER, "CURLOPT_REFERER", req.referrer->c_str());
 
-  CURLcode code = curl_easy_perform(h);
+  const curl_functions& f = loaded();
+  CURLcode code = f.easy_perform(h);
   long status = 0;
-  if (curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
+  if (f.easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status) != CURLE_OK) status = 0;
 
   http::http_response out;
   if (code == CURLE_OK) {
     http::http_ok_response ok;
     char* effective = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) ok.httpo_url = effective;
+    if (f.easy_getinfo(h, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) ok.httpo_url = effective;
     ok.httpo_status = static_cast<int>(status);
     char* type = nullptr;
-    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ok.httpo_mime_type = type;
+    if (f.easy_getinfo(h, CURLINFO_CONTENT_TYPE, &type) == CURLE_OK && type) ok.httpo_mime_type = type;
     ok.httpo_data = bytes::adopt(std::move(response.data));
     out = std::move(ok);
   } else {
-    std::string message = error_buffer[0] ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    std::string message = error_buffer[0] ? std::string(error_buffer) : std::string(f.easy_strerror(code));
     if (response.too_long) message = "response too large";
     bool retry = retryable(code, status);
     int reported = retry ? 0 : static_cast<int>(status);
@@ -450,16 +510,16 @@ http::http_response perform_request(const log::log& g, const curl& handle, const
   // of the shared cookie store, which is attached again after the reset; the
   // engine stays on, with every cookie the share holds.
   if (names_cookie_file) set(CURLOPT_COOKIEFILE, "CURLOPT_COOKIEFILE", static_cast<const char*>(nullptr));
-  curl_easy_reset(h);
+  f.easy_reset(h);
   if (names_cookie_file) {
-    const CURLcode rc = curl_easy_setopt(h, CURLOPT_SHARE, handle->share->handle);
+    const CURLcode rc = f.easy_setopt(h, CURLOPT_SHARE, handle->share->handle);
     if (rc != CURLE_OK) {
       // Without the share the engine is off: the next request turns it on.
       handle->cookie_engine_on = false;
-      messages.push_back(std::string("CURLOPT_SHARE: ") + curl_easy_strerror(rc));
+      messages.push_back(std::string("CURLOPT_SHARE: ") + f.easy_strerror(rc));
     }
   }
-  curl_slist_free_all(header_list);
+  f.slist_free_all(header_list);
   for (const auto& m : messages) log::error(g, log::internal{}, m);
   return out;
 }
@@ -471,7 +531,7 @@ std::pair<std::vector<std::string>, std::vector<std::string>> version_protocols_
       "TLS-SRP",  "NTLM_WB",   "HTTP2",     "GSS-API", "Kerberos", "UnixSockets",   "PSL",
       "HTTPS-proxy", "MultiSSL", "brotli",  "alt-svc", "HTTP3"};
   std::vector<std::string> protocols, features;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = version_info();
   if (!info) return {protocols, features};
   for (const char* const* p = info->protocols; p && *p; ++p) protocols.emplace_back(*p);
   for (int bit = 0; bit < 26; ++bit)
@@ -480,15 +540,33 @@ std::pair<std::vector<std::string>, std::vector<std::string>> version_protocols_
   return {protocols, features};
 }
 
+const curl_version_info_data* version_info() {
+  const curl_functions* f = library();
+  return f ? f->version_info(CURLVERSION_NOW) : nullptr;
+}
+
 std::optional<std::string> ssl_backend_text() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
-  if (!info || !info->ssl_version || !*info->ssl_version) return std::nullopt;
-  return std::string(info->ssl_version);
+#ifdef ZELVAR_CURL_TLS
+  // As the build's libcurl reported it (curl_facts.c), where its global
+  // set-up waits for the first request: the TLS locking asks at every start,
+  // and libcurl need not be opened for it. A libcurl that picks its back end
+  // at start-up was opened by then and is asked.
+  const char* text = ZELVAR_CURL_TLS;
+#else
+  const curl_version_info_data* info = version_info();
+  const char* text = info ? info->ssl_version : nullptr;
+#endif
+  if (!text || !*text) return std::nullopt;
+  return std::string(text);
 }
 
 unsigned int version_number() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+#ifdef ZELVAR_CURL_VERSION
+  return ZELVAR_CURL_VERSION;
+#else
+  const curl_version_info_data* info = version_info();
   return info ? info->version_num : 0;
+#endif
 }
 
 }  // namespace zelvar::curl

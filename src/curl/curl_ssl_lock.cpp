@@ -76,10 +76,12 @@ ssl_locks_result init_for(const log::log& g, const std::optional<std::string>& b
   return disable_parallel_downloads{"unsupported SSL backend"};
 }
 
-// libcurl names its one TLS back end without its global initialisation,
-// which is left to the first request; a libcurl with several back ends was
-// started at start-up (global_init_before_threads), so the name is the one
-// it picked.
+// Where libcurl's global set-up waits for the first request, its one TLS
+// back end is named as the build's libcurl reported it, without opening
+// libcurl (the first request logs, at debug level, a libcurl that differs);
+// any other libcurl, one with several back ends among them, was opened and
+// started at start-up (global_init_before_threads) and names the one it
+// picked.
 ssl_locks_result init(const log::log& g) {
   return init_for(g, curl::ssl_backend_text(), curl::version_number());
 }

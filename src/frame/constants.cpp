@@ -1,23 +1,21 @@
 #include "frame/constants.h"
 
-#include <aom/aom_codec.h>
-#include <avif/avif.h>
-#include <cairo.h>
 #include <curl/curl.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include <gif_lib.h>
 #include <lcms2.h>
 #include <libxml/parser.h>
-#include <pixman.h>
 #include <png.h>
-#include <tiffio.h>
 #include <webp/decode.h>
 #include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "base/shared_library.h"
+#include "curl/version_info.h"
 // jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 
@@ -89,6 +87,17 @@ std::string lcms_version() {
 
 std::string text_or_empty(const char* s) { return s ? s : ""; }
 
+// Libraries the program links only to name their versions here are opened
+// for it instead, so that every start does not map them (cairo with the X
+// libraries beneath it) or their dependencies; libavif and libtiff are
+// opened by their image readers on the first image.
+std::string version_from(const char* soname, const char* function) {
+  shared_library::library lib{soname};
+  using version_function = const char*();
+  auto* version = lib.function<version_function>(function);
+  return text_or_empty(version ? version() : nullptr);
+}
+
 }  // namespace
 
 const std::vector<name_value>& build_info() {
@@ -105,14 +114,14 @@ const std::vector<name_value>& library_versions() {
       {"libxml", libxml_version()},
       {"freetype", freetype_version()},
       {"fontconfig", ""},
-      {"tifflib", text_or_empty(TIFFGetVersion())},
+      {"tifflib", version_from(ZELVAR_SONAME_TIFF, "TIFFGetVersion")},
       {"libpng", text_or_empty(png_get_copyright(nullptr))},
       {"libwebp", webp_version()},
       {"zlib", text_or_empty(zlibVersion())},
       {"libgif", " " + dotted(GIFLIB_MAJOR, GIFLIB_MINOR, GIFLIB_RELEASE)},
       {"libjpeg", std::to_string(JPEG_LIB_VERSION)},
-      {"cairo", text_or_empty(cairo_version_string())},
-      {"pixman", text_or_empty(pixman_version_string())},
+      {"cairo", version_from(ZELVAR_SONAME_CAIRO, "cairo_version_string")},
+      {"pixman", version_from(ZELVAR_SONAME_PIXMAN, "pixman_version_string")},
       {"curl", curl_version()},
       {"libthai", std::string(libthai_version)},
       {"datrie", std::string(datrie_version)},
@@ -136,7 +145,7 @@ std::string user_agent() {
 }
 
 std::string curl_version() {
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = curl::version_info();
   if (!info || !info->version) return "error retrieving version number";
   std::string text = info->version;
   if (info->ssl_version && *info->ssl_version) text += std::string(" (") + info->ssl_version + ")";
@@ -145,7 +154,7 @@ std::string curl_version() {
 
 std::vector<std::string> curl_protocols() {
   std::vector<std::string> out;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = curl::version_info();
   if (!info || !info->protocols) return out;
   for (const char* const* p = info->protocols; *p; ++p) out.emplace_back(*p);
   return out;
@@ -153,7 +162,7 @@ std::vector<std::string> curl_protocols() {
 
 std::vector<std::string> curl_features() {
   std::vector<std::string> out;
-  const curl_version_info_data* info = curl_version_info(CURLVERSION_NOW);
+  const curl_version_info_data* info = curl::version_info();
 #if LIBCURL_VERSION_NUM >= 0x075700  // feature names arrived in 7.87.0
   if (info && info->age >= CURLVERSION_ELEVENTH && info->feature_names)
     for (const char* const* p = info->feature_names; *p; ++p) out.emplace_back(*p);
@@ -168,8 +177,8 @@ std::string webp_version() {
   return dotted((v >> 16) & 255, (v >> 8) & 255, v & 255);
 }
 
-std::string aom_version() { return text_or_empty(aom_codec_version_str()); }
+std::string aom_version() { return version_from(ZELVAR_SONAME_AOM, "aom_codec_version_str"); }
 
-std::string avif_version() { return text_or_empty(avifVersion()); }
+std::string avif_version() { return version_from(ZELVAR_SONAME_AVIF, "avifVersion"); }
 
 }  // namespace zelvar::constants

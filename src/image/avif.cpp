@@ -5,7 +5,9 @@
 #include <cstring>
 #include <memory>
 
+#include "base/shared_library.h"
 #include "base/thread_util.h"
+#include "log/library_log.h"
 #include "image/exif.h"
 #include "image/lcms.h"
 
@@ -15,14 +17,30 @@ namespace {
 
 constexpr const char* avif_error_message = "Could not load AVIF file";
 
+// libavif, opened when the first AVIF image is read.
+#define ZELVAR_AVIF_FUNCTIONS(F)                                                                          \
+  F(decoder_create, avifDecoderCreate) F(decoder_destroy, avifDecoderDestroy)                             \
+  F(decoder_set_io_memory, avifDecoderSetIOMemory) F(decoder_parse, avifDecoderParse)                     \
+  F(decoder_next_image, avifDecoderNextImage) F(rgb_image_set_defaults, avifRGBImageSetDefaults)          \
+  F(image_yuv_to_rgb, avifImageYUVToRGB)
+ZELVAR_LIBRARY_FUNCTIONS(avif_functions, ZELVAR_AVIF_FUNCTIONS)
+
+constinit shared_library::functions<avif_functions> avif_so{ZELVAR_SONAME_AVIF};
+
+// Null when libavif or one of its functions is missing: every image then
+// fails as an unreadable one.
+const avif_functions* avif_library() { return avif_so.get(); }
+
 struct decoder_deleter {
-  void operator()(avifDecoder* d) const { avifDecoderDestroy(d); }
+  void operator()(avifDecoder* d) const { avif_library()->decoder_destroy(d); }
 };
 using decoder_handle = std::unique_ptr<avifDecoder, decoder_deleter>;
 
 // A decoder over the bytes with the bomb caps set, parsed.
 decoder_handle parse(const bytes::bytes& data, bool decoding) {
-  decoder_handle d(avifDecoderCreate());
+  const avif_functions* avif = avif_library();
+  if (!avif) return nullptr;
+  decoder_handle d(avif->decoder_create());
   if (!d) return nullptr;
   d->imageSizeLimit = static_cast<uint32_t>(max_image_pixels);
   // Only the first image is used: a sequence of thousands is not read.
@@ -31,8 +49,8 @@ decoder_handle parse(const bytes::bytes& data, bool decoding) {
     d->codecChoice = AVIF_CODEC_CHOICE_AOM;
     d->maxThreads = std::max(1, thread_util::num_processors());
   }
-  if (avifDecoderSetIOMemory(d.get(), data.data(), static_cast<size_t>(data.length())) != AVIF_RESULT_OK ||
-      avifDecoderParse(d.get()) != AVIF_RESULT_OK)
+  if (avif->decoder_set_io_memory(d.get(), data.data(), static_cast<size_t>(data.length())) != AVIF_RESULT_OK ||
+      avif->decoder_parse(d.get()) != AVIF_RESULT_OK)
     return nullptr;
   return d;
 }
@@ -82,6 +100,10 @@ std::optional<image_orientation_flags> orientation_from_transforms(std::optional
   return image_orientation_flags{row[0], row[1], row[2]};
 }
 
+void report_library(const log::log& g) {
+  if (!avif_library()) log::report_library(g, avif_so.lib());
+}
+
 result<image_info> read_avif_header(const input& in) {
   auto data = input_bytes(in);
   if (!data) return data.err();
@@ -94,12 +116,14 @@ result<image_info> read_avif_header(const input& in) {
 
 result<image> load_avif(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc) {
+  report_library(g);
   auto data = input_bytes(in);
   if (!data) return data.err();
   decoder_handle d = parse(*data, true);
   if (!d) return make_error(avif_error_message);
   const image_info info = info_of(*d);
-  if (!sizes_fit(info) || avifDecoderNextImage(d.get()) != AVIF_RESULT_OK) return make_error(avif_error_message);
+  const avif_functions& avif = *avif_library();
+  if (!sizes_fit(info) || avif.decoder_next_image(d.get()) != AVIF_RESULT_OK) return make_error(avif_error_message);
   const avifImage& im = *d->image;
   // Decoding may resize the image to the coded stream's own size; the
   // buffers below are sized from the container's, so a file whose two
@@ -111,7 +135,7 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
     profile = bytes::from_string(std::string_view(reinterpret_cast<const char*>(im.icc.data), im.icc.size));
 
   avifRGBImage rgb;
-  avifRGBImageSetDefaults(&rgb, d->image);
+  avif.rgb_image_set_defaults(&rgb, d->image);
   const bool wide = info.image_depth == image_depth::depth_16bit;
   rgb.depth = wide ? 16 : 8;
   rgb.format = info.image_has_alpha ? AVIF_RGB_FORMAT_RGBA : AVIF_RGB_FORMAT_RGB;
@@ -121,7 +145,7 @@ result<image> load_avif(const log::log& g, const resource::locator::locator& loc
   std::string converted(pixels * channels * sample, '\0');
   rgb.pixels = reinterpret_cast<uint8_t*>(converted.data());
   rgb.rowBytes = static_cast<uint32_t>(size_t(info.image_width) * channels * sample);
-  if (avifImageYUVToRGB(d->image, &rgb) != AVIF_RESULT_OK) return make_error(avif_error_message);
+  if (avif.image_yuv_to_rgb(d->image, &rgb) != AVIF_RESULT_OK) return make_error(avif_error_message);
   d.reset();
 
   // Samples come in native (little-endian) order: write the high byte first.

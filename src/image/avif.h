@@ -12,6 +12,8 @@ namespace zelvar::image::avif {
 
 // Both fail with "Could not load AVIF file", or the input's own error.
 result<image_info> read_avif_header(const input& in);
+// Why libavif could not be opened or lacks a function, once a process.
+void report_library(const log::log& g);
 result<image> load_avif(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc);
 

@@ -56,9 +56,13 @@ result<image_res> header_of(const log::log& g, const resource::locator::locator&
   switch (f) {
     case image_format::png: return take(png::read_png_header(in));
     case image_format::gif: return take(gif::read_gif_header(in));
-    case image_format::tiff: return take(tiff::read_tiff_header(in));
+    case image_format::tiff:
+      tiff::report_library(g);
+      return take(tiff::read_tiff_header(in));
     case image_format::webp: return take(webp::read_webp_header(in));
-    case image_format::avif: return take(avif::read_avif_header(in));
+    case image_format::avif:
+      avif::report_library(g);
+      return take(avif::read_avif_header(in));
     case image_format::jpeg: {
       auto desc = jpeg::read_jpeg_header(g, loc, in, icc);
       if (!desc) return desc.err();

@@ -10,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_library.h"
 #include "image/lcms.h"
+#include "log/library_log.h"
 
 namespace zelvar::image::tiff {
 
@@ -88,16 +90,39 @@ toff_t size_proc(thandle_t h) {
 int map_proc(thandle_t, void**, toff_t*) { return 0; }
 void unmap_proc(thandle_t, void*, toff_t) {}
 
+// libtiff, with the compression libraries beneath it, opened when the first
+// TIFF image is read.
+#define ZELVAR_TIFF_FUNCTIONS(F)                                                                          \
+  F(close, TIFFClose) F(set_error_handler, TIFFSetErrorHandler) F(set_warning_handler, TIFFSetWarningHandler) \
+  F(open_options_alloc, TIFFOpenOptionsAlloc)                                                             \
+  F(open_options_set_max_single_mem_alloc, TIFFOpenOptionsSetMaxSingleMemAlloc)                           \
+  F(open_options_set_error_handler_ext_r, TIFFOpenOptionsSetErrorHandlerExtR)                             \
+  F(open_options_set_warning_handler_ext_r, TIFFOpenOptionsSetWarningHandlerExtR)                         \
+  F(client_open_ext, TIFFClientOpenExt) F(open_options_free, TIFFOpenOptionsFree)                         \
+  F(get_field_defaulted, TIFFGetFieldDefaulted) F(get_field, TIFFGetField)                                \
+  F(scanline_size, TIFFScanlineSize) F(read_scanline, TIFFReadScanline) F(read_rgba_image, TIFFReadRGBAImage)
+ZELVAR_LIBRARY_FUNCTIONS(tiff_functions, ZELVAR_TIFF_FUNCTIONS)
+
+constinit shared_library::functions<tiff_functions> tiff_so{ZELVAR_SONAME_TIFF};
+
+// Null when libtiff or one of its functions is missing: every image then
+// fails as an unreadable one.
+const tiff_functions* tiff_library() { return tiff_so.get(); }
+
+// Where a TIFF handle exists, libtiff has been opened.
+const tiff_functions& tiff_lib() { return *tiff_library(); }
+
 struct tiff_closer {
-  void operator()(TIFF* t) const { TIFFClose(t); }
+  void operator()(TIFF* t) const { tiff_lib().close(t); }
 };
 using tiff_handle = std::unique_ptr<TIFF, tiff_closer>;
 
 tiff_handle open(source& s, const input& in) {
+  if (!tiff_library()) return nullptr;
   static std::once_flag quiet_globals;
   std::call_once(quiet_globals, [] {
-    TIFFSetErrorHandler(drop_global);
-    TIFFSetWarningHandler(drop_global);
+    tiff_lib().set_error_handler(drop_global);
+    tiff_lib().set_warning_handler(drop_global);
   });
   if (const auto* data = std::get_if<bytes::bytes>(&in)) {
     s.data = data->data();
@@ -105,14 +130,14 @@ tiff_handle open(source& s, const input& in) {
   } else {
     s.stream = std::get<std::istream*>(in);
   }
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+  TIFFOpenOptions* options = tiff_lib().open_options_alloc();
   if (!options) return nullptr;
-  TIFFOpenOptionsSetMaxSingleMemAlloc(options, max_single_allocation);
-  TIFFOpenOptionsSetErrorHandlerExtR(options, collect, &s);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, collect, &s);
-  TIFF* t = TIFFClientOpenExt("image.tiff", "rm", &s, read_proc, write_proc, seek_proc, close_proc, size_proc,
-                              map_proc, unmap_proc, options);
-  TIFFOpenOptionsFree(options);
+  tiff_lib().open_options_set_max_single_mem_alloc(options, max_single_allocation);
+  tiff_lib().open_options_set_error_handler_ext_r(options, collect, &s);
+  tiff_lib().open_options_set_warning_handler_ext_r(options, collect, &s);
+  TIFF* t = tiff_lib().client_open_ext("image.tiff", "rm", &s, read_proc, write_proc, seek_proc, close_proc, size_proc,
+                                       map_proc, unmap_proc, options);
+  tiff_lib().open_options_free(options);
   return tiff_handle(t);
 }
 
@@ -158,22 +183,22 @@ layout layout_of(const tags& t) {
 
 tags read_tags(TIFF* t) {
   tags out;
-  TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &out.width);
-  TIFFGetField(t, TIFFTAG_IMAGELENGTH, &out.height);
-  TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &out.photometric);
-  TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &out.samples);
-  TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &out.bits);
-  TIFFGetFieldDefaulted(t, TIFFTAG_COMPRESSION, &out.compression);
-  TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &out.planar);
+  tiff_lib().get_field(t, TIFFTAG_IMAGEWIDTH, &out.width);
+  tiff_lib().get_field(t, TIFFTAG_IMAGELENGTH, &out.height);
+  tiff_lib().get_field(t, TIFFTAG_PHOTOMETRIC, &out.photometric);
+  tiff_lib().get_field_defaulted(t, TIFFTAG_SAMPLESPERPIXEL, &out.samples);
+  tiff_lib().get_field_defaulted(t, TIFFTAG_BITSPERSAMPLE, &out.bits);
+  tiff_lib().get_field_defaulted(t, TIFFTAG_COMPRESSION, &out.compression);
+  tiff_lib().get_field_defaulted(t, TIFFTAG_PLANARCONFIG, &out.planar);
   uint16_t orientation = 0;
-  if (TIFFGetField(t, TIFFTAG_ORIENTATION, &orientation)) {
+  if (tiff_lib().get_field(t, TIFFTAG_ORIENTATION, &orientation)) {
     auto flags = orientation_flags_from_tag(orientation);
     if (flags) out.orientation = *flags;
   }
   float x = 0, y = 0;
   uint16_t unit = 0;
-  if (TIFFGetField(t, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(t, TIFFTAG_YRESOLUTION, &y) &&
-      TIFFGetField(t, TIFFTAG_RESOLUTIONUNIT, &unit)) {
+  if (tiff_lib().get_field(t, TIFFTAG_XRESOLUTION, &x) && tiff_lib().get_field(t, TIFFTAG_YRESOLUTION, &y) &&
+      tiff_lib().get_field(t, TIFFTAG_RESOLUTIONUNIT, &unit)) {
     const double scale = unit == RESUNIT_CENTIMETER ? 2.54 : unit == RESUNIT_INCH ? 1.0 : 0.0;
     const double dx = x * scale, dy = y * scale;
     if (dx >= 0 && dx < 2147483647.0 && dy >= 0 && dy < 2147483647.0)
@@ -211,7 +236,7 @@ bool read_direct(TIFF* t, const tags& tg, const layout& l, decoded& out, source&
   const size_t sample_bytes = l.bits == 16 ? 2 : 1;
   const size_t total_samples = size_t(l.colour_samples) + (l.alpha ? 1 : 0);
   const size_t row_bytes = l.bits == 1 ? (size_t(tg.width) + 7) / 8 : size_t(tg.width) * total_samples * sample_bytes;
-  const tmsize_t scanline = TIFFScanlineSize(t);
+  const tmsize_t scanline = tiff_lib().scanline_size(t);
   if (scanline <= 0 || static_cast<size_t>(scanline) < row_bytes) {
     s.messages.emplace_back("image too large");
     return false;
@@ -222,7 +247,7 @@ bool read_direct(TIFF* t, const tags& tg, const layout& l, decoded& out, source&
   out.colour.resize(colour_row * tg.height);
   if (l.alpha) out.alpha.resize(size_t(tg.width) * sample_bytes * tg.height);
   for (uint32_t y = 0; y < tg.height; ++y) {
-    if (TIFFReadScanline(t, row.data(), y, 0) < 0) return false;
+    if (tiff_lib().read_scanline(t, row.data(), y, 0) < 0) return false;
     char* dst = out.colour.data() + colour_row * y;
     if (!l.alpha) {
       std::memcpy(dst, row.data(), colour_row);
@@ -249,7 +274,7 @@ bool read_rgba(TIFF* t, const tags& tg, decoded& out) {
   std::vector<uint32_t> raster(size_t(tg.width) * tg.height);
   // Stops at the first error: a damaged file is refused rather than shown
   // with a part of its raster never written.
-  if (!TIFFReadRGBAImage(t, tg.width, tg.height, raster.data(), 1)) return false;
+  if (!tiff_lib().read_rgba_image(t, tg.width, tg.height, raster.data(), 1)) return false;
   out.colour.resize(raster.size() * 3);
   out.alpha.resize(raster.size());
   for (uint32_t y = 0; y < tg.height; ++y) {
@@ -288,6 +313,10 @@ result<tags> open_with_tags(source& s, const input& in, tiff_handle& t) {
 
 }  // namespace
 
+void report_library(const log::log& g) {
+  if (!tiff_library()) log::report_library(g, tiff_so.lib());
+}
+
 result<image_info> read_tiff_header(const input& in) {
   source s;
   tiff_handle t;
@@ -299,6 +328,7 @@ result<image_info> read_tiff_header(const input& in) {
 
 result<image> load_tiff(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc) {
+  report_library(g);
   source s;
   tiff_handle t;
   auto opened = open_with_tags(s, in, t);
@@ -310,7 +340,8 @@ result<image> load_tiff(const log::log& g, const resource::locator::locator& loc
   std::optional<bytes::bytes> profile;
   uint32_t count = 0;
   void* data = nullptr;
-  if (icc == get_icc_profile::get_icc_profile && TIFFGetField(t.get(), TIFFTAG_ICCPROFILE, &count, &data) && count > 0)
+  if (icc == get_icc_profile::get_icc_profile && tiff_lib().get_field(t.get(), TIFFTAG_ICCPROFILE, &count, &data) &&
+      count > 0)
     profile = bytes::from_string(std::string_view(static_cast<const char*>(data), count));
   t.reset();
 

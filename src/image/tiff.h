@@ -13,6 +13,8 @@
 namespace zelvar::image::tiff {
 
 result<image_info> read_tiff_header(const input& in);
+// Why libtiff could not be opened or lacks a function, once a process.
+void report_library(const log::log& g);
 result<image> load_tiff(const log::log& g, const resource::locator::locator& loc, const input& in,
                         get_icc_profile icc);
 

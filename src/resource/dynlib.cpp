@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 
+#include "base/shared_library.h"
+#include "log/library_log.h"
 #include "resource/path.h"
 
 namespace zelvar::dynlib {
@@ -13,20 +15,8 @@ std::string relative_path(std::string_view name, std::string_view version) {
 }
 
 void log_message(const log::log& g, log::level level, std::string_view name, std::string_view message) {
-  log::log_message(g, level, log::internal{},
-                   "dynamic library loader (" + std::string(name) + "): " + std::string(message));
+  log::library_message(g, level, name, message);
 }
-
-namespace {
-
-// The loader's last error, read right after the failing call.
-std::optional<std::string> last_error() {
-  const char* text = dlerror();
-  if (!text || !*text) return std::nullopt;
-  return std::string(text);
-}
-
-}  // namespace
 
 std::optional<dynlib> load_library(const log::log& g, const resource::loader::loader& l, std::string_view name,
                                    std::string_view version, dynlib_flag flag) {
@@ -37,14 +27,13 @@ std::optional<dynlib> load_library(const log::log& g, const resource::loader::lo
     return std::nullopt;
   }
   std::string p = path::absolute_path(file->text).value_or(file->text);
-  dlerror();
-  void* h = dlopen(p.c_str(), RTLD_NOW | (flag == dynlib_flag::dynlib_global ? RTLD_GLOBAL : RTLD_LOCAL));
-  if (h) {
+  const shared_library::found opened = shared_library::open_file(p.c_str(), flag == dynlib_flag::dynlib_global);
+  if (opened.address) {
     log_message(g, log::level::debug, name, "loaded successfully");
-    return dynlib{std::string(name), std::string(version), h};
+    return dynlib{std::string(name), std::string(version), opened.address};
   }
-  if (auto err = last_error()) {
-    log_message(g, log::level::warning, name, *err);
+  if (!opened.error.empty()) {
+    log_message(g, log::level::warning, name, opened.error);
     log_message(g, log::level::debug, name, "failed to load '" + p + "'");
   } else {
     log_message(g, log::level::warning, name, "failed to load '" + p + "'");
@@ -54,14 +43,12 @@ std::optional<dynlib> load_library(const log::log& g, const resource::loader::lo
 
 std::optional<sym_ptr> resolve_symbol(const log::log& g, const dynlib& library, std::string_view symbol) {
   std::string s(symbol);
-  dlerror();
-  void* address = dlsym(library.handle, s.c_str());
-  auto err = last_error();
-  if (address && !err) {
+  const shared_library::found f = shared_library::find(library.handle, s.c_str());
+  if (f.address) {
     log_message(g, log::level::debug, library.dynlib_name, "resolved symbol '" + s + "'");
-    return address;
+    return f.address;
   }
-  log_message(g, log::level::warning, library.dynlib_name, err ? *err : "failed to resolve '" + s + "'");
+  log_message(g, log::level::warning, library.dynlib_name, f.error.empty() ? "failed to resolve '" + s + "'" : f.error);
   return std::nullopt;
 }
 

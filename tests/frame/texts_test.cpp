@@ -1,4 +1,9 @@
+#include <aom/aom_codec.h>
+#include <avif/avif.h>
+#include <cairo.h>
 #include <gtest/gtest.h>
+#include <pixman.h>
+#include <tiffio.h>
 
 #include <sstream>
 
@@ -148,6 +153,17 @@ TEST(Constants, LibraryVersionsInOrder) {
   EXPECT_NE(constants::library_version("libpng").find('\n'), std::string::npos);
   EXPECT_TRUE(is_dotted_version(constants::library_version("lcms"), 2));
   EXPECT_TRUE(is_dotted_version(constants::webp_version(), 3));
+}
+
+// The program opens these libraries by the names the build found them under
+// rather than linking them; the test links them, and their own version
+// functions must agree.
+TEST(Constants, OpenedLibrariesReportTheLinkedOnesVersions) {
+  EXPECT_EQ(constants::library_version("cairo"), cairo_version_string());
+  EXPECT_EQ(constants::library_version("pixman"), pixman_version_string());
+  EXPECT_EQ(constants::library_version("tifflib"), TIFFGetVersion());
+  EXPECT_EQ(constants::avif_version(), avifVersion());
+  EXPECT_EQ(constants::aom_version(), aom_codec_version_str());
 }
 
 TEST(Constants, UserAgentAndVersionText) {

@@ -1,7 +1,11 @@
 // The TLS back end decides whether downloads may run in parallel.
 #include <gtest/gtest.h>
 
+#include <curl/curl.h>
+
+#include "curl/binding.h"
 #include "curl/curl_ssl_lock.h"
+#include "curl/version_info.h"
 #include "support.h"
 
 namespace zelvar::curl_ssl_lock {
@@ -37,6 +41,16 @@ TEST(CurlSslLock, ThisBuildAllowsParallelDownloads) {
   test::captured_log log;
   EXPECT_EQ(init(log.g), ssl_locks_result{ok{}}) << log.text();
   cleanup();
+}
+
+// The back end and version the TLS locking is chosen from may be the build's
+// libcurl's, read when it was configured: they must be the running one's.
+TEST(CurlSslLock, NamesTheRunningLibcurlsBackEnd) {
+  const curl_version_info_data* info = curl::version_info();
+  ASSERT_NE(info, nullptr);
+  const std::string running = info->ssl_version ? info->ssl_version : "";
+  EXPECT_EQ(curl::ssl_backend_text().value_or(""), running);
+  EXPECT_EQ(curl::version_number(), info->version_num);
 }
 
 }  // namespace
