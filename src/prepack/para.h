@@ -23,6 +23,9 @@ struct knuth_line;  // a line chosen by total fit
 template <class T>
 class plist;  // a list with shared tails
 }  // namespace zelvar::pack::knuth
+namespace zelvar::pack::para_main {
+class line_run;  // lines chosen by total fit, from one on
+}  // namespace zelvar::pack::para_main
 
 namespace zelvar::prepack {
 
@@ -32,7 +35,10 @@ using spans = list_of<span>;
 
 // Paragraph items and lines, made and ordered by line breaking.
 using knuth_list = std::vector<pack::knuth::knuth>;
-using knuth_line_list = std::vector<pack::knuth::knuth_line>;
+// The lines still to pack share the array of the break that chose them,
+// with where the rest starts: each page of a paragraph hands on a handle,
+// not a copy of every line left.
+using knuth_line_run = pack::para_main::line_run;
 // The paragraph's own items travel as the shared list line breaking holds:
 // a continuation per page shares the rest instead of copying it.
 using knuth_items = pack::knuth::plist<pack::knuth::knuth>;
@@ -50,7 +56,7 @@ struct knuth_lines {
   geom::real line_width{};
   opaque<knuth_list> unclosed_open_tags2{};
   opaque<knuth_items> knuth_para2{};
-  opaque<knuth_line_list> remain_lines{};
+  opaque<knuth_line_run> remain_lines{};
   ZELVAR_PREPACK_ORDER(knuth_lines)
 };
 struct initial {

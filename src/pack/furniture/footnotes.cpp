@@ -20,6 +20,7 @@
 #include "pack/furniture/thing_blocks.h"
 #include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
+#include "pack/para/line_run.h"
 
 namespace zelvar::pack::footnotes {
 namespace {
@@ -70,12 +71,13 @@ std::pair<prepack::opaque<prepack::knuth_list>, prepack::opaque<prepack::knuth_l
     if (!l->remain_lines || l->remain_lines.ptr()->empty() || !l->knuth_para2) abort::abort("R2549a");
     const std::int64_t start = l->remain_lines.ptr()->front().start_index;
     if (start < 0) abort::abort("R2549a");
-    knuth::items rest = *l->knuth_para2.ptr();
-    for (std::int64_t i = 0; i < start; ++i) {
-      if (rest.empty()) abort::abort("R2549a");
-      rest = rest.tail();
-    }
-    return {l->unclosed_open_tags2, vec(rest)};
+    // Stepped over in place and taken as a list once: a list's tail taken
+    // at every step would count each cell passed up and down.
+    const knuth::items& all = *l->knuth_para2.ptr();
+    auto it = all.begin();
+    for (std::int64_t i = 0; i < start; ++i, ++it)
+      if (it == all.end()) abort::abort("R2549a");
+    return {l->unclosed_open_tags2, vec(knuth::items::from(it))};
   }
   abort::abort("R2549b");
 }

@@ -499,8 +499,8 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
                                                  const page_info& pi0, const areas::areas& a0, const items& para0,
-                                                 shared_lines lines0) {
-  if (!lines0) abort::abort("pack_total_fit_lines: no lines");
+                                                 line_run lines0) {
+  if (!lines0.all()) abort::abort("pack_total_fit_lines: no lines");
   const css::style::style& st = *p.style;
   const css::box::direction dir = css::style::direction(st);
   const std::int64_t orphans = css::style::orphans(st);
@@ -515,12 +515,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   const page_info* pi = &pi0;
   const areas::areas* a = &a0;
   items para = para0;
-  shared_lines lines = std::move(lines0);
-  std::size_t next = 0;
+  // The run's own array, from where the run starts: a rest handed on from
+  // the page before starts part way into its break's lines.
+  shared_lines lines = lines0.all();
+  std::size_t next = lines0.from();
   split_points made;  // oldest first
-  made.reserve(lines->size());
+  made.reserve(lines0.size());
   std::vector<parabox> boxes;
-  boxes.reserve(lines->size());
+  boxes.reserve(lines0.size());
   // The points turn newest first where they lie: a second list of a
   // paragraph's length would be one more large block from the heap per
   // paragraph, and a move of every point into it. A paragraph that stops

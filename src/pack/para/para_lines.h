@@ -23,6 +23,7 @@
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/line_scan.h"
 #include "pack/breakers/outflow.h"
+#include "pack/para/line_run.h"
 #include "pack/para/para_line.h"
 #include "pack/totalfit/total_fit.h"
 #include "prepack/used_indent.h"
@@ -97,33 +98,6 @@ struct lines_out {
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a);
 
-// The lines of a total-fit solution from one on: every split point of a
-// paragraph shares one array, so recording a point copies no lines.
-class line_run {
- public:
-  line_run() = default;
-  line_run(std::vector<knuth::knuth_line> v)
-      : all_(std::make_shared<const std::vector<knuth::knuth_line>>(std::move(v))) {}
-  line_run(std::shared_ptr<const std::vector<knuth::knuth_line>> all, std::size_t from)
-      : all_(std::move(all)), from_(from) {}
-  std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
-  bool empty() const { return size() == 0; }
-  const knuth::knuth_line& front() const { return (*all_)[from_]; }
-  std::vector<knuth::knuth_line> to_vector() const {
-    return all_ ? std::vector<knuth::knuth_line>(all_->begin() + static_cast<std::ptrdiff_t>(from_), all_->end())
-                : std::vector<knuth::knuth_line>{};
-  }
-  friend bool operator==(const line_run& a, const line_run& b) {
-    if (a.size() != b.size()) return false;
-    if (a.all_ == b.all_ && a.from_ == b.from_) return true;
-    return a.to_vector() == b.to_vector();
-  }
-
- private:
-  std::shared_ptr<const std::vector<knuth::knuth_line>> all_;
-  std::size_t from_ = 0;
-};
-
 // The state after one line of a total-fit paragraph.
 struct split_state {
   std::vector<knuth::knuth> open_tags;
@@ -156,7 +130,7 @@ using shared_lines = std::shared_ptr<const std::vector<knuth::knuth_line>>;
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,
-                                                 shared_lines lines);
+                                                 line_run lines);
 
 // A total-fit line's items evaluated, its out-of-flow blocks placed. The
 // items may share cells with the line's: the measured ones after the last

@@ -55,6 +55,15 @@ prepack::opaque<items> opaque_of(items l) {
 items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : items{}; }
 // A break's lines, given over to be shared by the points packed from them.
 shared_lines shared_of(line_vec&& lines) { return std::make_shared<const line_vec>(std::move(lines)); }
+// A rest's lines travel as the run the split point holds: the handle, not
+// a copy of the lines.
+prepack::opaque<line_run> opaque_of(const line_run& r) {
+  return prepack::opaque<line_run>::make(std::make_shared<const line_run>(r));
+}
+const line_run& run_of(const prepack::opaque<line_run>& o) {
+  static const line_run none;
+  return o.ptr() ? *o.ptr() : none;
+}
 
 // Lookups by index in the list a continued paragraph's lines index into,
 // from its start. The paragraph's pages each ask for items further on
@@ -160,9 +169,7 @@ std::optional<split_points> choose_by_orphans_widows(const call& c, const page_i
 
 // The lines come shared, as the split points hold them.
 packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& open, double width, const items& para,
-                                const shared_lines& shared, const page_info& pi, const areas::areas& a) {
-  static const line_vec no_lines;
-  const line_vec& lines = shared ? *shared : no_lines;
+                                const line_run& lines, const page_info& pi, const areas::areas& a) {
   const css::style::style& st = *c.p.style;
   const double top = a.container.top;
   if (lines.empty()) {
@@ -183,7 +190,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   // them.
   std::vector<parabox> own;
   const std::vector<parabox>* kept = nullptr;
-  auto points_for = [&](const items& its, const shared_lines& ls) -> std::optional<split_points> {
+  auto points_for = [&](const items& its, const line_run& ls) -> std::optional<split_points> {
     if (request) {
       if (!request->choices) return split_points{};
       kept = &*request->choices->boxes;
@@ -194,7 +201,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     own = std::move(made->boxes);
     return std::move(made->points);
   };
-  std::optional<split_points> points = points_for(para, shared);
+  std::optional<split_points> points = points_for(para, lines);
   if (!points || points->empty()) return nothing(pi, a);
 
   split_points chosen;
@@ -223,7 +230,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
                       static_cast<std::int64_t>(chosen.size()));
       rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-      std::optional<split_points> re = points_for(again.worked_on, shared_of(std::move(again.lines)));
+      std::optional<split_points> re = points_for(again.worked_on, line_run(std::move(again.lines)));
       if (!re || re->empty()) return nothing(pi, a);
       if (re->front().state.rest.empty()) {
         chosen = std::move(*re);
@@ -260,7 +267,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     m.rest = block::remaining<prepack::bcontent>{remaining_para(
         c.para, static_cast<std::int64_t>(chosen.size()),
         pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
-                        opaque_of(at.state.rest.to_vector())})};
+                        opaque_of(at.state.rest)})};
   } else {
     // The points stay on as the cookie, with the content's own boxes: the
     // first ones of them are the boxes of fewer lines.
@@ -612,10 +619,10 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   } else {
     const auto& kl = std::get<pc::knuth_lines>(para.para_content);
     all = items_of(kl.knuth_para2);
-    const line_vec& lines = vec_of(kl.remain_lines);
+    const line_run& lines = run_of(kl.remain_lines);
     const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
     if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
-      r = pack_para_total_fit(c, open, kl.line_width, all, kl.remain_lines.ptr(), pi, a);
+      r = pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
     } else {
       const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
       if (!found) abort::abort("pack_para: unexpected condition.");
@@ -661,7 +668,7 @@ bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
   if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
     its = items_of(k->knuth_para1);
   } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
-    const line_vec& lines = vec_of(kl->remain_lines);
+    const line_run& lines = run_of(kl->remain_lines);
     its = items_of(kl->knuth_para2);
     const items* rest = lines.empty() ? nullptr : rest_from(its, lines.front().start_index);
     if (!rest) abort::abort("remaining_inflow_content: unexpected condition");

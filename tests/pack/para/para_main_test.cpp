@@ -1183,6 +1183,73 @@ TEST(ParagraphPacking, LongParagraphPacksPageAfterPageInLinearTime) {
   EXPECT_FALSE(rest_of(once));
 }
 
+// A justified paragraph continued over many pages: every page's rest
+// shares the lines of the one break, starting where that page stopped, and
+// the pages together set the lines one tall packing sets. A rest compares
+// by its lines, not by the array they lie in.
+TEST(ParagraphPacking, ContinuedLinesAreSharedFromWherePagesStopped) {
+  auto s = para_style({.justify = true});
+  const double lh = line_h(*s);
+  bench b;
+  const prepack::para whole = para_of(word_items(300));
+  const auto texts = [](const packed_para& r) {
+    std::vector<std::string> out;
+    for (const linebox& l : lines_of(r)) text_of_boxes(l.linebox_content, out.emplace_back());
+    return out;
+  };
+  std::vector<std::string> paged;
+  std::shared_ptr<const std::vector<knuth::knuth_line>> array;
+  std::size_t total = 0;
+  prepack::para p = whole;
+  int pages = 0;
+  for (;; ++pages) {
+    ASSERT_LT(pages, 1000);
+    packed_para r = pack(b, s, p, page(100), area(100, 3.5 * lh));
+    const std::vector<std::string> t = texts(r);
+    ASSERT_FALSE(t.empty());
+    paged.insert(paged.end(), t.begin(), t.end());
+    const prepack::para* rest = rest_of(r);
+    if (!rest) break;
+    const auto& kl = std::get<pc::knuth_lines>(rest->para_content);
+    const line_run& run = *kl.remain_lines.ptr();
+    if (!array) {
+      array = run.all();
+      total = array->size();
+    }
+    EXPECT_EQ(run.all().get(), array.get()) << "page " << pages;
+    EXPECT_EQ(run.from(), paged.size()) << "page " << pages;
+    EXPECT_EQ(run.from() + run.size(), total) << "page " << pages;
+    p = *rest;
+  }
+  EXPECT_GT(pages, 20);
+  EXPECT_EQ(*b.total_fit_runs, 1);
+  const double tall = (static_cast<double>(total) + 10) * lh;
+  const packed_para once = pack(b, s, whole, page(100), area(100, tall, tall));
+  EXPECT_FALSE(rest_of(once));
+  EXPECT_EQ(paged, texts(once));
+  EXPECT_EQ(paged.size(), total);
+
+  // The run's order is that of its lines, as a vector of them orders.
+  const auto rest_with = [](const line_run& r) {
+    pc::knuth_lines kl;
+    kl.line_width = 100;
+    kl.remain_lines = prepack::opaque<line_run>::make(std::make_shared<const line_run>(r));
+    return kl;
+  };
+  const line_run from_five(array, 5), from_six(array, 6);
+  const pc::knuth_lines shared_five = rest_with(from_five);
+  EXPECT_EQ(shared_five, rest_with(line_run(from_five.to_vector())));
+  EXPECT_NE(shared_five, rest_with(from_six));
+  EXPECT_NE(shared_five, rest_with(line_run(from_six.to_vector())));
+  const auto sign = [](auto c) { return c < 0 ? -1 : c > 0 ? 1 : 0; };
+  const int want = sign(from_five.to_vector() <=> from_six.to_vector());
+  EXPECT_NE(want, 0);
+  EXPECT_EQ(sign(from_five <=> line_run(from_six.to_vector())), want);
+  EXPECT_EQ(sign(from_six <=> line_run(from_five.to_vector())), -want);
+  EXPECT_EQ(sign(shared_five <=> rest_with(from_six)), want);
+  EXPECT_EQ(line_run(), line_run(std::vector<knuth::knuth_line>{}));
+}
+
 // The product's packer keeps the breaks of the last paragraphs it broke
 // whole. A page packed again with another page end finds them and sets the
 // lines a fresh packing sets; a page state that differs in what breaking
