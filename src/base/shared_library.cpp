@@ -28,10 +28,12 @@ found find(void* handle, const char* name) {
 }
 
 void library::fail(std::string message) {
-  complete_ = false;
   std::lock_guard lock(failure_mutex_);
   if (!failure_.empty()) failure_ += "; ";
   failure_ += message;
+  // Only once the reason is written: whoever sees the library incomplete
+  // then reads why.
+  complete_ = false;
 }
 
 void* library::handle() {

@@ -250,11 +250,6 @@ adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break
   return r;
 }
 
-adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t, const items& line,
-                                       double width, double natural_width, double stretch, double shrink) {
-  return line_ratio(style_goal_params(s), t, line, width, natural_width, stretch, shrink);
-}
-
 bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art) {
   if (!art) return false;
   if (std::holds_alternative<adj_ratio::positive_infinite>(r)) return true;

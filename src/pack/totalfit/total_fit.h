@@ -302,9 +302,6 @@ adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const
 adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,
                                                      double width, double natural_width, double stretch,
                                                      double shrink);
-adj_ratio::adjustment_ratio line_ratio(const css::style::style& s, break_type t,
-                                       const items& line, double width, double natural_width,
-                                       double stretch, double shrink);
 bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art);
 bool is_overfull(const adj_ratio::adjustment_ratio& r);
 bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r);
