@@ -520,7 +520,8 @@ bool has_content(const std::vector<piece>& ps) {
   return false;
 }
 
-real trim_front(std::vector<piece>& ps) {
+// `dropped` is set when a piece goes, here or inside a span.
+real trim_front(std::vector<piece>& ps, bool& dropped) {
   real removed = 0;
   bool trimming = true;
   std::size_t kept = 0;
@@ -532,7 +533,7 @@ real trim_front(std::vector<piece>& ps) {
     }
     if (trimming && p.k == pk::span) {
       shift(p, -removed);
-      const real inner = trim_front(p.span->kids);
+      const real inner = trim_front(p.span->kids, dropped);
       if (has_content(p.span->kids)) trimming = false;
       p.span->head.spanbox_w -= inner;
       removed += inner;
@@ -550,18 +551,19 @@ real trim_front(std::vector<piece>& ps) {
     if (kept != i) ps[kept] = std::move(p);
     ++kept;
   }
+  dropped |= kept != ps.size();
   ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(kept), ps.end());
   return removed;
 }
 
-real trim_end(std::vector<piece>& ps) {
+real trim_end(std::vector<piece>& ps, bool& dropped) {
   real removed = 0;
   std::size_t from = ps.size();  // the dropped pieces lie in [from, size)
   std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
   for (std::size_t i = ps.size(); i-- > 0;) {
     piece& p = ps[i];
     if (p.k == pk::span) {
-      const real inner = trim_end(p.span->kids);
+      const real inner = trim_end(p.span->kids, dropped);
       p.span->head.spanbox_w -= inner;
       removed += inner;
       if (has_content(p.span->kids)) break;
@@ -579,6 +581,7 @@ real trim_end(std::vector<piece>& ps) {
   std::size_t out = from;
   for (std::size_t i = from; i < ps.size(); ++i)
     if (ps[i].k == pk::span || edge_of(ps[i]) != edge::drop) ps[out++] = std::move(ps[i]);
+  dropped |= out != ps.size();
   ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(out), ps.end());
   return removed;
 }
@@ -588,28 +591,17 @@ real trim_end(std::vector<piece>& ps) {
 // counts, and the line boxes keep them: a wrong count costs time and
 // memory, not correctness.
 plain_counts glue_totals(const std::vector<piece>& ps, real& stretch, real& shrink) {
-  plain_counts n;
-  // Whether the stretch, run or spaced run so far holds text.
-  bool in_stretch = false, in_run = false, in_spaced = false;
+  plain_tally t;
   for (const piece& p : ps) {
     if (p.k == pk::glue) {
       stretch += p.stretch;
       shrink += p.shrink;
-      in_spaced = false;
     } else if (p.k == pk::span) {
-      ++n.spans;
       p.span->kid_counts = glue_totals(p.span->kids, stretch, shrink);
-      in_stretch = in_run = in_spaced = false;
-    } else if (p.k == pk::indent) {
-      in_run = in_spaced = false;
-    } else {
-      n.stretches += in_stretch ? 0 : 1;
-      n.runs += in_run ? 0 : 1;
-      n.spaced_runs += in_spaced ? 0 : 1;
-      in_stretch = in_run = in_spaced = true;
     }
+    t.add(p.k);
   }
-  return n;
+  return t.n;
 }
 
 // How a plain line moves as combine_plain reads it: every piece right by
@@ -682,10 +674,16 @@ void combine_plain(const page_info& pi, line_move& mv, const plain_counts& count
     }
     open_run = no_run;
   };
-  const auto cs_at = [&](std::size_t i) -> const grapheme_view& { return *ps[i].cs; };
+  // The pieces are read through a pointer and a count of their own, which
+  // no write of the join's copies or of the boxes made can be taken to
+  // change: read through the list, its start and end were loaded again for
+  // every piece. The list keeps its size: its pieces change in place.
+  piece* const pieces = ps.data();
+  const std::size_t n = ps.size();
+  const auto cs_at = [pieces](std::size_t i) -> const grapheme_view& { return *pieces[i].cs; };
   std::size_t i = 0;
-  while (i < ps.size()) {
-    piece& first = ps[i];
+  while (i < n) {
+    piece& first = pieces[i];
     if (first.k == pk::span) {
       close_run();
       plain_span& sp = *first.span;
@@ -720,8 +718,8 @@ void combine_plain(const page_info& pi, line_move& mv, const plain_counts& count
     const real first_x = mv.x_of(first);
     real w = first.w;
     std::size_t spaces = i + 1, next = i + 1;
-    while (next < ps.size()) {
-      const piece& c = ps[next];
+    while (next < n) {
+      const piece& c = pieces[next];
       if (c.k == pk::glue) {
         if (!no_ratio) break;
         ++next;
@@ -738,7 +736,7 @@ void combine_plain(const page_info& pi, line_move& mv, const plain_counts& count
     const grapheme_view* space = nullptr;
     if (!no_ratio) {
       const std::size_t from = i;
-      for (; i < ps.size() && ps[i].k == pk::glue; ++i) mv.pass_glue(ps[i]);
+      for (; i < n && pieces[i].k == pk::glue; ++i) mv.pass_glue(pieces[i]);
       space = first_with_graphemes(from, i, cs_at);
     }
     if (!space) space = first_with_graphemes(spaces, next, cs_at);
@@ -788,12 +786,22 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
 
 plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
-                             para_valign::open_boxes& out) {
-  const real front = trim_front(ps);
-  const real end = trim_end(ps);
+                             para_valign::open_boxes& out, const plain_sums* made) {
+  bool dropped = false;
+  const real front = trim_front(ps, dropped);
+  const real end = trim_end(ps, dropped);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
-  const plain_counts counts = glue_totals(ps, stretch, shrink);
+  plain_counts counts;
+  if (made && !dropped) {
+    // Most lines lose nothing to trimming, and what their pieces' maker
+    // summed is what a pass over them would give.
+    stretch = made->stretch;
+    shrink = made->shrink;
+    counts = made->counts;
+  } else {
+    counts = glue_totals(ps, stretch, shrink);
+  }
   const placement pl = place_in_area(pi, s, area, brk, false, x, stretch, shrink);
   line_move mv{false, pl.ratio, pl.xpos - area.left};
   // A line set where it was placed, as most ragged lines are, moves by a

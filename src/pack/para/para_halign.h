@@ -51,9 +51,10 @@ struct plain_piece {
   // that, so no piece holds a share of its text. Null only for a span.
   const grapheme_view* cs = nullptr;
   real stretch = 0, shrink = 0;  // glue only
-  // A span's own box and its pieces. The pieces are one line's working
-  // values: a copied piece shares its span.
-  std::shared_ptr<plain_span> span;
+  // A span's own box and its pieces, which whoever made the pieces keeps
+  // until the line is set: a line's pieces are many and short-lived, and
+  // held by a plain pointer they are copied and let go as bits.
+  plain_span* span = nullptr;
 };
 // How many boxes a list of pieces combines into: a box for each span, and
 // one for each stretch of text between them (under a ratio, where the runs
@@ -62,11 +63,42 @@ struct plain_piece {
 struct plain_counts {
   std::size_t spans = 0, stretches = 0, runs = 0, spaced_runs = 0;
 };
+// The counts of one list, taken piece by piece in order.
+struct plain_tally {
+  plain_counts n;
+  // Whether the stretch, run or spaced run so far holds text.
+  bool in_stretch = false, in_run = false, in_spaced = false;
+  void add(plain_piece::kind k) {
+    using pk = plain_piece::kind;
+    if (k == pk::glue) {
+      in_spaced = false;
+    } else if (k == pk::span) {
+      ++n.spans;
+      in_stretch = in_run = in_spaced = false;
+    } else if (k == pk::indent) {
+      in_run = in_spaced = false;
+    } else {
+      n.stretches += in_stretch ? 0 : 1;
+      n.runs += in_run ? 0 : 1;
+      n.spaced_runs += in_spaced ? 0 : 1;
+      in_stretch = in_run = in_spaced = true;
+    }
+  }
+};
 struct plain_span {
   nested_spanbox head;  // its content stays empty: the children are in `set`
   std::vector<plain_piece> kids;
-  plain_counts kid_counts;  // the kids', counted as the line is set
+  plain_counts kid_counts;  // the kids'
   para_valign::open_boxes set;  // the kids' boxes, once the line is set
+};
+// What the line's glue gives and how many boxes its own list combines
+// into, gathered as the pieces were made: the glue's stretch and shrink
+// summed in the order of the pieces, those inside spans included, as
+// align_plain_line would sum them once it had trimmed nothing. The spans'
+// own counts are then in their kid_counts.
+struct plain_sums {
+  real stretch = 0, shrink = 0;
+  plain_counts counts;
 };
 // Where a plain line goes in its area.
 struct plain_place {
@@ -77,9 +109,11 @@ struct plain_place {
 // stretched) and are spent: a span's head moves into the result, so a line is set from
 // its pieces once. The line's boxes go to `out`, whose spans' children
 // lie in the pieces' spans: it is read while the pieces live.
+// `made`: the pieces' sums, where their maker gathered them; else they are
+// taken here.
 plain_place align_plain_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
                              line_break brk, real natural_width, std::vector<plain_piece>& pieces,
-                             para_valign::open_boxes& out);
+                             para_valign::open_boxes& out, const plain_sums* made = nullptr);
 
 // The alignment a line gets before its slack is known.
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page);

@@ -400,6 +400,7 @@ struct plain_frame {
   real x = 0;
   const ba::open* open = nullptr;
   std::vector<para_halign::plain_piece> kids;
+  para_halign::plain_tally tally;  // of the kids
 };
 
 // A line's items in the order they are set, walked where they lie: first
@@ -449,9 +450,11 @@ class line_cursor {
 // relatively positioned one, whose offset moves boxes the general
 // conversion holds), which place_line_refs and the general conversion set.
 // `open`: an empty stack for the open spans, whose room is kept for the
-// next line.
+// next line; `spans`: where the spans made are kept while their pieces live;
+// `sums`: zero, and the sums of the pieces once set.
 plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left, std::vector<plain_frame>& open,
-                        std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open) {
+                        std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open,
+                        std::vector<std::shared_ptr<para_halign::plain_span>>& spans, para_halign::plain_sums& sums) {
   using pp = para_halign::plain_piece;
   using pframe = plain_frame;
   constexpr auto ltr = css::box::direction::ltr;
@@ -459,7 +462,12 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
   // line's. Kept at hand, as nearly every item adds a piece, and set again
   // wherever a span opens or closes.
   std::vector<pp>* level = &out;
-  const auto reset_level = [&] { level = open.empty() ? &out : &open.back().kids; };
+  para_halign::plain_tally line_tally;
+  para_halign::plain_tally* tally = &line_tally;  // the level's
+  const auto reset_level = [&] {
+    level = open.empty() ? &out : &open.back().kids;
+    tally = open.empty() ? &line_tally : &open.back().tally;
+  };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
@@ -470,6 +478,7 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
     n.x = x;
     n.w = w;
     n.cs = cs;
+    tally->add(k);
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
@@ -478,10 +487,13 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
     auto sp = prepack::make_record<para_halign::plain_span>();
     span_head(sp->head, c, *f.open, f.x, end_x, end_edge, closed);
     sp->kids = std::move(f.kids);
+    sp->kid_counts = f.tally.n;
     pp piece;
     piece.k = pp::kind::span;
-    piece.span = std::move(sp);
-    level->push_back(std::move(piece));
+    piece.span = sp.get();
+    level->push_back(piece);
+    tally->add(pp::kind::span);
+    spans.push_back(std::move(sp));
   };
   real x = area_left;
   // Only whether nothing but an indent is placed is asked of these: an
@@ -519,7 +531,7 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
         // span's list lives until the line is set, so room for those would
         // keep room for the square of a long line's items.
         constexpr std::size_t usual_kids = 4;
-        open.emplace_back(pframe{at, o, {}}).kids.reserve(usual_kids);
+        open.emplace_back(pframe{at, o, {}, {}}).kids.reserve(usual_kids);
         reset_level();
         continue;
       }
@@ -555,6 +567,8 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
       pp& n = add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
+      sums.stretch += gp.stretch;
+      sums.shrink += gp.shrink;
     } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {
       return plain_line::general;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k); pn && cursor.at_end()) {
@@ -577,6 +591,7 @@ plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left
   }
   if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
   still_open = std::move(left_open);
+  sums.counts = line_tally.n;
   return plain_line::set;
 }
 
@@ -589,17 +604,19 @@ struct line_lists {
   std::vector<para_halign::plain_piece> pieces;
   std::vector<plain_frame> open;
   std::vector<para_valign::open_boxes*> spans;  // a plain line's own spans' children
+  std::vector<std::shared_ptr<para_halign::plain_span>> plain_spans;  // the spans the pieces point to
   void clear() {
     items.clear();
     placed.clear();
     pieces.clear();
     open.clear();
     spans.clear();
+    plain_spans.clear();
   }
   bool keepable() const {
     constexpr std::size_t bound = 1024;
     return items.capacity() <= bound && placed.capacity() <= bound && pieces.capacity() <= bound &&
-           open.capacity() <= bound && spans.capacity() <= bound;
+           open.capacity() <= bound && spans.capacity() <= bound && plain_spans.capacity() <= bound;
   }
 };
 using lists_lease = thread_lease<line_lists>;
@@ -924,8 +941,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     // A plain line holds no leader, so it takes its natural width.
     const convert_ctx cc{sv, pi, false, false, area.top, area.left + a.natural_width};
     std::vector<knuth::knuth> still_open;
+    para_halign::plain_sums sums;
     plain = plain_pieces(cc, line_cursor(listed, line_from, a.trailing), area.left, lease.get().open, pieces,
-                         still_open);
+                         still_open, lease.get().plain_spans, sums);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
       // Set straight into the boxes the line box keeps: the general steps
@@ -937,7 +955,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       // The list goes back to the lease whichever way the line ends.
       give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
       const para_halign::plain_place at =
-          para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line);
+          para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line, &sums);
       const para_valign::pre_line vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
       if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
         out.open_tags = a.open_tags;

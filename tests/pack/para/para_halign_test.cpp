@@ -263,16 +263,16 @@ struct plain_part {
 // The pieces read their graphemes in `texts`, as a line's read them in its items.
 void build_plain(const std::vector<plain_part>& parts, const style_ref& span_style, real& x,
                  std::vector<plain_piece>& pieces, std::vector<proto_spanbox>& boxes,
-                 std::deque<grapheme_view>& texts) {
+                 std::deque<grapheme_view>& texts, std::deque<plain_span>& spans) {
   using pk = plain_piece::kind;
   for (const plain_part& p : parts) {
     if (p.k == pk::span) {
       proto_nested_spanbox head;
       head.spanbox_x = x;
       head.spanbox_style = span_style;
-      auto sp = std::make_shared<plain_span>();
+      plain_span* sp = &spans.emplace_back();
       std::vector<proto_spanbox> kids;
-      build_plain(p.kids, span_style, x, sp->kids, kids, texts);
+      build_plain(p.kids, span_style, x, sp->kids, kids, texts, spans);
       head.spanbox_w = x - head.spanbox_x;
       sp->head.spanbox_x = head.spanbox_x;
       sp->head.spanbox_w = head.spanbox_w;
@@ -359,8 +359,9 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
           std::vector<plain_piece> pieces;
           std::vector<proto_spanbox> boxes;
           std::deque<grapheme_view> texts;
+          std::deque<plain_span> spans;
           real x = 100;
-          build_plain(lines[li], span_style, x, pieces, boxes, texts);
+          build_plain(lines[li], span_style, x, pieces, boxes, texts, spans);
           const real natural = x - 100;
           const areas::area area{1000, 0, 100, x + extra};
           const aligned_line general = align_line(page_info{}, *s, area, brk, false, natural, boxes);
@@ -386,8 +387,9 @@ TEST(HorizontalAlignment, PlainLineUnmovedKeepsNoNegativeZero) {
   std::vector<plain_piece> pieces;
   std::vector<proto_spanbox> boxes;
   std::deque<grapheme_view> texts;
+  std::deque<plain_span> spans;
   real x = -0.0;
-  build_plain(line, style_ref(style_of(text_align::left, text_align::auto_)), x, pieces, boxes, texts);
+  build_plain(line, style_ref(style_of(text_align::left, text_align::auto_)), x, pieces, boxes, texts, spans);
   const areas::area area{1000, 0, -0.0, 100};
   const auto s = style_of(text_align::left, text_align::auto_);
   const aligned_line general = align_line(page_info{}, *s, area, line_break::implicit, false, x, boxes);

@@ -358,12 +358,28 @@ bool same_boxes(const spanboxes& a, const spanboxes& b) {
   return true;
 }
 
+// Whether every list of a line box, its spans' and its runs' segments
+// included, holds no room past its boxes: a plain line's are made at the
+// size counted for them, and a count off by one keeps room for nothing on
+// every line.
+bool made_to_size(const spanboxes& bs) {
+  if (bs->capacity() != bs->size()) return false;
+  for (const spanbox& b : *bs) {
+    if (const auto* c = std::get_if<charsbox>(&b)) {
+      if (c->charsbox_extra->capacity() != c->charsbox_extra->size()) return false;
+    } else if (const auto* n = std::get_if<nested_spanbox>(&b); n && !made_to_size(n->spanbox_content)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // A line of plain pieces is set by its own path; a positioned block in it
 // sends it down the general conversion without changing its boxes, so each
 // line is packed both ways and the two must agree box for box, on the
-// line's place and width, and on the elements left open. The rows run
-// with their words as other text and again as word boxes, which each
-// path reads apart.
+// line's place and width, and on the elements left open; the plain line's
+// lists are made to size. The rows run with their words as other text and
+// again as word boxes, which each path reads apart.
 TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   bench b;
   auto s = para_style();
@@ -490,6 +506,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
           EXPECT_EQ(p.linebox_x, g.linebox_x) << at;
           EXPECT_EQ(p.linebox_w, g.linebox_w) << at;
           EXPECT_TRUE(same_boxes(p.linebox_content, g.linebox_content)) << at;
+          EXPECT_TRUE(made_to_size(p.linebox_content)) << at;
           EXPECT_EQ(p.linebox_base, g.linebox_base) << at;
           EXPECT_EQ(p.linebox_indent, g.linebox_indent) << at;
           EXPECT_TRUE(plain.areas == general.areas) << at;
