@@ -155,14 +155,15 @@ struct break_point {
   std::optional<items> finished;
   std::int64_t finished_n = 0;
   // A point made with its state deferred (pack_and_break's defer_state)
-  // holds the state's sums but not yet its handles: its packed items and
-  // held-back floats are read in the scan's own lists, and its page state
-  // is the scan's until an item moves it. take_state gives it the handles.
-  // The scan's lists are also set anew (hyphenation, restarts, overflow
-  // cuts), so every point still to be read is taken before that; a point
-  // not taken is never read again.
+  // holds the state's sums but not yet its handles: its packed items, its
+  // held-back floats and the items after its break are read in the scan's
+  // own lists, and its page state is the scan's until an item moves it.
+  // take_state gives it the handles; until then its `remain` is stale. The
+  // scan's lists are also set anew (hyphenation, restarts, overflow cuts),
+  // so every point still to be read is taken before that; a point not taken
+  // is never read again.
   bool pending = false;
-  borrowed_items pending_packed, pending_floats;
+  borrowed_items pending_packed, pending_floats, pending_remain;
 };
 
 // The handles of a point whose state was deferred, from the scan state `st`
@@ -290,10 +291,17 @@ class scan_rest {
     own_ = std::move(l);
     at_ = borrowed_items(own_);
   }
+  // The same for the items an evaluation rewrote, while points not yet
+  // taken may still read the rest they replace (their items after the
+  // break): that rest is held too until the scan ends. Only a script
+  // function's changed result rewrites them, so this is seldom run, and
+  // out of line.
+  void take_rewritten(items l);
 
  private:
   items own_;
   borrowed_items at_;
+  std::vector<items> replaced_;
 };
 
 // Takes the next item of `rest` and evaluates it. A changed item restarts
@@ -317,8 +325,8 @@ scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st
                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
 // The rest moves past the item of `stp` (taking the items evaluation
 // rewrote, when it did).
-inline void move_past(scan_rest& rest, scan_step& stp) {
-  if (stp.ev.rewritten) rest.take(std::move(*stp.ev.rewritten));
+[[gnu::always_inline]] inline void move_past(scan_rest& rest, scan_step& stp) {
+  if (stp.ev.rewritten) rest.take_rewritten(std::move(*stp.ev.rewritten));
   else rest.step_to(stp.after);
 }
 
