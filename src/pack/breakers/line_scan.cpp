@@ -106,21 +106,6 @@ text_sizes text_sizes_of(const items& line) {
 
 namespace {
 
-// A word or non_word box, the item met most: its width is its text's, it
-// has no stretch or shrink, is no seam, and stops the line's start.
-[[gnu::always_inline]] inline void add_word_to_sums(scan_state& r, const text_common& t) {
-  const real w = t.width;
-  r.xpos += w;
-  r.width += w;
-  if (!r.lead_end) r.lead_end = r.count;
-  add(r.finished_sum, line_measure{w, 0.0, 0.0});
-  ++r.kept;
-  ++r.count;
-  const real e = w > 0 ? w : real(1);
-  r.text_weight += e;
-  r.text_size_sum += e * (t.style().ptr() ? util::font_size(*t.style()) : 0.0);
-}
-
 // A space, the item met next most: its width and its stretch and shrink
 // are its own, it is no seam, and the line's start drops it.
 [[gnu::always_inline]] inline void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
@@ -146,7 +131,7 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
     const text_common* t = nullptr;
     if (const auto* wd = std::get_if<box_alt::word>(&b->b)) t = &wd->t;
     else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
-    if (t) return add_word_to_sums(r, *t);
+    if (t) return detail::add_word_to_sums(r, *t);
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
@@ -511,8 +496,8 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
-                    const page_info* moved, const items& after, break_point& out, bool defer_state) {
+bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
+                   const page_info* moved, const items& after, break_point& out, bool defer_state) {
   // The break type reads the line before the item: asked before packing,
   // only a break takes a handle on that line. Its last item is read in
   // place: break_type_at, called, cost each packed item a frame of its own.
