@@ -106,21 +106,6 @@ text_sizes text_sizes_of(const items& line) {
 
 namespace {
 
-// A word or non_word box, the item met most: its width is its text's, it
-// has no stretch or shrink, is no seam, and stops the line's start.
-[[gnu::always_inline]] inline void add_word_to_sums(scan_state& r, const text_common& t) {
-  const real w = t.width;
-  r.xpos += w;
-  r.width += w;
-  if (!r.lead_end) r.lead_end = r.count;
-  add(r.finished_sum, line_measure{w, 0.0, 0.0});
-  ++r.kept;
-  ++r.count;
-  const real e = w > 0 ? w : real(1);
-  r.text_weight += e;
-  r.text_size_sum += e * (t.style().ptr() ? util::font_size(*t.style()) : 0.0);
-}
-
 // A space, the item met next most: its width and its stretch and shrink
 // are its own, it is no seam, and the line's start drops it.
 [[gnu::always_inline]] inline void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
@@ -146,7 +131,7 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
     const text_common* t = nullptr;
     if (const auto* wd = std::get_if<box_alt::word>(&b->b)) t = &wd->t;
     else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
-    if (t) return add_word_to_sums(r, *t);
+    if (t) return detail::add_word_to_sums(r, *t);
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
   }
@@ -376,7 +361,11 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
   // from the running sums.
   if (after_c.seams == 0) {
     bp.joined_reversed = items();
-    bp.remain = after;
+    // A deferred point reads the items after its break where they lie, as
+    // it reads its packed items: most points are passed by the next break,
+    // and a handle would be counted up and the one before down at each.
+    if (bp.pending) bp.pending_remain = borrowed_items(after);
+    else bp.remain = after;
     bp.sizes = {after_c.text_weight, after_c.text_size_sum};
     std::size_t kept = 0;
     bp.measure = finished_measure_fast(after_c, after_c.packed, kept);
@@ -419,6 +408,7 @@ void take_state(break_point& bp, const scan_state& st) {
   if (!bp.pending) return;
   bp.state.packed = bp.pending_packed.list();
   bp.state.delay_floats = bp.pending_floats.list();
+  bp.remain = bp.pending_remain.list();
   assign_page_info(bp.state.pi, st.pi);
   bp.pending = false;
 }
@@ -454,19 +444,25 @@ scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_sta
   const pack::knuth::knuth& s = rest.head();
   const borrowed_items after = rest.after();
   // A paragraph's item cells lie apart and have left the cache by the time
-  // a line reaches them, and each step waited on its own. The cell two
-  // items on is fetched while this item is evaluated and packed: its link
-  // (just before the item), the item, and the item's end, where the
-  // variant keeps its kind. The next cell, whose link names it, was
-  // fetched the same way a step ago.
+  // a line reaches them, and a word's text lies apart from its cell: each
+  // step waited on them in turn. What the steps ahead read is fetched while
+  // this item is evaluated and packed, each part a step after what names it
+  // came: the cell three items on (its link, just before the item, the
+  // item, and the item's end, where the variant keeps its kind) and the
+  // text of the word two items on, whose cell came a step ago, which
+  // evaluation reads and counts up for the evaluated word.
   if (!after.empty()) {
     borrowed_items ahead = after;
     ahead.pop_front();
     if (!ahead.empty()) {
-      const char* cell = reinterpret_cast<const char*>(&ahead.head());
-      __builtin_prefetch(cell - 1);
-      __builtin_prefetch(cell + 64);
-      __builtin_prefetch(cell + sizeof(pack::knuth::knuth) - 1);
+      if (const shared_text* t = word_text(ahead.head())) __builtin_prefetch(&t->str());
+      ahead.pop_front();
+      if (!ahead.empty()) {
+        const char* cell = reinterpret_cast<const char*>(&ahead.head());
+        __builtin_prefetch(cell - 1);
+        __builtin_prefetch(cell + 64);
+        __builtin_prefetch(cell + sizeof(pack::knuth::knuth) - 1);
+      }
     }
   }
   scan_step r(sv, in, st.pi, rest.list(), after);
@@ -500,11 +496,12 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
                                         reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
 }
 
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
-                    const page_info* moved, const items& after, break_point& out, bool defer_state) {
+bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,
+                   const page_info* moved, const items& after, break_point& out, bool defer_state) {
   // The break type reads the line before the item: asked before packing,
-  // only a break takes a handle on that line.
-  auto bt = break_type_at(st.packed, cell.back());
+  // only a break takes a handle on that line. Its last item is read in
+  // place: break_type_at, called, cost each packed item a frame of its own.
+  auto bt = break_type_after(st.packed.empty() ? nullptr : &st.packed.head(), cell.back());
   pack_taken(st, std::move(cell), moved);
   if (!bt) return false;
   const pack::knuth::knuth& c = st.packed.head();
@@ -516,6 +513,11 @@ bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, plist_bu
     bt = break_type::other_break_type_nonzero_width;
   make_break_parts(sv, n, st, before_c, c, after, *bt, out, defer_state);
   return true;
+}
+
+void scan_rest::take_rewritten(items l) {
+  replaced_.push_back(std::move(own_));
+  take(std::move(l));
 }
 
 items line_then_floats(const scan_state& s, const items& tail) {

@@ -114,6 +114,29 @@ struct scan_state : scan_sums {
   items delay_floats;  // latest first, unevaluated
 };
 
+namespace detail {
+// A word or non_word box, the item met most: its width is its text's, it
+// has no stretch or shrink, is no seam, and stops the line's start. The
+// sums of the other items are in line_scan.cpp (add_to_sums): a change to
+// what an item adds goes in both.
+[[gnu::always_inline]] inline void add_word_to_sums(scan_sums& r, const knuth::text_common& t) {
+  const real w = t.width;
+  r.xpos += w;
+  r.width += w;
+  if (!r.lead_end) r.lead_end = r.count;
+  // Nothing stretches, but the zeros are added all the same: a sum of
+  // -0 becomes +0 as it did when every item's measures were added.
+  r.finished_sum.width += w;
+  r.finished_sum.stretch += 0.0;
+  r.finished_sum.shrink += 0.0;
+  ++r.kept;
+  ++r.count;
+  const real e = w > 0 ? w : real(1);
+  r.text_weight += e;
+  r.text_size_sum += e * (t.style().ptr() ? util::font_size(*t.style()) : 0.0);
+}
+}  // namespace detail
+
 // The text boxes of a line weighted by width (1 for an empty one), and the
 // weighted sum of their font sizes: what ragged best fit takes the line's
 // mean font size from.
@@ -155,14 +178,15 @@ struct break_point {
   std::optional<items> finished;
   std::int64_t finished_n = 0;
   // A point made with its state deferred (pack_and_break's defer_state)
-  // holds the state's sums but not yet its handles: its packed items and
-  // held-back floats are read in the scan's own lists, and its page state
-  // is the scan's until an item moves it. take_state gives it the handles.
-  // The scan's lists are also set anew (hyphenation, restarts, overflow
-  // cuts), so every point still to be read is taken before that; a point
-  // not taken is never read again.
+  // holds the state's sums but not yet its handles: its packed items, its
+  // held-back floats and the items after its break are read in the scan's
+  // own lists, and its page state is the scan's until an item moves it.
+  // take_state gives it the handles; until then its `remain` is stale. The
+  // scan's lists are also set anew (hyphenation, restarts, overflow cuts),
+  // so every point still to be read is taken before that; a point not taken
+  // is never read again.
   bool pending = false;
-  borrowed_items pending_packed, pending_floats;
+  borrowed_items pending_packed, pending_floats, pending_remain;
 };
 
 // The handles of a point whose state was deferred, from the scan state `st`
@@ -205,8 +229,29 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 // the scan's handles only at take_state: first fit makes a point at every
 // break that fits and uses only the last before the line overflows (best
 // fit, the best and the last).
-bool pack_and_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
-                    const page_info* moved, const items& after, break_point& out, bool defer_state = false);
+bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
+                   const page_info* moved, const items& after, break_point& out, bool defer_state);
+// A word, half of what a line holds, is no break and moves no page state:
+// it is packed here, in the scan's own loop, and every other item out of
+// line (pack_or_break), which cost each word a call and its frame.
+[[gnu::always_inline]] inline bool pack_and_break(const services& sv, std::int64_t n, scan_state& st,
+                                                  knuth::plist_builder<knuth::knuth>&& cell, const page_info* moved,
+                                                  const items& after, break_point& out, bool defer_state = false) {
+  if (!moved) {
+    const knuth::knuth_box* b = knuth::as_box(cell.back());
+    const knuth::text_common* t = nullptr;
+    if (b) {
+      if (const auto* w = std::get_if<knuth::box_alt::word>(b)) t = &w->t;
+      else if (const auto* nw = std::get_if<knuth::box_alt::non_word>(b)) t = &nw->t;
+    }
+    if (t) {
+      st.packed = cell.take_onto(std::move(st.packed));
+      detail::add_word_to_sums(st, *t);
+      return false;
+    }
+  }
+  return pack_or_break(sv, n, st, std::move(cell), moved, after, out, defer_state);
+}
 // The finished line of a break point, in reading order (the one measuring
 // kept, when it made one). Only tests use it now, to check the points the
 // scan makes; the breakers take their chosen line with take_finished_line.
@@ -290,10 +335,17 @@ class scan_rest {
     own_ = std::move(l);
     at_ = borrowed_items(own_);
   }
+  // The same for the items an evaluation rewrote, while points not yet
+  // taken may still read the rest they replace (their items after the
+  // break): that rest is held too until the scan ends. Only a script
+  // function's changed result rewrites them, so this is seldom run, and
+  // out of line.
+  void take_rewritten(items l);
 
  private:
   items own_;
   borrowed_items at_;
+  std::vector<items> replaced_;
 };
 
 // Takes the next item of `rest` and evaluates it. A changed item restarts
@@ -317,8 +369,8 @@ scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st
                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
 // The rest moves past the item of `stp` (taking the items evaluation
 // rewrote, when it did).
-inline void move_past(scan_rest& rest, scan_step& stp) {
-  if (stp.ev.rewritten) rest.take(std::move(*stp.ev.rewritten));
+[[gnu::always_inline]] inline void move_past(scan_rest& rest, scan_step& stp) {
+  if (stp.ev.rewritten) rest.take_rewritten(std::move(*stp.ev.rewritten));
   else rest.step_to(stp.after);
 }
 
