@@ -434,9 +434,9 @@ void make_parts(finished_view& v, bool at_start) {
 // walk makes or measures); a line given without one is read to its end.
 constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
-}  // namespace
-
-void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+// The view's order alone, without its parts: the first `count` items in
+// reading order, the trimmed end's kept items last.
+void view_order(const items& line_reversed, std::size_t count, finished_view& v) {
   std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
   if (count <= k_counted_room) {
@@ -471,6 +471,28 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
   // Reading order: the untouched items, then the kept end.
   order.resize(got - scanned);
   for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) order.push_back(&*it);
+}
+
+// Whether make_parts would cut every item of the order into a part of its
+// own: the line's first item stays (nothing leads it to drop or keep apart)
+// and no seam stands between two items, where word pieces could join. The
+// order's first and last items join nothing: a seam there has no piece on
+// one side.
+bool parts_are_items(const finished_view& v) {
+  const std::size_t size = v.order.size();
+  if (size == 0) return true;
+  const knuth* const* const o = v.order.data();
+  // The seams first: a line that has any nearly always has one among its
+  // first items, and then the look at its first item is left out.
+  for (std::size_t i = 1; i + 1 < size; ++i)
+    if (is_joinable_seam(*o[i])) return false;
+  return leading_kind(*o[0]) == leading::stop;
+}
+
+}  // namespace
+
+void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+  view_order(line_reversed, count, v);
   make_parts(v, true);
 }
 
@@ -504,8 +526,19 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   // goes into its cells from the view's end, copying each item once.
   thread_local finished_view scratch;
   finished_view v = std::move(scratch);
-  view_finished(line_reversed, count, v);
+  view_order(line_reversed, count, v);
   items out;
+  if (parts_are_items(v)) {
+    // A line without seams that starts with an item that stays (all lines
+    // of plain prose that is not hyphenated) is its order, item for item:
+    // copied from the back, without cutting it into parts first, which
+    // cost more than the test above.
+    const knuth* const* const o = v.order.data();
+    for (std::size_t i = v.order.size(); i-- > 0;) out = cons_copied(*o[i], std::move(out));
+    scratch = std::move(v);
+    return out;
+  }
+  make_parts(v, true);
   // Most lines finished hold a joined word, nearly always among their first
   // parts: the look stops at the first.
   const bool any_joined =
