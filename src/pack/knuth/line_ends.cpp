@@ -525,19 +525,21 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   // finish_line calls finishes a line), and a line without joined words
   // goes into its cells from the view's end, copying each item once.
   thread_local finished_view scratch;
-  finished_view v = std::move(scratch);
-  view_order(line_reversed, count, v);
+  view_order(line_reversed, count, scratch);
   items out;
-  if (parts_are_items(v)) {
+  if (parts_are_items(scratch)) {
     // A line without seams that starts with an item that stays (all lines
     // of plain prose that is not hyphenated) is its order, item for item:
     // copied from the back, without cutting it into parts first, which
-    // cost more than the test above.
-    const knuth* const* const o = v.order.data();
-    for (std::size_t i = v.order.size(); i-- > 0;) out = cons_copied(*o[i], std::move(out));
-    scratch = std::move(v);
+    // cost more than the test above. Read in place: copying items maps
+    // nothing, so no line is finished meanwhile.
+    const knuth* const* const o = scratch.order.data();
+    for (std::size_t i = scratch.order.size(); i-- > 0;) out = cons_copied(*o[i], std::move(out));
     return out;
   }
+  // Taken out of the scratch from here on: mapping a joined word may finish
+  // a line of its own.
+  finished_view v = std::move(scratch);
   make_parts(v, true);
   // Most lines finished hold a joined word, nearly always among their first
   // parts: the look stops at the first.
