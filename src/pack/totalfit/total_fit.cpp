@@ -2323,7 +2323,8 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   const bool made_early_hold = settled_ && early_lines_hold(s);
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
-    knuth_line l;
+    // Made in its place: a line made apart was moved in and destroyed.
+    knuth_line& l = lines.emplace_back();
     l.cost_to_end = to_end;
     l.need_zwj = p->start->prepend_zwj;
     l.start_index = p->start->index;
@@ -2335,7 +2336,6 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
       l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
-    lines.push_back(std::move(l));
     end = p->start;
   }
   std::reverse(lines.begin(), lines.end());
