@@ -434,9 +434,9 @@ void make_parts(finished_view& v, bool at_start) {
 // walk makes or measures); a line given without one is read to its end.
 constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
-}  // namespace
-
-void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+// The view's order alone, without its parts: the first `count` items in
+// reading order, the trimmed end's kept items last.
+void view_order(const items& line_reversed, std::size_t count, finished_view& v) {
   std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
   if (count <= k_counted_room) {
@@ -471,6 +471,28 @@ void view_finished(const items& line_reversed, std::size_t count, finished_view&
   // Reading order: the untouched items, then the kept end.
   order.resize(got - scanned);
   for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) order.push_back(&*it);
+}
+
+// Whether make_parts would cut every item of the order into a part of its
+// own: the line's first item stays (nothing leads it to drop or keep apart)
+// and no seam stands between two items, where word pieces could join. The
+// order's first and last items join nothing: a seam there has no piece on
+// one side. Out of line, as copied_in_order is, for the same reason.
+[[gnu::noinline]] bool parts_are_items(const finished_view& v) {
+  const std::size_t size = v.order.size();
+  if (size == 0) return true;
+  const knuth* const* const o = v.order.data();
+  // The seams first: a line that has any nearly always has one among its
+  // first items, and then the look at its first item is left out.
+  for (std::size_t i = 1; i + 1 < size; ++i)
+    if (is_joinable_seam(*o[i])) return false;
+  return leading_kind(*o[0]) == leading::stop;
+}
+
+}  // namespace
+
+void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
+  view_order(line_reversed, count, v);
   make_parts(v, true);
 }
 
@@ -494,48 +516,81 @@ namespace {
   return cons_taking(k, std::move(out));
 }
 
+// The cells of a line whose parts are its order's items (parts_are_items),
+// copied from the back. Out of line: a third loop of copies in finish_line
+// left the cells' making there out of line, for every item of every line.
+[[gnu::noinline]] items copied_in_order(const finished_view& v) {
+  items out;
+  const knuth* const* const o = v.order.data();
+  for (std::size_t i = v.order.size(); i-- > 0;) out = cons_copied(*o[i], std::move(out));
+  return out;
+}
+
+// The cells of a line cut into parts, from the back, its joined words
+// mapped. Out of line, apart from the plain lines' copies: with both in
+// finish_line, the cells' making was left out of line in one of them.
+[[gnu::noinline]] items finished_from_parts(std::int64_t n, const text_measurer& m, const finished_view& v,
+                                            bool any_joined) {
+  items out;
+  if (!any_joined) {
+    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_copied(*v.order[p->from], std::move(out));
+    return out;
+  }
+  // Joined words are mapped in reading order, as they always were; then
+  // the line goes into its cells from the end as above, its other items
+  // copied once, not copied into a vector and moved on from there.
+  // The joined boxes wait in the thread's scratch, which keeps its room
+  // from line to line (out of the view, whose layout total fit's walk
+  // inlines its measures around), as boxes: each becomes an item in its
+  // cell, where an item made before was moved in (its kind visited to
+  // move it, and again to destroy what was left). Taken out of the
+  // scratch while in use, like the view: a call within would find it
+  // empty, and a throw drops the half-built boxes with it.
+  thread_local std::vector<box_alt::non_word> made_scratch;
+  auto made = std::move(made_scratch);
+  made.clear();
+  for (const auto& p : v.parts)
+    if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
+  std::size_t next = made.size();
+  auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
+  for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
+    out = p->to - p->from == 1 ? cons_copied(*v.order[p->from], std::move(out))
+                                : cons_made(joined_item, std::move(out));
+  made.clear();
+  made_scratch = std::move(made);
+  return out;
+}
+
 }  // namespace
 
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // Every chosen line is finished once (a line that total fit made early
   // is finished again at the end when the page state's fonts or page
-  // number changed since): the view is this thread's scratch (nothing
-  // finish_line calls finishes a line), and a line without joined words
-  // goes into its cells from the view's end, copying each item once.
+  // number changed since): the view is this thread's scratch, and a line
+  // without joined words goes into its cells from the view's end, copying
+  // each item once.
   thread_local finished_view scratch;
+  // Whether the line finished before held a joined word: the lines of a
+  // paragraph are alike, and in hyphenated text nearly every one holds
+  // one, where the test below only costs.
+  thread_local bool joined_before = false;
+  view_order(line_reversed, count, scratch);
+  // A line without seams that starts with an item that stays (all lines of
+  // plain prose that is not hyphenated) is its order, item for item: copied
+  // without cutting it into parts first, which cost more than the test.
+  // Read in place: copying items maps nothing, so no line is finished
+  // meanwhile.
+  if (!joined_before && parts_are_items(scratch)) return copied_in_order(scratch);
+  // Taken out of the scratch from here on: mapping a joined word may finish
+  // a line of its own.
   finished_view v = std::move(scratch);
-  view_finished(line_reversed, count, v);
-  items out;
+  make_parts(v, true);
   // Most lines finished hold a joined word, nearly always among their first
   // parts: the look stops at the first.
   const bool any_joined =
       std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
-  if (!any_joined) {
-    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p) out = cons_copied(*v.order[p->from], std::move(out));
-  } else {
-    // Joined words are mapped in reading order, as they always were; then
-    // the line goes into its cells from the end as above, its other items
-    // copied once, not copied into a vector and moved on from there.
-    // The joined boxes wait in the thread's scratch, which keeps its room
-    // from line to line (out of the view, whose layout total fit's walk
-    // inlines its measures around), as boxes: each becomes an item in its
-    // cell, where an item made before was moved in (its kind visited to
-    // move it, and again to destroy what was left). Taken out of the
-    // scratch while in use, like the view: a call within would find it
-    // empty, and a throw drops the half-built boxes with it.
-    thread_local std::vector<box_alt::non_word> made_scratch;
-    auto made = std::move(made_scratch);
-    made.clear();
-    for (const auto& p : v.parts)
-      if (p.to - p.from != 1) made.push_back(joined_word(m, n, v, p));
-    std::size_t next = made.size();
-    auto joined_item = [&] { return knuth(std::in_place_type<knuth_alt::box>, std::move(made[--next])); };
-    for (auto p = v.parts.rbegin(); p != v.parts.rend(); ++p)
-      out = p->to - p->from == 1 ? cons_copied(*v.order[p->from], std::move(out))
-                                  : cons_made(joined_item, std::move(out));
-    made.clear();
-    made_scratch = std::move(made);
-  }
+  joined_before = any_joined;
+  items out = finished_from_parts(n, m, v, any_joined);
   scratch = std::move(v);
   return out;
 }

@@ -500,33 +500,33 @@ template <bool Justified = false>
   return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
 }
 
-// The path node of a draft's line, made whole where it is to stay (see
-// call_store::make_from) and inlined where a break's point keeps its
-// solutions: each field is written once. A node made by default and then
-// set field by field had every field written twice, and its lists counted
-// in over the empty ones; one built apart and moved in was zeroed first.
+// The path node of a draft's line, written over a node made by default
+// (in its store, where a break's point keeps it) and inlined there: the
+// plain fields are stored once (the defaults they replace die), and the
+// lists, which nearly every node leaves empty, are taken only where the
+// line has them. Made whole in an initialiser instead, the node was
+// cleared first, for the lists' copies in it, and then written again.
 // `end`, when given, is the point the line ends at, made already: a line
 // taken from the very list that point holds shares the point's handle.
-[[gnu::always_inline]] inline path_node node_of(const soln_draft& d, fbp_ref end) {
+[[gnu::always_inline]] inline void fill_node(path_node& n, const soln_draft& d, fbp_ref end) {
   const test_line& t = *d.line;
   const bool shares_end = end && t.made_from && t.made_from->same(end->prev);
-  path_node n{false,
-              1,
-              t.start,
-              t.line,
-              t.slack,
-              t.ratio,
-              t.art,
-              d.cost,
-              *d.prev,
-              !shares_end && t.made_from ? items(*t.made_from) : items{},
-              t.made_from_count,
-              shares_end ? end : nullptr};
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
-  [[maybe_unused]] auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from,
-                          made_from_count, made_from_end] = n;
-  return n;
+  auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from, made_from_count,
+         made_from_end] = n;
+  is_start = false;
+  first_line = 1;
+  start = t.start;
+  slack = t.slack;
+  ratio = t.ratio;
+  art = t.art;
+  cost = d.cost;
+  prev = *d.prev;
+  made_from_count = t.made_from_count;
+  made_from_end = shares_end ? end : nullptr;
+  if (!t.line.empty()) line = t.line;
+  if (!shares_end && t.made_from) made_from = *t.made_from;
 }
 
 soln soln_of(const soln_draft& d, const path_node& node) {
@@ -538,7 +538,8 @@ soln soln_of(const soln_draft& d, const path_node& node) {
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
   const soln_draft d = draft_extension(c, w, s, t);
-  node = node_of(d, nullptr);
+  node = path_node{};
+  fill_node(node, d, nullptr);
   return soln_of(d, node);
 }
 
@@ -1410,8 +1411,9 @@ class walker {
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
         layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
         lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
-        settles_(ops.finish_line.target<finish_line_with<layout_with>>() ||
-                 ops.finish_line.target<finish_line_with<measurer_with>>()) {
+        layout_finish_(ops.finish_line.target<finish_line_with<layout_with>>()),
+        lent_finish_(ops.finish_line.target<finish_line_with<measurer_with>>()),
+        settles_(layout_finish_ || lent_finish_) {
     for (std::int64_t n = 0; n < 3; ++n) {
       const auto& box = indent_of(n);
       indent_widths_[n] = box ? static_cast<double>(kn::item_width(*box)) : 0.0;
@@ -1668,6 +1670,9 @@ class walker {
   // The same for its measures of lines.
   const measure_finished_with<layout_with>* layout_measure_;
   const measure_finished_with<measurer_with>* lent_measure_;
+  // And for its line ends.
+  const finish_line_with<layout_with>* layout_finish_;
+  const finish_line_with<measurer_with>* lent_finish_;
   // Lines that every live solution shares are made as the walk goes, not
   // at its end: their items (and what the items hold) are then still in
   // the cache, which in a paragraph of thousands of words they are not by
@@ -1842,7 +1847,15 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true, joiner_after = false;
     if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
-      const auto [before, after_joiner] = joiners(n > 1 ? list.tail() : items{}, k, after);
+      // The line before its break item, borrowed from `list`, which the
+      // caller holds: a handle of the tail counted up and down for one
+      // question cost as much as the item layer's answer.
+      borrowed_items before_break;
+      if (n > 1) {
+        before_break = borrowed_items(list);
+        before_break.pop_front();
+      }
+      const auto [before, after_joiner] = joiners(before_break.list(), k, after);
       plain = !before;
       joiner_after = after_joiner;
     }
@@ -1976,7 +1989,8 @@ inline void walker::price(built_line& b, const break_costs* known) const {
 }
 
 items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const {
-  items finished = ops_.finish_line(next_line_i, pi, from, count);
+  auto call = [&](const auto& f) { return f(next_line_i, pi, from, count); };
+  items finished = layout_finish_ ? call(*layout_finish_) : lent_finish_ ? call(*lent_finish_) : call(ops_.finish_line);
   const auto& indent = indent_of(next_line_i);
   if (!indent) return finished;
   return cons_taking(*indent, std::move(finished));
@@ -2036,7 +2050,8 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
   const std::span<soln> kept = solns_.make(count);
   for (std::size_t i = 0; i < count; ++i) {
     const soln_draft& d = drafts[i];
-    const path_node& node = nodes_.make_from([&] { return node_of(d, &p); });
+    path_node& node = nodes_.make();
+    fill_node(node, d, &p);
     std::construct_at(&kept[i], soln_of(d, node));
   }
   p.solns = kept;
@@ -2308,7 +2323,8 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   const bool made_early_hold = settled_ && early_lines_hold(s);
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
-    knuth_line l;
+    // Made in its place: a line made apart was moved in and destroyed.
+    knuth_line& l = lines.emplace_back();
     l.cost_to_end = to_end;
     l.need_zwj = p->start->prepend_zwj;
     l.start_index = p->start->index;
@@ -2320,7 +2336,6 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
       l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
-    lines.push_back(std::move(l));
     end = p->start;
   }
   std::reverse(lines.begin(), lines.end());

@@ -514,7 +514,8 @@ TEST(TotalFit, PageEndExtras) {
 
 TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
   // extend_soln makes its node over the one handed in: whatever that held
-  // (here a start node's fields and another line's lists) must not show.
+  // (here a start node's fields and another line's lists) must not show,
+  // and every field the line gives the node is the line's.
   const tf::goal_params plain{};
   tf::fbp start;
   start.prev = cons(items::forced(), k::items{});
@@ -527,6 +528,7 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     t->last_knuth = &brk;
     t->slack = 3;
     t->ratio = adj_ratio::ratio{0.25};
+    t->art = 2.5;
     t->local_demerits = 7;
   }
   made_line.line = made;                 // made: no list to make it from
@@ -555,10 +557,14 @@ TEST(TotalFit, ExtendingOverAUsedNodeLeavesNothingOfIt) {
     EXPECT_TRUE(same_cells(used.made_from, t->made_from ? *t->made_from : k::items{})) << what;
     EXPECT_EQ(used.made_from_count, t->made_from_count) << what;
     EXPECT_EQ(used.made_from_end, nullptr) << what;
-    EXPECT_EQ(used.art, fresh.art) << what;
+    EXPECT_EQ(used.art, t->art) << what;
     EXPECT_EQ(used.prev, fresh.prev) << what;
     EXPECT_EQ(used.cost, fresh.cost) << what;
-    EXPECT_EQ(used.ratio, fresh.ratio) << what;
+    EXPECT_EQ(used.slack, t->slack) << what;
+    EXPECT_EQ(used.ratio, t->ratio) << what;
+    EXPECT_EQ(fresh.art, t->art) << what;
+    EXPECT_EQ(fresh.slack, t->slack) << what;
+    EXPECT_EQ(fresh.ratio, t->ratio) << what;
   }
 }
 
