@@ -40,69 +40,87 @@ struct free_block {
   free_block* next;
 };
 
-// Set once this thread's lists are gone (trivially destructible, so it
-// can still be read while the thread's other objects are destroyed).
-inline bool& pools_gone() {
-  thread_local bool gone = false;
-  return gone;
-}
+// A size's list on this thread. Plain data, constant-initialised, so that
+// reaching it costs no guard of a thread-local object: a walk takes a cell
+// at every item it evaluates, and the guard and the check that the lists
+// were not gone yet cost two tests a block. The list is emptied when the
+// thread ends by a keeper set up as the first block is given back: `count`
+// starts at the cap, which sends that block the slow way. Once the keeper
+// has run, the list is gone for good and every block goes to the heap.
+enum class pool_state : unsigned char { unkept, kept, gone };
+struct size_pool {
+  free_block* head = nullptr;  // never set unless kept
+  std::size_t count = k_pool_cap;
+  pool_state state = pool_state::unkept;
+};
 
 template <std::size_t Size>
-struct size_pool {
-  free_block* head = nullptr;
-  std::size_t count = 0;
-  ~size_pool() {
-    pools_gone() = true;
-    while (head) {
-      free_block* next = head->next;
-      ::operator delete(head);
-      head = next;
+inline thread_local constinit size_pool pool_of{};
+
+template <std::size_t Size>
+struct pool_keeper {
+  ~pool_keeper() {
+    size_pool& p = pool_of<Size>;
+    free_block* b = p.head;
+    p = {.head = nullptr, .count = k_pool_cap, .state = pool_state::gone};
+    while (b) {
+      free_block* next = b->next;
+      ::operator delete(b);
+      b = next;
     }
   }
 };
 
+// The slow way of giving a block back: the first block of the size on this
+// thread sets up the keeper and starts the list; a full list, or one gone,
+// hands the block to the heap.
 template <std::size_t Size>
-size_pool<Size>& pool_of() {
-  thread_local size_pool<Size> p;
-  return p;
+[[gnu::noinline]] void give_back_slow(size_pool& p, void* ptr) noexcept {
+  if (p.state == pool_state::unkept) {
+    static thread_local pool_keeper<Size> keeper;
+    (void)keeper;
+    p.state = pool_state::kept;
+    p.count = 0;
+  }
+  if (p.state == pool_state::kept && p.count < k_pool_cap) {
+    p.head = ::new (ptr) free_block{p.head};
+    ++p.count;
+    return;
+  }
+  ::operator delete(ptr);
 }
 
-// This thread's pool for blocks of T, or null when T's blocks go straight
-// to the heap: pooling off, a block too small to hold the free-list link,
-// or the thread's pools already gone.
-// Inline always: a walk takes a cell at every item it evaluates, and in a
-// large caller GCC may leave this out of line, a call per cell.
+// Whether T's blocks are pooled: pooling on, and a block large enough to
+// hold the free-list link.
 template <class T>
-[[gnu::always_inline]] inline size_pool<sizeof(T)>* pool_for() {
-  if constexpr (k_pooling && sizeof(T) >= sizeof(free_block))
-    if (!pools_gone()) return &pool_of<sizeof(T)>();
-  return nullptr;
-}
+inline constexpr bool pooled = k_pooling && sizeof(T) >= sizeof(free_block);
 
 }  // namespace pool_detail
 
 // Blocks of T given back one after another on one thread, as a chain of
-// list cells is freed: the thread's pool is looked up once for them all
-// rather than once a block (a thread-local read and its guard each time).
+// list cells is freed: the thread's list is looked up once for them all.
 // block_pool_allocator::deallocate gives its single blocks back through
-// this too.
-// Made and used on one thread, within one call: the pool it found must not
-// end meanwhile, and it ends only with the thread.
+// this too. Made and used on one thread, within one call.
 template <class T>
 class block_pool_returns {
  public:
-  block_pool_returns() : pool_(pool_detail::pool_for<T>()) {}
+  block_pool_returns() {
+    if constexpr (pool_detail::pooled<T>) pool_ = &pool_detail::pool_of<sizeof(T)>;
+  }
   void give_back(T* ptr) noexcept {
-    if (pool_ && pool_->count < pool_detail::k_pool_cap) {
-      pool_->head = ::new (static_cast<void*>(ptr)) pool_detail::free_block{pool_->head};
-      ++pool_->count;
-      return;
+    if constexpr (pool_detail::pooled<T>) {
+      if (pool_->count < pool_detail::k_pool_cap) [[likely]] {
+        pool_->head = ::new (static_cast<void*>(ptr)) pool_detail::free_block{pool_->head};
+        ++pool_->count;
+        return;
+      }
+      return pool_detail::give_back_slow<sizeof(T)>(*pool_, ptr);
     }
     ::operator delete(ptr);
   }
 
  private:
-  pool_detail::size_pool<sizeof(T)>* pool_;
+  pool_detail::size_pool* pool_ = nullptr;
 };
 
 template <class T>
@@ -116,11 +134,12 @@ struct block_pool_allocator {
   // out of line the call cost as much as taking the block.
   [[gnu::always_inline]] T* allocate(std::size_t n) {
     static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-    if (n == 1) {
-      if (auto* p = pool_detail::pool_for<T>()) {
-        if (pool_detail::free_block* b = p->head) {
-          p->head = b->next;
-          --p->count;
+    if constexpr (pool_detail::pooled<T>) {
+      pool_detail::size_pool& p = pool_detail::pool_of<sizeof(T)>;
+      if (n == 1) {
+        if (pool_detail::free_block* b = p.head) {
+          p.head = b->next;
+          --p.count;
           return reinterpret_cast<T*>(b);
         }
       }

@@ -221,8 +221,10 @@ class plist {
     if (c && c->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) free_from(c);
   }
   // Frees c, whose last count has gone, and drops its link in turn, in a
-  // loop, so a chain of any length frees in constant stack.
-  [[gnu::noinline]] static void free_from(const cell* c) noexcept {
+  // loop, so a chain of any length frees in constant stack. Flattened: the
+  // handles in a word's or space's element were let go through a call each,
+  // two calls for most cells.
+  [[gnu::noinline, gnu::flatten]] static void free_from(const cell* c) noexcept {
     block_pool_returns<cell> to_pool;
     typename cell_element<T>::releases released;
     do {

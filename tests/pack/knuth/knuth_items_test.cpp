@@ -697,6 +697,45 @@ TEST(KnuthItems, ListCellsOutliveTheThreadThatMadeThem) {
   kept = items();
 }
 
+TEST(KnuthItems, AThreadsPoolKeepsWhatIsGivenBackUpToItsCap) {
+  // Each case runs on a thread of its own, with a block size nothing else
+  // uses, so that the thread's list starts unused. A block the pool keeps
+  // is not the heap's to hand out: the heap's next block of the size is
+  // another, and the pool's next is the one kept. The first block given
+  // back on a thread starts its list even when the thread never took one.
+  if (!pool_detail::k_pooling) GTEST_SKIP() << "blocks go to the heap under the sanitizers";
+  struct probe {
+    unsigned char bytes[232];
+  };
+  using alloc = block_pool_allocator<probe>;
+  const auto on_thread = [](auto&& f) { std::thread(f).join(); };
+  // b given back on this thread is kept: the heap hands out another, and
+  // the pool b.
+  const auto kept = [](probe* b) {
+    alloc().deallocate(b, 1);
+    void* heap = ::operator new(sizeof(probe));
+    EXPECT_NE(heap, b);
+    probe* again = alloc().allocate(1);
+    EXPECT_EQ(again, b);
+    ::operator delete(heap);
+    alloc().deallocate(again, 1);
+  };
+  // Taken and given back on one thread.
+  on_thread([&] { kept(alloc().allocate(1)); });
+  // Made elsewhere, given back on a thread that has taken none.
+  probe* made = alloc().allocate(1);
+  on_thread([&] { kept(made); });
+  // One past the cap goes to the heap: the latest block kept comes first.
+  on_thread([] {
+    std::vector<probe*> blocks;
+    for (std::size_t i = 0; i <= pool_detail::k_pool_cap; ++i) blocks.push_back(alloc().allocate(1));
+    for (probe* b : blocks) alloc().deallocate(b, 1);
+    probe* again = alloc().allocate(1);
+    EXPECT_EQ(again, blocks[pool_detail::k_pool_cap - 1]);
+    alloc().deallocate(again, 1);
+  });
+}
+
 TEST(KnuthItems, UnderTheAddressSanitizerAFreedCellGoesBackToTheHeap) {
   // A cell kept on the pool's free list is memory the sanitizer still takes
   // for live, so a read of a freed cell would pass unseen. Both compilers'
