@@ -332,7 +332,13 @@ void read_step_shape(item_records& t, std::size_t taken);
                                                                 joined_width_memo& memo, measure_resume& r,
                                                                 finished_totals& out) {
   if (!r.valid || r.n != n) return settled_step::other;
-  item_records& table = memo.records[n == 1 ? 1 : 0];
+  // The table's address, made opaque to the compiler: otherwise GCC forms
+  // it again from the line mode at each of the dozen reads below (three or
+  // four instructions each, in every line total fit weighs: some 15 M
+  // instructions over a long book) rather than keep it in a register.
+  item_records* table_at = &memo.records[n == 1 ? 1 : 0];
+  asm("" : "+r"(table_at));
+  item_records& table = *table_at;
   const std::size_t settled = r.settled;
   if (settled == 0 || settled >= count || r.records_id != table.id || line_reversed.empty() || table.recs.empty())
     return settled_step::other;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -457,12 +458,23 @@ struct soln_draft {
   return false;
 }
 
+// What a run of `run` hyphenated lines in a row adds to its last line's
+// cost, for a run past two lines.
+[[gnu::always_inline]] inline double hyphen_run_extra(para_costs::call_words& w, const goal_params& g,
+                                                      std::int64_t run) {
+  const double more = para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, run) -
+                      para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, 2);
+  if (more < 0) abort::abort("L7793");
+  return more;
+}
+
 // Inlined into the walk's loop over a point's solutions: called out of
 // line, passing the draft back through memory cost as much as making it.
 // Justified: the goal is known to be justify (no careless-break check).
 // add_break_point_as's single-draft loop repeats what this makes of a
 // solution that counts no lines and has no hyphen run, on a line that is
-// not a hyphen's: a change here is a change there.
+// not a hyphen's, and its loop by runs what it makes of one that counts no
+// lines on a hyphen's line: a change here is a change there.
 template <bool Justified = false>
 [[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
                                                          const soln& s, const test_line& t) {
@@ -480,12 +492,7 @@ template <bool Justified = false>
       extra = 6 * cost + (soft ? w.page_end_hyphen_cost() : 0.0);
     if (extra < 0) abort::abort("L8335");
   }
-  if (run >= 3) {
-    const double more = para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, run) -
-                        para_cost_curves::hyphen_lines_cost(w, g.max_hyphen_lines, 2);
-    if (more < 0) abort::abort("L7793");
-    extra += more;
-  }
+  if (run >= 3) extra += hyphen_run_extra(w, g, run);
   // A loose ragged line followed by a line whose first words would have
   // fitted on it looks like a careless break.
   if (!Justified && is_ragged(g) && s.path && !s.path->is_start &&
@@ -656,6 +663,77 @@ class one_kept {
   bool have_number_ = false, last_nan_ = false;
 };
 
+// The drafts a hyphen's break keeps of drafts that count no lines to a
+// change point, offered in the order they are gathered, when every cost is
+// a number: the pruning passes then drop a draft for another, before or
+// after it, that is no dearer with no longer a hyphen run and differs from
+// it in one of the two, or for a later one the same in both. What stays is
+// the latest of the cheapest of each run that is cheaper than every draft
+// of a shorter run, in the order gathered; KeepingByRunKeepsWhatThePruningKeeps
+// holds the two to one result. A break of justified prose at a hyphen
+// gathers some seven drafts of two or three runs, and the passes over them
+// cost more than pricing the lines did; kept by run, a draft is built only
+// while it is the cheapest of its run so far. A draft whose cost is not a
+// number, or a run longer than the runs held, leaves the break to the
+// general drafting (declined()).
+template <class D>
+class kept_by_run {
+  static_assert(std::is_trivially_copyable_v<D> && std::is_trivially_destructible_v<D>);
+
+ public:
+  static constexpr std::int64_t k_runs = 8;
+  // As one_kept::offer, for a draft of `run` (one at least).
+  template <class F>
+  [[gnu::always_inline]] bool offer(std::int64_t run, double demerits, F&& make) {
+    const std::size_t seq = offered_++;
+    if (std::isnan(demerits) || run < 1 || run > k_runs) [[unlikely]] {
+      declined_ = true;
+      return false;
+    }
+    const auto i = static_cast<std::size_t>(run - 1);
+    const unsigned bit = 1u << i;
+    entry& e = place(i);
+    if ((held_ & bit) && e.demerits < demerits) return false;
+    held_ |= bit;
+    e.demerits = demerits;
+    e.seq = seq;
+    e.draft = std::forward<F>(make)();
+    return true;
+  }
+  bool declined() const { return declined_; }
+  // Writes the kept drafts to `out` (room for k_runs) in the order offered
+  // and returns their count.
+  std::size_t take(D* out) {
+    const entry* kept[k_runs];
+    std::size_t n = 0;
+    double cheapest = std::numeric_limits<double>::infinity();
+    // The runs held, shortest first.
+    for (unsigned left = held_; left; left &= left - 1) {
+      const entry& e = place(static_cast<std::size_t>(std::countr_zero(left)));
+      if (!(e.demerits < cheapest)) continue;
+      cheapest = e.demerits;
+      std::size_t at = n++;
+      for (; at > 0 && kept[at - 1]->seq > e.seq; --at) kept[at] = kept[at - 1];
+      kept[at] = &e;
+    }
+    for (std::size_t i = 0; i < n; ++i) out[i] = kept[i]->draft;
+    return n;
+  }
+
+ private:
+  struct entry {
+    double demerits;
+    std::size_t seq;
+    D draft;
+  };
+  // Bare room, as one_kept's: offer alone writes an entry, whole.
+  entry& place(std::size_t i) { return *std::launder(reinterpret_cast<entry*>(room_ + i * sizeof(entry))); }
+  alignas(entry) unsigned char room_[k_runs * sizeof(entry)];
+  unsigned held_ = 0;
+  std::size_t offered_ = 0;
+  bool declined_ = false;
+};
+
 // The solutions a break keeps of those gathered for it, in the order its
 // point holds them: what the two pruning passes keep and, of more than
 // k_max_solutions, the cheapest, ties in that order. make_fbp makes a
@@ -711,6 +789,18 @@ std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance) {
   const auto kept = keep_at_break(gathered.data(), gathered.size(), tolerance);
   std::vector<soln> out;
   for (std::size_t i = 0; i < kept.count; ++i) out.push_back(kept[i]);
+  return out;
+}
+
+std::optional<std::vector<soln>> keep_by_run(const std::vector<soln>& gathered) {
+  kept_by_run<soln> runs;
+  for (const soln& x : gathered) runs.offer(x.consec_hyphens, x.demerits, [&x] { return x; });
+  if (runs.declined()) return std::nullopt;
+  soln kept[kept_by_run<soln>::k_runs];
+  // Held by the point turned round, as the passes' are.
+  const kept_solutions<soln> k{kept, runs.take(kept), true};
+  std::vector<soln> out;
+  for (std::size_t i = 0; i < k.count; ++i) out.push_back(k[i]);
   return out;
 }
 
@@ -1576,21 +1666,33 @@ class walker {
   // The point of the drafts a break keeps, in the order it holds them.
   fbp_ref point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended, break_type t,
                    bool j2) const;
-  fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
-                          break_type t, bool j1, bool j2, std::optional<double> art,
-                          built_line* head_line = nullptr) const;
+  // Inline where the walk looks at a break (see add_break_point_as).
+  [[gnu::always_inline]] fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points,
+                                                 std::int64_t end, break_type t, bool j1, bool j2,
+                                                 std::optional<double> art, built_line* head_line = nullptr) const;
   // Whether a plain break of type t keeps a single draft (see
   // add_break_point_as).
   bool single_break(break_type t) const { return t != break_type::hyphen && start_counter_ == 0; }
+  // Whether a plain break of type t keeps its drafts by run (see
+  // add_break_point_as).
+  bool by_run_break(break_type t) const { return t == break_type::hyphen && start_counter_ == 0; }
   // Its loop, compiled twice: Plain for a break that add_break_point finds
   // plain (see there), whose tests of the goal, the art, the joiner before
   // the break and a forced break fold away; the general loop for any other.
   // A plain break's own lines take the block inside the loop instead of
   // measure_into and price; PlainBreaksWeighAsTheGeneralLoopDoes and
   // MeasuredLinesWeighWhatMadeLinesWeigh hold it to the general loop.
-  template <bool Plain>
-  fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end, break_type t,
-                             bool j1, bool j2, std::optional<double> art, built_line* head_line) const;
+  // ByRun: a plain hyphen's break in a walk that counts no lines, which
+  // keeps its drafts by run (kept_by_run) and drafts only those, as it may;
+  // compiled apart, so that the loop of every other plain break stays as
+  // it was. Out of line, each: add_break_point, which picks one, is then
+  // inline where the walk looks at a break (with a loop inlined into it, it
+  // was a call of its own, whose set-up cost every break some fifty
+  // instructions).
+  template <bool Plain, bool ByRun = false>
+  [[gnu::noinline]] fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points,
+                                               std::int64_t end, break_type t, bool j1, bool j2,
+                                               std::optional<double> art, built_line* head_line) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   // Inlined into the loop over a break's points, which calls it for each.
@@ -2058,23 +2160,25 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
   return &p;
 }
 
-fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
-                                break_type t, bool j1, bool j2, std::optional<double> art,
-                                built_line* head_line) const {
+inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
+                                       break_type t, bool j1, bool j2, std::optional<double> art,
+                                       built_line* head_line) const {
   // A plain break: justified lines that may end too loose (so the scan
   // stops at the first), a break that is neither forced nor short, no
   // joiner before it, the item layer measuring, and the head's line at
   // hand. Nearly every break of justified prose is one.
   const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
+  if (plain && by_run_break(t)) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
 }
 
-template <bool Plain>
+template <bool Plain, bool ByRun>
 fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
                                    break_type t, bool j1, bool j2, std::optional<double> art,
                                    built_line* head_line) const {
+  static_assert(Plain || !ByRun);
   draft_buffer& gathered = gathered_;
   gathered.clear();
   lines_.clear();
@@ -2090,10 +2194,19 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   // prose keeps one of two or three. The general loop drafts them all;
   // PlainBreaksWeighAsTheGeneralLoopDoes and
   // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = Plain && single_break(t);
+  const bool single = !ByRun && Plain && single_break(t);
+  // A plain hyphen's break in the same walk (by_run_break): its drafts
+  // count none either, but differ in their hyphen runs, and keep_at_break
+  // would keep the cheapest of each run that is cheaper than every shorter
+  // run's, which are found as the lines are priced (kept_by_run). Not for
+  // a cost that is not a number, whose keeping that does not follow: the
+  // break then starts again with the general drafting.
+  // PlainBreaksWeighAsTheGeneralLoopDoes and
+  // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
+  constexpr bool by_run = ByRun;
   // Read by the general drafting alone (extend_all), which a single-draft
-  // break never reaches.
-  const int side = single ? 0 : page_side(s);
+  // break or one kept by run never reaches.
+  const int side = single || by_run ? 0 : page_side(s);
   // Every plain break prices the head's line (it is neither too loose nor
   // overfull), so reading the break's terms first reads no word a line
   // would not have read.
@@ -2105,6 +2218,23 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     known.hyphen_cost_none = para_cost_curves::hyphen_lines_cost(words_, goal_.max_hyphen_lines, 0);
   }
   one_kept<soln_draft> best;
+  kept_by_run<soln_draft> runs;
+  // A break kept by run offers r's solutions extended by a line of cost
+  // `local`, whose test line `line_of` gives when a draft takes it: as
+  // draft_extension makes them of solutions that count no lines, on a
+  // hyphen's line. Whether a draft took it.
+  const auto offer_by_run = [&](const fbp& r, double local, const auto& line_of) __attribute__((always_inline)) {
+    bool took = false;
+    for (const soln& x : r.solns) {
+      const std::int64_t run = x.consec_hyphens + 1;
+      double extra = 0;
+      if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
+      const double cost = local + extra;
+      const double d = x.demerits + cost;
+      if (runs.offer(run, d, [&] { return soln_draft{run, 0, d, cost, line_of(), &x.path}; })) took = true;
+    }
+    return took;
+  };
   // Nothing in the loop moves the head line's start: read once, not
   // through head_line at every point.
   const fbp_ref head_start = Plain || head_line ? head_line->line.start : nullptr;
@@ -2149,13 +2279,28 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       const double start = plain_start_cost(lead, f);
       const line_context c{&goal_, r->next_line_i, &r->prev_knuth(), &a_.indent, width_};
       const double local = line_demerits_of<true>(c, words_, start, t, list.head(), ratio, &known);
-      const auto fill = [&](built_line& slot) {
+      const auto fill = [&](built_line& slot) __attribute__((always_inline)) {
         reset_slot<true>(slot, r, art, t, list.head());
         put_measures(slot.line, width_, list, n, f, ratio);
         slot.start_cost = start;
         slot.line.local_demerits = local;
         slot.priced = true;
       };
+      if (by_run) {
+        // Written to a slot only once a draft takes it, as at a
+        // single-draft break.
+        built_line* slot = nullptr;
+        offer_by_run(*r, local, [&] {
+          if (!slot) {
+            slot = &lines_.next();
+            fill(*slot);
+          }
+          return &slot->line;
+        });
+        if (slot) lines_.take();
+        if (runs.declined()) break;
+        continue;
+      }
       if (!single) {
         // Every draft reads its line until make_fbp.
         line = &lines_.next();
@@ -2210,6 +2355,13 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       if (own && took) lines_.take();
       continue;
     }
+    if (by_run) {
+      const bool took = offer_by_run(*r, line->line.local_demerits, [&] { return &line->line; });
+      // As at a single-draft break, a line no draft took is made over.
+      if (own && took) lines_.take();
+      if (runs.declined()) break;
+      continue;
+    }
     // The drafts read their line until make_fbp: one built here is kept.
     if (own) lines_.take();
     extend_all<Plain>(s, side, *r, line->line, gathered);
@@ -2219,6 +2371,19 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
     // (without one, make_fbp's point holds none, as the walk then finds).
     if (soln_draft* kept = best.kept()) {
       const fbp_ref p = point_of(end, kept_solutions<soln_draft>{kept, 1, false}, s.normal, t, j2);
+      lines_.clear();
+      return p;
+    }
+  }
+  if (by_run) {
+    // Weighed again, each line from where its measure's front has moved,
+    // which gives the same sums to the bit.
+    if (runs.declined()) return add_break_point_as<Plain, false>(s, points, end, t, j1, j2, art, head_line);
+    // What make_fbp keeps of them, in the order the pruning passes leave
+    // theirs (which the point holds turned round).
+    soln_draft* kept = gathered.room(kept_by_run<soln_draft>::k_runs);
+    if (const std::size_t n = runs.take(kept)) {
+      const fbp_ref p = point_of(end, kept_solutions<soln_draft>{kept, n, true}, s.normal, t, j2);
       lines_.clear();
       return p;
     }

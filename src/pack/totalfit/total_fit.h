@@ -339,6 +339,12 @@ std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);
 // made without turning anything round; of more than 16 kept, the 16
 // cheapest, ties in that order: the solutions the walk keeps at a break.
 std::vector<soln> prune_gathered(std::vector<soln> gathered, double tolerance);
+// What a plain break at a hyphen keeps of solutions that count no lines,
+// offered in the order gathered with their hyphen runs (one at least) as
+// it prices its lines, in the order its point holds them: none when it
+// leaves them to the pruning instead (a cost that is not a number, or a
+// run longer than it keeps apart).
+std::optional<std::vector<soln>> keep_by_run(const std::vector<soln>& gathered);
 
 // The trace line of a finished call (without the line feed's write).
 std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& lines, double demerits);

@@ -654,6 +654,43 @@ TEST(TotalFit, OneScanKeepsWhatThePassesKeepInEveryOrder) {
   }
 }
 
+// A plain break at a hyphen keeps its solutions by hyphen run as it
+// prices its lines: it must keep what the walk's pruning keeps, in the same
+// order, of solutions of a few runs (up to the most it keeps apart) with
+// costs that tie within a run and across runs; a cost that is not a number,
+// or a longer run, leaves them to the pruning.
+TEST(TotalFit, KeepingByRunKeepsWhatThePruningKeeps) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> count(1, 20), few_runs(1, 3), many_runs(1, 8), cost(0, 5);
+  std::vector<tf::path_node> tags(20);
+  int declined = 0, several = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    const int n = count(rng);
+    const bool nan = trial % 50 == 7, long_run = trial % 50 == 19;
+    std::vector<tf::soln> v;
+    for (int i = 0; i < n; ++i) {
+      int h = trial % 4 == 0 ? many_runs(rng) : few_runs(rng);
+      double d = 40.0 * cost(rng);
+      if (nan && i == n / 2) d = std::numeric_limits<double>::quiet_NaN();
+      if (long_run && i == n - 1) h = 9;
+      v.push_back(tf::soln{h, 0, d, &tags[static_cast<std::size_t>(i)]});
+    }
+    const auto by_run = tf::keep_by_run(v);
+    if (!by_run) {
+      ++declined;
+      EXPECT_TRUE(nan || long_run) << "trial " << trial;
+      continue;
+    }
+    EXPECT_FALSE(nan || long_run) << "trial " << trial;
+    const auto pruned = tf::prune_gathered(v, 100);
+    ASSERT_EQ(by_run->size(), pruned.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < pruned.size(); ++i) EXPECT_EQ((*by_run)[i].path, pruned[i].path) << "trial " << trial;
+    several += pruned.size() > 1;
+  }
+  EXPECT_GT(declined, 100);
+  EXPECT_GT(several, 500);
+}
+
 // Two breakings of a paragraph's head tie exactly: a penalty of minus a
 // line's cost pays for the extra line of one. Asked for another line count
 // than the cheapest's, the walk takes the other of the two, so which of
