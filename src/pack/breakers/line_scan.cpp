@@ -86,7 +86,7 @@ void add(line_measure& a, const line_measure& b, double sign = 1) {
   a.shrink += sign * b.shrink;
 }
 
-bool at_line_start(const scan_state& s, std::size_t index) { return !s.lead_end || index < *s.lead_end; }
+bool at_line_start(const scan_state& s, std::size_t index) { return detail::at_line_start(s, index); }
 
 void add_text_size(text_sizes& t, const pack::knuth::knuth& k) {
   const text_common* tc = text_box_fields(k);
@@ -106,20 +106,6 @@ text_sizes text_sizes_of(const items& line) {
 
 namespace {
 
-// A space, the item met next most: its width and its stretch and shrink
-// are its own, it is no seam, and the line's start drops it.
-[[gnu::always_inline]] inline void add_space_to_sums(scan_state& r, const glue_alt::glue& g) {
-  const real w = g.glue_width;
-  r.xpos += w;
-  r.width += w;
-  r.stretch += g.stretchability;
-  r.shrink += g.shrinkability;
-  const bool dropped = at_line_start(r, r.count);
-  add(r.finished_sum, dropped ? line_measure{} : line_measure{w, g.stretchability, g.shrinkability});
-  if (!dropped) ++r.kept;
-  ++r.count;
-}
-
 void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
 
 // The running sums after c, packed last; the page state is the caller's.
@@ -133,7 +119,7 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
     else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
     if (t) return detail::add_word_to_sums(r, *t);
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&c)) {
-    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return add_space_to_sums(r, *sp);
+    if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) return detail::add_space_to_sums(r, *sp);
   }
   add_other_to_sums(r, c);
 }
@@ -504,15 +490,20 @@ bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_bui
   auto bt = break_type_after(st.packed.empty() ? nullptr : &st.packed.head(), cell.back());
   pack_taken(st, std::move(cell), moved);
   if (!bt) return false;
+  break_at_packed(sv, n, st, *bt, after, out, defer_state);
+  return true;
+}
+
+void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, break_type bt, const items& after,
+                     break_point& out, bool defer_state) {
   const pack::knuth::knuth& c = st.packed.head();
   // The line before the break item is read only for joiners, which go only
   // at a seam (make_break_into asks for them only then): a line without one
   // takes no handle on it.
   const items before_c = st.seams > 0 ? st.packed.tail() : items();
-  if (*bt == break_type::other_break_type_zero_width && drops_real_glue(after))
+  if (bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
-  make_break_parts(sv, n, st, before_c, c, after, *bt, out, defer_state);
-  return true;
+  make_break_parts(sv, n, st, before_c, c, after, bt, out, defer_state);
 }
 
 void scan_rest::take_rewritten(items l) {

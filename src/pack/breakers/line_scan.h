@@ -117,7 +117,8 @@ struct scan_state : scan_sums {
 namespace detail {
 // A word or non_word box, the item met most: its width is its text's, it
 // has no stretch or shrink, is no seam, and stops the line's start. The
-// sums of the other items are in line_scan.cpp (add_to_sums): a change to
+// sums of the other items but spaces (below) are in line_scan.cpp
+// (add_other_to_sums, and contribution for spaces): a change to
 // what an item adds goes in both.
 [[gnu::always_inline]] inline void add_word_to_sums(scan_sums& r, const knuth::text_common& t) {
   const real w = t.width;
@@ -134,6 +135,23 @@ namespace detail {
   const real e = w > 0 ? w : real(1);
   r.text_weight += e;
   r.text_size_sum += e * (t.style().ptr() ? util::font_size(*t.style()) : 0.0);
+}
+inline bool at_line_start(const scan_sums& s, std::size_t index) { return !s.lead_end || index < *s.lead_end; }
+// A space, the item met next most: its width and its stretch and shrink
+// are its own, it is no seam, and the line's start drops it. Its finished
+// sums take +0 where it is dropped, as the general branch adds.
+[[gnu::always_inline]] inline void add_space_to_sums(scan_sums& r, const knuth::glue_alt::glue& g) {
+  const real w = g.glue_width;
+  r.xpos += w;
+  r.width += w;
+  r.stretch += g.stretchability;
+  r.shrink += g.shrinkability;
+  const bool dropped = at_line_start(r, r.count);
+  r.finished_sum.width += dropped ? real(0) : w;
+  r.finished_sum.stretch += dropped ? real(0) : g.stretchability;
+  r.finished_sum.shrink += dropped ? real(0) : g.shrinkability;
+  if (!dropped) ++r.kept;
+  ++r.count;
 }
 }  // namespace detail
 
@@ -231,9 +249,15 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 // fit, the best and the last).
 bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
                    const page_info* moved, const items& after, break_point& out, bool defer_state);
+// Makes the break point at the item packed last on st, a legal break of
+// type bt there, in `out` (as pack_or_break does after packing).
+void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, knuth::break_type bt,
+                     const items& after, break_point& out, bool defer_state);
 // A word, half of what a line holds, is no break and moves no page state:
-// it is packed here, in the scan's own loop, and every other item out of
-// line (pack_or_break), which cost each word a call and its frame.
+// it is packed here, in the scan's own loop, and so is a space, the item
+// met next most (only its point, where it breaks, is made out of line);
+// every other item is packed out of line (pack_or_break), which cost each
+// word and space a call and its frame.
 [[gnu::always_inline]] inline bool pack_and_break(const services& sv, std::int64_t n, scan_state& st,
                                                   knuth::plist_builder<knuth::knuth>&& cell, const page_info* moved,
                                                   const items& after, break_point& out, bool defer_state = false) {
@@ -248,6 +272,20 @@ bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, knuth::pl
       st.packed = cell.take_onto(std::move(st.packed));
       detail::add_word_to_sums(st, *t);
       return false;
+    }
+    if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&cell.back())) {
+      if (const auto* sp = std::get_if<knuth::glue_alt::glue>(&g->g)) {
+        // A space breaks only after a box and its like, asked of the line
+        // before it is packed; only then is the point made, out of line.
+        const bool breaks = !st.packed.empty() && knuth::glue_may_break_after(st.packed.head());
+        const knuth::break_type bt = sp->glue_width > 0 ? knuth::break_type::other_break_type_nonzero_width
+                                                         : knuth::break_type::other_break_type_zero_width;
+        st.packed = cell.take_onto(std::move(st.packed));
+        detail::add_space_to_sums(st, *sp);
+        if (!breaks) return false;
+        break_at_packed(sv, n, st, bt, after, out, defer_state);
+        return true;
+      }
     }
   }
   return pack_or_break(sv, n, st, std::move(cell), moved, after, out, defer_state);

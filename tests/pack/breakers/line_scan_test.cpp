@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -109,6 +112,59 @@ TEST(LineScan, TakenLinesAreTheFinishedLines) {
       }
     }
   }
+}
+
+// The scan's loop packs words and spaces itself and hands the other items
+// to pack_or_break: both ways must leave the same sums, to the bit (a sum
+// of -0 stays apart from +0), and make the same point at the same items.
+// Spaces come after every kind of item, at the line's start and of no
+// width, with items after that drop a real space or none.
+TEST(LineScan, TheLoopsOwnPackingAgreesWithTheGeneralOne) {
+  bench b;
+  std::mt19937 rng(11);
+  const std::vector<knuth> pool = {word("ab"), word("c", 0), glue(), glue(0, 1, 0), glue(-0.0, 0, 0), zwsp(),
+                                   hard(), forced(), open(2), close(3), soft(), kn::make_box(kn::box_alt::indent{})};
+  const std::vector<kn::items> afters = {{}, list({glue(), word("d")}), list({word("d")}),
+                                         list({zwsp(), glue(0, 1, 0)})};
+  const auto bits = [](double d) { return std::bit_cast<std::uint64_t>(d); };
+  const auto same_sums = [&](const scan_sums& x, const scan_sums& y) {
+    return bits(x.xpos) == bits(y.xpos) && bits(x.width) == bits(y.width) && bits(x.stretch) == bits(y.stretch) &&
+           bits(x.shrink) == bits(y.shrink) && x.count == y.count && bits(x.finished_sum.width) ==
+           bits(y.finished_sum.width) && bits(x.finished_sum.stretch) == bits(y.finished_sum.stretch) &&
+           bits(x.finished_sum.shrink) == bits(y.finished_sum.shrink) && x.lead_end == y.lead_end &&
+           x.seams == y.seams && bits(x.text_weight) == bits(y.text_weight) &&
+           bits(x.text_size_sum) == bits(y.text_size_sum) && x.kept == y.kept;
+  };
+  int spaces_breaking = 0;
+  for (int round = 0; round < 400; ++round) {
+    scan_state fast = start_state(page_info{}), general = start_state(page_info{});
+    const int len = 1 + static_cast<int>(rng() % 10);
+    for (int i = 0; i < len; ++i) {
+      const knuth c = pool[rng() % pool.size()];
+      const kn::items& after = afters[rng() % afters.size()];
+      kn::plist_builder<knuth> fc, gc;
+      fc.push_back(c);
+      gc.push_back(c);
+      break_point fp, gp;
+      const bool fb = pack_and_break(b.sv, 2, fast, std::move(fc), nullptr, after, fp);
+      const bool gb = pack_or_break(b.sv, 2, general, std::move(gc), nullptr, after, gp, false);
+      const std::string what = "round " + std::to_string(round) + ", item " + std::to_string(i);
+      ASSERT_EQ(fb, gb) << what;
+      ASSERT_TRUE(same_sums(fast, general)) << what;
+      ASSERT_EQ(kn::to_vector(fast.packed), kn::to_vector(general.packed)) << what;
+      if (!fb) continue;
+      if (std::holds_alternative<kn::knuth_alt::glue>(c)) ++spaces_breaking;
+      EXPECT_EQ(fp.type, gp.type) << what;
+      EXPECT_EQ(fp.measure, gp.measure) << what;
+      EXPECT_EQ(bits(fp.measure.width), bits(gp.measure.width)) << what;
+      EXPECT_EQ(fp.empty, gp.empty) << what;
+      EXPECT_EQ(fp.sizes.weight, gp.sizes.weight) << what;
+      EXPECT_EQ(fp.sizes.size_sum, gp.sizes.size_sum) << what;
+      EXPECT_EQ(kn::to_vector(line_of(fp)), kn::to_vector(line_of(gp))) << what;
+      EXPECT_EQ(kn::to_vector(fp.remain), kn::to_vector(gp.remain)) << what;
+    }
+  }
+  EXPECT_GT(spaces_breaking, 100);
 }
 
 }  // namespace
