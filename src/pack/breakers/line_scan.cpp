@@ -86,7 +86,7 @@ void add(line_measure& a, const line_measure& b, double sign = 1) {
   a.shrink += sign * b.shrink;
 }
 
-bool at_line_start(const scan_state& s, std::size_t index) { return detail::at_line_start(s, index); }
+using detail::at_line_start;
 
 void add_text_size(text_sizes& t, const pack::knuth::knuth& k) {
   const text_common* tc = text_box_fields(k);

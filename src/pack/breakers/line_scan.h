@@ -275,15 +275,13 @@ void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, k
     }
     if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&cell.back())) {
       if (const auto* sp = std::get_if<knuth::glue_alt::glue>(&g->g)) {
-        // A space breaks only after a box and its like, asked of the line
-        // before it is packed; only then is the point made, out of line.
-        const bool breaks = !st.packed.empty() && knuth::glue_may_break_after(st.packed.head());
-        const knuth::break_type bt = sp->glue_width > 0 ? knuth::break_type::other_break_type_nonzero_width
-                                                         : knuth::break_type::other_break_type_zero_width;
+        // Whether the space breaks is asked of the line before it is
+        // packed, as for any item; only then is the point made, out of line.
+        const auto bt = knuth::break_type_after(st.packed.empty() ? nullptr : &st.packed.head(), cell.back());
         st.packed = cell.take_onto(std::move(st.packed));
         detail::add_space_to_sums(st, *sp);
-        if (!breaks) return false;
-        break_at_packed(sv, n, st, bt, after, out, defer_state);
+        if (!bt) return false;
+        break_at_packed(sv, n, st, *bt, after, out, defer_state);
         return true;
       }
     }

@@ -137,7 +137,8 @@ void grapheme_joiner::add(const grapheme_view& piece) {
       return;
     }
     if (piece.continues(view_)) {
-      view_ = grapheme_view(piece.data_, view_.begin_, piece.end_);
+      // The same array: only the end moves, and no handle is taken anew.
+      view_.end_ = piece.end_;
       return;
     }
     own_.assign(view_.begin(), view_.end());

@@ -317,11 +317,6 @@ bool has_at_least(const items& l, std::int64_t n) {
   return i >= n;
 }
 
-items drop_items(items l, std::int64_t n) {
-  for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
-  return l;
-}
-
 product_para_services::product_para_services(const page_info& pi) : base_(pi) {
   s_.scan = base_.get();
   const knuth::text_measurer* m = s_.scan.measurer;

@@ -154,9 +154,8 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
 // does not.
 bool measure_as_broken(const items& line, knuth::line_measure& m);
 
-// Whether a list holds at least n items, and the list without its first n.
+// Whether a list holds at least n items.
 bool has_at_least(const items& l, std::int64_t n);
-items drop_items(items l, std::int64_t n);
 
 items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line);
 

@@ -91,6 +91,9 @@ struct item_cursor final : canon::table_base {
 // The list from item n of l on, or null when l has fewer than n items:
 // the cursor's own, which a later lookup may change.
 const items* rest_from(const items& l, std::int64_t n) {
+  // Before the first item is the whole list: a mark below 0 would send a
+  // later lookup that far past the item it asks for.
+  n = std::max<std::int64_t>(n, 0);
   item_cursor& c = canon::side_table<item_cursor>();
   if (!c.list.same(l)) {
     c.list = l;
@@ -99,6 +102,9 @@ const items* rest_from(const items& l, std::int64_t n) {
   const item_cursor::mark* from = nullptr;
   for (const auto& m : c.marks)
     if (m.index <= n && (!from || m.index > from->index)) from = &m;
+  // Asked again for a place held (a page's in-flow test comes from each
+  // level of its blocks), a second mark would push out one still needed.
+  if (from && from->index == n) return &from->at;
   auto it = from ? from->at.begin() : l.begin();
   std::int64_t i = from ? from->index : 0;
   for (; i < n && it != l.end(); ++it) ++i;

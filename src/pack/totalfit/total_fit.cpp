@@ -557,7 +557,8 @@ namespace {
 // unless it counts lines to the change point otherwise and q is within
 // the tolerance of it. Solutions and their drafts prune alike.
 // keep_at_break's one-scan case assumes this rule for drafts that count no
-// lines and share one hyphen run: a change here is a change there too.
+// lines and share one hyphen run, and kept_by_run for drafts that count no
+// lines over several runs: a change here is a change there too.
 template <class S>
 [[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
   for (std::size_t j = 0; j < n; ++j) {
@@ -758,7 +759,8 @@ kept_solutions<S> keep_at_break(S* a, std::size_t n, double tolerance) {
   // any other kind sends the break through the passes, which this scan has
   // not disturbed. PruningAtABreakIsTwoPlainPasses holds the two to one
   // result. add_break_point_as's single-draft loop repeats this choice
-  // through one_kept: a change here is a change there.
+  // through one_kept, and its loop by runs the passes' choice through
+  // kept_by_run: a change here is a change there.
   if (n > 0) {
     const std::int64_t run = a[n - 1].consec_hyphens;
     one_kept<std::size_t> one;
@@ -887,15 +889,6 @@ class call_store {
     // start from their own initialisers, and zeroing a whole break point
     // first was a third of what making one cost.
     T* p = ::new (next_slot()) T;
-    ++chunks_.back().used;
-    return *p;
-  }
-  // The record `f` returns, made straight in its slot. Inline: the path
-  // nodes a break keeps are made so, a few at every break the walk accepts,
-  // and a call each cost more than the node's fields.
-  template <class F>
-  [[gnu::always_inline]] T& make_from(F&& f) {
-    T* p = ::new (next_slot()) T(std::forward<F>(f)());
     ++chunks_.back().used;
     return *p;
   }
@@ -1676,7 +1669,7 @@ class walker {
   // Whether a plain break of type t keeps its drafts by run (see
   // add_break_point_as).
   bool by_run_break(break_type t) const { return t == break_type::hyphen && start_counter_ == 0; }
-  // Its loop, compiled twice: Plain for a break that add_break_point finds
+  // Its loop, compiled three times: Plain for a break that add_break_point finds
   // plain (see there), whose tests of the goal, the art, the joiner before
   // the break and a forced break fold away; the general loop for any other.
   // A plain break's own lines take the block inside the loop instead of

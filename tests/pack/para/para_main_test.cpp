@@ -33,6 +33,12 @@ namespace zelvar::pack::para_main {
 namespace {
 
 using namespace test::para;
+
+// The list without its first n items.
+items drop_items(items l, std::int64_t n) {
+  for (std::int64_t i = 0; i < n && !l.empty(); ++i) l = l.tail();
+  return l;
+}
 namespace lc = block::less_cookie_alt;
 namespace rs = block::bcontent_res_alt;
 namespace pc = prepack::para_content_alt;
