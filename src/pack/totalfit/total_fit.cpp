@@ -54,6 +54,11 @@ constexpr std::int64_t k_settle_stride = 256;
 // load the processor cannot forward from two stores, which stalled the walk
 // at every head line it built.
 constexpr std::optional<double> k_art{2.0};
+// No such ratio (a break whose line is too loose, or forced), handed on by
+// reference as k_art is: a break the walk accepts takes one of the two.
+// Made at each break, the optional was stored in two halves and loaded
+// whole as the break loop's argument, which stalled every break accepted.
+constexpr std::optional<double> k_no_art{};
 // An index `by` items past `at`; a stride too large for the index type
 // (a test's "never") stays at the largest one.
 std::int64_t past(std::int64_t at, std::int64_t by) {
@@ -1662,7 +1667,7 @@ class walker {
   // Inline where the walk looks at a break (see add_break_point_as).
   [[gnu::always_inline]] fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points,
                                                  std::int64_t end, break_type t, bool j1, bool j2,
-                                                 std::optional<double> art, built_line* head_line = nullptr) const;
+                                                 const std::optional<double>& art, built_line* head_line = nullptr) const;
   // Whether a plain break of type t keeps a single draft (see
   // add_break_point_as).
   bool single_break(break_type t) const { return t != break_type::hyphen && start_counter_ == 0; }
@@ -1685,7 +1690,7 @@ class walker {
   template <bool Plain, bool ByRun = false>
   [[gnu::noinline]] fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points,
                                                std::int64_t end, break_type t, bool j1, bool j2,
-                                               std::optional<double> art, built_line* head_line) const;
+                                               const std::optional<double>& art, built_line* head_line) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   // Inlined into the loop over a break's points, which calls it for each.
@@ -2154,7 +2159,7 @@ fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& d
 }
 
 inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
-                                       break_type t, bool j1, bool j2, std::optional<double> art,
+                                       break_type t, bool j1, bool j2, const std::optional<double>& art,
                                        built_line* head_line) const {
   // A plain break: justified lines that may end too loose (so the scan
   // stops at the first), a break that is neither forced nor short, no
@@ -2169,7 +2174,7 @@ inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_
 
 template <bool Plain, bool ByRun>
 fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref> points, std::int64_t end,
-                                   break_type t, bool j1, bool j2, std::optional<double> art,
+                                   break_type t, bool j1, bool j2, const std::optional<double>& art,
                                    built_line* head_line) const {
   static_assert(Plain || !ByRun);
   draft_buffer& gathered = gathered_;
@@ -2723,7 +2728,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 10. A feasible (or forced) break.
     if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
-      const std::optional<double> art = loose ? std::nullopt : k_art;
+      const std::optional<double>& art = loose ? k_no_art : k_art;
       auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
       if (j->solns.empty()) abort::abort("L2428");
@@ -2779,7 +2784,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const knuth& k = s.normal.head();
       const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
       auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
-                               j2, std::nullopt);
+                               j2, k_no_art);
       if (j->solns.empty()) abort::abort("L4724");
       s.active = {j};
       ++checkpoint_gen;
