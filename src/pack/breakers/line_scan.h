@@ -399,10 +399,50 @@ struct scan_step {
   // A constructor, so the evaluation is made in place; aggregate
   // initialisation would clear the whole step first.
   scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const items& at,
-            const borrowed_items& after_item);
+            const borrowed_items& after_item)
+      : ev(sv.eval(in, pi, at)), after(after_item) {}
 };
-scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const page_info& start_pi,
-                    scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+namespace detail {
+// A paragraph's item cells lie apart and have left the cache by the time
+// a line reaches them, and a word's text lies apart from its cell: each
+// step waited on them in turn. What the steps ahead read is fetched while
+// this item is evaluated and packed, each part a step after what names it
+// came: the cell three items on (its link, just before the item, the
+// item, and the item's end, where the variant keeps its kind) and the
+// text of the word two items on, whose cell came a step ago, which
+// evaluation reads and counts up for the evaluated word.
+[[gnu::always_inline]] inline void fetch_ahead(const borrowed_items& after) {
+  if (after.empty()) return;
+  borrowed_items ahead = after;
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  if (const knuth::shared_text* t = knuth::word_text(ahead.head())) __builtin_prefetch(&t->str());
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  const char* cell = reinterpret_cast<const char*>(&ahead.head());
+  __builtin_prefetch(cell - 1);
+  __builtin_prefetch(cell + 64);
+  __builtin_prefetch(cell + sizeof(knuth::knuth) - 1);
+}
+// What next_step does for an item that evaluation rewrote the items after,
+// or an inline block, which may be out of flow: both seldom met.
+void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& st, const page_info& start_pi,
+                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+}  // namespace detail
+// Set into the breakers' loops, as every item a line reads takes this
+// step: only the rare items above go out of line.
+[[gnu::always_inline]] inline scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st,
+                                                  const page_info& start_pi, scan_rest& rest, int& changed_restarts,
+                                                  real line_width, outflow_stop& stop) {
+  const knuth::knuth& s = rest.head();
+  const borrowed_items after = rest.after();
+  detail::fetch_ahead(after);
+  scan_step r(sv, in, st.pi, rest.list(), after);
+  const knuth::knuth_box* b = knuth::as_box(r.ev.ev.item());
+  if (r.ev.rewritten || (b && std::holds_alternative<knuth::box_alt::inline_block>(*b))) [[unlikely]]
+    detail::step_met_rarely(r, s, st, start_pi, rest, changed_restarts, line_width, stop);
+  return r;
+}
 // The rest moves past the item of `stp` (taking the items evaluation
 // rewrote, when it did).
 [[gnu::always_inline]] inline void move_past(scan_rest& rest, scan_step& stp) {
