@@ -127,8 +127,9 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
 [[gnu::noinline]] void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   // The general branch, for every item but the two above. Its sums are
   // repeated for words in add_word_to_sums and for spaces in
-  // add_space_to_sums and the glue branch of contribution: a change to what
-  // an item adds here goes there too.
+  // add_space_to_sums, the glue branch of contribution and
+  // plain_finished_measure: a change to what an item adds here goes there
+  // too.
   // Boxes have no stretch or shrink and are no seam, so only the other
   // items are asked for those; and only boxes carry text, so only they are
   // asked for its size.
@@ -244,15 +245,10 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
   return line_measures(finish_line(n, *sv.measurer, line_of(bp)));
 }
 
-namespace {
-
 // The finished line's measures from the running sums: take back what the
 // trimmed end contributed and add what the trim keeps, continuing the
 // line-start rule when the whole line so far is at its start.
-line_measure finished_measure_trimmed(const scan_state& s, const items& line_reversed, std::size_t& kept);
-
-[[gnu::always_inline]] inline line_measure finished_measure_fast(const scan_state& s, const items& line_reversed,
-                                                                 std::size_t& kept) {
+line_measure detail::finished_measure(const scan_state& s, const items& line_reversed, std::size_t& kept) {
   line_measure m = s.finished_sum;
   kept = s.kept;
   // Most breaks are a glue after a word: the trim passes the glue alone,
@@ -272,14 +268,6 @@ line_measure finished_measure_trimmed(const scan_state& s, const items& line_rev
       return m;
     }
   }
-  return finished_measure_trimmed(s, line_reversed, kept);
-}
-
-// The same for any other end: out of line, as few breaks take it.
-[[gnu::noinline]] line_measure finished_measure_trimmed(const scan_state& s, const items& line_reversed,
-                                                        std::size_t& kept) {
-  line_measure m = s.finished_sum;
-  kept = s.kept;
   // A paragraph's last line ends in its forced break after a word, which
   // the trim keeps whole and passes, stopping at the word: read where it
   // lies instead of copied into a list of its own.
@@ -332,45 +320,12 @@ line_measure finished_measure_trimmed(const scan_state& s, const items& line_rev
   return m;
 }
 
-}  // namespace
-
 namespace {
-
-// The point at a break of a line without a seam. Joiners go only at a
-// seam, and such a line has none to break at: the line with its break item
-// on top is the packed list itself, whose head is the break, shared rather
-// than made again, and it is measured from the running sums. Nearly every
-// point is one of these, made at every break a line offers, and the scan's
-// own break (break_at_packed) makes it without a second call.
-[[gnu::always_inline]] inline void make_plain_break(const scan_state& after_c, const items& after, break_type type,
-                                                    break_point& bp, bool defer_state) {
-  if (defer_state) {
-    static_cast<scan_sums&>(bp.state) = after_c;
-    bp.pending = true;
-    bp.pending_packed = borrowed_items(after_c.packed);
-    bp.pending_floats = borrowed_items(after_c.delay_floats);
-  } else {
-    assign_state(bp.state, after_c);
-    bp.pending = false;
-  }
-  bp.type = type;
-  bp.joined_reversed = items();
-  // A deferred point reads the items after its break where they lie, as
-  // it reads its packed items: most points are passed by the next break,
-  // and a handle would be counted up and the one before down at each.
-  if (defer_state) bp.pending_remain = borrowed_items(after);
-  else bp.remain = after;
-  bp.sizes = {after_c.text_weight, after_c.text_size_sum};
-  std::size_t kept = 0;
-  bp.measure = finished_measure_fast(after_c, after_c.packed, kept);
-  bp.empty = kept == 0;
-  bp.finished.reset();
-}
 
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                       const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
                       bool defer_state) {
-  if (after_c.seams == 0) return make_plain_break(after_c, after, type, bp, defer_state);
+  if (after_c.seams == 0) return detail::make_plain_break(after_c, after, type, bp, defer_state);
   // Points after a seam (word pieces to join) take their handles at once:
   // they are few, and holding them keeps their line independent of what
   // the scan does to its own lists next.
@@ -483,8 +438,8 @@ bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_bui
   return true;
 }
 
-void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, break_type bt, const items& after,
-                     break_point& out, bool defer_state) {
+void detail::break_at_general(const services& sv, std::int64_t n, const scan_state& st, break_type bt,
+                              const items& after, break_point& out, bool defer_state) {
   if (bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
   if (st.seams == 0) return make_plain_break(st, after, bt, out, defer_state);
