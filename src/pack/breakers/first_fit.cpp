@@ -68,8 +68,10 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
       continue;
     }
     take_state(*last, st);
-    take_state(g, st);
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
+    // The overflowing point is read only for a cut or when it stands as the
+    // line, and takes the scan's handles only then: st is the same until
+    // there, and most lines end at their last fit.
     if (a.hyphenate) {
       if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain)) {
         assign_state(st, last->state);
@@ -81,6 +83,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     // The break already knows whether its finished line holds anything:
     // the line is made once, by the caller.
     if (std::abs(w_line - a.container_width) > 1e-4 || !last->empty) return {std::move(*last), {}};
+    take_state(g, st);
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;

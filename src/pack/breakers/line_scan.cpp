@@ -80,7 +80,7 @@ line_measure contribution(const pack::knuth::knuth& k, bool at_start) {
   return m;
 }
 
-void add(line_measure& a, const line_measure& b, double sign = 1) {
+[[gnu::always_inline]] inline void add(line_measure& a, const line_measure& b, double sign = 1) {
   a.width += sign * b.width;
   a.stretch += sign * b.stretch;
   a.shrink += sign * b.shrink;
@@ -127,8 +127,9 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
 [[gnu::noinline]] void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c) {
   // The general branch, for every item but the two above. Its sums are
   // repeated for words in add_word_to_sums and for spaces in
-  // add_space_to_sums and the glue branch of contribution: a change to what
-  // an item adds here goes there too.
+  // add_space_to_sums, the glue branch of contribution and
+  // plain_finished_measure: a change to what an item adds here goes there
+  // too.
   // Boxes have no stretch or shrink and are no seam, so only the other
   // items are asked for those; and only boxes carry text, so only they are
   // asked for its size.
@@ -244,12 +245,10 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
   return line_measures(finish_line(n, *sv.measurer, line_of(bp)));
 }
 
-namespace {
-
 // The finished line's measures from the running sums: take back what the
 // trimmed end contributed and add what the trim keeps, continuing the
 // line-start rule when the whole line so far is at its start.
-line_measure finished_measure_fast(const scan_state& s, const items& line_reversed, std::size_t& kept) {
+line_measure detail::finished_measure(const scan_state& s, const items& line_reversed, std::size_t& kept) {
   line_measure m = s.finished_sum;
   kept = s.kept;
   // Most breaks are a glue after a word: the trim passes the glue alone,
@@ -321,44 +320,18 @@ line_measure finished_measure_fast(const scan_state& s, const items& line_revers
   return m;
 }
 
-}  // namespace
-
 namespace {
 
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                       const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
                       bool defer_state) {
+  if (after_c.seams == 0) return detail::make_plain_break(after_c, after, type, bp, defer_state);
   // Points after a seam (word pieces to join) take their handles at once:
   // they are few, and holding them keeps their line independent of what
   // the scan does to its own lists next.
-  if (defer_state && after_c.seams == 0) {
-    static_cast<scan_sums&>(bp.state) = after_c;
-    bp.pending = true;
-    bp.pending_packed = borrowed_items(after_c.packed);
-    bp.pending_floats = borrowed_items(after_c.delay_floats);
-  } else {
-    assign_state(bp.state, after_c);
-    bp.pending = false;
-  }
+  assign_state(bp.state, after_c);
+  bp.pending = false;
   bp.type = type;
-  // Joiners go only at a seam, and a line without one has none to break
-  // at: the line with its break item on top is the packed list itself,
-  // whose head is c, shared rather than made again, and it is measured
-  // from the running sums.
-  if (after_c.seams == 0) {
-    bp.joined_reversed = items();
-    // A deferred point reads the items after its break where they lie, as
-    // it reads its packed items: most points are passed by the next break,
-    // and a handle would be counted up and the one before down at each.
-    if (bp.pending) bp.pending_remain = borrowed_items(after);
-    else bp.remain = after;
-    bp.sizes = {after_c.text_weight, after_c.text_size_sum};
-    std::size_t kept = 0;
-    bp.measure = finished_measure_fast(after_c, after_c.packed, kept);
-    bp.empty = kept == 0;
-    bp.finished.reset();
-    return;
-  }
   const joiner_flags flags = joiners_needed(before_c, c, after);
   if (flags.before)
     bp.joined_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
@@ -421,56 +394,27 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
   return met::held_back;
 }
 
-scan_step::scan_step(const services& sv, const pack::knuth::eval_in& in, const page_info& pi, const items& at,
-                     const borrowed_items& after_item)
-    : ev(sv.eval(in, pi, at)), after(after_item) {}
-
-scan_step next_step(const services& sv, const pack::knuth::eval_in& in, scan_state& st, const page_info& start_pi,
-                    scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop) {
-  const pack::knuth::knuth& s = rest.head();
-  const borrowed_items after = rest.after();
-  // A paragraph's item cells lie apart and have left the cache by the time
-  // a line reaches them, and a word's text lies apart from its cell: each
-  // step waited on them in turn. What the steps ahead read is fetched while
-  // this item is evaluated and packed, each part a step after what names it
-  // came: the cell three items on (its link, just before the item, the
-  // item, and the item's end, where the variant keeps its kind) and the
-  // text of the word two items on, whose cell came a step ago, which
-  // evaluation reads and counts up for the evaluated word.
-  if (!after.empty()) {
-    borrowed_items ahead = after;
-    ahead.pop_front();
-    if (!ahead.empty()) {
-      if (const shared_text* t = word_text(ahead.head())) __builtin_prefetch(&t->str());
-      ahead.pop_front();
-      if (!ahead.empty()) {
-        const char* cell = reinterpret_cast<const char*>(&ahead.head());
-        __builtin_prefetch(cell - 1);
-        __builtin_prefetch(cell + 64);
-        __builtin_prefetch(cell + sizeof(pack::knuth::knuth) - 1);
-      }
-    }
-  }
-  scan_step r(sv, in, st.pi, rest.list(), after);
+void detail::step_met_rarely(scan_step& r, const pack::knuth::knuth& unevaluated, scan_state& st,
+                             const page_info& start_pi, scan_rest& rest, int& changed_restarts, real line_width,
+                             outflow_stop& stop) {
   if (r.ev.rewritten) r.after = borrowed_items(*r.ev.rewritten);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;
     rest.take(line_then_floats(st, cons(r.ev.ev.item(), r.after.list())));
     st = start_state(start_pi);
     r.kind = step::restarted;
-    return r;
+    return;
   }
   // Only inline blocks are met as out-of-flow blocks: everything else,
   // anchors included, goes into the line.
   const knuth_box* b = as_box(r.ev.ev.item());
-  if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return r;
-  met m = meet_outflow(st, s, r.ev.ev.item(), r.after.list(), line_width, stop);
+  if (!b || !std::holds_alternative<box_alt::inline_block>(*b)) return;
+  met m = meet_outflow(st, unevaluated, r.ev.ev.item(), r.after.list(), line_width, stop);
   if (m == met::stop) r.kind = step::outflow;
   if (m == met::held_back) {
     move_past(rest, r);
     r.kind = step::held_back;
   }
-  return r;
 }
 
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width) {
@@ -494,16 +438,14 @@ bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_bui
   return true;
 }
 
-void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, break_type bt, const items& after,
-                     break_point& out, bool defer_state) {
-  const pack::knuth::knuth& c = st.packed.head();
-  // The line before the break item is read only for joiners, which go only
-  // at a seam (make_break_into asks for them only then): a line without one
-  // takes no handle on it.
-  const items before_c = st.seams > 0 ? st.packed.tail() : items();
+void detail::break_at_general(const services& sv, std::int64_t n, const scan_state& st, break_type bt,
+                              const items& after, break_point& out, bool defer_state) {
   if (bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
-  make_break_parts(sv, n, st, before_c, c, after, bt, out, defer_state);
+  if (st.seams == 0) return make_plain_break(st, after, bt, out, defer_state);
+  // The line before the break item is read only for joiners, which go only
+  // at a seam: a line without one takes no handle on it.
+  make_break_parts(sv, n, st, st.packed.tail(), st.packed.head(), after, bt, out, defer_state);
 }
 
 void scan_rest::take_rewritten(items l) {

@@ -118,8 +118,9 @@ namespace detail {
 // A word or non_word box, the item met most: its width is its text's, it
 // has no stretch or shrink, is no seam, and stops the line's start. The
 // sums of the other items but spaces (below) are in line_scan.cpp
-// (add_other_to_sums, and contribution for spaces): a change to
-// what an item adds goes in both.
+// (add_other_to_sums, and contribution for spaces; a space's are taken
+// back in plain_finished_measure, below): a change to what an item adds
+// goes in each.
 [[gnu::always_inline]] inline void add_word_to_sums(scan_sums& r, const knuth::text_common& t) {
   const real w = t.width;
   r.xpos += w;
@@ -249,10 +250,79 @@ void make_break_into(const services& sv, std::int64_t n, const scan_state& after
 // fit, the best and the last).
 bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, knuth::plist_builder<knuth::knuth>&& cell,
                    const page_info* moved, const items& after, break_point& out, bool defer_state);
+namespace detail {
+// The measures of the finished line of a point without a seam, whose line
+// is st's packed items (latest first), from st's running sums; `kept`, how
+// many items the finished line holds.
+knuth::line_measure finished_measure(const scan_state& st, const items& line_reversed, std::size_t& kept);
+// The same, with the end met at nearly every break set in: a space after a
+// word, which the finished line drops and nothing else. What it takes back
+// is the space's own measures, as the general way does for it: a change to
+// what a space adds (add_space_to_sums, contribution in line_scan.cpp)
+// goes here too.
+[[gnu::always_inline]] inline knuth::line_measure plain_finished_measure(const scan_state& st, std::size_t& kept) {
+  const items& line = st.packed;
+  if (!line.empty()) {
+    if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&line.head())) {
+      if (const auto* sp = std::get_if<knuth::glue_alt::glue>(&g->g)) {
+        auto it = ++line.begin();
+        if (it != line.end() && knuth::is_word_or_non_word(*it)) {
+          knuth::line_measure m = st.finished_sum;
+          m.width += -1.0 * sp->glue_width;
+          m.stretch += -1.0 * sp->stretchability;
+          m.shrink += -1.0 * sp->shrinkability;
+          kept = st.kept - 1;
+          return m;
+        }
+      }
+    }
+  }
+  return finished_measure(st, line, kept);
+}
+// The point at a break of a line without a seam. Joiners go only at a
+// seam, and such a line has none to break at: the line with its break item
+// on top is the packed list itself, whose head is the break, shared rather
+// than made again, and it is measured from the running sums. Nearly every
+// point is one of these, made at every break a line offers: it is set into
+// the scan's loop.
+[[gnu::always_inline]] inline void make_plain_break(const scan_state& after_c, const items& after,
+                                                    knuth::break_type type, break_point& bp, bool defer_state) {
+  if (defer_state) {
+    static_cast<scan_sums&>(bp.state) = after_c;
+    bp.pending = true;
+    bp.pending_packed = borrowed_items(after_c.packed);
+    bp.pending_floats = borrowed_items(after_c.delay_floats);
+  } else {
+    assign_state(bp.state, after_c);
+    bp.pending = false;
+  }
+  bp.type = type;
+  bp.joined_reversed = items();
+  // A deferred point reads the items after its break where they lie, as
+  // it reads its packed items: most points are passed by the next break,
+  // and a handle would be counted up and the one before down at each.
+  if (defer_state) bp.pending_remain = borrowed_items(after);
+  else bp.remain = after;
+  bp.sizes = {after_c.text_weight, after_c.text_size_sum};
+  std::size_t kept = 0;
+  bp.measure = plain_finished_measure(after_c, kept);
+  bp.empty = kept == 0;
+  bp.finished.reset();
+}
+// break_at_packed for any other point: a zero-width break, whose type reads
+// the items after it, or a line with a seam.
+void break_at_general(const services& sv, std::int64_t n, const scan_state& st, knuth::break_type bt,
+                      const items& after, break_point& out, bool defer_state);
+}  // namespace detail
 // Makes the break point at the item packed last on st, a legal break of
 // type bt there, in `out` (as pack_or_break does after packing).
-void break_at_packed(const services& sv, std::int64_t n, const scan_state& st, knuth::break_type bt,
-                     const items& after, break_point& out, bool defer_state);
+[[gnu::always_inline]] inline void break_at_packed(const services& sv, std::int64_t n, const scan_state& st,
+                                                   knuth::break_type bt, const items& after, break_point& out,
+                                                   bool defer_state) {
+  if (st.seams == 0 && bt != knuth::break_type::other_break_type_zero_width) [[likely]]
+    return detail::make_plain_break(st, after, bt, out, defer_state);
+  detail::break_at_general(sv, n, st, bt, after, out, defer_state);
+}
 // A word, half of what a line holds, is no break and moves no page state:
 // it is packed here, in the scan's own loop, and so is a space, the item
 // met next most (only its point, where it breaks, is made out of line);
@@ -391,18 +461,61 @@ class scan_rest {
 // after it, rest unchanged.
 enum class step { restarted, outflow, held_back, item };
 struct scan_step {
-  step kind = step::item;
   eval_result ev;
   // The items after the evaluated one, read in place: in the rest's items,
   // or in ev.rewritten when evaluation rewrote them.
   borrowed_items after;
+  // Set after the evaluation, which is handed the step's address: set
+  // before, it would be read back after it, and the loop would ask again
+  // what kind of step every item took.
+  step kind = step::item;
   // A constructor, so the evaluation is made in place; aggregate
   // initialisation would clear the whole step first.
   scan_step(const services& sv, const knuth::eval_in& in, const page_info& pi, const items& at,
-            const borrowed_items& after_item);
+            const borrowed_items& after_item)
+      : ev(sv.eval(in, pi, at)), after(after_item) {}
 };
-scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st, const page_info& start_pi,
-                    scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+namespace detail {
+// A paragraph's item cells lie apart and have left the cache by the time
+// a line reaches them, and a word's text lies apart from its cell: each
+// step waited on them in turn. What the steps ahead read is fetched while
+// this item is evaluated and packed, each part a step after what names it
+// came: the cell three items on (its link, just before the item, the
+// item, and the item's end, where the variant keeps its kind) and the
+// text of the word two items on, whose cell came a step ago, which
+// evaluation reads and counts up for the evaluated word.
+[[gnu::always_inline]] inline void fetch_ahead(const borrowed_items& after) {
+  if (after.empty()) return;
+  borrowed_items ahead = after;
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  if (const knuth::shared_text* t = knuth::word_text(ahead.head())) __builtin_prefetch(&t->str());
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  const char* cell = reinterpret_cast<const char*>(&ahead.head());
+  __builtin_prefetch(cell - 1);
+  __builtin_prefetch(cell + 64);
+  __builtin_prefetch(cell + sizeof(knuth::knuth) - 1);
+}
+// What next_step does for an item that evaluation rewrote the items after,
+// or an inline block, which may be out of flow: both seldom met.
+void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& st, const page_info& start_pi,
+                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+}  // namespace detail
+// Set into the breakers' loops, as every item a line reads takes this
+// step: only the rare items above go out of line.
+[[gnu::always_inline]] inline scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st,
+                                                  const page_info& start_pi, scan_rest& rest, int& changed_restarts,
+                                                  real line_width, outflow_stop& stop) {
+  const knuth::knuth& s = rest.head();
+  const borrowed_items after = rest.after();
+  detail::fetch_ahead(after);
+  scan_step r(sv, in, st.pi, rest.list(), after);
+  const knuth::knuth_box* b = knuth::as_box(r.ev.ev.item());
+  if (r.ev.rewritten || (b && std::holds_alternative<knuth::box_alt::inline_block>(*b))) [[unlikely]]
+    detail::step_met_rarely(r, s, st, start_pi, rest, changed_restarts, line_width, stop);
+  return r;
+}
 // The rest moves past the item of `stp` (taking the items evaluation
 // rewrote, when it did).
 [[gnu::always_inline]] inline void move_past(scan_rest& rest, scan_step& stp) {
