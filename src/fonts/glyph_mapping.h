@@ -74,9 +74,11 @@ measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts
 // third time (shaped_keeps in pack/knuth/measure.cpp): a change to the
 // probe goes in all three. text_runs_test compares this path with the
 // whole way, font_measurer_test the joined widths with mapping.
+// `kept_out`, when given, is set when the memo answered: the text then logs
+// nothing mapped again, and a caller may remember the answer itself.
 inline measured_text map_text_measured(const log::log_context& ctx, const fonts& f, const shaped_text_memo& memo,
                                        const font_req_ref& req, bool vertical, std::u32string_view text,
-                                       double size) {
+                                       double size, bool* kept_out = nullptr) {
   // `memo` is not checked against text_memo(f) here: that was a call into
   // the font context at every probe, and the one caller that passes its
   // own (font_measurer) finds it from the same fonts when it is made.
@@ -87,8 +89,10 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
       if (const auto* kept = memo.find(req.get(), vertical, text, key.hash)) {
         const shaped_text_memo::entry& e = **kept;
         // Bit for bit, as the whole way compares the kept size.
-        if (std::bit_cast<std::uint64_t>(e.width_size) == std::bit_cast<std::uint64_t>(size)) [[likely]]
+        if (std::bit_cast<std::uint64_t>(e.width_size) == std::bit_cast<std::uint64_t>(size)) [[likely]] {
+          if (kept_out) *kept_out = true;
           return {shaped_text_memo::graphemes_of(*kept), e.width};
+        }
       }
   }
   return map_text_measured_in_full(ctx, f, req, vertical, text, size);

@@ -1,8 +1,12 @@
 #include "pack/knuth/eval.h"
 
 #include <algorithm>
+#include <bit>
+#include <memory>
 
 #include "base/abort.h"
+#include "base/canon.h"
+#include "base/stage_clock.h"
 #include "base/utf8.h"
 #include "fonts/text_memo.h"
 #include "pack/block/stages.h"
@@ -109,6 +113,84 @@ template <class Styles>
     return f->map_here(ls.font_req, style_of(ls.style), t.writing_mode, text);
   return m.map(ls.font_req, style_of(ls.style), t.direction, t.writing_mode, text);
 }
+}  // namespace
+
+// The words measured on this thread, by their text objects. A paragraph's
+// words share their text objects with every item that spells them (the
+// word table in para_items.cpp; the hyphenation memo hands every cut of a
+// word the same pieces), and evaluation meets each again at every walk
+// that reaches it: found here by the object's address, under the request,
+// size, letter spacing and writing mode, a word is not hashed and compared
+// again for the fonts' memo. A slot holds the last word that fell in it.
+// Only what the fonts' memo answered is kept: a text it declines logs at
+// each mapping, and must go on doing so. Keyed by that memo's generation
+// too, which is never the same for two memos or across an emptying. A
+// slot holds its text, so that the address is not reused while it does;
+// the request is the fonts' memo entry's, whose graphemes the slot finds
+// through a weak handle: an entry gone, the slot answers nothing. Kept
+// with the thread's canonical tables, emptied with them at a job's end.
+struct word_front final : canon::table_base {
+  struct slot {
+    shared_text text;
+    const fonts::font_req* req = nullptr;
+    std::uint64_t key = 0;  // the fonts' memo's generation, twice, plus one down the page
+    std::uint64_t size = 0, spacing = 0;  // the font size's and letter spacing's bits
+    // Held weakly: the fonts' memo entry holds its request, which holds the
+    // job's faces, and those must go with the fonts, not with the thread.
+    // While the entry lives, so does the request at `req`.
+    std::weak_ptr<const std::vector<fonts::grapheme>> graphemes;
+    real advance = 0;
+  };
+  static constexpr std::size_t count = 4096;
+  std::vector<slot> slots = std::vector<slot>(count);
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_front>(*this); }
+  slot& slot_of(const std::u32string* text, const fonts::font_req* req) {
+    const auto a = reinterpret_cast<std::uintptr_t>(text) ^ (reinterpret_cast<std::uintptr_t>(req) >> 4);
+    return slots[(a * 0x9E3779B97F4A7C15ull) >> 52];
+  }
+};
+static_assert(word_front::count == std::size_t{1} << 12, "slot_of takes the top twelve bits of its hash");
+
+word_front& mapping_memo::find_front() {
+  front_ = &canon::side_table<word_front>();
+  return *front_;
+}
+
+namespace {
+
+// A word's or piece's text mapped as this line shows it, through the
+// thread's words measured when the product's measurer measures it in
+// place (off the first line, with no clock counting the fonts' calls).
+[[gnu::always_inline]] inline mapped_text map_word(const text_measurer& m, const text_common& t,
+                                                   const borrowed_line_styles& ls, const shared_text& text,
+                                                   mapping_memo* memo) {
+  const font_measurer* f = m.as_font_measurer();
+  if (!f || !memo || ls.first_line || !ls.font_req || stage_clock::recording_on.load(std::memory_order_relaxed))
+    return map_text(m, t, ls, text.str());
+  const css::style::style& st = style_of(ls.style);
+  const std::u32string* chars = &text.str();
+  const fonts::font_req* req = ls.font_req.ptr().get();
+  const std::uint64_t key =
+      2 * f->memo_generation() + (t.writing_mode != css::box::writing_mode::horizontal ? 1 : 0);
+  const auto size = std::bit_cast<std::uint64_t>(util::font_size(st));
+  const auto spacing = std::bit_cast<std::uint64_t>(util::letter_spacing(st));
+  word_front::slot& s = memo->front().slot_of(chars, req);
+  if (&s.text.str() == chars && s.req == req && s.key == key && s.size == size && s.spacing == spacing)
+    if (auto kept = s.graphemes.lock()) return {grapheme_view::whole(std::move(kept)), s.advance};
+  bool kept = false;
+  auto measured = f->measure_here(ls.font_req, st, t.writing_mode, *chars, &kept);
+  if (!kept) return font_measurer::spaced(std::move(measured), st);
+  s.text = text;
+  s.req = req;
+  s.key = key;
+  s.size = size;
+  s.spacing = spacing;
+  s.graphemes = measured.graphemes;
+  mapped_text mt = font_measurer::spaced(std::move(measured), st);
+  s.advance = mt.advance;
+  return mt;
+}
+
 // Sets the measures of text in its own fields.
 [[gnu::always_inline]] inline void measure_into(const text_measurer& m, text_common& t,
                                                 const borrowed_line_styles& ls, const std::u32string& text) {
@@ -231,7 +313,7 @@ T& box_in(knuth& k) {
 // then destroyed.
 template <class R, class T>
 [[gnu::always_inline]] inline R eval_text(const text_measurer& m, std::int64_t n, const T& w, mapping_memo* memo) {
-  mapped_text mt = map_text(m, w.t, borrowed_styles(n, *w.t.styles), w.text.str());
+  mapped_text mt = map_word(m, w.t, borrowed_styles(n, *w.t.styles), w.text, memo);
   return made_from<R, knuth_alt::box>(measured_text_box<T>{w, memo, mt});
 }
 

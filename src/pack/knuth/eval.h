@@ -114,6 +114,11 @@ struct space_glue {
 // The memo also lends evaluation the styles handles of the items it
 // makes, from references taken a batch at a time (styles_credits): a walk
 // evaluates its paragraph's words, spaces and hyphens over a few records.
+//
+// And it finds, once a walk, the thread's words measured (word_front in
+// eval.cpp), by which a word's text object met again is measured without
+// hashing and comparing its text for the fonts' memo.
+struct word_front;
 class mapping_memo {
  public:
   mapping_memo() = default;
@@ -150,8 +155,12 @@ class mapping_memo {
     return nullptr;
   }
   const space_glue& keep_space(const req_ref& req, const style_ref& style, space_glue glue);
+  // The thread's words measured, found at the first word: a memo lives for
+  // one walk, within which the thread's tables stay.
+  [[gnu::always_inline]] word_front& front() { return front_ ? *front_ : find_front(); }
 
  private:
+  word_front& find_front();
   struct entry {
     req_ref req;
     style_ref style;
@@ -166,6 +175,7 @@ class mapping_memo {
   std::vector<entry> hyphens_;
   std::vector<space_entry> spaces_;
   styles_credits credits_;
+  word_front* front_ = nullptr;
 };
 
 // The same, mapping spaces and hyphens through the memo.

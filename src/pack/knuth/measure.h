@@ -100,12 +100,26 @@ class font_measurer final : public text_measurer {
   // together).
   [[gnu::always_inline]] mapped_text map_here(const req_ref& req, const css::style::style& style,
                                               css::box::writing_mode wm, std::u32string_view text) const {
+    return spaced(measure_here(req, style, wm, text), style);
+  }
+  // map_here's first part: the fonts' graphemes of the text and their width
+  // at the style's size. `kept_out`, when given, is set when the fonts'
+  // memo answered (see map_text_measured).
+  [[gnu::always_inline]] fonts::glyph_mapping::measured_text measure_here(const req_ref& req,
+                                                                          const css::style::style& style,
+                                                                          css::box::writing_mode wm,
+                                                                          std::u32string_view text,
+                                                                          bool* kept_out = nullptr) const {
     if (!req) no_request();
     const bool vertical = wm != css::box::writing_mode::horizontal;
     // The memo keeps the text's width at its size: a word weighed again is
     // neither mapped nor walked again.
-    auto mt = fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
-                                                      util::font_size(style));
+    return fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
+                                                   util::font_size(style), kept_out);
+  }
+  // And its second: the letter spacing added once per grapheme.
+  [[gnu::always_inline]] static mapped_text spaced(fonts::glyph_mapping::measured_text&& mt,
+                                                   const css::style::style& style) {
     const std::size_t count = mt.graphemes->size();
     return {grapheme_view::whole(std::move(mt.graphemes)),
             mt.width + util::letter_spacing(style) * static_cast<double>(count)};
@@ -119,6 +133,9 @@ class font_measurer final : public text_measurer {
   real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
                       css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                       std::u32string& scratch) const override;
+  // The fonts' memo's generation: an answer remembered from it holds until
+  // this moves.
+  std::uint64_t memo_generation() const { return memo_.generation(); }
   real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const override;
   grapheme_view map_char(const req_ref& req, char32_t c) const override;
   std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const override;

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "font_job.h"
@@ -27,6 +29,15 @@ css::style::style_ptr spaced(double letter_spacing, double size = 10) {
 }
 
 std::uint64_t bits(double d) { return std::bit_cast<std::uint64_t>(d); }
+
+// An evaluated text box holds the mapping's width, bit for bit, and its
+// graphemes.
+void expect_measured_as(const knuth& got, const mapped_text& want) {
+  const text_common* g = text_box_fields(got);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(bits(g->width), bits(want.advance));
+  EXPECT_TRUE(std::equal(g->graphemes.begin(), g->graphemes.end(), want.graphemes.begin(), want.graphemes.end()));
+}
 
 // The measurer answers a kept word from the memo in place and goes the
 // whole way otherwise: over real fonts, first and second time, before and
@@ -103,16 +114,87 @@ TEST(FontMeasurer, EvaluationMeasuresTextAsMapDoes) {
         mapping_memo memo;
         const eval_item_out plain = eval_item_with(m, in, page_info{}, item, {});
         const eval_cell_out cell = eval_item_cell(m, in, page_info{}, cons(item, items{}), memo);
-        for (const knuth* got : {&plain.item, &cell.item()}) {
-          const text_common* g = text_box_fields(*got);
-          ASSERT_NE(g, nullptr);
-          EXPECT_EQ(bits(g->width), bits(want.advance));
-          EXPECT_TRUE(std::equal(g->graphemes.begin(), g->graphemes.end(), want.graphemes.begin(),
-                                 want.graphemes.end()));
-        }
+        for (const knuth* got : {&plain.item, &cell.item()}) expect_measured_as(*got, want);
       }
     }
   }
+}
+
+// Evaluation remembers a word it measured by its text object, on the
+// thread, across walks. The same text objects go through a run of keys,
+// each one size, letter spacing, request or writing mode away from the
+// one before, so that each finds the slot the one before filled; each is
+// evaluated three times (once to fill the fonts' memo, then as a word and
+// a piece), in three rounds, each through a new measurer and memo, the
+// last after the fonts' memo is emptied. Each must measure as map does
+// under its own key: a slot that answered for another key measures
+// otherwise.
+TEST(FontMeasurer, EvaluationRemembersWordsOnlyUnderTheirOwnKey) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref regular(job.request()), bold(job.request({}, 700));
+  const style_ref small(spaced(0, 10)), large(spaced(0, 20)), wide(spaced(1.5, 10));
+  const auto h = css::box::writing_mode::horizontal, v = css::box::writing_mode::vertical;
+  struct key {
+    const req_ref& req;
+    const style_ref& style;
+    css::box::writing_mode wm;
+  };
+  const key keys[] = {{regular, small, h}, {regular, large, h}, {regular, small, h}, {regular, wide, h},
+                      {regular, small, h}, {regular, small, v}, {regular, small, h}, {bold, small, h},
+                      {regular, small, h}, {bold, wide, v}};
+  const shared_text texts[] = {shared_text(U"Waves"), shared_text(U"\u30FC\u3002\u300C")};
+  const eval_in in{2, std::nullopt, css::box::direction::ltr, 100};
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) fonts::clear_text_cache(job.f);
+    const font_measurer m(job.f, log::internal{});
+    mapping_memo memo;
+    for (const auto& text : texts)
+      for (std::size_t k = 0; k < std::size(keys); ++k) {
+        const auto& [req, style, wm] = keys[k];
+        SCOPED_TRACE(::testing::Message() << text.str().size() << " code points, key " << k << ", round " << round);
+        text_common t;
+        t.styles = text_styles_of(req, style, std::nullopt);
+        t.writing_mode = wm;
+        const mapped_text want = m.map(req, *style, css::box::direction::ltr, wm, text.str());
+        for (const knuth& item : {make_box(box_alt::word{t, text, 0}), make_box(box_alt::word{t, text, 0}),
+                                  make_box(box_alt::non_word{t, text})}) {
+          expect_measured_as(eval_item_cell(m, in, page_info{}, cons(item, items{}), memo).item(), want);
+        }
+      }
+  }
+}
+
+// A word the fonts' memo declines (no font has its first code point) logs
+// each time it is mapped: evaluated again and again, it must log as often
+// as mapping it does, not once and then be answered from memory.
+TEST(FontMeasurer, EvaluatedWordsLogAsMappingDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const style_ref style(spaced(0));
+  const auto h = css::box::writing_mode::horizontal;
+  const shared_text text(std::u32string{U'\U00030001', U'v', U'e'});
+  auto lines_of = [&](bool evaluating) {
+    test::font_job job(true);
+    const req_ref req(job.request());
+    const font_measurer m(job.f, log::internal{});
+    mapping_memo memo;
+    text_common t;
+    t.styles = text_styles_of(req, style, std::nullopt);
+    const eval_in in{2, std::nullopt, css::box::direction::ltr, 100};
+    // Kept, as a walk keeps the items it evaluated: their graphemes live on.
+    std::vector<eval_cell_out> evaluated;
+    for (int call = 0; call < 3; ++call) {
+      if (evaluating)
+        evaluated.push_back(
+            eval_item_cell(m, in, page_info{}, cons(make_box(box_alt::word{t, text, 0}), items{}), memo));
+      else
+        m.map(req, *style, css::box::direction::ltr, h, text.str());
+    }
+    return job.err->lines().size();
+  };
+  const std::size_t mapped = lines_of(false);
+  ASSERT_GT(mapped, 1u) << "the word logs once only: the test shows no fault";
+  EXPECT_EQ(lines_of(true), mapped);
 }
 
 // A joined advance is remembered by the pieces' addresses: the same piece
