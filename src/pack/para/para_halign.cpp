@@ -786,9 +786,11 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   return {std::move(line), pl.xpos, pl.width};
 }
 
-plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                             line_break brk, real natural_width, std::vector<plain_piece>& ps,
-                             para_valign::open_boxes& out, const plain_sums* made) {
+// With what it calls set into it (the join aside): each step is a pass over
+// a line's few pieces, which a call of its own made dearer.
+[[gnu::flatten]] plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
+                                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
+                                              para_valign::open_boxes& out, const plain_sums* made) {
   bool dropped = false;
   const real front = trim_front(ps, dropped);
   const real end = trim_end(ps, dropped);
