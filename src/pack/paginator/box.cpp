@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "base/abort.h"
 #include "prepack/record_pool.h"
@@ -79,13 +80,100 @@ struct grapheme_view::borrowed_deleter {
   }
 };
 
+namespace {
+// A ragged line's run is one block of a few kilobytes, past the record
+// pool's sizes: a page's lines make one each and mostly go together with
+// the page, and the general allocator spent more finding and merging those
+// blocks than the runs spent filling them. Blocks up to `largest` bytes are
+// cut in whole steps, and a freed one waits on its thread, in a list of its
+// size, for the next run of that size; a thread keeps at most `kept` bytes
+// so, and frees the rest. A block freed as its thread ends, once the lists
+// are gone, goes straight back.
+class run_blocks {
+ public:
+  static constexpr std::size_t step = 256, largest = 16384, kept = 512 * 1024;
+  static constexpr bool used = ZELVAR_RECORD_POOL;
+  // The bytes a block of `bytes` takes; 0 past `largest`.
+  static constexpr std::size_t cut(std::size_t bytes) {
+    return bytes <= largest ? (bytes + step - 1) / step * step : 0;
+  }
+  static void* take(std::size_t bytes) {
+    if (state == gone) return ::operator new(bytes);
+    run_blocks& r = mine();
+    free_block*& head = r.free_[bytes / step - 1];
+    if (!head) return ::operator new(bytes);
+    free_block* b = head;
+    head = b->next;
+    r.held_ -= bytes;
+    return b;
+  }
+  static void give(void* p, std::size_t bytes) noexcept {
+    if (state == gone || mine().held_ + bytes > kept) {
+      ::operator delete(p, bytes);
+      return;
+    }
+    run_blocks& r = mine();
+    free_block*& head = r.free_[bytes / step - 1];
+    head = ::new (p) free_block{head};
+    r.held_ += bytes;
+  }
+  run_blocks() { state = alive; }
+  run_blocks(const run_blocks&) = delete;
+  run_blocks& operator=(const run_blocks&) = delete;
+  ~run_blocks() {
+    state = gone;
+    for (std::size_t c = 0; c < classes; ++c)
+      while (free_block* b = free_[c]) {
+        free_[c] = b->next;
+        ::operator delete(static_cast<void*>(b), (c + 1) * step);
+      }
+  }
+
+ private:
+  struct free_block {
+    free_block* next;
+  };
+  static constexpr std::size_t classes = largest / step;
+  static run_blocks& mine() {
+    thread_local run_blocks r;
+    return r;
+  }
+  // Whether this thread's lists are still to be made, exist or are gone: a
+  // plain value, readable at any time.
+  enum lists : unsigned char { unmade, alive, gone };
+  static thread_local lists state;
+  free_block* free_[classes] = {};
+  std::size_t held_ = 0;
+};
+thread_local run_blocks::lists run_blocks::state = run_blocks::unmade;
+// A block's class holds it, and its list is one of the classes.
+static_assert([] {
+  for (std::size_t b = 1; b <= run_blocks::largest; ++b) {
+    const std::size_t c = run_blocks::cut(b);
+    if (c < b || c % run_blocks::step != 0 || c / run_blocks::step - 1 >= run_blocks::largest / run_blocks::step)
+      return false;
+  }
+  return run_blocks::cut(run_blocks::largest + 1) == 0;
+}());
+}  // namespace
+
 fonts::grapheme* grapheme_view::borrow_room(std::uint32_t n, std::uint32_t arrays) {
-  return array_alloc{}.allocate(block_size(n, arrays));
+  const std::size_t units = block_size(n, arrays);
+  if (run_blocks::used && !array_alloc::pooled(units))
+    if (const std::size_t bytes = run_blocks::cut(units * sizeof(fonts::grapheme)))
+      return static_cast<fonts::grapheme*>(run_blocks::take(bytes));
+  return array_alloc{}.allocate(units);
 }
 void grapheme_view::borrow_drop(fonts::grapheme* first, std::uint32_t n, std::uint32_t taken,
                                 std::uint32_t arrays) noexcept {
   std::destroy_n(handles_of(first, n), taken);
-  array_alloc{}.deallocate(first, block_size(n, arrays));
+  const std::size_t units = block_size(n, arrays);
+  if (run_blocks::used && !array_alloc::pooled(units))
+    if (const std::size_t bytes = run_blocks::cut(units * sizeof(fonts::grapheme))) {
+      run_blocks::give(first, bytes);
+      return;
+    }
+  array_alloc{}.deallocate(first, units);
 }
 grapheme_view grapheme_view::borrowed_view(fonts::grapheme* first, std::uint32_t n, std::uint32_t arrays) {
   // Should the count's block not be had, the deleter frees the block.

@@ -648,8 +648,10 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
 // box, under a ratio the runs after the first join it as its segments until
 // a span, and a span's pieces combine inside it, into its own list.
 // `counts`: what glue_totals counted of the pieces; `out`: an empty list.
-void combine_plain(const page_info& pi, line_move& mv, const plain_counts& counts, std::vector<piece>& ps,
-                   para_valign::open_boxes& out) {
+// All it calls but the join is set into it: left to the compiler, the
+// segments' and boxes' emplace_back stayed calls, one for each run.
+[[gnu::flatten]] void combine_plain(const page_info& pi, line_move& mv, const plain_counts& counts,
+                                    std::vector<piece>& ps, para_valign::open_boxes& out) {
   const bool no_ratio = !mv.ratio;
   // The lists are made once at their size, not grown box by box: the line
   // box keeps them as they are.
@@ -784,9 +786,11 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
   return {std::move(line), pl.xpos, pl.width};
 }
 
-plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
-                             line_break brk, real natural_width, std::vector<plain_piece>& ps,
-                             para_valign::open_boxes& out, const plain_sums* made) {
+// With what it calls set into it (the join aside): each step is a pass over
+// a line's few pieces, which a call of its own made dearer.
+[[gnu::flatten]] plain_place align_plain_line(const page_info& pi, const css::style::style& s, const areas::area& area,
+                                              line_break brk, real natural_width, std::vector<plain_piece>& ps,
+                                              para_valign::open_boxes& out, const plain_sums* made) {
   bool dropped = false;
   const real front = trim_front(ps, dropped);
   const real end = trim_end(ps, dropped);

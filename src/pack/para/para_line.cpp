@@ -452,9 +452,13 @@ class line_cursor {
 // `open`: an empty stack for the open spans, whose room is kept for the
 // next line; `spans`: where the spans made are kept while their pieces live;
 // `sums`: zero, and the sums of the pieces once set.
-plain_line plain_pieces(const convert_ctx& c, line_cursor cursor, real area_left, std::vector<plain_frame>& open,
-                        std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open,
-                        std::vector<std::shared_ptr<para_halign::plain_span>>& spans, para_halign::plain_sums& sums) {
+// Kept out of pack_line with all it calls set into it: inside pack_line, too
+// large a function for the compiler to grow, even the list's emplace_back
+// stayed a call for each piece.
+[[gnu::noinline, gnu::flatten]] plain_line plain_pieces(
+    const convert_ctx& c, line_cursor cursor, real area_left, std::vector<plain_frame>& open,
+    std::vector<para_halign::plain_piece>& out, std::vector<knuth::knuth>& still_open,
+    std::vector<std::shared_ptr<para_halign::plain_span>>& spans, para_halign::plain_sums& sums) {
   using pp = para_halign::plain_piece;
   using pframe = plain_frame;
   constexpr auto ltr = css::box::direction::ltr;

@@ -440,7 +440,10 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
   return out;
 }
 
-pre_line valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line, double y) {
+// With what it calls set into it: a line's few boxes make each call a
+// large part of its work, and the block's style is read by several of them.
+[[gnu::flatten]] pre_line valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line,
+                                                   double y) {
   vinfo v = strut_vinfo(block, block, m);
   place_open(block, block, m, v, line);
   const double top = std::max(v.text_ascent, v.top);

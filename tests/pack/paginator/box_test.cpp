@@ -252,6 +252,60 @@ TEST(GraphemeViews, RunsBorrowTheGraphemesOfArraysTheyKeep) {
   }
 }
 
+// A run's block, freed, waits for the next run of its size: runs of many
+// sizes, on both sides of the sizes kept so, made and let go in turns, each
+// keep their own graphemes however the blocks of those gone are handed on.
+TEST(GraphemeViews, RunsKeepTheirGraphemesAsFreedBlocksAreTakenAgain) {
+  auto array_of = [](std::size_t n, double kern0) {
+    std::vector<fonts::grapheme> gs(n);
+    for (std::size_t i = 0; i < n; ++i) gs[i].kerning = kern0 + double(i);
+    return std::make_shared<const std::vector<fonts::grapheme>>(std::move(gs));
+  };
+  // A word of n graphemes kerned from k, then a one-grapheme space: two
+  // arrays, so that the run is a block of its own.
+  struct made {
+    grapheme_view run;
+    std::size_t n;
+    double k;
+  };
+  const auto space = array_of(1, -1);
+  auto make = [&](std::size_t n, double k) {
+    const auto word = array_of(n, k);
+    return made{grapheme_view::run_of([&](auto add) {
+                  add(grapheme_view(word, 0, n));
+                  add(grapheme_view(space, 0, 1));
+                }),
+                n, k};
+  };
+  auto intact = [](const made& m) {
+    if (m.run.size() != m.n + 1 || m.run[m.n].kerning != -1) return false;
+    for (std::size_t i = 0; i < m.n; ++i)
+      if (m.run[i].kerning != m.k + double(i)) return false;
+    return true;
+  };
+  std::vector<made> live;
+  double k = 0;
+  const std::vector<std::size_t> sizes = {3, 12, 13, 40, 70, 71, 200, 407, 408, 409, 2000};
+  for (int round = 0; round < 4; ++round) {
+    SCOPED_TRACE(round);
+    for (std::size_t n : sizes) {
+      live.push_back(make(n + static_cast<std::size_t>(round), k));
+      live.push_back(make(n, k + 1000));
+      k += 10000;
+    }
+    for (const made& m : live) EXPECT_TRUE(intact(m)) << m.n;
+    // Every other run goes, its block free for the next round's runs.
+    std::vector<made> kept;
+    for (std::size_t i = 0; i < live.size(); ++i)
+      if (i % 2 == static_cast<std::size_t>(round % 2)) kept.push_back(live[i]);
+    live = std::move(kept);
+  }
+  for (const made& m : live) EXPECT_TRUE(intact(m)) << m.n;
+  EXPECT_EQ(space.use_count(), static_cast<long>(live.size()) + 1);
+  live.clear();
+  EXPECT_EQ(space.use_count(), 1);
+}
+
 // A whole shared array has a constructor of its own beside the general
 // one: both must give the same view of it, no array included.
 TEST(GraphemeViews, WholeArrayMatchesTheGeneralConstructor) {
