@@ -54,23 +54,39 @@ TEST(BestFit, RaggedLinesWeighTheCostOfTheirOwnBreak) {
   EXPECT_EQ(text_of(out.out.remaining), "bbbbccccdddd");
 }
 
-// Under ragged best fit the last break may be worse than the best one (a
-// costly break): when the line overflows there and the word after it is
-// cut, the line goes on from that last break with the items it holds.
-TEST(BestFit, AWordCutAfterACostlyLastBreakGoesOnFromThatBreak) {
+// When the line overflows at a word that is then cut, the line goes on
+// from its last break with the items it holds. Under ragged best fit that
+// break may be worse than the best one (a costly break), or be the best
+// itself, which must then stay as it was while the pieces are weighed.
+TEST(BestFit, AWordCutAtTheOverflowGoesOnFromTheLastBreak) {
   bench b;
   const hyphenating h;
   h.measure_in(b);
   knuth costly = glue(3, 1.5, 1, 10000);
   std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(costly).g).glue_styles = kn::text_styles_of({}, h.style);
-  // Measured spaces are 12 points: "hy" and its hyphen fit after "bbbb", "hyphen" does not.
-  const auto its =
-      list({word("aaaa"), h.space(), word("bbbb"), costly, h.word("hyphenation"), h.space(), h.word("again"), forced()});
-  const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 85), its, std::nullopt, h.pi,
-                                      area_of(85));
-  ASSERT_TRUE(out.out.result && out.out.result->line);
-  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbbhy");
-  EXPECT_EQ(text_of(out.out.remaining), "phenationagain");
+  struct row {
+    const char* what;
+    knuth before_word;
+    double width;
+    const char* line;
+    const char* rest;
+  };
+  // Measured spaces are 12 points: "hy" and its hyphen fit after "bbbb"
+  // at 85, "hyphen" does not.
+  const row rows[] = {
+      {"costly last break", costly, 85, "aaaabbbbhy", "phenationagain"},
+      {"last break the best", h.space(), 85, "aaaabbbbhy", "phenationagain"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto its = list(
+        {word("aaaa"), h.space(), word("bbbb"), r.before_word, h.word("hyphenation"), h.space(), h.word("again"), forced()});
+    const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), r.width), its, std::nullopt, h.pi,
+                                        area_of(r.width));
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), r.line);
+    EXPECT_EQ(text_of(out.out.remaining), r.rest);
+  }
 }
 
 TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
