@@ -148,20 +148,7 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
     best.bad.reset();
     return true;
   }
-  if (!best.bad) best.bad = badness::line_badness(goal, n, *best.bp, w);
-  badness::badness nbad = badness::line_badness(goal, n, nb, w);
-  const badness::badness& old = *best.bad;
-  bool take;
-  if (!old.very_bad && !nbad.very_bad)
-    take = old.value >= nbad.value;  // ties go to the later, longer line
-  else if (old.very_bad && !nbad.very_bad)
-    take = true;
-  else if (old.very_bad && nbad.very_bad)
-    take = w >= nb.measure.width && nb.measure.width >= best.bp->measure.width;
-  else
-    take = false;
-  if (take) best.bad = nbad;
-  return take;
+  return badness::better_line(goal, n, *best.bp, best.bad, nb, w);
 }
 
 // The chosen break, in one of the scan's points, or where the scan stopped

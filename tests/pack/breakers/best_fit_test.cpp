@@ -89,16 +89,31 @@ TEST(BestFit, AWordCutAtTheOverflowGoesOnFromTheLastBreak) {
   }
 }
 
-TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
+// A justified line searched break by break (too little height for
+// total fit's look-ahead) may break after a word that overflows while its
+// spaces can shrink. Spaces that cannot stretch give a line no badness to
+// weigh: of two such breaks that fit, the later, longer line is kept.
+TEST(BestFit, JustifiedLinesSearchedBreakByBreak) {
   bench b;
-  auto its = list({word("aaaa"), glue(3, 1.5, 4), word("bbbb"), glue(3, 1.5, 4), word("cccc"), forced()});
-  // Too little height for look-ahead: the line is searched, not taken from total fit.
-  auto low = areas::from_area(areas::area{10, 0, 0, 40});
-  auto out = best_fit_line_with(with(b), args(justified_style(), 40), its, std::nullopt, page_info{}, low);
-  ASSERT_TRUE(out.out.result && out.out.result->line);
-  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbb");
-  EXPECT_DOUBLE_EQ(out.out.result->line->width, 43);  // set by shrinking
-  EXPECT_EQ(text_of(out.out.remaining), "cccc");
+  struct row {
+    const char* what;
+    knuth space;
+    double width;
+  };
+  const row rows[] = {
+      {"after an overflowing word that can shrink", glue(3, 1.5, 4), 40},
+      {"spaces that cannot stretch", glue(3, 0, 0), 45},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto its = list({word("aaaa"), r.space, word("bbbb"), r.space, word("cccc"), forced()});
+    auto low = areas::from_area(areas::area{10, 0, 0, r.width});
+    auto out = best_fit_line_with(with(b), args(justified_style(), r.width), its, std::nullopt, page_info{}, low);
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbb");
+    EXPECT_DOUBLE_EQ(out.out.result->line->width, 43);  // set by shrinking in the first
+    EXPECT_EQ(text_of(out.out.remaining), "cccc");
+  }
 }
 
 TEST(BestFit, AWordCutWhereNoPieceFitsLeavesTheParagraphWhole) {
