@@ -24,7 +24,13 @@ goal_params style_goal_params(const css::style::style& s) {
 
 bool is_justified(const goal_params& g) { return g.justified; }
 
-badness line_badness(const goal_params& g, std::int64_t n, const line_scan::break_point& bp, real w) {
+namespace {
+
+// Best fit weighs every break that fits against the best so far: the two
+// weighings of better_line are made in place, where a call cost nearly as
+// much as the sums.
+[[gnu::always_inline]] inline badness weigh(const goal_params& g, std::int64_t n, const line_scan::break_point& bp,
+                                            real w) {
   if (bp.empty) return {};
   const knuth::items& packed = line_scan::packed_of(bp);
   real cost = packed.empty() ? real(0) : knuth::item_cost(packed.head());
@@ -54,6 +60,30 @@ badness line_badness(const goal_params& g, std::int64_t n, const line_scan::brea
     allowance = 0.5 + t;
   }
   return {false, g.weight * (2 - t) * std::max(0.0, (w - m.width) / em - allowance) + cost};
+}
+
+}  // namespace
+
+badness line_badness(const goal_params& g, std::int64_t n, const line_scan::break_point& bp, real w) {
+  return weigh(g, n, bp, w);
+}
+
+bool better_line(const goal_params& g, std::int64_t n, const line_scan::break_point& best,
+                 std::optional<badness>& best_bad, const line_scan::break_point& nb, real w) {
+  if (!best_bad) best_bad = weigh(g, n, best, w);
+  const badness nbad = weigh(g, n, nb, w);
+  const badness& old = *best_bad;
+  bool take;
+  if (!old.very_bad && !nbad.very_bad)
+    take = old.value >= nbad.value;  // ties go to the later, longer line
+  else if (old.very_bad && !nbad.very_bad)
+    take = true;
+  else if (old.very_bad && nbad.very_bad)
+    take = w >= nb.measure.width && nb.measure.width >= best.measure.width;
+  else
+    take = false;
+  if (take) best_bad = nbad;
+  return take;
 }
 
 }  // namespace zelvar::pack::best_fit::badness

@@ -39,5 +39,9 @@ struct badness {
   knuth::real value = 0;
 };
 badness line_badness(const goal_params& g, std::int64_t n, const line_scan::break_point& bp, knuth::real width);
+// Whether the break nb is a better line than `best` (its badness: `best_bad`,
+// worked out here the first time): the one taken keeps its badness there.
+bool better_line(const goal_params& g, std::int64_t n, const line_scan::break_point& best,
+                 std::optional<badness>& best_bad, const line_scan::break_point& nb, knuth::real width);
 
 }  // namespace zelvar::pack::best_fit::badness

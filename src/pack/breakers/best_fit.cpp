@@ -1,6 +1,8 @@
 #include "pack/breakers/best_fit.h"
 
 #include <cmath>
+#include <new>
+#include <optional>
 #include <utility>
 
 #include "base/abort.h"
@@ -38,26 +40,25 @@ struct candidate {
 // neither of the others holds.
 class scan_points {
  public:
-  scan_points() = default;
+  // A scan starts from the point `first()` makes, made in its slot: a
+  // point moved in would be made, cleared and destroyed once more a line.
+  template <class F>
+  explicit scan_points(F&& first) : slots_{first(), break_point{}, break_point{}} {}
   scan_points(const scan_points&) = delete;  // it points into itself
   scan_points& operator=(const scan_points&) = delete;
-  // A scan starts from `first`, the points it makes over the other slots.
-  void start(break_point first) {
-    slots_[0] = std::move(first);
-    last_ = &slots_[0];
-    weighed_ = &slots_[1];
-    best_ = {};
-  }
   break_point& last() { return *last_; }
   break_point& weighed() { return *weighed_; }
   candidate& best() { return best_; }
   // The break weighed becomes the last one, and the best too when it
   // `took` it.
   void advance(bool took) {
+    break_point* freed = last_;
     if (took) best_.bp = weighed_;
     last_ = weighed_;
-    for (auto& s : slots_)
-      if (&s != last_ && &s != best_.bp) weighed_ = &s;
+    // The old last is free unless it is still the best; the third slot is
+    // then, the one neither the last nor the best holds.
+    if (freed == best_.bp) freed = third(last_, freed);
+    weighed_ = freed;
   }
   void reset_best() { best_ = {}; }
   // The last and the best take the scan's handles (take_state): before
@@ -85,17 +86,48 @@ class scan_points {
     if (last_ == best_.bp) {
       *weighed_ = *last_;
       last_ = weighed_;
-      for (auto& s : slots_)
-        if (&s != last_ && &s != best_.bp) weighed_ = &s;
+      weighed_ = third(last_, best_.bp);
     }
     return *last_;
   }
 
  private:
-  break_point slots_[3];
+  // The slot that is neither a nor b (two different slots).
+  break_point* third(const break_point* a, const break_point* b) {
+    return &slots_[3 - (a - slots_) - (b - slots_)];
+  }
+
+  break_point slots_[3];  // the first made by the constructor
   break_point* last_ = &slots_[0];
   break_point* weighed_ = &slots_[1];
   candidate best_;
+};
+
+// Where a line's scan makes its points, for its caller to read the chosen
+// one after: made only once the scan has its start state. An optional
+// would clear all of it first, at every line.
+class points_place {
+ public:
+  points_place() {}
+  points_place(const points_place&) = delete;
+  points_place& operator=(const points_place&) = delete;
+  ~points_place() {
+    if (made_) pts_.~scan_points();
+  }
+  template <class F>
+  scan_points& make(F&& first) {
+    ::new (static_cast<void*>(&pts_)) scan_points(std::forward<F>(first));
+    made_ = true;
+    return pts_;
+  }
+  scan_points& operator*() { return pts_; }
+  scan_points* operator->() { return &pts_; }
+
+ private:
+  union {
+    scan_points pts_;
+  };
+  bool made_ = false;
 };
 
 // Whether a break's finished line starts with a forced break, read from
@@ -116,20 +148,7 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
     best.bad.reset();
     return true;
   }
-  if (!best.bad) best.bad = badness::line_badness(goal, n, *best.bp, w);
-  badness::badness nbad = badness::line_badness(goal, n, nb, w);
-  const badness::badness& old = *best.bad;
-  bool take;
-  if (!old.very_bad && !nbad.very_bad)
-    take = old.value >= nbad.value;  // ties go to the later, longer line
-  else if (old.very_bad && !nbad.very_bad)
-    take = true;
-  else if (old.very_bad && nbad.very_bad)
-    take = w >= nb.measure.width && nb.measure.width >= best.bp->measure.width;
-  else
-    take = false;
-  if (take) best.bad = nbad;
-  return take;
+  return badness::better_line(goal, n, *best.bp, best.bad, nb, w);
 }
 
 // The chosen break, in one of the scan's points, or where the scan stopped
@@ -140,7 +159,7 @@ struct search_out {
 };
 
 search_out find_best_break(const services& bs, const line_args& a, const items& start_items, const page_info& pi,
-                           real w_line, bool hyphenate, scan_points& pts) {
+                           real w_line, bool hyphenate, points_place& points) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
@@ -148,11 +167,13 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   scan_state st = start_state(pi);
   // No point is made, moved or copied anew at each break, and most take
   // the scan's handles only when used (take_states).
-  pts.start(initial_break(st, start_items));
+  scan_points& pts = points.make([&] { return initial_break(st, start_items); });
   candidate& best = pts.best();
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
-  finished_view view;
+  // Made at the first justified break past the measure (ragged lines never
+  // read it), then kept for the others.
+  std::optional<finished_view> view;
   // Read only when the scan stops at an out-of-flow block: one stop serves
   // every item rather than one made and dropped per item.
   outflow_stop stop;
@@ -205,7 +226,8 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
-        if (finished_starts_forced(line_of(chosen), view)) return {&pts.chosen(chosen), {}};
+        if (finished_starts_forced(line_of(chosen), view ? *view : view.emplace()))
+          return {&pts.chosen(chosen), {}};
         rest.take(g.remain);
         pts.advance(took);
         continue;
@@ -269,58 +291,90 @@ real line_height_of(const css::style::style& s) {
   return css::style::compute_vals::line_height_points(css::style::line_height(s), util::font_size(s));
 }
 
-// What a line starts from: a fresh cache for width w, or none for this call.
+// Whether a line at width w with `height` left can start a cache.
+bool starts_cache(const line_args& a, const items& its, real w, real height) {
+  return !(its.empty() || height < 1.1 * line_height_of(para_style(a)) || !(w > 0) ||
+           is_outflow_inline_block(its.head()));
+}
+
+// Whether total fit looks ahead for the paragraph's lines.
+bool looks_ahead(const css::style::style& s) {
+  return total_fit::total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s));
+}
+
+// What a line starts from when total fit looks ahead: a fresh cache for
+// width w, or none for this call.
 badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, const items& its, const page_info& pi,
                                         real w, real height) {
-  const css::style::style& s = para_style(a);
-  if (its.empty() || height < 1.1 * line_height_of(s) || !(w > 0) || is_outflow_inline_block(its.head()))
-    return std::nullopt;
-  if (total_fit::total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s))) {
-    if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
-    total_fit_lines tf = bs.total_fit(a, its, pi, w);
-    return badness::line_cache{w, std::move(tf.para), std::move(tf.lines)};
-  }
-  return badness::line_cache{w, {}, {}};
+  if (!starts_cache(a, its, w, height)) return std::nullopt;
+  if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
+  total_fit_lines tf = bs.total_fit(a, its, pi, w);
+  return badness::line_cache{w, std::move(tf.para), std::move(tf.lines)};
 }
 
 best_fit_out one_line(const services& bs, const line_args& args, const items& its,
                       const badness::maybe_line_cache& cache_in, bool fresh, const page_info& pi,
                       const areas::areas& ars) {
-  line_args a = args;
-  items rest = its;
-  page_info cur_pi = pi;
-  areas::areas cur_areas = ars;
+  // The line's arguments, items, page state and areas are read where the
+  // caller holds them; only an out-of-flow block placed before the line
+  // (seldom) gives it its own, kept below. The areas are copied once, into
+  // the result.
+  const line_args* a = &args;
+  const items* rest = &its;
+  const page_info* cur_pi = &pi;
+  const areas::areas* cur_areas = &ars;
+  std::optional<line_args> own_args;
+  items own_rest;
+  std::optional<page_info> own_pi;
+  std::optional<areas::areas> own_areas;
+  auto areas_out = [&]() -> areas::areas {
+    if (own_areas) return std::move(*own_areas);
+    return ars;
+  };
   // The cache is read where it lies until a line makes it afresh: it holds
   // the rest of the paragraph's lines, and one line takes only the first.
   badness::maybe_line_cache made;
   const badness::line_cache* cache = cache_in ? &*cache_in : nullptr;
+  // Without total fit's look-ahead the cache made afresh holds no lines,
+  // and only a line that comes to nothing hands it on: then it is made,
+  // from the width and height the line was searched at.
+  const bool ahead = looks_ahead(para_style(args));
+  std::optional<std::pair<real, real>> unmade;  // the width and height
   std::vector<parabox> placed;
   bool any_placed = false;
   int refreshes = 0;
   auto nothing = [&]() -> best_fit_out {
-    badness::maybe_line_cache kept = cache ? badness::maybe_line_cache(*cache) : std::nullopt;
+    badness::maybe_line_cache kept;
+    if (cache) kept = *cache;
+    else if (unmade && starts_cache(*a, *rest, unmade->first, unmade->second))
+      kept = badness::line_cache{unmade->first, {}, {}};
     if (!any_placed) return {{std::nullopt, its, pi, ars}, std::move(kept)};
-    return {{line_result{std::move(placed), std::nullopt}, rest, cur_pi, std::move(cur_areas)}, std::move(kept)};
+    return {{line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, areas_out()}, std::move(kept)};
   };
   while (true) {
-    areas::area h = areas::next_line_area(cur_areas);
+    areas::area h = areas::next_line_area(*cur_areas);
     real w_line = areas::area_width(h);
-    real height = cur_areas.available.empty() ? areas::container_height(cur_areas)
-                                              : areas::area_height(cur_areas.available.front());
+    real height = cur_areas->available.empty() ? areas::container_height(*cur_areas)
+                                               : areas::area_height(cur_areas->available.front());
     if (fresh || !cache || std::abs(cache->width - w_line) > 1e-4) {
-      made = compute_cache(bs, a, rest, cur_pi, w_line, height);
-      cache = made ? &*made : nullptr;
+      if (ahead) {
+        made = compute_cache(bs, *a, *rest, *cur_pi, w_line, height);
+        cache = made ? &*made : nullptr;
+      } else {
+        cache = nullptr;
+        unmade.emplace(w_line, height);
+      }
     }
     if (cache && !cache->lines.empty()) {
       use_line u;
-      verdict v = check_cached_line(bs, a, *cache, cur_pi, refreshes >= max_line_restarts, u);
+      verdict v = check_cached_line(bs, *a, *cache, *cur_pi, refreshes >= max_line_restarts, u);
       if (v == verdict::refresh) {
         ++refreshes;
         fresh = true;
         continue;
       }
       if (v == verdict::use_line) {
-        items line = finish_line(a.n, *bs.scan.measurer, u.replayed);
+        items line = finish_line(a->n, *bs.scan.measurer, u.replayed);
         const real width = line_width(line);
         std::vector<knuth_line> left;
         if (made && cache == &*made)
@@ -330,44 +384,48 @@ best_fit_out one_line(const services& bs, const line_args& args, const items& it
         badness::maybe_line_cache next;
         if (!left.empty()) next = badness::line_cache{w_line, u.following, std::move(left)};
         return {{line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
-                 std::move(cur_areas)},
+                 areas_out()},
                 std::move(next)};
       }
     }
     fresh = false;
-    const css::style::style& s = para_style(a);
+    const css::style::style& s = para_style(*a);
     auto limit = css::style::hyphenate_lines(s);
-    bool hyphenate = !limit || a.hyphenated_before < *limit;
-    items start = rest;
-    if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
-    scan_points pts;  // the chosen line is read where the scan left it
-    search_out so = find_best_break(bs, a, start, cur_pi, w_line, hyphenate, pts);
+    bool hyphenate = !limit || a->hyphenated_before < *limit;
+    items start = *rest;
+    if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
+    points_place pts;  // the chosen line is read where the scan left it
+    search_out so = find_best_break(bs, *a, start, *cur_pi, w_line, hyphenate, pts);
     if (so.outflow) {
       real x = css::style::direction(s) == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
-      auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a.used_height, css::style::direction(s),
-                                                        cur_pi, cur_areas, a.container_width});
+      auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a->used_height, css::style::direction(s),
+                                                        *cur_pi, *cur_areas, a->container_width});
       if (!done) return nothing();
       placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      cur_pi = std::move(done->pi);
-      cur_areas = std::move(done->areas);
-      rest = drop_leading_discardables(so.outflow->rest);
-      if (!rest.empty() && box_as<box_alt::indent>(rest.head())) rest = rest.tail();
-      a.indent.indent_amount = 0;
+      own_pi = std::move(done->pi);
+      cur_pi = &*own_pi;
+      own_areas = std::move(done->areas);
+      cur_areas = &*own_areas;
+      own_rest = drop_leading_discardables(so.outflow->rest);
+      if (!own_rest.empty() && box_as<box_alt::indent>(own_rest.head())) own_rest = own_rest.tail();
+      rest = &own_rest;
+      if (!own_args) own_args = args;
+      own_args->indent.indent_amount = 0;
+      a = &*own_args;
       fresh = true;
       continue;
     }
     break_point& bp = *so.line;
-    pts.keep_only(bp);
-    items line = take_finished_line(bs.scan, a.n, bp);
+    pts->keep_only(bp);
+    items line = take_finished_line(bs.scan, a->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())
       return {{line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
-               std::move(bp.state.pi), std::move(cur_areas)},
+               std::move(bp.state.pi), areas_out()},
               std::nullopt};
     if (bp.remain.empty())
-      return {{line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi),
-               std::move(cur_areas)},
+      return {{line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out()},
               std::nullopt};
     return nothing();
   }

@@ -54,35 +54,66 @@ TEST(BestFit, RaggedLinesWeighTheCostOfTheirOwnBreak) {
   EXPECT_EQ(text_of(out.out.remaining), "bbbbccccdddd");
 }
 
-// Under ragged best fit the last break may be worse than the best one (a
-// costly break): when the line overflows there and the word after it is
-// cut, the line goes on from that last break with the items it holds.
-TEST(BestFit, AWordCutAfterACostlyLastBreakGoesOnFromThatBreak) {
+// When the line overflows at a word that is then cut, the line goes on
+// from its last break with the items it holds. Under ragged best fit that
+// break may be worse than the best one (a costly break), or be the best
+// itself, which must then stay as it was while the pieces are weighed.
+TEST(BestFit, AWordCutAtTheOverflowGoesOnFromTheLastBreak) {
   bench b;
   const hyphenating h;
   h.measure_in(b);
   knuth costly = glue(3, 1.5, 1, 10000);
   std::get<kn::glue_alt::glue>(std::get<kn::knuth_alt::glue>(costly).g).glue_styles = kn::text_styles_of({}, h.style);
-  // Measured spaces are 12 points: "hy" and its hyphen fit after "bbbb", "hyphen" does not.
-  const auto its =
-      list({word("aaaa"), h.space(), word("bbbb"), costly, h.word("hyphenation"), h.space(), h.word("again"), forced()});
-  const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), 85), its, std::nullopt, h.pi,
-                                      area_of(85));
-  ASSERT_TRUE(out.out.result && out.out.result->line);
-  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbbhy");
-  EXPECT_EQ(text_of(out.out.remaining), "phenationagain");
+  struct row {
+    const char* what;
+    knuth before_word;
+    double width;
+    const char* line;
+    const char* rest;
+  };
+  // Measured spaces are 12 points: "hy" and its hyphen fit after "bbbb"
+  // at 85, "hyphen" does not.
+  const row rows[] = {
+      {"costly last break", costly, 85, "aaaabbbbhy", "phenationagain"},
+      {"last break the best", h.space(), 85, "aaaabbbbhy", "phenationagain"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto its = list(
+        {word("aaaa"), h.space(), word("bbbb"), r.before_word, h.word("hyphenation"), h.space(), h.word("again"), forced()});
+    const auto out = best_fit_line_with(with(b), args(css::style::initial_style(), r.width), its, std::nullopt, h.pi,
+                                        area_of(r.width));
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), r.line);
+    EXPECT_EQ(text_of(out.out.remaining), r.rest);
+  }
 }
 
-TEST(BestFit, JustifiedLinesBreakAfterAnOverflowingWordThatCanShrink) {
+// A justified line searched break by break (too little height for
+// total fit's look-ahead) may break after a word that overflows while its
+// spaces can shrink. Spaces that cannot stretch give a line no badness to
+// weigh: of two such breaks that fit, the later, longer line is kept.
+TEST(BestFit, JustifiedLinesSearchedBreakByBreak) {
   bench b;
-  auto its = list({word("aaaa"), glue(3, 1.5, 4), word("bbbb"), glue(3, 1.5, 4), word("cccc"), forced()});
-  // Too little height for look-ahead: the line is searched, not taken from total fit.
-  auto low = areas::from_area(areas::area{10, 0, 0, 40});
-  auto out = best_fit_line_with(with(b), args(justified_style(), 40), its, std::nullopt, page_info{}, low);
-  ASSERT_TRUE(out.out.result && out.out.result->line);
-  EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbb");
-  EXPECT_DOUBLE_EQ(out.out.result->line->width, 43);  // set by shrinking
-  EXPECT_EQ(text_of(out.out.remaining), "cccc");
+  struct row {
+    const char* what;
+    knuth space;
+    double width;
+  };
+  const row rows[] = {
+      {"after an overflowing word that can shrink", glue(3, 1.5, 4), 40},
+      {"spaces that cannot stretch", glue(3, 0, 0), 45},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto its = list({word("aaaa"), r.space, word("bbbb"), r.space, word("cccc"), forced()});
+    auto low = areas::from_area(areas::area{10, 0, 0, r.width});
+    auto out = best_fit_line_with(with(b), args(justified_style(), r.width), its, std::nullopt, page_info{}, low);
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), "aaaabbbb");
+    EXPECT_DOUBLE_EQ(out.out.result->line->width, 43);  // set by shrinking in the first
+    EXPECT_EQ(text_of(out.out.remaining), "cccc");
+  }
 }
 
 TEST(BestFit, AWordCutWhereNoPieceFitsLeavesTheParagraphWhole) {
