@@ -1219,6 +1219,21 @@ template <bool Measures, class At>
   }
 }
 
+// What a line's lead adds before its first part, as its record would add
+// it: the walk's leads are indent boxes, whose record is their width alone
+// (a box adds no stretch or shrink), read here without making the record,
+// which every first line measured from its start paid for.
+[[gnu::always_inline]] inline void add_lead(const knuth& lead, real& width, real& stretch, real& shrink) {
+  if (const auto* i = box_as<box_alt::indent>(lead)) {
+    width += i->width;
+    return;
+  }
+  const item_record k = record_of(lead);
+  width += k.width_mid;
+  stretch += k.stretch;
+  shrink += k.shrink;
+}
+
 // What extend_plain made of a line.
 enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 
@@ -1306,12 +1321,7 @@ template <bool Measures, bool Fresh>
   bool any_glue = false;
   if constexpr (Fresh) {
     // The lead adds its width before the first part.
-    if (lead) {
-      const item_record k = record_of(*lead);
-      width += k.width_mid;
-      stretch += k.stretch;
-      shrink += k.shrink;
-    }
+    if (lead) add_lead(*lead, width, stretch, shrink);
     // Before the first stop nothing joins or ends the line: every kept
     // item adds its width in the middle.
     if (head != from) [[unlikely]] {
@@ -1462,6 +1472,11 @@ template <bool Measures, bool Fresh>
   return plain_pass::summed;
 }
 
+template <bool Measures>
+bool extend_general(std::int64_t n, const text_measurer* m, item_records& table, std::size_t first,
+                    std::size_t settled, std::size_t count, const knuth* lead, joined_width_memo& memo,
+                    measure_resume& r, finished_totals& out);
+
 // measure_finished_extend's sums; with a measurer, a joined word whose
 // width its first piece does not keep yet is measured here and kept there,
 // as add_run measures and keeps it, so that a line declined only for a
@@ -1492,6 +1507,17 @@ template <bool Measures>
   // The pass below cuts such a line as that one did, from the same place,
   // and stops at the same joined word.
   if (pass == plain_pass::width_unknown) return false;
+  return extend_general<Measures>(n, m, table, first, settled, count, lead, memo, r, out);
+}
+
+// extend_from's pass for the lines extend_plain declines, few of those it
+// is asked for: out of line, so that the plain passes, which nearly every
+// line takes, enter and leave without the saves this pass's state cost.
+template <bool Measures>
+[[gnu::noinline]] bool extend_general(std::int64_t n, const text_measurer* m, item_records& table, std::size_t first,
+                                      std::size_t settled, std::size_t count, const knuth* lead,
+                                      joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+  item_record* line = table.recs.data() + first;
   // measure_parts over such items, which trim nothing but the glue a line
   // ends with after a word, or nothing at a penalty, and keep no copies.
   item_record* recs = line + settled;
@@ -1551,12 +1577,7 @@ template <bool Measures>
        shrink = base ? base->measure.shrink : real{};
   double em_weight = base ? base->em_weight : 0.0, em_weighted_size = base ? base->em_weighted_size : 0.0;
   bool any_glue = base && base->any_glue;
-  if (!settled && lead) {
-    const item_record k = record_of(*lead);
-    width += k.width_mid;
-    stretch += k.stretch;
-    shrink += k.shrink;
-  }
+  if (!settled && lead) add_lead(*lead, width, stretch, shrink);
   std::size_t parts = 0;  // this line's, past the front
   finished_view::part first_part;
   struct {

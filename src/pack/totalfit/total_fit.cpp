@@ -1594,6 +1594,13 @@ class walker {
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
                   builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                   const built_line* measured = nullptr) const;
+  // build_into's line made with its joiners (or by operations that do not
+  // measure), `n` items from r. Out of line: few lines weighed take it,
+  // and its lists and calls cost every line built here the registers they
+  // kept and the saves that entering and leaving build_into made for them.
+  [[gnu::noinline]] void make_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list,
+                                   std::int64_t n, builder b, const items& after, bool j1,
+                                   const std::optional<double>& art, break_type t) const;
   // Whether a line from r is only measured, not made: the item layer
   // measures, no joiner goes in front of its first word, and
   // `joiner_before_break` (the point builder's joiner at the break) is
@@ -1940,7 +1947,6 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   const std::int64_t n = end - r->index;
   if (n <= 0 || list.empty()) abort::abort("R1591.ne");
   const knuth& k = list.head();
-  test_line& tl = out.line;
   // Most lines weighed here are never kept: without joiners, a line is
   // only measured, and made when a solution ending with it is taken. The
   // slot is reset on each path as far as that path does not set it anew.
@@ -1981,6 +1987,13 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
   }
+  make_into(out, s, r, list, n, b, after, j1, art, t);
+}
+
+void walker::make_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t n,
+                       builder b, const items& after, bool j1, const std::optional<double>& art, break_type t) const {
+  const knuth& k = list.head();
+  test_line& tl = out.line;
   reset_slot(out, r, art, t, k);
   items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
   items joined;

@@ -1373,6 +1373,35 @@ void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_resu
   }
 }
 
+TEST(TotalFit, EveryLineBrokenInsideJoinedLettersEndsInAJoiner) {
+  // A line that ends at a seam inside a word of joining letters carries a
+  // joiner after its last letter, whichever point it starts from: the head
+  // builds its own line with the break item's flags and the lines from
+  // later points take the head's joiner. A line made without it would be
+  // weighed narrower than the line set on the page.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::mt19937 rng(73);
+  const para_kind joined{.what = "joined letters", .joiners = true};
+  int checked = 0;
+  for (int round = 0; round < 40; ++round) {
+    const auto a = kind_args(rng, joined, 50, round);
+    const auto r = tf::total_fit_from(ops, a, 0, 0);
+    for (std::size_t i = 0; i + 1 < r.lines.size(); ++i) {
+      const auto& l = r.lines[i];
+      if (!r.lines[i + 1].need_zwj) continue;
+      const k::knuth* last_word = nullptr;
+      for (const auto& it : l.line_content)
+        if (k::is_word_or_non_word(it)) last_word = &it;
+      ASSERT_NE(last_word, nullptr) << "round " << round << " line " << i;
+      const std::u32string& text = k::word_text(*last_word)->str();
+      EXPECT_TRUE(!text.empty() && text.back() == U'\u200D') << "round " << round << " line " << i;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 10);
+}
+
 TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // Justified breaks without joiners go through a loop of their own; the
   // general loop must break every paragraph the same way, at the same
