@@ -709,6 +709,17 @@ line_start start_of(const knuth& head, const knuth* second) {
   return s;
 }
 
+// The same from the item's record, which holds a word's first character.
+line_start start_of(const item_record& head, const knuth* second) {
+  if (head.first == item_record::ask_text) return start_of(*head.item, second);
+  line_start s;
+  s.empty = false;
+  s.text = true;
+  s.first = head.first;
+  s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
+  return s;
+}
+
 }  // namespace
 
 line_start line_start_of(const items& line) {
@@ -771,8 +782,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   bool start_waits = false;
   auto set_start = [&](const knuth* second) {
     const finished_view::part& p = first_part;
-    const knuth& k = at(p.from);
-    out.start = p.to - p.from == 1 ? start_of(k, second) : run_start(at, p, second);
+    out.start = p.to - p.from == 1 ? start_of(recs[p.from], second) : run_start(at, p, second);
     start_waits = false;
   };
   std::size_t global = s.parts_before;
@@ -954,12 +964,19 @@ std::uint64_t item_records::new_id() {
 
 namespace {
 
+// What a record keeps of a word's text for the start of a line it opens.
+char32_t first_of(const shared_text& text) {
+  const std::u32string& t = text.str();
+  return t.empty() || t.front() >= item_record::ask_text ? item_record::ask_text : t.front();
+}
+
 // The record's fields for every kind but words and ordinary spaces, over
 // the fields as made by default. It answers for every kind: item_record's
 // constructor reads words and ordinary spaces in one look instead, and
 // must give what this gives them (record_by_queries lets tests compare).
 [[gnu::noinline]] void fill_other(item_record& r, const knuth& k) {
   r.lead = leading_kind(k);
+  if (const shared_text* text = word_text(k)) r.first = first_of(*text);
   r.word = word_like(k);
   r.seam = is_joinable_seam(k);
   r.glue = is_glue(k);
@@ -1004,10 +1021,17 @@ item_record::item_record(const knuth& k, std::uint64_t made_at) : item(&k), made
   // they must give what fill_other's queries give them, field for field.
   if (const auto* b = std::get_if<knuth_alt::box>(&k)) {
     const text_common* t = nullptr;
-    if (const auto* w = std::get_if<box_alt::word>(&b->b)) t = &w->t;
-    else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) t = &nw->t;
+    const shared_text* text = nullptr;
+    if (const auto* w = std::get_if<box_alt::word>(&b->b)) {
+      t = &w->t;
+      text = &w->text;
+    } else if (const auto* nw = std::get_if<box_alt::non_word>(&b->b)) {
+      t = &nw->t;
+      text = &nw->text;
+    }
     if (t) {
       lead = leading::stop;
+      first = first_of(*text);
       word = true;
       font_size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
       em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
@@ -1429,7 +1453,7 @@ template <bool Measures, bool Fresh>
     const knuth* second = first_to < line_end ? recs[first_to].item : nullptr;
     // A kept leading item is no text: its start reads nothing of the item
     // after it.
-    out.start = first_to - head == 1 ? start_of(*recs[head].item, second) : run_start(at, {head, first_to}, second);
+    out.start = first_to - head == 1 ? start_of(recs[head], second) : run_start(at, {head, first_to}, second);
   } else {
     out.start = front.start;
   }
@@ -1631,7 +1655,7 @@ template <bool Measures>
     const knuth* second = first_part.to < size ? recs[first_part.to].item
                           : kept_count        ? kept[0]->item
                                               : nullptr;
-    start = first_part.to - first_part.from == 1 ? start_of(*recs[from].item, second) : run_start(at, first_part, second);
+    start = first_part.to - first_part.from == 1 ? start_of(recs[from], second) : run_start(at, first_part, second);
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);
   r.records_first = first;

@@ -42,7 +42,7 @@ std::size_t trim_line_end_scan(std::span<const knuth> line, std::vector<knuth>& 
 
 // How the start of a line treats an item: dropped, kept with the scan
 // going on past it, or the first item that stays with all after it.
-enum class leading { drop, keep_going, stop };
+enum class leading : std::uint8_t { drop, keep_going, stop };
 leading leading_kind(const knuth& k);
 // The line of the first `count` items of line_reversed (all by default).
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
@@ -73,6 +73,14 @@ struct item_record {
   bool seam = false;        // a soft penalty or wrap opportunity, where pieces join
   bool glue = false;        // any glue
   bool plain_glue = false;  // an ordinary space
+  // A word's first character, read while the walk has its text at hand: a
+  // line measured from scratch asks for it when the text has long gone
+  // cold. ask_text where the text must be read: no word, an empty text, or
+  // one that starts with no code point below ask_text. In the three bytes
+  // after the flags (the small `leading` leaves them), so that the record
+  // keeps its size.
+  static constexpr char32_t ask_text = 0xFFFFFF;
+  char32_t first : 24 = ask_text;
   // Among a walk's records: when the record was made, and the width of the
   // joined word that starts here and spans `run_span` items, as long as
   // the record of its last item is still the one made at `run_made`.

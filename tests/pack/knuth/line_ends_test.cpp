@@ -792,6 +792,55 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       }
 }
 
+// A line's start, which its cost reads, comes from its first word's record
+// in every measure (fresh records and a walk's alike): it must be what the
+// finished line's own text gives. The lines open with characters the start
+// rules weigh, with one beyond the basic plane, with a word of either kind,
+// an empty text (no text to start with), a text starting with a value
+// beyond what a record holds, a joined word, a span's open, a word
+// alone before a forced break, and one before a space and a span's close
+// (a line the walk's general extension measures).
+TEST(LineEnds, ALinesStartIsItsFinishedTextsFirstCharacter) {
+  lettered m;
+  const auto word_of = [](std::u32string t) {
+    text_common c;
+    c.width = 0.1 + 0.01 * static_cast<double>(t.size());
+    c.styles = text_styles_of({}, css::style::initial_style());
+    return make_box(box_alt::word{c, shared_text(std::move(t)), 3});
+  };
+  const std::vector<knuth> para = {
+      w("a"), g(), word_of(U"(b"), g(), arabic(U"\u0627b"), g(), word_of(U""), g(), word_of(U"\U0001F600"), g(),
+      word_of(std::u32string(1, item_record::ask_text + 0x62) + U"x"), g(), word_of(U"\u3001c"), g(), w("-d"),
+      forced(css::text::zelvar_forced_breaks::short_), g(), w("e"), soft(), w("f"), g(), open(), w("\"gg"), g(),
+      word_of(U"\u00abh"), g(), close(0.3), g()};
+  const knuth indent = make_box(box_alt::indent{12.5});
+  for (const bool recorded : {false, true})
+    for (const knuth* lead : {static_cast<const knuth*>(nullptr), &indent}) {
+      const std::int64_t n = lead ? 1 : 2;
+      joined_width_memo memo, scratch_memo;
+      finished_view scratch, whole;
+      std::vector<measure_resume> resumes(para.size() + 1);
+      auto pushed = [&](const items& l) {
+        if (recorded) record_head(n, memo, l);
+      };
+      walk_breaks(para, pushed, [&](std::size_t si, std::size_t start, std::size_t end, const items& l) {
+        const std::size_t count = end - start;
+        const line_start want = line_start_of(finish_line(n, m, l, count));
+        finished_totals walked;
+        if (!measure_finished_extend(n, l, count, lead, memo, resumes[si], walked))
+          walked = measure_finished_declined(n, m, l, count, lead, scratch, memo, resumes[si]);
+        view_finished(l, count, whole);
+        const finished_totals fresh = measure_finished(n, m, whole, lead, scratch_memo);
+        for (const line_start& got : {walked.start, fresh.start})
+          EXPECT_TRUE(got.empty == want.empty && got.text == want.text && got.first == want.first &&
+                      got.alone == want.alone)
+              << "start " << start << ", end " << end << (recorded ? ", recorded" : "") << (lead ? ", indent" : "")
+              << ": first " << static_cast<std::uint32_t>(got.first) << " vs "
+              << static_cast<std::uint32_t>(want.first);
+      });
+    }
+}
+
 // `one_table`: both go on over one walk's records; else their tables differ
 // by their ids alone.
 bool same_resume(const measure_resume& a, const measure_resume& b, bool one_table = true) {
@@ -1175,6 +1224,7 @@ TEST(LineEnds, ARecordIsWhatTheGeneralQueriesGive) {
     EXPECT_EQ(got.seam, want.seam);
     EXPECT_EQ(got.glue, want.glue);
     EXPECT_EQ(got.plain_glue, want.plain_glue);
+    EXPECT_EQ(got.first, want.first);
     EXPECT_EQ(got.made, want.made);
     EXPECT_EQ(got.run_made, want.run_made);
     EXPECT_EQ(got.run_span, want.run_span);
