@@ -232,6 +232,8 @@ inline const items& line_of(const break_point& bp) {
 }
 
 break_point initial_break(const scan_state& s, const items& remain);
+// The same for start_state(pi), made in place.
+break_point initial_break(const page_info& pi, const items& remain);
 // The break at c, the last packed item of `after_c`; before_c is the line
 // before it (latest first), after the items that follow.
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
