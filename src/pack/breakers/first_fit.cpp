@@ -1,6 +1,7 @@
 #include "pack/breakers/first_fit.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "pack/knuth/hyphenate.h"
@@ -98,20 +99,27 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   }
 }
 
+// What a line goes on from once out-of-flow blocks are placed before it.
+struct after_outflows {
+  line_args args;
+  items rest;
+  page_info pi;
+  areas::areas areas;
+};
+
 }  // namespace
 
 breaker_out first_fit_line_with(const services& sv, const line_args& args, const items& its, const page_info& pi,
                                 const areas::areas& ars) {
   // Nearly every line meets no out-of-flow block: the arguments are read
-  // where they lie, and copied only once one is placed before the line.
+  // where they lie, and copied only once one is placed before the line,
+  // into a record made then (optionals of them, made empty, GCC clears
+  // whole at every line).
   const line_args* a = &args;
   const items* rest = &its;
   const page_info* cur_pi = &pi;
   const areas::areas* cur_areas = &ars;
-  std::optional<line_args> own_args;
-  items own_rest;
-  std::optional<page_info> own_pi;
-  std::optional<areas::areas> own_areas;
+  std::unique_ptr<after_outflows> moved;
   std::vector<parabox> placed;
   bool any_placed = false;
   while (true) {
@@ -134,15 +142,15 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
       }
       placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      own_pi = std::move(done->pi);
-      cur_pi = &*own_pi;
-      own_areas = std::move(done->areas);
-      cur_areas = &*own_areas;
-      own_rest = drop_leading_discardables(stop.rest);
-      rest = &own_rest;
-      if (!own_args) own_args = args;
-      a = &*own_args;
-      own_args->indent.indent_amount = 0;  // an indent box already among the items stays
+      if (!moved) moved = std::make_unique<after_outflows>(after_outflows{args, {}, {}, {}});
+      moved->pi = std::move(done->pi);
+      moved->areas = std::move(done->areas);
+      moved->rest = drop_leading_discardables(stop.rest);
+      moved->args.indent.indent_amount = 0;  // an indent box already among the items stays
+      a = &moved->args;
+      rest = &moved->rest;
+      cur_pi = &moved->pi;
+      cur_areas = &moved->areas;
       continue;
     }
     // The chosen line is turned round in its own cells only where the

@@ -190,14 +190,9 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
   return r;
 }
 
-break_point initial_break(const scan_state& s, const items& remain) {
-  return break_point{s, {}, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
-}
+break_point initial_break(const scan_state& s, const items& remain) { return break_point(s, remain); }
 
-break_point initial_break(const page_info& pi, const items& remain) {
-  return break_point{scan_state{scan_sums{}, pi, items(), items()}, {}, {}, remain,
-                     break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
-}
+break_point initial_break(const page_info& pi, const items& remain) { return break_point(pi, remain); }
 
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
   if (bp.finished && bp.finished_n == n) return *bp.finished;

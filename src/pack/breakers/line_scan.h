@@ -181,6 +181,14 @@ void pack_item_into(scan_state& s, knuth::plist_builder<knuth::knuth>&& cell, co
 using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
 
 struct break_point {
+  // Constructors, not aggregate initialisation: GCC cleared the whole point
+  // before setting its fields, twice a line (the start point, and the one
+  // weighed against it).
+  break_point() {}  // NOLINT(modernize-use-equals-default): = default clears it again
+  // The point at a line's start, nothing packed: initial_break.
+  break_point(const scan_state& s, const items& r) : state(s), remain(r) {}
+  break_point(const page_info& pi, const items& r) : state{scan_sums{}, pi, items(), items()}, remain(r) {}
+
   scan_state state;       // after the break item
   // The line with the break on top and the joiners the break adds; empty
   // when it adds none (nearly every break), and the line is then the
