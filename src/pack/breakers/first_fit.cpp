@@ -1,6 +1,7 @@
 #include "pack/breakers/first_fit.h"
 
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "pack/knuth/hyphenate.h"
@@ -14,40 +15,39 @@ using namespace line_scan;
 
 namespace {
 
-struct scan_out {
-  std::optional<break_point> line;
-  std::optional<outflow_stop> outflow;
-};
-
-scan_out scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi, real w_line) {
+// Scans one line from page state pi and points[0], the point at its start
+// (initial_break at pi), and gives the point that ends it, one of the two,
+// or none where an out-of-flow block stops the scan (stop then says where).
+// The points are the caller's: the one chosen is finished where it lies
+// rather than moved out, and both go with the caller's frame.
+break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
+                  real w_line, break_point (&points)[2], outflow_stop& stop) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
+  // It is the scan's own, not the caller's: held in the frame, its fields
+  // stay apart from what the scan's calls may write.
   scan_state st = start_state(pi);
   // The last break that fits and the one weighed now, in two points whose
   // roles swap when the one weighed fits: no point is made or moved anew at
   // each break. Most points are passed by the next break that fits, so a
   // point takes the scan's handles (take_state) only once it is used, or
   // before an item moves the page state it was made in.
-  break_point points[2] = {initial_break(st, start_items), {}};
   break_point* last = &points[0];
   break_point* weighed = &points[1];
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
-  // Read only when the scan stops at an out-of-flow block: one stop serves
-  // every item rather than one made and dropped per item.
-  outflow_stop stop;
   while (true) {
     if (rest.empty()) {
       take_state(*last, st);
-      return {std::move(*last), {}};
+      return last;
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       *last = initial_break(st, rest.list());
       continue;
     }
-    if (stp.kind == step::outflow) return {{}, std::move(stop)};
+    if (stp.kind == step::outflow) return nullptr;
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
@@ -61,7 +61,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     if (fits(g.measure.width, w_line)) {
       if (forced) {
         take_state(g, st);
-        return {std::move(g), {}};
+        return &g;
       }
       std::swap(last, weighed);
       move_past(rest, stp);
@@ -82,7 +82,7 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
     }
     // The break already knows whether its finished line holds anything:
     // the line is made once, by the caller.
-    if (std::abs(w_line - a.container_width) > 1e-4 || !last->empty) return {std::move(*last), {}};
+    if (std::abs(w_line - a.container_width) > 1e-4 || !last->empty) return last;
     take_state(g, st);
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
@@ -95,54 +95,79 @@ scan_out scan(const services& sv, const line_args& a, const items& start_items, 
         continue;
       }
     }
-    return {std::move(g), {}};
+    return &g;
   }
 }
+
+// What a line goes on from once out-of-flow blocks are placed before it.
+struct after_outflows {
+  line_args args;
+  items rest;
+  page_info pi;
+  areas::areas areas;
+};
 
 }  // namespace
 
 breaker_out first_fit_line_with(const services& sv, const line_args& args, const items& its, const page_info& pi,
                                 const areas::areas& ars) {
-  line_args a = args;
-  items rest = its;
-  page_info cur_pi = pi;
-  areas::areas cur_areas = ars;
+  // Nearly every line meets no out-of-flow block: the arguments are read
+  // where they lie, and copied only once one is placed before the line,
+  // into a record made then (optionals of them, made empty, GCC clears
+  // whole at every line).
+  const line_args* a = &args;
+  const items* rest = &its;
+  const page_info* cur_pi = &pi;
+  const areas::areas* cur_areas = &ars;
+  std::unique_ptr<after_outflows> moved;
   std::vector<parabox> placed;
   bool any_placed = false;
   while (true) {
-    areas::area h = areas::next_line_area(cur_areas);
+    areas::area h = areas::next_line_area(*cur_areas);
     real w_line = areas::area_width(h);
-    items start = rest;
-    if (auto ind = indent_item(a.indent, a.n)) start = cons(*ind, start);
-    scan_out so = scan(sv, a, start, cur_pi, w_line);
-    if (so.outflow) {
-      real x = a.direction == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
-      auto done = sv.place_outflow(outflow_request{x, so.outflow->item, a.used_height, a.direction, cur_pi, cur_areas,
-                                                   a.container_width});
+    items start = *rest;
+    if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
+    break_point points[2] = {initial_break(*cur_pi, start), {}};
+    // Read only when the scan stops at an out-of-flow block: one stop serves
+    // every item rather than one made and dropped per item.
+    outflow_stop stop;
+    break_point* chosen = scan(sv, *a, start, *cur_pi, w_line, points, stop);
+    if (!chosen) {
+      real x = a->direction == css::box::direction::rtl ? h.right - stop.x : h.left + stop.x;
+      auto done = sv.place_outflow(
+          outflow_request{x, stop.item, a->used_height, a->direction, *cur_pi, *cur_areas, a->container_width});
       if (!done) {
         if (!any_placed) return {std::nullopt, its, pi, ars};
-        return {line_result{placed, std::nullopt}, rest, cur_pi, cur_areas};
+        return {line_result{placed, std::nullopt}, *rest, *cur_pi, *cur_areas};
       }
       placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      cur_pi = std::move(done->pi);
-      cur_areas = std::move(done->areas);
-      rest = drop_leading_discardables(so.outflow->rest);
-      a.indent.indent_amount = 0;  // an indent box already among the items stays
+      if (!moved) moved = std::make_unique<after_outflows>(after_outflows{args, {}, {}, {}});
+      moved->pi = std::move(done->pi);
+      moved->areas = std::move(done->areas);
+      moved->rest = drop_leading_discardables(stop.rest);
+      moved->args.indent.indent_amount = 0;  // an indent box already among the items stays
+      a = &moved->args;
+      rest = &moved->rest;
+      cur_pi = &moved->pi;
+      cur_areas = &moved->areas;
       continue;
     }
-    break_point& bp = *so.line;
-    items line = take_finished_line(sv, a.n, bp);
+    // The chosen line is turned round in its own cells only where the
+    // point alone holds them: the other point lets go of its line first
+    // (it holds the chosen one whole, under an overflow).
+    drop_line(chosen == &points[0] ? points[1] : points[0]);
+    break_point& bp = *chosen;
+    items line = take_finished_line(sv, a->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty()) {
       return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}},
-              std::move(remaining), std::move(bp.state.pi), std::move(cur_areas)};
+              std::move(remaining), std::move(bp.state.pi), *cur_areas};
     }
     if (bp.remain.empty())
-      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi),
-              std::move(cur_areas)};
+      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), *cur_areas};
     if (!any_placed) return {std::nullopt, its, pi, ars};
-    return {line_result{std::move(placed), std::nullopt}, rest, cur_pi, std::move(cur_areas)};
+    return {line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, *cur_areas};
   }
 }
 

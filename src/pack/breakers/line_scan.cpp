@@ -42,9 +42,9 @@ product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_
 }
 
 scan_state start_state(const page_info& pi) {
-  scan_state s;
-  s.pi = pi;
-  return s;
+  // The page state copied in place: made empty first and assigned after,
+  // each of its handles was set twice and released once.
+  return scan_state{scan_sums{}, pi, items(), items()};
 }
 
 void assign_state(scan_state& to, const scan_state& from) {
@@ -190,9 +190,9 @@ scan_state pack_item(const scan_state& s, const pack::knuth::knuth& c, const pag
   return r;
 }
 
-break_point initial_break(const scan_state& s, const items& remain) {
-  return break_point{s, {}, {}, remain, break_type::other_break_type_zero_width, {}, true, std::nullopt, 0};
-}
+break_point initial_break(const scan_state& s, const items& remain) { return break_point(s, remain); }
+
+break_point initial_break(const page_info& pi, const items& remain) { return break_point(pi, remain); }
 
 items finished_line(const services& sv, std::int64_t n, const break_point& bp) {
   if (bp.finished && bp.finished_n == n) return *bp.finished;

@@ -181,6 +181,14 @@ void pack_item_into(scan_state& s, knuth::plist_builder<knuth::knuth>&& cell, co
 using borrowed_items = knuth::plist_borrowed<knuth::knuth>;
 
 struct break_point {
+  // Constructors, not aggregate initialisation: GCC cleared the whole point
+  // before setting its fields, twice a line (the start point, and the one
+  // weighed against it).
+  break_point() {}  // NOLINT(modernize-use-equals-default): = default clears it again
+  // The point at a line's start, nothing packed: initial_break.
+  break_point(const scan_state& s, const items& r) : state(s), remain(r) {}
+  break_point(const page_info& pi, const items& r) : state{scan_sums{}, pi, items(), items()}, remain(r) {}
+
   scan_state state;       // after the break item
   // The line with the break on top and the joiners the break adds; empty
   // when it adds none (nearly every break), and the line is then the
@@ -232,6 +240,8 @@ inline const items& line_of(const break_point& bp) {
 }
 
 break_point initial_break(const scan_state& s, const items& remain);
+// The same for start_state(pi), made in place.
+break_point initial_break(const page_info& pi, const items& remain);
 // The break at c, the last packed item of `after_c`; before_c is the line
 // before it (latest first), after the items that follow.
 break_point make_break(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,

@@ -100,14 +100,21 @@ struct found_line {
   items rest;
   best_fit::badness::maybe_line_cache cache;
   const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
+  // Made by a constructor, set by make_set where it stays: GCC cleared the
+  // whole record before building it as an aggregate, at every line.
+  template <class MakeSet>
+  found_line(std::vector<parabox>&& fl, MakeSet&& make_set, std::int64_t hy, items&& r,
+             best_fit::badness::maybe_line_cache&& c)
+      : floats(std::move(fl)), set(make_set()), hyphens(hy), rest(std::move(r)), cache(std::move(c)) {}
 };
 
-// One line found by the breaker and set; none when there is no line here
-// or it does not fit the area's height.
-std::optional<found_line> find_line(const para_services& sv, const para_setting& p, const lines_in& in,
-                                    std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags,
-                                    const items& rest, const best_fit::badness::maybe_line_cache& cache,
-                                    const page_info& pi, const areas::areas& a) {
+// One line found by the breaker and set, made in `out` (empty on entry);
+// out stays empty when there is no line here or it does not fit the area's
+// height. The caller keeps one `out` for all its lines: an optional of the
+// record made empty, GCC clears it whole, and each line made one.
+void find_line(std::optional<found_line>& out, const para_services& sv, const para_setting& p, const lines_in& in,
+               std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags, const items& rest,
+               const best_fit::badness::maybe_line_cache& cache, const page_info& pi, const areas::areas& a) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
   // The breaker's result and the line found are made where they stay, and
@@ -125,18 +132,16 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
     return {first_fit::first_fit_line_with(sv.scan, la, rest, pi, a), cache};
   }();
   line_scan::breaker_out& bo = r.out;
-  std::optional<found_line> out;
-  if (!bo.result) return out;
+  if (!bo.result) return;
   // What the breaker made moves on into the line found.
   if (!bo.result->line) {
-    found_line& f = out.emplace();
-    f.floats = std::move(bo.result->boxes);
-    f.cache = std::move(r.cache);
-    f.hyphens = hyphens;
-    f.rest = std::move(bo.remaining);
-    f.set.pi = std::move(bo.pi);
-    f.set.areas = std::move(bo.areas);
-    return out;
+    out.emplace(std::move(bo.result->boxes), [&] {
+      line_out set;
+      set.pi = std::move(bo.pi);
+      set.areas = std::move(bo.areas);
+      return set;
+    }, hyphens, std::move(bo.remaining), std::move(r.cache));
+    return;
   }
   line_scan::line_out& lo = *bo.result->line;
   items after = std::move(bo.remaining);
@@ -154,20 +159,13 @@ std::optional<found_line> find_line(const para_services& sv, const para_setting&
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
                std::move(trailing), lo.type, open_tags};
-  found_line& f = out.emplace(made::made_by{[&] {
-    return found_line{.floats = std::move(bo.result->boxes),
-                      .set = pack_line(sv.line, la, bo.pi, bo.areas),
-                      .continued = false,
-                      .hyphens = lo.type == break_type::hyphen ? hyphens + 1 : 0,
-                      .rest = std::move(after),
-                      .cache = std::move(r.cache)};
-  }});
+  found_line& f = out.emplace(std::move(bo.result->boxes), [&] { return pack_line(sv.line, la, bo.pi, bo.areas); },
+                              lo.type == break_type::hyphen ? hyphens + 1 : 0, std::move(after), std::move(r.cache));
   if (!f.set.result) {
     out.reset();
-    return out;
+    return;
   }
   f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
-  return out;
 }
 
 // The text of a box, and the space of a glue, whose measure total fit has
@@ -367,6 +365,13 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   lines_in cur = in;
   std::int64_t hyphens = 0;
   const std::int64_t orphans = css::style::orphans(*p.style);
+  // The line found, made again for each line (empty between them), and
+  // the page state and areas of a lower try, seldom made: each is made
+  // once for the paragraph, as GCC clears an optional of a record whole
+  // where it is made empty.
+  std::optional<found_line> f;
+  std::optional<page_info> lower_pi;
+  std::optional<areas::areas> lower_areas;
   for (;;) {
     items rest = knuth::drop_leading_discardables(without_leading_indent(cur.para));
     out.rest = without_leading_indent(cur.para);
@@ -376,12 +381,11 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     // own copy of them.
     const page_info* try_pi = &out.pi;
     const areas::areas* try_areas = &out.areas;
-    std::optional<page_info> lower_pi;
-    std::optional<areas::areas> lower_areas;
+    lower_pi.reset();
+    lower_areas.reset();
     bool force = cur.force;
     // The first try, nearly always the one taken, is made in place.
-    std::optional<found_line> f =
-        find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+    find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
@@ -391,7 +395,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      f = find_line(sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+      find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
     }
     if (!f) break;
     if (cur.n >= orphans) {
@@ -416,6 +420,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     out.cache = std::move(f->cache);
     if (f->continued) out.open_tags = std::move(f->set.open_tags);
     cur.para = std::move(f->rest);
+    f.reset();
     if (boxed) {
       if (cur.budget) --*cur.budget;
       ++cur.n;
