@@ -464,7 +464,7 @@ template <class R, class After>
   auto unchanged = [&] { return R{item, std::nullopt}; };
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-    if (auto* o = std::get_if<box_alt::open>(&b->b)) {
+    if (auto* o = open_of(b->b)) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
     }
@@ -488,7 +488,7 @@ template <class R, class After>
     return unchanged();
   }
   if (auto* l = std::get_if<knuth_alt::leader>(&item)) {
-    const knuth_leader& ld = l->l;
+    const knuth_leader& ld = *l->l;
     const auto ls = borrowed_styles(n, ld.leader_font_req, ld.leader_style, ld.leader_first_line_style);
     std::u32string text = shown_text(ls, ld.leader_textbuf.str());
     mapped_text mt = m.map(ls.font_req, style_of(ls.style), ld.leader_direction, ld.leader_writing_mode, text);
@@ -601,11 +601,11 @@ const prepack::element_stuff* open_tooltip_stuff(const box_alt::open& o) {
 }
 
 bool has_first_line_style(const knuth& k) {
-  if (auto* l = std::get_if<knuth_alt::leader>(&k)) return l->l.leader_first_line_style.has_value();
+  if (auto* l = std::get_if<knuth_alt::leader>(&k)) return l->l->leader_first_line_style.has_value();
   if (auto* t = text_box_fields(k))
     return !box_as<box_alt::grapheme_seq>(k) && t->first_line().has_value();
-  if (auto* p = box_as<box_alt::pre_space>(k)) return p->first_line.has_value();
-  if (auto* c = box_as<box_alt::charlike_space>(k)) return c->first_line.has_value();
+  if (auto* p = box_as<box_alt::pre_space>(k)) return p->first_line.get().has_value();
+  if (auto* c = box_as<box_alt::charlike_space>(k)) return c->first_line.get().has_value();
   if (auto* p = std::get_if<knuth_alt::penalty>(&k))
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return s->penalty_first_line_style().has_value();
   if (auto* g = std::get_if<knuth_alt::glue>(&k)) {

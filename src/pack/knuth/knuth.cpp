@@ -79,8 +79,8 @@ real box_width(const knuth_box& b) {
                            std::is_same_v<T, box_alt::close> || std::is_same_v<T, box_alt::inline_block> ||
                            std::is_same_v<T, box_alt::indent>)
           return x.width;
-        else if constexpr (std::is_same_v<T, box_alt::open>)
-          return x.box_start_edge;
+        else if constexpr (std::is_same_v<T, box_alt::open_ref>)
+          return x.o->box_start_edge;
         else
           return 0.0;  // newline, outflow_block
       },
@@ -99,7 +99,7 @@ real item_width(const knuth& k) {
         if constexpr (std::is_same_v<T, knuth_alt::box>)
           return box_width(x.b);
         else if constexpr (std::is_same_v<T, knuth_alt::leader>)
-          return x.l.leader_width;
+          return x.l->leader_width;
         else if constexpr (std::is_same_v<T, knuth_alt::penalty>) {
           auto* s = std::get_if<penalty_alt::soft>(&x.p);
           return s ? s->penalty_width : real(0.0);
@@ -145,7 +145,7 @@ real line_width_leader_floor(const items& line, real floor) {
     auto next = it;
     ++next;
     if (auto* l = std::get_if<knuth_alt::leader>(&*it))
-      w += std::max<double>(floor, l->l.leader_width);
+      w += std::max<double>(floor, l->l->leader_width);
     else
       w += item_line_width(*it, next == line.end());
   }

@@ -398,19 +398,24 @@ struct glyph_index {
   std::int64_t index = 0;
   ZELVAR_PACK_ORDER(glyph_index)
 };
-// A counter whose text is found when the item is evaluated.
+// A counter whose text is found when the item is evaluated. The text is
+// kept out of line: counters are few, and it in place would make this kind,
+// and so every list cell, larger than a word.
 struct counter {
   text_common t;
   held<prepack::counter_content> content;
-  shared_text text;
+  out_of_line<shared_text> text;
   ZELVAR_PACK_ORDER(counter)
 };
+// Preserved and character-like spaces keep their first-line styles out of
+// line, as an open does: set only in a paragraph with first-line styles,
+// they would make these kinds, and so every list cell, larger.
 struct pre_space {
   real width = 0;
   grapheme_view graphemes;
   req_ref font_req;
   style_ref style;
-  maybe_first_line first_line;
+  out_of_line<maybe_first_line> first_line;
   ZELVAR_PACK_ORDER(pre_space)
 };
 struct charlike_space {
@@ -419,16 +424,17 @@ struct charlike_space {
   char32_t code_point = 0;
   req_ref font_req;
   style_ref style;
-  maybe_first_line first_line;
+  out_of_line<maybe_first_line> first_line;
   ZELVAR_PACK_ORDER(charlike_space)
 };
 struct newline {
   ZELVAR_PACK_ORDER(newline)
 };
 // The start of an inline element. The first-line styles and the expansion
-// text are seldom set and kept out of line: every list cell is as large as
-// the largest kind, and held in place they would make the open that kind
-// and every cell larger.
+// text are seldom set and kept out of line, and the whole of it sits in a
+// shared record in the item (open_ref below): every list cell is as large
+// as the largest kind, and a paragraph holds far fewer opens than words and
+// spaces, whose size the cells then take.
 struct open {
   real box_start_edge = 0;  // start margin, border and padding
   req_ref box_font_req;
@@ -447,6 +453,15 @@ struct open {
 struct close {
   real width = 0;
   ZELVAR_PACK_ORDER(close)
+};
+// An open as an item holds it: one shared record, copied as a handle by the
+// evaluations and lines that copy the item, compared by the open's value.
+// Built from an open; box_as<open> and open_of read through it.
+struct open_ref {
+  open_ref() = default;
+  open_ref(open v) : o(std::move(v)) {}  // NOLINT: an open makes its item
+  shared<open> o;
+  ZELVAR_PACK_ORDER(open_ref)
 };
 // An inline-level block. The block's computed style travels with it, since
 // whether it is in flow or floats decides how lines treat it. The packed
@@ -474,11 +489,14 @@ struct indent {
 
 using knuth_box = std::variant<box_alt::word, box_alt::non_word, box_alt::grapheme_seq, box_alt::glyph_index,
                                box_alt::counter, box_alt::pre_space, box_alt::charlike_space, box_alt::newline,
-                               box_alt::open, box_alt::close, box_alt::inline_block, box_alt::outflow_block,
+                               box_alt::open_ref, box_alt::close, box_alt::inline_block, box_alt::outflow_block,
                                box_alt::indent>;
 
 // ---- Leaders, penalties, glue ----
 
+// A leader and a script function's head are rare and large: items hold
+// them in shared records (knuth_alt::leader, script_func_head), for the
+// size of every list cell.
 struct knuth_leader {
   real leader_width = 0;  // natural width
   std::optional<real> computed_leader_width;
@@ -579,7 +597,7 @@ struct box {
   ZELVAR_PACK_ORDER(box)
 };
 struct leader {
-  knuth_leader l;
+  shared<knuth_leader> l;
   ZELVAR_PACK_ORDER(leader)
 };
 struct penalty {  // see cell_element<knuth>
@@ -600,7 +618,7 @@ struct prohibited_break {
   ZELVAR_PACK_ORDER(prohibited_break)
 };
 struct script_func_head {
-  knuth_script_func f;
+  shared<knuth_script_func> f;
   ZELVAR_PACK_ORDER(script_func_head)
 };
 struct script_func_tail {
@@ -627,9 +645,10 @@ struct knuth : std::variant<knuth_alt::box, knuth_alt::leader, knuth_alt::penalt
 };
 // Every list cell holds room for the largest kind, and a paragraph's lists
 // hold a cell for each of its items and their evaluated copies: a kind
-// that grows past this makes every cell larger. Keep what is seldom set
-// out of line, as an open does.
-static_assert(sizeof(knuth) <= 160, "an item kind has grown every list cell");
+// that grows past this makes every cell larger. The bound is a word and
+// the two tags around it, the largest item held in place; keep what is
+// seldom set out of line, as an open, a leader or a counter's text is.
+static_assert(sizeof(knuth) <= 88, "an item kind has grown every list cell");
 
 // A freed cell's item. The variant's destructor finds the kind through a
 // table of calls, and a box's kind through a second one: for a word or a
@@ -705,10 +724,19 @@ inline const knuth_box* as_box(const knuth& k) {
   auto* b = std::get_if<knuth_alt::box>(&k);
   return b ? &b->b : nullptr;
 }
+// The open a box holds, or null.
+inline const box_alt::open* open_of(const knuth_box& b) {
+  auto* r = std::get_if<box_alt::open_ref>(&b);
+  return r ? &*r->o : nullptr;
+}
+// An open is read through its record.
 template <class T>
 const T* box_as(const knuth& k) {
   const knuth_box* b = as_box(k);
-  return b ? std::get_if<T>(b) : nullptr;
+  if constexpr (std::is_same_v<T, box_alt::open>)
+    return b ? open_of(*b) : nullptr;
+  else
+    return b ? std::get_if<T>(b) : nullptr;
 }
 // The shared fields of a text box (word, non_word, grapheme_seq,
 // glyph_index, counter), or null.

@@ -24,7 +24,7 @@ bool box_is(const knuth& k) {
   return b && std::holds_alternative<T>(b->b);
 }
 bool is_close(const knuth& k) { return box_is<box_alt::close>(k); }
-bool is_open(const knuth& k) { return box_is<box_alt::open>(k); }
+bool is_open(const knuth& k) { return box_is<box_alt::open_ref>(k); }
 bool is_newline(const knuth& k) { return box_is<box_alt::newline>(k); }
 bool word_like(const knuth& k) { return box_is<box_alt::word>(k) || box_is<box_alt::non_word>(k); }
 const text_common* text_fields(const knuth& k) {

@@ -81,7 +81,7 @@ bool breaks_words(const style_ref& s) {
 // The text a text box carries, for boxes that have one.
 const shared_text* carried_text(const knuth& k) {
   if (auto* t = word_text(k)) return t;
-  if (auto* c = box_as<box_alt::counter>(k)) return &c->text;
+  if (auto* c = box_as<box_alt::counter>(k)) return &c->text.get();
   return nullptr;
 }
 
@@ -151,7 +151,7 @@ struct style_context {
 };
 
 style_context context_before(const knuth& c, const style_context& after) {
-  if (auto* l = std::get_if<knuth_alt::leader>(&c)) return {true, 0, l->l.leader_style};
+  if (auto* l = std::get_if<knuth_alt::leader>(&c)) return {true, 0, l->l->leader_style};
   if (auto* t = text_box_fields(c)) return t->graphemes.empty() ? after : style_context{true, 0, t->style()};
   if (auto* p = box_as<box_alt::pre_space>(c)) return p->graphemes.empty() ? after : style_context{true, 0, p->style};
   if (auto* o = box_as<box_alt::open>(c)) {

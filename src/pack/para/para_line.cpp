@@ -272,7 +272,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
     return;
   }
   if (auto* l = std::get_if<knuth::knuth_alt::leader>(&k)) {
-    leader_box(into, pi, x, l->l);
+    leader_box(into, pi, x, *l->l);
     return;
   }
   if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
@@ -343,12 +343,12 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
         x += w;
         continue;
       }
-      const real p = l->l.single_leader_width;
+      const real p = l->l->single_leader_width;
       const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
-      knuth::knuth& sized = out.changed.emplace_front(k);
-      auto& ld = std::get<knuth::knuth_alt::leader>(sized).l;
+      knuth::knuth_leader ld = *l->l;
       ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
       x = start + *ld.computed_leader_width;
+      knuth::knuth& sized = out.changed.emplace_front(knuth::knuth_alt::leader{std::move(ld)});
       *put++ = {start, &sized};
       out.leader_took_slack = true;
     } else if (std::holds_alternative<knuth::knuth_alt::penalty>(k) && i + 1 == line.size()) {
@@ -524,7 +524,7 @@ class line_cursor {
         add(pp::kind::text, place(t->width), t->width, &t->graphemes);
         continue;
       }
-      if (auto* o = std::get_if<ba::open>(b)) {
+      if (auto* o = knuth::open_of(*b)) {
         const real at = place(o->box_start_edge);
         if (o->box_dir != ltr || !o->box_style || is_relative(o->box_style) ||
             !std::holds_alternative<css::box::word_spacing_normal>(css::style::word_spacing(*o->box_style)))

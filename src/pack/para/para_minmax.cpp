@@ -53,7 +53,7 @@ double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth
   const auto add = [&](const knuth::knuth& k) {
     const bool last = ++at == count;
     if (const auto* l = leader_floor ? std::get_if<knuth::knuth_alt::leader>(&k) : nullptr)
-      w += std::max<double>(*leader_floor, l->l.leader_width);
+      w += std::max<double>(*leader_floor, l->l->leader_width);
     else
       w += knuth::item_line_width(k, last);
   };

@@ -156,7 +156,7 @@ TEST(ItemEvaluation, LeadersSpacesAndHyphens) {
   knuth_leader l;
   l.leader_textbuf = shared_text(U". ");
   l.leader_style = sized(10);
-  auto lead = std::get<knuth_alt::leader>(eval(knuth_alt::leader{l}).item).l;
+  const knuth_leader lead = *std::get<knuth_alt::leader>(eval(knuth_alt::leader{l}).item).l;
   EXPECT_DOUBLE_EQ(lead.single_leader_width, 5);
   EXPECT_DOUBLE_EQ(lead.leader_width, 10);  // twice one copy
   l.computed_leader_width = 33;

@@ -64,7 +64,7 @@ TEST(CounterText, ThePageGivesTheTextAndTheItemIsMeasuredWithIt) {
   for (const auto& c : cases) {
     const eval_item_out out = eval_on(page_four(), counter_box(c.content));
     const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(out.item).b);
-    EXPECT_EQ(b.text.str(), c.text) << c.what;
+    EXPECT_EQ(b.text->str(), c.text) << c.what;
     EXPECT_EQ(b.t.graphemes.size(), c.text.size()) << c.what;
     EXPECT_DOUBLE_EQ(b.t.width, 6.0 * static_cast<double>(c.text.size())) << c.what;  // 12pt at half an em
     EXPECT_EQ(b.t.direction, c.direction) << c.what;
@@ -85,7 +85,7 @@ TEST(CounterText, OnTheFirstLineTheTextIsShownTransformedButKeptAsIs) {
     const auto& b = std::get<box_alt::counter>(std::get<knuth_alt::box>(out.item).b);
     ASSERT_EQ(b.t.graphemes.size(), 1u);
     EXPECT_EQ(b.t.graphemes[0].base_glyph->origin, n == 1 ? U'D' : U'd') << "line " << n;
-    EXPECT_EQ(b.text.str(), U"d") << "line " << n;
+    EXPECT_EQ(b.text->str(), U"d") << "line " << n;
   }
 }
 
@@ -172,7 +172,7 @@ TEST(Tooltips, AnInlineElementsTooltipShowsThePagesFootnoteNumber) {
   o.box_element_origin = shared<prepack::element_origin>(
       prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff)});
   const eval_item_out out = eval_on(page_four(), make_box(o));
-  const auto& r = std::get<box_alt::open>(std::get<knuth_alt::box>(out.item).b);
+  const auto& r = *box_as<box_alt::open>(out.item);
   const prepack::element_stuff* after = prepack::origin_stuff(*r.box_element_origin);
   ASSERT_TRUE(after && after->extras->tooltip);
   ASSERT_EQ(after->extras->tooltip->size(), 2u);

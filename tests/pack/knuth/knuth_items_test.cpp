@@ -249,6 +249,57 @@ TEST(KnuthItems, FreedCellsLetGoOfEveryHandleTheirItemsHold) {
   }
 }
 
+// Opens, leaders and script-function heads sit in shared records, and the
+// first-line styles of preserved and character-like spaces out of line:
+// items built apart compare and order by what they hold, never by where
+// it is kept, so the breakers' memos and tests see equal items as equal.
+TEST(KnuthItems, ItemsHeldOutOfLineCompareByValue) {
+  const req_ref rq(std::make_shared<fonts::font_req>());
+  const maybe_first_line fl = first_line_styles{rq, {}};
+  struct row {
+    const char* what;
+    std::function<knuth(double)> make;
+  };
+  const row rows[] = {
+      {"open",
+       [](double w) {
+         box_alt::open o;
+         o.box_start_edge = w;
+         return make_box(o);
+       }},
+      {"leader",
+       [](double w) {
+         knuth_leader l;
+         l.leader_width = w;
+         return knuth{knuth_alt::leader{l}};
+       }},
+      {"script function",
+       [](double w) {
+         knuth_script_func f;
+         f.last_result = std::to_string(w);
+         return knuth{knuth_alt::script_func_head{f}};
+       }},
+      {"preserved space",
+       [&](double w) { return make_box(box_alt::pre_space{w, {}, {}, {}, w > 1 ? fl : std::nullopt}); }},
+      {"character-like space",
+       [&](double w) { return make_box(box_alt::charlike_space{1, {}, 0, {}, {}, w > 1 ? fl : std::nullopt}); }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const knuth one = r.make(1), two = r.make(2);
+    EXPECT_EQ(one, r.make(1));
+    EXPECT_EQ(two, r.make(2));
+    EXPECT_NE(one, two);
+    EXPECT_LT(one, two);
+    EXPECT_GT(two, r.make(1));
+    const knuth copy = two;
+    EXPECT_EQ(copy, two);
+  }
+  // Read through the record, an open keeps its fields.
+  EXPECT_EQ(box_as<box_alt::open>(rows[0].make(3))->box_start_edge, 3);
+  EXPECT_EQ(box_as<box_alt::open>(make_box(box_alt::close{3})), nullptr);
+}
+
 TEST(KnuthItems, ItemsBuiltInOneContextShareAStylesRecordThatReadsAsTheirOwn) {
   // kept_text_styles hands back the record it kept where text_styles_of
   // would make a new one: at every step it must hold the very handles the

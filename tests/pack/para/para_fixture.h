@@ -135,7 +135,7 @@ inline std::vector<named_method> line_by_line_methods(const css::style::style& s
 // An element set in the paragraph's line height (the test font has no
 // metrics for a normal one).
 inline k::knuth open_in(const css::style::style_ptr& s) {
-  auto o = std::get<k::box_alt::open>(std::get<k::knuth_alt::box>(items::open(1, s)).b);
+  auto o = *k::box_as<k::box_alt::open>(items::open(1, s));
   o.box_style = s;
   return k::make_box(o);
 }

@@ -49,7 +49,7 @@ TEST(LineBoxes, LeaderPatternKeepsItsPhaseFromTheBodyEdge) {
     EXPECT_TRUE(p.leader_took_slack);
     EXPECT_DOUBLE_EQ(p.items[1].x, r.start) << r.word;
     // It ends where the slack ends: the word, the slack.
-    const auto& l = std::get<knuth::knuth_alt::leader>(p.items[1].item).l;
+    const auto& l = *std::get<knuth::knuth_alt::leader>(p.items[1].item).l;
     EXPECT_DOUBLE_EQ(r.start + *l.computed_leader_width, r.word + 60) << r.word;
   }
 }
@@ -116,7 +116,7 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   u->used_padding_left = 2;
   u->used_padding_right = 2;
   knuth::knuth open = test::items::open(2);
-  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  auto o = *knuth::box_as<ba::open>(open);
   o.box_used_style = held<used_style::used_style>(used_style::canonical_used_style(u));
   o.box_element_type = prepack::element_type_alt::original{};
   o.box_style = s;  // a set line height: the test font has no font metrics to read
@@ -130,7 +130,7 @@ TEST(LineBoxes, InlineElementBrokenOverTwoLines) {
   EXPECT_EQ(span.spanbox_used_style.ptr()->used_padding_left, 2);
 
   ASSERT_EQ(l1.open_tags.size(), 1u);
-  const auto& next = std::get<ba::open>(std::get<knuth::knuth_alt::box>(l1.open_tags[0]).b);
+  const auto& next = *knuth::box_as<ba::open>(l1.open_tags[0]);
   EXPECT_EQ(next.box_start_edge, 0);
   EXPECT_EQ(next.box_used_style.ptr()->used_padding_left, 0);
   EXPECT_TRUE(std::holds_alternative<prepack::element_type_alt::remaining>(next.box_element_type));
@@ -152,7 +152,7 @@ TEST(LineBoxes, AnIndentComesBeforeTheElementsCarriedOver) {
   bench b;
   auto s = para_style();
   knuth::knuth open = test::items::open(2);
-  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  auto o = *knuth::box_as<ba::open>(open);
   o.box_style = s;  // a set line height: the test font has no font metrics to read
   const knuth::knuth carried = continue_open_item(knuth::make_box(o));
   for (const bool plain : {true, false}) {
@@ -220,7 +220,7 @@ TEST(LineBoxes, MetricsRecordsAreSharedByTheirBits) {
   bench b;
   auto s = para_style();
   knuth::knuth open = test::items::open(2);
-  auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+  auto o = *knuth::box_as<ba::open>(open);
   o.box_style = s;
   o.box_element_type = prepack::element_type_alt::original{};
   open = knuth::make_box(o);
@@ -246,7 +246,7 @@ TEST(LineBoxes, RelativelyPositionedSpansMoveWithTheirText) {
   moved->misc_uninh_props = u;
   auto line_with = [&](const css::style::style_ptr& span_style) {
     knuth::knuth open = test::items::open();
-    auto o = std::get<ba::open>(std::get<knuth::knuth_alt::box>(open).b);
+    auto o = *knuth::box_as<ba::open>(open);
     o.box_style = span_style;
     line_args a = args_for(s, {test::items::word("ab", 5), test::items::glue(), knuth::make_box(o),
                                test::items::word("cd", 5), test::items::close(), test::items::forced()},
@@ -390,7 +390,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   spaced->misc_inh_props = mi;
   const auto open_in = [](const css::style::style_ptr& st, double edge) {
     knuth::knuth o = test::items::open(edge);
-    auto v = std::get<ba::open>(std::get<knuth::knuth_alt::box>(o).b);
+    auto v = *knuth::box_as<ba::open>(o);
     v.box_style = st;  // a set line height: the test font has no metrics to read
     return knuth::make_box(v);
   };

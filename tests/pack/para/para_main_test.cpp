@@ -458,11 +458,11 @@ TEST(ParagraphPacking, TotalFitLinesWithInlineElementsEvaluateOnlyForTooltips) {
       return line_scan::eval_result{{item, std::nullopt}, std::nullopt};
     };
     auto s = para_style({.justify = true});
-    k::knuth open = test::items::open();
-    auto& o = std::get<k::box_alt::open>(std::get<k::knuth_alt::box>(open).b);
+    auto o = *k::box_as<k::box_alt::open>(test::items::open());
     o.box_style = s;  // a line height of its own: the test font has no metrics to set the span by
     o.box_element_origin = shared<prepack::element_origin>(
         prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(stuff)});
+    const k::knuth open = k::make_box(o);
     std::vector<k::knuth> v;
     for (int i = 0; i < 9; ++i) {
       if (i) v.push_back(test::items::zwsp());
