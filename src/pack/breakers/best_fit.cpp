@@ -120,7 +120,6 @@ class points_place {
     made_ = true;
     return pts_;
   }
-  scan_points& operator*() { return pts_; }
   scan_points* operator->() { return &pts_; }
 
  private:

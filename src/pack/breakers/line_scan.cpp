@@ -251,19 +251,16 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
 line_measure detail::finished_measure(const scan_state& s, const items& line_reversed, std::size_t& kept) {
   line_measure m = s.finished_sum;
   kept = s.kept;
-  // Most breaks are a glue after a word: the trim passes the glue alone,
-  // keeps nothing and stops at the word, as trim_line_end_parts would find.
-  // The word ended the line's start when it was packed, so the glue is
-  // past it: the walk below would take back the glue's own measures and
-  // nothing else, which is done here without it.
+  // Any other glue after a word (a plain space there is taken back by
+  // plain_finished_measure before this is called): the trim passes the
+  // glue alone, keeps nothing and stops at the word, as
+  // trim_line_end_parts would find. The word ended the line's start when
+  // it was packed, so the glue is past it: the walk below would take back
+  // the glue's own measures and nothing else, which is done here without it.
   if (!line_reversed.empty() && std::holds_alternative<knuth_alt::glue>(line_reversed.head())) {
     auto it = ++line_reversed.begin();
     if (it != line_reversed.end() && is_word_or_non_word(*it)) {
-      const auto& g = std::get<knuth_alt::glue>(line_reversed.head());
-      if (const auto* sp = std::get_if<glue_alt::glue>(&g.g))  // a space: what contribution gives it
-        add(m, line_measure{sp->glue_width, sp->stretchability, sp->shrinkability}, -1);
-      else
-        add(m, contribution(line_reversed.head(), false), -1);
+      add(m, contribution(line_reversed.head(), false), -1);
       --kept;
       return m;
     }
@@ -323,9 +320,8 @@ line_measure detail::finished_measure(const scan_state& s, const items& line_rev
 namespace {
 
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp,
-                      bool defer_state) {
-  if (after_c.seams == 0) return detail::make_plain_break(after_c, after, type, bp, defer_state);
+                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
+  if (after_c.seams == 0) return detail::make_plain_break(after_c, after, type, bp, false);
   // Points after a seam (word pieces to join) take their handles at once:
   // they are few, and holding them keeps their line independent of what
   // the scan does to its own lists next.
@@ -353,7 +349,7 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
 
 void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
-  make_break_parts(sv, n, after_c, before_c, c, after, type, bp, false);
+  make_break_parts(sv, n, after_c, before_c, c, after, type, bp);
 }
 
 void drop_line(break_point& bp) {
@@ -445,7 +441,7 @@ void detail::break_at_general(const services& sv, std::int64_t n, const scan_sta
   if (st.seams == 0) return make_plain_break(st, after, bt, out, defer_state);
   // The line before the break item is read only for joiners, which go only
   // at a seam: a line without one takes no handle on it.
-  make_break_parts(sv, n, st, st.packed.tail(), st.packed.head(), after, bt, out, defer_state);
+  make_break_parts(sv, n, st, st.packed.tail(), st.packed.head(), after, bt, out);
 }
 
 void scan_rest::take_rewritten(items l) {

@@ -335,7 +335,8 @@ void break_at_general(const services& sv, std::int64_t n, const scan_state& st, 
 }
 // A word, half of what a line holds, is no break and moves no page state:
 // it is packed here, in the scan's own loop, and so is a space, the item
-// met next most (only its point, where it breaks, is made out of line);
+// met next most, its break point made in place too (only a zero-width
+// break or a line with a seam goes out of line, to break_at_general);
 // every other item is packed out of line (pack_or_break), which cost each
 // word and space a call and its frame.
 [[gnu::always_inline]] inline bool pack_and_break(const services& sv, std::int64_t n, scan_state& st,
@@ -356,7 +357,7 @@ void break_at_general(const services& sv, std::int64_t n, const scan_state& st, 
     if (const auto* g = std::get_if<knuth::knuth_alt::glue>(&cell.back())) {
       if (const auto* sp = std::get_if<knuth::glue_alt::glue>(&g->g)) {
         // Whether the space breaks is asked of the line before it is
-        // packed, as for any item; only then is the point made, out of line.
+        // packed, as for any item; only then is the point made.
         const auto bt = knuth::break_type_after(st.packed.empty() ? nullptr : &st.packed.head(), cell.back());
         st.packed = cell.take_onto(std::move(st.packed));
         detail::add_space_to_sums(st, *sp);

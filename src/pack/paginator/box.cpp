@@ -61,9 +61,11 @@ void grapheme_view::too_many() { abort::abort("grapheme_view: more graphemes tha
 void grapheme_view::miscounted() { abort::abort("grapheme_view::run_of: pieces other than the first pass gave"); }
 
 namespace {
-// run_of's blocks come from the record pool, which takes the small ones
-// and hands the rest to the general allocator, as do their counts. A block
-// is its graphemes, then its handles, in whole graphemes' room.
+// run_of's blocks and their counts come from the record pool, which takes
+// the small ones; blocks past it, up to run_blocks::largest, wait between
+// runs on their thread (run_blocks, below), and only larger ones go to the
+// general allocator. A block is its graphemes, then its handles, in whole
+// graphemes' room.
 using array_alloc = prepack::detail::record_allocator<fonts::grapheme>;
 std::size_t block_size(std::uint32_t n, std::uint32_t arrays) {
   constexpr std::size_t handle = sizeof(std::shared_ptr<const fonts::grapheme>), unit = sizeof(fonts::grapheme);
@@ -108,11 +110,15 @@ class run_blocks {
     return b;
   }
   static void give(void* p, std::size_t bytes) noexcept {
-    if (state == gone || mine().held_ + bytes > kept) {
+    if (state == gone) {
       ::operator delete(p, bytes);
       return;
     }
     run_blocks& r = mine();
+    if (r.held_ + bytes > kept) {
+      ::operator delete(p, bytes);
+      return;
+    }
     free_block*& head = r.free_[bytes / step - 1];
     head = ::new (p) free_block{head};
     r.held_ += bytes;
