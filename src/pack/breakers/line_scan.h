@@ -187,7 +187,7 @@ struct break_point {
   break_point() {}  // NOLINT(modernize-use-equals-default): = default clears it again
   // The point at a line's start, nothing packed: initial_break.
   break_point(const scan_state& s, const items& r) : state(s), remain(r) {}
-  break_point(const page_info& pi, const items& r) : state{scan_sums{}, pi, items(), items()}, remain(r) {}
+  break_point(const page_info& pi, const items& r) : state(start_state(pi)), remain(r) {}
 
   scan_state state;       // after the break item
   // The line with the break on top and the joiners the break adds; empty

@@ -185,7 +185,7 @@ struct numbering {
             knuth::box_alt::counter nc = *c;
             const auto digits = css::counter_styles::format_counter(f->style, n);
             nc.text = knuth::shared_text(std::u32string(digits.begin(), digits.end()));
-            out.push_back(knuth::knuth_alt::box{nc});
+            out.push_back(knuth::knuth_alt::box{std::move(nc)});
             continue;
           }
         }

@@ -356,7 +356,7 @@ R eval_counter(const text_measurer& m, std::int64_t n, const page_info& pi, cons
   out.t.direction = prepack::text::has_strong_rtl(cps) ? css::box::direction::rtl : css::box::direction::ltr;
   measure_into(m, out.t, borrowed_styles(n, *c.t.styles), text);
   out.text = shared_text(text);
-  return {make_box(out), std::move(next)};
+  return {make_box(std::move(out)), std::move(next)};
 }
 
 // An inline element's tooltip shows the footnote number of the page it
@@ -374,7 +374,7 @@ std::optional<knuth> eval_open(const page_info& pi, const box_alt::open& o) {
   box_alt::open out = o;
   out.box_element_origin = shared<prepack::element_origin>(
       prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(std::move(resolved))});
-  return make_box(out);
+  return make_box(std::move(out));
 }
 
 // A footnote call numbers its footnote and queues it for the page or the

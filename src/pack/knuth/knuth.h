@@ -430,22 +430,21 @@ struct charlike_space {
 struct newline {
   ZELVAR_PACK_ORDER(newline)
 };
-// The start of an inline element. The first-line styles and the expansion
-// text are seldom set and kept out of line, and the whole of it sits in a
-// shared record in the item (open_ref below): every list cell is as large
-// as the largest kind, and a paragraph holds far fewer opens than words and
-// spaces, whose size the cells then take.
+// The start of an inline element. The whole of it sits in a shared record
+// in the item (open_ref below): every list cell is as large as the largest
+// kind, and a paragraph holds far fewer opens than words and spaces, whose
+// size the cells then take.
 struct open {
   real box_start_edge = 0;  // start margin, border and padding
   req_ref box_font_req;
   style_ref box_style;
   held<used_style::used_style> box_used_style;
-  out_of_line<maybe_first_line> box_first_line_style;
+  maybe_first_line box_first_line_style;
   style_ref box_parent_style;
   css::box::direction box_dir = css::box::direction::ltr;
   shared<prepack::element_origin> box_element_origin;
   prepack::element_type box_element_type;
-  out_of_line<std::optional<std::string>> box_expansion_text;
+  std::optional<std::string> box_expansion_text;
   ZELVAR_PACK_ORDER(open)
 };
 // The end of an inline element; the width is its end margin, border and

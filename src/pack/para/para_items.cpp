@@ -183,8 +183,9 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   o.box_element_origin = prepack::shared<prepack::element_origin>(n.span_element_origin);
   o.box_element_type = n.span_type;
 
-  // The open is moved once, into its cell: made a box and an item first
-  // and then pushed, its many handles moved four times over.
+  // The open is moved once, into the record its item holds: made a box
+  // and an item first and then pushed, its many handles moved four times
+  // over.
   const auto push_open = [&] { out.emplace_back(std::in_place_type<knuth_alt::box>, std::move(o)); };
   // The children are this element's own: their cells go over to `out`,
   // and the items are neither moved nor copied.
@@ -367,7 +368,7 @@ void dot_items(const page_info& pi, const span_context& c, double factor, item_b
   o.box_dir = c.direction;
   o.box_element_origin = prepack::shared<prepack::element_origin>(prepack::element_origin_alt::unknown_origin{});
   o.box_element_type = prepack::element_type_alt::original{};
-  out.push_back(make_box(o));
+  out.push_back(make_box(std::move(o)));
   span_context inner = c;
   inner.font_req = dot.font_req;
   inner.style = dot.style;
@@ -570,7 +571,7 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
           o.box_element_origin = prepack::shared<prepack::element_origin>(prepack::element_origin_alt::expansion_text_span{});
           o.box_element_type = prepack::element_type_alt::original{};
           o.box_expansion_text = eval_text_things(footnote_of(pi, c), v.expansion_text, pi).first;
-          out.push_back(make_box(o));
+          out.push_back(make_box(std::move(o)));
           span_context inner = c;
           inner.cost = c.cost + break_tuning::wrap_inside_auto_cost();
           spans_items(pi, inner, v.expansion_text_content, out);
@@ -622,7 +623,7 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
           l.leader_first_line_style = c.first_line;
           l.leader_direction = c.direction;
           l.leader_writing_mode = pi.general->writing_mode;
-          out.push_back(knuth_alt::leader{l});
+          out.push_back(knuth_alt::leader{std::move(l)});
         } else if constexpr (std::is_same_v<T, sa::gen_content>) {
           if (auto* counter = std::get_if<prepack::gen_content_alt::counter>(&v.value))
             out.push_back(make_box(box_alt::counter{

@@ -327,7 +327,7 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
         const real ml = pb.box_used_style.ptr() ? used_style::used_margin_left(*pb.box_used_style.ptr()) : 0.0;
         auto [moved, abs] = util::move_box_with_abs(pb, packed.abs_blocks, x + ml - pb.box_x, 0);
         m.packed = knuth::packed_inline{moved, abs};
-        *put++ = {x, &out.changed.emplace_front(knuth::make_box(m))};
+        *put++ = {x, &out.changed.emplace_front(knuth::make_box(std::move(m)))};
       } else {
         *put++ = {x, &k};
       }
@@ -859,7 +859,7 @@ knuth::knuth continue_open_item(const knuth::knuth& item) {
   }
   m.box_start_edge = 0;
   m.box_element_type = prepack::element_type_alt::remaining{std::nullopt};
-  return knuth::make_box(m);
+  return knuth::make_box(std::move(m));
 }
 
 page_info add_outflow(css::box::direction dir, const areas::area& container,

@@ -387,7 +387,7 @@ TEST(ParaItems, ExpansionTextsAreEvaluatedOnThePage) {
   p.para_spans = pp::spans(std::vector<pp::span>{x});
   const auto its = kn::to_vector(para_items(page.pi, normal, css::box::direction::ltr, p, 100));
   ASSERT_EQ(shape(kn::from_vector(its)), "[w]F");
-  EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text.get(), "p. 7");
+  EXPECT_EQ(kn::box_as<kn::box_alt::open>(its[0])->box_expansion_text, "p. 7");
 }
 
 // The items of a paragraph under hyphens: zelvar-expand-all, as text with
