@@ -10,9 +10,11 @@
 #include "base/canon.h"
 #include "base/rlist.h"
 #include "css/page/page.h"
+#include "css/sheets/quirks.h"
 #include "css/style/queries.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "pack/block/fits.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_lines.h"
@@ -517,6 +519,40 @@ void keep_broken(broken_memo& m, broken_memo::entry e) {
   m.oldest = (m.oldest + 1) % broken_memo::bound;
 }
 
+// Whether a paragraph about to be broken whole can be answered `nothing`
+// without breaking it: met at a page's foot with less room than its strut
+// takes, it would be broken only to find its first line does not fit, and
+// be broken again on the next page. With lines stacked by their inline
+// heights (the usual way; the other ways and the quirk's line heights are
+// left to the break) no line is shorter than the strut alone, as a line's
+// boxes only raise its top and lower its bottom. The first line must set a
+// box, which holds when the items open with a word: a line that sets
+// nothing takes no room, and the paragraph would go on past it. Content
+// whose measuring leaves traces of its own (see keepable) is broken as
+// before, as skipping it would leave them out.
+bool first_line_cannot_fit(const call& c, const css::style::style& s, const page_info& pi, const areas::areas& a,
+                           const items& its) {
+  if (pi.flags.max_page_area || a.available.size() != 1 || !keepable(c.para, s, its)) return false;
+  if (css::style::line_stacking_strategy(s) != css::box::line_stacking_strategy::inline_line_height ||
+      css::style::quirks(s).count(quirks::quirk::line_height_12) > 0)
+    return false;
+  const knuth::knuth* first = nullptr;
+  for (const knuth::knuth& k : its) {
+    if (knuth::box_as<knuth::box_alt::indent>(k) || knuth::box_as<knuth::box_alt::open_ref>(k) ||
+        knuth::box_as<knuth::box_alt::close>(k))
+      continue;
+    first = &k;
+    break;
+  }
+  const auto* w = first ? knuth::box_as<knuth::box_alt::word>(*first) : nullptr;
+  if (!w || w->text.empty()) return false;
+  // The room a line is fitted to: from the area's top to the container's
+  // bottom, as lines are set.
+  const double top = a.available.front().top;
+  const para_valign::pre_line strut = para_valign::valign_line(s, c.p.strut, {}, top);
+  return strut.line_height > 0 && !fits::fits(strut.line_height, top - a.container.bottom);
+}
+
 bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
   if (a.available.size() != 1 || its.empty() || !total_fit::total_fit_style_test(s)) return false;
   const auto ws = css::style::white_space(s);
@@ -609,7 +645,10 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
                                 : whole_or_by_line({}, all, false, true);
     } else {
       all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
-      if (memo && whole_test(s, a, all) && keepable(para, s, all)) {
+      const bool whole = whole_test(s, a, all);
+      if (whole && first_line_cannot_fit(c, s, pi, a, all)) {
+        r = nothing(pi, a);
+      } else if (memo && whole && keepable(para, s, all)) {
         total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
         shared_lines lines = shared_of(std::move(tf.lines));
         r = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);

@@ -51,6 +51,15 @@ std::vector<linebox> lines_of(const packed_para& r) {
   return out;
 }
 bool packed_nothing(const packed_para& r) { return std::holds_alternative<rs::none>(r.res); }
+// Where each line lies and how many boxes it holds; line boxes of two
+// packings never compare equal, as each packing holds its own metrics.
+using line_shape = std::tuple<double, double, double, std::size_t>;
+std::vector<line_shape> line_shapes(const packed_para& r) {
+  std::vector<line_shape> out;
+  for (const linebox& l : lines_of(r))
+    out.emplace_back(l.linebox_x, l.linebox_w, l.linebox_base, l.linebox_content->size());
+  return out;
+}
 // `base` with its footnote policy set to `policy`.
 css::style::style_ptr with_footnote_policy(const css::style::style_ptr& base, css::box::zelvar_footnote_policy policy) {
   auto s = std::make_shared<css::style::style>(*base);
@@ -1300,20 +1309,10 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
     return &*std::get<lc::para_total_fit>(*c).choices->points.front().state.para.begin();
   };
 
-  // Where each line lies and how many boxes it holds; line boxes of two
-  // packings never compare equal, as each packing holds its own metrics.
-  using line_shape = std::tuple<double, double, double, std::size_t>;
-  const auto shapes = [](const packed_para& r) {
-    std::vector<line_shape> out;
-    for (const linebox& l : lines_of(r))
-      out.emplace_back(l.linebox_x, l.linebox_w, l.linebox_base, l.linebox_content->size());
-    return out;
-  };
-
   canon::reset();
   const packed_para fresh = pack_on(b, page_ending_at(940, 1), 60);
   ASSERT_TRUE(rest_of(fresh));
-  const std::vector<line_shape> lines = shapes(fresh);
+  const std::vector<line_shape> lines = line_shapes(fresh);
   EXPECT_EQ(lines.size(), 5u);
 
   canon::reset();
@@ -1321,17 +1320,17 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   ASSERT_FALSE(rest_of(whole));
   ASSERT_TRUE(kept_items(whole));
   const packed_para again = pack_on(b, page_ending_at(940, 1), 60);
-  EXPECT_EQ(shapes(again), lines);
+  EXPECT_EQ(line_shapes(again), lines);
   EXPECT_EQ(rest_items(again), kept_items(whole)) << "the kept breaks were used";
 
   const packed_para other_page = pack_on(b, page_ending_at(940, 2), 60);
-  EXPECT_EQ(shapes(other_page), lines);
+  EXPECT_EQ(line_shapes(other_page), lines);
   EXPECT_NE(rest_items(other_page), kept_items(whole));
 
   for (int i = 0; i < 24; ++i)
     pack_on(test::para::styled_first_para("<p>paper " + std::to_string(i) + "</p>", css), page_ending_at(0, 1), 1000);
   const packed_para pushed_out = pack_on(b, page_ending_at(940, 1), 60);
-  EXPECT_EQ(shapes(pushed_out), lines);
+  EXPECT_EQ(line_shapes(pushed_out), lines);
   EXPECT_NE(rest_items(pushed_out), kept_items(whole));
 
   // A filling search packs each paragraph once: nothing is kept for it.
@@ -1340,8 +1339,73 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   canon::reset();
   const packed_para filled = pack_on(b, page_ending_at(0, 1), 1000);
   const packed_para filled_again = pack_on(b, page_ending_at(940, 1), 60);
-  EXPECT_EQ(shapes(filled_again), lines);
+  EXPECT_EQ(line_shapes(filled_again), lines);
   EXPECT_NE(rest_items(filled_again), kept_items(filled));
+  canon::reset();
+}
+
+// A paragraph met with less room than its strut is answered without being
+// broken: whatever room, strip or page it meets, it packs as the same
+// items broken whole do when handed in as a continuation's, which are
+// always broken.
+TEST(ParagraphPacking, LessRoomThanTheStrutPacksAsTheBreakDoes) {
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += std::string(i ? " " : "") + (i % 3 ? "paper" : "margin");
+  general g;
+  g.fonts = held<fonts::fonts>(
+      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+  g.body_area = areas::area{1000, 0, 0, 300};
+  struct row {
+    const char* name;
+    std::string body;
+    std::string css;  // after a justified 12-point line height
+    double room;
+    double strip;  // the available strip's height, when it ends above the container's bottom
+    bool fresh_area;
+    bool moved;  // packs nothing
+  } rows[] = {
+      {"just short of a line", words, "", 11.99, 0, false, true},
+      {"no room at all", words, "", 0, 0, false, true},
+      {"one line, orphans 1", words, "p { orphans: 1 }", 12, 0, false, false},
+      {"one line, orphans 2", words, "p { orphans: 2 }", 12, 0, false, true},
+      {"two lines", words, "p { orphans: 2 }", 24, 0, false, false},
+      {"a fresh page takes a line all the same", words, "", 6, 0, true, false},
+      {"a strip short of a line above room for lines", words, "p { orphans: 1 }", 30, 6, false, false},
+      {"opening with a line break", "<br>" + words, "p { orphans: 1 }", 6, 0, false, true},
+      {"a taller first word", "<span style='font-size: 30pt; line-height: 40pt'>tall</span> " + words, "", 20, 0,
+       false, true},
+      {"lines as high as the block's", words, "p { line-stacking-strategy: block-line-height; orphans: 1 }", 11.99,
+       0, false, true},
+      {"an indent first", words, "p { text-indent: 20pt; orphans: 1 }", 11.99, 0, false, true},
+      {"an element first", "<b>" + words + "</b>", "p { orphans: 1 }", 11.99, 0, false, true},
+  };
+  for (const row& r : rows) {
+    const prepack::block& b = test::para::styled_first_para(
+        "<p>" + r.body + "</p>", "p { text-align: justify; line-height: 12pt } " + r.css);
+    const prepack::para& p = *std::get<prepack::bcontent_alt::para>(b.block_content).value;
+    page_info pi;
+    pi.general = shared<general>(g);
+    pi.flags.max_page_area = r.fresh_area;
+    areas::areas a = area(300, r.room);
+    if (r.strip > 0) a.available.front().bottom = 1000 - r.strip;
+    canon::reset();
+    const packed_para got = pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, a);
+    prepack::para handed = p;
+    handed.para_content = pc::knuths{
+        prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>()),
+        prepack::opaque<prepack::knuth_items>::make(std::make_shared<const prepack::knuth_items>(
+            para_items(pi, b.block_style, css::style::direction(*b.block_style), p, 300)))};
+    const packed_para want = pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, handed, pi, a);
+    EXPECT_EQ(packed_nothing(want), r.moved) << r.name;
+    ASSERT_EQ(packed_nothing(got), packed_nothing(want)) << r.name;
+    if (packed_nothing(want)) {
+      EXPECT_EQ(got.areas, a) << r.name;
+      continue;
+    }
+    EXPECT_EQ(line_shapes(got), line_shapes(want)) << r.name;
+    EXPECT_EQ(got.areas.container.top, want.areas.container.top) << r.name;
+  }
   canon::reset();
 }
 
