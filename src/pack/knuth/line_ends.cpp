@@ -720,6 +720,25 @@ line_start start_of(const item_record& head, const knuth* second) {
   return s;
 }
 
+// The same with the second item given by its record, for the pass that
+// sums every line first measured from its start. A word or glue there, as
+// good as always, is no forced break, which the record tells without
+// reading the item's cell, often cold by then. Inline, and put straight
+// into `to`: returned, the start was built on the stack a field at a time
+// and read back whole, a load the processor cannot forward, which stalled
+// every such line.
+[[gnu::always_inline]] inline void put_start_of(line_start& to, const item_record& head, const item_record* second) {
+  if (head.first == item_record::ask_text) [[unlikely]] {
+    to = start_of(*head.item, second ? second->item : nullptr);
+    return;
+  }
+  to.empty = false;
+  to.text = true;
+  to.first = head.first;
+  to.alone = !second || (!second->word && !second->glue &&
+                         std::holds_alternative<knuth_alt::forced_break>(*second->item));
+}
+
 }  // namespace
 
 line_start line_start_of(const items& line) {
@@ -1243,6 +1262,16 @@ template <bool Measures, class At>
   }
 }
 
+// A start copied a field at a time: a whole copy of one just made is read
+// in wider loads than the fields were stored in, which the processor
+// cannot forward (see put_start_of).
+[[gnu::always_inline]] inline void copy_start(line_start& to, const line_start& from) {
+  to.empty = from.empty;
+  to.text = from.text;
+  to.first = from.first;
+  to.alone = from.alone;
+}
+
 // What a line's lead adds before its first part, as its record would add
 // it: the walk's leads are indent boxes, whose record is their width alone
 // (a box adds no stretch or shrink), read here without making the record,
@@ -1449,21 +1478,29 @@ template <bool Measures, bool Fresh>
   out.em_weight = em_weight;
   out.em_weighted_size = em_weighted_size;
   out.any_glue = any_glue;
+  // Kept apart from `out` until both it and the front are set: copied from
+  // `out`, just stored a field at a time, the values were read back in
+  // wider loads than their stores, which the processor cannot forward.
+  line_start start;
   if constexpr (Fresh) {
-    const knuth* second = first_to < line_end ? recs[first_to].item : nullptr;
+    const item_record* second = first_to < line_end ? &recs[first_to] : nullptr;
     // A kept leading item is no text: its start reads nothing of the item
     // after it.
-    out.start = first_to - head == 1 ? start_of(recs[head], second) : run_start(at, {head, first_to}, second);
+    if (first_to - head == 1) put_start_of(start, recs[head], second);
+    else start = run_start(at, {head, first_to}, second ? second->item : nullptr);
   } else {
-    out.start = front.start;
+    start = front.start;
   }
+  copy_start(out.start, start);
   // The front moves: after the last word (before any kept items), or
   // before the word at a soft hyphen; from the line's start only past its
   // first two parts.
   std::size_t front_at = 0;
   if (!at_soft && !kept_end) {
     if (!Fresh || parts >= 2) {
-      front.measure = out.measure;
+      front.measure.width = width;
+      front.measure.stretch = stretch;
+      front.measure.shrink = shrink;
       front.em_weight = em_weight;
       front.em_weighted_size = em_weighted_size;
       front.any_glue = any_glue;
@@ -1480,7 +1517,7 @@ template <bool Measures, bool Fresh>
       r.valid = false;
       return plain_pass::summed;
     }
-    front.start = out.start;
+    copy_start(front.start, start);
     r.valid = true;
     r.n = n;
     r.records_id = records_id;
