@@ -81,7 +81,7 @@ double ease_ramp(double lower, double upper, double x) {
 }
 
 double detail::curve_cost_reading(para_costs::call_words& w, bool de, std::uint64_t words, double x) {
-  for (std::uint64_t m = words; m; m &= m - 1) w.get(std::countr_zero(m));
+  w.read_missing(words);
   return de ? curve_cost<true>(known_words{w}, x) : curve_cost<false>(known_words{w}, x);
 }
 

@@ -118,11 +118,11 @@ constexpr std::uint64_t curve_words(para_costs::curve c, int first_knot, int kno
 }
 
 // curve_cost for a call that lacks some of `words`, the words a curve may
-// read: those it lacks are read first, one at a time, and the price is
-// then read straight, as every later price on that curve is. Asking for
-// each word as the price reads it kept a call on this path for as long as
-// its lines had not fallen on every piece of the curve, which many
-// paragraphs' lines never do.
+// read: those it lacks are read first, under one hold of the lock, and the
+// price is then read straight, as every later price on that curve is.
+// Asking for each word as the price reads it kept a call on this path for
+// as long as its lines had not fallen on every piece of the curve, which
+// many paragraphs' lines never do.
 double curve_cost_reading(para_costs::call_words& w, bool de, std::uint64_t words, double x);
 
 template <bool De>

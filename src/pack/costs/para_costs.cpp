@@ -1,5 +1,7 @@
 #include "pack/costs/para_costs.h"
 
+#include <bit>
+
 #include "base/abort.h"
 #include "base/foreign_lock.h"
 
@@ -102,6 +104,17 @@ double call_words::read(int index) {
   v_[i] = v;
   have_[i >> 6] |= std::uint64_t{1} << (i & 63);
   return v;
+}
+
+void call_words::read_missing(std::uint64_t mask) {
+  std::uint64_t missing = mask & ~have_[0];
+  if (!missing) return;
+  std::lock_guard hold(foreign_lock::foreign_calls());
+  for (; missing; missing &= missing - 1) {
+    const int i = std::countr_zero(missing);
+    v_[static_cast<unsigned>(i)] = g_block[static_cast<std::size_t>(i)];
+  }
+  have_[0] |= mask;
 }
 
 void call_words::no_coefficient() { abort::abort("para_costs.curve_coefficient: no such piece or coefficient"); }

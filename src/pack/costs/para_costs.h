@@ -6,10 +6,11 @@
 // with the built-in values and may be rewritten whole, once per job, by the
 // typesetting style patch; nothing else writes it.
 //
-// Every read and the rewrite take the global lock (foreign_lock), one word at
-// a time: no reader relies on two words being read together, so a reader
-// never holds the lock across words. A patch applied by one job is seen by
-// the others from their next read on.
+// Every read and the rewrite take the global lock (foreign_lock). No reader
+// relies on two words being read together: a lone word is read under a hold
+// of its own, and the words of a curve, which a price needs all at once, under
+// one hold between them. A patch applied by one job is seen by the others
+// from their next read on.
 //
 // The curve words are not free numbers: they derive from 16 curve values and
 // the knots (the 66 patch values), so that a patch tunes shapes, not
@@ -79,9 +80,8 @@ ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
 // price on it), and kept for the rest of the call: a breaker weighs
 // hundreds of lines a paragraph, and one lock per word per line was a good
 // part of its time.
-// Words are still read one at a time and never two under one hold, so a
-// patch that lands during a call is seen from the call's next read on (the
-// next call, for the words it has read already); nothing relies on two
+// A patch that lands during a call is seen from the call's next read on
+// (the next call, for the words it has read already); nothing relies on two
 // words being read together. One per call, never shared between threads.
 class call_words {
  public:
@@ -99,6 +99,10 @@ class call_words {
   // words 0 to 63), and such a word: a price that may read any of a set of
   // words reads them straight once the call has them all.
   bool have_all(std::uint64_t mask) const { return (have_[0] & mask) == mask; }
+  // Reads the words of `mask` the call lacks under one hold of the lock: a
+  // curve's first price wants some fifteen at once, and a hold apiece was
+  // most of what that price cost (a call of a walk prices on two curves).
+  void read_missing(std::uint64_t mask);
   double known(int index) const { return v_[static_cast<unsigned>(index)]; }
 #define ZELVAR_COST_GETTER(name, index) \
   double name() { return get(index); }

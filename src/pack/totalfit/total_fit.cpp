@@ -1669,8 +1669,10 @@ class walker {
   fbp_ref make_fbp(const walk_state& s, std::int64_t index, draft_buffer& gathered, const items& ended,
                    break_type t, bool j2) const;
   // The point of the drafts a break keeps, in the order it holds them.
-  fbp_ref point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended, break_type t,
-                   bool j2) const;
+  // Inline where a break's point is made: nearly every break keeps one
+  // draft, whose point was made through a call with a loop around it.
+  [[gnu::always_inline]] fbp_ref point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts,
+                                          const items& ended, break_type t, bool j2) const;
   // Inline where the walk looks at a break (see add_break_point_as).
   [[gnu::always_inline]] fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points,
                                                  std::int64_t end, break_type t, bool j1, bool j2,
@@ -2151,7 +2153,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   return p;
 }
 
-fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended,
+inline fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended,
                          break_type t, bool j2) const {
   const std::size_t count = drafts.count;
   fbp& p = points_.make();

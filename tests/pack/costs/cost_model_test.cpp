@@ -312,6 +312,24 @@ TEST(CostCurves, ACallKeepsTheWordsItRead) {
             "para_costs.curve_coefficient: no such piece or coefficient");
 }
 
+// A curve's first price reads only the words the call lacks: a word of
+// the curve the call read alone before a patch stays as it read it, and
+// the rest come from the patched block.
+TEST(CostCurves, ACurvesFirstPriceKeepsTheWordsTheCallHasRead) {
+  using para_costs::curve;
+  const auto built_in = para_costs::snapshot();
+  para_costs::restore(distinct_curve_words(0));
+  para_costs::call_words w;
+  const double kept = w.curve_coefficient(curve::stretch, 1, 2);
+  para_costs::restore(distinct_curve_words(1));
+  const auto now = [](int k) { return para_costs::curve_coefficient(curve::stretch, 1, k); };
+  ASSERT_NE(now(2), kept);
+  // On the first piece in both blocks.
+  const double x = 0.5;
+  EXPECT_EQ(ratio_cost(w, 2, false, ratio{x}), now(0) + now(1) * x + kept * x * x);
+  para_costs::restore(built_in);
+}
+
 TEST(CostCurves, NotANumberGivesNoError) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   EXPECT_EQ(raised_by([&] { ratio_cost(2, false, ratio{nan}); }), "");
