@@ -749,14 +749,14 @@ TEST(PagePainting, ARunsFurtherSegmentsPaintAsTheirCopiesDo) {
   // longer box's leftovers.
   for (std::size_t extra : {0u, 1u, 7u, 8u, 12u, 3u, 1u}) {
     pack::charsbox c = chars_at(ab, 10);
-    std::vector<pack::charsbox_content> more;
+    pack::charsbox_segment_list more;
     for (std::size_t k = 1; k <= extra; ++k) {
       pack::charsbox_content seg;
       seg.content_x = 10 + 20.0 * static_cast<double>(k);
       seg.content_cs = pack::grapheme_array{k % 2 ? cd : e};
       more.push_back(std::move(seg));
     }
-    c.charsbox_extra = pack::list_of<pack::charsbox_content>(std::move(more));
+    c.charsbox_extra = pack::charsbox_segments(std::move(more));
     write_info in_place;
     write_info copied;
     copied.clips = {{-1000, 1000}};

@@ -27,12 +27,12 @@ const used_style::used_style& used_of(const box& b) {
 
 pos moved(const pos& p, double dx, double dy) { return {p.x + dx, p.y - dy}; }
 
-template <class T, class F>
-list_of<T> map_list(const list_of<T>& list, F f) {
+template <class List, class F>
+shared<List> map_list(const shared<List>& list, F f) {
   if (list->empty()) return list;  // nothing to move: no new empty list per box
-  std::vector<T> out;
+  List out;
   out.reserve(list->size());
-  for (const T& x : *list) out.push_back(f(x));
+  for (const auto& x : *list) out.push_back(f(x));
   return out;
 }
 

@@ -290,6 +290,12 @@ struct charsbox_content {
   grapheme_array content_cs;
   ZELVAR_PACK_ORDER(charsbox_content)
 };
+// The segments a justified run gathers, one for each run joined to it. Every
+// justified line makes a list of them and a page's lines go together, so the
+// list's room comes from the thread's record pool: from the general
+// allocator, taking and freeing that block cost more than filling it.
+using charsbox_segment_list = std::vector<charsbox_content, prepack::detail::record_allocator<charsbox_content>>;
+using charsbox_segments = shared<charsbox_segment_list>;
 
 namespace charsbox_type_alt {
 #define ZELVAR_PACK_EMPTY(T) \
@@ -345,7 +351,7 @@ struct charsbox {
   real charsbox_y = 0;
   real charsbox_w = 0;
   grapheme_array charsbox_cs;
-  list_of<charsbox_content> charsbox_extra;
+  charsbox_segments charsbox_extra;
   pack::charsbox_type charsbox_type;
   css::box::direction direction = css::box::direction::ltr;
   css::box::writing_mode charsbox_writing_mode = css::box::writing_mode::horizontal;

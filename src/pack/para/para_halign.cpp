@@ -280,7 +280,7 @@ void combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_
   // after it.
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
-  std::vector<charsbox_content> open_extras;
+  charsbox_segment_list open_extras;
   // Runs join only under a ratio; their segments then grow one by one.
   if (!no_ratio) open_extras.reserve(bs.size());
   grapheme_view open_space;
@@ -289,7 +289,7 @@ void combine_text(bool tagged, bool no_ratio, const css::style::style& s, boxes_
     // into a list of their own size, and this one keeps its room for the
     // next run.
     if (open_run != no_run && !open_extras.empty())
-      std::get<charsbox>(bs[open_run]).charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>(
+      std::get<charsbox>(bs[open_run]).charsbox_extra = charsbox_segments(charsbox_segment_list(
           std::make_move_iterator(open_extras.begin()), std::make_move_iterator(open_extras.end())));
     open_extras.clear();
     open_run = no_run;
@@ -659,7 +659,7 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   out.kids.reserve(counts.spans);
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
-  std::vector<charsbox_content> open_extras;
+  charsbox_segment_list open_extras;
   // Where the trailing space of the last run joined to the open one lies:
   // each joining run replaces the one before, so only the last becomes the
   // host's, and its grapheme is taken when the run closes.
@@ -668,7 +668,7 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
     if (open_run != no_run) {
       charsbox& host = std::get<charsbox>(out.boxes[open_run]);
       if (!open_extras.empty()) {
-        host.charsbox_extra = list_of<charsbox_content>(std::move(open_extras));
+        host.charsbox_extra = charsbox_segments(std::move(open_extras));
         open_extras = {};
       }
       if (open_space) host.charsbox_lrspace = rspace_of(open_space->slice(0, 1));

@@ -403,7 +403,7 @@ TEST(HorizontalAlignment, PlainLineUnmovedKeepsNoNegativeZero) {
 
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
   auto c = chars(100, 10, "ab");
-  c.charsbox_extra = list_of<charsbox_content>(std::vector<charsbox_content>{charsbox_content{}});
+  c.charsbox_extra = charsbox_segments(charsbox_segment_list{charsbox_content{}});
   EXPECT_THROW(align_line(page_info{}, *style_of(text_align::left, text_align::auto_), areas::area{1000, 0, 100, 200},
                           line_break::implicit, false, 10, {c}),
                abort::program_error);
