@@ -1,7 +1,6 @@
 #include "pack/costs/para_cost_curves.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
 #include <variant>
 

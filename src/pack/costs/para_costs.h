@@ -75,11 +75,11 @@ ZELVAR_PARA_COSTS_WORDS(ZELVAR_COST_INDEX)
 }  // namespace word_index
 
 // The words one call of a line breaker prices with. Each word is read from
-// the block, by its getter under the lock, the first time the call asks for
-// it (a ratio's curve: every word that curve may read, at the call's first
-// price on it), and kept for the rest of the call: a breaker weighs
-// hundreds of lines a paragraph, and one lock per word per line was a good
-// part of its time.
+// the block under the lock the first time the call asks for it, by its
+// getter (a ratio's curve: every word that curve may read, together under
+// one hold, at the call's first price on it), and kept for the rest of the
+// call: a breaker weighs hundreds of lines a paragraph, and one lock per
+// word per line was a good part of its time.
 // A patch that lands during a call is seen from the call's next read on
 // (the next call, for the words it has read already); nothing relies on two
 // words being read together. One per call, never shared between threads.

@@ -709,24 +709,13 @@ line_start start_of(const knuth& head, const knuth* second) {
   return s;
 }
 
-// The same from the item's record, which holds a word's first character.
-line_start start_of(const item_record& head, const knuth* second) {
-  if (head.first == item_record::ask_text) return start_of(*head.item, second);
-  line_start s;
-  s.empty = false;
-  s.text = true;
-  s.first = head.first;
-  s.alone = !second || std::holds_alternative<knuth_alt::forced_break>(*second);
-  return s;
-}
-
-// The same with the second item given by its record, for the pass that
-// sums every line first measured from its start. A word or glue there, as
+// The same from the item's record, which holds a word's first character,
+// with the second item given by its record too. A word or glue there, as
 // good as always, is no forced break, which the record tells without
 // reading the item's cell, often cold by then. Inline, and put straight
 // into `to`: returned, the start was built on the stack a field at a time
 // and read back whole, a load the processor cannot forward, which stalled
-// every such line.
+// every line measured from its start.
 [[gnu::always_inline]] inline void put_start_of(line_start& to, const item_record& head, const item_record* second) {
   if (head.first == item_record::ask_text) [[unlikely]] {
     to = start_of(*head.item, second ? second->item : nullptr);
@@ -799,9 +788,10 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   // second, which is known only once that part is cut.
   finished_view::part first_part;
   bool start_waits = false;
-  auto set_start = [&](const knuth* second) {
+  auto set_start = [&](const item_record* second) {
     const finished_view::part& p = first_part;
-    out.start = p.to - p.from == 1 ? start_of(recs[p.from], second) : run_start(at, p, second);
+    if (p.to - p.from == 1) put_start_of(out.start, recs[p.from], second);
+    else out.start = run_start(at, p, second ? second->item : nullptr);
     start_waits = false;
   };
   std::size_t global = s.parts_before;
@@ -829,7 +819,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   // One part, whatever it holds.
   auto add_part = [&](const finished_view::part& p) {
     const item_record& k = recs[p.from];
-    if (start_waits) set_start(k.item);
+    if (start_waits) set_start(&k);
     if (s.pending) add_pending(false);
     s.pending = nullptr;
     if (settle && global >= 2 && p.from >= 1 && p.from < untouched && k.word && !recs[p.from - 1].seam)
@@ -1689,10 +1679,9 @@ template <bool Measures>
   // A line from scratch reads its start from its first part and the item
   // that opens the second, as measure_parts reads it (also in extend_plain).
   if (!settled) {
-    const knuth* second = first_part.to < size ? recs[first_part.to].item
-                          : kept_count        ? kept[0]->item
-                                              : nullptr;
-    start = first_part.to - first_part.from == 1 ? start_of(recs[from], second) : run_start(at, first_part, second);
+    const item_record* second = first_part.to < size ? &recs[first_part.to] : kept_count ? kept[0] : nullptr;
+    if (first_part.to - first_part.from == 1) put_start_of(start, recs[from], second);
+    else start = run_start(at, first_part, second ? second->item : nullptr);
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);
   r.records_first = first;

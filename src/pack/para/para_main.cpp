@@ -526,13 +526,14 @@ void keep_broken(broken_memo& m, broken_memo::entry e) {
 // heights (the usual way; the other ways and the quirk's line heights are
 // left to the break) no line is shorter than the strut alone, as a line's
 // boxes only raise its top and lower its bottom. The first line must set a
-// box, which holds when the items open with a word: a line that sets
-// nothing takes no room, and the paragraph would go on past it. Content
+// box, which holds when the items open with a word (after an indent and
+// elements' opens and closes, which set nothing of their own): a line that
+// sets nothing takes no room, and the paragraph would go on past it. Content
 // whose measuring leaves traces of its own (see keepable) is broken as
 // before, as skipping it would leave them out.
 bool first_line_cannot_fit(const call& c, const css::style::style& s, const page_info& pi, const areas::areas& a,
                            const items& its) {
-  if (pi.flags.max_page_area || a.available.size() != 1 || !keepable(c.para, s, its)) return false;
+  if (pi.flags.max_page_area || a.available.size() != 1) return false;
   if (css::style::line_stacking_strategy(s) != css::box::line_stacking_strategy::inline_line_height ||
       css::style::quirks(s).count(quirks::quirk::line_height_12) > 0)
     return false;
@@ -550,7 +551,9 @@ bool first_line_cannot_fit(const call& c, const css::style::style& s, const page
   // bottom, as lines are set.
   const double top = a.available.front().top;
   const para_valign::pre_line strut = para_valign::valign_line(s, c.p.strut, {}, top);
-  return strut.line_height > 0 && !fits::fits(strut.line_height, top - a.container.bottom);
+  if (!(strut.line_height > 0) || fits::fits(strut.line_height, top - a.container.bottom)) return false;
+  // Last: it walks every item, and nearly every paragraph fails a test above.
+  return keepable(c.para, s, its);
 }
 
 bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
