@@ -1146,7 +1146,7 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.plain = true;
 }
 
-const item_record* record_head(std::int64_t n, joined_width_memo& memo, const items& list) {
+const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, const items& list) {
   item_records& t = memo.records[n == 1 ? 1 : 0];
   if (t.recs.empty() || list.empty()) return nullptr;
   auto below = list.begin();

@@ -460,7 +460,26 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
 // items to hyphenate): the records are then cut back to that cell first.
 // Other lists leave the records alone. Returns the head's new record, or
 // null when none was added (the walk's sums then make their own).
-const item_record* record_head(std::int64_t n, joined_width_memo& memo, const items& list);
+// Inline for the common case, the list going on from the newest record
+// with room left for another: the walk calls it for every item it
+// evaluates, and out of line the call and its register saves came to
+// over half of its own instructions. Any other case (no records yet, a walk that went back, a table to
+// grow) goes through record_head_rest, which answers for all of them.
+const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, const items& list);
+[[gnu::always_inline]] inline const item_record* record_head(std::int64_t n, joined_width_memo& memo,
+                                                             const items& list) {
+  item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (!t.recs.empty() && !list.empty() && t.recs.size() < t.recs.capacity()) {
+    auto below = list.begin();
+    ++below;
+    if (below != list.end() && &*below == t.recs.back().item) {
+      item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
+      t.top = list;
+      return &rec;
+    }
+  }
+  return record_head_rest(n, memo, list);
+}
 items drop_leading_discardables(const items& line);
 bool drops_real_glue(const items& line);
 
