@@ -463,8 +463,9 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
 // Inline for the common case, the list going on from the newest record
 // with room left for another: the walk calls it for every item it
 // evaluates, and out of line the call and its register saves came to
-// over half of its own instructions. Any other case (no records yet, a walk that went back, a table to
-// grow) goes through record_head_rest, which answers for all of them.
+// over half of its own instructions. Any other case (no records yet, a
+// walk that went back, a table to grow) goes through record_head_rest,
+// which answers for all of them.
 const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, const items& list);
 [[gnu::always_inline]] inline const item_record* record_head(std::int64_t n, joined_width_memo& memo,
                                                              const items& list) {
