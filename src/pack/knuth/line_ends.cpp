@@ -473,22 +473,6 @@ void view_order(const items& line_reversed, std::size_t count, finished_view& v)
   for (auto it = v.kept.rbegin(); it != v.kept.rend(); ++it) order.push_back(&*it);
 }
 
-// Whether make_parts would cut every item of the order into a part of its
-// own: the line's first item stays (nothing leads it to drop or keep apart)
-// and no seam stands between two items, where word pieces could join. The
-// order's first and last items join nothing: a seam there has no piece on
-// one side. Out of line, as copied_in_order is, for the same reason.
-[[gnu::noinline]] bool parts_are_items(const finished_view& v) {
-  const std::size_t size = v.order.size();
-  if (size == 0) return true;
-  const knuth* const* const o = v.order.data();
-  // The seams first: a line that has any nearly always has one among its
-  // first items, and then the look at its first item is left out.
-  for (std::size_t i = 1; i + 1 < size; ++i)
-    if (is_joinable_seam(*o[i])) return false;
-  return leading_kind(*o[0]) == leading::stop;
-}
-
 }  // namespace
 
 void view_finished(const items& line_reversed, std::size_t count, finished_view& v) {
@@ -516,14 +500,62 @@ namespace {
   return cons_taking(k, std::move(out));
 }
 
-// The cells of a line whose parts are its order's items (parts_are_items),
-// copied from the back. Out of line: a third loop of copies in finish_line
-// left the cells' making there out of line, for every item of every line.
-[[gnu::noinline]] items copied_in_order(const finished_view& v) {
-  items out;
-  const knuth* const* const o = v.order.data();
-  for (std::size_t i = v.order.size(); i-- > 0;) out = cons_copied(*o[i], std::move(out));
-  return out;
+// The first `left` items of a list, latest first, as trim_scan reads them:
+// the end is where either the count or the list runs out.
+struct counted_items {
+  items::iterator it;
+  std::size_t left = 0;
+  bool done() const { return left == 0 || it == items::iterator(); }
+  const knuth& operator*() const { return *it; }
+  counted_items& operator++() {
+    ++it;
+    --left;
+    return *this;
+  }
+  friend bool operator==(const counted_items& a, const counted_items& b) {
+    return a.done() ? b.done() : !b.done() && a.it == b.it;
+  }
+};
+
+// The cells of a line that make_parts would cut into one part an item (its
+// first item stays, as nothing leads it to drop or keep apart, and no seam
+// stands between two items, where word pieces could join; the first and
+// last items join nothing, a seam there having no piece on one side),
+// copied in one walk down the line: latest first is reading order made
+// from the back, so each item goes in front of those after it as it is
+// read, with no view of the line in reading order to fill, test and copy
+// from in three passes over its cells. False, with `out` left empty, for
+// any other line (met only as a line after one with no joined word). Out
+// of line: within finish_line the cells' making was left out of line, for
+// every item of every line.
+[[gnu::noinline]] bool copied_plain(const items& line_reversed, std::size_t count, std::vector<knuth>& kept,
+                                    items& out) {
+  kept.clear();
+  const counted_items end{items::iterator(), 0};
+  counted_items it{line_reversed.begin(), count};
+  for (std::size_t n = trim_scan(it, end, kept); n > 0; --n) ++it;
+  // The kept end, `kept` latest first. The scan keeps no seam, so only the
+  // untouched items are tested for one.
+  for (const knuth& k : kept) out = cons_copied(k, std::move(out));
+  // The last untouched item is the line's last when nothing is kept. A
+  // seam taken as the line's first item is caught by its leading kind.
+  bool between = !kept.empty();
+  const knuth* first = kept.empty() ? nullptr : &kept.back();
+  for (; !it.done(); ++it) {
+    const knuth& k = *it;
+    if (between && is_joinable_seam(k)) {
+      out = items();
+      return false;
+    }
+    between = true;
+    first = &k;
+    out = cons_copied(k, std::move(out));
+  }
+  if (first && leading_kind(*first) != leading::stop) {
+    out = items();
+    return false;
+  }
+  return true;
 }
 
 // The cells of a line cut into parts, from the back, its joined words
@@ -574,13 +606,16 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   // paragraph are alike, and in hyphenated text nearly every one holds
   // one, where the test below only costs.
   thread_local bool joined_before = false;
-  view_order(line_reversed, count, scratch);
   // A line without seams that starts with an item that stays (all lines of
-  // plain prose that is not hyphenated) is its order, item for item: copied
-  // without cutting it into parts first, which cost more than the test.
-  // Read in place: copying items maps nothing, so no line is finished
-  // meanwhile.
-  if (!joined_before && parts_are_items(scratch)) return copied_in_order(scratch);
+  // plain prose that is not hyphenated) is its items, one part each:
+  // copied without cutting it into parts first, which cost more than the
+  // test. Read in place: copying items maps nothing, so no line is
+  // finished meanwhile.
+  if (!joined_before) {
+    items out;
+    if (copied_plain(line_reversed, count, scratch.kept, out)) return out;
+  }
+  view_order(line_reversed, count, scratch);
   // Taken out of the scratch from here on: mapping a joined word may finish
   // a line of its own.
   finished_view v = std::move(scratch);

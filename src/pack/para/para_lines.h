@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -106,6 +107,19 @@ struct split_state {
   items para;     // the items the lines index into
   line_run rest;  // lines still to pack
   friend bool operator==(const split_state&, const split_state&) = default;
+  // Field by field: the points of a packing are turned newest first in
+  // place, and a swap of whole states moved each three times through a
+  // temporary that was then destroyed. The binding names every field, so
+  // that one added stops the build here, to be swapped too.
+  friend void swap(split_state& x, split_state& y) noexcept {
+    using std::swap;
+    auto& [tags, page, room, list, left] = x;
+    swap(tags, y.open_tags);
+    swap(page, y.pi);
+    swap(room, y.areas);
+    swap(list, y.para);
+    swap(left, y.rest);
+  }
 };
 struct split_point {
   // How many of the packing's boxes lie up to this line and with it: the
@@ -113,6 +127,12 @@ struct split_point {
   std::size_t boxes_end = 0;
   split_state state;
   friend bool operator==(const split_point&, const split_point&) = default;
+  friend void swap(split_point& x, split_point& y) noexcept {
+    using std::swap;
+    auto& [end, at] = x;
+    swap(end, y.boxes_end);
+    swap(at, y.state);
+  }
 };
 using split_points = std::vector<split_point>;  // newest first
 

@@ -255,9 +255,10 @@ TEST(LineEnds, JoinedWidthsAreEachWordsOwnThroughOneMemo) {
 
 // Lines are finished one after another through one scratch view: a line
 // finished after others, with or without joined words or a trimmed end
-// kept at width 0, comes out as it does alone, a count taking only the
-// latest items of the list (and a count past its end the whole list),
-// also for lines longer than the room the scratch has made so far.
+// kept (at width 0, or whole and in its order), comes out as it does
+// alone, a count taking only the latest items of the list (and a count
+// past its end the whole list), also for lines longer than the room the
+// scratch has made so far.
 TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   fixed_measurer m;
   knuth em = charlike(0x2003);
@@ -265,7 +266,7 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   auto& z = std::get<box_alt::charlike_space>(std::get<knuth_alt::box>(em_zero).b);
   z.width = 0;
   z.rule = space_width_alt::zero{};
-  const knuth a = word("a"), b = word("bb"), g = glue();
+  const knuth a = word("a"), b = word("bb"), g = glue(), o = open(), nl = newline(), c = close();
   std::vector<knuth> long_line;
   for (int i = 0; i <= 300; ++i) long_line.push_back(i % 2 ? g : i % 3 ? a : b);
   struct row {
@@ -276,6 +277,7 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   };
   const std::vector<row> rows = {
       {"a trimmed end kept at width 0", {a, g, b, em}, 4, {a, g, b, em_zero}},
+      {"an element holding a line feed kept at the end", {a, g, o, nl, c, g}, 6, {a, o, nl, c}},
       {"then a plain line with leading glue", {g, b, g, a, g}, 5, {b, g, a}},
       {"the latest items of a longer list", {a, g, b, g, a, em}, 3, {a, em_zero}},
       {"nothing but glue", {g, g}, 2, {}},

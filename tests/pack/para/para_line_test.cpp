@@ -630,6 +630,21 @@ TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
   }
 }
 
+// The points are turned newest first by swapping them: two points that
+// differ in every field trade all of them, also the tags left open and the
+// items the lines index into, which the packings above leave alike from
+// point to point.
+TEST(LinePacking, SwappedSplitPointsTradeEveryField) {
+  const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(2);
+  split_point x{1, split_state{{test::items::open()}, page(300, true), area(300, 100),
+                               knuth::from_vector(word_items(2)), line_run(lines, 0)}};
+  split_point y{2, split_state{{}, page(250), area(250, 50), knuth::from_vector(word_items(3)), line_run(lines, 1)}};
+  const split_point x0 = x, y0 = y;
+  swap(x, y);
+  EXPECT_EQ(x, y0);
+  EXPECT_EQ(y, x0);
+}
+
 // Lines whose items total fit measured already (text, spaces with their
 // glyph, the paragraph's end) are set from the breaker's own list, asking
 // evaluation for nothing, into the boxes the items evaluated one by one
