@@ -235,7 +235,9 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   items body = std::move(bp.state.packed);
   for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
   items line = reverse_onto(std::move(body), std::move(kept));
-  // The line's start drops what finish_line drops there.
+  // The line's start drops what finish_line drops there: nothing, where it
+  // starts at a word, as nearly every line but a paragraph's first does.
+  if (!line.empty() && is_word_or_non_word(line.head())) return line;
   while (!line.empty() && leading_kind(line.head()) == leading::drop) line = line.tail();
   if (!line.empty() && leading_kind(line.head()) == leading::keep_going) line = drop_leading_discardables(line);
   return line;
