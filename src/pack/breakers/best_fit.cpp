@@ -28,6 +28,14 @@ eval_in eval_args(const line_args& a) {
   return eval_in{a.n, a.used_height, css::style::direction(para_style(a)), a.container_width};
 }
 
+// The services a line is found with, read where their owner holds them:
+// a paragraph finds all its lines with the same ones, and a copy made for
+// each line copied every function in them.
+struct used_services {
+  const line_scan::services& scan;
+  const total_fit_fn& total_fit;
+};
+
 // The best break so far: one of the scan's points, shared with the last
 // break while it is that one, so a candidate taken is never copied.
 struct candidate {
@@ -157,7 +165,7 @@ struct search_out {
   std::optional<outflow_stop> outflow;
 };
 
-search_out find_best_break(const services& bs, const line_args& a, const items& start_items, const page_info& pi,
+search_out find_best_break(const used_services& bs, const line_args& a, const items& start_items, const page_info& pi,
                            real w_line, bool hyphenate, points_place& points) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
@@ -173,9 +181,9 @@ search_out find_best_break(const services& bs, const line_args& a, const items& 
   // Made at the first justified break past the measure (ragged lines never
   // read it), then kept for the others.
   std::optional<finished_view> view;
-  // Read only when the scan stops at an out-of-flow block: one stop serves
-  // every item rather than one made and dropped per item.
-  outflow_stop stop;
+  // Made only where the scan stops at an out-of-flow block: one place
+  // serves every item, and an empty stop is not cleared at every line.
+  std::optional<outflow_stop> stop;
   while (true) {
     if (rest.empty()) {
       pts.take_states(st);
@@ -260,7 +268,7 @@ struct use_line {
 };
 enum class verdict { use_best_fit, refresh, use_line };
 
-verdict check_cached_line(const services& bs, const line_args& a, const badness::line_cache& cache,
+verdict check_cached_line(const used_services& bs, const line_args& a, const badness::line_cache& cache,
                           const page_info& pi, bool accept_changes, use_line& out) {
   const knuth_line& l = cache.lines.front();
   if (l.end_index < l.start_index) abort::abort("R6077");
@@ -303,7 +311,7 @@ bool looks_ahead(const css::style::style& s) {
 
 // What a line starts from when total fit looks ahead: a fresh cache for
 // width w, or none for this call.
-badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, const items& its, const page_info& pi,
+badness::maybe_line_cache compute_cache(const used_services& bs, const line_args& a, const items& its, const page_info& pi,
                                         real w, real height) {
   if (!starts_cache(a, its, w, height)) return std::nullopt;
   if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
@@ -311,7 +319,7 @@ badness::maybe_line_cache compute_cache(const services& bs, const line_args& a, 
   return badness::line_cache{w, std::move(tf.para), std::move(tf.lines)};
 }
 
-best_fit_out one_line(const services& bs, const line_args& args, const items& its,
+best_fit_out one_line(const used_services& bs, const line_args& args, const items& its,
                       const badness::maybe_line_cache& cache_in, bool fresh, const page_info& pi,
                       const areas::areas& ars) {
   // The line's arguments, items, page state and areas are read where the
@@ -468,22 +476,27 @@ total_fit_fn total_fit_for_layout() {
   };
 }
 
+best_fit_out best_fit_line_with(const line_scan::services& scan, const total_fit_fn& total_fit, const line_args& a,
+                                const items& its, const badness::maybe_line_cache& cache, const page_info& pi,
+                                const areas::areas& ars) {
+  return one_line(used_services{scan, total_fit}, a, its, cache, false, pi, ars);
+}
+
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
                                 const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& ars) {
-  return one_line(sv, a, its, cache, false, pi, ars);
+  return best_fit_line_with(sv.scan, sv.total_fit, a, its, cache, pi, ars);
 }
 
 best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const items& its, const page_info& pi,
                                  const areas::areas& ars) {
-  return one_line(sv, a, its, std::nullopt, true, pi, ars);
+  return one_line(used_services{sv.scan, sv.total_fit}, a, its, std::nullopt, true, pi, ars);
 }
 
 best_fit_out best_fit_line(const line_args& a, const items& its, const badness::maybe_line_cache& cache,
                            const page_info& pi, const areas::areas& ars) {
   product_services ps(pi);
-  services sv{ps.get(), total_fit_for_layout()};
-  return best_fit_line_with(sv, a, its, cache, pi, ars);
+  return best_fit_line_with(ps.get(), total_fit_for_layout(), a, its, cache, pi, ars);
 }
 
 }  // namespace zelvar::pack::best_fit

@@ -59,6 +59,12 @@ struct best_fit_out {
 
 best_fit_out best_fit_line(const line_args& a, const knuth::items& items, const badness::maybe_line_cache& cache,
                            const page_info& pi, const areas::areas& areas);
+// The same with the services given: read where the caller holds them (a
+// paragraph finds every line with the same ones, and gathering them into a
+// `services` copied each function a line), or gathered.
+best_fit_out best_fit_line_with(const line_scan::services& scan, const total_fit_fn& total_fit, const line_args& a,
+                                const knuth::items& items, const badness::maybe_line_cache& cache, const page_info& pi,
+                                const areas::areas& areas);
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const knuth::items& items,
                                 const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& areas);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 #include "pack/knuth/hyphenate.h"
@@ -21,7 +22,7 @@ namespace {
 // The points are the caller's: the one chosen is finished where it lies
 // rather than moved out, and both go with the caller's frame.
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
-                  real w_line, break_point (&points)[2], outflow_stop& stop) {
+                  real w_line, break_point (&points)[2], std::optional<outflow_stop>& stop) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
@@ -128,14 +129,14 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
     items start = *rest;
     if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
     break_point points[2] = {initial_break(*cur_pi, start), {}};
-    // Read only when the scan stops at an out-of-flow block: one stop serves
-    // every item rather than one made and dropped per item.
-    outflow_stop stop;
+    // Made only where the scan stops at an out-of-flow block: one place
+    // serves every item, and an empty stop is not cleared at every line.
+    std::optional<outflow_stop> stop;
     break_point* chosen = scan(sv, *a, start, *cur_pi, w_line, points, stop);
     if (!chosen) {
-      real x = a->direction == css::box::direction::rtl ? h.right - stop.x : h.left + stop.x;
+      real x = a->direction == css::box::direction::rtl ? h.right - stop->x : h.left + stop->x;
       auto done = sv.place_outflow(
-          outflow_request{x, stop.item, a->used_height, a->direction, *cur_pi, *cur_areas, a->container_width});
+          outflow_request{x, stop->item, a->used_height, a->direction, *cur_pi, *cur_areas, a->container_width});
       if (!done) {
         if (!any_placed) return {std::nullopt, its, pi, ars};
         return {line_result{placed, std::nullopt}, *rest, *cur_pi, *cur_areas};
@@ -145,7 +146,7 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
       if (!moved) moved = std::make_unique<after_outflows>(after_outflows{args, {}, {}, {}});
       moved->pi = std::move(done->pi);
       moved->areas = std::move(done->areas);
-      moved->rest = drop_leading_discardables(stop.rest);
+      moved->rest = drop_leading_discardables(stop->rest);
       moved->args.indent.indent_amount = 0;  // an indent box already among the items stays
       a = &moved->args;
       rest = &moved->rest;

@@ -235,7 +235,9 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   items body = std::move(bp.state.packed);
   for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
   items line = reverse_onto(std::move(body), std::move(kept));
-  // The line's start drops what finish_line drops there.
+  // The line's start drops what finish_line drops there: nothing, where it
+  // starts at a word, as nearly every line but a paragraph's first does.
+  if (!line.empty() && is_word_or_non_word(line.head())) return line;
   while (!line.empty() && leading_kind(line.head()) == leading::drop) line = line.tail();
   if (!line.empty() && leading_kind(line.head()) == leading::keep_going) line = drop_leading_discardables(line);
   return line;
@@ -376,7 +378,7 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
 }
 
 met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pack::knuth::knuth& c, const items& after,
-                 real line_width, outflow_stop& stop) {
+                 real line_width, std::optional<outflow_stop>& stop) {
   auto* ib = box_as<box_alt::inline_block>(c);
   if (!ib || !is_outflow_inline_block(c)) return met::in_flow;
   bool is_float = ib->block_style.ptr() && style_is_float(*ib->block_style);
@@ -392,7 +394,7 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 
 void detail::step_met_rarely(scan_step& r, const pack::knuth::knuth& unevaluated, scan_state& st,
                              const page_info& start_pi, scan_rest& rest, int& changed_restarts, real line_width,
-                             outflow_stop& stop) {
+                             std::optional<outflow_stop>& stop) {
   if (r.ev.rewritten) r.after = borrowed_items(*r.ev.rewritten);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;

@@ -307,7 +307,10 @@ knuth::line_measure finished_measure(const scan_state& st, const items& line_rev
     bp.pending = false;
   }
   bp.type = type;
-  bp.joined_reversed = items();
+  // Nearly every point had no joined line to let go of: assigning an empty
+  // list anyway made a call at every break.
+  if (!bp.joined_reversed.empty()) [[unlikely]]
+    bp.joined_reversed = items();
   // A deferred point reads the items after its break where they lie, as
   // it reads its packed items: most points are passed by the next break,
   // and a handle would be counted up and the one before down at each.
@@ -421,8 +424,10 @@ struct outflow_stop {
   items rest;          // to pack again: the line, the held-back floats, the items after
 };
 enum class met { in_flow, held_back, stop };
+// The stop is made only where the scan stops: an empty one, made at every
+// line, was cleared whole (its item, the largest part) for nothing.
 met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
-                 real line_width, outflow_stop& stop);
+                 real line_width, std::optional<outflow_stop>& stop);
 
 // The items a scan has still to pack, read where they lie: the list the
 // scan was given stays held by its caller for the whole scan, and a list
@@ -511,13 +516,13 @@ namespace detail {
 // What next_step does for an item that evaluation rewrote the items after,
 // or an inline block, which may be out of flow: both seldom met.
 void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& st, const page_info& start_pi,
-                     scan_rest& rest, int& changed_restarts, real line_width, outflow_stop& stop);
+                     scan_rest& rest, int& changed_restarts, real line_width, std::optional<outflow_stop>& stop);
 }  // namespace detail
 // Set into the breakers' loops, as every item a line reads takes this
 // step: only the rare items above go out of line.
 [[gnu::always_inline]] inline scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st,
                                                   const page_info& start_pi, scan_rest& rest, int& changed_restarts,
-                                                  real line_width, outflow_stop& stop) {
+                                                  real line_width, std::optional<outflow_stop>& stop) {
   const knuth::knuth& s = rest.head();
   const borrowed_items after = rest.after();
   detail::fetch_ahead(after);

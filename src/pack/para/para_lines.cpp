@@ -123,8 +123,7 @@ void find_line(std::optional<found_line>& out, const para_services& sv, const pa
   best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
     if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
       best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
-      return best_fit::best_fit_line_with(best_fit::services{sv.scan, sv.best_fit_total_fit}, la, rest, cache, pi,
-                                          a);
+      return best_fit::best_fit_line_with(sv.scan, sv.best_fit_total_fit, la, rest, cache, pi, a);
     }
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
@@ -373,8 +372,13 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   std::optional<page_info> lower_pi;
   std::optional<areas::areas> lower_areas;
   for (;;) {
-    items rest = knuth::drop_leading_discardables(without_leading_indent(cur.para));
     out.rest = without_leading_indent(cur.para);
+    // Nearly every line starts at a word, which a line's start keeps: the
+    // rest is then the paragraph's items as they are, and nothing need be
+    // looked through for items to drop.
+    items rest = !out.rest.empty() && knuth::is_word_or_non_word(out.rest.head())
+                     ? out.rest
+                     : knuth::drop_leading_discardables(out.rest);
     if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
