@@ -320,8 +320,7 @@ badness::maybe_line_cache compute_cache(const used_services& bs, const line_args
 }
 
 best_fit_out one_line(const used_services& bs, const line_args& args, const items& its,
-                      const badness::maybe_line_cache& cache_in, bool fresh, const page_info& pi,
-                      const areas::areas& ars) {
+                      const badness::maybe_line_cache& cache_in, const page_info& pi, const areas::areas& ars) {
   // The line's arguments, items, page state and areas are read where the
   // caller holds them; only an out-of-flow block placed before the line
   // (seldom) gives it its own, kept below. The areas are copied once, into
@@ -350,6 +349,9 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
   std::vector<parabox> placed;
   bool any_placed = false;
   int refreshes = 0;
+  // Whether the cache must be made anew for this line: once a cached line
+  // is refreshed, or after an out-of-flow block is placed.
+  bool fresh = false;
   auto nothing = [&]() -> best_fit_out {
     badness::maybe_line_cache kept;
     if (cache) kept = *cache;
@@ -479,18 +481,13 @@ total_fit_fn total_fit_for_layout() {
 best_fit_out best_fit_line_with(const line_scan::services& scan, const total_fit_fn& total_fit, const line_args& a,
                                 const items& its, const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& ars) {
-  return one_line(used_services{scan, total_fit}, a, its, cache, false, pi, ars);
+  return one_line(used_services{scan, total_fit}, a, its, cache, pi, ars);
 }
 
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const items& its,
                                 const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& ars) {
   return best_fit_line_with(sv.scan, sv.total_fit, a, its, cache, pi, ars);
-}
-
-best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const items& its, const page_info& pi,
-                                 const areas::areas& ars) {
-  return one_line(used_services{sv.scan, sv.total_fit}, a, its, std::nullopt, true, pi, ars);
 }
 
 best_fit_out best_fit_line(const line_args& a, const items& its, const badness::maybe_line_cache& cache,

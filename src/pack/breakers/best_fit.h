@@ -68,8 +68,5 @@ best_fit_out best_fit_line_with(const line_scan::services& scan, const total_fit
 best_fit_out best_fit_line_with(const services& sv, const line_args& a, const knuth::items& items,
                                 const badness::maybe_line_cache& cache, const page_info& pi,
                                 const areas::areas& areas);
-// The same, always computing the cache anew.
-best_fit_out best_fit_line_fresh(const services& sv, const line_args& a, const knuth::items& items,
-                                 const page_info& pi, const areas::areas& areas);
 
 }  // namespace zelvar::pack::best_fit

@@ -335,7 +335,7 @@ leading leading_kind(const knuth& k) {
   return leading::stop;
 }
 
-items drop_leading_discardables(const items& line) {
+items drop_leading_discardables_rest(const items& line) {
   std::vector<knuth> kept;
   items l = line;
   for (; !l.empty(); l = l.tail()) {

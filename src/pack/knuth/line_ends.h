@@ -481,7 +481,14 @@ const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, con
   }
   return record_head_rest(n, memo, list);
 }
-items drop_leading_discardables(const items& line);
+// A line's items without the discardable ones it opens with (those the
+// line's start keeps stay). Nearly every line starts at a word, which has
+// nothing before it to look through: that list is returned as it is.
+items drop_leading_discardables_rest(const items& line);
+inline items drop_leading_discardables(const items& line) {
+  if (!line.empty() && is_word_or_non_word(line.head())) return line;
+  return drop_leading_discardables_rest(line);
+}
 bool drops_real_glue(const items& line);
 
 // A soft hyphen or a wrap opportunity: where word pieces join when the

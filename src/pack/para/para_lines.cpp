@@ -373,12 +373,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   std::optional<areas::areas> lower_areas;
   for (;;) {
     out.rest = without_leading_indent(cur.para);
-    // Nearly every line starts at a word, which a line's start keeps: the
-    // rest is then the paragraph's items as they are, and nothing need be
-    // looked through for items to drop.
-    items rest = !out.rest.empty() && knuth::is_word_or_non_word(out.rest.head())
-                     ? out.rest
-                     : knuth::drop_leading_discardables(out.rest);
+    items rest = knuth::drop_leading_discardables(out.rest);
     if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
