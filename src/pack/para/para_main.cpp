@@ -629,8 +629,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   const std::int64_t n = para.current_line_number;
   items all;
   packed_para r;
-  auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool test) {
-    if (test ? whole_test(s, a, its) : a.available.size() == 1) {
+  // `whole`: whether the items are broken whole (whole_test, or a single
+  // strip for a paragraph's rest), asked by the caller, which has often
+  // asked it already: the test walks every item.
+  auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole) {
+    if (whole) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0);
       return pack_para_total_fit(c, open, wa, tf.worked_on, shared_of(std::move(tf.lines)), pi, a);
     }
@@ -645,7 +648,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       const items worked_on = e->worked_on;
       const shared_lines lines = e->lines;
       r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
-                                : whole_or_by_line({}, all, false, true);
+                                : whole_or_by_line({}, all, false, false);
     } else {
       all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
       const bool whole = whole_test(s, a, all);
@@ -658,12 +661,12 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
         keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all, std::move(tf.worked_on),
                             std::move(lines)});
       } else {
-        r = whole_or_by_line({}, all, false, true);
+        r = whole_or_by_line({}, all, false, whole);
       }
     }
   } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
     all = items_of(k->knuth_para1);
-    r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, true);
+    r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole_test(s, a, all));
   } else {
     const auto& kl = std::get<pc::knuth_lines>(para.para_content);
     all = items_of(kl.knuth_para2);
@@ -675,7 +678,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
       if (!found) abort::abort("pack_para: unexpected condition.");
       const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-      r = whole_or_by_line(open, rest, lines.front().need_zwj, false);
+      r = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1);
       forget_rests(all);  // the rest, if any, goes on in a list of its own
     }
   }
