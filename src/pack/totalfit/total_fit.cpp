@@ -43,6 +43,7 @@ constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
 constexpr std::size_t k_gathered_room = 32;
 constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose item records grow as they go
+constexpr std::size_t k_sums_first_room = 512;  // sums entries made room for before any item is counted
 // Lines every live solution shares are made as the walk goes from this
 // many items on (a shorter paragraph's items stay in the cache to its
 // end), and looked for again after each stretch of as many more.
@@ -1157,6 +1158,7 @@ class sums_table {
   sums_table& operator=(const sums_table&) = delete;
   ~sums_table() { std::allocator<raw_sums>{}.deallocate(data_, room_); }
   std::size_t size() const { return size_; }
+  bool full() const { return size_ == room_; }
   const raw_sums& operator[](std::size_t i) const { return data_[i]; }
   const raw_sums& back() const { return data_[size_ - 1]; }
   // Room for n entries in all.
@@ -1712,7 +1714,7 @@ class walker {
   // only the walk's list's and are turned around, not copied.
   total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
   // Inline where the walk evaluates an item, as the entry's making is.
-  [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) const;
+  [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r);
   // The two below are inline where the walk calls them, at nearly every
   // break it reads: called, their prologues, epilogues and the registers
   // spilled around each call cost a fifth of what they did themselves.
@@ -1805,6 +1807,11 @@ class walker {
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
   sums_table normal_sums_, first_sums_;
+  // The walk's items left after the one being summed (its state's, set at
+  // its start), to count when the normal sums first outgrow their room;
+  // null once counted: the tables then grow by doubling.
+  const borrowed_items* uncounted_ = nullptr;
+  [[gnu::noinline]] void push_making_room(sums_table& sums, const kn::item_record& r);
   // Scratch for measuring lines, and the widths of joined words so far.
   mutable kn::finished_view view_;
   mutable kn::joined_width_memo memo_;
@@ -1854,10 +1861,12 @@ class walker {
   sums.truncate(pos);
 }
 
-inline void walker::push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) const {
+inline void walker::push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) {
   const auto pos = static_cast<std::size_t>(new_index - start_index_);
   // Nearly always the next entry: the walk goes on from the last item.
   if (sums.size() != pos) [[unlikely]] align_sums(sums, pos);
+  // The same test as the push's own, which it then leaves out.
+  if (sums.full()) [[unlikely]] return push_making_room(sums, r);
   sums.push_after_last([&r](raw_sums& next) { add(next, r); });
 }
 
@@ -2546,6 +2555,31 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   return out;
 }
 
+// The first time the normal sums outgrow their room, room for every item
+// left: grown instead, the sums moved every entry made so far at each
+// doubling, which in a paragraph of thousands of words was a fifth of the
+// walk's cache misses; the room a walk that stops early (an inline float)
+// leaves is never touched. The records of a paragraph of a few thousand
+// items grow as they go: a large block at once cost more in the allocator
+// than their growing did. Made while an item is summed, from a copy of
+// its record; no other pointer into the records is held then. Hyphenated
+// pieces and cut lines grow the tables past that, by doubling.
+void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
+  // r may be the newest record, which making room can move: copied first.
+  const kn::item_record held = r;
+  if (&sums != &normal_sums_ || !uncounted_) {
+    sums.reserve(2 * sums.size());
+  } else {
+    std::size_t count = sums.size() + 1;
+    const items& rest = uncounted_->list();
+    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
+    uncounted_ = nullptr;
+    sums.reserve(count + 2);
+    if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
+  }
+  sums.push_after_last([&held](raw_sums& next) { add(next, held); });
+}
+
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
   items rest = a_.para;
@@ -2558,21 +2592,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start_index_ = start_index;
   settle_at_ = settles_ ? past(start_index, settling_.from) : std::numeric_limits<std::int64_t>::max();
   // One entry per item the walk evaluates, in the sums and in the memo's
-  // item records for later lines: room for all of the paragraph's items at
-  // once. Grown instead, they moved every entry made so far at each
-  // doubling, which in a paragraph of thousands of words was a fifth of the
-  // walk's cache misses; the room a walk that stops early (an inline float)
-  // leaves is never touched. The records of a paragraph of a few thousand
-  // items grow as they go: a large block at once cost more in the
-  // allocator than their growing did. Hyphenated pieces and cut lines grow
-  // them past that. The first line's seldom pass a few dozen items.
-  {
-    std::size_t count = 0;
-    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
-    normal_sums_.reserve(count + 2);
-    first_sums_.reserve(std::min<std::size_t>(count, 64) + 2);
-    if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
-  }
+  // item records for later lines. Counted here, the items cost a chase
+  // through every cell of the paragraph at every walk, each cell's link
+  // waited for before the next, with nothing else to do meanwhile: most
+  // paragraphs fit the room made here, and a longer one counts what is
+  // left once it outgrows it (see push_making_room). The first line's
+  // seldom pass a few dozen items.
+  normal_sums_.reserve(k_sums_first_room);
+  first_sums_.reserve(64 + 2);
   fbp* start = &points_.make();
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
@@ -2589,6 +2616,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   start->solns = first;
 
   walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
+  uncounted_ = &s.remain;
   saved_state checkpoint{s.pi, {}, {}, 0, {}, s.active};
   save_state(checkpoint, s);
   // Each change of the checkpoint counts one up; hyphenation declined the
