@@ -214,8 +214,7 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   // The line's end as finish_line trims it when it holds only spaces,
   // which go, and forced breaks, which stay: anything else there is
   // trimmed the long way. This repeats, for those ends only, trim_scan and
-  // kept_whole (and leading_kind at the start, below) in
-  // src/pack/knuth/line_ends.cpp: change both.
+  // kept_whole in src/pack/knuth/line_ends.cpp: change both.
   std::size_t scanned = 0;
   items kept;  // reading order
   bool ends_at_word = false;
@@ -235,12 +234,8 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   items body = std::move(bp.state.packed);
   for (std::size_t i = 0; i < scanned; ++i) body = body.tail();
   items line = reverse_onto(std::move(body), std::move(kept));
-  // The line's start drops what finish_line drops there: nothing, where it
-  // starts at a word, as nearly every line but a paragraph's first does.
-  if (!line.empty() && is_word_or_non_word(line.head())) return line;
-  while (!line.empty() && leading_kind(line.head()) == leading::drop) line = line.tail();
-  if (!line.empty() && leading_kind(line.head()) == leading::keep_going) line = drop_leading_discardables(line);
-  return line;
+  // The line's start drops what finish_line drops there.
+  return drop_leading_discardables(line);
 }
 
 line_measure finished_measure_slow(const services& sv, std::int64_t n, const break_point& bp) {
@@ -250,7 +245,8 @@ line_measure finished_measure_slow(const services& sv, std::int64_t n, const bre
 // The finished line's measures from the running sums: take back what the
 // trimmed end contributed and add what the trim keeps, continuing the
 // line-start rule when the whole line so far is at its start.
-line_measure detail::finished_measure(const scan_state& s, const items& line_reversed, std::size_t& kept) {
+line_measure detail::finished_measure(const scan_state& s, std::size_t& kept) {
+  const items& line_reversed = s.packed;
   line_measure m = s.finished_sum;
   kept = s.kept;
   // Any other glue after a word (a plain space there is taken back by

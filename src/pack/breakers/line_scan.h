@@ -264,7 +264,7 @@ namespace detail {
 // The measures of the finished line of a point without a seam, whose line
 // is st's packed items (latest first), from st's running sums; `kept`, how
 // many items the finished line holds.
-knuth::line_measure finished_measure(const scan_state& st, const items& line_reversed, std::size_t& kept);
+knuth::line_measure finished_measure(const scan_state& st, std::size_t& kept);
 // The same, with the end met at nearly every break set in: a space after a
 // word, which the finished line drops and nothing else. What it takes back
 // is the space's own measures, as the general way does for it: a change to
@@ -287,7 +287,7 @@ knuth::line_measure finished_measure(const scan_state& st, const items& line_rev
       }
     }
   }
-  return finished_measure(st, line, kept);
+  return finished_measure(st, kept);
 }
 // The point at a break of a line without a seam. Joiners go only at a
 // seam, and such a line has none to break at: the line with its break item

@@ -12,9 +12,9 @@
 #include "css/page/page.h"
 #include "css/sheets/quirks.h"
 #include "css/style/queries.h"
+#include "pack/block/fits.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
-#include "pack/block/fits.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
 #include "pack/para/para_lines.h"
@@ -529,8 +529,8 @@ void keep_broken(broken_memo& m, broken_memo::entry e) {
 // box, which holds when the items open with a word (after an indent and
 // elements' opens and closes, which set nothing of their own): a line that
 // sets nothing takes no room, and the paragraph would go on past it. Content
-// whose measuring leaves traces of its own (see keepable) is broken as
-// before, as skipping it would leave them out.
+// whose measuring leaves traces of its own (see keepable, which the caller
+// asks after this) is broken as before, as skipping it would leave them out.
 bool first_line_cannot_fit(const call& c, const css::style::style& s, const page_info& pi, const areas::areas& a,
                            const items& its) {
   if (pi.flags.max_page_area || a.available.size() != 1) return false;
@@ -551,9 +551,7 @@ bool first_line_cannot_fit(const call& c, const css::style::style& s, const page
   // bottom, as lines are set.
   const double top = a.available.front().top;
   const para_valign::pre_line strut = para_valign::valign_line(s, c.p.strut, {}, top);
-  if (!(strut.line_height > 0) || fits::fits(strut.line_height, top - a.container.bottom)) return false;
-  // Last: it walks every item, and nearly every paragraph fails a test above.
-  return keepable(c.para, s, its);
+  return strut.line_height > 0 && !fits::fits(strut.line_height, top - a.container.bottom);
 }
 
 bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
@@ -652,9 +650,13 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     } else {
       all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
       const bool whole = whole_test(s, a, all);
-      if (whole && first_line_cannot_fit(c, s, pi, a, all)) {
+      const bool at_foot = whole && first_line_cannot_fit(c, s, pi, a, all);
+      // Asked once for both tests below, and only where one reads it: it
+      // walks every item.
+      const bool keep = (at_foot || memo) && whole && keepable(para, s, all);
+      if (at_foot && keep) {
         r = nothing(pi, a);
-      } else if (memo && whole && keepable(para, s, all)) {
+      } else if (memo && whole && keep) {
         total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
         shared_lines lines = shared_of(std::move(tf.lines));
         r = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);

@@ -2617,6 +2617,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
   walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
   uncounted_ = &s.remain;
+  // It names this walk's state: let go of it however the walk ends.
+  struct forget_remain {
+    const borrowed_items*& p;
+    ~forget_remain() { p = nullptr; }
+  } forget{uncounted_};
   saved_state checkpoint{s.pi, {}, {}, 0, {}, s.active};
   save_state(checkpoint, s);
   // Each change of the checkpoint counts one up; hyphenation declined the
