@@ -42,25 +42,38 @@ namespace {
 
 [[noreturn]] void not_built(const std::string& what) { abort::abort("para_items: " + what + " not built yet"); }
 
-// The text fields of an item in the context. Returned as a prvalue, so the
+// The styles record the context's words, spaces and hyphens share.
+const styles_ref& styles_of(const span_context& c) {
+  return kept_text_styles(c.styles, c.font_req, c.style, c.first_line);
+}
+
+// What the text boxes of one context take from it and the page: found
+// once for a list of spans rather than at each word, as neither changes
+// while the list's items are made.
+struct text_setting {
+  const styles_ref& styles;  // the context's own kept record
+  css::box::direction direction;
+  css::box::writing_mode writing_mode;
+  real cost;
+};
+text_setting setting_of(const page_info& pi, const span_context& c) {
+  return {styles_of(c), c.direction, pi.general->writing_mode, c.cost};
+}
+
+// The text fields of an item in the setting. Returned as a prvalue, so the
 // word made in its cell below builds them where they stay.
+pack::knuth::text_common text_fields(const text_setting& s) {
+  return {.width = 0, .graphemes = {}, .styles = s.styles, .direction = s.direction, .writing_mode = s.writing_mode};
+}
 pack::knuth::text_common text_fields(const page_info& pi, const span_context& c) {
-  return {.width = 0,
-          .graphemes = {},
-          .styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line),
-          .direction = c.direction,
-          .writing_mode = pi.general->writing_mode};
+  return text_fields(setting_of(pi, c));
 }
 
 pack::knuth::knuth with_cost_glue(knuth_glue g, real cost) { return knuth_alt::glue{std::move(g), cost}; }
 pack::knuth::knuth wrap_opportunity(real cost) { return with_cost_glue(glue_alt::wrap_opportunity{}, cost); }
 
-glue_alt::glue space_glue(const span_context& c) {
-  return {.glue_width = 0,
-          .glue_content = {},
-          .stretchability = 0,
-          .shrinkability = 0,
-          .glue_styles = kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
+glue_alt::glue space_glue(const styles_ref& styles) {
+  return {.glue_width = 0, .glue_content = {}, .stretchability = 0, .shrinkability = 0, .glue_styles = styles};
 }
 
 // A word or an ordinary space made right in its cell. An item made empty
@@ -69,24 +82,26 @@ glue_alt::glue space_glue(const span_context& c) {
 // own alternative is built from its fields where it stays, with nothing
 // cleared before and nothing moved after.
 struct word_here {
-  const page_info& pi;
-  const span_context& c;
+  const text_setting& s;
   shared_text& text;
-  operator box_alt::word() const {
-    return {.t = text_fields(pi, c), .text = std::move(text), .hyphenation_cost = c.cost};
-  }
+  operator box_alt::word() const { return {.t = text_fields(s), .text = std::move(text), .hyphenation_cost = s.cost}; }
 };
 struct space_here {
-  const span_context& c;
-  operator glue_alt::glue() const { return space_glue(c); }
+  const styles_ref& styles;
+  operator glue_alt::glue() const { return space_glue(styles); }
 };
 
-// Flattened: the cell's making, the conversion and the styles record's
-// check become one body; left alone, the compiler called the check out of
-// line for every word and space. (push_word, below with the word table,
-// is made the same way.)
-[[gnu::flatten]] void push_space_glue(item_builder& out, const span_context& c, real cost) {
-  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{c}, cost);
+// Flattened: the cell's making and the conversion become one body.
+// (push_word, below with the word table, is made the same way.)
+[[gnu::flatten]] void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
+  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+}
+
+// Whether a text in the style is set with its hyphenation points shown
+// (hyphens: zelvar-expand-all with patterns to find them).
+bool shows_hyphen_dots(const css::style::style& s) {
+  return css::style::hyphens(s) == css::text::hyphens::zelvar_expand_all &&
+         !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(s).v);
 }
 
 bool is_glue_of(const pack::knuth::knuth& k, bool zero_width_kind) {
@@ -244,10 +259,10 @@ void sep_items(const page_info& pi, const span_context& c, const prepack::separa
           b.first_line = c.first_line;
           out.push_back(make_box(b));
         } else if constexpr (std::is_same_v<T, sa::wrap_space>) {
-          push_space_glue(out, c, c.cost);
+          push_space_glue(out, styles_of(c), c.cost);
         } else if constexpr (std::is_same_v<T, sa::nowrap_space>) {
           out.push_back(knuth_alt::prohibited_break{});
-          push_space_glue(out, c, c.cost);
+          push_space_glue(out, styles_of(c), c.cost);
         } else if constexpr (std::is_same_v<T, sa::pre_space>) {
           box_alt::pre_space b;
           b.font_req = c.font_req;
@@ -330,10 +345,10 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
 // table in the same flattened body: found by a call of its own, the text
 // came back through the caller's frame, to be moved into the word and
 // then destroyed there, at every word.
-[[gnu::flatten]] void push_word(item_builder& out, word_texts& words, const page_info& pi, const span_context& c,
+[[gnu::flatten]] void push_word(item_builder& out, word_texts& words, const text_setting& setting,
                                 const prepack::span_text& t) {
   shared_text text = text_of(words, t);
-  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{pi, c, text});
+  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{setting, text});
 }
 
 // The hyphenation points of a text with their scores, from the dictionary
@@ -596,18 +611,17 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
             span_items_in(words, pi, inner, **v.call, out);
           }
         } else if constexpr (std::is_same_v<T, sa::text>) {
-          if (css::style::hyphens(*c.style) == css::text::hyphens::zelvar_expand_all &&
-              !std::holds_alternative<css::text::patterns_none>(css::style::hyphenate_patterns(*c.style).v))
+          if (shows_hyphen_dots(*c.style))
             dotted_word_items(pi, c, v.value.buf(), out);
           else
-            push_word(out, words, pi, c, v.value);
+            push_word(out, words, setting_of(pi, c), v.value);
         } else if constexpr (std::is_same_v<T, sa::text_with_hyphen>) {
-          penalty_alt::soft soft{0, {}, kept_text_styles(c.styles, c.font_req, c.style, c.first_line)};
+          penalty_alt::soft soft{0, {}, styles_of(c)};
           if (v.type == prepack::hyphen_type::soft) {
             out.push_back(make_box(box_alt::non_word{text_fields(pi, c), text_of(words, v.text)}));
             out.push_back(knuth_alt::penalty{soft, break_tuning::soft_penalty_cost() + c.cost});
           } else {
-            push_word(out, words, pi, c, v.text);
+            push_word(out, words, setting_of(pi, c), v.text);
             out.push_back(knuth_alt::penalty{penalty_alt::hard{}, break_tuning::hard_penalty_cost() + c.cost});
           }
         } else if constexpr (std::is_same_v<T, sa::glyph_index>) {
@@ -676,7 +690,30 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
 
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, item_builder& out) {
   word_texts& words = canon::side_table<word_texts>();
-  for (const prepack::span& s : *ss) span_items_in(words, pi, c, s, out);
+  // A list of spans is mostly words and the ordinary spaces between them,
+  // all in the one context: whether its words show their hyphenation points
+  // is asked once for the list, the setting they take from the context
+  // once at the first of them (a list with no text makes no styles record),
+  // and a word or space is made here without going through the visit,
+  // whose branch for each kind saved and restored registers around the one
+  // call it makes.
+  const bool dotted = c.style && shows_hyphen_dots(*c.style);
+  std::optional<text_setting> setting;
+  const auto found = [&]() -> const text_setting& {
+    if (!setting) setting.emplace(setting_of(pi, c));
+    return *setting;
+  };
+  for (const prepack::span& s : *ss) {
+    const auto& v = static_cast<const prepack::span::variant&>(s);
+    if (const auto* t = std::get_if<prepack::span_alt::text>(&v); t && !dotted) {
+      push_word(out, words, found(), t->value);
+    } else if (const auto* sep = std::get_if<prepack::span_alt::sep>(&v);
+               sep && std::holds_alternative<prepack::separator_alt::wrap_space>(sep->value)) {
+      push_space_glue(out, found().styles, c.cost);
+    } else {
+      span_items_in(words, pi, c, s, out);
+    }
+  }
 }
 
 items para_items(const page_info& pi, const style_ref& style, css::box::direction dir, const prepack::para& p,
@@ -714,7 +751,7 @@ items para_items(const page_info& pi, const style_ref& style, const pack::knuth:
       while (end > 0 && std::holds_alternative<knuth_alt::forced_break>((*b)[end - 1])) --end;
       front.insert(front.end(), b->begin(), b->begin() + static_cast<std::ptrdiff_t>(end));
     }
-    glue_alt::glue joint = space_glue(c);
+    glue_alt::glue joint = space_glue(styles_of(c));
     front.push_back(with_cost_glue(joint, 0));
     result = from_vector(front, result);
   }
