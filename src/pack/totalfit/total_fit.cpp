@@ -1336,6 +1336,9 @@ class layout_measurer {
     if (m_ && measured_under_of(*pi.general) == under_) return *m_;
     return make(pi);
   }
+  // How many measurers have been made: while this stays, the one made
+  // last answers for every general part it answered for.
+  std::uint64_t made() const { return made_; }
 
  private:
   [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
@@ -1344,12 +1347,14 @@ class layout_measurer {
     m_.reset();
     fonts_ = fonts;
     under_ = measured_under_of(*pi.general);
+    ++made_;  // first: a making that throws leaves no measurer to keep
     m_.emplace(*fonts_, page_log_context(pi));
     return *m_;
   }
 
   std::shared_ptr<const fonts::fonts> fonts_;  // held for under_'s address
   measured_under under_{};
+  std::uint64_t made_ = 0;
   std::optional<kn::font_measurer> m_;
 };
 
@@ -1365,7 +1370,26 @@ struct memo_under {
   kn::mapping_memo memo;
   const kn::text_measurer* measurer = nullptr;
   shared<general> general_part;
+  // The lender's stamp when the measurer was last handed out (see
+  // layout_with::kept).
+  std::uint64_t stamp = 0;
 };
+
+// A paragraph's cells lie apart, and the walk reaches each long after the
+// paragraph was made, when it has left the cache: evaluation waited on the
+// item's cell at every item. The cell two items on (its link, and the
+// item's end, where the variant keeps its kind) is fetched while this one
+// is evaluated; its link came with the cell fetched a step ago.
+[[gnu::always_inline]] inline void fetch_items_ahead(const items& rest) {
+  borrowed_items ahead(rest);
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  ahead.pop_front();
+  if (ahead.empty()) return;
+  const char* cell = reinterpret_cast<const char*>(&ahead.head());
+  __builtin_prefetch(cell - 1);
+  __builtin_prefetch(cell + sizeof(knuth) - 1);
+}
 
 // The item layer's evaluation over the measurer that `with` lends (see
 // make_ops). A named type, so that the walk finds it in the operations it
@@ -1378,36 +1402,50 @@ struct evaluate_with {
   std::shared_ptr<memo_under> spaces;
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
+    fetch_items_ahead(rest);
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
     // Made for the line mode asked first, not made and then copied over:
     // one is made for every item the walk evaluates.
     kn::eval_in in{mode == 2 ? 2 : 1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
                    container_width};
-    return with(pi, [&](const kn::text_measurer& m) {
+    // Nearly every item meets the measurer and general part the one before
+    // it met: one test of the memo answers for both, and the lender is
+    // asked only when it fails.
+    const kn::text_measurer* kept = with.kept(*spaces, pi);
+    const kn::text_measurer& m = kept ? *kept : lend(pi);
+    // The walk does not know which line an item lands on: mode 1 and 3
+    // evaluate for the first line, 2 for a later one; with 3, an item that
+    // has first-line styles is evaluated again for a later line. The item
+    // for the line mode asked first is made in the record handed back:
+    // for later lines alone the walk reads only that one.
+    evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
+    if (mode != 2) {
+      // The first line's item is the one made, and later lines get theirs
+      // evaluated again only where first-line styles set it otherwise:
+      // the first line's then takes the cell made first.
+      if (mode == 3 && kn::has_first_line_style(rest.head())) {
+        e.first_line = std::move(e.other.cell);
+        in.n = 2;
+        e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
+      } else {
+        e.first_as_other = true;
+      }
+    }
+    return e;
+  }
+
+ private:
+  // The lender's measurer for pi, the memo started again when it is another
+  // measurer or the general part another (what it maps depends on both).
+  [[gnu::noinline]] const kn::text_measurer& lend(const page_info& pi) const {
+    return *with(pi, [&](const kn::text_measurer& m) {
       if (spaces->measurer != &m || !spaces->general_part.same(pi.general)) {
         spaces->memo.clear();
         spaces->measurer = &m;
         spaces->general_part = pi.general;
       }
-      // The walk does not know which line an item lands on: mode 1 and 3
-      // evaluate for the first line, 2 for a later one; with 3, an item that
-      // has first-line styles is evaluated again for a later line. The item
-      // for the line mode asked first is made in the record handed back:
-      // for later lines alone the walk reads only that one.
-      evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
-      if (mode != 2) {
-        // The first line's item is the one made, and later lines get theirs
-        // evaluated again only where first-line styles set it otherwise:
-        // the first line's then takes the cell made first.
-        if (mode == 3 && kn::has_first_line_style(rest.head())) {
-          e.first_line = std::move(e.other.cell);
-          in.n = 2;
-          e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
-        } else {
-          e.first_as_other = true;
-        }
-      }
-      return e;
+      spaces->stamp = with.stamp();
+      return &m;
     });
   }
 };
@@ -1421,6 +1459,14 @@ struct layout_with {
   auto operator()(const page_info& pi, const F& f) const {
     return f(lm->get(pi));
   }
+  // The measurer the memo was set under, when lm->get(pi) would hand back
+  // that one: the general part is the one it was handed for (held by the
+  // memo, so an address met again is the same part, and so the same fonts
+  // and page number) and no measurer has been made since. Else null.
+  const kn::text_measurer* kept(const memo_under& u, const page_info& pi) const {
+    return u.general_part.same(pi.general) && u.stamp == lm->made() ? u.measurer : nullptr;
+  }
+  std::uint64_t stamp() const { return lm->made(); }
 };
 struct measurer_with {
   const kn::text_measurer* m;
@@ -1428,6 +1474,11 @@ struct measurer_with {
   auto operator()(const page_info&, const F& f) const {
     return f(*m);
   }
+  // The lent measurer, when the memo was set under it and the general part.
+  const kn::text_measurer* kept(const memo_under& u, const page_info& pi) const {
+    return u.measurer == m && u.general_part.same(pi.general) ? m : nullptr;
+  }
+  std::uint64_t stamp() const { return 0; }
 };
 
 // The item layer's line ends over the measurer that `with` lends. A named
