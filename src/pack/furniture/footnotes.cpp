@@ -9,6 +9,7 @@
 #include <variant>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/style.h"
 #include "pack/block/box_rules.h"
@@ -35,12 +36,36 @@ const T& need(const held<T>& h, const char* what) {
   return *h.ptr();
 }
 
+// The footnote styles without their float, each made once: the footnotes
+// of a document mostly share one style, and a copy made for every packing
+// gave each footnote's block a style of its own, so every answer kept by a
+// style's identity (the block's used style first) was worked out again for
+// each. An entry holds the style it was made from, whose address then names
+// no other; past the bound the list starts over. It empties with the
+// canonical tables at the end of the job.
+struct unfloated_styles final : canon::table_base {
+  struct entry {
+    css::style::style_ptr from, to;
+  };
+  static constexpr std::size_t bound = 64;
+  std::vector<entry> entries;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<unfloated_styles>(*this); }
+};
+
+const css::style::style_ptr& unfloated_style(const css::style::style_ptr& from) {
+  unfloated_styles& m = canon::side_table<unfloated_styles>();
+  for (const unfloated_styles::entry& e : m.entries)
+    if (e.from == from) return e.to;
+  if (m.entries.size() >= unfloated_styles::bound) m.entries.clear();
+  auto s = std::make_shared<css::style::style>(*from);
+  s->float_placement = box::float_placement_none{};
+  return m.entries.emplace_back(unfloated_styles::entry{from, std::move(s)}).to;
+}
+
 // A footnote's block, no longer a float.
 prepack::block unfloated(const prepack::block& b) {
-  auto s = std::make_shared<css::style::style>(*b.block_style);
-  s->float_placement = box::float_placement_none{};
   prepack::block out = b;
-  out.block_style = css::style::style_ptr(std::move(s));
+  out.block_style = unfloated_style(b.block_style.ptr());
   return out;
 }
 

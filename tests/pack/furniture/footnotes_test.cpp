@@ -318,6 +318,35 @@ struct chained_paras {
   ~chained_paras() { stages::set_stages(saved); }
 };
 
+// A footnote's block is set as a block, no longer a float: footnotes of one
+// style share one such style, so what is kept by a style's identity is
+// found again for each; a footnote of another style keeps its own.
+TEST(Footnotes, FootnoteBlocksOfOneStyleShareItWithoutTheFloat) {
+  run_in_page page;
+  const auto floated = [](double height) {
+    return test::styled([&](css::style::style& st) {
+      st.float_placement = box::float_placement_footnote{false};
+      st.height = box::width_length{height};
+    });
+  };
+  const css::style::style_ptr tall = floated(30), short_one = floated(20);
+  const auto block_of = [](const css::style::style_ptr& s) {
+    return footnote_thing(footnote_thing_alt::block_footnote{
+        shared<prepack::block>(prepack::block{prepack::bcontent_alt::blocks{}, s})});
+  };
+  const std::vector<footnote_thing> notes{block_of(tall), block_of(short_one), block_of(tall)};
+  for (int pass = 0; pass < 2; ++pass) {  // the second finds the styles made by the first
+    const std::vector<prepack::block> blocks = footnote_blocks(*page.pi.general->log.ptr(), *page.loader, notes);
+    ASSERT_EQ(blocks.size(), 3u);
+    for (const prepack::block& b : blocks)
+      EXPECT_TRUE(std::holds_alternative<box::float_placement_none>(b.block_style->float_placement));
+    EXPECT_EQ(blocks[0].block_style.ptr(), blocks[2].block_style.ptr());
+    EXPECT_EQ(std::get<box::width_length>(blocks[0].block_style->height).value, 30);
+    EXPECT_EQ(std::get<box::width_length>(blocks[1].block_style->height).value, 20);
+  }
+  EXPECT_TRUE(std::holds_alternative<box::float_placement_footnote>(tall->float_placement));
+}
+
 TEST(Footnotes, AThousandFootnotesCalledInsideFootnotesInALoop) {
   chained_paras paras;
   chained_paras::last = 1000;
