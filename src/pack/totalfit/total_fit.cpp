@@ -26,6 +26,7 @@
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "pack/totalfit/quotient.h"
 
 namespace zelvar::pack::total_fit {
 
@@ -1956,7 +1957,7 @@ inline bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const
     const double st = b.stretch - a.stretch;
     if (st >= 10000 || st < 0) loose = false;
     else if (st <= margin) loose = st == 0 && w + margin < width_ - 1e-4;
-    else loose = (width_ - w - margin) / st > 10 + 1e-9;
+    else loose = quotient_above(width_ - w - margin, st, 10 + 1e-9);
   }
   return loose || inconclusive();
 }
@@ -1992,7 +1993,9 @@ inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knu
   const double sh_high = sh + 1e-9 * (1 + std::abs(a.shrink) + std::abs(b.shrink));
   // With no shrink the ratio is negative_infinite; with some, it is at most
   // d_high / sh_high.
-  return sh_high > 0 && d_high / sh_high < -3 - 1e-9;
+  // The rounded quotient is below -L where its negation, rounded the same
+  // way, is above L.
+  return sh_high > 0 && quotient_above(-d_high, sh_high, 3 + 1e-9);
 }
 
 built_line walker::build(const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end, builder b,
