@@ -558,6 +558,28 @@ struct counted_items {
   return true;
 }
 
+}  // namespace
+
+untouched_line finished_as_untouched(const items& line_reversed, std::size_t count) {
+  thread_local std::vector<knuth> kept;
+  kept.clear();
+  const counted_items end{items::iterator(), 0};
+  counted_items it{line_reversed.begin(), count};
+  const std::size_t scanned = trim_scan(it, end, kept);
+  if (!kept.empty()) return {};
+  for (std::size_t n = scanned; n > 0; --n) ++it;
+  const knuth* first = nullptr;
+  std::size_t untouched = 0;
+  for (; !it.done(); ++it, ++untouched) {
+    if (first && is_joinable_seam(*it)) return {0, true};
+    first = &*it;
+  }
+  if (!first || leading_kind(*first) != leading::stop) return {};
+  return {untouched, false};
+}
+
+namespace {
+
 // The cells of a line cut into parts, from the back, its joined words
 // mapped. Out of line, apart from the plain lines' copies: with both in
 // finish_line, the cells' making was left out of line in one of them.
