@@ -48,10 +48,11 @@ leading leading_kind(const knuth& k);
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
                   std::size_t count = static_cast<std::size_t>(-1));
 // How many items finish_line's line of the first `count` items of
-// line_reversed holds when it is exactly the untouched items below the
-// trimmed end, in reading order (nothing kept at the end, no seam between
-// two items, a first item that stays); 0 for any other line, with `seam`
-// set when a seam between two items was what told.
+// line_reversed holds when it is exactly the deepest of them, in reading
+// order: the untouched items below a trimmed end, or all of them when the
+// end is kept whole (no item dropped or rewritten there), with no seam
+// between two items and a first item that stays; 0 for any other line,
+// with `seam` set when a seam between two items was what told.
 struct untouched_line {
   std::size_t items = 0;
   bool seam = false;
