@@ -696,6 +696,68 @@ enum class break_type : std::uint8_t {
   other_break_type_nonzero_width
 };
 
+// A chosen line's items in reading order: a list of the line's own, or
+// the stretch of a paragraph's evaluated items that the line holds
+// unchanged, read where it lies. Nearly every line of text that joins no
+// word pieces is such a stretch; copying each into cells of its own, and
+// freeing those with the lines, cost as much again as reading them. A
+// stretch holds the paragraph's items from the line's first on (which
+// keeps the cells alive) and ends before `stop`, a cell of that list;
+// a list of the line's own ends with the list. Compared as the items it
+// holds, as a list of them would compare.
+class line_items {
+ public:
+  line_items() = default;
+  line_items(items own) : list_(std::move(own)) {}
+  // The items of `from` before `stop`, which lies in it.
+  line_items(items from, items::iterator stop) : list_(std::move(from)), stop_(stop) {}
+  items::iterator begin() const { return list_.begin(); }
+  items::iterator end() const { return stop_; }
+  bool empty() const { return begin() == end(); }
+  // The first item; the line must not be empty.
+  const knuth& head() const { return list_.head(); }
+  std::size_t size() const {
+    std::size_t n = 0;
+    for (auto it = begin(); it != end(); ++it) ++n;
+    return n;
+  }
+  // Whether the items lie in a list that goes on past the line.
+  bool is_stretch() const { return stop_ != items::iterator{}; }
+  // The items as a list ending with them: a stretch's are copied.
+  items list() const {
+    if (!is_stretch()) return list_;
+    plist_builder<knuth> b;
+    for (auto it = begin(); it != end(); ++it) b.push_back(*it);
+    return b.take();
+  }
+  // The list the items start, taken: for a stretch, it goes on past the
+  // line's end (read to end() only).
+  items take_from() && { return std::move(list_); }
+  // Readers that take a list (tests, the cost trace) read a copy.
+  operator items() const { return list(); }
+
+  friend bool operator==(const line_items& a, const line_items& b) {
+    auto x = a.begin(), y = b.begin();
+    for (; x != a.end() && y != b.end(); ++x, ++y)
+      if (x != y && !(*x == *y)) return false;
+    return x == a.end() && y == b.end();
+  }
+  friend auto operator<=>(const line_items& a, const line_items& b) {
+    using order = std::compare_three_way_result_t<knuth>;
+    auto x = a.begin(), y = b.begin();
+    for (; x != a.end() && y != b.end(); ++x, ++y)
+      if (x != y)
+        if (auto c = *x <=> *y; c != 0) return order(c);
+    if (x != a.end()) return order(std::strong_ordering::greater);
+    if (y != b.end()) return order(std::strong_ordering::less);
+    return order(std::strong_ordering::equal);
+  }
+
+ private:
+  items list_;
+  items::iterator stop_;
+};
+
 // A line chosen by total fit, kept in best fit's line cache and with a
 // paragraph continued on the next page: the cost of the paragraph from it
 // to its end in that solution, whether its first text box needs a joiner in
@@ -707,7 +769,7 @@ struct knuth_line {
   bool need_zwj = false;
   std::int64_t start_index = 0, end_index = 0;
   pack::knuth::break_type break_type = pack::knuth::break_type::other_break_type_zero_width;
-  items line_content;
+  line_items line_content;
   adj_ratio::adjustment_ratio adjustment_ratio = adj_ratio::ratio{0.0};
   std::optional<real> art;
   ZELVAR_PACK_ORDER(knuth_line)

@@ -558,6 +558,37 @@ struct counted_items {
   return true;
 }
 
+}  // namespace
+
+untouched_line finished_as_untouched(const items& line_reversed, std::size_t count) {
+  thread_local std::vector<knuth> kept;
+  kept.clear();
+  const counted_items end{items::iterator(), 0};
+  counted_items it{line_reversed.begin(), count};
+  // An end kept whole, item for item, stays where it lies: the line is
+  // then its items up to the end. One the scan dropped an item from (a
+  // space) or rewrote (a wide space set to nothing) is finished anew.
+  const std::size_t scanned = trim_scan(it, end, kept);
+  if (!kept.empty()) {
+    if (kept.size() != scanned) return {};
+    for (const knuth& k : kept)
+      if (box_as<box_alt::charlike_space>(k)) return {};
+  }
+  for (std::size_t n = scanned; n > 0; --n) ++it;
+  // As copied_plain tests: the last untouched item is the line's last
+  // only when nothing is kept after it.
+  const knuth* first = kept.empty() ? nullptr : &kept.back();
+  std::size_t untouched = 0;
+  for (; !it.done(); ++it, ++untouched) {
+    if (first && is_joinable_seam(*it)) return {0, true};
+    first = &*it;
+  }
+  if (!first || leading_kind(*first) != leading::stop) return {};
+  return {(kept.empty() ? 0 : scanned) + untouched, false};
+}
+
+namespace {
+
 // The cells of a line cut into parts, from the back, its joined words
 // mapped. Out of line, apart from the plain lines' copies: with both in
 // finish_line, the cells' making was left out of line in one of them.

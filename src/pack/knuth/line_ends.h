@@ -47,6 +47,17 @@ leading leading_kind(const knuth& k);
 // The line of the first `count` items of line_reversed (all by default).
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
                   std::size_t count = static_cast<std::size_t>(-1));
+// How many items finish_line's line of the first `count` items of
+// line_reversed holds when it is exactly the deepest of them, in reading
+// order: the untouched items below a trimmed end, or all of them when the
+// end is kept whole (no item dropped or rewritten there), with no seam
+// between two items and a first item that stays; 0 for any other line,
+// with `seam` set when a seam between two items was what told.
+struct untouched_line {
+  std::size_t items = 0;
+  bool seam = false;
+};
+untouched_line finished_as_untouched(const items& line_reversed, std::size_t count);
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);

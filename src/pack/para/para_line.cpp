@@ -410,13 +410,14 @@ struct plain_frame {
 // of its items made.
 class line_cursor {
  public:
-  line_cursor(const std::vector<const knuth::knuth*>& head, items::iterator from, const items& trailing)
-      : head_(head), list_(from), trailing_(trailing) {}
+  line_cursor(const std::vector<const knuth::knuth*>& head, items::iterator from, items::iterator to,
+              const items& trailing)
+      : head_(head), list_(from), to_(to), trailing_(trailing) {}
   // The next item; null past the last.
   const knuth::knuth* next() {
     if (h_ < head_.size()) return head_[h_++];
     for (;;) {
-      if (list_ != items::iterator{}) {
+      if (list_ != to_) {
         const knuth::knuth& k = *list_;
         ++list_;
         return &k;
@@ -424,17 +425,16 @@ class line_cursor {
       if (in_trailing_) return nullptr;
       in_trailing_ = true;
       list_ = trailing_.begin();
+      to_ = items::iterator{};
     }
   }
   // Whether the item given last was the line's last.
-  bool at_end() const {
-    return h_ == head_.size() && list_ == items::iterator{} && (in_trailing_ || trailing_.empty());
-  }
+  bool at_end() const { return h_ == head_.size() && list_ == to_ && (in_trailing_ || trailing_.empty()); }
 
  private:
   const std::vector<const knuth::knuth*>& head_;
   std::size_t h_ = 0;
-  items::iterator list_;
+  items::iterator list_, to_;  // the line's, then the trailing items
   const items& trailing_;
   bool in_trailing_ = false;
 };
@@ -916,7 +916,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   std::vector<const knuth::knuth*>& listed = lease.get().items;
   std::optional<real> indent;
   items::iterator line_from = a.line.begin();
-  if (line_from != items::iterator{}) {
+  if (line_from != a.line_end) {
     if (auto* ind = knuth::box_as<ba::indent>(*line_from)) {
       indent = ind->width;
       listed.push_back(&*line_from);
@@ -925,7 +925,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
   for (const knuth::knuth& k : a.open_tags) listed.push_back(&k);
   const auto list_the_rest = [&] {
-    for (auto it = line_from; it != items::iterator{}; ++it) listed.push_back(&*it);
+    for (auto it = line_from; it != a.line_end; ++it) listed.push_back(&*it);
     for (const knuth::knuth& k : a.trailing) listed.push_back(&k);
   };
 
@@ -946,8 +946,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     const convert_ctx cc{sv, pi, false, false, area.top, area.left + a.natural_width};
     std::vector<knuth::knuth> still_open;
     para_halign::plain_sums sums;
-    plain = plain_pieces(cc, line_cursor(listed, line_from, a.trailing), area.left, lease.get().open, pieces,
-                         still_open, lease.get().plain_spans, sums);
+    plain = plain_pieces(cc, line_cursor(listed, line_from, a.line_end, a.trailing), area.left, lease.get().open,
+                         pieces, still_open, lease.get().plain_spans, sums);
     if (plain == plain_line::set) {
       for (const knuth::knuth& o : still_open) next_open.push_back(continue_open_item(o));
       // Set straight into the boxes the line box keeps: the general steps

@@ -51,6 +51,9 @@ struct line_args {
   items trailing;  // set after the line's break
   knuth::break_type break_type = knuth::break_type::other_break_type_zero_width;
   std::vector<knuth::knuth> open_tags;  // open items of the elements continued from the previous line
+  // Where `line` ends: a total-fit line read in place from its paragraph's
+  // items stops before the rest of the paragraph, which its list holds.
+  items::iterator line_end{};
 };
 
 // No result: the line does not fit. A result without a box: an empty line.

@@ -289,7 +289,7 @@ struct running_measure {
 
 }  // namespace
 
-bool measure_as_broken(const items& line, knuth::line_measure& m) {
+bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m) {
   // Summed here and stored once: sums kept in `m` went back to memory at
   // every item.
   knuth::line_measure sum;
@@ -547,12 +547,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // the evaluation's result is made only for the others, as an empty one
     // holds a page state to clear and free.
     std::optional<outflows_out> ev;
-    if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content));
+    // An evaluation may read past an item into the rest of its list, so a
+    // line read in place is evaluated as a list of its own.
+    if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content.list()));
     const page_info& line_pi = as_broken ? *pi : ev->pi;
-    items evaluated = as_broken ? l.line_content : std::move(ev->items);
-    if (!as_broken) m = ev->measure ? *ev->measure : knuth::line_measures(evaluated);
+    knuth::line_items evaluated = as_broken ? l.line_content : knuth::line_items(std::move(ev->items));
+    if (!as_broken) m = ev->measure ? *ev->measure : knuth::line_measures(evaluated.list());
     const adj_ratio::adjustment_ratio ratio =
-        total_fit::line_ratio(goal, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
+        total_fit::line_items_ratio(goal, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
     auto room = [&] { return has_at_least(para, l.start_index); };
     auto rebreak = [&] {
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
@@ -582,8 +584,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       reruns = count;
       continue;
     }
+    const items::iterator line_end = evaluated.end();
     line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width,
-                 std::move(evaluated), {}, l.break_type, *open_tags};
+                 std::move(evaluated).take_from(), {}, l.break_type, *open_tags, line_end};
     line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();

@@ -172,7 +172,7 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
 // and if so the line's measure as knuth::line_measures gives it, in one
 // pass over the line; false, with `m` left partial, at the first item that
 // does not.
-bool measure_as_broken(const items& line, knuth::line_measure& m);
+bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m);
 
 // Whether a list holds at least n items.
 bool has_at_least(const items& l, std::int64_t n);

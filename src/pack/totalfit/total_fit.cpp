@@ -155,7 +155,9 @@ bool total_fit_style_test(const css::style::style& s) {
 
 // ---- Ratios ----
 
-double line_em(const items& line) {
+namespace {
+template <class Line>
+double em_of(const Line& line) {
   double sum_w = 0, sum_sw = 0;
   for (const auto& k : line) {
     const auto* t = kn::text_box_fields(k);
@@ -167,6 +169,9 @@ double line_em(const items& line) {
   }
   return (128 + sum_sw) / (8 + sum_w);
 }
+}  // namespace
+
+double line_em(const items& line) { return em_of(line); }
 
 namespace {
 
@@ -248,6 +253,11 @@ template <class Em>
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink) {
   return line_ratio_em(g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
+}
+
+adj_ratio::adjustment_ratio line_items_ratio(const goal_params& g, break_type t, const kn::line_items& line,
+                                             double width, double natural_width, double stretch, double shrink) {
+  return line_ratio_em(g, t, [&] { return em_of(line); }, width, natural_width, stretch, shrink);
 }
 
 adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,
@@ -1765,6 +1775,21 @@ class walker {
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
   total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
+  // A chosen line that is its items unchanged (finished_as_untouched): the
+  // first `count` items of `from`, latest first, of which the line keeps
+  // the `kept` deepest. `at` is the depth of its break item in the
+  // evaluated list, then its first item's place once the list is turned
+  // round.
+  struct stretch_line {
+    std::size_t line;  // in the lines made
+    const items* from;
+    std::size_t count, kept, at;
+    std::int64_t line_i;
+  };
+  void place_stretches(const walk_state& s, std::vector<knuth_line>& lines,
+                       std::vector<stretch_line>& stretches) const;
+  static void read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
+                             const std::vector<stretch_line>& stretches);
   // Inline where the walk evaluates an item, as the entry's making is.
   [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r);
   // The two below are inline where the walk calls them, at nearly every
@@ -2562,6 +2587,18 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   const fbp* end = f;
   double to_end = 0;
   const bool made_early_hold = settled_ && early_lines_hold(s);
+  // Lines that would be their items unchanged, last line first, to read in
+  // place once the evaluated list is turned round (see stretch_line).
+  // The thread's scratch, taken out while in use, keeps its room from
+  // paragraph to paragraph.
+  thread_local std::vector<stretch_line> stretch_scratch;
+  std::vector<stretch_line> stretches = std::move(stretch_scratch);
+  stretches.clear();
+  const bool product_finish = layout_finish_ || lent_finish_;
+  // A paragraph whose words are cut into pieces holds them in nearly every
+  // line, each then joined anew: once one line is found so, the lines
+  // before it are not looked at.
+  bool seams = false;
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     // Made in its place: a line made apart was moved in and destroyed.
@@ -2571,23 +2608,31 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     l.start_index = p->start->index;
     l.end_index = end->index;
     l.break_type = end->fbp_break_type;
-    if (p->made_from_count == 0 || (made_early_hold && !p->line.empty()))
+    if (p->made_from_count == 0 || (made_early_hold && !p->line.empty())) {
       l.line_content = std::move(const_cast<path_node&>(*p).line);  // the nodes go below
-    else
-      l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
+    } else {
+      const std::size_t count = static_cast<std::size_t>(p->made_from_count);
+      kn::untouched_line u;
+      if (product_finish && !seams && !indent_of(p->start->next_line_i)) {
+        u = kn::finished_as_untouched(p->made_from_list(), count);
+        seams = u.seam;
+      }
+      if (u.items > 0)
+        stretches.push_back({lines.size() - 1, &p->made_from_list(), count, u.items, 0, p->start->next_line_i});
+      else
+        l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
+    }
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;
     end = p->start;
   }
+  place_stretches(s, lines, stretches);
   std::reverse(lines.begin(), lines.end());
-
+  for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
   total_fit_result out;
   out.lines = std::move(lines);
   out.page_info = s.pi;
-  if (g_show_costs) {
-    const std::string trace = cost_trace(goal_, out.lines, chosen->demerits);
-    [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
-  }
+  const double demerits = chosen->demerits;  // the solutions go with the stores below
   // Everything else that holds cells of the evaluated list goes first, so
   // the list is then turned round in place; cells still shared elsewhere
   // (a caller's) are copied. From here on nothing the walk made may
@@ -2605,8 +2650,72 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   for (auto& t : memo_.records) t.top = items{};
   items worked_on = kn::reverse_onto(std::move(s.normal), tail);
   for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  read_stretches(worked_on, prefix_.size(), out.lines, stretches);
+  stretch_scratch = std::move(stretches);
+  // Traced once every line holds its items.
+  if (g_show_costs) {
+    const std::string trace = cost_trace(goal_, out.lines, demerits);
+    [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
+  }
   out.worked_on = std::move(worked_on);
   return out;
+}
+
+// The stretch lines' items read where they now lie in the paragraph's
+// evaluated items, which start `skipped` items into `worked_on`: the first
+// in reading order is the last placed. One walk, up to the last line's end.
+void walker::read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
+                            const std::vector<stretch_line>& stretches) {
+  auto it = worked_on.begin();
+  std::size_t at = 0;
+  for (auto t = stretches.rbegin(); t != stretches.rend(); ++t) {
+    for (const std::size_t from = skipped + t->at; at < from; ++at) ++it;
+    items line = items::from(it);
+    for (std::size_t n = t->kept; n > 0; --n, ++at) ++it;
+    lines[t->line].line_content = kn::line_items(std::move(line), it);
+  }
+}
+
+// Where each stretch line lies in the evaluated list, which holds the
+// paragraph latest first: a line taken from that very list (its break
+// item one of the list's cells) is found at its break item's depth, and
+// once the list is turned round its items lie in reading order at a place
+// its depth gives, whether the cells were turned in place or copied. A
+// line taken from another list (the first line's own, a hyphenated or
+// cut line's), or one whose items would lie across another's, is made
+// now, while its list is alive. The list is walked once, through the
+// deepest line's break item to its end (for its length).
+void walker::place_stretches(const walk_state& s, std::vector<knuth_line>& lines,
+                             std::vector<stretch_line>& stretches) const {
+  if (stretches.empty()) return;
+  std::size_t depth = 0, next = 0;
+  const knuth* want = &stretches.front().from->head();
+  auto it = s.normal.begin();
+  for (; it != s.normal.end(); ++it, ++depth) {
+    if (&*it != want) continue;
+    stretches[next].at = depth;
+    if (++next == stretches.size()) break;
+    want = &stretches[next].from->head();
+  }
+  std::size_t size = depth;
+  for (; it != s.normal.end(); ++it) ++size;
+  // Last line first: each line's items must end before the place of the
+  // one after it in reading order.
+  std::size_t after = size;  // the reversed list's place past the last line read
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    stretch_line& t = stretches[i];
+    const bool found = i < next && t.at + t.count <= size;
+    const std::size_t from = found ? size - t.at - t.count : 0;
+    if (found && from + t.kept <= after) {
+      t.at = from;
+      after = from;
+      stretches[placed++] = t;
+      continue;
+    }
+    lines[t.line].line_content = make_line(s.pi, t.line_i, *t.from, static_cast<std::int64_t>(t.count));
+  }
+  stretches.resize(placed);
 }
 
 // The first time the normal sums outgrow their room, room for every item

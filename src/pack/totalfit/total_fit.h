@@ -297,6 +297,9 @@ adj_ratio::adjustment_ratio ragged_ratio(const goal_params& g, const items& line
                                          double width, double natural_width);
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
                                        double width, double natural_width, double stretch, double shrink);
+// The same for a chosen line, read where its items lie.
+adj_ratio::adjustment_ratio line_items_ratio(const goal_params& g, break_type t, const knuth::line_items& line,
+                                             double width, double natural_width, double stretch, double shrink);
 // For tests only: the same ratio as the walk makes it in place, in the
 // slot of a line it only measures.
 adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,

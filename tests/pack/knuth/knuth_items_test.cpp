@@ -434,6 +434,46 @@ TEST(KnuthItems, FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld) {
   }
 }
 
+// A line read in place compares as the list of its items would: it ends
+// at its stop, whatever its list holds after, and cells it shares with the
+// other line do not end the comparison early.
+TEST(KnuthItems, LinesReadInPlaceCompareAsTheirItems) {
+  const knuth a = word("a"), b = word("b"), c = word("c");
+  const items para = list({a, b, c, a, b});
+  // The first n items of para, read in place.
+  auto first = [&](std::size_t n) {
+    auto stop = para.begin();
+    for (std::size_t i = 0; i < n; ++i) ++stop;
+    return line_items(para, stop);
+  };
+  const items from_b = para.tail();
+  auto stop_at = [&](std::size_t n) {
+    auto stop = from_b.begin();
+    for (std::size_t i = 0; i < n; ++i) ++stop;
+    return stop;
+  };
+  const line_items ab = first(2), abc = first(3), b_c(from_b, stop_at(2));
+  EXPECT_EQ(ab.size(), 2u);
+  EXPECT_TRUE(ab.is_stretch());
+  EXPECT_EQ(ab.list(), list({a, b}));
+  EXPECT_EQ(ab, line_items(list({a, b})));
+  EXPECT_EQ(line_items(list({a, b})), ab);
+  EXPECT_NE(ab, abc);
+  EXPECT_NE(abc, ab);
+  EXPECT_LT(ab, abc);
+  EXPECT_GT(abc, ab);
+  EXPECT_LT(ab, b_c);
+  EXPECT_EQ(b_c, line_items(list({b, c})));
+  // Sharing every cell, ending apart.
+  EXPECT_NE(first(4), first(5));
+  EXPECT_LT(first(4), first(5));
+  EXPECT_TRUE(first(0).empty());
+  EXPECT_EQ(first(0), line_items());
+  // To its list's end, a line is the list itself.
+  EXPECT_EQ(first(5), line_items(para));
+  EXPECT_FALSE(first(5).is_stretch());
+}
+
 TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {
   knuth wa = word("a"), wb = word("b"), wc = word("c"), wd = word("d");
   const items end = list({word("z")});

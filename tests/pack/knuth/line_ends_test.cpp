@@ -341,6 +341,47 @@ TEST(LineEnds, FinishedLinesJoinOnlyPiecesOnBothSidesOfASeam) {
   for (const auto& r : rows) EXPECT_EQ(shape(finish_line(2, m, reverse(list(r.line)))), r.want) << r.want;
 }
 
+// A line that finishing leaves as its untouched items (read in place by
+// total fit) is told by their count; any line finishing changes is told
+// by 0: a kept or rewritten end, a seam between two items, a first item
+// that is dropped or kept apart. The count is that of the finished line,
+// whose items are the line's first in reading order.
+TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
+  fixed_measurer m;
+  const knuth a = word("a"), b = word("b"), sp = glue();
+  const struct {
+    const char* name;
+    std::vector<knuth> line;  // reading order
+    std::size_t count;        // of the line's items, from its end
+    std::size_t want;
+  } rows[] = {
+      {"words and spaces ending at a space", {a, sp, b, sp}, 4, 3},
+      {"ending at its last word", {a, sp, b}, 3, 3},
+      {"ending at trailing spaces", {a, sp, b, sp, sp}, 5, 3},
+      {"a count short of the list", {sp, a, sp, b, sp}, 4, 3},
+      {"a forced break kept at the end", {a, sp, b, forced()}, 4, 4},
+      {"an element holding a line feed kept at the end", {a, sp, b, open(), newline(), close()}, 6, 6},
+      {"a space dropped before a kept end", {a, sp, b, sp, forced()}, 5, 0},
+      {"a wide space kept at width 0", {a, sp, b, charlike(0x2003)}, 4, 0},
+      {"only a kept end", {sp, forced()}, 1, 1},
+      {"a seam between two pieces", {a, soft(), b, sp}, 4, 0},
+      {"a hyphen break ends the line", {a, sp, b, soft()}, 4, 4},
+      {"leading glue dropped", {sp, a, sp, b}, 4, 0},
+      {"an element's open first", {open(), a, sp, b}, 4, 0},
+      {"nothing but spaces", {sp, sp}, 2, 0},
+  };
+  for (const auto& r : rows) {
+    const items rev = reverse(list(r.line));
+    const auto [got, seam] = finished_as_untouched(rev, r.count);
+    EXPECT_EQ(got, r.want) << r.name;
+    EXPECT_EQ(seam, std::string(r.name) == "a seam between two pieces") << r.name;
+    if (got == 0) continue;
+    const auto from = r.line.end() - static_cast<std::ptrdiff_t>(r.count);
+    const std::vector<knuth> first(from, from + static_cast<std::ptrdiff_t>(got));
+    EXPECT_EQ(finish_line(2, m, rev, r.count), list(first)) << r.name;
+  }
+}
+
 TEST(LineEnds, LeadingDiscardables) {
   knuth g = glue(), w = word("x"), o = open();
   EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));

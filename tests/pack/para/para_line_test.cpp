@@ -511,6 +511,30 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
           EXPECT_EQ(p.linebox_indent, g.linebox_indent) << at;
           EXPECT_TRUE(plain.areas == general.areas) << at;
           EXPECT_TRUE(plain.open_tags == general.open_tags) << at;
+          // Read in place from a longer list (a total-fit line is a stretch
+          // of its paragraph's items), the line stops at its end, both ways.
+          const auto pack_in_place = [&](std::vector<knuth::knuth> line) {
+            const std::size_t n = line.size();
+            line.push_back(word("zz"));
+            line.push_back(glue());
+            line.push_back(o2);
+            line_args a = args_for(para, std::move(line), natural);
+            a.line_end = a.line.begin();
+            for (std::size_t i = 0; i < n; ++i) ++a.line_end;
+            a.break_type = brk;
+            a.open_tags = r.open_tags;
+            a.trailing = knuth::from_vector(r.trailing);
+            return pack_line(b.sv.line, a, page(100), area(100, 100));
+          };
+          for (const auto& [given, want] : {std::pair{pack_in_place(r.line), &plain},
+                                            std::pair{pack_in_place(with_block), &general}}) {
+            ASSERT_TRUE(given.result && *given.result) << at;
+            const linebox& x = std::get<linebox>(**given.result);
+            const linebox& y = std::get<linebox>(**want->result);
+            EXPECT_EQ(x.linebox_w, y.linebox_w) << at;
+            EXPECT_TRUE(same_boxes(x.linebox_content, y.linebox_content)) << at;
+            EXPECT_TRUE(given.open_tags == want->open_tags) << at;
+          }
         }
     }
   }

@@ -1324,11 +1324,12 @@ const para_kind k_para_kinds[] = {
     {.what = "ragged", .justify = false},
 };
 
-// A paragraph of the kind, of `words` random words cut into hyphenation
-// pieces, at a random measure; every third round indented.
-tf::total_fit_args kind_args(std::mt19937& rng, const para_kind& c, int words, int round) {
+// A paragraph of the kind, of `words` random words cut into up to
+// `most_pieces` hyphenation pieces, at a random measure; every third round
+// indented.
+tf::total_fit_args kind_args(std::mt19937& rng, const para_kind& c, int words, int round, int most_pieces = 3) {
   std::uniform_real_distribution<double> measure(55, 220);
-  std::uniform_int_distribution<int> pieces(1, 3), one_in(0, 7);
+  std::uniform_int_distribution<int> pieces(1, most_pieces), one_in(0, 7);
   std::vector<k::knuth> para;
   for (const auto& w : random_words(rng, words)) {
     if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
@@ -1422,6 +1423,53 @@ TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // The table reaches the cases it is for.
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
+}
+
+// A line's items, one by one: kind, text and width in the line.
+std::string shape_of(const k::items& line) {
+  std::string out;
+  for (const k::knuth& it : line) {
+    out += std::to_string(it.index());
+    if (const auto* b = k::as_box(it)) out += "." + std::to_string(b->index());
+    out += ":" + items::text_of(k::items(cons(it, k::items()))) + "@" + std::to_string(k::item_width_in_line(it)) + " ";
+  }
+  return out;
+}
+
+TEST(TotalFit, LinesReadInPlaceAreTheLinesFinished) {
+  // A chosen line that is its evaluated items unchanged is read where they
+  // lie in the items worked on; the same walk with a line end it cannot
+  // see into (a wrapped finish) copies every line. Both must give the same
+  // lines, item by item (two walks evaluate items that compare apart by
+  // their font requests, so kinds, texts and widths are compared), over
+  // every kind of paragraph, with words mostly whole (a line holding a
+  // seam between pieces is finished anew) and at times one cut or two in
+  // a line.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  auto copying = ops;
+  copying.finish_line = [f = ops.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& rev,
+                                              std::int64_t count) { return f(n, pi, rev, count); };
+  std::mt19937 rng(73);
+  int hyphen_lines = 0, joined_lines = 0, in_place = 0, copied = 0;
+  for (const para_kind& c : k_para_kinds) {
+    for (int round = 0; round < 6; ++round) {
+      const auto a = kind_args(rng, c, 40, round, round % 2 ? 1 : 2);
+      const auto got = tf::total_fit_from(ops, a, c.start, c.line_count);
+      const auto want = tf::total_fit_from(copying, a, c.start, c.line_count);
+      const std::string where = std::string(c.what) + ", round " + std::to_string(round);
+      expect_same_lines(got, want, where, hyphen_lines, joined_lines);
+      for (std::size_t i = 0; i < std::min(got.lines.size(), want.lines.size()); ++i) {
+        EXPECT_EQ(shape_of(got.lines[i].line_content), shape_of(want.lines[i].line_content)) << where << " line " << i;
+        EXPECT_FALSE(want.lines[i].line_content.is_stretch()) << where << " line " << i;
+        (got.lines[i].line_content.is_stretch() ? in_place : copied) += 1;
+      }
+    }
+  }
+  // The table reaches both ways and the kinds it is for.
+  EXPECT_GT(in_place, 200);
+  EXPECT_GT(copied, 100);
+  EXPECT_GT(hyphen_lines, 10);
 }
 
 TEST(TotalFit, PlainBreaksAtCostsThatAreNotNumbers) {
@@ -1792,9 +1840,8 @@ TEST(TotalFit, LinesOfHundredsOfItemsBreakWhereTheyFit) {
 // again, on the one-line test, with and without it.
 TEST(TotalFit, CostTraceSwitch) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  auto run_self = [&](const char* env) {
-    const std::string cmd =
-        std::string(env) + " '" + self + "' --gtest_filter=TotalFit.OneLineParagraphRatioIsItsFill 2>&1";
+  auto run_self = [&](const char* env, const char* test = "TotalFit.OneLineParagraphRatioIsItsFill") {
+    const std::string cmd = std::string(env) + " '" + self + "' --gtest_filter=" + test + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
       char buf[4096];
@@ -1806,6 +1853,14 @@ TEST(TotalFit, CostTraceSwitch) {
   const auto on = run_self("ZELVAR_SHOW_COSTS=");
   EXPECT_NE(on.find("Found para solution of 1 lines, at cost "), std::string::npos) << on;
   EXPECT_NE(on.find(": {\"aaaa\" F="), std::string::npos) << on;
+  // Through the item layer, whose lines are mostly read in place from the
+  // items worked on: each line is traced with its items. Only the three
+  // lines of the word cut by overflow wrap hold no word text of their own.
+  const auto layer = run_self("ZELVAR_SHOW_COSTS=", "TotalFit.ThroughTheItemLayer");
+  EXPECT_NE(layer.find("Found para solution of "), std::string::npos) << layer;
+  std::size_t wordless = 0;
+  for (auto at = layer.find("(empty)"); at != std::string::npos; at = layer.find("(empty)", at + 1)) ++wordless;
+  EXPECT_EQ(wordless, 3u) << layer;
   const auto off = run_self("env -u ZELVAR_SHOW_COSTS");
   EXPECT_NE(off.find("PASSED"), std::string::npos) << off;
   EXPECT_EQ(off.find("Found para solution"), std::string::npos) << off;
