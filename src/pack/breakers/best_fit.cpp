@@ -1,7 +1,6 @@
 #include "pack/breakers/best_fit.h"
 
 #include <cmath>
-#include <new>
 #include <optional>
 #include <utility>
 
@@ -112,30 +111,8 @@ class scan_points {
 };
 
 // Where a line's scan makes its points, for its caller to read the chosen
-// one after: made only once the scan has its start state. An optional
-// would clear all of it first, at every line.
-class points_place {
- public:
-  points_place() {}
-  points_place(const points_place&) = delete;
-  points_place& operator=(const points_place&) = delete;
-  ~points_place() {
-    if (made_) pts_.~scan_points();
-  }
-  template <class F>
-  scan_points& make(F&& first) {
-    ::new (static_cast<void*>(&pts_)) scan_points(std::forward<F>(first));
-    made_ = true;
-    return pts_;
-  }
-  scan_points* operator->() { return &pts_; }
-
- private:
-  union {
-    scan_points pts_;
-  };
-  bool made_ = false;
-};
+// one after: made only once the scan has its start state.
+using points_place = made_later<scan_points>;
 
 // Whether a break's finished line starts with a forced break, read from
 // the line's view: a shrinking justified line asks this at every break
@@ -158,15 +135,11 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
   return badness::better_line(goal, n, *best.bp, best.bad, nb, w);
 }
 
-// The chosen break, in one of the scan's points, or where the scan stopped
-// at an out-of-flow block.
-struct search_out {
-  break_point* line = nullptr;
-  std::optional<outflow_stop> outflow;
-};
-
-search_out find_best_break(const used_services& bs, const line_args& a, const items& start_items, const page_info& pi,
-                           real w_line, bool hyphenate, points_place& points) {
+// The chosen break, in one of the scan's points; none where the scan
+// stopped at an out-of-flow block, made in `stop` then.
+break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
+                             const page_info& pi, real w_line, bool hyphenate, points_place& points,
+                             made_later<outflow_stop>& stop) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
@@ -174,20 +147,17 @@ search_out find_best_break(const used_services& bs, const line_args& a, const it
   scan_state st = start_state(pi);
   // No point is made, moved or copied anew at each break, and most take
   // the scan's handles only when used (take_states).
-  scan_points& pts = points.make([&] { return initial_break(st, start_items); });
+  scan_points& pts = points.emplace([&] { return initial_break(st, start_items); });
   candidate& best = pts.best();
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   // Made at the first justified break past the measure (ragged lines never
   // read it), then kept for the others.
-  std::optional<finished_view> view;
-  // Made only where the scan stops at an out-of-flow block: one place
-  // serves every item, and an empty stop is not cleared at every line.
-  std::optional<outflow_stop> stop;
+  made_later<finished_view> view;
   while (true) {
     if (rest.empty()) {
       pts.take_states(st);
-      return {best.bp ? &pts.chosen_best() : &pts.last(), {}};
+      return best.bp ? &pts.chosen_best() : &pts.last();
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
@@ -195,7 +165,7 @@ search_out find_best_break(const used_services& bs, const line_args& a, const it
       pts.last() = initial_break(st, rest.list());
       continue;
     }
-    if (stp.kind == step::outflow) return {{}, std::move(stop)};
+    if (stp.kind == step::outflow) return nullptr;
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
@@ -209,7 +179,7 @@ search_out find_best_break(const used_services& bs, const line_args& a, const it
     if (fits(g.measure.width, w_line)) {
       if (forced) {
         take_state(g, st);
-        return {&g, {}};
+        return &g;
       }
       pts.advance(better_candidate(a.goal, a.n, best, g, w_line));
       move_past(rest, stp);
@@ -234,14 +204,14 @@ search_out find_best_break(const used_services& bs, const line_args& a, const it
         const bool took = better_candidate(a.goal, a.n, best, g, w_line);
         const break_point& chosen = took ? g : *best.bp;
         if (finished_starts_forced(line_of(chosen), view ? *view : view.emplace()))
-          return {&pts.chosen(chosen), {}};
+          return &pts.chosen(chosen);
         rest.take(g.remain);
         pts.advance(took);
         continue;
       }
     }
-    if (best.bp) return {&pts.chosen_best(), {}};
-    if (std::abs(w_line - a.container_width) > 1e-4) return {&pts.last(), {}};
+    if (best.bp) return &pts.chosen_best();
+    if (std::abs(w_line - a.container_width) > 1e-4) return &pts.last();
     if (wrap_restarts < max_line_restarts) {
       if (auto again = cut_overflow(sv, a.n, g, w_line)) {
         ++wrap_restarts;
@@ -254,7 +224,7 @@ search_out find_best_break(const used_services& bs, const line_args& a, const it
         continue;
       }
     }
-    return {&g, {}};
+    return &g;
   }
 }
 
@@ -323,16 +293,17 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
                       const badness::maybe_line_cache& cache_in, const page_info& pi, const areas::areas& ars) {
   // The line's arguments, items, page state and areas are read where the
   // caller holds them; only an out-of-flow block placed before the line
-  // (seldom) gives it its own, kept below. The areas are copied once, into
-  // the result.
+  // (seldom) gives it its own, kept below and made only then (optionals
+  // of them, made empty, GCC clears whole at every line). The areas are
+  // copied once, into the result.
   const line_args* a = &args;
   const items* rest = &its;
   const page_info* cur_pi = &pi;
   const areas::areas* cur_areas = &ars;
-  std::optional<line_args> own_args;
+  made_later<line_args> own_args;
   items own_rest;
-  std::optional<page_info> own_pi;
-  std::optional<areas::areas> own_areas;
+  made_later<page_info> own_pi;
+  made_later<areas::areas> own_areas;
   auto areas_out = [&]() -> areas::areas {
     if (own_areas) return std::move(*own_areas);
     return ars;
@@ -357,8 +328,8 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
     if (cache) kept = *cache;
     else if (unmade && starts_cache(*a, *rest, unmade->first, unmade->second))
       kept = badness::line_cache{unmade->first, {}, {}};
-    if (!any_placed) return {{std::nullopt, its, pi, ars}, std::move(kept)};
-    return {{line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, areas_out()}, std::move(kept)};
+    if (!any_placed) return {std::nullopt, its, pi, ars, std::move(kept)};
+    return {line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, areas_out(), std::move(kept)};
   };
   while (true) {
     areas::area h = areas::next_line_area(*cur_areas);
@@ -392,9 +363,8 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
           left.assign(cache->lines.begin() + 1, cache->lines.end());
         badness::maybe_line_cache next;
         if (!left.empty()) next = badness::line_cache{w_line, u.following, std::move(left)};
-        return {{line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
-                 areas_out()},
-                std::move(next)};
+        return {line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
+                areas_out(), std::move(next)};
       }
     }
     fresh = false;
@@ -404,37 +374,37 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
     items start = *rest;
     if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
     points_place pts;  // the chosen line is read where the scan left it
-    search_out so = find_best_break(bs, *a, start, *cur_pi, w_line, hyphenate, pts);
-    if (so.outflow) {
-      real x = css::style::direction(s) == css::box::direction::rtl ? h.right - so.outflow->x : h.left + so.outflow->x;
-      auto done = bs.scan.place_outflow(outflow_request{x, so.outflow->item, a->used_height, css::style::direction(s),
+    // Made only where the scan stops at an out-of-flow block: one place
+    // serves every item.
+    made_later<outflow_stop> stop;
+    break_point* chosen = find_best_break(bs, *a, start, *cur_pi, w_line, hyphenate, pts, stop);
+    if (!chosen) {
+      real x = css::style::direction(s) == css::box::direction::rtl ? h.right - stop->x : h.left + stop->x;
+      auto done = bs.scan.place_outflow(outflow_request{x, stop->item, a->used_height, css::style::direction(s),
                                                         *cur_pi, *cur_areas, a->container_width});
       if (!done) return nothing();
       placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
       any_placed = true;
-      own_pi = std::move(done->pi);
-      cur_pi = &*own_pi;
-      own_areas = std::move(done->areas);
-      cur_areas = &*own_areas;
-      own_rest = drop_leading_discardables(so.outflow->rest);
+      cur_pi = &own_pi.emplace(std::move(done->pi));
+      cur_areas = &own_areas.emplace(std::move(done->areas));
+      own_rest = drop_leading_discardables(stop->rest);
       if (!own_rest.empty() && box_as<box_alt::indent>(own_rest.head())) own_rest = own_rest.tail();
       rest = &own_rest;
-      if (!own_args) own_args = args;
+      if (!own_args) own_args.emplace(args);
       own_args->indent.indent_amount = 0;
       a = &*own_args;
       fresh = true;
       continue;
     }
-    break_point& bp = *so.line;
+    break_point& bp = *chosen;
     pts->keep_only(bp);
     items line = take_finished_line(bs.scan, a->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty())
-      return {{line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
-               std::move(bp.state.pi), areas_out()},
-              std::nullopt};
+      return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
+              std::move(bp.state.pi), areas_out(), std::nullopt};
     if (bp.remain.empty())
-      return {{line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out()},
+      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out(),
               std::nullopt};
     return nothing();
   }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <type_traits>
 
 #include "prepack/used_indent.h"
 #include "pack/breakers/badness.h"
@@ -55,6 +56,17 @@ total_fit_fn total_fit_for_layout();
 struct best_fit_out {
   line_scan::breaker_out out;
   badness::maybe_line_cache cache;
+  // Made from the fields of `out` and the cache, in place: made as an
+  // aggregate, GCC cleared the whole result first, at every line.
+  template <class R, class I, class P, class A, class C>
+  best_fit_out(R&& r, I&& rest, P&& p, A&& a, C&& c)
+      : out(std::forward<R>(r), std::forward<I>(rest), std::forward<P>(p), std::forward<A>(a)),
+        cache(std::forward<C>(c)) {}
+  // The result another breaker makes, made in place by `make_out`, with
+  // the cache it leaves as it was.
+  template <class F>
+    requires std::is_invocable_r_v<line_scan::breaker_out, F&>
+  best_fit_out(F&& make_out, const badness::maybe_line_cache& c) : out(make_out()), cache(c) {}
 };
 
 best_fit_out best_fit_line(const line_args& a, const knuth::items& items, const badness::maybe_line_cache& cache,

@@ -22,7 +22,7 @@ namespace {
 // The points are the caller's: the one chosen is finished where it lies
 // rather than moved out, and both go with the caller's frame.
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
-                  real w_line, break_point (&points)[2], std::optional<outflow_stop>& stop) {
+                  real w_line, break_point (&points)[2], made_later<outflow_stop>& stop) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
@@ -130,8 +130,8 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
     if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
     break_point points[2] = {initial_break(*cur_pi, start), {}};
     // Made only where the scan stops at an out-of-flow block: one place
-    // serves every item, and an empty stop is not cleared at every line.
-    std::optional<outflow_stop> stop;
+    // serves every item.
+    made_later<outflow_stop> stop;
     break_point* chosen = scan(sv, *a, start, *cur_pi, w_line, points, stop);
     if (!chosen) {
       real x = a->direction == css::box::direction::rtl ? h.right - stop->x : h.left + stop->x;

@@ -44,7 +44,7 @@ product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_
 scan_state start_state(const page_info& pi) {
   // The page state copied in place: made empty first and assigned after,
   // each of its handles was set twice and released once.
-  return scan_state{scan_sums{}, pi, items(), items()};
+  return scan_state(pi);
 }
 
 void assign_state(scan_state& to, const scan_state& from) {
@@ -374,14 +374,14 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
 }
 
 met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pack::knuth::knuth& c, const items& after,
-                 real line_width, std::optional<outflow_stop>& stop) {
+                 real line_width, made_later<outflow_stop>& stop) {
   auto* ib = box_as<box_alt::inline_block>(c);
   if (!ib || !is_outflow_inline_block(c)) return met::in_flow;
   bool is_float = ib->block_style.ptr() && style_is_float(*ib->block_style);
   bool only_indent = st.count == 1 && box_as<box_alt::indent>(st.packed.head());
   if (!is_float ||
       (st.delay_floats.empty() && (st.width <= 0 || fits(ib->width, line_width - st.width) || only_indent))) {
-    stop = outflow_stop{st.xpos, unevaluated, line_then_floats(st, after)};
+    stop.emplace(outflow_stop{st.xpos, unevaluated, line_then_floats(st, after)});
     return met::stop;
   }
   st.delay_floats = cons(unevaluated, st.delay_floats);
@@ -390,7 +390,7 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
 
 void detail::step_met_rarely(scan_step& r, const pack::knuth::knuth& unevaluated, scan_state& st,
                              const page_info& start_pi, scan_rest& rest, int& changed_restarts, real line_width,
-                             std::optional<outflow_stop>& stop) {
+                             made_later<outflow_stop>& stop) {
   if (r.ev.rewritten) r.after = borrowed_items(*r.ev.rewritten);
   if (r.ev.changed() && changed_restarts < max_line_restarts) {
     ++changed_restarts;

@@ -14,8 +14,10 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "pack/block/areas.h"
@@ -27,6 +29,40 @@ namespace zelvar::pack::line_scan {
 
 using knuth::items;
 using knuth::real;
+
+// A place for a record made only where a line needs it. An empty
+// std::optional of a record is no such place: GCC clears the whole of it
+// where it is made, and the breakers made several at every line (an
+// out-of-flow stop nearly no line meets, a view only shrinking justified
+// lines read, the points of the scan before its start state is known).
+template <class T>
+class made_later {
+ public:
+  made_later() {}  // NOLINT(modernize-use-equals-default): = default clears it again
+  made_later(const made_later&) = delete;
+  made_later& operator=(const made_later&) = delete;
+  ~made_later() { reset(); }
+  template <class... A>
+  T& emplace(A&&... a) {
+    reset();
+    ::new (static_cast<void*>(&v_)) T(std::forward<A>(a)...);
+    made_ = true;
+    return v_;
+  }
+  void reset() {
+    if (made_) v_.~T();
+    made_ = false;
+  }
+  explicit operator bool() const { return made_; }
+  T& operator*() { return v_; }
+  T* operator->() { return &v_; }
+
+ private:
+  union {
+    T v_;
+  };
+  bool made_ = false;
+};
 
 // An out-of-flow block met in a line, to be placed before the line: at x
 // (from the line's start edge, mapped to the page by the caller's area).
@@ -112,6 +148,10 @@ struct scan_state : scan_sums {
   page_info pi;
   items packed;        // latest first
   items delay_floats;  // latest first, unevaluated
+  // Constructors, not aggregate initialisation: GCC cleared the whole
+  // state before setting its page state, at every line.
+  scan_state() {}  // NOLINT(modernize-use-equals-default): = default clears it again
+  explicit scan_state(const page_info& p) : pi(p) {}
 };
 
 namespace detail {
@@ -402,6 +442,13 @@ struct breaker_out {
   items remaining;
   page_info pi;
   areas::areas areas;
+  // Constructors, not aggregate initialisation: GCC cleared the whole
+  // result before setting its fields, at every line.
+  breaker_out() {}  // NOLINT(modernize-use-equals-default): = default clears it again
+  template <class R, class I, class P, class A>
+  breaker_out(R&& r, I&& rest, P&& p, A&& a)
+      : result(std::forward<R>(r)), remaining(std::forward<I>(rest)), pi(std::forward<P>(p)),
+        areas(std::forward<A>(a)) {}
 };
 
 // How many times a line is restarted for one cause (a script function's
@@ -427,7 +474,7 @@ enum class met { in_flow, held_back, stop };
 // The stop is made only where the scan stops: an empty one, made at every
 // line, was cleared whole (its item, the largest part) for nothing.
 met meet_outflow(scan_state& st, const knuth::knuth& unevaluated, const knuth::knuth& c, const items& after,
-                 real line_width, std::optional<outflow_stop>& stop);
+                 real line_width, made_later<outflow_stop>& stop);
 
 // The items a scan has still to pack, read where they lie: the list the
 // scan was given stays held by its caller for the whole scan, and a list
@@ -516,13 +563,13 @@ namespace detail {
 // What next_step does for an item that evaluation rewrote the items after,
 // or an inline block, which may be out of flow: both seldom met.
 void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& st, const page_info& start_pi,
-                     scan_rest& rest, int& changed_restarts, real line_width, std::optional<outflow_stop>& stop);
+                     scan_rest& rest, int& changed_restarts, real line_width, made_later<outflow_stop>& stop);
 }  // namespace detail
 // Set into the breakers' loops, as every item a line reads takes this
 // step: only the rare items above go out of line.
 [[gnu::always_inline]] inline scan_step next_step(const services& sv, const knuth::eval_in& in, scan_state& st,
                                                   const page_info& start_pi, scan_rest& rest, int& changed_restarts,
-                                                  real line_width, std::optional<outflow_stop>& stop) {
+                                                  real line_width, made_later<outflow_stop>& stop) {
   const knuth::knuth& s = rest.head();
   const borrowed_items after = rest.after();
   detail::fetch_ahead(after);

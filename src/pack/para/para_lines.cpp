@@ -112,9 +112,10 @@ struct found_line {
 // out stays empty when there is no line here or it does not fit the area's
 // height. The caller keeps one `out` for all its lines: an optional of the
 // record made empty, GCC clears it whole, and each line made one.
-void find_line(std::optional<found_line>& out, const para_services& sv, const para_setting& p, const lines_in& in,
-               std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags, const items& rest,
-               const best_fit::badness::maybe_line_cache& cache, const page_info& pi, const areas::areas& a) {
+void find_line(line_scan::made_later<found_line>& out, const para_services& sv, const para_setting& p,
+               const lines_in& in, std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags,
+               const items& rest, const best_fit::badness::maybe_line_cache& cache, const page_info& pi,
+               const areas::areas& a) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
   // The breaker's result and the line found are made where they stay, and
@@ -128,7 +129,7 @@ void find_line(std::optional<found_line>& out, const para_services& sv, const pa
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
                             p.indent, width};
-    return {first_fit::first_fit_line_with(sv.scan, la, rest, pi, a), cache};
+    return {[&] { return first_fit::first_fit_line_with(sv.scan, la, rest, pi, a); }, cache};
   }();
   line_scan::breaker_out& bo = r.out;
   if (!bo.result) return;
@@ -365,12 +366,12 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   std::int64_t hyphens = 0;
   const std::int64_t orphans = css::style::orphans(*p.style);
   // The line found, made again for each line (empty between them), and
-  // the page state and areas of a lower try, seldom made: each is made
-  // once for the paragraph, as GCC clears an optional of a record whole
-  // where it is made empty.
-  std::optional<found_line> f;
-  std::optional<page_info> lower_pi;
-  std::optional<areas::areas> lower_areas;
+  // the page state and areas of a lower try, seldom made: each has one
+  // place for the paragraph, made only when needed, as GCC clears an
+  // optional of a record whole where it is made empty.
+  line_scan::made_later<found_line> f;
+  line_scan::made_later<page_info> lower_pi;
+  line_scan::made_later<areas::areas> lower_areas;
   for (;;) {
     out.rest = without_leading_indent(cur.para);
     items rest = knuth::drop_leading_discardables(out.rest);
@@ -388,8 +389,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
-      lower_areas = std::move(*lower);
-      if (!lower_pi) lower_pi = out.pi;
+      lower_areas.emplace(std::move(*lower));
+      if (!lower_pi) lower_pi.emplace(out.pi);
       lower_pi->flags.max_page_area = false;
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;

@@ -167,5 +167,39 @@ TEST(LineScan, TheLoopsOwnPackingAgreesWithTheGeneralOne) {
   EXPECT_GT(spaces_breaking, 100);
 }
 
+// The breakers' places for records made only where a line needs them
+// (an out-of-flow stop, the scan's points, a lower try's page state): each
+// record made there is destroyed exactly once, whether it is made again,
+// let go of or left to the place's end, and an empty place destroys none.
+TEST(LineScan, APlaceMadeLaterDestroysWhatItMadeOnce) {
+  struct counted {
+    std::vector<int>* log;
+    int id;
+    counted(std::vector<int>* l, int i) : log(l), id(i) {}
+    counted(const counted&) = delete;
+    ~counted() { log->push_back(id); }
+  };
+  std::vector<int> gone;
+  {
+    made_later<counted> p;
+    EXPECT_FALSE(p);
+  }
+  EXPECT_TRUE(gone.empty());
+  {
+    made_later<counted> p;
+    EXPECT_EQ(p.emplace(&gone, 1).id, 1);
+    EXPECT_TRUE(p);
+    p.emplace(&gone, 2);  // the first goes before the second is made
+    EXPECT_EQ(gone, std::vector<int>({1}));
+    EXPECT_EQ(p->id, 2);
+    p.reset();
+    EXPECT_FALSE(p);
+    p.reset();
+    EXPECT_EQ(gone, std::vector<int>({1, 2}));
+    p.emplace(&gone, 3);
+  }
+  EXPECT_EQ(gone, std::vector<int>({1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace zelvar::pack::line_scan
