@@ -643,6 +643,39 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   return runs;
 }
 
+// A run joined to the open run `host` as its segment from x, the host grown
+// to the run's end.
+void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, const grapheme_view& cs) {
+  extras.push_back(charsbox_content{x, grapheme_array{cs}});
+  host.charsbox_w = x + w - host.charsbox_x;
+}
+
+// The runs from ps[i] on that join the open run `host` under a ratio as its
+// segments, while each is one piece of text with graphemes (so no join to
+// make) and the glue after it: nearly all of a justified line. Kept apart
+// from combine_plain, whose size left the loop's counters and the line's
+// offset on the stack. Gives where it stopped; `space_from` and `space_to`
+// bound the glue after the last run taken.
+[[gnu::noinline, gnu::flatten]] std::size_t join_single_runs(const piece* ps, std::size_t i, std::size_t n, line_move& mv,
+                                                              charsbox& host, charsbox_segment_list& extras,
+                                                              std::size_t& space_from, std::size_t& space_to) {
+  // Copies of what the loop changes, given back once it stops.
+  line_move m = mv;
+  std::size_t from = space_from, to = space_to;
+  while (i < n) {
+    const piece& p = ps[i];
+    if (p.k != pk::text || p.cs->empty() || (i + 1 < n && ps[i + 1].k == pk::text)) break;
+    add_segment(host, extras, m.x_of(p), p.w, *p.cs);
+    from = ++i;
+    for (; i < n && ps[i].k == pk::glue; ++i) m.pass_glue(ps[i]);
+    to = i;
+  }
+  mv.offset = m.offset;
+  space_from = from;
+  space_to = to;
+  return i;
+}
+
 // combine_text over plain pieces, untagged and without word spacing, as the
 // line moves by `mv`: the indent and the spaces go, every run becomes a
 // box, under a ratio the runs after the first join it as its segments until
@@ -660,22 +693,6 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   constexpr std::size_t no_run = static_cast<std::size_t>(-1);
   std::size_t open_run = no_run;
   charsbox_segment_list open_extras;
-  // Where the trailing space of the last run joined to the open one lies:
-  // each joining run replaces the one before, so only the last becomes the
-  // host's, and its grapheme is taken when the run closes.
-  const grapheme_view* open_space = nullptr;
-  auto close_run = [&] {
-    if (open_run != no_run) {
-      charsbox& host = std::get<charsbox>(out.boxes[open_run]);
-      if (!open_extras.empty()) {
-        host.charsbox_extra = charsbox_segments(std::move(open_extras));
-        open_extras = {};
-      }
-      if (open_space) host.charsbox_lrspace = rspace_of(open_space->slice(0, 1));
-      open_space = nullptr;
-    }
-    open_run = no_run;
-  };
   // The pieces are read through a pointer and a count of their own, which
   // no write of the join's copies or of the boxes made can be taken to
   // change: read through the list, its start and end were loaded again for
@@ -683,8 +700,30 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   piece* const pieces = ps.data();
   const std::size_t n = ps.size();
   const auto cs_at = [pieces](std::size_t i) -> const grapheme_view& { return *pieces[i].cs; };
+  // The glue pieces [space_from, space_to) after the last run joined to the
+  // open one: each joining run replaces the one before, so only the last
+  // one's trailing space becomes the host's, and it is looked for only when
+  // the run closes, not for every run of the line.
+  std::size_t space_from = 0, space_to = 0;
+  auto close_run = [&] {
+    if (open_run != no_run) {
+      charsbox& host = std::get<charsbox>(out.boxes[open_run]);
+      if (!open_extras.empty()) {
+        host.charsbox_extra = charsbox_segments(std::move(open_extras));
+        open_extras = {};
+      }
+      if (const grapheme_view* space = first_with_graphemes(space_from, space_to, cs_at))
+        host.charsbox_lrspace = rspace_of(space->slice(0, 1));
+    }
+    open_run = no_run;
+  };
   std::size_t i = 0;
   while (i < n) {
+    if (open_run != no_run) {
+      i = join_single_runs(pieces, i, n, mv, std::get<charsbox>(out.boxes[open_run]), open_extras, space_from,
+                           space_to);
+      if (i == n) break;
+    }
     piece& first = pieces[i];
     if (first.k == pk::span) {
       close_run();
@@ -735,29 +774,25 @@ std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
     grapheme_view cs = *first.cs;
     if (spaces > i + 1 || cs.empty()) cs = join_run_of(cs, i + 1, spaces, cs_at);
     i = next;
-    const grapheme_view* space = nullptr;
     if (!no_ratio) {
-      const std::size_t from = i;
+      // Under a ratio a run holds no glue: its spaces are the glue after it.
+      space_from = i;
       for (; i < n && pieces[i].k == pk::glue; ++i) mv.pass_glue(pieces[i]);
-      space = first_with_graphemes(from, i, cs_at);
+      space_to = i;
     }
-    if (!space) space = first_with_graphemes(spaces, next, cs_at);
     if (open_run != no_run) {
-      charsbox& host = std::get<charsbox>(out.boxes[open_run]);
-      open_extras.push_back(charsbox_content{first_x, grapheme_array{std::move(cs)}});
-      host.charsbox_w = first_x + w - host.charsbox_x;
-      open_space = space;
+      add_segment(std::get<charsbox>(out.boxes[open_run]), open_extras, first_x, w, cs);
       continue;
     }
     close_run();
     if (no_ratio) {
+      const grapheme_view* space = first_with_graphemes(spaces, next, cs_at);
       charsbox_lrspace lr =
           space ? rspace_of(space->slice(0, 1)) : charsbox_lrspace{charsbox_lrspace_alt::no_lrspace{}};
       run_box(out.boxes, pi, first_x, w, std::move(cs), std::move(lr));
     } else {
       // Its trailing space is set when it closes, from the last run it took in.
       run_box(out.boxes, pi, first_x, w, std::move(cs), charsbox_lrspace_alt::no_lrspace{});
-      open_space = space;
       open_run = out.boxes.size() - 1;
       // The runs that will join it are counted, so their segments go
       // straight into a list of their number: with one stretch in the

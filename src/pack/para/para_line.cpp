@@ -400,7 +400,9 @@ struct plain_frame {
   real x = 0;
   const ba::open* open = nullptr;
   std::vector<para_halign::plain_piece> kids;
-  para_halign::plain_tally tally;  // of the kids
+  // The enclosing level's tally, set aside while the span is open: the
+  // open level's is kept in plain_pieces' own hands.
+  para_halign::plain_tally outer;
 };
 
 // A line's items in the order they are set, walked where they lie: first
@@ -466,23 +468,19 @@ class line_cursor {
   // line's. Kept at hand, as nearly every item adds a piece, and set again
   // wherever a span opens or closes.
   std::vector<pp>* level = &out;
-  para_halign::plain_tally line_tally;
-  para_halign::plain_tally* tally = &line_tally;  // the level's
-  const auto reset_level = [&] {
-    level = open.empty() ? &out : &open.back().kids;
-    tally = open.empty() ? &line_tally : &open.back().tally;
-  };
+  // The level's tally, a value of its own rather than one reached through
+  // a pointer: it changes with nearly every piece.
+  para_halign::plain_tally tally;
+  const auto reset_level = [&] { level = open.empty() ? &out : &open.back().kids; };
   // Each piece is made where it stays; it reads its graphemes in the item.
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
   // Set into its callers: it is called for nearly every item of a line.
   const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) __attribute__((always_inline)) -> pp& {
-    pp& n = level->emplace_back();
-    n.k = k;
-    n.x = x;
-    n.w = w;
-    n.cs = cs;
-    tally->add(k);
+    // Made whole from its fields, each written once: filled after a default
+    // construction, every field was written twice.
+    pp& n = level->emplace_back(pp{k, x, w, cs, 0, 0, nullptr});
+    tally.add(k);
     return n;
   };
   const auto close = [&](pframe f, real end_x, real end_edge, bool closed) {
@@ -491,12 +489,13 @@ class line_cursor {
     auto sp = prepack::make_record<para_halign::plain_span>();
     span_head(sp->head, c, *f.open, f.x, end_x, end_edge, closed);
     sp->kids = std::move(f.kids);
-    sp->kid_counts = f.tally.n;
+    sp->kid_counts = tally.n;
+    tally = f.outer;
     pp piece;
     piece.k = pp::kind::span;
     piece.span = sp.get();
     level->push_back(piece);
-    tally->add(pp::kind::span);
+    tally.add(pp::kind::span);
     spans.push_back(std::move(sp));
   };
   real x = area_left;
@@ -535,7 +534,8 @@ class line_cursor {
         // span's list lives until the line is set, so room for those would
         // keep room for the square of a long line's items.
         constexpr std::size_t usual_kids = 4;
-        open.emplace_back(pframe{at, o, {}, {}}).kids.reserve(usual_kids);
+        open.emplace_back(pframe{at, o, {}, tally}).kids.reserve(usual_kids);
+        tally = {};
         reset_level();
         continue;
       }
@@ -595,7 +595,7 @@ class line_cursor {
   }
   if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
   still_open = std::move(left_open);
-  sums.counts = line_tally.n;
+  sums.counts = tally.n;
   return plain_line::set;
 }
 

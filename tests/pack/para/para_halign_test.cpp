@@ -343,6 +343,10 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
       {span({sp, word("ab")}), sp, word("cd"), span({word("ef"), sp})},
       {word("ab"), sp, span({sp}), span({})},
       {ind, span({span({word("ab"), sp, word("c")}), sp}), word("de"), sp, span({word("f"), sp, sp})},
+      // A justified run closed by a span takes its trailing space from the
+      // first glue with graphemes after the last run joined to it, not from
+      // the glue after the run itself.
+      {word("ab"), zw, word("cd"), zw, sp, span({word("ef")}), word("g"), sp, word("h")},
   };
   const std::vector<std::pair<std::string, css::style::style_ptr>> styles = {
       {"left", style_of(text_align::left, text_align::auto_)},
