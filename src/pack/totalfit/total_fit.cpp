@@ -13,6 +13,7 @@
 #include <span>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/utf8.h"
@@ -22,6 +23,7 @@
 #include "pack/costs/para_cost_curves.h"
 #include "pack/costs/para_costs.h"
 #include "pack/costs/style_access.h"
+#include "pack/knuth/block_pool.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
@@ -884,55 +886,171 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 
 namespace {
 
-// The records of one call that solutions point at (break points, path
-// nodes): made in chunks that grow, destroyed together with the call, never
-// one by one. A walk makes a few per break it accepts, so keeping the dead
-// ones costs little next to counting every handle up and down.
-template <class T>
-class call_store {
+// The walk's stores (break points, path nodes, solutions, running sums,
+// gathered drafts) keep their memory for the next walk on the same thread:
+// made afresh, they took some twenty blocks from the heap at every walk
+// and gave them back at its end, each new block cold in the cache. A walk
+// takes the memory a walk before it let go of; a walk within a walk (a
+// footnote's body or a table cell broken while a paragraph's walk runs)
+// finds that taken and gets memory of its own, so no two walks ever share
+// a store. A walk gives back all it holds, and a few of those sets are
+// kept, each store's no larger than `k_kept_bytes` (a paragraph of
+// thousands of items leaves no more than that behind), so the memory kept
+// stays as large as that of the few largest walks and no larger.
+//
+// Under the sanitizers nothing is kept, as the list cells' pool keeps
+// nothing there: every store comes from the heap and goes back to it, so
+// that a record read after its walk ended is still caught.
+constexpr bool k_keep_stores = kn::pool_detail::k_pooling;
+constexpr std::size_t k_kept_sets = 4;
+constexpr std::size_t k_kept_bytes = std::size_t{256} << 10;
+
+// A store's memory, kept between walks: taken by a store as it is made,
+// given back as it goes. Mem frees what it holds when destroyed.
+template <class Mem>
+class kept_memory {
  public:
-  call_store() = default;
-  call_store(const call_store&) = delete;
-  call_store& operator=(const call_store&) = delete;
-  ~call_store() { clear(); }
-  // Drops every record at once: nothing may hold a handle to one past it.
-  void clear() {
-    for (auto& c : chunks_) std::destroy_n(c.data, c.used);
-    for (auto& c : chunks_) std::allocator<T>{}.deallocate(c.data, c.size);
-    chunks_.clear();
+  static Mem take() {
+    std::vector<Mem>& kept = sets();
+    if (kept.empty()) return Mem{};
+    Mem m = std::move(kept.back());
+    kept.pop_back();
+    return m;
   }
-  T& make() {
-    // Default-initialised, not value-initialised: the records' members all
-    // start from their own initialisers, and zeroing a whole break point
-    // first was a third of what making one cost.
-    T* p = ::new (next_slot()) T;
-    ++chunks_.back().used;
-    return *p;
+  static void give(Mem& m) noexcept {
+    if (!k_keep_stores || m.empty()) return;
+    std::vector<Mem>& kept = sets();
+    // Room for the sets was made as the first was kept: keeping one then
+    // never allocates, so a walk that unwinds gives its memory back too.
+    if (kept.capacity() < k_kept_sets) {
+      try {
+        kept.reserve(k_kept_sets);
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+    }
+    if (kept.size() < k_kept_sets) kept.push_back(std::move(m));
   }
 
  private:
-  struct chunk {
+  static std::vector<Mem>& sets() {
+    thread_local std::vector<Mem> kept;
+    return kept;
+  }
+};
+
+// Uninitialised blocks of records of one type, made and destroyed by their
+// user: a store's memory. Freed together when the set is destroyed.
+template <class T>
+class raw_blocks {
+ public:
+  struct block {
     T* data;
-    std::size_t size, used;
+    std::size_t size;
   };
-  void* next_slot() {
-    if (chunks_.empty() || chunks_.back().used == chunks_.back().size) [[unlikely]]
-      grow();
-    chunk& c = chunks_.back();
-    return static_cast<void*>(c.data + c.used);
+  raw_blocks() = default;
+  raw_blocks(raw_blocks&& o) noexcept : v_(std::exchange(o.v_, {})) {}
+  raw_blocks& operator=(raw_blocks&& o) noexcept {
+    std::swap(v_, o.v_);
+    return *this;
   }
+  ~raw_blocks() { free_from(0); }
+  std::size_t count() const { return v_.size(); }
+  bool empty() const { return v_.empty(); }
+  const block& operator[](std::size_t i) const { return v_[i]; }
+  // A new block of `size` records, last.
+  const block& add(std::size_t size) {
+    v_.reserve(v_.size() + 1);  // first: a failed growth leaks no block
+    v_.push_back(block{std::allocator<T>{}.allocate(size), size});
+    return v_.back();
+  }
+  // Block i made over with room for `size` records, its first `keep` moved
+  // over (trivially copyable records only).
+  const block& regrow(std::size_t i, std::size_t size, std::size_t keep) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    T* d = std::allocator<T>{}.allocate(size);
+    std::uninitialized_copy_n(v_[i].data, keep, d);
+    std::allocator<T>{}.deallocate(v_[i].data, v_[i].size);
+    v_[i] = block{d, size};
+    return v_[i];
+  }
+  // Lets go of the blocks past the first `k_kept_bytes`, for a set about
+  // to be kept.
+  void trim() {
+    std::size_t bytes = 0, n = 0;
+    while (n < v_.size() && (bytes += v_[n].size * sizeof(T)) <= k_kept_bytes) ++n;
+    free_from(n);
+  }
+
+ private:
+  void free_from(std::size_t n) {
+    for (std::size_t i = n; i < v_.size(); ++i) std::allocator<T>{}.deallocate(v_[i].data, v_[i].size);
+    v_.resize(n);
+  }
+  std::vector<block> v_;
+};
+
+// The records of one call that solutions point at (break points, path
+// nodes): made in chunks that grow, destroyed together with the call, never
+// one by one. A walk makes a few per break it accepts, so keeping the dead
+// ones costs little next to counting every handle up and down. The chunks
+// are those a walk before let go of, then new ones.
+template <class T>
+class call_store {
+ public:
+  call_store() : chunks_(kept_memory<raw_blocks<T>>::take()) {}
+  call_store(const call_store&) = delete;
+  call_store& operator=(const call_store&) = delete;
+  ~call_store() {
+    clear();
+    chunks_.trim();
+    kept_memory<raw_blocks<T>>::give(chunks_);
+  }
+  // Drops every record at once: nothing may hold a handle to one past it.
+  void clear() {
+    if (in_use_ == 0) return;
+    // The chunks before the last one in use are full.
+    for (std::size_t i = 0; i + 1 < in_use_; ++i) std::destroy_n(chunks_[i].data, chunks_[i].size);
+    std::destroy_n(chunks_[in_use_ - 1].data, free_ - chunks_[in_use_ - 1].data);
+    in_use_ = 0;
+    free_ = end_ = nullptr;
+  }
+  T& make() {
+    if (free_ == end_) [[unlikely]]
+      next_chunk();
+    // Default-initialised, not value-initialised: the records' members all
+    // start from their own initialisers, and zeroing a whole break point
+    // first was a third of what making one cost. A kept chunk's records
+    // were destroyed with the walk before: made over the same way.
+    return *::new (static_cast<void*>(free_++)) T;
+  }
+
+ private:
   // Out of line, so that the slot's finding inlines where records are made.
-  [[gnu::noinline]] void grow() {
-    const std::size_t size = chunks_.empty() ? 16 : std::min<std::size_t>(chunks_.back().size * 2, 1024);
-    chunks_.push_back(chunk{std::allocator<T>{}.allocate(size), size, 0});
+  [[gnu::noinline]] void next_chunk() {
+    if (in_use_ == chunks_.count())
+      chunks_.add(in_use_ == 0 ? 16 : std::min<std::size_t>(chunks_[in_use_ - 1].size * 2, 1024));
+    const auto& c = chunks_[in_use_++];
+    free_ = c.data;
+    end_ = c.data + c.size;
   }
-  std::vector<chunk> chunks_;
+  raw_blocks<T> chunks_;
+  std::size_t in_use_ = 0;  // chunks records are made in, the last one partly
+  T* free_ = nullptr;       // the last chunk's first free slot, to end_
+  T* end_ = nullptr;
 };
 
 // The solution lists of a call's break points: runs of a shared store,
 // which a point's list never outgrows once made.
 class soln_store {
  public:
+  soln_store() : chunks_(kept_memory<raw_blocks<soln>>::take()) {}
+  soln_store(const soln_store&) = delete;
+  soln_store& operator=(const soln_store&) = delete;
+  ~soln_store() {
+    chunks_.trim();
+    kept_memory<raw_blocks<soln>>::give(chunks_);
+  }
   // Made at every break the walk accepts: the chunk's making is kept out
   // of line, so that this inlines. The run is storage only: each caller
   // makes every solution in it (std::construct_at), written once.
@@ -950,19 +1068,16 @@ class soln_store {
   // points ever hold, at every call.
   [[gnu::noinline]] void grow(std::size_t n) {
     if (n > k_chunk) abort::abort("total_fit: too many solutions at a break point");
-    // Owned before the list can grow: a failed growth frees it.
-    std::unique_ptr<soln[], chunk_free> c(std::allocator<soln>{}.allocate(k_chunk));
-    chunks_.push_back(std::move(c));
-    free_ = chunks_.back().get();
+    const auto& c = next_ < chunks_.count() ? chunks_[next_] : chunks_.add(k_chunk);
+    ++next_;
+    free_ = c.data;
     end_ = free_ + k_chunk;
   }
   static constexpr std::size_t k_chunk = 256;
   // Solutions are trivially destroyed: a chunk is let go of unmade.
   static_assert(std::is_trivially_destructible_v<soln>);
-  struct chunk_free {
-    void operator()(soln* p) const { std::allocator<soln>{}.deallocate(p, k_chunk); }
-  };
-  std::vector<std::unique_ptr<soln[], chunk_free>> chunks_;
+  raw_blocks<soln> chunks_;
+  std::size_t next_ = 0;    // the chunk to take next
   soln* free_ = nullptr;  // the current chunk's first free run, to end_
   soln* end_ = nullptr;
 };
@@ -1162,12 +1277,22 @@ class sums_table {
   static_assert(std::is_trivially_copyable_v<raw_sums> && std::is_trivially_destructible_v<raw_sums>);
 
  public:
-  sums_table() : data_(std::allocator<raw_sums>{}.allocate(k_first_room)), room_(k_first_room) {
+  // The room a walk sees starts and grows as it would in a fresh block
+  // (the walk counts its items left when the normal sums first outgrow
+  // it); the block under it, a walk before's when kept, grows only when
+  // that room outgrows it.
+  sums_table() : block_(kept_memory<raw_blocks<raw_sums>>::take()) {
+    if (block_.count() == 0) block_.add(k_first_room);
+    data_ = block_[0].data;
+    room_ = k_first_room;
     std::construct_at(data_);
   }
   sums_table(const sums_table&) = delete;
   sums_table& operator=(const sums_table&) = delete;
-  ~sums_table() { std::allocator<raw_sums>{}.deallocate(data_, room_); }
+  ~sums_table() {
+    block_.trim();
+    kept_memory<raw_blocks<raw_sums>>::give(block_);
+  }
   std::size_t size() const { return size_; }
   bool full() const { return size_ == room_; }
   const raw_sums& operator[](std::size_t i) const { return data_[i]; }
@@ -1193,12 +1318,10 @@ class sums_table {
  private:
   static constexpr std::size_t k_first_room = 8;
   [[gnu::noinline]] void regrow(std::size_t n) {
-    raw_sums* d = std::allocator<raw_sums>{}.allocate(n);
-    std::uninitialized_copy_n(data_, size_, d);
-    std::allocator<raw_sums>{}.deallocate(data_, room_);
-    data_ = d;
+    if (n > block_[0].size) data_ = block_.regrow(0, n, size_).data;
     room_ = n;
   }
+  raw_blocks<raw_sums> block_;  // one block
   raw_sums* data_;
   std::size_t room_;
   std::size_t size_ = 1;
@@ -1263,6 +1386,12 @@ template <bool Measured = false>
 // check of room per draft.
 class draft_buffer {
  public:
+  draft_buffer() : v_(kept_memory<std::vector<soln_draft>>::take()), room_(v_.size()) {}
+  draft_buffer(const draft_buffer&) = delete;
+  draft_buffer& operator=(const draft_buffer&) = delete;
+  ~draft_buffer() {
+    if (v_.capacity() * sizeof(soln_draft) <= k_kept_bytes) kept_memory<std::vector<soln_draft>>::give(v_);
+  }
   soln_draft* data() { return v_.data(); }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
@@ -1281,9 +1410,11 @@ class draft_buffer {
     v_.resize(std::max({need, 2 * v_.size(), k_gathered_room}));
     room_ = v_.size();
   }
+  // Past n_, drafts of breaks before (a kept vector's, of a walk before):
+  // each is written before it is counted in.
   std::vector<soln_draft> v_;
   std::size_t n_ = 0;
-  std::size_t room_ = 0;  // v_.size(), kept: the vector's size divides by a draft's size
+  std::size_t room_;  // v_.size(), kept: the vector's size divides by a draft's size
 };
 
 // The lines the solutions gathered at a break read until the break point

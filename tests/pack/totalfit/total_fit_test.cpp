@@ -10,6 +10,7 @@
 #include <limits>
 #include <map>
 #include <random>
+#include <thread>
 
 #include "../breakers/breakers_fixture.h"
 #include "fixture.h"
@@ -1834,6 +1835,52 @@ TEST(TotalFit, LinesOfHundredsOfItemsBreakWhereTheyFit) {
       EXPECT_TRUE(got.lines[i].adjustment_ratio == adj_ratio::adjustment_ratio{adj_ratio::ratio{0.0}}) << "line " << i;
     }
   }
+}
+
+// A walk keeps its stores' memory for the next walk on its thread, and a
+// walk started from inside another's evaluation (as a footnote or a cell
+// is broken while a paragraph's walk runs) must get stores of its own.
+// Every paragraph of the table breaks here as the first walk of a new
+// thread does: after a long walk that left more of each store behind than
+// it needs, with a short walk run from inside its evaluation at every
+// fifth item, and the long one once more after them all.
+TEST(TotalFit, WalksAfterAndWithinOtherWalksBreakAsAFreshThreadsFirst) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::mt19937 rng(89);
+  const auto fresh = [&](const tf::total_fit_args& a, std::int64_t start, std::int64_t count) {
+    tf::total_fit_result r;
+    std::thread([&] { r = tf::total_fit_from(ops, a, start, count); }).join();
+    return r;
+  };
+  const auto longest = kind_args(rng, k_para_kinds[0], 1500, 1);
+  const auto inner = kind_args(rng, k_para_kinds[0], 30, 0);
+  const auto inner_ends = ends_of(fresh(inner, 0, 0));
+  int items_seen = 0, inner_walks = 0;
+  tf::item_ops nesting = ops;
+  nesting.evaluate = [&, e = ops.evaluate](const pack::page_info& pi, std::optional<double> used_height,
+                                           css::box::direction dir, double container_width, bool want_first,
+                                           bool want_other, const k::items& rest) {
+    if (++items_seen % 5 == 0) {
+      EXPECT_EQ(ends_of(tf::total_fit_from(ops, inner, 0, 0)), inner_ends);
+      ++inner_walks;
+    }
+    return e(pi, used_height, dir, container_width, want_first, want_other, rest);
+  };
+  int hyphen_lines = 0, joined_lines = 0;
+  const auto want_longest = fresh(longest, 0, 0);
+  expect_same_lines(tf::total_fit_from(ops, longest, 0, 0), want_longest, "long, first", hyphen_lines, joined_lines);
+  ASSERT_GT(want_longest.lines.size(), 100u);
+  for (const para_kind& c : k_para_kinds) {
+    for (int round = 0; round < 3; ++round) {
+      const auto a = kind_args(rng, c, 50, round);
+      expect_same_lines(tf::total_fit_from(nesting, a, c.start, c.line_count), fresh(a, c.start, c.line_count),
+                        std::string(c.what) + ", round " + std::to_string(round), hyphen_lines, joined_lines);
+    }
+  }
+  expect_same_lines(tf::total_fit_from(ops, longest, 0, 0), want_longest, "long, last", hyphen_lines, joined_lines);
+  EXPECT_GT(inner_walks, 100);
+  EXPECT_GT(hyphen_lines, 20);
 }
 
 // The switch is read once at start-up: this test runs its own executable
