@@ -1182,6 +1182,17 @@ void read_step_shape(item_records& t, std::size_t taken) {
   // a soft hyphen (a seam that is no glue), which adds its width at the
   // end.
   const item_record& last = recs[taken - 1];
+  // Nearly every break adds a space, a word and the space it breaks at:
+  // the loops below find that shape after their tests, and it is told here
+  // from the three records alone (no item is both a word and glue).
+  if (taken == 3 && recs[0].plain_glue && recs[1].word && last.plain_glue) {
+    sh.word_at = 1;
+    sh.word_end = sh.size = 2;
+    sh.kept_end = 0;
+    sh.at_soft = false;
+    sh.plain = true;
+    return;
+  }
   const bool at_soft = last.seam && !last.glue;
   std::size_t size = taken, kept_end = 0;
   if (!at_soft) {
