@@ -1340,6 +1340,13 @@ class layout_measurer {
   // How many measurers have been made: while this stays, the one made
   // last answers for every general part it answered for.
   std::uint64_t made() const { return made_; }
+  // Back to what a new one holds, the fonts let go of.
+  void forget() {
+    m_.reset();
+    fonts_.reset();
+    under_ = {};
+    made_ = 0;
+  }
 
  private:
   [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
@@ -2997,15 +3004,63 @@ item_ops item_ops_with(const kn::text_measurer& m) {
   return make_ops(measurer_with{&m});
 }
 
+namespace {
+
+// The product's operations and their measurer, kept by the thread from
+// walk to walk: made for each walk, the ten operations and the evaluation
+// memo cost every walk two heap blocks and some nine hundred instructions,
+// which a short paragraph's walk felt. Each walk is handed them as a new
+// pair would be: the walk before emptied the measurer and the memo when it
+// let go of them. A walk that finds them in use (one started from within
+// another) makes its own, as every walk did.
+class kept_layout_ops {
+ public:
+  kept_layout_ops() = default;
+  // The operations point at the measurer.
+  kept_layout_ops(const kept_layout_ops&) = delete;
+  kept_layout_ops& operator=(const kept_layout_ops&) = delete;
+
+  template <class F>
+  total_fit_result with(const F& f) {
+    if (busy_) {
+      layout_measurer lm;
+      return f(layout_ops(lm));
+    }
+    struct hand_back {
+      kept_layout_ops& k;
+      ~hand_back() { k.forget(); }
+    } back{*this};
+    busy_ = true;
+    return f(ops_);
+  }
+
+ private:
+  void forget() noexcept {
+    lm_.forget();
+    *spaces_ = memo_under{};
+    busy_ = false;
+  }
+  layout_measurer lm_;
+  item_ops ops_ = layout_ops(lm_);
+  memo_under* spaces_ = ops_.evaluate.target<evaluate_with<layout_with>>()->spaces.get();
+  bool busy_ = false;
+};
+
+kept_layout_ops& thread_layout_ops() {
+  thread_local kept_layout_ops k;
+  return k;
+}
+
+}  // namespace
+
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");
-  layout_measurer lm;
-  return total_fit_from(layout_ops(lm), a, 0, 0);
+  return thread_layout_ops().with([&](const item_ops& ops) { return total_fit_from(ops, a, 0, 0); });
 }
 
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count) {
-  layout_measurer lm;
-  return total_fit_from(layout_ops(lm), a, start_index, line_count);
+  return thread_layout_ops().with(
+      [&](const item_ops& ops) { return total_fit_from(ops, a, start_index, line_count); });
 }
 
 namespace {
