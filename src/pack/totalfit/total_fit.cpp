@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -969,7 +970,7 @@ class soln_store {
 // accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : b_(new block{1, v}) {}
+  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) { b_->v.assign(v); }
   active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
   active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
   active_points& operator=(const active_points& o) noexcept {
@@ -1018,8 +1019,42 @@ class active_points {
   static void drop(block* b) {
     if (b && --b->refs == 0) free_block(b);
   }
+  // A walk makes a list at its start and another the first time a saved
+  // state shares it, two heap blocks each, and frees them at its end: the
+  // thread keeps the last two freed, their room with them, for the next
+  // walk to take.
+  struct spare_blocks {
+    std::array<block*, 2> b{};
+    std::size_t n = 0;
+    spare_blocks() = default;
+    spare_blocks(const spare_blocks&) = delete;
+    spare_blocks& operator=(const spare_blocks&) = delete;
+    ~spare_blocks() {
+      for (std::size_t i = 0; i < n; ++i) delete b[i];
+    }
+  };
+  static spare_blocks& spares() {
+    thread_local spare_blocks s;
+    return s;
+  }
+  // An empty list of one reference.
+  static block* take_block() {
+    spare_blocks& s = spares();
+    if (s.n == 0) return new block{1, {}};
+    block* b = s.b[--s.n];
+    b->refs = 1;
+    return b;
+  }
   // Out of line, so that the count's step inlines wherever a handle goes.
-  [[gnu::noinline]] static void free_block(block* b) { delete b; }
+  [[gnu::noinline]] static void free_block(block* b) {
+    spare_blocks& s = spares();
+    if (s.n == s.b.size()) {
+      delete b;
+      return;
+    }
+    b->v.clear();
+    s.b[s.n++] = b;
+  }
   // The list to change, this handle's alone. The points dropped from its
   // front stay in it until they are as many as the live ones: moved down
   // at every point added (the walk drops a point or two and adds one at
@@ -1034,7 +1069,8 @@ class active_points {
     return b_->v;
   }
   [[gnu::noinline]] void copy_live() {
-    auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
+    block* mine = take_block();
+    mine->v.assign(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end());
     drop(std::exchange(b_, mine));
     from_ = 0;
   }
