@@ -415,20 +415,21 @@ bool footnotes_area_static(const page_info& pi) {
   return !r || std::holds_alternative<css::box::position_static>(r->position);
 }
 
-packed_para keep_footnotes_with_block(const call& c, const items& all, packed_para r, const page_info& pi,
-                                      const areas::areas& a) {
+// In place: the packing is kept as it is nearly always, and handed in
+// and back by value it was moved twice.
+void keep_footnotes_with_block(const call& c, const items& all, packed_para& r, const page_info& pi,
+                               const areas::areas& a) {
   if (css::style::zelvar_footnote_policy(*c.p.style) != css::box::zelvar_footnote_policy::keep_with_block ||
       !has_footnote(all))
-    return r;
+    return;
   const auto* m = std::get_if<rs::packed_main>(&r.res);
   const bool split = m && std::holds_alternative<block::remaining<prepack::bcontent>>(m->rest);
   const bool grew = split || rlist::to_list(r.pi.accum->page_footnotes).size() >
                                  rlist::to_list(pi.accum->page_footnotes).size();
-  if (grew && pi.flags.pack_page_stuff && !pi.flags.max_page_area && footnotes_area_static(pi)) return nothing(pi, a);
-  if (pi.flags.pack_column_stuff && pi.flags.last_column && pi.general->column_id &&
-      (split || column_pending(r.pi) > column_pending(pi)))
-    return nothing(pi, a);
-  return r;
+  if ((grew && pi.flags.pack_page_stuff && !pi.flags.max_page_area && footnotes_area_static(pi)) ||
+      (pi.flags.pack_column_stuff && pi.flags.last_column && pi.general->column_id &&
+       (split || column_pending(r.pi) > column_pending(pi))))
+    r = nothing(pi, a);
 }
 
 // ---- Breaks kept for packing again ----
@@ -626,7 +627,6 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
   const std::int64_t n = para.current_line_number;
   items all;
-  packed_para r;
   // `whole`: whether the items are broken whole (whole_test, or a single
   // strip for a paragraph's rest), asked by the caller, which has often
   // asked it already: the test walks every item.
@@ -637,54 +637,62 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
-  if (std::holds_alternative<pc::initial>(para.para_content)) {
-    if (memo) forget_other_passes(*memo, *pi.general);
-    if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
-      all = e->all;
-      // Held here: placing footnotes and floats while packing may pack other
-      // paragraphs into the memo, and the packing reads these again after.
-      const items worked_on = e->worked_on;
-      const shared_lines lines = e->lines;
-      r = whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
-                                : whole_or_by_line({}, all, false, false);
-    } else {
-      all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
-      const bool whole = whole_test(s, a, all);
-      const bool at_foot = whole && first_line_cannot_fit(c, s, pi, a, all);
-      // Asked once for both tests below, and only where one reads it: it
-      // walks every item.
-      const bool keep = (at_foot || memo) && whole && keepable(para, s, all);
-      if (at_foot && keep) {
-        r = nothing(pi, a);
-      } else if (memo && whole && keep) {
-        total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
-        shared_lines lines = shared_of(std::move(tf.lines));
-        r = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
-        keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all, std::move(tf.worked_on),
-                            std::move(lines)});
+  // Made where it is returned: a packing assigned over an empty one was
+  // made, moved and destroyed once more than it needs.
+  packed_para r = [&]() -> packed_para {
+    if (std::holds_alternative<pc::initial>(para.para_content)) {
+      if (memo) forget_other_passes(*memo, *pi.general);
+      if (const broken_memo::entry* e = memo ? find_broken(*memo, para, s, c.p, wc, wa, pi) : nullptr) {
+        all = e->all;
+        // Held here: placing footnotes and floats while packing may pack
+        // other paragraphs into the memo, and the packing reads these again
+        // after.
+        const items worked_on = e->worked_on;
+        const shared_lines lines = e->lines;
+        return whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
+                                     : whole_or_by_line({}, all, false, false);
       } else {
-        r = whole_or_by_line({}, all, false, whole);
+        all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
+        const bool whole = whole_test(s, a, all);
+        const bool at_foot = whole && first_line_cannot_fit(c, s, pi, a, all);
+        // Asked once for both tests below, and only where one reads it: it
+        // walks every item.
+        const bool keep = (at_foot || memo) && whole && keepable(para, s, all);
+        if (at_foot && keep) {
+          return nothing(pi, a);
+        } else if (memo && whole && keep) {
+          total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
+          shared_lines lines = shared_of(std::move(tf.lines));
+          packed_para out = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
+          keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all,
+                              std::move(tf.worked_on), std::move(lines)});
+          return out;
+        } else {
+          return whole_or_by_line({}, all, false, whole);
+        }
+      }
+    } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
+      all = items_of(k->knuth_para1);
+      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole_test(s, a, all));
+    } else {
+      const auto& kl = std::get<pc::knuth_lines>(para.para_content);
+      all = items_of(kl.knuth_para2);
+      const line_run& lines = run_of(kl.remain_lines);
+      const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
+      if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
+        return pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
+      } else {
+        const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
+        if (!found) abort::abort("pack_para: unexpected condition.");
+        const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
+        packed_para out = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1);
+        forget_rests(all);  // the rest, if any, goes on in a list of its own
+        return out;
       }
     }
-  } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
-    all = items_of(k->knuth_para1);
-    r = whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole_test(s, a, all));
-  } else {
-    const auto& kl = std::get<pc::knuth_lines>(para.para_content);
-    all = items_of(kl.knuth_para2);
-    const line_run& lines = run_of(kl.remain_lines);
-    const knuth_vec& open = vec_of(kl.unclosed_open_tags2);
-    if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
-      r = pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
-    } else {
-      const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
-      if (!found) abort::abort("pack_para: unexpected condition.");
-      const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-      r = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1);
-      forget_rests(all);  // the rest, if any, goes on in a list of its own
-    }
-  }
-  return keep_footnotes_with_block(c, all, std::move(r), pi, a);
+  }();
+  keep_footnotes_with_block(c, all, r, pi, a);
+  return r;
 }
 
 }  // namespace

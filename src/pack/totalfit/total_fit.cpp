@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -1094,7 +1095,7 @@ class soln_store {
 // accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : b_(new block{1, v}) {}
+  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) { b_->v.assign(v); }
   active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
   active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
   active_points& operator=(const active_points& o) noexcept {
@@ -1143,8 +1144,42 @@ class active_points {
   static void drop(block* b) {
     if (b && --b->refs == 0) free_block(b);
   }
+  // A walk makes a list at its start and another the first time a saved
+  // state shares it, two heap blocks each, and frees them at its end: the
+  // thread keeps the last two freed, their room with them, for the next
+  // walk to take.
+  struct spare_blocks {
+    std::array<block*, 2> b{};
+    std::size_t n = 0;
+    spare_blocks() = default;
+    spare_blocks(const spare_blocks&) = delete;
+    spare_blocks& operator=(const spare_blocks&) = delete;
+    ~spare_blocks() {
+      for (std::size_t i = 0; i < n; ++i) delete b[i];
+    }
+  };
+  static spare_blocks& spares() {
+    thread_local spare_blocks s;
+    return s;
+  }
+  // An empty list of one reference.
+  static block* take_block() {
+    spare_blocks& s = spares();
+    if (s.n == 0) return new block{1, {}};
+    block* b = s.b[--s.n];
+    b->refs = 1;
+    return b;
+  }
   // Out of line, so that the count's step inlines wherever a handle goes.
-  [[gnu::noinline]] static void free_block(block* b) { delete b; }
+  [[gnu::noinline]] static void free_block(block* b) {
+    spare_blocks& s = spares();
+    if (s.n == s.b.size()) {
+      delete b;
+      return;
+    }
+    b->v.clear();
+    s.b[s.n++] = b;
+  }
   // The list to change, this handle's alone. The points dropped from its
   // front stay in it until they are as many as the live ones: moved down
   // at every point added (the walk drops a point or two and adds one at
@@ -1159,7 +1194,8 @@ class active_points {
     return b_->v;
   }
   [[gnu::noinline]] void copy_live() {
-    auto* mine = new block{1, std::vector<fbp_ref>(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end())};
+    block* mine = take_block();
+    mine->v.assign(b_->v.begin() + static_cast<std::ptrdiff_t>(from_), b_->v.end());
     drop(std::exchange(b_, mine));
     from_ = 0;
   }
@@ -1481,6 +1517,13 @@ class layout_measurer {
   // How many measurers have been made: while this stays, the one made
   // last answers for every general part it answered for.
   std::uint64_t made() const { return made_; }
+  // Back to what a new one holds, the fonts let go of.
+  void forget() {
+    m_.reset();
+    fonts_.reset();
+    under_ = {};
+    made_ = 0;
+  }
 
  private:
   [[gnu::noinline]] const kn::text_measurer& make(const page_info& pi) {
@@ -3237,15 +3280,63 @@ item_ops item_ops_with(const kn::text_measurer& m) {
   return make_ops(measurer_with{&m});
 }
 
+namespace {
+
+// The product's operations and their measurer, kept by the thread from
+// walk to walk: made for each walk, the ten operations and the evaluation
+// memo cost every walk two heap blocks and some nine hundred instructions,
+// which a short paragraph's walk felt. Each walk is handed them as a new
+// pair would be: the walk before emptied the measurer and the memo when it
+// let go of them. A walk that finds them in use (one started from within
+// another) makes its own, as every walk did.
+class kept_layout_ops {
+ public:
+  kept_layout_ops() = default;
+  // The operations point at the measurer.
+  kept_layout_ops(const kept_layout_ops&) = delete;
+  kept_layout_ops& operator=(const kept_layout_ops&) = delete;
+
+  template <class F>
+  total_fit_result with(const F& f) {
+    if (busy_) {
+      layout_measurer lm;
+      return f(layout_ops(lm));
+    }
+    struct hand_back {
+      kept_layout_ops& k;
+      ~hand_back() { k.forget(); }
+    } back{*this};
+    busy_ = true;
+    return f(ops_);
+  }
+
+ private:
+  void forget() noexcept {
+    lm_.forget();
+    *spaces_ = memo_under{};
+    busy_ = false;
+  }
+  layout_measurer lm_;
+  item_ops ops_ = layout_ops(lm_);
+  memo_under* spaces_ = ops_.evaluate.target<evaluate_with<layout_with>>()->spaces.get();
+  bool busy_ = false;
+};
+
+kept_layout_ops& thread_layout_ops() {
+  thread_local kept_layout_ops k;
+  return k;
+}
+
+}  // namespace
+
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");
-  layout_measurer lm;
-  return total_fit_from(layout_ops(lm), a, 0, 0);
+  return thread_layout_ops().with([&](const item_ops& ops) { return total_fit_from(ops, a, 0, 0); });
 }
 
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count) {
-  layout_measurer lm;
-  return total_fit_from(layout_ops(lm), a, start_index, line_count);
+  return thread_layout_ops().with(
+      [&](const item_ops& ops) { return total_fit_from(ops, a, start_index, line_count); });
 }
 
 namespace {

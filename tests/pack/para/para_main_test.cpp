@@ -1344,6 +1344,41 @@ TEST(ParagraphPacking, PackedAgainForAnotherPageEndAsWhenBrokenAfresh) {
   canon::reset();
 }
 
+// The walks of a thread share their measuring from one walk to the next;
+// each hands it back emptied, holding nothing of the page state it was
+// given: a paragraph packed again, on another page and after the first
+// page state has gone, comes out as a fresh one, and once every packing
+// and page state is dropped the fonts are held by their owner alone.
+TEST(ParagraphPacking, WalksHoldNothingOfTheirPageStateOnceDone) {
+  const std::string css = "p { text-align: justify; line-height: 12pt }";
+  std::string words;
+  for (int i = 0; i < 30; ++i) words += std::string(i ? " " : "") + (i % 4 ? "ink" : "column");
+  const prepack::block& b = test::para::styled_first_para("<p>" + words + "</p>", css);
+  const prepack::para& p = *std::get<prepack::bcontent_alt::para>(b.block_content).value;
+  const std::shared_ptr<const fonts::fonts> owner(&test::para::styled_fonts(), [](const fonts::fonts*) {});
+  const auto pack_on_page = [&](std::int64_t number) {
+    general g;
+    g.fonts = held<fonts::fonts>(owner);
+    g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+    g.body_area = areas::area{1000, 0, 0, 300};
+    g.pdf_page_num = number;
+    page_info pi;
+    pi.general = shared<general>(std::move(g));
+    pi.flags.max_page_area = false;
+    return line_shapes(pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi,
+                                 area(300, 1000)));
+  };
+  canon::reset();
+  const long held_before = owner.use_count();
+  const std::vector<line_shape> first = pack_on_page(1);
+  ASSERT_GT(first.size(), 1u);
+  EXPECT_EQ(owner.use_count(), held_before);
+  EXPECT_EQ(pack_on_page(2), first);
+  EXPECT_EQ(pack_on_page(2), first);
+  EXPECT_EQ(owner.use_count(), held_before);
+  canon::reset();
+}
+
 // A paragraph met with less room than its strut is answered without being
 // broken: whatever room, strip or page it meets, it packs as the same
 // items broken whole do when handed in as a continuation's, which are
