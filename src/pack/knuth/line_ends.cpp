@@ -707,6 +707,30 @@ void joined_width_memo::add(const key& k, std::size_t hash, real advance) {
   }
 }
 
+void joined_width_memo::reset() noexcept {
+  entries.clear();
+  index.clear();
+  kept_texts.clear();
+  kept_reqs.clear();
+  kept_styles.clear();
+  text.clear();
+  for (item_records& t : records) {
+    t.recs.clear();
+    t.top = items{};
+    t.made = 0;
+    t.shape = step_shape{};
+    t.id = item_records::new_id();
+  }
+}
+
+std::size_t joined_width_memo::room_bytes() const noexcept {
+  std::size_t bytes = entries.capacity() * sizeof(entry) + index.capacity() * sizeof(std::uint32_t) +
+                      kept_texts.capacity() * sizeof(shared_text) + kept_reqs.capacity() * sizeof(req_ref) +
+                      kept_styles.capacity() * sizeof(style_ref) + text.capacity() * sizeof(char32_t);
+  for (const item_records& t : records) bytes += t.recs.capacity() * sizeof(item_record);
+  return bytes;
+}
+
 namespace {
 
 // The width of a joined run: remembered by its pieces' texts and the

@@ -229,6 +229,12 @@ class joined_width_memo {
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).
   item_records records[2];
+  // Empties the memo as one made anew, its room kept for another walk:
+  // the records' table is another (a front kept over the old records never
+  // holds over the new), and nothing from before stays alive.
+  void reset() noexcept;
+  // The bytes the memo's room holds.
+  std::size_t room_bytes() const noexcept;
 };
 
 // What total fit asks of a finished line, measured from its view: the

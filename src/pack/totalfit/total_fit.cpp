@@ -1725,6 +1725,54 @@ struct item_joiners {
   }
 };
 
+// A walk's scratch for measuring its lines, and its memo of joined words'
+// widths with the item records: kept by the thread for the next walk as
+// the stores are (emptied as it is given back, no larger than
+// `k_kept_bytes`, nothing kept under the sanitizers). A short paragraph's
+// walk made and freed their room every time otherwise, several blocks
+// from the heap for a handful of lines. One set is kept: a walk within a
+// walk finds it taken and starts with empty ones.
+class kept_measuring {
+ public:
+  static void take(kn::finished_view& view, kn::joined_width_memo& memo) {
+    slot& s = kept();
+    if (!s.full) return;
+    s.full = false;
+    view = std::move(s.view);
+    memo = std::move(s.memo);
+  }
+  static void give(kn::finished_view& view, kn::joined_width_memo& memo) noexcept {
+    if (!k_keep_stores) return;
+    slot& s = kept();
+    if (s.full) return;
+    view.order.clear();
+    view.kept.clear();
+    view.parts.clear();
+    view.latest_first.clear();
+    view.records.clear();
+    memo.reset();
+    const std::size_t bytes = view.order.capacity() * sizeof(const knuth*) + view.kept.capacity() * sizeof(knuth) +
+                              view.parts.capacity() * sizeof(kn::finished_view::part) +
+                              view.latest_first.capacity() * sizeof(const knuth*) +
+                              view.records.capacity() * sizeof(kn::item_record) + memo.room_bytes();
+    if (bytes > k_kept_bytes) return;
+    s.view = std::move(view);
+    s.memo = std::move(memo);
+    s.full = true;
+  }
+
+ private:
+  struct slot {
+    kn::finished_view view;
+    kn::joined_width_memo memo;
+    bool full = false;
+  };
+  static slot& kept() {
+    thread_local slot s;
+    return s;
+  }
+};
+
 class walker {
  public:
   walker(const item_ops& ops, const total_fit_args& a, double width, bool plain_loop, settle_options settling)
@@ -1748,7 +1796,9 @@ class walker {
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
     gathered_.room(k_gathered_room);
+    kept_measuring::take(view_, memo_);
   }
+  ~walker() { kept_measuring::give(view_, memo_); }
   // leads_ points into the walker's own indent boxes: a moved or copied
   // walker would read the boxes of the one it was made from.
   walker(walker&&) = delete;

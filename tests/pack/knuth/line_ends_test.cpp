@@ -1062,6 +1062,39 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
   EXPECT_EQ(fast.settled_made, second.settled_made);
 }
 
+// A walk's memo is kept by its thread for the next walk. Emptied for it,
+// the memo knows no width from before (its keys name texts the memo no
+// longer keeps, whose addresses may come back as other texts), and a front
+// measured before holds over no record made after, even of the same cells;
+// its room stays.
+TEST(LineEnds, AMemoEmptiedForAnotherWalkHoldsNothingFromBefore) {
+  recorded_lists lists;
+  joined_width_memo& memo = lists.memo;
+  for (const knuth& k : {word("a"), glue(), word("bb"), glue()}) lists.push(k);
+  fixed_measurer m;
+  measure_resume before;
+  const finished_totals want = lists.measure(m, 4, before);
+  ASSERT_TRUE(before.valid);
+  ASSERT_TRUE(front_holds(before, 2, lists.at.back(), 4, memo));
+  joined_width_memo::key k;
+  k.texts[0] = &lists;
+  k.count = 2;
+  const std::size_t hash = joined_width_memo::key_hash{}(k);
+  memo.add(k, hash, 7);
+  ASSERT_NE(memo.find(k, hash), nullptr);
+  memo.kept_texts.push_back(shared_text(std::u32string(U"a")));
+  memo.reset();
+  EXPECT_EQ(memo.find(k, hash), nullptr);
+  EXPECT_TRUE(memo.kept_texts.empty());
+  EXPECT_GT(memo.room_bytes(), 0u);
+  EXPECT_TRUE(memo.records[0].recs.empty());
+  // The next walk, over the very cells, sums as the first did.
+  measure_resume after;
+  EXPECT_EQ(lists.measure(m, 4, after).measure, want.measure);
+  ASSERT_TRUE(front_holds(after, 2, lists.at.back(), 4, memo));
+  EXPECT_FALSE(front_holds(before, 2, lists.at.back(), 4, memo));
+}
+
 // Where the settled step meets a joined word whose width no line has
 // measured yet, total fit has the width learned and steps again. Two walks
 // over the same cells, one taking such lines the general way
