@@ -540,9 +540,10 @@ template <bool Justified = false>
   const bool shares_end = end && t.made_from && t.made_from->same(end->prev);
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
-  auto& [is_start, first_line, start, line, slack, ratio, art, cost, prev, made_from, made_from_count,
+  auto& [is_start, in_place, first_line, start, line, slack, ratio, art, cost, prev, made_from, made_from_count,
          made_from_end] = n;
   is_start = false;
+  in_place = 0;
   first_line = 1;
   start = t.start;
   slack = t.slack;
@@ -2742,9 +2743,22 @@ void walker::settle(const walk_state& s) {
     }
   // The lines from there back to the last made. A line made here that the
   // end does not take would only be work lost, never a wrong line: each
-  // is its node's own line, made as the end makes it.
+  // is its node's own line, made as the end makes it. A line the end reads
+  // where its items lie (see finish) is not made but noted: its copy was
+  // a fresh cell for every item (a fifth of the memory a long paragraph's
+  // walk writes), for a line the end need not make. Found now, while the
+  // items are in the cache; the end found it by reading them again once
+  // they had left.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
-    if (p->made_from_count > 0 && p->line.empty()) {
+    if (p->made_from_count > 0 && p->line.empty() && p->in_place == 0) {
+      if (!indent_of(p->start->next_line_i)) {
+        const kn::untouched_line u =
+            kn::finished_as_untouched(p->made_from_list(), static_cast<std::size_t>(p->made_from_count));
+        if (u.items > 0 && u.items <= std::numeric_limits<std::uint32_t>::max()) {
+          const_cast<path_node&>(*p).in_place = static_cast<std::uint32_t>(u.items);
+          continue;
+        }
+      }
       const_cast<path_node&>(*p).line =
           make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
       ++made_early_;
@@ -2837,7 +2851,9 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     } else {
       const std::size_t count = static_cast<std::size_t>(p->made_from_count);
       kn::untouched_line u;
-      if (product_finish && !seams && !indent_of(p->start->next_line_i)) {
+      if (p->in_place > 0) {
+        u.items = p->in_place;  // found as the walk went
+      } else if (product_finish && !seams && !indent_of(p->start->next_line_i)) {
         u = kn::finished_as_untouched(p->made_from_list(), count);
         seams = u.seam;
       }

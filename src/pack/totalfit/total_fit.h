@@ -104,6 +104,10 @@ using fbp_ref = const fbp*;
 // Every member has an initialiser, as for fbp.
 struct path_node {
   bool is_start = false;
+  // Set when the walk found, while the line's items were fresh, that the
+  // end reads the line in place (see made_from): how many of its items it
+  // reads then. In the padding after is_start.
+  std::uint32_t in_place = 0;
   std::int64_t first_line = 1;       // start nodes only
   fbp_ref start = nullptr;           // line nodes: where the line starts
   items line;                        // the line's items in reading order
