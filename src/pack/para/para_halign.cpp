@@ -217,9 +217,13 @@ grapheme_view first_grapheme(const boxes_t& bs, std::size_t from, std::size_t to
 // nothing called but the copying (flattened), and kept out of the line's
 // combining (not inlined), which most justified lines pass without a
 // join: inlined, the join's loop made the combining of those lines slower.
+// Each word's graphemes lie in an array of their own, apart from the
+// others and long out of the cache, and the copies waited on them one
+// after another: every piece's are asked for before the first is copied.
 template <class Cs>
 [[gnu::noinline, gnu::flatten]] grapheme_view join_run_of(const grapheme_view& first, std::size_t from,
                                                           std::size_t to, Cs cs_at) {
+  for (std::size_t p = from; p < to; ++p) __builtin_prefetch(cs_at(p).begin());
   return grapheme_view::run_of([&](auto add) {
     add(first);
     for (std::size_t p = from; p < to; ++p) add(cs_at(p));
