@@ -202,6 +202,24 @@ constexpr bool is_text_item = std::is_same_v<T, ba::word> || std::is_same_v<T, b
                               std::is_same_v<T, ba::grapheme_seq> || std::is_same_v<T, ba::glyph_index> ||
                               std::is_same_v<T, ba::counter>;
 
+// The text of a box of a kind is_text_item names, or null.
+template <std::size_t I>
+const knuth::text_common* text_at(const knuth::knuth_box& b) {
+  if constexpr (is_text_item<std::variant_alternative_t<I, knuth::knuth_box>>) {
+    if (b.index() == I) return &std::get<I>(b).t;
+  }
+  return nullptr;
+}
+template <std::size_t... I>
+const knuth::text_common* text_item_text(const knuth::knuth_box& b, std::index_sequence<I...>) {
+  const knuth::text_common* t = nullptr;
+  ((t = t ? t : text_at<I>(b)), ...);
+  return t;
+}
+const knuth::text_common* text_item_text(const knuth::knuth_box& b) {
+  return text_item_text(b, std::make_index_sequence<std::variant_size_v<knuth::knuth_box>>{});
+}
+
 // What a glue item's chars box takes from it: a kind of glue other than
 // plain glue and zero-width cjk glue is an empty box that neither
 // stretches nor shrinks. item_box and plain_pieces both read glue here,
@@ -548,24 +566,21 @@ class line_cursor {
         close(std::move(f), at, cl->width, true);
         continue;
       }
-      const bool ok = std::visit(
-          [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (is_text_item<T>) {
-              if (v.t.direction != ltr) return false;
-              add(pp::kind::text, place(v.t.width), v.t.width, &v.t.graphemes);
-              return true;
-            } else if constexpr (std::is_same_v<T, ba::indent>) {
-              // item_box maps an indent, and an untagged soft penalty
-              // below, the same way: a change here goes there too.
-              add(pp::kind::indent, place(v.width), v.width, &no_graphemes);
-              return true;
-            } else {
-              return false;
-            }
-          },
-          *b);
-      if (!ok) return plain_line::general;
+      // The other kinds are asked one by one: a visit of the box calls
+      // through a table of functions, which takes in every local of the
+      // loop, and they lived in memory for every item of the line.
+      if (const knuth::text_common* ot = text_item_text(*b)) {
+        if (ot->direction != ltr) return plain_line::general;
+        add(pp::kind::text, place(ot->width), ot->width, &ot->graphemes);
+        continue;
+      }
+      if (const auto* ind = std::get_if<ba::indent>(b)) {
+        // item_box maps an indent, and an untagged soft penalty below, the
+        // same way: a change here goes there too.
+        add(pp::kind::indent, place(ind->width), ind->width, &no_graphemes);
+        continue;
+      }
+      return plain_line::general;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
       pp& n = add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);

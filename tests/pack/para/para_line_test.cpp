@@ -374,12 +374,19 @@ bool made_to_size(const spanboxes& bs) {
   return true;
 }
 
+// `word` as shaped graphemes with no text of their own (a piece overflow
+// wrap cut), which a plain line reads apart from word boxes and other text.
+knuth::knuth grapheme_run(const std::string& text, double per_char, css::style::style_ptr st) {
+  const knuth::knuth made = test::items::word(text, per_char, std::move(st));
+  return knuth::make_box(ba::grapheme_seq{knuth::box_as<ba::non_word>(made)->t});
+}
+
 // A line of plain pieces is set by its own path; a positioned block in it
 // sends it down the general conversion without changing its boxes, so each
 // line is packed both ways and the two must agree box for box, on the
 // line's place and width, and on the elements left open; the plain line's
-// lists are made to size. The rows run with their words as other text and
-// again as word boxes, which each path reads apart.
+// lists are made to size. The rows run with their words as other text, as
+// word boxes and as grapheme runs, which each path reads apart.
 TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   bench b;
   auto s = para_style();
@@ -430,7 +437,8 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   };
   using make_word = knuth::knuth (*)(const std::string&, double, css::style::style_ptr);
   for (const auto& [kind, make] : {std::pair<const char*, make_word>{" (text)", &test::items::word},
-                                   std::pair<const char*, make_word>{" (words)", &test::items::real_word}}) {
+                                   std::pair<const char*, make_word>{" (words)", &test::items::real_word},
+                                   std::pair<const char*, make_word>{" (grapheme runs)", &grapheme_run}}) {
     const auto word = [make](const std::string& text) { return make(text, 5, {}); };
     const std::vector<row> rows = {
         // Spaces of two shapes, so that a stretch or shrink taken from the
