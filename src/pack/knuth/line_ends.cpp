@@ -1249,7 +1249,18 @@ void read_step_shape(item_records& t, std::size_t taken) {
 
 const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, const items& list) {
   item_records& t = memo.records[n == 1 ? 1 : 0];
-  if (t.recs.empty() || list.empty()) return nullptr;
+  if (list.empty()) return nullptr;
+  // A table's first record is the walk's first item: its first lines then
+  // find their records in place, where the measure with a measurer made
+  // them at the first line of each table (two in a paragraph), some two
+  // thousand instructions each, after the walk had recorded the same
+  // items for its sums. One record is a chain by itself.
+  if (t.recs.empty()) {
+    if (t.recs.capacity() < 512) t.recs.reserve(512);
+    item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
+    t.top = list;
+    return &rec;
+  }
   auto below = list.begin();
   ++below;
   if (below == list.end()) return nullptr;

@@ -471,7 +471,8 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
                                           joined_width_memo& memo, measure_resume& resume);
 // Records `list`'s head among the memo's records for line mode n: a walk
 // calls it for each item it evaluates, so its lines' records are in place
-// before the lines are measured. The head is added when the rest of the
+// before the lines are measured. The head is added when the table is
+// empty (it starts the chain), when the rest of the
 // list is the chain the records end with, or when the list's second cell
 // is among the 64 records before the newest (a walk that went back a few
 // items to hyphenate): the records are then cut back to that cell first.

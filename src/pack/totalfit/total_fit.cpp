@@ -3088,8 +3088,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // so no handle of the list is made for it.
     const knuth* previous = nullptr;
     if (auto below = ++s.normal.begin(); below != s.normal.end()) previous = &*below;
-    // The sums read the records just made; before the first line is
-    // measured there are none, and the item's own is made.
+    // The sums read the records just made; where none was made (a list
+    // that left the records' chain), the item's own is made.
     // Inline at its two calls: out of line, it cost its call at every item.
     const auto sum_head = [&](sums_table& sums, std::int64_t n, const items& list) __attribute__((always_inline)) {
       if (const kn::item_record* r = kn::record_head(n, memo_, list)) push_sums(sums, s.index, *r);

@@ -1187,12 +1187,16 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
     EXPECT_EQ(r->item, &at.back().head());
   };
   for (const knuth& k : {w("a"), g(), w("bb"), g(), w("ccc"), g(), w("dd"), g()}) push(k);
-  EXPECT_EQ(handed, 0u);
-  // The records start with the first line measured.
+  // The records start with the walk's first item, and its first line is
+  // summed from them, with the sums of measuring from scratch.
+  ASSERT_EQ(handed, 8u);
+  EXPECT_EQ(memo.records[0].recs.front().item, &at[1].head());
   measure_resume from_start, from_later;
-  measure_finished_from(2, m, at.back(), 8, nullptr, whole, memo, from_start);
-  for (const knuth& k : {w("e"), g()}) push(k);
   finished_totals t;
+  ASSERT_TRUE(measure_finished_extend(2, at.back(), 8, nullptr, memo, from_start, t));
+  view_finished(at.back(), 8, whole);
+  EXPECT_TRUE(same_totals(t, measure_finished(2, m, whole, nullptr, memo)));
+  for (const knuth& k : {w("e"), g()}) push(k);
   ASSERT_TRUE(measure_finished_extend(2, at.back(), 10, nullptr, memo, from_start, t));
   // Back before "e" and on over a wider first piece in its place, so that
   // a front still taken up from the old "e" gives other sums; `stale`
@@ -1220,7 +1224,7 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   items other = cons(w("x"), cons(g(), items{}));
   EXPECT_EQ(record_head(2, memo, other), nullptr);
   EXPECT_EQ(memo.records[0].recs.size(), kept);
-  EXPECT_EQ(handed, 8u);  // every item after the first line measured
+  EXPECT_EQ(handed, 16u);  // every item
 }
 
 // item_record reads words and ordinary spaces in a quick look of its own;
