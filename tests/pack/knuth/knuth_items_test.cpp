@@ -462,7 +462,11 @@ TEST(KnuthItems, LinesReadInPlaceCompareAsTheirItems) {
   EXPECT_NE(abc, ab);
   EXPECT_LT(ab, abc);
   EXPECT_GT(abc, ab);
-  EXPECT_LT(ab, b_c);
+  // Words order by their glyphs, which order by where they lie: the two
+  // lines order as their lists do, whichever way that is.
+  EXPECT_EQ(ab < b_c, list({a, b}) < list({b, c}));
+  EXPECT_EQ(b_c < ab, list({b, c}) < list({a, b}));
+  EXPECT_NE(ab < b_c, b_c < ab);
   EXPECT_EQ(b_c, line_items(list({b, c})));
   // Sharing every cell, ending apart.
   EXPECT_NE(first(4), first(5));
