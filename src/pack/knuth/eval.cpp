@@ -48,20 +48,6 @@ template <class Styles>
   if (memo) return memo->keep_space(ls.font_req, ls.style, std::move(sp));
   return sp;
 }
-// The same, read where the memo keeps it when it does (else made in
-// `own`): the caller copies the graphemes straight into its item, not
-// through a copy of the mapping. Inline, as hyphen_of: a walk asks at
-// every space and soft hyphen, nearly always of a mapping the memo keeps,
-// and the call's frame cost a third of finding it. The mapping read stays
-// good until the memo keeps another.
-template <class Styles>
-[[gnu::always_inline]] inline const space_glue& space_of(const text_measurer& m, const Styles& ls,
-                                                         mapping_memo* memo, std::optional<space_glue>& own) {
-  if (memo)
-    if (const space_glue* kept = memo->find_space(ls.font_req, ls.style)) return *kept;
-  return map_space(m, ls, memo, own);
-}
-
 // A soft hyphen's glyphs in the style of the line and the direction of its
 // own style, mapped into `own` (made here only, as map_space makes its
 // own) and kept in the memo when there is one.
@@ -84,15 +70,6 @@ template <class Styles>
   if (memo && all_below_high) memo->keep(ls.font_req, ls.style, dir, mt);
   return mt;
 }
-// The same, read where the memo keeps it when it does, as space_of reads.
-[[gnu::always_inline]] inline const mapped_text& hyphen_of(const text_measurer& m, const borrowed_line_styles& ls,
-                                                           css::box::direction dir, mapping_memo* memo,
-                                                           std::optional<mapped_text>& own) {
-  if (memo)
-    if (const mapped_text* kept = memo->find(ls.font_req, ls.style, dir)) return *kept;
-  return map_hyphen(m, ls, dir, memo, own);
-}
-
 // The text as the first line shows it, mapped: out of line, as it is seldom
 // asked for.
 [[gnu::noinline]] mapped_text map_first_line(const text_measurer& m, const text_common& t,
@@ -137,8 +114,12 @@ struct word_front final : canon::table_base {
     std::uint64_t size = 0, spacing = 0;  // the font size's and letter spacing's bits
     // Held weakly: the fonts' memo entry holds its request, which holds the
     // job's faces, and those must go with the fonts, not with the thread.
-    // While the entry lives, so does the request at `req`.
-    std::weak_ptr<const std::vector<fonts::grapheme>> graphemes;
+    // While the entry lives, so does the request at `req`. A handle on the
+    // array's first grapheme, as a view of the whole array holds it, with
+    // the array's size: a word met again is made a view of them as they
+    // are, the array's size not read again (a slot holds no empty array).
+    std::weak_ptr<const fonts::grapheme> first_grapheme;
+    std::uint32_t graphemes = 0;
     real advance = 0;
   };
   static constexpr std::size_t count = 4096;
@@ -176,16 +157,21 @@ namespace {
   const auto spacing = std::bit_cast<std::uint64_t>(util::letter_spacing(st));
   word_front::slot& s = memo->front().slot_of(chars, req);
   if (&s.text.str() == chars && s.req == req && s.key == key && s.size == size && s.spacing == spacing)
-    if (auto kept = s.graphemes.lock()) return {grapheme_view::whole(std::move(kept)), s.advance};
+    if (auto kept = s.first_grapheme.lock())
+      return {grapheme_view::whole_from_first(std::move(kept), s.graphemes), s.advance};
   bool kept = false;
   auto measured = f->measure_here(ls.font_req, st, t.writing_mode, *chars, &kept);
-  if (!kept) return font_measurer::spaced(std::move(measured), st);
+  const auto& arr = measured.graphemes;
+  // An empty array is measured again each time: whole() holds none of it.
+  if (!kept || !arr || arr->empty() || arr->size() > 0xFFFFFFFFu)
+    return font_measurer::spaced(std::move(measured), st);
   s.text = text;
   s.req = req;
   s.key = key;
   s.size = size;
   s.spacing = spacing;
-  s.graphemes = measured.graphemes;
+  s.first_grapheme = std::shared_ptr<const fonts::grapheme>(arr, arr->data());
+  s.graphemes = static_cast<std::uint32_t>(arr->size());
   mapped_text mt = font_measurer::spaced(std::move(measured), st);
   s.advance = mt.advance;
   return mt;
@@ -506,6 +492,27 @@ template <class R, class After>
   return unchanged();
 }
 
+// A space or soft hyphen the memo does not keep (or with no memo to keep
+// it), mapped and made. Out of line with the room its mapping is made in:
+// nearly every one a walk meets is found kept, made in eval_item_in from
+// the memo's mapping, and that room was cleared and then checked to be
+// destroyed at every space and hyphen when it stood in eval_item_in's frame.
+template <class R>
+[[gnu::noinline]] R eval_space_mapped(const text_measurer& m, const borrowed_line_styles& ls, mapping_memo* memo,
+                                      const glue_alt::glue& s, real cost) {
+  std::optional<space_glue> own;
+  const space_glue& sp = map_space(m, ls, memo, own);
+  return made_from<R, knuth_alt::glue>(measured_space{sp, s.glue_styles, memo}, cost);
+}
+template <class R>
+[[gnu::noinline]] R eval_hyphen_mapped(const text_measurer& m, const borrowed_line_styles& ls,
+                                       css::box::direction dir, mapping_memo* memo, const penalty_alt::soft& s,
+                                       real cost) {
+  std::optional<mapped_text> own;
+  const mapped_text& mt = map_hyphen(m, ls, dir, memo, own);
+  return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s.penalty_styles, memo}, cost);
+}
+
 // Words, their pieces, spaces and soft hyphens, tested in the order a
 // paragraph holds them most, and the rest through eval_rare. Each entry
 // point below has its own instance, so it is made inside its one caller:
@@ -521,23 +528,26 @@ template <class R, class After>
   } else if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
       const auto ls = borrowed_styles(n, *s->glue_styles);
-      std::optional<space_glue> own;
-      const space_glue& sp = space_of(m, ls, memo, own);
       // The space is made from its fields, not copied from the item, so
       // that its styles handle can be the memo's; each field is named.
       static_assert(sizeof(glue_alt::glue) == 3 * sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
                     "the space made here names every field of glue_alt::glue");
-      return made_from<R, knuth_alt::glue>(measured_space{sp, s->glue_styles, memo}, g->cost);
+      if (memo)
+        if (const space_glue* kept = memo->find_space(ls.font_req, ls.style))
+          return made_from<R, knuth_alt::glue>(measured_space{*kept, s->glue_styles, memo}, g->cost);
+      return eval_space_mapped<R>(m, ls, memo, *s, g->cost);
     }
   } else if (auto* p = std::get_if<knuth_alt::penalty>(&item)) {
     if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
       const auto ls = borrowed_styles(n, *s->penalty_styles);
-      std::optional<mapped_text> own;
-      const mapped_text& mt = hyphen_of(m, ls, css::style::direction(style_of(s->penalty_style())), memo, own);
+      const css::box::direction dir = css::style::direction(style_of(s->penalty_style()));
       // Made from its fields, as a space is.
       static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
                     "the hyphen made here names every field of penalty_alt::soft");
-      return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s->penalty_styles, memo}, p->cost);
+      if (memo)
+        if (const mapped_text* kept = memo->find(ls.font_req, ls.style, dir))
+          return made_from<R, knuth_alt::penalty>(measured_hyphen{*kept, s->penalty_styles, memo}, p->cost);
+      return eval_hyphen_mapped<R>(m, ls, dir, memo, *s, p->cost);
     }
   }
   return eval_rare<R>(m, in, pi, item, after);

@@ -79,6 +79,14 @@ class grapheme_view {
     return grapheme_view(std::shared_ptr<const fonts::grapheme>(std::move(arr), first), 0, n);
   }
 
+  // What whole() makes of an array of n graphemes (n > 0), from a handle
+  // on its first grapheme that owns the array, as whole()'s view holds it:
+  // a view kept by that handle and its size is made again without reading
+  // the array.
+  static grapheme_view whole_from_first(std::shared_ptr<const fonts::grapheme>&& first, std::uint32_t n) {
+    return grapheme_view(std::move(first), 0, n);
+  }
+
   std::size_t size() const { return end_ - begin_; }
   bool empty() const { return begin_ == end_; }
   const fonts::grapheme& operator[](std::size_t i) const { return data_.get()[begin_ + i]; }
