@@ -4,8 +4,10 @@
 #include <optional>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "css/props/counter_styles.h"
 #include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
@@ -244,13 +246,52 @@ prepack::text_thing update_text_thing_counters(std::int64_t n, const prepack::te
 
 namespace zelvar::pack::footnotes {
 
-footnote_thing number_footnote(std::int64_t n, const prepack::footnote_body& body, const style_ref& style) {
+namespace {
+
+// Bodies numbered lately, each with its number and style. The breaker
+// numbers a paragraph's footnote calls as it weighs the lines, and the
+// lines it chose number them again as they are set, with the same numbers;
+// numbering rebuilds the whole body, and the same body numbered the same
+// gives the same record. An entry holds the body's record and the style,
+// whose addresses then name no other; past the bound the list starts over.
+// It empties with the canonical tables at the end of the job.
+struct numbered_bodies final : canon::table_base {
+  struct entry {
+    prepack::footnote_body body;
+    css::style::style_ptr style;
+    std::int64_t n = 0;
+    footnote_thing record;
+  };
+  static constexpr std::size_t bound = 32;
+  std::vector<entry> entries;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<numbered_bodies>(*this); }
+};
+
+bool same_body(const prepack::footnote_body& a, const prepack::footnote_body& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* x = std::get_if<prepack::footnote_body_alt::block_footnote>(&a))
+    return x->block.same(std::get<prepack::footnote_body_alt::block_footnote>(b).block);
+  return std::get<prepack::footnote_body_alt::inline_footnote>(a).span.same(
+      std::get<prepack::footnote_body_alt::inline_footnote>(b).span);
+}
+
+footnote_thing numbered_anew(std::int64_t n, const prepack::footnote_body& body, const style_ref& style) {
   numbering walk{n, false};
   if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&body))
     return footnote_thing_alt::block_footnote{shared<prepack::block>(walk.block(*b->block))};
   const auto& span = *std::get<prepack::footnote_body_alt::inline_footnote>(body).span;
   return footnote_thing_alt::inline_footnote{
       list_of<inline_footnote>({inline_footnote(inline_footnote_alt::span{shared<prepack::span>(*walk.span(span)), style})})};
+}
+
+}  // namespace
+
+footnote_thing number_footnote(std::int64_t n, const prepack::footnote_body& body, const style_ref& style) {
+  numbered_bodies& m = canon::side_table<numbered_bodies>();
+  for (const numbered_bodies::entry& e : m.entries)
+    if (e.n == n && e.style == style.ptr() && same_body(e.body, body)) return e.record;
+  if (m.entries.size() >= numbered_bodies::bound) m.entries.clear();
+  return m.entries.emplace_back(numbered_bodies::entry{body, style.ptr(), n, numbered_anew(n, body, style)}).record;
 }
 
 std::pair<std::vector<inline_footnote>, std::int64_t> remove_nested_footnotes(const std::vector<inline_footnote>& list,

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "css/props/counter_styles.h"
+#include "css/style/style.h"
 
 namespace zelvar::pack::footnotes {
 namespace {
@@ -55,6 +57,46 @@ TEST(NumberFootnote, TheBodyShowsItsNumber) {
   const auto& kids = std::get<pp::bcontent_alt::blocks>(numbered.block_content).content;
   ASSERT_EQ(kids.size(), 1u);
   EXPECT_EQ(text_of(std::get<pp::bcontent_alt::para>(kids[0].block_content).value->para_spans), "12 note");
+}
+
+// One body numbered again, as the breaker and then the lines it sets do:
+// each time it shows the number asked for and keeps the style given, and
+// the record made first is not handed out for another number or style.
+TEST(NumberFootnote, OneBodyNumberedAgain) {
+  const style_ref style(css::style::initial_style());
+  const style_ref other(std::make_shared<css::style::style>(*css::style::initial_style()));
+  pp::nested_span body;
+  body.span_content = pp::spans(std::vector<pp::span>{marker(), text(" note")});
+  body.span_style = style;
+  const pp::footnote_body in_line = pp::footnote_body_alt::inline_footnote{shared<pp::span>(pp::span(body))};
+  const auto shown = [](const footnote_thing& t) {
+    const auto& piece = std::get<inline_footnote_alt::span>((*std::get<footnote_thing_alt::inline_footnote>(t).items)[0]);
+    return std::pair(text_of(pp::spans(std::vector<pp::span>{*piece.content})), piece.style.ptr());
+  };
+  const struct {
+    std::int64_t n;
+    const style_ref* style;
+    const char* text;
+  } cases[] = {{3, &style, "3 note"}, {4, &style, "4 note"}, {3, &style, "3 note"},
+               {3, &other, "3 note"}, {3, &style, "3 note"}, {4, &other, "4 note"}};
+  for (const auto& c : cases) {
+    const auto [text, st] = shown(number_footnote(c.n, in_line, *c.style));
+    EXPECT_EQ(text, c.text) << c.n;
+    EXPECT_EQ(st, c.style->ptr()) << c.n << " " << c.text;
+  }
+
+  // A block body likewise.
+  pp::para para;
+  para.para_spans = pp::spans(std::vector<pp::span>{pp::span(body)});
+  const pp::block b{pp::bcontent_alt::para{shared<pp::para>(para)}, style};
+  const auto block_text = [](const footnote_thing& t) {
+    const pp::block& numbered = *std::get<footnote_thing_alt::block_footnote>(t).block;
+    return text_of(std::get<pp::bcontent_alt::para>(numbered.block_content).value->para_spans);
+  };
+  const pp::footnote_body first = pp::footnote_body_alt::block_footnote{shared<pp::block>(b)};
+  EXPECT_EQ(block_text(number_footnote(5, first, style)), "5 note");
+  EXPECT_EQ(block_text(number_footnote(6, first, style)), "6 note");
+  EXPECT_EQ(block_text(number_footnote(5, first, style)), "5 note");
 }
 
 }  // namespace
