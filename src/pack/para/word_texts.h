@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,8 @@ struct word_texts final : canon::table_base {
   static constexpr std::size_t max_word = 32;  // code points; longer words are made each time
   static constexpr std::size_t max_entries = std::size_t{1} << 15;
   // Open addressing over a power of two, at most half full: a word met
-  // again costs one pass over its characters for the hash and, nearly
-  // always, one slot, whose text is compared two code points at a time.
+  // again costs a few reads of its characters for the hash and, nearly
+  // always, one slot, whose text is compared by those same reads.
   // The slot keeps the word's length and, for most words, its code points
   // as well, on the one cache line it fills: read through the shared text
   // instead, the comparison went to two further places in memory, the
@@ -46,18 +47,57 @@ struct word_texts final : canon::table_base {
   std::size_t size = 0;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<word_texts>(*this); }
 
-  // Borrows the memo's two-code-point hash (key_of with no request); the
-  // memo hashes the word again under its request.
+ private:
+  static constexpr std::uint64_t k1 = 0x9E3779B97F4A7C15ull, k2 = 0xC2B2AE3D27D4EB4Full, k3 = 0x165667B19E3779F9ull,
+                                 k4 = 0xD6E8FEB86659FD93ull;
+  static std::uint64_t two_chars(const char32_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  }
+
+ public:
+
+  // A word's hash from its first four and last four code points, which
+  // overlap for a word shorter than eight, and two at a time in between:
+  // most words are hashed whole by four independent multiplies, not one
+  // chain of them a pair of code points long.
   static std::uint64_t hash_of(std::u32string_view chars) {
-    return fonts::shaped_text_memo::key_of(nullptr, false, chars).hash;
+    const char32_t* p = chars.data();
+    const std::size_t n = chars.size();
+    std::uint64_t h = n;
+    if (n >= 4) {
+      h ^= two_chars(p) * k1 ^ two_chars(p + 2) * k2 ^ two_chars(p + n - 4) * k3 ^ two_chars(p + n - 2) * k4;
+      for (std::size_t k = 4; k + 4 < n; k += 2) h = (h ^ two_chars(p + k)) * k1;
+    } else {
+      if (n >= 2) h ^= two_chars(p) * k1;
+      if (n % 2 != 0) h ^= p[n - 1] * k2;
+    }
+    // The multiplies move bits upward only: mix the top back down before
+    // the slot takes the low bits.
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return h;
+  }
+  // Whether the slot's code points are the word's, of the same length: a
+  // word of four to eight is compared by the four reads its hash took.
+  static bool same_word(const slot& e, std::u32string_view chars) {
+    const std::size_t n = chars.size();
+    if (e.size != n) return false;
+    const char32_t* p = chars.data();
+    if (n >= 4 && n <= 8) {
+      const char32_t* q = e.head;
+      return ((two_chars(p) ^ two_chars(q)) | (two_chars(p + 2) ^ two_chars(q + 2)) |
+              (two_chars(p + n - 4) ^ two_chars(q + n - 4)) | (two_chars(p + n - 2) ^ two_chars(q + n - 2))) == 0;
+    }
+    return fonts::shaped_text_memo::same_chars(e.chars(), chars);
   }
   // The slot holding the word, or the free one where it goes.
   slot& find(std::u32string_view chars, std::uint64_t h) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
-      if (!e.text ||
-          (e.hash == h && e.size == chars.size() && fonts::shaped_text_memo::same_chars(e.chars(), chars)))
-        return e;
+      if (!e.text || (e.hash == h && same_word(e, chars))) return e;
     }
   }
   void grow() {

@@ -220,9 +220,13 @@ TEST(ParaItems, WordTextsAroundTheShortWordLength) {
 
 // The table finds a word by its hash first, so two different words given
 // one hash must still be told apart by their code points: one the other's
-// beginning, or differing only past what a slot holds itself.
+// beginning, differing only past what a slot holds itself, or, in words of
+// four to eight, in any one of the pairs the overlapping reads take.
 TEST(ParaItems, WordTableTellsApartWordsOfOneHash) {
-  const std::pair<std::u32string, std::u32string> pairs[] = {{U"abc", U"ab"}, {U"abcdefghijk", U"abcdefghijz"}};
+  const std::pair<std::u32string, std::u32string> pairs[] = {
+      {U"abc", U"ab"},           {U"abcdefghijk", U"abcdefghijz"}, {U"abcd", U"abcz"},         {U"abcd", U"zbcd"},
+      {U"abcde", U"abzde"},      {U"abcdefgh", U"abczefgh"},       {U"abcdefgh", U"abcdzfgh"}, {U"abcdefgh", U"abcdezgh"},
+      {U"abcdefgh", U"abcdefgz"}, {U"abcdefghi", U"abcdzfghi"}};
   const std::uint64_t h = 7;
   for (const auto& [first, second] : pairs) {
     const std::string what = utf8::code_points_to_string(first) + "/" + utf8::code_points_to_string(second);
