@@ -1460,8 +1460,9 @@ class draft_buffer {
 // as many as its widest break needed, and a slot never moves.
 class line_slots {
  public:
-  // The next free slot; it stays free until taken.
-  built_line& next() {
+  // The next free slot; it stays free until taken. Inline: the loop over a
+  // break's points, which asks for one at nearly every break, called it.
+  [[gnu::always_inline]] built_line& next() {
     if (used_ < made_) return chunks_[used_ / k_chunk][used_ % k_chunk];
     return grow();
   }
@@ -3135,8 +3136,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     bool head_overfull = false;
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
-      const items before_break = end - head->index > 1 ? head_list.tail() : items{};
-      head_overfull = !joiners(before_break, head_list.head(), s.remain.list()).first;
+      // The item layer's joiners go only at a soft penalty or a wrap
+      // opportunity, and the sums tell a line overfull only at a space: the
+      // question is asked of other operations alone (as build_into asks
+      // it), and of the line borrowed from the head's list, as there.
+      head_overfull = true;
+      if (!item_joiners_ || kn::is_joinable_seam(head_list.head())) {
+        borrowed_items before_break;
+        if (end - head->index > 1) {
+          before_break = borrowed_items(head_list);
+          before_break.pop_front();
+        }
+        head_overfull = !joiners(before_break.list(), head_list.head(), s.remain.list()).first;
+      }
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
