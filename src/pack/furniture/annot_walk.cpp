@@ -75,22 +75,31 @@ class page_table {
  public:
   using table = std::vector<std::pair<std::string, std::vector<V>>>;
 
+  // A table of a few names (a page's are mostly one to three) is searched
+  // in place: hashing it would cost an allocation per name every page.
   explicit page_table(table in) : in_(std::move(in)) {
+    if (in_.size() <= few) return;
     index_.reserve(in_.size());
     for (std::size_t i = 0; i < in_.size(); ++i) index_.emplace(in_[i].first, i);
   }
 
   // Whether the name has a value on the page.
   bool has(const std::string& name) const {
-    if (recorded_.contains(name)) return true;
-    const auto it = index_.find(name);
-    return it != index_.end() && !in_[it->second].second.empty();
+    if (find_recorded(name) != npos) return true;
+    const std::size_t i = find_in(name);
+    return i != npos && !in_[i].second.empty();
   }
 
   void record(const std::string& name, V value) {
-    const auto [it, added] = recorded_.try_emplace(name, entries_.size());
-    if (added) entries_.push_back({name, {}, 0});
-    entry& e = entries_[it->second];
+    std::size_t i = find_recorded(name);
+    if (i == npos) {
+      i = entries_.size();
+      entries_.push_back({name, {}, 0});
+      if (!recorded_.empty()) recorded_.emplace(name, i);
+      else if (entries_.size() > few)
+        for (std::size_t k = 0; k < entries_.size(); ++k) recorded_.emplace(entries_[k].name, k);
+    }
+    entry& e = entries_[i];
     e.oldest_first.push_back(std::move(value));
     e.stamp = ++time_;
   }
@@ -107,9 +116,9 @@ class page_table {
     for (entry& e : entries_) {
       std::vector<V> list(std::make_move_iterator(e.oldest_first.rbegin()),
                           std::make_move_iterator(e.oldest_first.rend()));
-      if (const auto old = index_.find(e.name); old != index_.end()) {
-        taken[old->second] = true;
-        auto& rest = in_[old->second].second;
+      if (const std::size_t old = find_in(e.name); old != npos) {
+        taken[old] = true;
+        auto& rest = in_[old].second;
         list.insert(list.end(), std::make_move_iterator(rest.begin()), std::make_move_iterator(rest.end()));
       }
       out.emplace_back(std::move(e.name), std::move(list));
@@ -120,14 +129,35 @@ class page_table {
   }
 
  private:
+  static constexpr std::size_t few = 8;
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
   struct entry {
     std::string name;
     std::vector<V> oldest_first;
     std::uint64_t stamp = 0;
   };
+  std::size_t find_in(const std::string& name) const {
+    if (in_.size() > few) {
+      const auto it = index_.find(name);
+      return it == index_.end() ? npos : it->second;
+    }
+    for (std::size_t i = 0; i < in_.size(); ++i)
+      if (in_[i].first == name) return i;
+    return npos;
+  }
+  // Before finish sorts them, entries_ are in the order they were recorded.
+  std::size_t find_recorded(const std::string& name) const {
+    if (!recorded_.empty()) {
+      const auto it = recorded_.find(name);
+      return it == recorded_.end() ? npos : it->second;
+    }
+    for (std::size_t i = 0; i < entries_.size(); ++i)
+      if (entries_[i].name == name) return i;
+    return npos;
+  }
   table in_;
-  std::unordered_map<std::string, std::size_t> index_;     // into in_
-  std::unordered_map<std::string, std::size_t> recorded_;  // into entries_
+  std::unordered_map<std::string, std::size_t> index_;     // into in_, past a few names
+  std::unordered_map<std::string, std::size_t> recorded_;  // into entries_, past a few names
   std::vector<entry> entries_;
   std::uint64_t time_ = 0;
 };

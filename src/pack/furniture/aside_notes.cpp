@@ -74,11 +74,11 @@ const used_style::used_style& used_of(const pack::box& b) {
 std::pair<used_style::used_style_ptr, images::images> region_used(const page_info& pi, const style_ref& s,
                                                                  const areas::area& against, bool shown,
                                                                  images::images cache) {
-  auto [layers, next] = furniture::region_backgrounds(pi, *s, std::move(cache));
-  if (!shown) return {nullptr, std::move(next)};
-  return {box_rules::kept_used_style(s.ptr(), is_right_page(pi), layers, areas::area_width(against),
+  const prepack::list_of<prepack::bg> layers = furniture::region_layers(pi, *s, cache);
+  if (!shown) return {nullptr, std::move(cache)};
+  return {box_rules::kept_used_style(s.ptr(), is_right_page(pi), *layers, areas::area_width(against),
                                      areas::area_height(against)),
-          std::move(next)};
+          std::move(cache)};
 }
 
 // The shares of a page or column, from the heights of its floats.
@@ -150,6 +150,7 @@ std::vector<pack::box> footnote_area(const page_info& pi, const used_style::used
   std::vector<pack::box> out;
   if (const auto* clip = std::get_if<css::box::border_clip_length>(&css::style::border_clip(*style))) {
     auto parts = footnote_border_box(area, *style, clip->value);
+    out.reserve(parts.separator ? 2 : 1);
     out.push_back(std::move(parts.area));
     if (parts.separator) out.push_back(std::move(*parts.separator));
   } else {
@@ -176,6 +177,7 @@ std::pair<pack::box, double> share_auto_margins(const pack::box& b, double share
 
 std::vector<pack::box> stack_floats(const std::vector<pack::box>& boxes, double share, double start) {
   std::vector<pack::box> out;
+  out.reserve(boxes.size());
   double o = start;
   for (const pack::box& b : boxes) {
     const auto [shared_box, down] = share_auto_margins(b, share, o);

@@ -75,8 +75,10 @@ struct numbering {
         },
         static_cast<const prepack::span::variant&>(s));
   }
+  // Made at the list's length: a dropped call leaves at most one slot spare.
   prepack::spans spans(const prepack::spans& list) {
     std::vector<prepack::span> out;
+    out.reserve(list->size());
     for (const prepack::span& s : *list)
       if (auto k = span(s)) out.push_back(std::move(*k));
     return prepack::spans(std::move(out));
@@ -84,6 +86,7 @@ struct numbering {
 
   prepack::blocks blocks(const prepack::block_list& list) {
     std::vector<prepack::block> out;
+    out.reserve(list.size());
     for (const prepack::block& b : list) out.push_back(block(b));
     return prepack::blocks(std::move(out));
   }

@@ -45,4 +45,10 @@ std::pair<prepack::bgs, images::images> region_backgrounds(const page_info& pi, 
   return prepack::make_bg_layers(*g.log.ptr(), *g.loader.ptr(), *g.fonts.ptr(), *g.doc_env.ptr(), s, std::move(cache));
 }
 
+prepack::list_of<prepack::bg> region_layers(const page_info& pi, const css::style::style& s, images::images& cache) {
+  const general& g = *pi.general;
+  if (!g.log.ptr() || !g.loader.ptr() || !g.fonts.ptr() || !g.doc_env.ptr()) return {};
+  return prepack::make_shared_bg_layers(*g.log.ptr(), *g.loader.ptr(), *g.fonts.ptr(), *g.doc_env.ptr(), s, cache);
+}
+
 }  // namespace zelvar::pack::furniture

@@ -32,5 +32,9 @@ used_style::used_style_ptr edge_only(const used_style::used_style_ptr& u, edges 
 // documents) has nothing to load images with and gets no layers.
 std::pair<prepack::bgs, images::images> region_backgrounds(const page_info& pi, const css::style::style& s,
                                                            images::images cache);
+// The same as the records hold them, for a caller that only reads the
+// layers: a region with the usual plain layer (most of them, every page)
+// makes no list and leaves the cache where it is.
+prepack::list_of<prepack::bg> region_layers(const page_info& pi, const css::style::style& s, images::images& cache);
 
 }  // namespace zelvar::pack::furniture

@@ -132,8 +132,8 @@ std::pair<std::vector<pack::box>, images::images> place_sidenotes(const page_inf
                                                                    images::images cache) {
   const areas::area& wide = pi.general->body_wide_area;
   const css::style::style& rs = *side.region_style;
-  auto [layers, next_cache] = furniture::region_backgrounds(pi, rs, std::move(cache));
-  const auto used = box_rules::kept_used_style_with_width(side.region_style.ptr(), is_right_page(pi), layers,
+  const prepack::list_of<prepack::bg> layers = furniture::region_layers(pi, rs, cache);
+  const auto used = box_rules::kept_used_style_with_width(side.region_style.ptr(), is_right_page(pi), *layers,
                                                           areas::area_width(wide), areas::area_height(wide));
   const double content_top = wide.top - side.top_intrusion - used_style::top_edge_height(*used);
   const double content_bottom = wide.bottom + side.bottom_intrusion + used_style::bottom_edge_height(*used);
@@ -160,7 +160,7 @@ std::pair<std::vector<pack::box>, images::images> place_sidenotes(const page_inf
     placed.push_back(util::move_box(notes[i].box, 0, wide.top - tops[i]));
 
   const double width = (side.x2 - side.x1) - used_style::horizontal_margins(*used);
-  if (width <= 0 && placed.empty()) return {{}, std::move(next_cache)};
+  if (width <= 0 && placed.empty()) return {{}, std::move(cache)};
   const double height = areas::area_height(wide) - side.top_intrusion - side.bottom_intrusion -
                         used_style::vertical_margins(*used);
   pack::box area = furniture::area_box(side.x1 + used_style::used_margin_left(*used),
@@ -177,7 +177,7 @@ std::pair<std::vector<pack::box>, images::images> place_sidenotes(const page_inf
   } else {
     out.push_back(std::move(area));
   }
-  return {std::move(out), std::move(next_cache)};
+  return {std::move(out), std::move(cache)};
 }
 
 }  // namespace zelvar::pack::aside_notes

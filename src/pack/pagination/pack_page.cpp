@@ -120,7 +120,9 @@ std::pair<page_info, std::vector<box>> place_collected_abs(const page_info& pi, 
 }
 
 std::vector<box> stuff_list(const aside_notes::page_stuff_boxes& s) {
-  std::vector<box> out{s.body};
+  std::vector<box> out;
+  out.reserve(1 + (s.top_floats ? 1 : 0) + (s.bottom_floats ? 1 : 0) + s.sidenotes.size() + s.footnotes.size());
+  out.push_back(s.body);
   if (s.top_floats) out.push_back(*s.top_floats);
   if (s.bottom_floats) out.push_back(*s.bottom_floats);
   out.insert(out.end(), s.sidenotes.begin(), s.sidenotes.end());

@@ -172,16 +172,20 @@ std::pair<sections, sections> defer_leading_sections(std::optional<page_side> si
 }
 
 void warn_unplaced_footnotes(const page_info& pi) {
-  std::vector<grow_list<footnote_thing>> lists{pi.accum->page_footnotes};
-  for (const auto& column : *pi.accum->column_footnotes) lists.push_back(column.items);
-  for (const auto& list : lists) {
-    // Pending lists grow at their end: the head is the oldest footnote.
+  // Pending lists grow at their end: the head is the oldest footnote. The
+  // page's list and its columns' are read where they lie, every page.
+  const auto waits = [](const grow_list<footnote_thing>& list) {
     const std::optional<footnote_thing> head = rlist::first(list);
-    if (!head || !unstarted(*head)) continue;
-    if (const auto& g = pi.general->log.ptr())
-      log::warning(*g, log::internal{}, "cannot fit footnote(s) on page " + std::to_string(pi.general->pdf_page_num));
-    return;
+    return head && unstarted(*head);
+  };
+  bool any = waits(pi.accum->page_footnotes);
+  for (const auto& column : *pi.accum->column_footnotes) {
+    if (any) break;
+    any = waits(column.items);
   }
+  if (!any) return;
+  if (const auto& g = pi.general->log.ptr())
+    log::warning(*g, log::internal{}, "cannot fit footnote(s) on page " + std::to_string(pi.general->pdf_page_num));
 }
 
 }  // namespace zelvar::pack

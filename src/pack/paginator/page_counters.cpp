@@ -30,14 +30,22 @@ page_info with_general(const page_info& pi, pack::general g) {
 }  // namespace
 
 page_info page_style_counters(const css::style::style& style, const page_info& pi) {
-  plain_counters counters = *pi.general->page_context_counters;
-  for (const auto& reset : css::style::counter_reset(style)) counters = prepack::counters::set_counter(reset, counters);
+  // Each step makes its list from the last one: the page's own list is read
+  // in place, not copied first (a page mostly only adds 1 to its page).
+  plain_counters counters;
+  const plain_counters* last = &*pi.general->page_context_counters;
+  const auto step = [&](plain_counters next) {
+    counters = std::move(next);
+    last = &counters;
+  };
+  for (const auto& reset : css::style::counter_reset(style)) step(prepack::counters::set_counter(reset, *last));
   const auto& increments = css::style::counter_increment(style);
   const bool own_page = std::any_of(increments.begin(), increments.end(), [](const auto& c) { return c.first == "page"; });
-  if (!own_page) counters = prepack::counters::add_counter({"page", 1}, counters);
-  for (const auto& inc : increments) counters = prepack::counters::add_counter(inc, counters);
+  if (!own_page) step(prepack::counters::add_counter({"page", 1}, *last));
+  // One step at least: the page counter goes up by 1 or by the page's own.
+  for (const auto& inc : increments) step(prepack::counters::add_counter(inc, *last));
   pack::general g = *pi.general;
-  g.page_context_counters = counters;
+  g.page_context_counters = std::move(counters);
   return with_general(pi, std::move(g));
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -212,6 +213,62 @@ TEST(AnnotationWalk, StringsRecordTheFirstValueUnlessSetAgain) {
   carried.prev_tvalues = prepack::carried_tvalues::from_list({{"chapter", text("before")}});
   EXPECT_TRUE(w.run({element("one", false)}, carried).values.curr_tvalues.empty())
       << "the previous page's value stands";
+}
+
+// Recording puts a name's new value in front of its list and the name in
+// front of the table. Tables of a few names are searched in place and
+// longer ones by an index: both give what recording in place would, with
+// names recorded again after the table outgrew its first few.
+TEST(AnnotationWalk, StringTablesOfFewAndManyNamesRecordAsInPlace) {
+  const auto doc = test::small_doc();
+  const auto text = [](const std::string& t) {
+    return prepack::text_things{prepack::text_thing_alt::text{textbuf::from_string(t)}};
+  };
+  const auto element = [&](const std::string& name, const std::string& value) {
+    prepack::element_stuff st;
+    st.element_info = prepack::element_info_alt::element{{dom::new_element(doc, xml::element{xmlname::xmlname_html_p, {}, {}})}};
+    st.text_values = prepack::set_strings().set_front(name, text(value));
+    const auto s = with_uninh(test::styled([](css::style::style&) {}),
+                              [&](css::style::misc_uninh_props& u) { u.mu_string_set = {{name, {}}}; });
+    pack::box b = box_at(s, 0, 100, 10, 10, children({}));
+    b.box_element_origin =
+        shared<prepack::element_origin>(prepack::element_origin_alt::element_origin{shared<prepack::element_stuff>(st)});
+    return b;
+  };
+  struct case_ {
+    int names_before;  // the table the page starts with: s0, s1, ...
+    std::vector<int> recorded;  // names set in order, s<i>
+  };
+  const std::vector<case_> cases{
+      {0, {0, 1, 0}},
+      {3, {1, 4, 1, 2}},
+      {12, {11, 3, 12, 3}},
+      {2, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 2, 10, 8, 12, 0}},
+      {12, {13, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 2, 7, 9, 13}},
+  };
+  for (std::size_t c = 0; c < cases.size(); ++c) {
+    walk w;
+    walk_values start;
+    prepack::page_tvalues model;
+    for (int i = 0; i < cases[c].names_before; ++i)
+      model.push_back({"s" + std::to_string(i), {text("old" + std::to_string(i))}});
+    start.curr_tvalues = model;
+    std::vector<pack::box> boxes;
+    for (std::size_t k = 0; k < cases[c].recorded.size(); ++k) {
+      const std::string name = "s" + std::to_string(cases[c].recorded[k]);
+      const std::string value = "v" + std::to_string(k);
+      boxes.push_back(element(name, value));
+      // In place: the value in front of its name's list, the name in front.
+      auto it = std::find_if(model.begin(), model.end(), [&](const auto& e) { return e.first == name; });
+      std::vector<prepack::text_things> list{text(value)};
+      if (it != model.end()) {
+        list.insert(list.end(), it->second.begin(), it->second.end());
+        model.erase(it);
+      }
+      model.insert(model.begin(), {name, std::move(list)});
+    }
+    EXPECT_EQ(w.run(boxes, start).values.curr_tvalues, model) << "case " << c;
+  }
 }
 
 TEST(AnnotationWalk, MarginBoxesAnchorInTheMargin) {

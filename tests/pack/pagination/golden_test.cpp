@@ -15,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "pack/paginator/tree.h"
 #include "pack/wire/wire.h"
 #include "paginate_fixture.h"
 
@@ -243,6 +244,58 @@ TEST_F(Golden, RunningHeadersFromStringSet) {
       heads.push_back(text);
     }
     EXPECT_EQ(heads, c.heads) << c.policy << (&c.body == &opens ? "" : ", headings below a block");
+  }
+}
+
+// The footnote area's used style carries its region's background layers:
+// none for a region that names none, a layer clipped elsewhere, an image
+// layer, and two.
+TEST_F(Golden, FootnoteAreaTakesItsRegionsLayers) {
+  namespace bg = prepack::bg_alt;
+  using css::box::box_sizing;
+  const auto area_layers = [](const packed_page& page) {
+    std::vector<prepack::bg> out;
+    bool found = false;
+    std::vector<box> todo(page.body_box.body_content->begin(), page.body_box.body_content->end());
+    while (!todo.empty() && !found) {
+      const box b = std::move(todo.back());
+      todo.pop_back();
+      if (std::holds_alternative<prepack::element_origin_alt::footnotes_area>(*b.box_element_origin)) {
+        out = b.box_used_style.ptr()->background_image;
+        found = true;
+      }
+      for (box& k : box_children(b.box_content)) todo.push_back(std::move(k));
+    }
+    EXPECT_TRUE(found) << "no footnote area";
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string region;
+    std::size_t layers;
+    bool image;
+    box_sizing clip;
+  } cases[] = {
+      {"none named", "", 0, false, box_sizing::border_box},
+      {"clipped to the content box", "background-clip: content-box", 1, false, box_sizing::content_box},
+      {"a gradient", "background-image: linear-gradient(red, blue)", 1, true, box_sizing::border_box},
+      {"two layers", "background-image: none, none", 2, false, box_sizing::border_box},
+  };
+  for (const auto& c : cases) {
+    const std::string css = base_css + " .fn { float: footnote; display: block } @page { @footnote { " + c.region +
+                            " } }";
+    const auto p = paginate({"<p>one<span class=fn>N1</span></p>"}, css);
+    ASSERT_EQ(p.result.pages.size(), 1u) << c.what;
+    const auto layers = area_layers(p.result.pages[0].page);
+    ASSERT_EQ(layers.size(), c.layers) << c.what;
+    if (layers.empty()) continue;
+    if (c.image) {
+      const auto* l = std::get_if<bg::bg_image>(&layers[0]);
+      ASSERT_NE(l, nullptr) << c.what;
+      EXPECT_EQ(l->bg_clip, c.clip) << c.what;
+    } else {
+      EXPECT_EQ(layers[0], prepack::bg(std::in_place_type<bg::no_bg_image>, c.clip)) << c.what;
+    }
   }
 }
 

@@ -41,6 +41,11 @@ TEST(PageCounters, PageBoxStyle) {
        {{"chapter", 4}},
        {{"page", 0}},
        {{"chapter", 4}, {"page", 1}}},
+      {"a reset and increments each read the list the last one made",
+       {{"chapter", 1}},
+       {{"page", 2}, {"chapter", 3}},
+       {{"page", 3}, {"chapter", 9}},
+       {{"chapter", 4}, {"page", 5}}},
   };
   for (const auto& c : cases) {
     const page_info pi = page_style_counters(*counter_style(c.resets, c.increments), with_counters(c.before));
