@@ -162,13 +162,26 @@ bool plain_text_block(const prepack::block& b) {
          plain_spans(para.para_spans);
 }
 
+// Whether packing `b` reads the footnote number: only a block that resets
+// it does (plain text makes no footnote call).
+bool resets_footnotes(const prepack::block& b) {
+  for (const auto& [name, v] : css::style::counter_reset(*b.block_style))
+    if (name == "footnote") return true;
+  return false;
+}
+
 // The page state as plain text reads it: the page's numbers, totals,
 // counters and values are left out, its side kept by the parity of its
 // number, and the page style, made anew for every page, is compared by its
-// value on its own. Everything else (fonts, areas, flags, what the page
-// holds) is compared as it is.
-page_info text_view(const page_info& pi) {
+// value on its own. The footnote number (unless the block resets it) and
+// what the page has placed besides the flow are left out too: margin boxes
+// are made after the flow, so both differ on every page that calls a
+// footnote, and text alone reads neither (only footnote calls, floats,
+// sidenotes and columns do). Everything else (fonts, areas, flags, what
+// the page holds) is compared as it is.
+page_info text_view(const page_info& pi, const prepack::block& b) {
   general g = *pi.general;
+  if (!resets_footnotes(b)) g.footnote_counter = 0;
   g.page_style = {};
   g.page_values = {};
   g.target_page_nums = {};
@@ -180,6 +193,7 @@ page_info text_view(const page_info& pi) {
   g.page_context_counters = {};
   page_info out = pi;
   out.general = shared<general>(std::move(g));
+  out.packed_stuff = {};
   return out;
 }
 
@@ -253,7 +267,7 @@ std::int64_t column_ids_taken(const page_info& pi) {
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
   if (!packs(b)) return {std::nullopt, pi};
   if (!plain_text_block(**b.staticbox_content)) return pack_staticbox_anew(pi, b);
-  page_info view = text_view(pi);
+  page_info view = text_view(pi, **b.staticbox_content);
   text_memo& memo = text_memo::mine();
   const held<css::page::page_style>& ps = pi.general->page_style;
   if (const packed_staticbox* kept = memo.find(view, ps, b)) return {*kept, pi};

@@ -344,6 +344,29 @@ TEST_F(MarginText, ARunningStringShowsEachPagesValue) {
   for (std::size_t i = ones; i < seen.size(); ++i) EXPECT_EQ(seen[i].text, "Two") << "page " << i + 1;
 }
 
+// Pages that call footnotes hold placed notes and a footnote number that
+// differ from page to page, which constant text does not read: the box is
+// the same on each page side, and each page keeps its own notes and
+// numbers, as on the same pages without the box.
+TEST_F(MarginText, FootnotePagesShowTheSameTextAndKeepTheirNotes) {
+  std::string body;
+  for (int i = 1; i <= 12; ++i)
+    body += "<p>Paragraph " + std::to_string(i) + " calls<span class=fn>Note " + std::to_string(i) +
+            "</span> a note with enough words to fill a few lines.</p>";
+  const std::string css = base_css + " .fn { float: footnote; display: block }";
+  const test::packed_docs with = test::paginate({body}, css + " @page { @top-left { content: 'Same words' } }");
+  const test::packed_docs without = test::paginate({body}, css);
+  EXPECT_EQ(test::page_texts(with.result), test::page_texts(without.result));
+  const std::vector<placed> seen = box_on_pages(with, "top-left");
+  ASSERT_EQ(seen.size(), with.result.pages.size());
+  ASSERT_GE(seen.size(), 4u);
+  for (std::size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], seen[i % 2]) << "page " << i + 1;
+  std::size_t notes = 0;
+  for (const auto& page : test::page_texts(with.result))
+    for (const std::string& line : page) notes += line.starts_with("Note ");
+  EXPECT_EQ(notes, 12u);
+}
+
 // Text that changes from page to page, or a box styled apart on left and
 // right pages, must not be taken from an earlier page that packed the same
 // box. Each page's top-left box against what that page alone should show.
