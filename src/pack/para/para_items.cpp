@@ -91,9 +91,10 @@ struct space_here {
   operator glue_alt::glue() const { return space_glue(styles); }
 };
 
-// Flattened: the cell's making and the conversion become one body.
-// (push_word, below with the word table, is made the same way.)
-[[gnu::flatten]] void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
+// Inline always, as push_word below with the word table is: the cell's
+// making and the conversion become one body within the loop of
+// spans_items, which makes most of a paragraph's items.
+[[gnu::always_inline]] inline void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
   out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
 }
 
@@ -332,7 +333,7 @@ shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view ch
 
 namespace {
 
-shared_text text_of(word_texts& m, const prepack::span_text& t) {
+[[gnu::always_inline]] inline shared_text text_of(word_texts& m, const prepack::span_text& t) {
   const std::u32string_view chars(t.chars().data(), t.size());
   if (chars.size() > word_texts::max_word) return shared_text(std::u32string(chars));
   const std::uint64_t h = word_texts::hash_of(chars);
@@ -342,11 +343,14 @@ shared_text text_of(word_texts& m, const prepack::span_text& t) {
 }
 
 // A word of the span's text made in its cell, its text found in the
-// table in the same flattened body: found by a call of its own, the text
-// came back through the caller's frame, to be moved into the word and
-// then destroyed there, at every word.
-[[gnu::flatten]] void push_word(item_builder& out, word_texts& words, const text_setting& setting,
-                                const prepack::span_text& t) {
+// table in the same body: found by a call of its own, the text came back
+// through the caller's frame, to be moved into the word and then destroyed
+// there, at every word. Inline always, in the loop of spans_items: made by
+// a call, each word and space set up a frame and saved and restored six
+// registers, and the table's probe was a call of its own again: together
+// some 7% of what making a paragraph's items cost.
+[[gnu::always_inline]] inline void push_word(item_builder& out, word_texts& words, const text_setting& setting,
+                                             const prepack::span_text& t) {
   shared_text text = text_of(words, t);
   out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{setting, text});
 }

@@ -58,11 +58,15 @@ struct word_texts final : canon::table_base {
 
  public:
 
+  // hash_of, same_word and find are inline always: the loop that makes a
+  // list of spans' items finds nearly every word here, and as calls of
+  // their own they saved and restored registers at each word.
+  //
   // A word's hash from its first four and last four code points, which
   // overlap for a word shorter than eight, and two at a time in between:
   // most words are hashed whole by four independent multiplies, not one
   // chain of them a pair of code points long.
-  static std::uint64_t hash_of(std::u32string_view chars) {
+  [[gnu::always_inline]] static std::uint64_t hash_of(std::u32string_view chars) {
     const char32_t* p = chars.data();
     const std::size_t n = chars.size();
     std::uint64_t h = n;
@@ -82,7 +86,7 @@ struct word_texts final : canon::table_base {
   }
   // Whether the slot's code points are the word's, of the same length: a
   // word of four to eight is compared by the four reads its hash took.
-  static bool same_word(const slot& e, std::u32string_view chars) {
+  [[gnu::always_inline]] static bool same_word(const slot& e, std::u32string_view chars) {
     const std::size_t n = chars.size();
     if (e.size != n) return false;
     const char32_t* p = chars.data();
@@ -94,7 +98,7 @@ struct word_texts final : canon::table_base {
     return fonts::shaped_text_memo::same_chars(e.chars(), chars);
   }
   // The slot holding the word, or the free one where it goes.
-  slot& find(std::u32string_view chars, std::uint64_t h) {
+  [[gnu::always_inline]] slot& find(std::u32string_view chars, std::uint64_t h) {
     for (std::size_t i = h & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
       if (!e.text || (e.hash == h && same_word(e, chars))) return e;
