@@ -214,8 +214,13 @@ grapheme_view grapheme_view::run_of(Each each) {
         off = true;
         return;
       }
-      std::memcpy(static_cast<void*>(made), static_cast<const void*>(piece.begin()),
-                  piece.size() * sizeof(fonts::grapheme));
+      // A space is one grapheme, half a line's pieces: copied by a size
+      // known here, it takes a few moves rather than a call of memcpy.
+      if (piece.size() == 1)
+        std::memcpy(static_cast<void*>(made), static_cast<const void*>(piece.begin()), sizeof(fonts::grapheme));
+      else
+        std::memcpy(static_cast<void*>(made), static_cast<const void*>(piece.begin()),
+                    piece.size() * sizeof(fonts::grapheme));
       made += piece.size();
       if (fresh) ::new (static_cast<void*>(handles + taken++)) array_handle(piece.data_);
     });

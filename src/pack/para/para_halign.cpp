@@ -663,18 +663,36 @@ void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, 
 [[gnu::noinline, gnu::flatten]] std::size_t join_single_runs(const piece* ps, std::size_t i, std::size_t n, line_move& mv,
                                                               charsbox& host, charsbox_segment_list& extras,
                                                               std::size_t& space_from, std::size_t& space_to) {
-  // Copies of what the loop changes, given back once it stops.
-  line_move m = mv;
+  // What the loop reads and changes, as plain values: held in the line_move,
+  // the offset went back to memory at every glue and the ratio was read
+  // from it again. The steps are line_move's own, in its order.
+  const bool on = mv.on, grows = on && mv.ratio;
+  const real r = grows ? *mv.ratio : real(0);
+  real offset = mv.offset;
   std::size_t from = space_from, to = space_to;
+  // Only the last segment's end sets the host's width: it is written once,
+  // after the loop, from the same sums.
+  bool joined = false;
+  real end_x = 0, end_w = 0;
   while (i < n) {
     const piece& p = ps[i];
     if (p.k != pk::text || p.cs->empty() || (i + 1 < n && ps[i + 1].k == pk::text)) break;
-    add_segment(host, extras, m.x_of(p), p.w, *p.cs);
+    const real x = on ? real(p.x + offset) : p.x;
+    // Made in its place, not moved there from a temporary.
+    charsbox_content& seg = extras.emplace_back();
+    seg.content_x = x;
+    seg.content_cs.items = *p.cs;
+    joined = true;
+    end_x = x;
+    end_w = p.w;
     from = ++i;
-    for (; i < n && ps[i].k == pk::glue; ++i) m.pass_glue(ps[i]);
+    for (; i < n && ps[i].k == pk::glue; ++i)
+      if (grows) offset += r > 0 ? r * ps[i].stretch : r < 0 ? r * ps[i].shrink : 0;
     to = i;
   }
-  mv.offset = m.offset;
+  // As add_segment leaves it.
+  if (joined) host.charsbox_w = end_x + end_w - host.charsbox_x;
+  mv.offset = offset;
   space_from = from;
   space_to = to;
   return i;
