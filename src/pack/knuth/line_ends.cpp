@@ -587,6 +587,54 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   return {(kept.empty() ? 0 : scanned) + untouched, false};
 }
 
+untouched_line finished_as_untouched(const items& line_reversed, std::size_t count, const item_records& t,
+                                     std::size_t head_at) {
+  const std::vector<item_record>& recs = t.recs;
+  if (count == 0 || line_reversed.empty() || head_at >= recs.size() || head_at + 1 < count ||
+      recs[head_at].item != &line_reversed.head())
+    return finished_as_untouched(line_reversed, count);
+  // The record's cell is the line's head (the table keeps its cells alive,
+  // so no other cell has its address), and the records below it are the
+  // cells below, at least `count` of them: what the cells' walk reads, with
+  // the same tests, the line's first item at `lo`.
+  const item_record* const lo = recs.data() + (head_at + 1 - count);
+  const item_record* const head = recs.data() + head_at + 1;  // one past the head's record
+  // Nearly every line ends at its last word or at spaces after it, which
+  // the scan passes and keeps none of: its flags tell so without the scan.
+  const item_record* r = head;
+  while (r != lo && r[-1].glue) --r;
+  std::size_t scanned = static_cast<std::size_t>(head - r);
+  bool kept_any = false;
+  const knuth* kept_last = nullptr;
+  if (r != lo && !r[-1].word) {
+    thread_local std::vector<knuth> kept;
+    kept.clear();
+    scanned = trim_scan(back_first_items{head}, back_first_items{lo}, kept);
+    if (!kept.empty()) {
+      if (kept.size() != scanned) return {};
+      for (const knuth& k : kept)
+        if (box_as<box_alt::charlike_space>(k)) return {};
+      kept_any = true;
+      kept_last = &kept.back();
+    }
+    r = head - scanned;
+  }
+  if (r == lo) {
+    if (!kept_any || leading_kind(*kept_last) != leading::stop) return {};
+    return {scanned, false};
+  }
+  // A seam between two untouched items, or between the last and the kept
+  // end: the records from the first up to there, four at a time.
+  const item_record* q = lo;
+  const item_record* const seams_end = kept_any ? r : r - 1;
+  for (; seams_end - q >= 4; q += 4)
+    if (q[0].seam | q[1].seam | q[2].seam | q[3].seam) return {0, true};
+  for (; q != seams_end; ++q)
+    if (q->seam) return {0, true};
+  if (lo->lead != leading::stop) return {};
+  return {(kept_any ? scanned : 0) + (count - scanned), false};
+}
+
 namespace {
 
 // The cells of a line cut into parts, from the back, its joined words

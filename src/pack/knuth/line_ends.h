@@ -184,6 +184,14 @@ struct item_records {
   std::uint64_t id = new_id();
   static std::uint64_t new_id();
 };
+// finished_as_untouched of a line whose head may be the item of t's record
+// at `head_at`: its k-th item down is then that of the record k below, so
+// the untouched items' seams and the first one's leading kind are read
+// from the records, in a row, where following the cells waited on each
+// one in turn. The cells answer when the records do not hold the line
+// (another head there, or a line reaching below the table's start).
+untouched_line finished_as_untouched(const items& line_reversed, std::size_t count, const item_records& t,
+                                     std::size_t head_at);
 
 // The widths of joined words for one paragraph's walk: the same pieces in
 // the same line mode are shaped once by the general measure (the passes

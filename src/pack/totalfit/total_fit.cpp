@@ -2012,6 +2012,16 @@ class walker {
     std::size_t count, kept, at;
     std::int64_t line_i;
   };
+  // finished_as_untouched of a line not made yet, read from the walk's
+  // records where its start last found its first item among them.
+  kn::untouched_line untouched_of(const path_node& p) const {
+    const std::size_t count = static_cast<std::size_t>(p.made_from_count);
+    const kn::measure_resume& r = p.start->resume;
+    const kn::item_records& t = memo_.records[p.start->next_line_i == 1 ? 1 : 0];
+    if (r.records_id == t.id && r.records_first != static_cast<std::size_t>(-1))
+      return kn::finished_as_untouched(p.made_from_list(), count, t, r.records_first + count - 1);
+    return kn::finished_as_untouched(p.made_from_list(), count);
+  }
   void place_stretches(const walk_state& s, std::vector<knuth_line>& lines,
                        std::vector<stretch_line>& stretches) const;
   static void read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
@@ -2753,8 +2763,7 @@ void walker::settle(const walk_state& s) {
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
     if (p->made_from_count > 0 && p->line.empty() && p->in_place == 0) {
       if (!indent_of(p->start->next_line_i)) {
-        const kn::untouched_line u =
-            kn::finished_as_untouched(p->made_from_list(), static_cast<std::size_t>(p->made_from_count));
+        const kn::untouched_line u = untouched_of(*p);
         if (u.items > 0 && u.items <= std::numeric_limits<std::uint32_t>::max()) {
           const_cast<path_node&>(*p).in_place = static_cast<std::uint32_t>(u.items);
           continue;
@@ -2855,7 +2864,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
       if (p->in_place > 0) {
         u.items = p->in_place;  // found as the walk went
       } else if (product_finish && !seams && !indent_of(p->start->next_line_i)) {
-        u = kn::finished_as_untouched(p->made_from_list(), count);
+        u = untouched_of(*p);
         seams = u.seam;
       }
       if (u.items > 0)

@@ -382,6 +382,43 @@ TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
   }
 }
 
+// Read from a walk's records, a line's answer is the one its cells give,
+// for every line of a list whose first items lie below the table's start:
+// lines in the table, lines below it, lines from in it to below it, and a
+// head given at the wrong record.
+TEST(LineEnds, LinesFinishedAsUntouchedFromTheRecords) {
+  joined_width_memo memo;
+  const knuth a = w("a"), b = w("bb"), sp = g();
+  const std::vector<knuth> below = {a, sp, b, soft(), a, sp, open()};
+  const std::vector<knuth> recorded = {
+      a, sp, b, soft(), a, sp, open(), a, sp, b, forced(), sp, a, sp, b, open(), newline(), close(), sp, b,
+      charlike(0x2003), a, sp, sp, b, soft(), a, sp, soft(), b, open(), a, sp, b, sp, forced(), a, soft(),
+      forced(), b, sp, soft(), open(), newline(), close()};
+  std::vector<items> at{items{}};
+  for (const knuth& k : below) at.push_back(cons(k, at.back()));
+  for (const knuth& k : recorded) {
+    at.push_back(cons(k, at.back()));
+    ASSERT_NE(record_head(2, memo, at.back()), nullptr);
+  }
+  const item_records& t = memo.records[0];
+  ASSERT_EQ(t.recs.size(), recorded.size());
+  ASSERT_EQ(t.recs.front().item, &at[below.size() + 1].head());
+  std::size_t from_records = 0;
+  for (std::size_t top = 1; top < at.size(); ++top)
+    for (std::size_t count = 1; count <= top + 1; ++count) {
+      const untouched_line want = finished_as_untouched(at[top], count);
+      // The head's record, when it has one, and a record off by one.
+      const std::size_t head = top - below.size() - 1;  // wraps below the table
+      for (const std::size_t head_at : {head, head + 1, head - 1}) {
+        const untouched_line got = finished_as_untouched(at[top], count, t, head_at);
+        EXPECT_EQ(got.items, want.items) << top << " " << count << " " << head_at;
+        EXPECT_EQ(got.seam, want.seam) << top << " " << count << " " << head_at;
+      }
+      if (top > below.size() && count <= head + 1 && want.items > 0) ++from_records;
+    }
+  EXPECT_GT(from_records, 20u);  // the records answer lines that stay whole, not only those told 0
+}
+
 TEST(LineEnds, LeadingDiscardables) {
   knuth g = glue(), w = word("x"), o = open();
   EXPECT_EQ(drop_leading_discardables(list({g, hard(), o, zwsp(), w, g})), list({o, w, g}));
