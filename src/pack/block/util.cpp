@@ -477,11 +477,16 @@ bool counts_as_inflow(const prepack::block& b, bool every_block_counts) {
   return every_block_counts || css::style::queries::is_in_flow(*b.block_style);
 }
 
-std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi) {
-  if (!is_original(b.block_type)) return std::nullopt;
+std::optional<std::int64_t> footnote_reset_of(const prepack::block& b) {
   std::optional<std::int64_t> value;
   for (const auto& [name, v] : css::style::counter_reset(*b.block_style))
     if (name == "footnote") value = v;
+  return value;
+}
+
+std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi) {
+  if (!is_original(b.block_type)) return std::nullopt;
+  const std::optional<std::int64_t> value = footnote_reset_of(b);
   if (!value || pi.general->footnote_counter == *value) return std::nullopt;
   page_info out = pi;
   general g = *pi.general;

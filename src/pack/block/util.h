@@ -194,6 +194,9 @@ class depth_guard {
 // `counter-reset` names "footnote" (the last such entry wins, as in the
 // cascade's own counters).
 page_info reset_footnote_counter(const prepack::block& b, const page_info& pi);
+// The value a block's `counter-reset` gives "footnote" (the last such
+// entry), if it names it.
+std::optional<std::int64_t> footnote_reset_of(const prepack::block& b);
 // The changed page info only where the block changes the counter: nearly
 // every block leaves it as it is, and its packer then reads `pi` uncopied.
 std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi);

@@ -162,14 +162,6 @@ bool plain_text_block(const prepack::block& b) {
          plain_spans(para.para_spans);
 }
 
-// Whether packing `b` reads the footnote number: only a block that resets
-// it does (plain text makes no footnote call).
-bool resets_footnotes(const prepack::block& b) {
-  for (const auto& [name, v] : css::style::counter_reset(*b.block_style))
-    if (name == "footnote") return true;
-  return false;
-}
-
 // The page state as plain text reads it: the page's numbers, totals,
 // counters and values are left out, its side kept by the parity of its
 // number, and the page style, made anew for every page, is compared by its
@@ -181,7 +173,9 @@ bool resets_footnotes(const prepack::block& b) {
 // the page holds) is compared as it is.
 page_info text_view(const page_info& pi, const prepack::block& b) {
   general g = *pi.general;
-  if (!resets_footnotes(b)) g.footnote_counter = 0;
+  // Packing reads the footnote number only to reset it: plain text makes
+  // no footnote call.
+  if (!util::footnote_reset_of(b)) g.footnote_counter = 0;
   g.page_style = {};
   g.page_values = {};
   g.target_page_nums = {};

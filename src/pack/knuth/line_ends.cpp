@@ -558,11 +558,17 @@ struct counted_items {
   return true;
 }
 
+// The kept end of a line finished as untouched, emptied for each line.
+std::vector<knuth>& kept_end_scratch() {
+  thread_local std::vector<knuth> kept;
+  kept.clear();
+  return kept;
+}
+
 }  // namespace
 
 untouched_line finished_as_untouched(const items& line_reversed, std::size_t count) {
-  thread_local std::vector<knuth> kept;
-  kept.clear();
+  std::vector<knuth>& kept = kept_end_scratch();
   const counted_items end{items::iterator(), 0};
   counted_items it{line_reversed.begin(), count};
   // An end kept whole, item for item, stays where it lies: the line is
@@ -607,8 +613,7 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   bool kept_any = false;
   const knuth* kept_last = nullptr;
   if (r != lo && !r[-1].word) {
-    thread_local std::vector<knuth> kept;
-    kept.clear();
+    std::vector<knuth>& kept = kept_end_scratch();
     scanned = trim_scan(back_first_items{head}, back_first_items{lo}, kept);
     if (!kept.empty()) {
       if (kept.size() != scanned) return {};

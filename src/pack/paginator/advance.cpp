@@ -178,12 +178,10 @@ void warn_unplaced_footnotes(const page_info& pi) {
     const std::optional<footnote_thing> head = rlist::first(list);
     return head && unstarted(*head);
   };
-  bool any = waits(pi.accum->page_footnotes);
-  for (const auto& column : *pi.accum->column_footnotes) {
-    if (any) break;
-    any = waits(column.items);
-  }
-  if (!any) return;
+  const auto& columns = *pi.accum->column_footnotes;
+  if (!waits(pi.accum->page_footnotes) &&
+      std::none_of(columns.begin(), columns.end(), [&](const auto& c) { return waits(c.items); }))
+    return;
   if (const auto& g = pi.general->log.ptr())
     log::warning(*g, log::internal{}, "cannot fit footnote(s) on page " + std::to_string(pi.general->pdf_page_num));
 }

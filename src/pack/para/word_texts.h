@@ -42,6 +42,7 @@ struct word_texts final : canon::table_base {
     const char32_t* chars() const { return size <= in_slot ? head : text->data(); }
   };
   static_assert(sizeof(slot) == 64, "a slot fills one cache line");
+  static_assert(in_slot >= 8, "same_word reads a word of up to eight from the slot");
   std::vector<slot> slots = std::vector<slot>(1024);
   std::size_t mask = 1023;  // slots' size less one, kept so that no probe divides by a slot's size
   std::size_t size = 0;
@@ -57,7 +58,6 @@ struct word_texts final : canon::table_base {
   }
 
  public:
-
   // hash_of, same_word and find are inline always: the loop that makes a
   // list of spans' items finds nearly every word here, and as calls of
   // their own they saved and restored registers at each word.

@@ -1829,6 +1829,22 @@ class walker {
     if (item_joiners_) return item_joiners{}(line_reversed, break_item, after);
     return ops_.joiners_needed(line_reversed, break_item, after);
   }
+  // joiners of a line whose break item is `list`'s head and whose n items
+  // are `list`'s first. The item layer's joiners go only at a soft penalty
+  // or a wrap opportunity, so its test is not asked elsewhere; the line is
+  // borrowed from `list`, which the caller holds: a handle of the tail
+  // counted up and down for one question cost as much as the answer.
+  [[gnu::always_inline]] std::pair<bool, bool> head_joiners(const items& list, std::int64_t n,
+                                                            const items& after) const {
+    const knuth& k = list.head();
+    if (item_joiners_ && !kn::is_joinable_seam(k)) return {false, false};
+    borrowed_items before_break;
+    if (n > 1) {
+      before_break = borrowed_items(list);
+      before_break.pop_front();
+    }
+    return joiners(before_break.list(), k, after);
+  }
   // The measures of the line of the first n items of `list` from r, as
   // ops_.measure_finished makes them, going on from r's front.
   kn::finished_totals measure_line(const fbp& r, const page_info& pi, const items& list, std::int64_t n,
@@ -2278,16 +2294,8 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
   // slot is reset on each path as far as that path does not set it anew.
   if (only_measured(*r, b == builder::point && j1)) {
     bool plain = true, joiner_after = false;
-    if (b == builder::head && (!item_joiners_ || kn::is_joinable_seam(k))) {
-      // The line before its break item, borrowed from `list`, which the
-      // caller holds: a handle of the tail counted up and down for one
-      // question cost as much as the item layer's answer.
-      borrowed_items before_break;
-      if (n > 1) {
-        before_break = borrowed_items(list);
-        before_break.pop_front();
-      }
-      const auto [before, after_joiner] = joiners(before_break.list(), k, after);
+    if (b == builder::head) {
+      const auto [before, after_joiner] = head_joiners(list, n, after);
       plain = !before;
       joiner_after = after_joiner;
     }
@@ -3145,19 +3153,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     bool head_overfull = false;
     if (!carried && measures_ && !is_forced_break(item) &&
         certainly_overfull(*head, end, head_list.head())) {
-      // The item layer's joiners go only at a soft penalty or a wrap
-      // opportunity, and the sums tell a line overfull only at a space: the
-      // question is asked of other operations alone (as build_into asks
-      // it), and of the line borrowed from the head's list, as there.
-      head_overfull = true;
-      if (!item_joiners_ || kn::is_joinable_seam(head_list.head())) {
-        borrowed_items before_break;
-        if (end - head->index > 1) {
-          before_break = borrowed_items(head_list);
-          before_break.pop_front();
-        }
-        head_overfull = !joiners(before_break.list(), head_list.head(), s.remain.list()).first;
-      }
+      // The sums tell a line overfull only at a space, where the item
+      // layer's test is not asked (see head_joiners).
+      head_overfull = !head_joiners(head_list, end - head->index, s.remain.list()).first;
     }
     // Made over by build_head; until then (a head known overfull) step 11
     // reads the joiner before the break alone, which is none then.
