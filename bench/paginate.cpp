@@ -1,12 +1,12 @@
 // bench-libs: zelvar_pack_pagination zelvar_pack_wire zelvar_prepack zelvar_css_styledom zelvar_html zelvar_fonts
 // Pagination through pack_docs on one core, line breaking included: a
-// generated book-like document (chapters opening on a new page with a
-// running header, headings, justified paragraphs, lists, tables and a
+// generated book-like document (chapters opening on a new page, a running
+// header and page numbers, headings, justified paragraphs, lists, tables and a
 // footnote every few paragraphs), prepared once and paginated repeatedly,
 // with the page-fill policy prefer-fill and prefer-balance; reports pages
 // per second. Aim: 3,500 pages a second with prefer-fill, prefer-balance at
 // most three times slower. The furnished book adds a footnote on every page,
-// margin boxes with counter(page) and counter(pages), a page float every
+// counter(pages) beside counter(page) in the margin boxes, a page float every
 // ten pages and sidenotes; aim: at most 20% slower than the plain book.
 //
 // Then documents that would be quadratic if a page copied what is left of
@@ -52,18 +52,19 @@ std::string sentence(std::mt19937& rng, int n) {
   return out + ".";
 }
 
-// About `pages` A4 pages of chapters of ten pages each. A furnished book
-// also has page numbers in margin boxes, a footnote on every page, a page
-// float every ten pages and sidenotes.
+// About `pages` A5 pages (a book's page: some 270 words each) of chapters
+// of ten pages each, a running header and the page number in margin boxes.
+// A furnished book also has "of" the page total there, a footnote on every
+// page, a page float every ten pages and sidenotes.
 std::string make_book(int pages, const std::string& fill, bool furnished = false) {
   std::mt19937 rng(7);
   std::string out =
       "<!DOCTYPE html><html><head><style>"
-      "@page { size: A4; margin: 2.5cm 2cm; zelvar-page-fill: " + fill + ";"
+      "@page { size: A5; margin: 1.8cm 1.5cm; zelvar-page-fill: " + fill + ";"
       " @top-center { content: string(chapter) }" +
       std::string(furnished ? " @bottom-center { content: counter(page) \" of \" counter(pages) }"
                               " @leftnotes { width: 1.5cm }"
-                            : "") +
+                            : " @bottom-center { content: counter(page) }") +
       " }"
       "body { font-family: serif; font-size: 11pt; line-height: 1.35 }"
       "p { text-align: justify; margin: 0 0 0.5em }"
