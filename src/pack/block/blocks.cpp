@@ -321,10 +321,11 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
 
 using entries_ptr = std::shared_ptr<const std::vector<temp_blocks_res>>;
 
-// The entries of a forward phase, newest first.
+// The entries of a forward phase, newest first: their handle is made in
+// the record pool, one small block a forward phase.
 entries_ptr newest_first(std::vector<temp_blocks_res> l) {
   std::reverse(l.begin(), l.end());
-  return std::make_shared<const std::vector<temp_blocks_res>>(std::move(l));
+  return prepack::make_record<const std::vector<temp_blocks_res>>(std::move(l));
 }
 
 bool counts_for_edges(const tc::packed_main& m) {
@@ -453,7 +454,7 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
           // blocks, so keeping those entries would lose the remainder of
           // the shortened block.
           run.insert(run.end(), l.begin() + std::ptrdiff_t(i) + 1, l.end());
-          held = std::make_shared<const std::vector<temp_blocks_res>>(std::move(run));
+          held = prepack::make_record<const std::vector<temp_blocks_res>>(std::move(run));
           retrying = false;
           restarted = true;
           break;

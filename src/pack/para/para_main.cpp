@@ -43,7 +43,7 @@ packed_para nothing(const page_info& pi, const areas::areas& a) {
 
 template <class T>
 prepack::opaque<std::vector<T>> opaque_of(std::vector<T> v) {
-  return prepack::opaque<std::vector<T>>::make(std::make_shared<const std::vector<T>>(std::move(v)));
+  return prepack::opaque<std::vector<T>>::make(prepack::make_record<const std::vector<T>>(std::move(v)));
 }
 template <class T>
 const std::vector<T>& vec_of(const prepack::opaque<std::vector<T>>& o) {
@@ -52,15 +52,18 @@ const std::vector<T>& vec_of(const prepack::opaque<std::vector<T>>& o) {
 }
 // The paragraph's items travel shared: handing the rest on costs one handle.
 prepack::opaque<items> opaque_of(items l) {
-  return prepack::opaque<items>::make(std::make_shared<const items>(std::move(l)));
+  return prepack::opaque<items>::make(prepack::make_record<const items>(std::move(l)));
 }
 items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : items{}; }
 // A break's lines, given over to be shared by the points packed from them.
-shared_lines shared_of(line_vec&& lines) { return std::make_shared<const line_vec>(std::move(lines)); }
+// This handle, the cookie's choices and a rest's handles are made in the
+// record pool, as the boxes' records are: a few small blocks a paragraph,
+// each of which the heap took and gave back at every packing.
+shared_lines shared_of(line_vec&& lines) { return prepack::make_record<const line_vec>(std::move(lines)); }
 // A rest's lines travel as the run the split point holds: the handle, not
 // a copy of the lines.
 prepack::opaque<line_run> opaque_of(const line_run& r) {
-  return prepack::opaque<line_run>::make(std::make_shared<const line_run>(r));
+  return prepack::opaque<line_run>::make(prepack::make_record<const line_run>(r));
 }
 const line_run& run_of(const prepack::opaque<line_run>& o) {
   static const line_run none;
@@ -280,7 +283,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     // The points stay on as the cookie, with the content's own boxes: the
     // first ones of them are the boxes of fewer lines.
     page_info out_pi = at.state.pi;
-    auto older = std::make_shared<total_fit_choices>();
+    auto older = prepack::make_record<total_fit_choices>();
     older->boxes = std::move(boxes);
     older->points = std::move(chosen);
     m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};

@@ -1457,9 +1457,16 @@ class draft_buffer {
 // The lines the solutions gathered at a break read until the break point
 // is made. The slots stay from break to break (each line is made over one
 // weighed before), so weighing a line allocates nothing once a walk has
-// as many as its widest break needed, and a slot never moves.
+// as many as its widest break needed, and a slot never moves. Their chunks
+// are kept for the next walk as the stores' memory is: made over the same
+// way, a slot of a walk before is no different from one of this walk's
+// last break.
 class line_slots {
  public:
+  line_slots() : chunks_(kept_memory<chunk_list>::take()), made_(chunks_.size() * k_chunk) {}
+  line_slots(const line_slots&) = delete;
+  line_slots& operator=(const line_slots&) = delete;
+  ~line_slots() { release(); }
   // The next free slot; it stays free until taken. Inline: the loop over a
   // break's points, which asks for one at nearly every break, called it.
   [[gnu::always_inline]] built_line& next() {
@@ -1468,8 +1475,16 @@ class line_slots {
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
-  // Lets go of the slots and the lines they hold.
-  void release() {
+  // Lets go of the lines the slots hold, and of the slots: their chunks go
+  // to the next walk, up to `k_kept_bytes` of them. A slot keeps a list
+  // only for a line made with joiners, whose cells are the walk's.
+  void release() noexcept {
+    for (const auto& c : chunks_)
+      for (std::size_t i = 0; i < k_chunk; ++i)
+        if (!c[i].line.line.empty()) c[i].line.line = items{};
+    constexpr std::size_t kept_chunks = std::max<std::size_t>(1, k_kept_bytes / (k_chunk * sizeof(built_line)));
+    if (chunks_.size() > kept_chunks) chunks_.resize(kept_chunks);
+    kept_memory<chunk_list>::give(chunks_);
     chunks_.clear();
     made_ = used_ = 0;
   }
@@ -1479,13 +1494,14 @@ class line_slots {
   // and one allocation each (and its release) cost as much as the lines
   // weighed in them the first time.
   static constexpr std::size_t k_chunk = 16;
+  using chunk_list = std::vector<std::unique_ptr<built_line[]>>;
   [[gnu::noinline]] built_line& grow() {
     // Default-initialised, as the call's stores make their records.
     chunks_.emplace_back(new built_line[k_chunk]);
     made_ += k_chunk;
     return chunks_.back()[0];
   }
-  std::vector<std::unique_ptr<built_line[]>> chunks_;
+  chunk_list chunks_;
   std::size_t made_ = 0, used_ = 0;
 };
 

@@ -1404,6 +1404,44 @@ TEST(TotalFit, EveryLineBrokenInsideJoinedLettersEndsInAJoiner) {
   EXPECT_GT(checked, 10);
 }
 
+// The slots lines are weighed in outlive their walk, kept for the next
+// one on the thread; the lines made in them with joiners hold evaluated
+// items of the paragraph. Once the walk has returned and its result and
+// arguments are gone, those may hold nothing more of it than a walk that
+// made no such line: the holders of the words' style are counted after
+// one of each, over the same words.
+TEST(TotalFit, NothingOfAParagraphOutlivesItsWalk) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::mt19937 rng(29);
+  const auto beh = k::shared_text(std::u32string(6, U'\u0628'));
+  const css::style::style_ptr style = std::make_shared<const css::style::style>(*css::style::initial_style());
+  int joined_lines = 0;
+  for (int round = 0; round < 12; ++round) {
+    const double measure = 90 + 10 * round;
+    const auto holders_after = [&](bool joining) {
+      {
+        std::vector<k::knuth> para;
+        for (int w = 0; w < 40; ++w) {
+          if (!para.empty()) para.push_back(styled_space());
+          push_pieces(para, std::string(6, 'x'), 3, [&](const std::string& piece) {
+            auto word = items::word(piece, 5, style);
+            if (joining) std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).text = beh;
+            return word;
+          });
+        }
+        para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+        const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, measure), 0, 0);
+        for (const auto& l : r.lines) joined_lines += joining && l.need_zwj ? 1 : 0;
+      }
+      return style.use_count();
+    };
+    const long plain = holders_after(false);
+    EXPECT_EQ(holders_after(true), plain) << "round " << round;
+  }
+  EXPECT_GT(joined_lines, 10);
+}
+
 TEST(TotalFit, PlainBreaksWeighAsTheGeneralLoopDoes) {
   // Justified breaks without joiners go through a loop of their own; the
   // general loop must break every paragraph the same way, at the same
