@@ -107,15 +107,20 @@ prepack::counter_scopes box_scopes(const page_info& pi, region r, const css::sty
   return prepack::counter_scopes::from_list(scopes);
 }
 
-std::optional<prepack::block> static_content_of(const page_env& env, eval_state& st, region r,
-                                                const css::style::style_ptr& s) {
+std::optional<shared<prepack::block>> held_block(std::optional<prepack::block> b) {
+  if (!b) return std::nullopt;
+  return shared<prepack::block>(std::move(*b));
+}
+
+std::optional<shared<prepack::block>> static_content_of(const page_env& env, eval_state& st, region r,
+                                                        const css::style::style_ptr& s) {
   // The chain of fall-backs is bounded where "content" is parsed.
   const cc::content* c = &css::style::content(*s);
   while (const auto* fb = std::get_if<cc::ct::fallback>(&c->v)) {
-    if (auto image = image_block(env.content, s, fb->target, st.cache)) return image;
+    if (auto image = image_block(env.content, s, fb->target, st.cache)) return held_block(std::move(image));
     c = &*fb->rest;
   }
-  if (const auto* f = std::get_if<cc::ct::flow>(&c->v)) return flow_content(st, f->name, f->policy);
+  if (const auto* f = std::get_if<cc::ct::flow>(&c->v)) return held_block(flow_content(st, f->name, f->policy));
   if (const auto* list = std::get_if<cc::ct::contents>(&c->v)) {
     gen::page_content_context context;
     if (st.pi.general->base.ptr()) context.base = *st.pi.general->base.ptr();
@@ -153,14 +158,17 @@ staticbox make_box(const page_env& env, eval_state& st, region r, const areas::a
                                                  env.content.docs, *s, std::move(st.cache));
   st.cache = std::move(cache);
   b.staticbox_bg = std::move(layers);
-  if (auto content = static_content_of(env, st, r, s)) b.staticbox_content = shared<prepack::block>(std::move(*content));
+  b.staticbox_content = static_content_of(env, st, r, s);
   return b;
 }
 
 row_box as_row_box(const staticbox& b) { return {b.staticbox_style, b.staticbox_content}; }
 
-// Gives a row's left, centre and right boxes their widths.
+// Gives a row's left, centre and right boxes their widths. Only a box with
+// content is ever packed, and so only such a box's area is read: a row
+// without one keeps its whole areas.
 void place_row_boxes(const page_info& pi, std::vector<staticbox>& row, double avail) {
+  if (!row[1].staticbox_content && !row[2].staticbox_content && !row[3].staticbox_content) return;
   const row_areas a =
       place_row(row[1].staticbox_area, cal_lcr_width(pi, as_row_box(row[1]), as_row_box(row[2]), as_row_box(row[3]), avail));
   row[1].staticbox_area = a.left;

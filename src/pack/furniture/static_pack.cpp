@@ -16,6 +16,7 @@
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/static.h"
+#include "pack/furniture/thing_blocks.h"
 #include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack::static_ {
@@ -219,12 +220,22 @@ struct text_memo {
     if (!a.ptr() || !b.ptr()) return a.ptr() == b.ptr();
     return a.ptr() == b.ptr() || *a.ptr() == *b.ptr();
   }
+  // Equal generated content comes back in the same handle, so an entry
+  // holding the box's own content is looked for first: the other entries,
+  // a running header's earlier texts, then need no comparing in depth.
   const packed_staticbox* find(const page_info& view, const held<css::page::page_style>& ps,
                                const staticbox& b) const {
+    const auto rest_same = [&](const entry& e) {
+      return e.box.staticbox_style == b.staticbox_style && e.box.staticbox_region == b.staticbox_region &&
+             e.box.staticbox_area == b.staticbox_area && e.box.staticbox_bg == b.staticbox_bg;
+    };
     for (const entry& e : entries)
-      if (e.box.staticbox_style == b.staticbox_style && e.box.staticbox_region == b.staticbox_region &&
-          e.box.staticbox_area == b.staticbox_area && e.box.staticbox_bg == b.staticbox_bg &&
-          e.box.staticbox_content == b.staticbox_content && e.view == view && same_page_style(e.page_style, ps))
+      if (e.box.staticbox_content->same(*b.staticbox_content) && rest_same(e) && e.view == view &&
+          same_page_style(e.page_style, ps))
+        return &e.out;
+    for (const entry& e : entries)
+      if (rest_same(e) && e.box.staticbox_content == b.staticbox_content && e.view == view &&
+          same_page_style(e.page_style, ps))
         return &e.out;
     return nullptr;
   }
@@ -251,6 +262,7 @@ void forget_packed_texts() {
   text_memo& memo = text_memo::mine();
   memo.entries.clear();
   memo.next = 0;
+  forget_item_blocks();
 }
 
 std::int64_t column_ids_taken(const page_info& pi) {
@@ -343,6 +355,9 @@ std::pair<std::vector<margin_box>, page_info> pack_verti_staticboxes(const areas
                                                                       const page_info& pi, const staticbox& top,
                                                                       const staticbox& middle,
                                                                       const staticbox& bottom) {
+  // Most pages have no side boxes: nothing is packed and the state is left
+  // as it is.
+  if (!packs(top) && !packs(middle) && !packs(bottom)) return {{}, pi};
   // The first round only measures; the boxes are packed again in their
   // shares from the state the column was given.
   page_info state = pi;

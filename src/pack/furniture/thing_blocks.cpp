@@ -1,8 +1,11 @@
 #include "pack/furniture/thing_blocks.h"
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 #include "css/style/style.h"
+#include "log/message_count.h"
 #include "prepack/pseudo.h"
 #include "prepack/thing.h"
 
@@ -25,16 +28,65 @@ prepack::block block_of_things(const content_env& env, const css::style::style_p
                                          prepack::element_type_alt::original{}, {}, things);
 }
 
+// A running header shows the same words on page after page, and each page
+// evaluates them anew: the block made of equal things for the same style is
+// the one made before. Keeping the one handle also lets what compares the
+// content later (the packed-text memo) find it by identity. An entry holds
+// its style, so a style's address never comes back as another's; entries
+// are kept only when making the block logged nothing, so a hit logs what
+// making it again would; and they go with the packed texts when a pass
+// ends, since the block was made with that pass's log and loader.
+struct item_block_memo {
+  struct entry {
+    css::style::style_ptr style;
+    prepack::thing::things things;
+    prepack::shared<prepack::block> block;
+  };
+  static constexpr std::size_t room = 8;
+  std::vector<entry> entries;
+  std::size_t next = 0;
+
+  const prepack::shared<prepack::block>* find(const css::style::style_ptr& style,
+                                              const prepack::thing::things& things) const {
+    for (const entry& e : entries)
+      if (e.style == style && e.things == things) return &e.block;
+    return nullptr;
+  }
+  void keep(entry e) {
+    if (entries.size() < room) {
+      entries.push_back(std::move(e));
+    } else {
+      entries[next] = std::move(e);
+      next = (next + 1) % room;
+    }
+  }
+  static item_block_memo& mine() {
+    thread_local item_block_memo m;
+    return m;
+  }
+};
+
 }  // namespace
 
-prepack::block items_block(const content_env& env, const css::style::style_ptr& box_style,
-                           const gen::page_content_context& context, const std::vector<css::content::content0>& items,
-                           images::images& cache) {
+void forget_item_blocks() {
+  item_block_memo& memo = item_block_memo::mine();
+  memo.entries.clear();
+  memo.next = 0;
+}
+
+prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,
+                                            const gen::page_content_context& context,
+                                            const std::vector<css::content::content0>& items, images::images& cache) {
   gen::things_result t =
       gen::content_things(walk_of(env), context, css::style::anonymous_box_style(box_style), items,
                           std::move(cache));
   cache = std::move(t.cache);
-  return block_of_things(env, box_style, t.things);
+  item_block_memo& memo = item_block_memo::mine();
+  if (const prepack::shared<prepack::block>* kept = memo.find(box_style, t.things)) return *kept;
+  const std::uint64_t messages = log::messages_logged();
+  prepack::shared<prepack::block> made(block_of_things(env, box_style, t.things));
+  if (log::messages_logged() == messages) memo.keep({box_style, std::move(t.things), made});
+  return made;
 }
 
 std::optional<prepack::block> image_block(const content_env& env, const css::style::style_ptr& box_style,

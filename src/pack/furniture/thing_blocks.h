@@ -30,10 +30,13 @@ struct content_env {
 
 // The block of a margin box whose style is `box_style` showing the items
 // evaluated in `context`; its style is the box's anonymous style. The image
-// cache is threaded.
-prepack::block items_block(const content_env& env, const css::style::style_ptr& box_style,
-                           const prepack::generated::page_content_context& context,
-                           const std::vector<css::content::content0>& items, images::images& cache);
+// cache is threaded. Equal items for the same style give the same handle
+// again until forget_item_blocks, which goes with the packed texts.
+prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,
+                                            const prepack::generated::page_content_context& context,
+                                            const std::vector<css::content::content0>& items,
+                                            images::images& cache);
+void forget_item_blocks();
 
 // The block of the image at `url` alone; none when it does not load.
 std::optional<prepack::block> image_block(const content_env& env, const css::style::style_ptr& box_style,

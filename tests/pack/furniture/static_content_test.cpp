@@ -136,6 +136,41 @@ TEST(MarginBoxContent, PagesShareTheContentStyle) {
   EXPECT_EQ((*a)->block_style.ptr().get(), (*b)->block_style.ptr().get());
 }
 
+TEST(MarginBoxContent, EqualContentKeepsItsBlock) {
+  // Equal items for the same box style give the block made before, until
+  // the pass forgets its packed texts; other values, or another box style,
+  // give their own.
+  const packed_texts_scope scope;
+  page_env env;
+  test::page_setup setup, larger;
+  setup.region(region::top_center, showing({text("Head "), counter("page")}));
+  larger.region(region::top_center, test::styled([](css::style::style& st) { st.font_size.value = 20; },
+                                                showing({text("Head "), counter("page")})));
+  const auto content_of = [&](const test::page_setup& s, std::int64_t page) {
+    const auto made = env.make(env.page(s, page)).stuff.top_row.static_boxes[2];
+    return *made.staticbox_content;
+  };
+  const shared<prepack::block> first = content_of(setup, 2);
+  struct content_case {
+    const char* what;
+    shared<prepack::block> content;
+    const char* text;
+    bool same;
+  };
+  const content_case cases[] = {
+      {"equal items", content_of(setup, 2), "Head 2", true},
+      {"another value", content_of(setup, 3), "Head 3", false},
+      {"another box style", content_of(larger, 2), "Head 2", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(block_text(*c.content), c.text) << c.what;
+    EXPECT_EQ(c.content.same(first), c.same) << c.what;
+  }
+  EXPECT_NE(content_of(larger, 2)->block_style->font_size.value, first->block_style->font_size.value);
+  forget_packed_texts();
+  EXPECT_FALSE(content_of(setup, 2).same(first));
+}
+
 TEST(MarginBoxContent, NoneAndNormalMakeNoBoxes) {
   page_env env;
   test::page_setup setup;
