@@ -122,9 +122,28 @@ used_style::used_style_ptr cell_box_used_style(const cb::borders& b, const css::
   return used;
 }
 
-// A row box's, or a hidden cell's: no borders, no paddings.
-used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers = {}) {
-  return cell_box_used_style(cb::borders{}, transparent(), layers, prepack::paddings{});
+// A row box's, or a hidden cell's: no borders, no paddings, a transparent
+// background; only the layers vary, so the last few makings are kept by
+// them alone. Looked up among the cells' makings instead, every row would
+// first be compared border by border with the cells that have no paddings
+// either. Either memo hands back the general way's record for its inputs.
+struct plain_used_tag {};
+using plain_used_memo = keyed_memo::recent_memo<plain_used_tag, std::vector<prepack::bg>, used_style::used_style_ptr, 4>;
+
+used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers) {
+  plain_used_memo& memo = plain_used_memo::mine();
+  if (const used_style::used_style_ptr* found = memo.find(layers)) return *found;
+  const prepack::paddings none{};
+  used_style::used_style_ptr used = used_style::make_explicit_used_style(
+      cb::borders{}, transparent(), layers, none.padding_top0, none.padding_right0, none.padding_bottom0,
+      none.padding_left0);
+  memo.slot(layers) = used;
+  return used;
+}
+
+used_style::used_style_ptr plain_used_style() {
+  static const std::vector<prepack::bg> no_layers;
+  return plain_used_style(no_layers);
 }
 
 double bt(const cb::borders& b) { return used_style::borders_top_width(b); }
