@@ -186,9 +186,9 @@ struct closed_group {
   std::vector<std::vector<border_box>> borders;  // one list per row, oldest first
 };
 // Closes a row group's fragment at its last packed row; `earlier` newest
-// first.
+// first. The rows are taken: their boxes move into the fragment's.
 closed_group proc_last_row_res(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                               const row_res& last, const std::vector<row_res>& earlier);
+                               row_res last, std::vector<row_res> earlier);
 
 // ---- Collapsed border boxes ----
 
