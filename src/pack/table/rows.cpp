@@ -236,8 +236,10 @@ box_content stretch_content(const box_content& c, double offset, double e) {
   return bca::with_abs{stretch_content(*w->content, offset, e), boxes(std::move(moved))};
 }
 
-tablecellbox stretched_cell(const css::style::style& table_style, const cell_box& c, double row_height,
-                            std::int64_t columns) {
+// Made in `out`, a cell box of the row's list, so that the box is moved no
+// further.
+void stretched_cell(const css::style::style& table_style, const cell_box& c, double row_height,
+                    std::int64_t columns, tablecellbox& out) {
   const bool collapse = collapsing(table_style);
   // Both arms lvalues, so that the used style's borders are read in place,
   // not copied into a temporary.
@@ -254,15 +256,23 @@ tablecellbox stretched_cell(const css::style::style& table_style, const cell_box
   // The binding names every field of the box, so that one added to it stops
   // the build here instead of being left at its default in the stretched cell.
   const auto& [x, y, w, h_unused, content, style, used, origin, type, rotate] = c.box;
-  pack::box b{x, y, w, full, stretch_content(content, offset, e), style, used, origin, type};
+  pack::box& b = out.tablecell_content;
+  b.box_x = x;
+  b.box_y = y;
+  b.box_w = w;
+  b.box_h = full;
+  b.box_content = stretch_content(content, offset, e);
+  b.box_style = style;
+  b.box_used_style = used;
+  b.box_element_origin = origin;
+  b.box_type = type;
   b.rotate_content = rotate;
   const bool rtl = css::style::direction(table_style) == cb::direction::rtl;
-  return tablecellbox{c.start_row_num,
-                      c.last_row_num,
-                      rtl ? columns - c.ltr_col_num + 1 : c.ltr_col_num,
-                      cells::cell_colspan(*c.original_cell),
-                      cells::cell_rowspan(*c.original_cell),
-                      std::move(b)};
+  out.tablecell_start_row_num = c.start_row_num;
+  out.tablecell_last_row_num = c.last_row_num;
+  out.tablecell_log_col_num = rtl ? columns - c.ltr_col_num + 1 : c.ltr_col_num;
+  out.tablecell_colspan = cells::cell_colspan(*c.original_cell);
+  out.tablecell_rowspan = cells::cell_rowspan(*c.original_cell);
 }
 
 }  // namespace
@@ -352,7 +362,11 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     const auto cell_used =
         hide ? plain_used_style()
              : cell_box_used_style(b, c.cell_background_color, cells::cell_sub_bg(c), p);
-    pack::box cellbox;
+    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
+    const double cell_base = first_baseline(m->box).value_or(cell_bottom);
+    // Made in its slot (reserved above): the box is moved no further.
+    cell_box& done = std::get<cell_res_alt::cell>(out.emplace_back(std::in_place_type<cell_res_alt::cell>)).c;
+    pack::box& cellbox = done.box;
     if (collapse) {
       cellbox.box_x = x + h - bl(b) / 2;
       cellbox.box_y = top + bt(b) / 2;
@@ -363,20 +377,23 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
       cellbox.box_w = w;
     }
     cellbox.box_h = natural;
-    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
-    const double cell_base = first_baseline(m->box).value_or(cell_bottom);
     cellbox.box_content = std::move(m->box.box_content);
     cellbox.box_style = c.cell_style;
     cellbox.box_used_style = held<used_style::used_style>(cell_used);
     cellbox.box_element_origin = c.cell_element_origin;
     cellbox.box_type = c.cell_type;
-
-    std::optional<cell_content> remain;
+    done.start_row_num = row_num;
+    done.last_row_num = row_num + cells::cell_rowspan(c) - 1;
+    done.ltr_col_num = j;
+    done.original_cell = cell;
+    done.cell_bottom = cell_bottom;
+    done.cell_base = cell_base;
+    done.cell_height = h2;
+    done.accum_span_height = 0;
+    done.fragmn_cost = after.fragmn_cost;
     if (rest != nullptr)
-      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content)) remain = cell_content{l->content.whole(), l->column_id};
-    cell_box done{row_num, row_num + cells::cell_rowspan(c) - 1, j, cell, std::move(cellbox), cell_bottom, cell_base,
-                  h2, 0, after.fragmn_cost, std::move(remain)};
-    out.push_back(cell_res_alt::cell{std::move(done)});
+      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content))
+        done.remain_content = cell_content{l->content.whole(), l->column_id};
     x += h + w;
     cur = std::move(r.pi);
     cur.flags = pi.flags;
@@ -452,7 +469,7 @@ row_shape total_cols(const css::style::style& table_style, const prepack::row& r
   cellboxes.reserve(slots.size());
   for (const cell_res& s : slots)
     if (const auto* c = std::get_if<cell_res_alt::cell>(&s))
-      cellboxes.push_back(stretched_cell(table_style, c->c, height, count));
+      stretched_cell(table_style, c->c, height, count, cellboxes.emplace_back());
   if (css::style::direction(table_style) == cb::direction::rtl) std::reverse(cellboxes.begin(), cellboxes.end());
   pack::box b;
   b.box_x = x;
