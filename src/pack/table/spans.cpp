@@ -207,9 +207,11 @@ pending_cells add_span_height(pending_cells pending, double x) {
 }
 
 closed_group proc_last_row_res(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                               row_res last, std::vector<row_res> earlier) {
-  // `last` becomes the closed row in place: what it held that the closed
-  // row replaces is read first.
+                               std::vector<row_res> rows, std::size_t kept) {
+  if (kept < 1 || kept > rows.size()) abort::abort("proc_last_row_res: no kept row");
+  // The last kept row becomes the closed row in place: what it held that
+  // the closed row replaces is read first.
+  row_res& last = rows[kept - 1];
   row_res& closed = last;
   const std::int64_t k = last.row_num;
   const bool split = is_split(last.packed);
@@ -260,9 +262,8 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
 
   // 7-8: the row boxes, every multi-row cell in the row where it starts.
   std::vector<row_res*> order;
-  order.reserve(earlier.size() + 1);
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) order.push_back(&*it);
-  order.push_back(&closed);
+  order.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) order.push_back(&rows[i]);
   std::vector<rowbox> rowboxes;
   rowboxes.reserve(order.size());
   std::vector<tablecellbox> carried;
