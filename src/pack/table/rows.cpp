@@ -122,9 +122,28 @@ used_style::used_style_ptr cell_box_used_style(const cb::borders& b, const css::
   return used;
 }
 
-// A row box's, or a hidden cell's: no borders, no paddings.
-used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers = {}) {
-  return cell_box_used_style(cb::borders{}, transparent(), layers, prepack::paddings{});
+// A row box's, or a hidden cell's: no borders, no paddings, a transparent
+// background; only the layers vary, so the last few makings are kept by
+// them alone. Looked up among the cells' makings instead, every row would
+// first be compared border by border with the cells that have no paddings
+// either. Either memo hands back the general way's record for its inputs.
+struct plain_used_tag {};
+using plain_used_memo = keyed_memo::recent_memo<plain_used_tag, std::vector<prepack::bg>, used_style::used_style_ptr, 4>;
+
+used_style::used_style_ptr plain_used_style(const std::vector<prepack::bg>& layers) {
+  plain_used_memo& memo = plain_used_memo::mine();
+  if (const used_style::used_style_ptr* found = memo.find(layers)) return *found;
+  const prepack::paddings none{};
+  used_style::used_style_ptr used = used_style::make_explicit_used_style(
+      cb::borders{}, transparent(), layers, none.padding_top0, none.padding_right0, none.padding_bottom0,
+      none.padding_left0);
+  memo.slot(layers) = used;
+  return used;
+}
+
+used_style::used_style_ptr plain_used_style() {
+  static const std::vector<prepack::bg> no_layers;
+  return plain_used_style(no_layers);
 }
 
 double bt(const cb::borders& b) { return used_style::borders_top_width(b); }
@@ -217,8 +236,10 @@ box_content stretch_content(const box_content& c, double offset, double e) {
   return bca::with_abs{stretch_content(*w->content, offset, e), boxes(std::move(moved))};
 }
 
-tablecellbox stretched_cell(const css::style::style& table_style, const cell_box& c, double row_height,
-                            std::int64_t columns) {
+// Made in `out`, a cell box of the row's list, so that the box is moved no
+// further.
+void stretched_cell(const css::style::style& table_style, const cell_box& c, double row_height,
+                    std::int64_t columns, tablecellbox& out) {
   const bool collapse = collapsing(table_style);
   // Both arms lvalues, so that the used style's borders are read in place,
   // not copied into a temporary.
@@ -235,15 +256,23 @@ tablecellbox stretched_cell(const css::style::style& table_style, const cell_box
   // The binding names every field of the box, so that one added to it stops
   // the build here instead of being left at its default in the stretched cell.
   const auto& [x, y, w, h_unused, content, style, used, origin, type, rotate] = c.box;
-  pack::box b{x, y, w, full, stretch_content(content, offset, e), style, used, origin, type};
+  pack::box& b = out.tablecell_content;
+  b.box_x = x;
+  b.box_y = y;
+  b.box_w = w;
+  b.box_h = full;
+  b.box_content = stretch_content(content, offset, e);
+  b.box_style = style;
+  b.box_used_style = used;
+  b.box_element_origin = origin;
+  b.box_type = type;
   b.rotate_content = rotate;
   const bool rtl = css::style::direction(table_style) == cb::direction::rtl;
-  return tablecellbox{c.start_row_num,
-                      c.last_row_num,
-                      rtl ? columns - c.ltr_col_num + 1 : c.ltr_col_num,
-                      cells::cell_colspan(*c.original_cell),
-                      cells::cell_rowspan(*c.original_cell),
-                      std::move(b)};
+  out.tablecell_start_row_num = c.start_row_num;
+  out.tablecell_last_row_num = c.last_row_num;
+  out.tablecell_log_col_num = rtl ? columns - c.ltr_col_num + 1 : c.ltr_col_num;
+  out.tablecell_colspan = cells::cell_colspan(*c.original_cell);
+  out.tablecell_rowspan = cells::cell_rowspan(*c.original_cell);
 }
 
 }  // namespace
@@ -333,7 +362,11 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     const auto cell_used =
         hide ? plain_used_style()
              : cell_box_used_style(b, c.cell_background_color, cells::cell_sub_bg(c), p);
-    pack::box cellbox;
+    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
+    const double cell_base = first_baseline(m->box).value_or(cell_bottom);
+    // Made in its slot (reserved above): the box is moved no further.
+    cell_box& done = std::get<cell_res_alt::cell>(out.emplace_back(std::in_place_type<cell_res_alt::cell>)).c;
+    pack::box& cellbox = done.box;
     if (collapse) {
       cellbox.box_x = x + h - bl(b) / 2;
       cellbox.box_y = top + bt(b) / 2;
@@ -344,20 +377,23 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
       cellbox.box_w = w;
     }
     cellbox.box_h = natural;
-    const double cell_bottom = top - h2 + (collapse ? bb(b) / 2 : bb(b));
-    const double cell_base = first_baseline(m->box).value_or(cell_bottom);
     cellbox.box_content = std::move(m->box.box_content);
     cellbox.box_style = c.cell_style;
     cellbox.box_used_style = held<used_style::used_style>(cell_used);
     cellbox.box_element_origin = c.cell_element_origin;
     cellbox.box_type = c.cell_type;
-
-    std::optional<cell_content> remain;
+    done.start_row_num = row_num;
+    done.last_row_num = row_num + cells::cell_rowspan(c) - 1;
+    done.ltr_col_num = j;
+    done.original_cell = cell;
+    done.cell_bottom = cell_bottom;
+    done.cell_base = cell_base;
+    done.cell_height = h2;
+    done.accum_span_height = 0;
+    done.fragmn_cost = after.fragmn_cost;
     if (rest != nullptr)
-      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content)) remain = cell_content{l->content.whole(), l->column_id};
-    cell_box done{row_num, row_num + cells::cell_rowspan(c) - 1, j, cell, std::move(cellbox), cell_bottom, cell_base,
-                  h2, 0, after.fragmn_cost, std::move(remain)};
-    out.push_back(cell_res_alt::cell{std::move(done)});
+      if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content))
+        done.remain_content = cell_content{l->content.whole(), l->column_id};
     x += h + w;
     cur = std::move(r.pi);
     cur.flags = pi.flags;
@@ -433,7 +469,7 @@ row_shape total_cols(const css::style::style& table_style, const prepack::row& r
   cellboxes.reserve(slots.size());
   for (const cell_res& s : slots)
     if (const auto* c = std::get_if<cell_res_alt::cell>(&s))
-      cellboxes.push_back(stretched_cell(table_style, c->c, height, count));
+      stretched_cell(table_style, c->c, height, count, cellboxes.emplace_back());
   if (css::style::direction(table_style) == cb::direction::rtl) std::reverse(cellboxes.begin(), cellboxes.end());
   pack::box b;
   b.box_x = x;

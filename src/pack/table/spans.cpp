@@ -207,28 +207,35 @@ pending_cells add_span_height(pending_cells pending, double x) {
 }
 
 closed_group proc_last_row_res(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                               const row_res& last, const std::vector<row_res>& earlier) {
-  const row_res0& p = last.packed;
+                               std::vector<row_res> rows, std::size_t kept) {
+  if (kept < 1 || kept > rows.size()) abort::abort("proc_last_row_res: no kept row");
+  // The last kept row becomes the closed row in place: what it held that
+  // the closed row replaces is read first.
+  row_res& last = rows[kept - 1];
+  row_res& closed = last;
   const std::int64_t k = last.row_num;
-  const bool split = is_split(p);
+  const bool split = is_split(last.packed);
   const prepack::row& r = last.row;
+  const pending_cells open = std::move(last.packed.accum_rowspan_cells);
+  const double row_base = last.packed.row_base, row_cost = last.packed.row_fragmn_cost;
+  const double packed_height = last.packed.row_height;
 
   // 1-4: the last row rebuilt with its open cells cut there.
-  cell_results all = get_rowspan_cells(p.accum_rowspan_cells, p.cells_res_with_due_rowspan);
+  cell_results all = get_rowspan_cells(open, std::move(last.packed.cells_res_with_due_rowspan));
   // The height the row was packed with: a first row clamped to an empty
   // page's room stays clamped when it is rebuilt here.
   row_shape shape = total_cols(table_style, r, last.start_area.left, last.start_area.top,
                                area_width(last.start_area), last.min_height, all);
   const area& e = last.finish_area;
-  const area finish{std::max(e.top - (shape.height - p.row_height), e.bottom), e.bottom, e.left, e.right};
+  const area finish{std::max(e.top - (shape.height - packed_height), e.bottom), e.bottom, e.left, e.right};
   if (split && !collapsing(table_style)) {
     std::vector<tablecellbox> list = row_cells(shape.box, "proc_last_row_res: expected table_row in row box");
     for (tablecellbox& c : list) c.tablecell_content = cut_box_bottom(std::move(c.tablecell_content));
-    shape.box.box_content = box_content_alt::table_row{tablecellboxes(list)};
+    shape.box.box_content = box_content_alt::table_row{tablecellboxes(std::move(list))};
   }
-  row_res closed = last;
-  closed.packed = row_res0{shape.box, p.row_base, shape.height, p.row_fragmn_cost, {}, all};
+  closed.packed = row_res0{std::move(shape.box), row_base, shape.height, row_cost, {}, std::move(all)};
   closed.finish_area = finish;
+  const cell_results& slots_now = closed.packed.cells_res_with_due_rowspan;
 
   // 5: no bottom border along the cut in a sliced collapsing table.
   if (collapsing(table_style) && slicing(table_style)) closed.row.row_content = cut_slot_bottoms(r.row_content, split);
@@ -238,8 +245,8 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   prepack::row_seq rest;
   if (split) {
     std::vector<prepack::cell> slots;
-    slots.reserve(all.size());
-    for (const cell_res& s : all) slots.push_back(continue_slot(table_style, k, s));
+    slots.reserve(slots_now.size());
+    for (const cell_res& s : slots_now) slots.push_back(continue_slot(table_style, k, s));
     prepack::row cont = r;
     cont.row_content = std::move(slots);
     cont.row_type = prepack::element_type_alt::remaining{};
@@ -249,20 +256,20 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
     rest = last.rows ? last.rows->after(last.next, std::move(front)) : prepack::row_seq(std::move(front));
   } else if (last.has_remain_rows()) {
     std::vector<prepack::row> front;
-    front.push_back(replace_with_rowspan_cells(table_style, k, p.accum_rowspan_cells, (*last.rows)[last.next]));
+    front.push_back(replace_with_rowspan_cells(table_style, k, open, (*last.rows)[last.next]));
     rest = last.rows->after(last.next + 1, std::move(front));
   }
 
   // 7-8: the row boxes, every multi-row cell in the row where it starts.
-  std::vector<const row_res*> order;
-  order.reserve(earlier.size() + 1);
-  for (auto it = earlier.rbegin(); it != earlier.rend(); ++it) order.push_back(&*it);
-  order.push_back(&closed);
+  std::vector<row_res*> order;
+  order.reserve(kept);
+  for (std::size_t i = 0; i < kept; ++i) order.push_back(&rows[i]);
   std::vector<rowbox> rowboxes;
   rowboxes.reserve(order.size());
   std::vector<tablecellbox> carried;
-  for (const row_res* rr : order) {
-    pack::box b = rr->packed.row_box;
+  for (row_res* rr : order) {
+    // Read here last: the box moves into its row box.
+    pack::box b = std::move(rr->packed.row_box);
     const auto* row = std::get_if<box_content_alt::table_row>(&b.box_content);
     if (row == nullptr) abort::abort("add_row_res_rowboxes: expected table_row");
     const std::vector<tablecellbox>& cells = *row->cells;
@@ -303,7 +310,7 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
                                          rr->row.row_content));
   }
 
-  closed_group out{closed.pi, finish, closed.accum_fragmn_cost, res_alt::none{}, std::move(borders)};
+  closed_group out{std::move(closed.pi), finish, closed.accum_fragmn_cost, res_alt::none{}, std::move(borders)};
   if (rest.empty() && !split)
     out.res = res_alt::fully{std::move(rowboxes)};
   else

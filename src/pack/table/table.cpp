@@ -180,11 +180,8 @@ group_result pack_rows(const css::style::style& table_style, const column_widths
       keep = done.size();
     }
   }
-  // The rows before the last kept one are read no more here: moved, not copied.
-  std::vector<row_res> earlier(std::make_move_iterator(done.begin()),
-                               std::make_move_iterator(done.begin() + std::ptrdiff_t(keep - 1)));
-  std::reverse(earlier.begin(), earlier.end());
-  closed_group closed = proc_last_row_res(table_style, widths, sp, done[keep - 1], earlier);
+  // The rows are read no more here: handed over, not copied.
+  closed_group closed = proc_last_row_res(table_style, widths, sp, std::move(done), keep);
   return {std::move(closed.res), std::move(closed.borders), std::move(closed.pi), closed.finish, closed.cost};
 }
 

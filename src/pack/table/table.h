@@ -185,10 +185,11 @@ struct closed_group {
   table::res res;
   std::vector<std::vector<border_box>> borders;  // one list per row, oldest first
 };
-// Closes a row group's fragment at its last packed row; `earlier` newest
-// first.
+// Closes a row group's fragment at its `kept`-th packed row (from 1);
+// `rows` oldest first, those after the kept one left out. The rows are
+// taken: their boxes move into the fragment's.
 closed_group proc_last_row_res(const css::style::style& table_style, const column_widths& widths, spacing sp,
-                               const row_res& last, const std::vector<row_res>& earlier);
+                               std::vector<row_res> rows, std::size_t kept);
 
 // ---- Collapsed border boxes ----
 
