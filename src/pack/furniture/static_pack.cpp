@@ -202,16 +202,22 @@ page_info text_view(const page_info& pi, const prepack::block& b) {
 // no other pass shares. The fonts and doc_env the view refers to are only
 // borrowed and are not kept alive by it, which is why the driver forgets
 // every entry when a pass ends: no entry outlives the services it names.
+//
+// A full memo gives up the entry used longest ago, not the oldest one: a
+// page number makes a new entry on every page that no later page finds,
+// and a ring would let those push out the running header's entries, which
+// the next pages would have found.
 struct text_memo {
   struct entry {
     page_info view;
     held<css::page::page_style> page_style;
     staticbox box;
     packed_staticbox out;
+    std::uint64_t used = 0;  // the memo's clock when it was last made or found
   };
   static constexpr std::size_t room = 8;
   std::vector<entry> entries;
-  std::size_t next = 0;
+  std::uint64_t clock = 0;
 
   // Plain text reads little of the page style, but which parts it reaches
   // through the services is not fixed here; comparing it in full keeps a
@@ -223,30 +229,35 @@ struct text_memo {
   // Equal generated content comes back in the same handle, so an entry
   // holding the box's own content is looked for first: the other entries,
   // a running header's earlier texts, then need no comparing in depth.
-  const packed_staticbox* find(const page_info& view, const held<css::page::page_style>& ps,
-                               const staticbox& b) const {
+  const packed_staticbox* find(const page_info& view, const held<css::page::page_style>& ps, const staticbox& b) {
+    // The region and area first: they tell a page's boxes apart without
+    // comparing their styles in depth.
     const auto rest_same = [&](const entry& e) {
-      return e.box.staticbox_style == b.staticbox_style && e.box.staticbox_region == b.staticbox_region &&
-             e.box.staticbox_area == b.staticbox_area && e.box.staticbox_bg == b.staticbox_bg;
+      return e.box.staticbox_region == b.staticbox_region && e.box.staticbox_area == b.staticbox_area &&
+             e.box.staticbox_style == b.staticbox_style && e.box.staticbox_bg == b.staticbox_bg;
     };
-    for (const entry& e : entries)
+    const auto found = [&](entry& e) {
+      e.used = ++clock;
+      return &e.out;
+    };
+    for (entry& e : entries)
       if (e.box.staticbox_content->same(*b.staticbox_content) && rest_same(e) && e.view == view &&
           same_page_style(e.page_style, ps))
-        return &e.out;
-    for (const entry& e : entries)
+        return found(e);
+    for (entry& e : entries)
       if (rest_same(e) && e.box.staticbox_content == b.staticbox_content && e.view == view &&
           same_page_style(e.page_style, ps))
-        return &e.out;
+        return found(e);
     return nullptr;
   }
   void keep(page_info view, const held<css::page::page_style>& ps, const staticbox& b, const packed_staticbox& out) {
-    entry e{std::move(view), ps, b, out};
+    entry e{std::move(view), ps, b, out, ++clock};
     if (entries.size() < room) {
       entries.push_back(std::move(e));
-    } else {
-      entries[next] = std::move(e);
-      next = (next + 1) % room;
+      return;
     }
+    *std::min_element(entries.begin(), entries.end(),
+                      [](const entry& x, const entry& y) { return x.used < y.used; }) = std::move(e);
   }
   static text_memo& mine() {
     thread_local text_memo m;
@@ -261,7 +272,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const 
 void forget_packed_texts() {
   text_memo& memo = text_memo::mine();
   memo.entries.clear();
-  memo.next = 0;
+  memo.clock = 0;
   forget_item_blocks();
 }
 

@@ -1,5 +1,6 @@
 #include "pack/furniture/thing_blocks.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -35,30 +36,37 @@ prepack::block block_of_things(const content_env& env, const css::style::style_p
 // its style, so a style's address never comes back as another's; entries
 // are kept only when making the block logged nothing, so a hit logs what
 // making it again would; and they go with the packed texts when a pass
-// ends, since the block was made with that pass's log and loader.
+// ends, since the block was made with that pass's log and loader. A full
+// memo gives up the entry used longest ago: a page number's block is new on
+// every page and must not push out the running header's.
 struct item_block_memo {
   struct entry {
     css::style::style_ptr style;
     prepack::thing::things things;
     prepack::shared<prepack::block> block;
+    std::uint64_t used = 0;  // the memo's clock when it was last made or found
   };
   static constexpr std::size_t room = 8;
   std::vector<entry> entries;
-  std::size_t next = 0;
+  std::uint64_t clock = 0;
 
   const prepack::shared<prepack::block>* find(const css::style::style_ptr& style,
-                                              const prepack::thing::things& things) const {
-    for (const entry& e : entries)
-      if (e.style == style && e.things == things) return &e.block;
+                                              const prepack::thing::things& things) {
+    for (entry& e : entries)
+      if (e.style == style && e.things == things) {
+        e.used = ++clock;
+        return &e.block;
+      }
     return nullptr;
   }
   void keep(entry e) {
+    e.used = ++clock;
     if (entries.size() < room) {
       entries.push_back(std::move(e));
-    } else {
-      entries[next] = std::move(e);
-      next = (next + 1) % room;
+      return;
     }
+    *std::min_element(entries.begin(), entries.end(),
+                      [](const entry& x, const entry& y) { return x.used < y.used; }) = std::move(e);
   }
   static item_block_memo& mine() {
     thread_local item_block_memo m;
@@ -71,7 +79,7 @@ struct item_block_memo {
 void forget_item_blocks() {
   item_block_memo& memo = item_block_memo::mine();
   memo.entries.clear();
-  memo.next = 0;
+  memo.clock = 0;
 }
 
 prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,

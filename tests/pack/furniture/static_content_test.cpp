@@ -171,6 +171,23 @@ TEST(MarginBoxContent, EqualContentKeepsItsBlock) {
   EXPECT_FALSE(content_of(setup, 2).same(first));
 }
 
+TEST(MarginBoxContent, ARunningHeaderKeepsItsBlockBesidePageNumbers) {
+  // Every page makes a page number never made before; for more pages than
+  // are remembered, the header found on each of them keeps its one block.
+  const packed_texts_scope scope;
+  page_env env;
+  test::page_setup setup;
+  setup.region(region::top_center, showing({text("Head")}))
+      .region(region::bottom_center, showing({counter("page")}));
+  const auto header_of = [&](std::int64_t page) {
+    const auto made = env.make(env.page(setup, page));
+    EXPECT_EQ(block_text(**made.stuff.bottom_row.static_boxes[2].staticbox_content), std::to_string(page));
+    return *made.stuff.top_row.static_boxes[2].staticbox_content;
+  };
+  const shared<prepack::block> first = header_of(1);
+  for (std::int64_t page = 2; page <= 20; ++page) EXPECT_TRUE(header_of(page).same(first)) << page;
+}
+
 TEST(MarginBoxContent, NoneAndNormalMakeNoBoxes) {
   page_env env;
   test::page_setup setup;

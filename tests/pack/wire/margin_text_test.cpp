@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <variant>
 
 #include "fonts/font_context.h"
 #include "fonts/job_fonts.h"
@@ -59,6 +60,57 @@ TEST_F(PackedMarginText, OneTextInOtherAreasIsPackedForEach) {
     EXPECT_DOUBLE_EQ(packed->size.w, width) << width;
     EXPECT_DOUBLE_EQ(packed->content->box.box_w, width) << width;
   }
+}
+
+// The identity of what packing a box made: a packing found again hands back
+// the same line list, one done anew makes its own.
+const void* lines_of(const static_::packed_staticbox& p) {
+  const auto* para = std::get_if<box_content_alt::para>(&p.content->box.box_content);
+  return para ? static_cast<const void*>(&*para->items) : nullptr;
+}
+
+TEST_F(PackedMarginText, ARunningTextOutlivesPageNumbersThatComeOnce) {
+  test::wide_page p;
+  const job_fonts& job = the_fonts();
+  general g = *p.pi.general;
+  g.loader = held<resource::loader::loader>(job.loader);
+  g.fonts = held<zelvar::fonts::fonts>(job.faces);
+  p.pi.general = std::move(g);
+  const static_::packed_texts_scope scope;
+
+  const auto text_block = [](const char* text) {
+    prepack::para para;
+    para.para_spans = prepack::spans({prepack::span(prepack::span_alt::text{textbuf::from_string(text)})});
+    return shared<prepack::block>(prepack::block{prepack::bcontent_alt::para{shared<prepack::para>(std::move(para))},
+                                                 css::style::initial_style()});
+  };
+  const style_ref box(css::style::initial_style());
+  const auto pack = [&](region r, const shared<prepack::block>& content) {
+    const static_::staticbox b{box, {}, areas::area{800, 750, 0, 200}, r, content};
+    auto packed = static_::pack_staticbox(p.pi, b).first;
+    EXPECT_TRUE(packed && packed->content);
+    return packed;
+  };
+  // A header on every page and a new number below it, for more pages than
+  // the memo has room: the header, found on every page, stays found.
+  const shared<prepack::block> header = text_block("Chapter");
+  // The thread's first packing may load fonts and log that, which keeps no
+  // entry: the header is packed once before.
+  pack(region::top_center, header);
+  const auto first = pack(region::top_center, header);
+  ASSERT_TRUE(first && lines_of(*first));
+  for (const char* number : {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}) {
+    const auto again = pack(region::top_center, header);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(lines_of(*again), lines_of(*first)) << "before page " << number;
+    pack(region::bottom_center, text_block(number));
+  }
+  // Packed anew (in another area), the header's lines are its own: the
+  // identity above tells a hit from a packing.
+  const static_::staticbox wider{box, {}, areas::area{800, 750, 0, 300}, region::top_center, header};
+  const auto anew = static_::pack_staticbox(p.pi, wider).first;
+  ASSERT_TRUE(anew && anew->content);
+  EXPECT_NE(lines_of(*anew), lines_of(*first));
 }
 
 }  // namespace
