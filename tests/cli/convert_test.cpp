@@ -165,6 +165,9 @@ TEST(Convert, RunsEndAsTheirOptionsAndContentSay) {
        false},
       {"inline SVG", "<!DOCTYPE html><p>Before<svg style='display: block' width=20 height=20><rect width=10 height=10/></svg>After",
        {}, 0, {"inline SVG not drawn: SVG is not built yet"}, true},
+      // A line of nothing but a wide space: the program used to crash on
+      // its way out, after writing the file.
+      {"a body of one wide space", "<!DOCTYPE html>\xE2\x81\x9F", {}, 0, {}, true},
       {"a script with --javascript", "<!DOCTYPE html><p>Scripted<script>document.title = 'x'</script>",
        {"--javascript"}, 0, {"scripts not run: JavaScript is not built yet"}, true},
   };

@@ -558,17 +558,31 @@ struct counted_items {
   return true;
 }
 
-// The kept end of a line finished as untouched, emptied for each line.
-std::vector<knuth>& kept_end_scratch() {
-  thread_local std::vector<knuth> kept;
-  kept.clear();
-  return kept;
-}
+// The kept end of a line finished as untouched: the thread's room, empty
+// on entry and emptied again on leaving. Its items hold their fonts, and
+// the thread outlives the job whose font list frees the faces under them
+// (a face let go after that is freed twice).
+class kept_end_scratch {
+ public:
+  kept_end_scratch() : kept_(room()) { kept_.clear(); }
+  ~kept_end_scratch() { kept_.clear(); }
+  kept_end_scratch(const kept_end_scratch&) = delete;
+  kept_end_scratch& operator=(const kept_end_scratch&) = delete;
+  std::vector<knuth>& operator*() const { return kept_; }
+
+ private:
+  static std::vector<knuth>& room() {
+    thread_local std::vector<knuth> kept;
+    return kept;
+  }
+  std::vector<knuth>& kept_;
+};
 
 }  // namespace
 
 untouched_line finished_as_untouched(const items& line_reversed, std::size_t count) {
-  std::vector<knuth>& kept = kept_end_scratch();
+  const kept_end_scratch scratch;
+  std::vector<knuth>& kept = *scratch;
   const counted_items end{items::iterator(), 0};
   counted_items it{line_reversed.begin(), count};
   // An end kept whole, item for item, stays where it lies: the line is
@@ -611,21 +625,22 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   while (r != lo && r[-1].glue) --r;
   std::size_t scanned = static_cast<std::size_t>(head - r);
   bool kept_any = false;
-  const knuth* kept_last = nullptr;
+  bool kept_last_stops = false;
   if (r != lo && !r[-1].word) {
-    std::vector<knuth>& kept = kept_end_scratch();
+    const kept_end_scratch scratch;
+    std::vector<knuth>& kept = *scratch;
     scanned = trim_scan(back_first_items{head}, back_first_items{lo}, kept);
     if (!kept.empty()) {
       if (kept.size() != scanned) return {};
       for (const knuth& k : kept)
         if (box_as<box_alt::charlike_space>(k)) return {};
       kept_any = true;
-      kept_last = &kept.back();
+      kept_last_stops = leading_kind(kept.back()) == leading::stop;
     }
     r = head - scanned;
   }
   if (r == lo) {
-    if (!kept_any || leading_kind(*kept_last) != leading::stop) return {};
+    if (!kept_any || !kept_last_stops) return {};
     return {scanned, false};
   }
   // A seam between two untouched items, or between the last and the kept
@@ -695,9 +710,14 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   // copied without cutting it into parts first, which cost more than the
   // test. Read in place: copying items maps nothing, so no line is
   // finished meanwhile.
+  // The kept end is emptied before each return: its items hold their
+  // fonts, and the thread outlives the job whose font list frees the faces
+  // under them (a face let go after that is freed twice).
   if (!joined_before) {
     items out;
-    if (copied_plain(line_reversed, count, scratch.kept, out)) return out;
+    const bool plain = copied_plain(line_reversed, count, scratch.kept, out);
+    scratch.kept.clear();
+    if (plain) return out;
   }
   view_order(line_reversed, count, scratch);
   // Taken out of the scratch from here on: mapping a joined word may finish
@@ -710,6 +730,7 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
       std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
   joined_before = any_joined;
   items out = finished_from_parts(n, m, v, any_joined);
+  v.kept.clear();
   scratch = std::move(v);
   return out;
 }

@@ -297,6 +297,42 @@ TEST(LineEnds, FinishedLinesCarryNothingOverFromTheLineBefore) {
   }
 }
 
+// A thread's scratch keeps nothing of a line once it is finished: its
+// items hold their fonts, whose faces the job frees at its end, and a face
+// the scratch let go after that (at the thread's exit) was freed twice. A
+// line of nothing but a wide space, as in a body holding only one, ended
+// every conversion with a crash after writing the file.
+TEST(LineEnds, FinishingKeepsNoHoldOnALinesFonts) {
+  fixed_measurer m;
+  struct row {
+    const char* name;
+    std::vector<knuth> before, after;  // reading order, around the wide space
+  };
+  const std::vector<row> rows = {
+      {"a wide space alone", {}, {}},
+      {"after words", {word("a"), glue(), word("b")}, {}},
+      {"after joined pieces", {word("hy"), soft(), word("phen")}, {}},
+      {"before a forced break", {word("a")}, {forced()}},
+  };
+  for (const auto& r : rows) {
+    auto req = std::make_shared<const fonts::font_req>();
+    const std::weak_ptr<const fonts::font_req> seen = req;
+    {
+      knuth em = charlike(0x2003);
+      std::get<box_alt::charlike_space>(std::get<knuth_alt::box>(em).b).font_req = req;
+      req.reset();
+      std::vector<knuth> line = r.before;
+      line.push_back(std::move(em));
+      line.insert(line.end(), r.after.begin(), r.after.end());
+      const items rev = reverse(list(line));
+      const std::size_t count = line.size();
+      (void)finished_as_untouched(rev, count);
+      (void)finish_line(2, m, rev, count);
+    }
+    EXPECT_TRUE(seen.expired()) << r.name;
+  }
+}
+
 // A finished line's items are the line's own, every field kept: words,
 // other text and spaces (copied by their kinds) with their costs, and the
 // items copied whole around them.
