@@ -29,7 +29,7 @@ hyphen_dictionary& dictionary_entry(const log::log& g, const resource::loader::l
       return e;
     }
   auto d = hyphen_dict::load_hyphen_dict(g, l, patterns, language);
-  store.entries.push_front({url, d, {}});
+  store.entries.push_front({url, d, {}, {}});
   check_dictionary("E4532", d);
   return store.entries.front();
 }
@@ -146,9 +146,13 @@ void word_memo::clear() {
   chars_ = {};
 }
 
-const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
-                                                          std::u32string_view word,
-                                                          std::shared_ptr<const word_pieces>& made) {
+namespace {
+
+// lend_split_word, with the text's handle when the word is held as one.
+const std::shared_ptr<const word_pieces>* lend_cut(hyphen_dictionary& e, long before, long after,
+                                                   std::u32string_view word,
+                                                   const std::shared_ptr<const std::u32string>* text,
+                                                   std::shared_ptr<const word_pieces>& made) {
   const stage_clock::scope timed(stage_clock::stage::hyphenation);
   if (!e.dict) return nullptr;
   // Over a third of the words asked for are too short for any break: no
@@ -160,11 +164,32 @@ const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, 
     made = cut_word(*e.dict, before, after, word);
     return &made;
   }
+  if (text)
+    if (const auto* kept = e.by_text.find(before, after, text->get())) return kept;
   const std::uint64_t hash = word_memo::hash_of(before, after, word);
-  if (const auto* kept = e.memo.find(before, after, word, hash)) return kept;
-  made = cut_word(*e.dict, before, after, word);
-  e.memo.add(before, after, word, hash, made);
-  return &made;
+  const auto* kept = e.memo.find(before, after, word, hash);
+  if (!kept) {
+    made = cut_word(*e.dict, before, after, word);
+    e.memo.add(before, after, word, hash, made);
+    kept = &made;
+  }
+  if (text) e.by_text.keep(before, after, *text, *kept);
+  return kept;
+}
+
+}  // namespace
+
+const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
+                                                          std::u32string_view word,
+                                                          std::shared_ptr<const word_pieces>& made) {
+  return lend_cut(e, before, after, word, nullptr, made);
+}
+
+const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
+                                                          const std::shared_ptr<const std::u32string>& text,
+                                                          std::shared_ptr<const word_pieces>& made) {
+  if (!text) return lend_cut(e, before, after, std::u32string_view(), nullptr, made);
+  return lend_cut(e, before, after, *text, &text, made);
 }
 
 std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,

@@ -86,10 +86,48 @@ class word_memo {
   std::u32string chars_;  // the words longer than short_word
 };
 
+// The cuts last asked for by a text's identity, in front of the memo: the
+// walk asks for the same words of a paragraph at every pass over it, each
+// by the same shared text, and an entry found by its address needs neither
+// the hash of the letters nor the memo's entry, both cold by then. Each
+// entry holds the text it was found by, so no other text takes its address
+// while it is kept, and its own handle on the cut, so the memo growing or
+// starting again leaves it good. Direct-mapped and small: a miss costs one
+// compare and the memo answers as before.
+class cuts_by_text {
+ public:
+  const std::shared_ptr<const word_pieces>* find(long before, long after, const std::u32string* text) const {
+    const entry& e = slots_[slot_of(text)];
+    return e.text.get() == text && e.before == before && e.after == after ? &e.value : nullptr;
+  }
+  void keep(long before, long after, const std::shared_ptr<const std::u32string>& text,
+            const std::shared_ptr<const word_pieces>& value) {
+    entry& e = slots_[slot_of(text.get())];
+    e.text = text;
+    e.value = value;
+    e.before = before;
+    e.after = after;
+  }
+
+ private:
+  static constexpr std::size_t slots = 512;
+  static std::size_t slot_of(const std::u32string* text) {
+    const auto a = reinterpret_cast<std::uintptr_t>(text);
+    return (a >> 5 ^ a >> 14) & (slots - 1);
+  }
+  struct entry {
+    std::shared_ptr<const std::u32string> text;
+    std::shared_ptr<const word_pieces> value;
+    long before = 0, after = 0;
+  };
+  std::vector<entry> slots_ = std::vector<entry>(slots);
+};
+
 struct hyphen_dictionary {
   resource::locator::locator_url url;
   std::optional<hyphen_dict::hyphen_dict> dict;
   word_memo memo;
+  cuts_by_text by_text;
 };
 
 struct hyph {
@@ -172,5 +210,21 @@ std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before,
 const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
                                                           std::u32string_view word,
                                                           std::shared_ptr<const word_pieces>& made);
+// The same for a word held as a shared text (null for none), found first by
+// the text's identity (cuts_by_text). The loan stays good as the other's does,
+// until the dictionary is next asked for a cut.
+const std::shared_ptr<const word_pieces>* lend_split_word(hyphen_dictionary& e, long before, long after,
+                                                          const std::shared_ptr<const std::u32string>& text,
+                                                          std::shared_ptr<const word_pieces>& made);
+// The cut lend_split_word of the text would answer from the text memo, or
+// null to ask it: inline, as most words the layout asks for are found
+// there, and the call with its checks before the memo would cost more than
+// the look-up. An entry is kept only once those checks have passed for its
+// text and limits; the trace, which bypasses the memos, is asked again.
+inline const std::shared_ptr<const word_pieces>* kept_by_text(const hyphen_dictionary& e, long before, long after,
+                                                             const std::shared_ptr<const std::u32string>& text) {
+  if (!text || hyphen_dict::trace_switch()) return nullptr;
+  return e.by_text.find(before, after, text.get());
+}
 
 }  // namespace zelvar::hyph

@@ -216,6 +216,36 @@ TEST(HyphStore, LentCutsAreTheMemosOwnOrMadeForTheCall) {
   }
 }
 
+// A word asked for by its shared text is answered by the text it was asked
+// with and under its own limits: asked again under others it is cut under
+// those, and a text let go and another made (as a rule at the same address)
+// gets its own cut, not the one of the text before.
+TEST(HyphStore, CutsByTextFollowTheirTextAndLimits) {
+  dicts t;
+  auto loc = t.p.patterns("fr.pat", "m1e\na1s\ne1l\no1w\nc1a\n");
+  (void)hyph::get_hyphen_dict(t.p.log.g, t.p.l, loc, "fr", t.store);
+  hyph::hyphen_dictionary& e = t.store.entries.front();
+  auto ask = [&](const std::shared_ptr<const std::u32string>& text, long before, long after) {
+    std::shared_ptr<const hyph::word_pieces> made;
+    const auto* cut = hyph::lend_split_word(e, before, after, text, made);
+    const auto want = hyph::split_word(e, before, after, *text);
+    SCOPED_TRACE(std::string(text->begin(), text->end()) + " " + std::to_string(before) + "," +
+                 std::to_string(after));
+    ASSERT_EQ(cut == nullptr, want == nullptr);
+    if (cut) {
+      EXPECT_EQ((*cut)->pieces, want->pieces);
+    }
+  };
+  auto camel = std::make_shared<const std::u32string>(U"camel");
+  for (auto [before, after] : {std::pair{1L, 2L}, {1L, 2L}, {3L, 2L}, {1L, 2L}, {1L, 3L}}) ask(camel, before, after);
+  for (const std::u32string w : {U"mellow", U"camas", U"casel", U"mowel"}) {
+    camel.reset();
+    camel = std::make_shared<const std::u32string>(w);
+    ask(camel, 1, 2);
+    ask(camel, 1, 2);
+  }
+}
+
 // Words whose hashes are equal are told apart by their letters, compared
 // two at a time: with one hash for all, each word finds its own cut and
 // misses a word of its length that differs only in its first or last code

@@ -121,7 +121,8 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   // one, and its address finds the entry without comparing pattern URLs.
   hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style().ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
   std::shared_ptr<const hyph::word_pieces> made;
-  const auto* cut = hyph::lend_split_word(dict, min_before, min_after, w->text.str(), made);
+  const auto* cut = hyph::kept_by_text(dict, min_before, min_after, w->text.handle());
+  if (!cut) cut = hyph::lend_split_word(dict, min_before, min_after, w->text.handle(), made);
   if (!cut || (*cut)->pieces.size() < 2) return std::nullopt;
   const hyph::word_pieces* pieces = cut->get();  // read before `made` moves: it may be the one
   word_cut out{w, pieces, cut == &made ? nullptr : cut, std::move(made), {}, g.writing_mode};

@@ -65,6 +65,8 @@ class shared_text {
   // Inline, with the empty text made at compile time: the breakers read a
   // word's text at every word they weigh.
   const std::u32string& str() const { return s_ ? *s_ : no_text; }
+  // The text's handle, null for the empty text made without one.
+  const std::shared_ptr<const std::u32string>& handle() const { return s_; }
   bool empty() const { return str().empty(); }
   friend bool operator==(const shared_text& a, const shared_text& b) { return a.s_ == b.s_ || a.str() == b.str(); }
   friend std::strong_ordering operator<=>(const shared_text& a, const shared_text& b) {
