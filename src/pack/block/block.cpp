@@ -72,7 +72,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
                               const used_style_ptr& used,
                               const used_style::used_indent& indent, std::int64_t column_count,
                               const pack_less& cookie, const page_info& pi, const mc::gap& bottom_gap,
-                              const mc::gap& gap, const areas::areas& a) {
+                              const mc::gap& gap, const areas::areas& a, bool may_retry) {
   const css::style::style& s = *b.block_style;
   const stages::registry& st = stages::stages();
   auto other = [&](const stages::pack_other_fn& f, const char* what, const pack_less& c) {
@@ -84,7 +84,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
     if (css::style::queries::is_multicol(s))
       return other(st.pack_columns, "multi-column layout (the paginator's columns)", std::nullopt);
     return from_blocks_res(blocks::pack_blocks(used, css::style::direction(s), in_columns, std::nullopt, cookie,
-                                               l->content, pi, bottom_gap, gap, a));
+                                               l->content, pi, bottom_gap, gap, a, may_retry));
   }
   if (const auto* p = std::get_if<bc::para>(&c)) {
     if (!st.pack_para) stages::not_built("paragraph packing (line breaking)");
@@ -451,7 +451,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                                      : pack_content(args.in_columns, css::style::writing_mode(s), b, used,
                                                     box_rules::used_text_indent(s, used->used_width), columns,
                                                     args.cookie, child_pi ? *child_pi : pi1, before.bottom_gap,
-                                                    before.top_gap, content_areas);
+                                                    before.top_gap, content_areas, args.may_retry);
   if (extended) {
     content_areas = areas::shrink_bottom(content_areas, 100000);
     content.areas = areas::shrink_bottom(content.areas, 100000);
@@ -575,8 +575,10 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   const double v = top - content_areas.container.bottom;
   const bool fits = f <= v + 0.1;
   const auto* rest_rem = std::get_if<remaining<prepack::bcontent>>(&main.rest);
-  const less_cookie rest_cookie =
-      all_fitted ? std::get<all_packed<prepack::bcontent>>(main.rest).cookie : less_cookie{less_cookie_alt::no_break_avail{}};
+  // A caller that never asks again gets no cookie worth keeping.
+  const less_cookie rest_cookie = all_fitted && args.may_retry
+                                      ? std::get<all_packed<prepack::bcontent>>(main.rest).cookie
+                                      : less_cookie{less_cookie_alt::no_break_avail{}};
   using rk = remain_value::kind;
   remain_value rv;
   auto none_with = [&](less_cookie c) { rv = {rk::none, {}, std::move(c)}; };
@@ -613,7 +615,7 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
   if (rv.k == rk::empty_remaining) e_bottom = content_areas.container.bottom;
   else if (rv.k == rk::remaining && !(is_remaining_type && util::is_unsized_fragment(b.block_type))) e_bottom = bottom;
   else e_bottom = top - f;
-  if (rv.k == rk::none && bottom - 1 >= top - f && class_c == nullptr)
+  if (rv.k == rk::none && bottom - 1 >= top - f && class_c == nullptr && args.may_retry)
     rv.cookie = less_cookie_alt::class_c{std::make_shared<const class_c_state>(
         class_c_state{with_flags(pi_out, content_flags), content.areas, content.gap, content.res})};
   if (e_bottom != bottom) after_areas = areas::set_top(after_areas, e_bottom);
@@ -728,10 +730,11 @@ bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::
 packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode replaced_mode, const prepack::block& b,
                                   const used_style_ptr& used, const used_style::used_indent& indent,
                                   std::int64_t column_count, const pack_less& cookie, const page_info& pi,
-                                  const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a) {
+                                  const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a,
+                                  bool may_retry) {
   if (a.available.empty()) return {bcontent_res_alt::none{}, pi, gap, a};
   packed<bcontent_res> r =
-      dispatch(in_columns, replaced_mode, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a);
+      dispatch(in_columns, replaced_mode, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a, may_retry);
   if (cookie) {
     const auto* m = std::get_if<bcontent_res_alt::packed_main>(&r.res);
     if (m != nullptr && std::holds_alternative<all_packed<prepack::bcontent>>(m->rest)) {
@@ -825,7 +828,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
 packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::direction direction, bool in_columns,
                                    const block_type& type, std::optional<double> top_limit, const pack_less& cookie,
                                    const prepack::block& b, const page_info& pi, const mc::gap& bottom_gap,
-                                   const mc::gap& gap, const areas::areas& a) {
+                                   const mc::gap& gap, const areas::areas& a, bool may_retry) {
   const css::style::style& s = *b.block_style;
   const std::optional<areas::areas> widened = wide_float_areas(type, pi, s, a);
   const areas::areas& prepared = widened ? *widened : a;
@@ -835,7 +838,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   if (is<bt::absolute_block>(type) || is<bt::static_block>(type)) ch = h;
   else if (is<bt::footnote_block>(type) || is<bt::page_float_block>(type)) ch = area_height(pi.general->body_area);
   else if (is<bt::inline_block>(type)) ch = std::nullopt;
-  const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie};
+  const pack_block_args args{in_columns, ch, direction, type, top_limit, w, cookie, may_retry};
   // Most blocks meet a container their style has met before: the kept
   // used style then comes with this block and state as they are, and
   // block_used_style, the general path, would hand back copies of both.

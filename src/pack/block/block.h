@@ -152,6 +152,11 @@ struct pack_block_args {
   std::optional<double> top_limit;
   double containing_width = 0;
   pack_less cookie;
+  // Whether the caller may hand the result's cookie back to ask for less.
+  // One that never does (a table cell packed whole, a positioned block)
+  // says so: no retry state is made for it, and the cookie it gets is
+  // `no_break_avail`.
+  bool may_retry = true;
 };
 
 // One block with its used style.
@@ -166,7 +171,7 @@ packed<block_res> pack_child_block(const used_style::used_style_ptr& parent_used
                                    bool in_columns, const block_type& type, std::optional<double> top_limit,
                                    const pack_less& cookie, const prepack::block& b, const page_info& pi,
                                    const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
-                                   const areas::areas& a);
+                                   const areas::areas& a, bool may_retry = true);
 
 // The content of a block whose margins and content areas are settled,
 // handed to the packer of its kind.
@@ -174,7 +179,7 @@ packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode replac
                                   const used_style::used_style_ptr& used, const used_style::used_indent& indent,
                                   std::int64_t column_count, const pack_less& cookie, const page_info& pi,
                                   const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
-                                  const areas::areas& a);
+                                  const areas::areas& a, bool may_retry = true);
 
 // ---- Turning a quarter ----
 //

@@ -105,6 +105,10 @@ struct context {
   css::box::direction direction;
   bool in_columns;
   const mc::gap& bottom_gap;
+  // The result's cookie may come back. When it may not, the choice phase
+  // reads an entry's cookie only where the entry asks to stay with what
+  // follows, so only such blocks are packed with retry state of their own.
+  bool may_retry;
 };
 
 // Built in place: going through a content variant and an entry of its own
@@ -143,9 +147,14 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   std::optional<areas::areas> raised;
   if (raise != 0) raised = areas::shrink_bottom(st.areas, raise);
   const areas::areas& a = raised ? *raised : st.areas;
+  // Without retries the break after the block is known before it packs,
+  // and it says whether the block's own cookie can ever be read.
+  std::optional<css::box::page_break> early_break;
+  if (!cx.may_retry) early_break = effective_break(cx.in_columns, b, rest);
+  const bool child_retry = cx.may_retry || *early_break == css::box::page_break::avoid;
   block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
-                                                              cx.bottom_gap, st.gap, a);
+                                                              cx.bottom_gap, st.gap, a, child_retry);
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
@@ -170,7 +179,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
     return false;
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
-  const css::box::page_break br = effective_break(cx.in_columns, b, rest);
+  const css::box::page_break br = early_break ? *early_break : effective_break(cx.in_columns, b, rest);
   add_entry(out, tc::packed_main{std::move(here), std::move(m.box), std::move(k), m.edges}, br, next,
             std::move(tail));
   st = std::move(next);
@@ -259,9 +268,10 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       continue;
     }
     if (css::style::queries::is_float(s)) {
+      // Its entry never keeps its cookie: none is made.
       block::packed<block::block_res> r = block::pack_child_block(
           cx.parent_used, cx.direction, false, bt::float_block{}, st.top_limit, std::nullopt, b, st.pi,
-          cx.bottom_gap, st.gap, st.areas);
+          cx.bottom_gap, st.gap, st.areas, false);
       if (std::holds_alternative<block::block_res_alt::none>(r.res)) break;
       if (std::holds_alternative<block::block_res_alt::packed_page_stuff>(r.res))
         abort::abort("blocks module: float block: unexpected pack result 2.");
@@ -290,7 +300,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       // otherwise waits for the top or bottom of a page or column.
       block::packed<block::block_res> r =
           block::pack_child_block(cx.parent_used, cx.direction, false, bt::inflow_block{}, st.top_limit,
-                                  std::nullopt, b, st.pi, cx.bottom_gap, st.gap, st.areas);
+                                  std::nullopt, b, st.pi, cx.bottom_gap, st.gap, st.areas, false);
       auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
       if (m == nullptr || std::holds_alternative<block::remaining<prepack::block>>(m->rest)) {
         const auto id = st.pi.general->column_id;
@@ -337,28 +347,18 @@ bool counts_for_edges(const tc::packed_main& m) {
          (v.kind == util::content_kind::blocks && css::style::queries::is_multicol(s));
 }
 
-// `entries` newest first.
+// `entries` newest first. `own`, when not empty, is the same entries, this
+// call's to give up (no cookie keeps them): the boxes and the newest
+// entry's state move into the result instead of being copied.
 std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         less_cookie cookie, const start& before) {
+                                                         less_cookie cookie, const start& before,
+                                                         std::span<temp_blocks_res> own = {}) {
   const temp_blocks_res& newest = entries.front();
-  // The result keeps the list for as long as the page does: made at its size.
-  std::vector<pack::box> boxes;
-  boxes.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const temp_blocks_res& e) {
-    return std::holds_alternative<tc::packed_main>(e.content);
-  })));
-  std::optional<double> first_top;
-  bool any_page_stuff = false;
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it) {
-    if (std::holds_alternative<tc::packed_page_stuff>(it->content)) any_page_stuff = true;
-    const auto* m = std::get_if<tc::packed_main>(&it->content);
-    if (m == nullptr) continue;
-    boxes.push_back(m->packed_box);
-    if (!first_top && !css::style::queries::is_float(*m->original_block().block_style)) first_top = m->edges.first;
-  }
   // The edges are those of the oldest and the newest entry that count:
   // each end is searched from its own side and the newest no further than
   // the oldest, so an entry in between, which can change neither, is never
-  // asked, and a single entry is asked once.
+  // asked, and a single entry is asked once. They read the boxes, so they
+  // are found before any box moves out.
   const auto counting = [](const temp_blocks_res& e) -> const tc::packed_main* {
     const auto* m = std::get_if<tc::packed_main>(&e.content);
     return m != nullptr && counts_for_edges(*m) ? m : nullptr;
@@ -375,30 +375,67 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
         }
       break;
     }
+  // The result keeps the list for as long as the page does: made at its size.
+  std::vector<pack::box> boxes;
+  boxes.reserve(static_cast<std::size_t>(std::count_if(entries.begin(), entries.end(), [](const temp_blocks_res& e) {
+    return std::holds_alternative<tc::packed_main>(e.content);
+  })));
+  std::optional<double> first_top;
+  bool any_page_stuff = false;
+  for (std::size_t i = entries.size(); i-- > 0;) {
+    const temp_blocks_res& e = entries[i];
+    if (std::holds_alternative<tc::packed_page_stuff>(e.content)) any_page_stuff = true;
+    const auto* m = std::get_if<tc::packed_main>(&e.content);
+    if (m == nullptr) continue;
+    if (own.empty()) boxes.push_back(m->packed_box);
+    else boxes.push_back(std::move(std::get<tc::packed_main>(own[i].content).packed_box));
+    if (!first_top && !css::style::queries::is_float(*m->original_block().block_style)) first_top = m->edges.first;
+  }
   const block::top_bottom edges{top.value_or(first_top.value_or(before.areas.container.top)),
                                 bottom.value_or(newest.areas_out.container.top)};
-  block::packed<blocks_res> out{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out, newest.areas_out};
-  const remain_list& remain = newest.remain_blocks;
+  if (boxes.empty() && !newest.remain_blocks.empty() && !any_page_stuff) return std::nullopt;
+  const bool take = !own.empty();
+  block::packed<blocks_res> out =
+      take ? block::packed<blocks_res>{blocks_res_alt::none{}, std::move(own.front().page_info_out),
+                                       std::move(own.front().gap_out), std::move(own.front().areas_out)}
+           : block::packed<blocks_res>{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out,
+                                       newest.areas_out};
+  remain_list remain = take ? std::move(own.front().remain_blocks) : newest.remain_blocks;
   if (boxes.empty()) {
     if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, std::move(cookie), edges};
-    else if (any_page_stuff) out.res = blocks_res_alt::packed_page_stuff{remain};
-    else return std::nullopt;
+    else out.res = blocks_res_alt::packed_page_stuff{std::move(remain)};
     return out;
   }
-  out.res.emplace<blocks_res_alt::packed_main>(std::move(boxes), remain, std::move(cookie), edges);
+  out.res.emplace<blocks_res_alt::packed_main>(std::move(boxes), std::move(remain), std::move(cookie), edges);
   return out;
 }
 
 // ---- The choice phase ----
 
-// `held`: the entries, newest first, shared with the cookies made here.
-std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries_ptr held, bool retrying,
+// The entries a choice reads, newest first: shared with the cookies made
+// from them, or, when no cookie will come back, this packing's own, to be
+// given up to the result.
+struct held_entries {
+  entries_ptr shared;
+  std::vector<temp_blocks_res> own;
+  const std::vector<temp_blocks_res>& get() const { return shared ? *shared : own; }
+  std::span<temp_blocks_res> mine() { return shared ? std::span<temp_blocks_res>{} : std::span(own); }
+};
+
+held_entries newest_first_held(const context& cx, std::vector<temp_blocks_res> l) {
+  if (cx.may_retry) return {newest_first(std::move(l)), {}};
+  std::reverse(l.begin(), l.end());
+  return {nullptr, std::move(l)};
+}
+
+std::optional<block::packed<blocks_res>> choose_break(const context& cx, held_entries held, bool retrying,
                                                       const start& before) {
-  while (!held->empty()) {
-    const std::vector<temp_blocks_res>& l = *held;
+  while (!held.get().empty()) {
+    const std::vector<temp_blocks_res>& l = held.get();
+    const std::span<temp_blocks_res> mine = held.mine();
     // Every return below is this cookie's last use: it moves into the result.
-    less_cookie cookie = lc::blocks{held};
-    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before);
+    less_cookie cookie = cx.may_retry ? less_cookie{lc::blocks{held.shared}} : less_cookie{lc::no_break_avail{}};
+    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before, mine);
     std::vector<temp_blocks_res> passed;  // S, newest first
     bool restarted = false;
     for (std::size_t i = 0; i < l.size(); ++i) {
@@ -410,10 +447,12 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
       }
       if (e.break_after != css::box::page_break::avoid && !retrying) {
         // Mostly nothing was passed over: the held entries serve as they are.
-        if (passed.empty()) return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before);
+        if (passed.empty())
+          return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before,
+                                 mine.empty() ? mine : mine.subspan(i));
         std::vector<temp_blocks_res> res = std::move(passed);
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
-        return make_blocks_res(res, std::move(cookie), before);
+        return make_blocks_res(res, std::move(cookie), before, res);
       }
       const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
@@ -454,7 +493,8 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
           // blocks, so keeping those entries would lose the remainder of
           // the shortened block.
           run.insert(run.end(), l.begin() + std::ptrdiff_t(i) + 1, l.end());
-          held = prepack::make_record<const std::vector<temp_blocks_res>>(std::move(run));
+          if (cx.may_retry) held.shared = prepack::make_record<const std::vector<temp_blocks_res>>(std::move(run));
+          else held = {nullptr, std::move(run)};
           retrying = false;
           restarted = true;
           break;
@@ -467,8 +507,8 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, entries
     if (restarted) continue;
     for (const temp_blocks_res& p : passed)
       if (std::holds_alternative<tc::packed_page_stuff>(p.content))
-        return make_blocks_res(passed, std::move(cookie), before);
-    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before);
+        return make_blocks_res(passed, std::move(cookie), before, passed);
+    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before, mine);
     return std::nullopt;
   }
   return std::nullopt;
@@ -485,8 +525,8 @@ css::box::page_break effective_break(bool in_columns, const prepack::block& b, c
 block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi, const mc::gap& bottom_gap,
-                                      const mc::gap& gap, const areas::areas& a) {
-  const context cx{parent_used, direction, in_columns, bottom_gap};
+                                      const mc::gap& gap, const areas::areas& a, bool may_retry) {
+  const context cx{parent_used, direction, in_columns, bottom_gap, may_retry};
   const start before{pi, a, gap, top_limit};
   const block::top_bottom at_top{a.container.top, a.container.top};
   auto empty = [&] {
@@ -494,9 +534,10 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   };
   if (list.empty()) return empty();
   if (cookie) {
-    if (auto r = choose_break(cx, block::blocks_entries(*cookie), true, before)) return std::move(*r);
+    if (auto r = choose_break(cx, {block::blocks_entries(*cookie), {}}, true, before)) return std::move(*r);
   } else {
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, list, before.copy(), std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first_held(cx, pack_forward(cx, list, before.copy(), std::nullopt)), false,
+                              before))
       return std::move(*r);
   }
   if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
@@ -505,7 +546,8 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
     log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
     if (rest.empty()) return empty();
-    if (auto r = choose_break(cx, newest_first(pack_forward(cx, rest, before.copy(), std::nullopt)), false, before))
+    if (auto r = choose_break(cx, newest_first_held(cx, pack_forward(cx, rest, before.copy(), std::nullopt)), false,
+                              before))
       return std::move(*r);
   }
 }

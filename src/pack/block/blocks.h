@@ -81,11 +81,15 @@ using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::pac
 // cookie must be one this function returned for the same list.
 // What remained of a list on an earlier page or column is such a list too:
 // the siblings stay shared with the list they came from.
+// A caller that never hands the result's cookie back (`may_retry` false:
+// a page's or column's flow, a table cell) gets `no_break_avail` instead,
+// and the entries the cookie would keep are given up as the result is
+// made: its boxes and state move out of them rather than being copied.
 block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi,
                                       const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
-                                      const areas::areas& a);
+                                      const areas::areas& a, bool may_retry = true);
 
 // The break at the junction after `b` and before the blocks of `rest`.
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest);

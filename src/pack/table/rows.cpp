@@ -329,6 +329,9 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     const auto used = cell_content_used_style(p, area_width(inner) - p.padding_left0 - p.padding_right0);
     block::pack_block_args args;
     args.direction = css::style::direction(table_style);
+    // A cell is packed whole, never asked again: what its rest needs is its
+    // remaining content, not retry state.
+    args.may_retry = false;
     // The cell reads the state under its own flags; `cur` is this loop's
     // own, and takes the row's flags back from the cell's result.
     cur.flags.pack_page_stuff = false;

@@ -321,6 +321,28 @@ TEST(TableRows, CellsSplitAcrossAPageAndContinue) {
   EXPECT_EQ(spans_of(grid_of(second).tbody), "100..50 50..40");
 }
 
+TEST(TableRows, ACellShortensABlockThatStaysWithTheNext) {
+  // In a cell, a block that asks to stay with the next one, which must go
+  // whole to the next page, is shortened so that the two stay together:
+  // the cell reads that block's retry state even though nobody retries
+  // the cell itself.
+  const page p;
+  const auto with_next = uninh([](auto& g) { g.mu_page_break_after = box::page_break::avoid; });
+  const auto whole = uninh([](auto& g) { g.mu_page_break_inside = box::page_break::avoid; }, tall(50));
+  const prepack::block a{bc::blocks{prepack::blocks(std::vector{leaf(40), leaf(40)})}, with_next};
+  const prepack::row r = test::trow({cell_with('A', {a, prepack::block{bc::blocks{}, whole}})});
+  const auto first = pack_table(*css::style::initial_style(), table_of({r}, 0), p.pi, area{100, 0, 0, 100});
+  ASSERT_FALSE(std::holds_alternative<block::bcontent_res_alt::none>(first.res));
+  EXPECT_EQ(spans_of(grid_of(first).tbody), "100..0");
+  const prepack::computed_table* rest = rest_of(first);
+  ASSERT_NE(rest, nullptr);
+  const prepack::cell0& cont = test::cell0_of((*rest->computed_body->front().row_content)[0]);
+  // Left for the next page: what remains of the shortened block, and the whole one.
+  EXPECT_EQ(cont.cell_content.first->size(), 2u);
+  const auto second = pack_table(*css::style::initial_style(), *rest, p.pi, area{100, 0, 0, 100});
+  EXPECT_EQ(rest_of(second), nullptr);
+}
+
 TEST(TableRows, UnbreakableCellWaitsForTheNextPage) {
   const auto avoid = uninh([](auto& g) { g.mu_page_break_inside = box::page_break::avoid; });
   const prepack::row r = test::trow({cell_with('A', {leaf(150)}, 1, avoid)});
