@@ -15,6 +15,7 @@
 #include "pack/block/positioned.h"
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
+#include "pack/furniture/recent_uses.h"
 #include "pack/furniture/static.h"
 #include "pack/furniture/thing_blocks.h"
 #include "pack/paginator/eval_text.h"
@@ -202,22 +203,15 @@ page_info text_view(const page_info& pi, const prepack::block& b) {
 // no other pass shares. The fonts and doc_env the view refers to are only
 // borrowed and are not kept alive by it, which is why the driver forgets
 // every entry when a pass ends: no entry outlives the services it names.
-//
-// A full memo gives up the entry used longest ago, not the oldest one: a
-// page number makes a new entry on every page that no later page finds,
-// and a ring would let those push out the running header's entries, which
-// the next pages would have found.
+// A full memo gives up the entry used longest ago (recent_uses).
 struct text_memo {
   struct entry {
     page_info view;
     held<css::page::page_style> page_style;
     staticbox box;
     packed_staticbox out;
-    std::uint64_t used = 0;  // the memo's clock when it was last made or found
   };
-  static constexpr std::size_t room = 8;
-  std::vector<entry> entries;
-  std::uint64_t clock = 0;
+  recent_uses<entry, 8> entries;
 
   // Plain text reads little of the page style, but which parts it reaches
   // through the services is not fixed here; comparing it in full keeps a
@@ -236,28 +230,19 @@ struct text_memo {
       return e.box.staticbox_region == b.staticbox_region && e.box.staticbox_area == b.staticbox_area &&
              e.box.staticbox_style == b.staticbox_style && e.box.staticbox_bg == b.staticbox_bg;
     };
-    const auto found = [&](entry& e) {
-      e.used = ++clock;
-      return &e.out;
-    };
-    for (entry& e : entries)
-      if (e.box.staticbox_content->same(*b.staticbox_content) && rest_same(e) && e.view == view &&
-          same_page_style(e.page_style, ps))
-        return found(e);
-    for (entry& e : entries)
-      if (rest_same(e) && e.box.staticbox_content == b.staticbox_content && e.view == view &&
-          same_page_style(e.page_style, ps))
-        return found(e);
-    return nullptr;
+    const entry* e = entries.find([&](const entry& e) {
+      return e.box.staticbox_content->same(*b.staticbox_content) && rest_same(e) && e.view == view &&
+             same_page_style(e.page_style, ps);
+    });
+    if (!e)
+      e = entries.find([&](const entry& e) {
+        return rest_same(e) && e.box.staticbox_content == b.staticbox_content && e.view == view &&
+               same_page_style(e.page_style, ps);
+      });
+    return e ? &e->out : nullptr;
   }
   void keep(page_info view, const held<css::page::page_style>& ps, const staticbox& b, const packed_staticbox& out) {
-    entry e{std::move(view), ps, b, out, ++clock};
-    if (entries.size() < room) {
-      entries.push_back(std::move(e));
-      return;
-    }
-    *std::min_element(entries.begin(), entries.end(),
-                      [](const entry& x, const entry& y) { return x.used < y.used; }) = std::move(e);
+    entries.keep({std::move(view), ps, b, out});
   }
   static text_memo& mine() {
     thread_local text_memo m;
@@ -270,9 +255,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const 
 }  // namespace
 
 void forget_packed_texts() {
-  text_memo& memo = text_memo::mine();
-  memo.entries.clear();
-  memo.clock = 0;
+  text_memo::mine().entries.clear();
   forget_item_blocks();
 }
 

@@ -1,12 +1,12 @@
 #include "pack/furniture/thing_blocks.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
 #include "css/style/style.h"
 #include "log/message_count.h"
+#include "pack/furniture/recent_uses.h"
 #include "prepack/pseudo.h"
 #include "prepack/thing.h"
 
@@ -44,30 +44,15 @@ struct item_block_memo {
     css::style::style_ptr style;
     prepack::thing::things things;
     prepack::shared<prepack::block> block;
-    std::uint64_t used = 0;  // the memo's clock when it was last made or found
   };
-  static constexpr std::size_t room = 8;
-  std::vector<entry> entries;
-  std::uint64_t clock = 0;
+  recent_uses<entry, 8> entries;
 
   const prepack::shared<prepack::block>* find(const css::style::style_ptr& style,
                                               const prepack::thing::things& things) {
-    for (entry& e : entries)
-      if (e.style == style && e.things == things) {
-        e.used = ++clock;
-        return &e.block;
-      }
-    return nullptr;
+    const entry* e = entries.find([&](const entry& e) { return e.style == style && e.things == things; });
+    return e ? &e->block : nullptr;
   }
-  void keep(entry e) {
-    e.used = ++clock;
-    if (entries.size() < room) {
-      entries.push_back(std::move(e));
-      return;
-    }
-    *std::min_element(entries.begin(), entries.end(),
-                      [](const entry& x, const entry& y) { return x.used < y.used; }) = std::move(e);
-  }
+  void keep(entry e) { entries.keep(std::move(e)); }
   static item_block_memo& mine() {
     thread_local item_block_memo m;
     return m;
@@ -77,9 +62,7 @@ struct item_block_memo {
 }  // namespace
 
 void forget_item_blocks() {
-  item_block_memo& memo = item_block_memo::mine();
-  memo.entries.clear();
-  memo.clock = 0;
+  item_block_memo::mine().entries.clear();
 }
 
 prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,

@@ -37,13 +37,19 @@ const job_fonts& the_fonts() {
   return f;
 }
 
-TEST_F(PackedMarginText, OneTextInOtherAreasIsPackedForEach) {
+// A wide page whose services measure with the job's fonts.
+test::wide_page page_with_job_fonts() {
   test::wide_page p;
   const job_fonts& job = the_fonts();
   general g = *p.pi.general;
   g.loader = held<resource::loader::loader>(job.loader);
   g.fonts = held<zelvar::fonts::fonts>(job.faces);
   p.pi.general = std::move(g);
+  return p;
+}
+
+TEST_F(PackedMarginText, OneTextInOtherAreasIsPackedForEach) {
+  const test::wide_page p = page_with_job_fonts();
   const static_::packed_texts_scope scope;
 
   prepack::para para;
@@ -70,12 +76,7 @@ const void* lines_of(const static_::packed_staticbox& p) {
 }
 
 TEST_F(PackedMarginText, ARunningTextOutlivesPageNumbersThatComeOnce) {
-  test::wide_page p;
-  const job_fonts& job = the_fonts();
-  general g = *p.pi.general;
-  g.loader = held<resource::loader::loader>(job.loader);
-  g.fonts = held<zelvar::fonts::fonts>(job.faces);
-  p.pi.general = std::move(g);
+  const test::wide_page p = page_with_job_fonts();
   const static_::packed_texts_scope scope;
 
   const auto text_block = [](const char* text) {
