@@ -147,11 +147,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   std::optional<areas::areas> raised;
   if (raise != 0) raised = areas::shrink_bottom(st.areas, raise);
   const areas::areas& a = raised ? *raised : st.areas;
-  // Without retries the break after the block is known before it packs,
-  // and it says whether the block's own cookie can ever be read.
-  std::optional<css::box::page_break> early_break;
-  if (!cx.may_retry) early_break = effective_break(cx.in_columns, b, rest);
-  const bool child_retry = cx.may_retry || *early_break == css::box::page_break::avoid;
+  // The break after the block reads only the blocks' styles, so it is
+  // known before the block packs; without retries it says whether the
+  // block's own cookie can ever be read.
+  const css::box::page_break br = effective_break(cx.in_columns, b, rest);
+  const bool child_retry = cx.may_retry || br == css::box::page_break::avoid;
   block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a, child_retry);
@@ -179,7 +179,6 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
     return false;
   }
   less_cookie k = std::move(std::get<block::all_packed<prepack::block>>(m.rest).cookie);
-  const css::box::page_break br = early_break ? *early_break : effective_break(cx.in_columns, b, rest);
   add_entry(out, tc::packed_main{std::move(here), std::move(m.box), std::move(k), m.edges}, br, next,
             std::move(tail));
   st = std::move(next);

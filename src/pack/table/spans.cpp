@@ -5,6 +5,7 @@
 // gets a continuation row and cells that go on get continuation cells, so
 // the next fragment neither loses nor repeats any content.
 #include <algorithm>
+#include <span>
 
 #include "base/abort.h"
 #include "pack/table/cells.h"
@@ -261,22 +262,20 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   }
 
   // 7-8: the row boxes, every multi-row cell in the row where it starts.
-  std::vector<row_res*> order;
-  order.reserve(kept);
-  for (std::size_t i = 0; i < kept; ++i) order.push_back(&rows[i]);
+  const std::span<row_res> order(rows.data(), kept);
   std::vector<rowbox> rowboxes;
   rowboxes.reserve(order.size());
   std::vector<tablecellbox> carried;
-  for (row_res* rr : order) {
+  for (row_res& rr : order) {
     // Read here last: the box moves into its row box.
-    pack::box b = std::move(rr->packed.row_box);
+    pack::box b = std::move(rr.packed.row_box);
     const auto* row = std::get_if<box_content_alt::table_row>(&b.box_content);
     if (row == nullptr) abort::abort("add_row_res_rowboxes: expected table_row");
     const std::vector<tablecellbox>& cells = *row->cells;
     // Mostly every cell of a row starts in it: the row then keeps the list
     // it has, which is the list of its own cells, and only a row that
     // carries a cell from a row above makes a list without it.
-    const auto starts_here = [&](const tablecellbox& c) { return c.tablecell_start_row_num == rr->row_num; };
+    const auto starts_here = [&](const tablecellbox& c) { return c.tablecell_start_row_num == rr.row_num; };
     if (!std::all_of(cells.begin(), cells.end(), starts_here)) {
       std::vector<tablecellbox> own;
       own.reserve(cells.size());
@@ -289,7 +288,7 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
       // `cells` lies in the content replaced here: read no more.
       b.box_content = box_content_alt::table_row{tablecellboxes(std::move(own))};
     }
-    rowboxes.push_back(rowbox{std::move(b), rr->packed.row_base});
+    rowboxes.push_back(rowbox{std::move(b), rr.packed.row_base});
   }
   for (const tablecellbox& c : carried) {
     const std::int64_t at = c.tablecell_start_row_num;
@@ -305,9 +304,9 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   std::vector<std::vector<border_box>> borders;
   if (collapsing(table_style)) {
     borders.reserve(order.size());
-    for (const row_res* rr : order)
-      borders.push_back(get_border_boxes(sp.h, rr->packed.row_height, rr == &closed, widths, rr->start_area,
-                                         rr->row.row_content));
+    for (const row_res& rr : order)
+      borders.push_back(get_border_boxes(sp.h, rr.packed.row_height, &rr == &closed, widths, rr.start_area,
+                                         rr.row.row_content));
   }
 
   closed_group out{std::move(closed.pi), finish, closed.accum_fragmn_cost, res_alt::none{}, std::move(borders)};
