@@ -16,7 +16,7 @@ std::shared_ptr<const std::vector<uint8_t>> subfont_bytes(const used_font_record
     if (!t || !*t) return nullptr;
     return std::make_shared<const std::vector<uint8_t>>((*t)->bytes.begin(), (*t)->bytes.end());
   }
-  return font.file_bytes;
+  return font.file_bytes.get();
 }
 
 }  // namespace

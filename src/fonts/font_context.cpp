@@ -269,8 +269,11 @@ std::vector<used_font_record> used_font_records(const fonts& f) {
     // A CFF font embeds its "CFF " table, read from the tables; every other
     // format embeds or draws from the whole file, which the font keeps.
     if (info.glyph_format != glyph_format::cff_outlines)
-      if (auto file = font_data::font_bytes_for_format(f.log, data, info.glyph_format))
-        rec.file_bytes = std::make_shared<const std::vector<std::uint8_t>>(file->data(), file->data() + file->length());
+      rec.file_bytes = lazy_font_file([g = f.log, font = r.font->data, format = info.glyph_format] {
+        auto file = font_data::font_bytes_for_format(g, *font, format);
+        return file ? std::make_shared<const std::vector<std::uint8_t>>(file->data(), file->data() + file->length())
+                    : lazy_font_file::bytes_ptr();
+      });
     for (const grapheme& g : r.font->glyphs.to_list()) {
       const shaped_glyph& s = *g.base_glyph;
       used_glyph u;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <mutex>
 
 #include "base/abort.h"
 #include "fonts/fontcode/bridge.h"
@@ -14,6 +15,31 @@
 #include "fonts/subset/subset.h"
 
 namespace zelvar::fonts {
+
+struct lazy_font_file::state {
+  std::once_flag made;
+  std::function<bytes_ptr()> make;
+  bytes_ptr bytes;
+};
+
+lazy_font_file::lazy_font_file(bytes_ptr known) : state_(std::make_shared<state>()) {
+  state_->bytes = std::move(known);
+}
+
+lazy_font_file::lazy_font_file(std::function<bytes_ptr()> make) : state_(std::make_shared<state>()) {
+  state_->make = std::move(make);
+}
+
+const lazy_font_file::bytes_ptr& lazy_font_file::get() const {
+  static const bytes_ptr none;
+  if (!state_) return none;
+  std::call_once(state_->made, [&] {
+    if (!state_->make) return;
+    state_->bytes = state_->make();
+    state_->make = nullptr;  // lets go of what it read the file from
+  });
+  return state_->bytes;
+}
 
 std::string pdf_index_text(const pdf_index& p) {
   struct visitor {

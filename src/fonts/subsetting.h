@@ -71,6 +71,27 @@ struct subfont {
   std::optional<std::pair<std::shared_ptr<const std::vector<uint8_t>>, size_t>> subset;
 };
 
+// A font's whole file, made only when first asked for. A subfont goes in
+// whole only when it has no subset, which is rare: assembling a system
+// font's file from its tables cost more than subsetting all of a book's
+// fonts, and its copy held megabytes the whole write long, for a file no
+// subfont of the book read. Copies share the one file; the first call to
+// get from any of them makes it.
+class lazy_font_file {
+ public:
+  using bytes_ptr = std::shared_ptr<const std::vector<uint8_t>>;
+  lazy_font_file() = default;
+  // A file already at hand.
+  lazy_font_file(bytes_ptr known);  // NOLINT(google-explicit-constructor)
+  explicit lazy_font_file(std::function<bytes_ptr()> make);
+  // The file; nullptr when the font has none.
+  const bytes_ptr& get() const;
+
+ private:
+  struct state;
+  std::shared_ptr<state> state_;
+};
+
 struct used_font_record {
   font_id id = 0;
   std::string display_name;
@@ -80,7 +101,7 @@ struct used_font_record {
   truetype::embedding::embedding embedding;
   std::optional<cff::cff_font> cff_facts;  // CFF-outline fonts whose facts read
   std::shared_ptr<const glyphery::table_source> tables;
-  std::shared_ptr<const std::vector<uint8_t>> file_bytes;  // the whole font file
+  lazy_font_file file_bytes;  // the whole font file
   std::vector<subfont> subfonts;
 };
 

@@ -134,8 +134,8 @@ TEST(UsedFonts, EmojiGlyphsCarryTheirImage) {
   ASSERT_EQ(records.size(), 1u);
   ASSERT_EQ(records[0].glyphs.size(), 1u);
   EXPECT_TRUE(records[0].glyphs[0].image) << "the image goes to the subsetter";
-  ASSERT_TRUE(records[0].file_bytes);
-  EXPECT_EQ(records[0].file_bytes->size(),
+  ASSERT_TRUE(records[0].file_bytes.get());
+  EXPECT_EQ(records[0].file_bytes.get()->size(),
             std::filesystem::file_size("/usr/share/fonts/truetype/noto/NotoColorEmoji.ttf"));
 }
 
@@ -149,7 +149,7 @@ TEST(UsedFonts, SubfontsAfterSubsetting) {
   const font_ref& r = used[0];
   auto records = used_font_records(job.f);
   ASSERT_EQ(records.size(), 1u);
-  EXPECT_TRUE(records[0].file_bytes) << "the whole file of a TrueType font";
+  EXPECT_TRUE(records[0].file_bytes.get()) << "the whole file of a TrueType font";
   EXPECT_EQ(test_support::raised_by([&] { get_glyph_font_id(r, records[0].glyphs[0].index); }),
             "attempt to get font id of unused glyph");
 

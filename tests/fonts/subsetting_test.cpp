@@ -248,6 +248,23 @@ TEST(subsetting, subsets_follow_the_options_and_the_font) {
   EXPECT_EQ(font_bytes_map::lookup_entry(fallback, 78), nullptr);
 }
 
+TEST(subsetting, a_record_makes_its_whole_file_once_on_first_ask) {
+  int made = 0;
+  const auto file = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 2, 3});
+  lazy_font_file lazy([&] {
+    ++made;
+    return file;
+  });
+  const lazy_font_file copy = lazy;  // records are copied before anyone asks
+  EXPECT_EQ(made, 0) << "not made until asked for";
+  EXPECT_EQ(copy.get(), file);
+  EXPECT_EQ(lazy.get(), file);
+  EXPECT_EQ(made, 1) << "made once, for every copy";
+  EXPECT_EQ(lazy_font_file(file).get(), file);
+  EXPECT_EQ(lazy_font_file().get(), nullptr);
+  EXPECT_EQ(lazy_font_file([] { return lazy_font_file::bytes_ptr(); }).get(), nullptr);
+}
+
 TEST(subsetting, glyph_names_are_unique_within_a_call) {
   real_font dv(dejavu);
   if (!dv.tables) GTEST_SKIP() << "fonts-dejavu-core is not installed";
