@@ -1492,7 +1492,8 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // add_run and extend_from;
 // the settled pass over its commonest lines stands again in
 // measure_settled_step (line_ends.h), inline where total fit weighs its
-// lines: a change to one is a change to all.
+// lines, and the pass from a line's start over its commonest lines in
+// extend_fresh_spaced: a change to one is a change to all.
 template <bool Measures, bool Fresh>
 [[gnu::always_inline]] inline plain_pass extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
                                                       std::size_t taken, const knuth* lead, joined_width_memo& memo,
@@ -1709,6 +1710,98 @@ template <bool Measures, bool Fresh>
   return plain_pass::summed;
 }
 
+// extend_plain's pass from a line's start for the commonest such line,
+// the first a walk weighs from each of its break points: it opens with an
+// item that stays (a word, nearly always) and ends in plain spaces after
+// its last word. The same sums in the same order, the same cut, start and
+// front as that pass makes (it is that pass with the soft hyphen's, the
+// kept items' and the leading items' ways taken out); `declined`, with
+// nothing read past the line's shape and nothing changed, for any other
+// line, which that pass then takes. The shape is known before any joined
+// word's width is asked, so a width measured here is one that pass would
+// have measured too. Apart: through the general pass, with those ways and
+// the state they keep, such a line cost some 260 instructions besides its
+// items; here some 200.
+template <bool Measures>
+[[gnu::always_inline]] inline plain_pass extend_fresh_spaced(std::int64_t n, const text_measurer* m,
+                                                             item_record* recs, std::size_t taken,
+                                                             const knuth* lead, joined_width_memo& memo,
+                                                             std::uint64_t records_id, measure_resume& r,
+                                                             finished_totals& out) {
+  const item_record& last = recs[taken - 1];
+  if (last.seam && !last.glue) return plain_pass::declined;  // a soft hyphen
+  if (recs[0].lead != leading::stop) return plain_pass::declined;
+  std::size_t size = taken;
+  while (size > 0 && recs[size - 1].glue) --size;
+  if (size == 0 || !recs[size - 1].word || size == taken || !recs[size].plain_glue) return plain_pass::declined;
+  auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
+  real width{}, stretch{}, shrink{};
+  double em_weight = 0, em_weighted_size = 0;
+  bool any_glue = false;
+  if (lead) add_lead(*lead, width, stretch, shrink);
+  std::size_t first_to = 1;  // where the line's first part ends
+  std::size_t joined = 0;
+  item_record* const end = recs + size;
+  item_record* p = recs;
+  while (p != end) {
+    item_record& k = *p;
+    if (k.word && p[1].seam && end - p > 2 && p[2].word) {
+      item_record* q = p + 3;
+      while (q->seam && end - q > 1 && q[1].word) q += 2;
+      real w;
+      if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
+      width += w;
+      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+      em_weight += wt;
+      em_weighted_size += k.font_size * wt;
+      if (p == recs) first_to = static_cast<std::size_t>(q - recs);
+      joined += static_cast<std::size_t>(q - p) - 1;
+      p = q;
+      continue;
+    }
+    width += k.width_mid;
+    stretch += k.stretch;
+    shrink += k.shrink;
+    em_weight += k.em_weight;
+    em_weighted_size += k.em_weighted_size;
+    any_glue |= k.glue;
+    ++p;
+  }
+  const std::size_t parts = size - joined;
+  out.measure.width = width;
+  out.measure.stretch = stretch;
+  out.measure.shrink = shrink;
+  out.em_weight = em_weight;
+  out.em_weighted_size = em_weighted_size;
+  out.any_glue = any_glue;
+  line_start start;
+  const item_record* second = first_to < size ? &recs[first_to] : nullptr;
+  if (first_to == 1) put_start_of(start, recs[0], second);
+  else start = run_start(at, {0, first_to}, second ? second->item : nullptr);
+  copy_start(out.start, start);
+  // From the line's start the front moves only past its first two parts.
+  if (parts < 2) {
+    r.valid = false;
+    return plain_pass::summed;
+  }
+  finished_totals& front = r.totals;
+  front.measure.width = width;
+  front.measure.stretch = stretch;
+  front.measure.shrink = shrink;
+  front.em_weight = em_weight;
+  front.em_weighted_size = em_weighted_size;
+  front.any_glue = any_glue;
+  copy_start(front.start, start);
+  r.valid = true;
+  r.n = n;
+  r.records_id = records_id;
+  keep_lead(r, lead);
+  r.settled = size;
+  r.parts_before = parts;
+  r.settled_made = recs[size - 1].made;
+  return plain_pass::summed;
+}
+
 template <bool Measures>
 bool extend_general(std::int64_t n, const text_measurer* m, item_records& table, std::size_t first,
                     std::size_t settled, std::size_t count, const knuth* lead, joined_width_memo& memo,
@@ -1734,9 +1827,14 @@ template <bool Measures>
   if (r.valid && r.settled > 0 && r.settled < count && r.records_id == table.id && r.n == n &&
       line[r.settled - 1].made == r.settled_made && same_lead(r, lead))
     settled = r.settled;
-  const plain_pass pass =
-      settled ? extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out)
-              : extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out);
+  plain_pass pass;
+  if (settled) {
+    pass = extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out);
+  } else {
+    pass = extend_fresh_spaced<Measures>(n, m, line, count, lead, memo, table.id, r, out);
+    if (pass == plain_pass::declined)
+      pass = extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out);
+  }
   if (pass == plain_pass::summed) {
     r.records_first = first;
     return true;

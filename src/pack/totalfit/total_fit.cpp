@@ -1606,11 +1606,29 @@ struct evaluate_with {
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
     fetch_items_ahead(rest);
-    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
-    // Made for the line mode asked first, not made and then copied over:
-    // one is made for every item the walk evaluates.
-    kn::eval_in in{mode == 2 ? 2 : 1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                   container_width};
+    // Later lines alone, nearly every item a walk evaluates (all past its
+    // first line): the one evaluation, with nothing held across the call
+    // but the record it is made in. The first line's ways are apart, so
+    // that this one saves none of the registers they keep.
+    if (!want_first) {
+      const kn::eval_in in{2, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                           container_width};
+      const kn::text_measurer* kept = with.kept(*spaces, pi);
+      const kn::text_measurer& m = kept ? *kept : lend(pi);
+      return evaluated([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
+    }
+    return for_first_line(pi, used_height, dir, container_width, want_other, rest);
+  }
+
+ private:
+  // operator()'s way when the first line is asked for, alone (mode 1) or
+  // with later ones (mode 3).
+  [[gnu::noinline]] evaluated for_first_line(const page_info& pi, std::optional<double> used_height,
+                                             css::box::direction dir, double container_width, bool want_other,
+                                             const items& rest) const {
+    const int mode = want_other ? 3 : 1;
+    // Made for the line mode asked first, not made and then copied over.
+    kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir, container_width};
     // Nearly every item meets the measurer and general part the one before
     // it met: one test of the memo answers for both, and the lender is
     // asked only when it fails.
@@ -1622,22 +1640,19 @@ struct evaluate_with {
     // for the line mode asked first is made in the record handed back:
     // for later lines alone the walk reads only that one.
     evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
-    if (mode != 2) {
-      // The first line's item is the one made, and later lines get theirs
-      // evaluated again only where first-line styles set it otherwise:
-      // the first line's then takes the cell made first.
-      if (mode == 3 && kn::has_first_line_style(rest.head())) {
-        e.first_line = std::move(e.other.cell);
-        in.n = 2;
-        e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
-      } else {
-        e.first_as_other = true;
-      }
+    // The first line's item is the one made, and later lines get theirs
+    // evaluated again only where first-line styles set it otherwise: the
+    // first line's then takes the cell made first.
+    if (mode == 3 && kn::has_first_line_style(rest.head())) {
+      e.first_line = std::move(e.other.cell);
+      in.n = 2;
+      e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
+    } else {
+      e.first_as_other = true;
     }
     return e;
   }
 
- private:
   // The lender's measurer for pi, the memo started again when it is another
   // measurer or the general part another (what it maps depends on both).
   [[gnu::noinline]] const kn::text_measurer& lend(const page_info& pi) const {
