@@ -1096,19 +1096,29 @@ class soln_store {
 // accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) { b_->v.assign(v); }
-  active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
-  active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
+  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) {
+    b_->v.assign(v);
+    note_front();
+  }
+  active_points(const active_points& o) noexcept
+      : b_(retain(o.b_)), from_(o.from_), wants_first_(o.wants_first_), wants_other_(o.wants_other_) {}
+  active_points(active_points&& o) noexcept
+      : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)), wants_first_(o.wants_first_),
+        wants_other_(o.wants_other_) {}
   active_points& operator=(const active_points& o) noexcept {
     block* b = retain(o.b_);  // first: o may be this
     drop(std::exchange(b_, b));
     from_ = o.from_;
+    wants_first_ = o.wants_first_;
+    wants_other_ = o.wants_other_;
     return *this;
   }
   active_points& operator=(active_points&& o) noexcept {
     if (this != &o) {
       drop(std::exchange(b_, std::exchange(o.b_, nullptr)));
       from_ = std::exchange(o.from_, 0);
+      wants_first_ = o.wants_first_;
+      wants_other_ = o.wants_other_;
     }
     return *this;
   }
@@ -1121,11 +1131,21 @@ class active_points {
   auto end() const { return b_->v.cend(); }
   std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
   bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
-  [[gnu::always_inline]] void push_back(fbp_ref p) { own().push_back(p); }
+  [[gnu::always_inline]] void push_back(fbp_ref p) {
+    own().push_back(p);
+    note_front();
+  }
   void erase_front(std::size_t n) {
     from_ += n;
     if (b_->refs == 1) own();
+    note_front();
   }
+  // Which lines the walk evaluates the next item for: the first line's
+  // while the head is the paragraph's start, and the later lines' once a
+  // line can start elsewhere. Asked at every item, and changed only as the
+  // points do, at breaks: kept here, not read through the head's record.
+  bool wants_first() const { return wants_first_; }
+  bool wants_other() const { return wants_other_; }
   // Lets go of the list, for a state about to be overwritten: the list it
   // shared can then grow in place. Nothing may read it before that.
   void release() {
@@ -1204,8 +1224,15 @@ class active_points {
     b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
     from_ = 0;
   }
+  void note_front() {
+    if (b_->v.size() == from_) return;  // no head: nothing reads these before the points change again
+    const bool first = front()->next_line_i == 1;
+    wants_first_ = first;
+    wants_other_ = size() > 1 || !first;
+  }
   block* b_;
   std::size_t from_ = 0;  // the points before it are dropped
+  bool wants_first_ = false, wants_other_ = false;
 };
 
 // The items not evaluated yet, borrowed from the list the walker keeps
@@ -1243,8 +1270,10 @@ struct saved_state {
 // The walk saves its state at every break it accepts and goes back to it
 // now and then. Most handles are then still the ones saved or restored last
 // time: those are left alone instead of counted up and down again.
+// Inline: the active points' copy, with the flags it carries, no longer
+// inlined of itself, and each save called it.
 template <class T>
-void assign_if_other(T& to, const T& from) {
+[[gnu::always_inline]] inline void assign_if_other(T& to, const T& from) {
   if (!to.same(from)) to = from;
 }
 void save_state(saved_state& to, const walk_state& from) {
@@ -3079,8 +3108,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 3. Evaluate the next item.
-    const bool want_first = s.active.front()->next_line_i == 1;
-    const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
+    const bool want_first = s.active.wants_first();
+    const bool want_other = s.active.wants_other();
     auto ev = evaluate(s.pi, want_first, want_other, s.remain.list());
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
@@ -3090,7 +3119,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
-    auto back_to_before = [&] {
+    // Inline at its calls: a closure kept for them was written at every item.
+    auto back_to_before = [&]() __attribute__((always_inline)) {
       if (pi_before) s.pi = std::move(*pi_before);
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
