@@ -1632,8 +1632,11 @@ template <class With>
 struct evaluate_with {
   With with;
   std::shared_ptr<memo_under> spaces;
-  evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
-                       double container_width, bool want_first, bool want_other, const items& rest) const {
+  // Inline where the walk calls it straight, once per item: called, its
+  // arguments, prologue and epilogue were a third of its own instructions.
+  [[gnu::always_inline]] evaluated operator()(const page_info& pi, std::optional<double> used_height,
+                                              css::box::direction dir, double container_width, bool want_first,
+                                              bool want_other, const items& rest) const {
     fetch_items_ahead(rest);
     const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
     // Made for the line mode asked first, not made and then copied over:
@@ -1856,10 +1859,11 @@ class walker {
 
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
-  evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
+  [[gnu::always_inline]] evaluated evaluate(const page_info& pi, bool want_first, bool want_other,
+                                            const items& rest) const {
     // One argument list for all three callees: a straight call cannot be
     // handed other arguments than the operations would be.
-    auto call = [&](const auto& f) {
+    auto call = [&](const auto& f) __attribute__((always_inline)) {
       return f(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
     };
     if (layout_evaluate_) return call(*layout_evaluate_);
