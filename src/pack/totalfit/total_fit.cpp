@@ -1632,36 +1632,41 @@ template <class With>
 struct evaluate_with {
   With with;
   std::shared_ptr<memo_under> spaces;
-  // Inline where the walk calls it straight, once per item: called, its
-  // arguments, prologue and epilogue were a third of its own instructions.
-  [[gnu::always_inline]] evaluated operator()(const page_info& pi, std::optional<double> used_height,
-                                              css::box::direction dir, double container_width, bool want_first,
-                                              bool want_other, const items& rest) const {
+  evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
+                       double container_width, bool want_first, bool want_other, const items& rest) const {
+    const kn::eval_in first{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                            container_width};
+    kn::eval_in later = first;
+    later.n = 2;
+    return made(pi, first, later, want_first, want_other, rest);
+  }
+  // The same with the arguments that stay as they are through a walk made
+  // once, for the first line (`first`) and a later one (`later`). Inline
+  // where the walk calls it straight, once per item: called, its arguments,
+  // prologue and epilogue were a third of its own instructions, and the
+  // arguments made over at every item a good part of the rest.
+  [[gnu::always_inline]] evaluated made(const page_info& pi, const kn::eval_in& first, const kn::eval_in& later,
+                                        bool want_first, bool want_other, const items& rest) const {
     fetch_items_ahead(rest);
-    const int mode = want_first && want_other ? 3 : want_first ? 1 : 2;
-    // Made for the line mode asked first, not made and then copied over:
-    // one is made for every item the walk evaluates.
-    kn::eval_in in{mode == 2 ? 2 : 1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                   container_width};
     // Nearly every item meets the measurer and general part the one before
     // it met: one test of the memo answers for both, and the lender is
     // asked only when it fails.
     const kn::text_measurer* kept = with.kept(*spaces, pi);
     const kn::text_measurer& m = kept ? *kept : lend(pi);
-    // The walk does not know which line an item lands on: mode 1 and 3
-    // evaluate for the first line, 2 for a later one; with 3, an item that
-    // has first-line styles is evaluated again for a later line. The item
-    // for the line mode asked first is made in the record handed back:
-    // for later lines alone the walk reads only that one.
-    evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
-    if (mode != 2) {
+    // The walk does not know which line an item lands on: asked for the
+    // first line, the item is evaluated for it, and asked for later lines
+    // too, an item that has first-line styles is evaluated again for a
+    // later line. The item for the line mode asked first is made in the
+    // record handed back: for later lines alone the walk reads only that
+    // one.
+    evaluated e([&] { return kn::eval_item_cell(m, want_first ? first : later, pi, rest, spaces->memo); });
+    if (want_first) {
       // The first line's item is the one made, and later lines get theirs
       // evaluated again only where first-line styles set it otherwise:
       // the first line's then takes the cell made first.
-      if (mode == 3 && kn::has_first_line_style(rest.head())) {
+      if (want_other && kn::has_first_line_style(rest.head())) {
         e.first_line = std::move(e.other.cell);
-        in.n = 2;
-        e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
+        e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
       } else {
         e.first_as_other = true;
       }
@@ -1833,6 +1838,9 @@ class walker {
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
+        first_in_{1, a.used_height ? std::optional<kn::real>(*a.used_height) : std::nullopt, direction_,
+                  a.container_width},
+        later_in_{2, first_in_.used_height, direction_, a.container_width},
         layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
         lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         layout_finish_(ops.finish_line.target<finish_line_with<layout_with>>()),
@@ -1861,14 +1869,12 @@ class walker {
   // The head of `rest` evaluated, as ops_.evaluate does it.
   [[gnu::always_inline]] evaluated evaluate(const page_info& pi, bool want_first, bool want_other,
                                             const items& rest) const {
-    // One argument list for all three callees: a straight call cannot be
-    // handed other arguments than the operations would be.
-    auto call = [&](const auto& f) __attribute__((always_inline)) {
-      return f(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    };
-    if (layout_evaluate_) return call(*layout_evaluate_);
-    if (lent_evaluate_) return call(*lent_evaluate_);
-    return call(ops_.evaluate);
+    // The straight calls read the arguments made once from the very fields
+    // the operations are handed here; EvaluationCalledStraightOrThroughTheOperationsAlike
+    // holds the two to one result.
+    if (layout_evaluate_) return layout_evaluate_->made(pi, first_in_, later_in_, want_first, want_other, rest);
+    if (lent_evaluate_) return lent_evaluate_->made(pi, first_in_, later_in_, want_first, want_other, rest);
+    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
   }
   // Whether the line of `line_reversed` ending in `break_item` needs a
   // joiner before its break and the next line one in front, as
@@ -2153,9 +2159,11 @@ class walker {
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
   // The item layer's own evaluation, when the operations hold it: called
-  // straight, not through the std::function.
+  // straight, not through the std::function, with its arguments for the
+  // first line and for later ones made once.
   const evaluate_with<layout_with>* layout_evaluate_;
   const evaluate_with<measurer_with>* lent_evaluate_;
+  kn::eval_in first_in_, later_in_;
   // The same for its measures of lines.
   const measure_finished_with<layout_with>* layout_measure_;
   const measure_finished_with<measurer_with>* lent_measure_;
