@@ -1096,19 +1096,29 @@ class soln_store {
 // accepts, where an atomic count cost more than the rest of the copy.
 class active_points {
  public:
-  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) { b_->v.assign(v); }
-  active_points(const active_points& o) noexcept : b_(retain(o.b_)), from_(o.from_) {}
-  active_points(active_points&& o) noexcept : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)) {}
+  active_points(std::initializer_list<fbp_ref> v) : b_(take_block()) {
+    b_->v.assign(v);
+    note_front();
+  }
+  active_points(const active_points& o) noexcept
+      : b_(retain(o.b_)), from_(o.from_), wants_first_(o.wants_first_), wants_other_(o.wants_other_) {}
+  active_points(active_points&& o) noexcept
+      : b_(std::exchange(o.b_, nullptr)), from_(std::exchange(o.from_, 0)), wants_first_(o.wants_first_),
+        wants_other_(o.wants_other_) {}
   active_points& operator=(const active_points& o) noexcept {
     block* b = retain(o.b_);  // first: o may be this
     drop(std::exchange(b_, b));
     from_ = o.from_;
+    wants_first_ = o.wants_first_;
+    wants_other_ = o.wants_other_;
     return *this;
   }
   active_points& operator=(active_points&& o) noexcept {
     if (this != &o) {
       drop(std::exchange(b_, std::exchange(o.b_, nullptr)));
       from_ = std::exchange(o.from_, 0);
+      wants_first_ = o.wants_first_;
+      wants_other_ = o.wants_other_;
     }
     return *this;
   }
@@ -1121,11 +1131,21 @@ class active_points {
   auto end() const { return b_->v.cend(); }
   std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
   bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
-  [[gnu::always_inline]] void push_back(fbp_ref p) { own().push_back(p); }
+  [[gnu::always_inline]] void push_back(fbp_ref p) {
+    own().push_back(p);
+    note_front();
+  }
   void erase_front(std::size_t n) {
     from_ += n;
     if (b_->refs == 1) own();
+    note_front();
   }
+  // Which lines the walk evaluates the next item for: the first line's
+  // while the head is the paragraph's start, and the later lines' once a
+  // line can start elsewhere. Asked at every item, and changed only as the
+  // points do, at breaks: kept here, not read through the head's record.
+  bool wants_first() const { return wants_first_; }
+  bool wants_other() const { return wants_other_; }
   // Lets go of the list, for a state about to be overwritten: the list it
   // shared can then grow in place. Nothing may read it before that.
   void release() {
@@ -1204,8 +1224,15 @@ class active_points {
     b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
     from_ = 0;
   }
+  void note_front() {
+    if (b_->v.size() == from_) return;  // no head: nothing reads these before the points change again
+    const bool first = front()->next_line_i == 1;
+    wants_first_ = first;
+    wants_other_ = size() > 1 || !first;
+  }
   block* b_;
   std::size_t from_ = 0;  // the points before it are dropped
+  bool wants_first_ = false, wants_other_ = false;
 };
 
 // The items not evaluated yet, borrowed from the list the walker keeps
@@ -1243,8 +1270,10 @@ struct saved_state {
 // The walk saves its state at every break it accepts and goes back to it
 // now and then. Most handles are then still the ones saved or restored last
 // time: those are left alone instead of counted up and down again.
+// Inline: the active points' copy, with the flags it carries, no longer
+// inlined of itself, and each save called it.
 template <class T>
-void assign_if_other(T& to, const T& from) {
+[[gnu::always_inline]] inline void assign_if_other(T& to, const T& from) {
   if (!to.same(from)) to = from;
 }
 void save_state(saved_state& to, const walk_state& from) {
@@ -1605,48 +1634,53 @@ struct evaluate_with {
   std::shared_ptr<memo_under> spaces;
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
+    const kn::eval_in first{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
+                            container_width};
+    kn::eval_in later = first;
+    later.n = 2;
+    return made(pi, first, later, want_first, want_other, rest);
+  }
+  // The same with the arguments that stay as they are through a walk made
+  // once, for the first line (`first`) and a later one (`later`). Inline
+  // where the walk calls it straight, once per item: called, its arguments,
+  // prologue and epilogue were a third of its own instructions, and the
+  // arguments made over at every item a good part of the rest.
+  [[gnu::always_inline]] evaluated made(const page_info& pi, const kn::eval_in& first, const kn::eval_in& later,
+                                        bool want_first, bool want_other, const items& rest) const {
     fetch_items_ahead(rest);
     // Later lines alone, nearly every item a walk evaluates (all past its
     // first line): the one evaluation, with nothing held across the call
     // but the record it is made in. The first line's ways are apart, so
     // that this one saves none of the registers they keep.
     if (!want_first) {
-      const kn::eval_in in{2, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                           container_width};
       const kn::text_measurer* kept = with.kept(*spaces, pi);
       const kn::text_measurer& m = kept ? *kept : lend(pi);
-      return evaluated([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
+      return evaluated([&] { return kn::eval_item_cell(m, later, pi, rest, spaces->memo); });
     }
-    return for_first_line(pi, used_height, dir, container_width, want_other, rest);
+    return for_first_line(pi, first, later, want_other, rest);
   }
 
  private:
-  // operator()'s way when the first line is asked for, alone (mode 1) or
-  // with later ones (mode 3).
-  [[gnu::noinline]] evaluated for_first_line(const page_info& pi, std::optional<double> used_height,
-                                             css::box::direction dir, double container_width, bool want_other,
-                                             const items& rest) const {
-    const int mode = want_other ? 3 : 1;
-    // Made for the line mode asked first, not made and then copied over.
-    kn::eval_in in{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir, container_width};
+  // made's way when the first line is asked for, alone or with later ones.
+  [[gnu::noinline]] evaluated for_first_line(const page_info& pi, const kn::eval_in& first,
+                                             const kn::eval_in& later, bool want_other, const items& rest) const {
     // Nearly every item meets the measurer and general part the one before
     // it met: one test of the memo answers for both, and the lender is
     // asked only when it fails.
     const kn::text_measurer* kept = with.kept(*spaces, pi);
     const kn::text_measurer& m = kept ? *kept : lend(pi);
-    // The walk does not know which line an item lands on: mode 1 and 3
-    // evaluate for the first line, 2 for a later one; with 3, an item that
-    // has first-line styles is evaluated again for a later line. The item
-    // for the line mode asked first is made in the record handed back:
-    // for later lines alone the walk reads only that one.
-    evaluated e([&] { return kn::eval_item_cell(m, in, pi, rest, spaces->memo); });
+    // The walk does not know which line an item lands on: asked for the
+    // first line, the item is evaluated for it, and asked for later lines
+    // too, an item that has first-line styles is evaluated again for a
+    // later line. The item for the first line is made in the record handed
+    // back.
+    evaluated e([&] { return kn::eval_item_cell(m, first, pi, rest, spaces->memo); });
     // The first line's item is the one made, and later lines get theirs
     // evaluated again only where first-line styles set it otherwise: the
     // first line's then takes the cell made first.
-    if (mode == 3 && kn::has_first_line_style(rest.head())) {
+    if (want_other && kn::has_first_line_style(rest.head())) {
       e.first_line = std::move(e.other.cell);
-      in.n = 2;
-      e.other.cell = std::move(kn::eval_item_cell(m, in, pi, rest, spaces->memo).cell);
+      e.other.cell = std::move(kn::eval_item_cell(m, later, pi, rest, spaces->memo).cell);
     } else {
       e.first_as_other = true;
     }
@@ -1816,6 +1850,9 @@ class walker {
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
+        first_in_{1, a.used_height ? std::optional<kn::real>(*a.used_height) : std::nullopt, direction_,
+                  a.container_width},
+        later_in_{2, first_in_.used_height, direction_, a.container_width},
         layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
         lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         layout_finish_(ops.finish_line.target<finish_line_with<layout_with>>()),
@@ -1842,15 +1879,14 @@ class walker {
 
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
-  evaluated evaluate(const page_info& pi, bool want_first, bool want_other, const items& rest) const {
-    // One argument list for all three callees: a straight call cannot be
-    // handed other arguments than the operations would be.
-    auto call = [&](const auto& f) {
-      return f(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
-    };
-    if (layout_evaluate_) return call(*layout_evaluate_);
-    if (lent_evaluate_) return call(*lent_evaluate_);
-    return call(ops_.evaluate);
+  [[gnu::always_inline]] evaluated evaluate(const page_info& pi, bool want_first, bool want_other,
+                                            const items& rest) const {
+    // The straight calls read the arguments made once from the very fields
+    // the operations are handed here; EvaluationCalledStraightOrThroughTheOperationsAlike
+    // holds the two to one result.
+    if (layout_evaluate_) return layout_evaluate_->made(pi, first_in_, later_in_, want_first, want_other, rest);
+    if (lent_evaluate_) return lent_evaluate_->made(pi, first_in_, later_in_, want_first, want_other, rest);
+    return ops_.evaluate(pi, a_.used_height, direction_, a_.container_width, want_first, want_other, rest);
   }
   // Whether the line of `line_reversed` ending in `break_item` needs a
   // joiner before its break and the next line one in front, as
@@ -2135,9 +2171,11 @@ class walker {
   css::box::direction direction_;
   std::optional<knuth> indent_first_, indent_later_, indent_none_;
   // The item layer's own evaluation, when the operations hold it: called
-  // straight, not through the std::function.
+  // straight, not through the std::function, with its arguments for the
+  // first line and for later ones made once.
   const evaluate_with<layout_with>* layout_evaluate_;
   const evaluate_with<measurer_with>* lent_evaluate_;
+  kn::eval_in first_in_, later_in_;
   // The same for its measures of lines.
   const measure_finished_with<layout_with>* layout_measure_;
   const measure_finished_with<measurer_with>* lent_measure_;
@@ -3094,8 +3132,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 3. Evaluate the next item.
-    const bool want_first = s.active.front()->next_line_i == 1;
-    const bool want_other = s.active.size() > 1 || s.active.front()->next_line_i != 1;
+    const bool want_first = s.active.wants_first();
+    const bool want_other = s.active.wants_other();
     auto ev = evaluate(s.pi, want_first, want_other, s.remain.list());
     // The state before the item, for looking at it again (step 11): the
     // active points are still the same then, and the lists are the new
@@ -3105,7 +3143,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
-    auto back_to_before = [&] {
+    // Inline at its calls: a closure kept for them was written at every item.
+    auto back_to_before = [&]() __attribute__((always_inline)) {
       if (pi_before) s.pi = std::move(*pi_before);
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();

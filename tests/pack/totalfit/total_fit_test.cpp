@@ -1823,6 +1823,53 @@ TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
   }
 }
 
+TEST(TotalFit, LaterLinesGetTheirOwnItemsWhileTheStartLeads) {
+  // While the paragraph's start leads, the walk evaluates each item for the
+  // first line alone until another point is live, and for both line modes
+  // from then on. Words set larger on the first line: past the first line,
+  // the items handed back (and the lines taken) are those of a paragraph
+  // without first-line styles, item for item; a walk that kept evaluating
+  // for the first line alone once a second point was live handed back
+  // large words on the second line.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  auto large = std::make_shared<css::style::style>(*css::style::initial_style());
+  large->font_size.value = 20;
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<double> measure(80, 240);
+  for (int round = 0; round < 8; ++round) {
+    std::vector<k::knuth> plain, styled;
+    for (const auto& w : random_words(rng, 40)) {
+      if (!plain.empty()) {
+        plain.push_back(styled_space());
+        styled.push_back(styled_space());
+      }
+      auto word = items::word(w, 5);
+      plain.push_back(word);
+      auto& t = std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(word).b).t;
+      t.styles = k::text_styles_of(t.font_req(), t.style(), k::first_line_styles{{}, css::style::style_ptr(large)});
+      styled.push_back(word);
+    }
+    plain.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    styled.push_back(plain.back());
+    const double width = measure(rng);
+    const auto style = para_style(round % 2 == 0);
+    const auto got = tf::total_fit_from(ops, args_for(style, styled, width), 0, 0);
+    const auto want = tf::total_fit_from(ops, args_for(style, plain, width), 0, 0);
+    ASSERT_GE(got.lines.size(), 3u) << "round " << round;
+    const auto g = k::to_vector(got.worked_on), w = k::to_vector(want.worked_on);
+    ASSERT_EQ(g.size(), w.size()) << "round " << round;
+    for (auto i = static_cast<std::size_t>(got.lines.front().end_index); i < g.size(); ++i)
+      EXPECT_EQ(static_cast<double>(k::item_width(g[i])), static_cast<double>(k::item_width(w[i])))
+          << "round " << round << " item " << i;
+    // The first line's words are its own, larger ones.
+    const auto first = k::line_measures(got.lines.front().line_content);
+    const auto same_items = k::line_measures(k::from_vector(std::vector<k::knuth>(
+        w.begin() + got.lines.front().start_index, w.begin() + got.lines.front().end_index - 1)));
+    EXPECT_GT(static_cast<double>(first.width), static_cast<double>(same_items.width)) << "round " << round;
+  }
+}
+
 // On long paragraphs the running sums grow large and round, and their
 // room is outgrown: from the start and from a start index past the first
 // items, the overfull shortcut and the summed measures must break as a walk
