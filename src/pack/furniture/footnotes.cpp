@@ -1,7 +1,6 @@
 #include "pack/furniture/footnotes.h"
 
 #include <algorithm>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -12,6 +11,7 @@
 #include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/style.h"
+#include "log/message_count.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
@@ -22,6 +22,7 @@
 #include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
 #include "pack/para/line_run.h"
+#include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack::footnotes {
 namespace {
@@ -212,10 +213,9 @@ std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const area
   return {out, areas::shrink_bottom(a, -rec.reduction)};
 }
 
-std::deque<footnote_thing> as_deque(const grow_list<footnote_thing>& l);
-page_info with_page_footnotes(const page_info& pi, const std::deque<footnote_thing>& list);
-std::deque<footnote_thing> column_list(const accum& a, std::int64_t key);
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list);
+page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list);
+std::vector<footnote_thing> column_list(const accum& a, std::int64_t key);
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list);
 
 struct fitted {
   page_info pi;  // its pending list is what still waits, in order
@@ -247,8 +247,8 @@ std::optional<packed_one> pack_footnote_flat(const page_info& pi, const areas::a
 
 // Where one kind of pending list lives in the page state.
 struct pending_list {
-  std::function<std::deque<footnote_thing>(const page_info&)> get;
-  std::function<page_info(const page_info&, const std::deque<footnote_thing>&)> set;
+  std::function<std::vector<footnote_thing>(const page_info&)> get;
+  std::function<page_info(const page_info&, const std::vector<footnote_thing>&)> set;
 };
 
 // Packs the pending footnotes in order until one does not fit whole. Run-in
@@ -264,7 +264,7 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
   const auto renumbered = [&](const std::vector<inline_footnote>& run) {
     return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
   };
-  std::deque<footnote_thing> pending = list.get(out.pi);
+  std::vector<footnote_thing> pending = list.get(out.pi);
   while (!pending.empty()) {
     const footnote_thing head = pending.front();
     const bool is_inline = std::holds_alternative<ft::inline_footnote>(head);
@@ -283,7 +283,7 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     if (is_inline) joined.insert(joined.end(), run_of(head).begin(), run_of(head).end());
     const prepack::block b = is_inline ? made(joined) : unfloated(*std::get<ft::block_footnote>(head).block);
     // Taken off the list while it is packed.
-    std::deque<footnote_thing> others(pending.begin() + 1, pending.end());
+    std::vector<footnote_thing> others(pending.begin() + 1, pending.end());
     const auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
@@ -292,9 +292,9 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     pending = list.get(out.pi);  // the others, then what the footnote called
     if (one->rest) {
       const shared<prepack::block> rest(*one->rest);
-      pending.push_front(is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
-                                         {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
-                                   : footnote_thing(ft::block_footnote{rest}));
+      pending.insert(pending.begin(), is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
+                                                      {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
+                                                : footnote_thing(ft::block_footnote{rest}));
       out.pi = list.set(out.pi, pending);
       break;
     }
@@ -312,21 +312,12 @@ bool region_is_static(const page_info& pi) {
   return std::holds_alternative<box::position_static>(furniture::region_style(pi, region::footnotes)->position);
 }
 
-std::deque<footnote_thing> as_deque(const grow_list<footnote_thing>& l) {
-  const std::vector<footnote_thing> v = rlist::to_list(l);
-  return {v.begin(), v.end()};
-}
-
-page_info with_page_footnotes(const page_info& pi, const std::deque<footnote_thing>& list) {
+page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list) {
   page_info out = pi;
   accum acc = *pi.accum;
-  acc.page_footnotes = rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin(), list.end()));
+  acc.page_footnotes = rlist::snoc_list(grow_list<footnote_thing>(), list);
   out.accum = shared<accum>(std::move(acc));
   return out;
-}
-
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list) {
-  return with_page_footnotes(pi, std::deque<footnote_thing>(list.begin(), list.end()));
 }
 
 held<prev_inline_footnote> hold(const std::optional<prev_inline_footnote>& r) {
@@ -338,9 +329,9 @@ std::optional<prev_inline_footnote> unhold(const held<prev_inline_footnote>& h) 
   return *h.ptr();
 }
 
-std::deque<footnote_thing> column_list(const accum& a, std::int64_t key) {
+std::vector<footnote_thing> column_list(const accum& a, std::int64_t key) {
   for (const auto& k : *a.column_footnotes)
-    if (k.key == key) return as_deque(k.items);
+    if (k.key == key) return rlist::to_list(k.items);
   return {};
 }
 
@@ -350,9 +341,9 @@ held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
   return {};
 }
 
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::deque<footnote_thing>& list) {
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list) {
   std::vector<keyed<grow_list<footnote_thing>>> cols;
-  cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin(), list.end()))});
+  cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), list)});
   for (const auto& k : *pi.accum->column_footnotes)
     if (k.key != key) cols.push_back(k);
   page_info out = pi;
@@ -377,8 +368,8 @@ page_info with_column_record(const page_info& pi, std::int64_t key, const std::o
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_info& pi, const areas::areas& a) {
   if (!region_is_static(pi) || pi.accum->page_footnotes.is_empty()) return {pi, a, 0};
-  const pending_list list{[](const page_info& p) { return as_deque(p.accum->page_footnotes); },
-                          [](const page_info& p, const std::deque<footnote_thing>& l) {
+  const pending_list list{[](const page_info& p) { return rlist::to_list(p.accum->page_footnotes); },
+                          [](const page_info& p, const std::vector<footnote_thing>& l) {
                             return with_page_footnotes(p, l);
                           }};
   const fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
@@ -396,13 +387,31 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const pag
   const areas::area& body = pi.general->body_area;
   const areas::area& col = pi.general->column_info.column_area;
   const pending_list list{[column_key](const page_info& p) { return column_list(*p.accum, column_key); },
-                          [column_key](const page_info& p, const std::deque<footnote_thing>& l) {
+                          [column_key](const page_info& p, const std::vector<footnote_thing>& l) {
                             return with_column_list(p, column_key, l);
                           }};
   const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
                        unhold(column_carried(*pi.accum, column_key)));
   if (f.count == 0) return {pi, a, 0};
   return {with_column_record(f.pi, column_key, f.carried), f.areas, f.count};
+}
+
+namespace {
+
+std::int64_t column_ids_of(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
+
+}  // namespace
+
+fit_repeat::fit_repeat(const page_info& before)
+    : messages_(log::messages_logged()), reads_(total_reads()), ids_(column_ids_of(before)) {}
+
+bool fit_repeat::futile(std::int64_t count, const page_info& fitted, const areas::areas& fitted_areas,
+                        const page_info& pi, const areas::areas& a) const {
+  return count == 0 && log::messages_logged() == messages_ && total_reads() == reads_ &&
+         column_ids_of(fitted) == ids_ && a == fitted_areas && pi == fitted;
 }
 
 std::int64_t count_page_footnotes(const page_info& pi) {

@@ -45,6 +45,24 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_
 std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const page_info& pi, const areas::areas& a,
                                                                        std::int64_t column_key);
 
+// A fit that packs nothing gives back the state it was given. When it also
+// logged nothing, read no page total and took no column identity, fitting
+// an equal state again can only do the same: the callers that fit, place
+// the floats now due and fit again skip the second fit when the floats left
+// the state as it was. Taken just before the first fit.
+class fit_repeat {
+ public:
+  explicit fit_repeat(const page_info& before);
+  // Whether fitting (pi, a) again can only repeat the first fit, which
+  // fitted `count` and gave back (fitted, fitted_areas).
+  bool futile(std::int64_t count, const page_info& fitted, const areas::areas& fitted_areas, const page_info& pi,
+              const areas::areas& a) const;
+
+ private:
+  std::uint64_t messages_ = 0, reads_ = 0;
+  std::int64_t ids_ = 0;
+};
+
 std::int64_t count_page_footnotes(const page_info& pi);
 std::int64_t count_column_footnotes(const page_info& pi, std::int64_t column_key);
 

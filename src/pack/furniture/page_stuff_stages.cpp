@@ -7,8 +7,10 @@ namespace zelvar::pack::furniture {
 namespace {
 
 std::pair<page_info, areas::areas> place_on_page(const page_info& pi, const areas::areas& a) {
+  const footnotes::fit_repeat first(pi);
   auto [p1, a1, n1] = footnotes::fit_page_footnotes(pi, a);
   auto [p2, a2, placed] = page_floats::place_page_floats(p1, a1);
+  if (first.futile(n1, p1, a1, p2, a2)) return {p2, a2};
   auto [p3, a3, n3] = footnotes::fit_page_footnotes(p2, a2);
   return {p3, a3};
 }

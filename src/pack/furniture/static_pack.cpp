@@ -244,6 +244,38 @@ struct text_memo {
   void keep(page_info view, const held<css::page::page_style>& ps, const staticbox& b, const packed_staticbox& out) {
     entries.keep({std::move(view), ps, b, out});
   }
+
+  // A box whose text changes from page to page (a page number) is never
+  // found, and looking for it and keeping it cost a quarter of packing it.
+  // Equal generated text comes back in the handle it had, so once a box of
+  // that place and style has gone unfound on four packings in a row, a text
+  // in a handle it did not show last time is packed anew without either
+  // (but on every sixteenth such packing, which finds a text that has come
+  // to stay in new handles); the same handle again, as when a page is packed
+  // once more, goes the memo's way. Skipping the memo gives what it would,
+  // so this decides only how much work a packing does.
+  struct streak {
+    css::page::region region = css::page::region::top_center;
+    style_ref style;
+    std::optional<shared<prepack::block>> last;  // the content it showed last
+    int misses = 0;                              // packings in a row not found
+    std::uint32_t skipped = 0;
+  };
+  static constexpr int misses_before_skipping = 4;
+  static constexpr std::uint32_t probe_every = 16;
+  std::vector<streak> streaks;  // a page style has seventeen boxes; past 32 the list starts over
+
+  streak& streak_of(const staticbox& b) {
+    for (streak& s : streaks)
+      if (s.region == b.staticbox_region && s.style.ptr() == b.staticbox_style.ptr()) return s;
+    if (streaks.size() >= 32) streaks.clear();
+    return streaks.emplace_back(streak{b.staticbox_region, b.staticbox_style, std::nullopt, 0, 0});
+  }
+  static bool skips(streak& s, const shared<prepack::block>& content) {
+    const bool fresh = !s.last || !s.last->same(content);
+    s.last = content;
+    return fresh && s.misses >= misses_before_skipping && ++s.skipped % probe_every != 0;
+  }
   static text_memo& mine() {
     thread_local text_memo m;
     return m;
@@ -256,6 +288,7 @@ std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox_anew(const 
 
 void forget_packed_texts() {
   text_memo::mine().entries.clear();
+  text_memo::mine().streaks.clear();
   forget_item_blocks();
 }
 
@@ -267,10 +300,16 @@ std::int64_t column_ids_taken(const page_info& pi) {
 std::pair<std::optional<packed_staticbox>, page_info> pack_staticbox(const page_info& pi, const staticbox& b) {
   if (!packs(b)) return {std::nullopt, pi};
   if (!plain_text_block(**b.staticbox_content)) return pack_staticbox_anew(pi, b);
-  page_info view = text_view(pi, **b.staticbox_content);
   text_memo& memo = text_memo::mine();
+  text_memo::streak& streak = memo.streak_of(b);
+  if (text_memo::skips(streak, *b.staticbox_content)) return pack_staticbox_anew(pi, b);
+  page_info view = text_view(pi, **b.staticbox_content);
   const held<css::page::page_style>& ps = pi.general->page_style;
-  if (const packed_staticbox* kept = memo.find(view, ps, b)) return {*kept, pi};
+  if (const packed_staticbox* kept = memo.find(view, ps, b)) {
+    streak.misses = 0;
+    return {*kept, pi};
+  }
+  ++streak.misses;
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
   const std::int64_t ids = column_ids_taken(pi);
   auto r = pack_staticbox_anew(pi, b);

@@ -101,8 +101,10 @@ struct settled {
   std::int64_t footnotes = 0;
 };
 settled settle(const page_info& pi, const areas::areas& a) {
+  const footnotes::fit_repeat first(pi);
   auto [pi1, a1, n1] = footnotes::fit_page_footnotes(pi, a);
   auto [pi2, a2, placed] = page_floats::place_page_floats(pi1, a1);
+  if (first.futile(n1, pi1, a1, pi2, a2)) return {std::move(pi2), std::move(a2), placed, 0};
   auto [pi3, a3, n2] = footnotes::fit_page_footnotes(pi2, a2);
   return {std::move(pi3), std::move(a3), placed, n1 + n2};
 }

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/rlist.h"
+#include "log/log.h"
 #include "fixture.h"
 #include "pack/block/stages.h"
 #include "pack/furniture/page_stuff_stages.h"
@@ -62,6 +64,37 @@ TEST(Footnotes, FittedAtTheBottomOfThePage) {
     if (count == 0) {
       EXPECT_EQ(next, pi) << c.what;
     }
+  }
+}
+
+// Fitting again after the floats were placed is skipped only where it
+// could but repeat the first fit: that fit fitted nothing and left no
+// trace, and the floats left the state and the room as they were.
+TEST(Footnotes, ASecondFitIsSkippedOnlyWhereItWouldRepeatTheFirst) {
+  const auto padded = test::styled([](css::style::style& s) { s.padding_top = box::padding_length{6}; });
+  const page_info waiting = with_notes(test::page_setup().region(region::footnotes, padded).make(), {30});
+  const areas::areas full = areas::from_area({700, 695, 100, 500});  // the note cannot fit
+  zelvar::test::kept_log log;
+  struct repeat_case {
+    const char* what;
+    areas::areas room;
+    std::vector<double> called;  // footnotes the floats called
+    bool shorter, logs, futile;
+  };
+  const repeat_case cases[] = {
+      {"nothing fitted, nothing changed", full, {}, false, false, true},
+      {"a float called a footnote", full, {10}, false, false, false},
+      {"a float took room", full, {}, true, false, false},
+      {"the fit logged a message", full, {}, false, true, false},
+      {"the first fit fitted a note", body, {}, false, false, false},
+  };
+  for (const auto& c : cases) {
+    const fit_repeat first(waiting);
+    const auto [fitted, fitted_areas, count] = fit_page_footnotes(waiting, c.room);
+    if (c.logs) log::warning(log.handle, log::internal{}, "a note");
+    const page_info after = c.called.empty() ? fitted : with_notes(fitted, c.called);
+    const areas::areas room = c.shorter ? areas::shrink_bottom(fitted_areas, 5) : fitted_areas;
+    EXPECT_EQ(first.futile(count, fitted, fitted_areas, after, room), c.futile) << c.what;
   }
 }
 

@@ -5,7 +5,9 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 #include <variant>
+#include <vector>
 
 #include "fonts/font_context.h"
 #include "fonts/job_fonts.h"
@@ -112,6 +114,48 @@ TEST_F(PackedMarginText, ARunningTextOutlivesPageNumbersThatComeOnce) {
   const auto anew = static_::pack_staticbox(p.pi, wider).first;
   ASSERT_TRUE(anew && anew->content);
   EXPECT_NE(lines_of(*anew), lines_of(*first));
+}
+
+shared<prepack::block> text_block(const std::string& text) {
+  prepack::para para;
+  para.para_spans = prepack::spans({prepack::span(prepack::span_alt::text{textbuf::from_string(text)})});
+  return shared<prepack::block>(
+      prepack::block{prepack::bcontent_alt::para{shared<prepack::para>(std::move(para))}, css::style::initial_style()});
+}
+
+// A page number is new on every page, so its box soon stops looking for
+// and keeping its text; each number must still be packed as its own, and a
+// text that then stays in that box, made anew on every page as generated
+// text can be, must show as itself whichever way it is packed.
+TEST_F(PackedMarginText, ANumberNewOnEveryPageAndATextThatStaysShowAsTheirOwn) {
+  const test::wide_page p = page_with_job_fonts();
+  const static_::packed_texts_scope scope;
+  const style_ref box(css::style::initial_style());
+  const auto pack = [&](const style_ref& style, const shared<prepack::block>& content) {
+    const static_::staticbox b{style, {}, areas::area{800, 750, 0, 200}, region::bottom_center, content};
+    auto packed = static_::pack_staticbox(p.pi, b).first;
+    EXPECT_TRUE(packed && packed->content);
+    return packed;
+  };
+  pack(box, text_block("0"));  // the thread's first packing may load fonts and log that
+  for (int n = 1; n <= 40; ++n) {
+    const shared<prepack::block> number = text_block(std::to_string(n));
+    const auto got = pack(box, number);
+    // The same number in a box of a style of its own goes the memo's way.
+    const style_ref own(std::make_shared<const css::style::style>(*css::style::initial_style()));
+    const auto expected = pack(own, number);
+    ASSERT_TRUE(got && got->content && expected && expected->content);
+    EXPECT_TRUE(got->content->box == expected->content->box) << "page " << n;
+  }
+  // Through the packings skipped, the ones that look again and the ones
+  // found, the text shows as it does when first packed.
+  const auto first = pack(box, text_block("End"));
+  ASSERT_TRUE(first && first->content);
+  for (int page = 0; page < 40; ++page) {
+    const auto got = pack(box, text_block("End"));
+    ASSERT_TRUE(got && got->content);
+    EXPECT_TRUE(got->content->box == first->content->box) << "page " << page;
+  }
 }
 
 }  // namespace
