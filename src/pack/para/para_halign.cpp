@@ -626,16 +626,15 @@ struct line_move {
 };
 
 // A run's box made where it stays, at the end of `out`: one moved into its
-// place costs more than filling it.
+// place costs more than filling it. Made from its fields, each written
+// once: made empty first, the box was cleared whole in one string store,
+// and the stores that set its fields then waited on it.
 void run_box(std::vector<spanbox>& out, const page_info& pi, real x, real w, grapheme_view cs,
              charsbox_lrspace space) {
-  charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
-  c.charsbox_x = x;
-  c.charsbox_w = w;
-  c.charsbox_cs.items = std::move(cs);
-  c.direction = css::box::direction::ltr;  // every plain piece is left to right
-  c.charsbox_writing_mode = pi.general->writing_mode;
-  c.charsbox_lrspace = std::move(space);
+  out.emplace_back(std::in_place_type<charsbox>, x, real(0), w, grapheme_array{std::move(cs)}, charsbox_segments{},
+                   charsbox_type{},
+                   css::box::direction::ltr,  // every plain piece is left to right
+                   pi.general->writing_mode, std::move(space), pdf::content_item::content_item{});
 }
 
 // The runs that start from ps[from] on, before the first span: under a

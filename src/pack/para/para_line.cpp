@@ -517,6 +517,10 @@ class line_cursor {
     spans.push_back(std::move(sp));
   };
   real x = area_left;
+  // The glue's sums, kept here and stored once the line is set: summed in
+  // `sums`, each glue read them back from memory just after the stores of
+  // the piece before, a load the stores could not feed, and waited.
+  real stretch = sums.stretch, shrink = sums.shrink;
   // Only whether nothing but an indent is placed is asked of these: an
   // indent placed alone is the one piece of the line's own list.
   std::size_t placed = 0;
@@ -586,8 +590,8 @@ class line_cursor {
       pp& n = add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
       n.stretch = gp.stretch;
       n.shrink = gp.shrink;
-      sums.stretch += gp.stretch;
-      sums.shrink += gp.shrink;
+      stretch += gp.stretch;
+      shrink += gp.shrink;
     } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {
       return plain_line::general;
     } else if (auto* pn = std::get_if<knuth::knuth_alt::penalty>(&k); pn && cursor.at_end()) {
@@ -610,6 +614,8 @@ class line_cursor {
   }
   if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
   still_open = std::move(left_open);
+  sums.stretch = stretch;
+  sums.shrink = shrink;
   sums.counts = tally.n;
   return plain_line::set;
 }
@@ -833,6 +839,11 @@ struct metrics_memo final : canon::table_base {
     for (std::uint32_t w : b) h = (h ^ w) * 0x9e3779b97f4a7c15ull;
     return static_cast<std::size_t>(h >> 40);
   }
+  // Word by word: the arrays' own == called memcmp for their 20 bytes, at
+  // every line.
+  static bool same(const bits& a, const bits& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2] && a[3] == b[3] && a[4] == b[4];
+  }
 };
 
 }  // namespace
@@ -840,9 +851,9 @@ struct metrics_memo final : canon::table_base {
 held<metrics> shared_metrics(const metrics& m) {
   const metrics_memo::bits key = metrics_memo::bits_of(m);
   metrics_memo& memo = canon::side_table<metrics_memo>();
-  if (memo.last && memo.last->key == key) return held<metrics>(memo.last->record);
+  if (memo.last && metrics_memo::same(memo.last->key, key)) return held<metrics>(memo.last->record);
   const auto [slot, kept] = memo.table.find(
-      metrics_memo::hash_of(key), [&](const metrics_memo::slot& s) { return s.record && s.key == key; });
+      metrics_memo::hash_of(key), [&](const metrics_memo::slot& s) { return s.record && metrics_memo::same(s.key, key); });
   if (!kept) *slot = {key, std::make_shared<const metrics>(m)};
   memo.last = slot;
   return held<metrics>(slot->record);
@@ -900,13 +911,11 @@ namespace {
 // call of its own costs each line more than its copies of the code.
 [[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::pre_line& vl, std::optional<real> indent,
                       std::vector<spanbox>&& content, const metrics& strut, real area_top) {
-  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>));
-  lb.linebox_x = x;
-  lb.linebox_w = width;
-  lb.linebox_base = vl.line_base;
-  lb.linebox_indent = indent;
-  lb.linebox_content = spanboxes(std::move(content));
-  lb.linebox_font_metrics = shared_metrics(strut);
+  // Made from its fields, each written once: made empty first, the box
+  // was cleared whole and then written again field by field.
+  linebox& lb = std::get<linebox>(*out.result.emplace(
+      std::in_place, std::in_place_type<linebox>, x, width, vl.line_base, indent, spanboxes(std::move(content)),
+      content_order::same_as_logical_order, shared_metrics(strut), grapheme_list{}));
   out.areas = areas::set_top(std::move(out.areas), area_top - vl.line_height);
   out.pi.flags.max_page_area = false;
   return lb;
@@ -945,7 +954,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   };
 
   const real area_w = areas::area_width(area);
-  line_out out{std::nullopt, {}, pi, ars};
+  line_out out(pi, ars);
   const bool ellipsis_set = css::style::text_overflow(para_style) == css::box::text_overflow::ellipsis;
   const bool line_rtl = rtl(line_style);
   const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_

@@ -62,6 +62,10 @@ struct line_out {
   std::vector<knuth::knuth> open_tags;  // for the next line
   page_info pi;
   areas::areas areas;
+  line_out() = default;
+  // No line yet, from the page state and areas it starts from, each field
+  // made once: built as an aggregate, the whole record was cleared first.
+  line_out(const page_info& p, const areas::areas& a) : pi(p), areas(a) {}
 };
 
 line_out pack_line(const line_services& sv, const line_args& a, const page_info& pi, const areas::areas& areas);

@@ -546,8 +546,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     const bool as_broken = measure_as_broken(l.line_content, m);
     // Such a line is set from the page state as it stands, read in place;
     // the evaluation's result is made only for the others, as an empty one
-    // holds a page state to clear and free.
-    std::optional<outflows_out> ev;
+    // holds a page state to clear and free (and an empty optional of it
+    // was cleared whole at every line).
+    line_scan::made_later<outflows_out> ev;
     // An evaluation may read past an item into the rest of its list, so a
     // line read in place is evaluated as a list of its own.
     if (!as_broken) ev.emplace(eval_line_outflows(sv, n, p.used_height, dir, *pi, *a, wc, l.line_content.list()));
