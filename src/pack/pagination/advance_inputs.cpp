@@ -5,6 +5,7 @@
 
 #include "pack/furniture/page_floats.h"
 #include "pack/paginator/advance.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 
@@ -19,8 +20,8 @@ page_info next_page_info(const page_info& pi) {
   a.abs_blocks = {};
   a.prev_page_inline_footnote = {};
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
-  out.accum = shared<accum>(std::move(a));
+  out.general = general_record(std::move(g));
+  out.accum = accum_record(std::move(a));
   return out;
 }
 

@@ -29,6 +29,7 @@
 #include "pack/paginator/advance.h"
 #include "pack/paginator/page_counters.h"
 #include "xml/dom.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -81,14 +82,14 @@ css::page::page_style remembered_page_style(const css::style::style_ptr& parent,
   return style;
 }
 
-page_info with_general(const page_info& pi, general g) {
+page_info with_general(const page_info& pi, general&& g) {
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
-page_info with_accum(const page_info& pi, accum a) {
+page_info with_accum(const page_info& pi, accum&& a) {
   page_info out = pi;
-  out.accum = shared<accum>(std::move(a));
+  out.accum = accum_record(std::move(a));
   return out;
 }
 

@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "css/style/style.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -21,9 +22,9 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return sum;
 }
 
-page_info with_general(const page_info& pi, pack::general g) {
+page_info with_general(const page_info& pi, pack::general&& g) {
   page_info out = pi;
-  out.general = shared<pack::general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
 
