@@ -87,6 +87,11 @@ page_info with_general(const page_info& pi, general&& g) {
   out.general = general_record(std::move(g));
   return out;
 }
+page_info with_general(const page_info& pi, std::shared_ptr<general>&& g) {
+  page_info out = pi;
+  out.general = general_record(std::move(g));
+  return out;
+}
 page_info with_accum(const page_info& pi, accum&& a) {
   page_info out = pi;
   out.accum = accum_record(std::move(a));
@@ -140,8 +145,8 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                               const prepack::page_tvalues& tvalues, images::images cache,
                                               const margin_redo* redo = nullptr,
                                               const std::vector<margin_box>* was = nullptr) {
-  general g = *pi.general;
-  g.page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
+  std::shared_ptr<general> g = general_to_change(*pi.general);
+  g->page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
   if (redo && was && page_walk::margin_boxes_again())
     return page_walk::margin_boxes_again()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
                                            std::move(cache), redo->stages, *was, redo->contents);
@@ -280,7 +285,8 @@ block_tail tail_of_list(const prepack::block_list& l) {
 
 page_info start_page_info(const css::style::style& doc_style, const css::page::page_style& style,
                           const area& wide_body, const area& body, const page_info& pi) {
-  general g = *pi.general;
+  std::shared_ptr<general> rec = general_to_change(*pi.general);
+  general& g = *rec;
   g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(style));
   g.body_wide_area = wide_body;
   g.body_area = body;
@@ -293,7 +299,7 @@ page_info start_page_info(const css::style::style& doc_style, const css::page::p
   g.frainer_direction = css::style::direction(doc_style);
   for (const auto& [name, value] : css::style::counter_reset(*style.region_body))
     if (name == "footnote") g.footnote_counter = value;
-  page_info out = with_general(pi, std::move(g));
+  page_info out = with_general(pi, std::move(rec));
   out.flags = flags{};
   out.packed_stuff = {};
   return out;
@@ -438,8 +444,8 @@ page_result pack_page(page_request r) {
   // The walk asks whether a name already has a value on this page: it must
   // see the values this page starts with, not those of the page before.
   {
-    general g = *pi.general;
-    g.page_values = prepack::page_values{r.carry.prev_page_values.prev_cvalues,
+    std::shared_ptr<general> g = general_to_change(*pi.general);
+    g->page_values = prepack::page_values{r.carry.prev_page_values.prev_cvalues,
                                          r.carry.prev_page_values.prev_tvalues, {}, {}};
     pi = with_general(pi, std::move(g));
   }
@@ -492,8 +498,8 @@ page_result pack_page(page_request r) {
       box_content_alt::with_abs{shared<box_content>(std::move(final_pass.body.box_content)), boxes(std::move(out_of_flow))};
   std::vector<box> body_boxes = stuff_list(final_pass);
 
-  general gl = *pi.general;
-  gl.page_values = prepack::page_values{margins.prev.prev_cvalues, margins.prev.prev_tvalues, out.cvalues, out.tvalues};
+  std::shared_ptr<general> gl = general_to_change(*pi.general);
+  gl->page_values = prepack::page_values{margins.prev.prev_cvalues, margins.prev.prev_tvalues, out.cvalues, out.tvalues};
   pi = with_general(pi, std::move(gl));
   auto [label, pi_l] = page_label_entry(style, *pi.general->page_values, pi.general->pdf_page_num, pi);
   out.carry.misc_accum = push_label(misc, std::move(label));
