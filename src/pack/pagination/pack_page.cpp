@@ -56,12 +56,14 @@ css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, co
 // it is remembered per thread by those; the entries hold the root styles
 // they were made from, whose records then cannot be reused by another, and
 // empty with the canonical tables that the styles' records come from.
+// An entry's style is shared with the packed pages made in it, which
+// compare their styles by value: each page took two copies of it before.
 struct page_style_memo final : canon::table_base {
   struct entry {
     css::style::style_ptr parent;
     css::page_size_info size;
     css::page::page_rule rule;
-    css::page::page_style style;
+    std::shared_ptr<const css::page::page_style> style;
   };
   // A document has a handful of distinct page styles; past the bound the
   // oldest entry goes.
@@ -70,13 +72,16 @@ struct page_style_memo final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<page_style_memo>(*this); }
 };
 
-css::page::page_style remembered_page_style(const css::style::style_ptr& parent, const css::page_size_info& size,
-                                            const css::page::page_facts& facts, const css::page::pages& list) {
+std::shared_ptr<const css::page::page_style> remembered_page_style(const css::style::style_ptr& parent,
+                                                                   const css::page_size_info& size,
+                                                                   const css::page::page_facts& facts,
+                                                                   const css::page::pages& list) {
   css::page::page_rule rule = css::page::page_rule_for_page(facts, list);
   auto& memo = canon::side_table<page_style_memo>();
   for (const page_style_memo::entry& e : memo.entries)
     if (e.parent == parent && css::unify_page_size_info(e.size, size) && e.rule == rule) return e.style;
-  css::page::page_style style = css::page::compute_page_style(parent, size, rule.decls, rule.regions);
+  auto style = std::make_shared<const css::page::page_style>(
+      css::page::compute_page_style(parent, size, rule.decls, rule.regions));
   if (memo.entries.size() >= page_style_memo::bound) memo.entries.erase(memo.entries.begin());
   memo.entries.push_back({parent, size, std::move(rule), style});
   return style;
@@ -215,11 +220,11 @@ box flow_wrapper(std::vector<box> boxes, const area& body, double bottom) {
 }
 
 // The packed page both kinds share: geometry, styles, backgrounds.
-packed_page make_packed_page(const css::page::page_style& style, const paper_areas& pa, prepack::bgs paper_bg,
-                             std::vector<margin_box> margins) {
+packed_page make_packed_page(const std::shared_ptr<const css::page::page_style>& shared_style, const paper_areas& pa,
+                             prepack::bgs paper_bg, std::vector<margin_box> margins) {
+  const css::page::page_style& style = *shared_style;
   packed_page p;
-  p.packed_page_style =
-      prepack::opaque<css::page::page_style>::make(std::make_shared<const css::page::page_style>(style));
+  p.packed_page_style = prepack::opaque<css::page::page_style>::make(shared_style);
   p.paper_areas = pa;
   p.rotate_body = rotate_body_of(style.zelvar_rotate_body);
   p.shrink_margin_boxes = style.zelvar_shrink_margin_boxes;
@@ -338,8 +343,9 @@ page_result pack_page(page_request r) {
   out.line_height = util::line_height(*root_style).second;
   const css::style::style& doc_style = *doc.doc_style;
 
-  const css::page::page_style style = remembered_page_style(
+  const std::shared_ptr<const css::page::page_style> shared_style = remembered_page_style(
       root_style, size_info, facts_of(g0, out.carry.group_page_num, desc, r.blank), doc.pack_doc_pages);
+  const css::page::page_style& style = *shared_style;
 
   page_info pi = page_style_counters(*style.region_body, r.carry.pi);
   if (!r.blank)
@@ -381,7 +387,7 @@ page_result pack_page(page_request r) {
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
     out.carry.misc_accum = push_label(misc, std::move(label));
-    out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+    out.page.page = make_packed_page(shared_style, pa, std::move(paper_bg), std::move(margins.boxes));
     out.redo = std::move(redo);
     out.page.annots = annots::page_annots(annots::empty_annots(), std::move(walked.annots), pa.pa_shrink_to_fit,
                                           style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
@@ -514,7 +520,7 @@ page_result pack_page(page_request r) {
     out.gap = range_arith::range{std::max(0.0, x - m), std::max(0.0, x)};
   }
 
-  out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+  out.page.page = make_packed_page(shared_style, pa, std::move(paper_bg), std::move(margins.boxes));
   out.redo = std::move(redo);
   out.page.page.body_style = doc.doc_style;
   out.page.page.body_bg = std::move(doc_bg);
