@@ -38,30 +38,36 @@ areas add_fragmn_cost(const areas& a, double cost) {
   return out;
 }
 
-areas set_top(areas&& a, double y) {
+void set_top_in(areas& a, double y) {
   const double old_top = a.container.top;
   a.container.top = y;
   if (a.available.empty()) {
     if (y > old_top) a.available.push_back(a.container);
-    return std::move(a);
+    return;
   }
   auto it = std::find_if(a.available.begin(), a.available.end(), [y](const area& s) { return !(s.bottom >= y); });
   a.available.erase(a.available.begin(), it);
   if (!a.available.empty()) a.available.front().top = y;
+}
+areas set_top(areas&& a, double y) {
+  set_top_in(a, y);
   return std::move(a);
 }
 areas set_top(const areas& a, double y) { return set_top(areas(a), y); }
 
-areas set_bottom(areas&& a, double y) {
+void set_bottom_in(areas& a, double y) {
   const double old_bottom = a.container.bottom;
   a.container.bottom = y;
   if (a.available.empty()) {
     if (y < old_bottom) a.available.push_back(a.container);
-    return std::move(a);
+    return;
   }
   auto it = std::find_if(a.available.rbegin(), a.available.rend(), [y](const area& s) { return !(y >= s.top); });
   a.available.erase(it.base(), a.available.end());
   if (!a.available.empty()) a.available.back().bottom = y;
+}
+areas set_bottom(areas&& a, double y) {
+  set_bottom_in(a, y);
   return std::move(a);
 }
 areas set_bottom(const areas& a, double y) { return set_bottom(areas(a), y); }

@@ -228,6 +228,12 @@ areas shrink_top(areas&& a, double x);
 // x points reserved at the bottom; a negative x extends downwards.
 areas shrink_bottom(const areas& a, double x);
 areas shrink_bottom(areas&& a, double x);
+// The same on a step's own areas, changed where they are: taken through a
+// few changes by value, the record moved out and back in at each.
+void set_top_in(areas& a, double y);
+void set_bottom_in(areas& a, double y);
+inline void shrink_top_in(areas& a, double x) { set_top_in(a, a.container.top - x); }
+inline void shrink_bottom_in(areas& a, double x) { set_bottom_in(a, a.container.bottom + x); }
 // A strip keeps its own left edge only where a float pushes it beyond both
 // the new edge and the old container edge; every other strip takes x.
 areas set_left(const areas& a, double x);

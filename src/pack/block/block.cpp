@@ -19,6 +19,7 @@
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
 #include "css/sheets/quirks.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::block {
 namespace {
@@ -287,7 +288,7 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
   {
     general g = *pi0.general;
     g.writing_mode = mode;
-    child.general = shared<general>(std::move(g));
+    child.general = general_record(std::move(g));
     flags f = pi0.flags;
     f.pack_page_stuff = f.pack_column_stuff = false;
     child.flags = child_flags(t, s, u, f);
@@ -401,7 +402,7 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
     page_info out = content.pi;
     general g = *out.general;
     g.writing_mode = pi0.general->writing_mode;
-    out.general = shared<general>(std::move(g));
+    out.general = general_record(std::move(g));
     out.flags = pi0.flags;
     out.flags.max_page_area = max_area && pi0.flags.max_page_area;
     areas::areas after = in_flow ? areas::set_top(a0, ab.areas.container.top) : ab.areas;

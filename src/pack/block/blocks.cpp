@@ -13,6 +13,7 @@
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
 #include "pack/paginator/break.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::blocks {
 namespace {
@@ -262,7 +263,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       accum acc = *pi.accum;
       acc.abs_blocks = rlist::snoc(acc.abs_blocks, abs_block{hb(), held<static_pos::static_pos>(
                                                                      std::make_shared<const static_pos::static_pos>(p))});
-      pi.accum = shared<accum>(std::move(acc));
+      pi.accum = accum_record(std::move(acc));
       collected(std::move(pi));
       continue;
     }

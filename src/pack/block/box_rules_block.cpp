@@ -16,6 +16,7 @@
 #include "pack/block/minmax.h"
 #include "pack/block/replaced_size.h"
 #include "pack/block/stages.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::box_rules {
 namespace {
@@ -205,7 +206,7 @@ page_info with_writing_mode(const page_info& pi, css::box::writing_mode m) {
   page_info out = pi;
   general g = *pi.general;
   g.writing_mode = m;
-  out.general = shared<general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
 

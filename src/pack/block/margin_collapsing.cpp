@@ -176,20 +176,21 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
   const double mt = used_style::used_margin_top(*u0);
   switch (margin_kind_of(t)) {
     case margin_kind::self_contained:
-      a = areas::shrink_bottom(areas::shrink_top(std::move(a), mt), used_style::used_margin_bottom(*u0));
+      areas::shrink_top_in(a, mt);
+      areas::shrink_bottom_in(a, used_style::used_margin_bottom(*u0));
       break;
     case margin_kind::float_: {
       a = apply_gap(g, a);
       if (const clearance c = compute_clearance(b, u0, right_page, a, direction, initial_gap)) {
-        a = areas::shrink_top(std::move(a), *c);
+        areas::shrink_top_in(a, *c);
         r.cleared = true;
       }
       a = areas::float_box_areas(*b.style, *u0, right_page, a);
       // A float never rises above the outer top of the block before it.
-      if (top_limit) a = areas::set_top(std::move(a), std::min(*top_limit, a.container.top));
-      a = areas::shrink_top(std::move(a), mt);
-      a = areas::shrink_bottom(std::move(a), pending_margin(bottom_gap));
-      a = areas::shrink_bottom(std::move(a), used_style::used_margin_bottom(*u0));
+      if (top_limit) areas::set_top_in(a, std::min(*top_limit, a.container.top));
+      areas::shrink_top_in(a, mt);
+      areas::shrink_bottom_in(a, pending_margin(bottom_gap));
+      areas::shrink_bottom_in(a, used_style::used_margin_bottom(*u0));
       break;
     }
     case margin_kind::collapsing: {
@@ -206,7 +207,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
         m = add_margin(n, mt);
       }
       if (top_separated(b, *u0, m)) {
-        a = apply_gap(m, std::move(a));
+        areas::set_top_in(a, a.container.top - pending_margin(m));
         m = initial_gap;
       }
       r.top_gap = m;
@@ -216,7 +217,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
         std::tie(a, r.used) = areas::fit_beside_floats(in, *b.style, right_page, direction, a, u0);
       const gap bottom = add_margin(bottom_gap, used_style::used_margin_bottom(*r.used));
       if (bottom_separated(b, *r.used, bottom)) {
-        a = areas::shrink_bottom(std::move(a), pending_margin(bottom));
+        areas::shrink_bottom_in(a, pending_margin(bottom));
       } else {
         r.bottom_gap = bottom;
       }
@@ -230,7 +231,7 @@ before_result before_block(const block_type& t, bool right_page, const block_vie
       const double h = bottom_inset(*u0);
       if (std::holds_alternative<normal>(bottom) ||
           (h > 0 && css::style::box_decoration_break(*b.style) == css::box::box_decoration_break::clone)) {
-        a = areas::shrink_bottom(std::move(a), h);
+        areas::shrink_bottom_in(a, h);
       } else {
         r.bottom_gap = margin_eater{};
       }
@@ -267,7 +268,7 @@ after_block_result after_block(const block_type& t, bool right_page, const block
       a = areas::widen_to_outer(b.intrusion(), before, a);
       // Room the content took at the bottom (footnotes) stays taken.
       const double raised = after.container.bottom - content_areas.container.bottom;
-      if (raised > 0) a = areas::shrink_bottom(std::move(a), raised);
+      if (raised > 0) areas::shrink_bottom_in(a, raised);
       gap out = add_margin(content_gap, used_style::used_margin_bottom(u));
       const auto* before_n = std::get_if<normal>(&gap_before);
       if (cleared || (before_n && before_n->pushdown == pushdown::pushdown))
@@ -298,10 +299,11 @@ areas::areas block_content_areas(const block_type& t, const block_view& b, const
   if (std::holds_alternative<bt::inline_block>(t) || std::holds_alternative<bt::flex_block>(t) ||
       std::holds_alternative<bt::flex_rows_item>(t))
     return areas::content_areas(u, areas::shrink_top(std::move(a), top_inset(u)));
-  areas::areas inset = areas::shrink_bottom(areas::shrink_top(std::move(a), top_inset(u)), bottom_inset(u));
+  areas::shrink_top_in(a, top_inset(u));
+  areas::shrink_bottom_in(a, bottom_inset(u));
   if (std::holds_alternative<bt::inflow_block>(t) && b.intrusion().establishes_fc_any)
-    return areas::content_areas_inside_margin(u, std::move(inset));
-  return areas::content_areas(u, std::move(inset));
+    return areas::content_areas_inside_margin(u, std::move(a));
+  return areas::content_areas(u, std::move(a));
 }
 
 areas::areas flex_col_item_areas(const css::style::style& s, const used_style::used_style& u,

@@ -7,6 +7,7 @@
 #include "css/style/style.h"
 #include "pack/block/abs_pos.h"
 #include "pack/block/static_pos.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::positioned {
 namespace {
@@ -83,7 +84,7 @@ std::pair<page_info, std::vector<box>> place_region_blocks(const page_info& pi0,
   {
     accum acc = *pi.accum;
     acc.regions = {};
-    pi.accum = shared<accum>(std::move(acc));
+    pi.accum = accum_record(std::move(acc));
   }
   std::vector<box> out;
   for (const auto& [r, collected] : *entries) {

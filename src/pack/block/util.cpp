@@ -12,6 +12,7 @@
 #include "pack/block/static_pos.h"
 #include "xml/dom.h"
 #include "xml/xmlname.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::util {
 namespace {
@@ -350,7 +351,7 @@ void set_abs_blocks(page_info& pi, const grow_list<abs_block>& list) {
   if (list.is_empty() && pi.accum->abs_blocks.is_empty()) return;
   accum a = *pi.accum;
   a.abs_blocks = list;
-  pi.accum = shared<accum>(std::move(a));
+  pi.accum = accum_record(std::move(a));
 }
 
 page_info with_abs_blocks(const page_info& pi, const grow_list<abs_block>& list) {
@@ -491,7 +492,7 @@ std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, cons
   page_info out = pi;
   general g = *pi.general;
   g.footnote_counter = *value;
-  out.general = shared<general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
 

@@ -5,11 +5,13 @@
 
 #include "pack/furniture/page_floats.h"
 #include "pack/paginator/advance.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 
 page_info next_page_info(const page_info& pi) {
-  general g = *pi.general;
+  std::shared_ptr<general> rec = general_to_change(*pi.general);
+  general& g = *rec;
   ++g.pdf_page_num;
   ++g.document_page_num;
   g.user_pages_counter = g.user_pages_counter ? *g.user_pages_counter + 1 : 2;
@@ -19,8 +21,8 @@ page_info next_page_info(const page_info& pi) {
   a.abs_blocks = {};
   a.prev_page_inline_footnote = {};
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
-  out.accum = shared<accum>(std::move(a));
+  out.general = general_record(std::move(rec));
+  out.accum = accum_record(std::move(a));
   return out;
 }
 

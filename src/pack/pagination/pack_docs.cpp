@@ -20,6 +20,7 @@
 #include "prepack/content_count.h"
 #include "resource/locator.h"
 #include "xml/dom.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -125,7 +126,7 @@ page_outputs drop_unpackable(const log::log& g, const page_info& before, page_ou
   log::warning(g, page_log_context(out.output_page_info), "dropping unpackable block");
   log::note_failure(g, log::fail_type::dropped_content_fail);
   page_info pi = out.output_page_info;
-  pi.accum = shared<accum>(std::move(a));
+  pi.accum = accum_record(std::move(a));
   out.output_page_info = std::move(pi);
   return out;
 }
@@ -390,7 +391,7 @@ page_info initial_page_info(const pack_docs_env& env, const prepack::targets::ta
   g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
   g.lang_ranges = cell<void>(std::make_shared<lang_ranges::lang_ranges>(lang_ranges::new_lang_ranges()));
   page_info pi;
-  pi.general = shared<general>(std::move(g));
+  pi.general = general_record(std::move(g));
   return pi;
 }
 
@@ -455,8 +456,8 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
     start.prev_page_values.prev_first_page = i == 0;
     start.progress = st.progress;
     start.input_page_info = st.pi;
-    start.input_page_info.general = shared<general>(std::move(g));
-    start.input_page_info.accum = shared<accum>(std::move(a));
+    start.input_page_info.general = general_record(std::move(g));
+    start.input_page_info.accum = accum_record(std::move(a));
     start.misc_accum = st.misc;
     pack_sections(env.log, doc, after, std::move(start), st);
   }

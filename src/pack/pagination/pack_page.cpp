@@ -29,6 +29,7 @@
 #include "pack/paginator/advance.h"
 #include "pack/paginator/page_counters.h"
 #include "xml/dom.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -55,12 +56,14 @@ css::page::page_facts facts_of(const general& g, std::int64_t group_page_num, co
 // it is remembered per thread by those; the entries hold the root styles
 // they were made from, whose records then cannot be reused by another, and
 // empty with the canonical tables that the styles' records come from.
+// An entry's style is shared with the packed pages made in it, which
+// compare their styles by value: each page took two copies of it before.
 struct page_style_memo final : canon::table_base {
   struct entry {
     css::style::style_ptr parent;
     css::page_size_info size;
     css::page::page_rule rule;
-    css::page::page_style style;
+    std::shared_ptr<const css::page::page_style> style;
   };
   // A document has a handful of distinct page styles; past the bound the
   // oldest entry goes.
@@ -69,26 +72,34 @@ struct page_style_memo final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<page_style_memo>(*this); }
 };
 
-css::page::page_style remembered_page_style(const css::style::style_ptr& parent, const css::page_size_info& size,
-                                            const css::page::page_facts& facts, const css::page::pages& list) {
+std::shared_ptr<const css::page::page_style> remembered_page_style(const css::style::style_ptr& parent,
+                                                                   const css::page_size_info& size,
+                                                                   const css::page::page_facts& facts,
+                                                                   const css::page::pages& list) {
   css::page::page_rule rule = css::page::page_rule_for_page(facts, list);
   auto& memo = canon::side_table<page_style_memo>();
   for (const page_style_memo::entry& e : memo.entries)
     if (e.parent == parent && css::unify_page_size_info(e.size, size) && e.rule == rule) return e.style;
-  css::page::page_style style = css::page::compute_page_style(parent, size, rule.decls, rule.regions);
+  auto style = std::make_shared<const css::page::page_style>(
+      css::page::compute_page_style(parent, size, rule.decls, rule.regions));
   if (memo.entries.size() >= page_style_memo::bound) memo.entries.erase(memo.entries.begin());
   memo.entries.push_back({parent, size, std::move(rule), style});
   return style;
 }
 
-page_info with_general(const page_info& pi, general g) {
+page_info with_general(const page_info& pi, general&& g) {
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
-page_info with_accum(const page_info& pi, accum a) {
+page_info with_general(const page_info& pi, std::shared_ptr<general>&& g) {
   page_info out = pi;
-  out.accum = shared<accum>(std::move(a));
+  out.general = general_record(std::move(g));
+  return out;
+}
+page_info with_accum(const page_info& pi, accum&& a) {
+  page_info out = pi;
+  out.accum = accum_record(std::move(a));
   return out;
 }
 
@@ -141,8 +152,8 @@ page_walk::margin_boxes_out page_margin_boxes(const css::page::page_style& style
                                               const prepack::page_tvalues& tvalues, images::images cache,
                                               const margin_redo* redo = nullptr,
                                               const std::vector<margin_box>* was = nullptr) {
-  general g = *pi.general;
-  g.page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
+  std::shared_ptr<general> g = general_to_change(*pi.general);
+  g->page_values = prepack::page_values{prev.prev_cvalues, prev.prev_tvalues, cvalues, tvalues};
   if (redo && was && page_walk::margin_boxes_again())
     return page_walk::margin_boxes_again()(style, pa, with_general(pi, std::move(g)), prev, cvalues, tvalues,
                                            std::move(cache), redo->stages, *was, redo->contents);
@@ -211,11 +222,11 @@ box flow_wrapper(std::vector<box> boxes, const area& body, double bottom) {
 }
 
 // The packed page both kinds share: geometry, styles, backgrounds.
-packed_page make_packed_page(const css::page::page_style& style, const paper_areas& pa, prepack::bgs paper_bg,
-                             std::vector<margin_box> margins) {
+packed_page make_packed_page(const std::shared_ptr<const css::page::page_style>& shared_style, const paper_areas& pa,
+                             prepack::bgs paper_bg, std::vector<margin_box> margins) {
+  const css::page::page_style& style = *shared_style;
   packed_page p;
-  p.packed_page_style =
-      prepack::opaque<css::page::page_style>::make(std::make_shared<const css::page::page_style>(style));
+  p.packed_page_style = prepack::opaque<css::page::page_style>::make(shared_style);
   p.paper_areas = pa;
   p.rotate_body = rotate_body_of(style.zelvar_rotate_body);
   p.shrink_margin_boxes = style.zelvar_shrink_margin_boxes;
@@ -281,7 +292,8 @@ block_tail tail_of_list(const prepack::block_list& l) {
 
 page_info start_page_info(const css::style::style& doc_style, const css::page::page_style& style,
                           const area& wide_body, const area& body, const page_info& pi) {
-  general g = *pi.general;
+  std::shared_ptr<general> rec = general_to_change(*pi.general);
+  general& g = *rec;
   g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(style));
   g.body_wide_area = wide_body;
   g.body_area = body;
@@ -294,7 +306,7 @@ page_info start_page_info(const css::style::style& doc_style, const css::page::p
   g.frainer_direction = css::style::direction(doc_style);
   for (const auto& [name, value] : css::style::counter_reset(*style.region_body))
     if (name == "footnote") g.footnote_counter = value;
-  page_info out = with_general(pi, std::move(g));
+  page_info out = with_general(pi, std::move(rec));
   out.flags = flags{};
   out.packed_stuff = {};
   return out;
@@ -333,8 +345,9 @@ page_result pack_page(page_request r) {
   out.line_height = util::line_height(*root_style).second;
   const css::style::style& doc_style = *doc.doc_style;
 
-  const css::page::page_style style = remembered_page_style(
+  const std::shared_ptr<const css::page::page_style> shared_style = remembered_page_style(
       root_style, size_info, facts_of(g0, out.carry.group_page_num, desc, r.blank), doc.pack_doc_pages);
+  const css::page::page_style& style = *shared_style;
 
   page_info pi = page_style_counters(*style.region_body, r.carry.pi);
   if (!r.blank)
@@ -376,7 +389,7 @@ page_result pack_page(page_request r) {
     auto [label, pi_l] = page_label_entry(style, *margins.pi.general->page_values, margins.pi.general->pdf_page_num,
                                           margins.pi);
     out.carry.misc_accum = push_label(misc, std::move(label));
-    out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+    out.page.page = make_packed_page(shared_style, pa, std::move(paper_bg), std::move(margins.boxes));
     out.redo = std::move(redo);
     out.page.annots = annots::page_annots(annots::empty_annots(), std::move(walked.annots), pa.pa_shrink_to_fit,
                                           style.zelvar_shrink_margin_boxes, quarter_turns, pa.pa_real_media_box);
@@ -439,8 +452,8 @@ page_result pack_page(page_request r) {
   // The walk asks whether a name already has a value on this page: it must
   // see the values this page starts with, not those of the page before.
   {
-    general g = *pi.general;
-    g.page_values = prepack::page_values{r.carry.prev_page_values.prev_cvalues,
+    std::shared_ptr<general> g = general_to_change(*pi.general);
+    g->page_values = prepack::page_values{r.carry.prev_page_values.prev_cvalues,
                                          r.carry.prev_page_values.prev_tvalues, {}, {}};
     pi = with_general(pi, std::move(g));
   }
@@ -493,8 +506,8 @@ page_result pack_page(page_request r) {
       box_content_alt::with_abs{shared<box_content>(std::move(final_pass.body.box_content)), boxes(std::move(out_of_flow))};
   std::vector<box> body_boxes = stuff_list(final_pass);
 
-  general gl = *pi.general;
-  gl.page_values = prepack::page_values{margins.prev.prev_cvalues, margins.prev.prev_tvalues, out.cvalues, out.tvalues};
+  std::shared_ptr<general> gl = general_to_change(*pi.general);
+  gl->page_values = prepack::page_values{margins.prev.prev_cvalues, margins.prev.prev_tvalues, out.cvalues, out.tvalues};
   pi = with_general(pi, std::move(gl));
   auto [label, pi_l] = page_label_entry(style, *pi.general->page_values, pi.general->pdf_page_num, pi);
   out.carry.misc_accum = push_label(misc, std::move(label));
@@ -509,7 +522,7 @@ page_result pack_page(page_request r) {
     out.gap = range_arith::range{std::max(0.0, x - m), std::max(0.0, x)};
   }
 
-  out.page.page = make_packed_page(style, pa, std::move(paper_bg), std::move(margins.boxes));
+  out.page.page = make_packed_page(shared_style, pa, std::move(paper_bg), std::move(margins.boxes));
   out.redo = std::move(redo);
   out.page.page.body_style = doc.doc_style;
   out.page.page.body_bg = std::move(doc_bg);

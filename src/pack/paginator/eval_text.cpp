@@ -4,6 +4,7 @@
 #include "css/props/counter_styles.h"
 #include "log/log.h"
 #include "prepack/generated.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -97,7 +98,7 @@ text_and_state eval_gen_content(const footnote_number& footnote, const prepack::
   std::optional<accum> recorded = record_dependency(counter->content, r.depends_on_pages, *pi.accum);
   if (!recorded) return {std::move(text), pi};
   page_info out = pi;
-  out.accum = shared<accum>(std::move(*recorded));
+  out.accum = accum_record(std::move(*recorded));
   return {std::move(text), std::move(out)};
 }
 

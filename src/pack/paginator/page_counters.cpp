@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "css/style/style.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -21,9 +22,9 @@ std::int64_t saturating_add(std::int64_t a, std::int64_t b) {
   return sum;
 }
 
-page_info with_general(const page_info& pi, pack::general g) {
+page_info with_general(const page_info& pi, std::shared_ptr<pack::general>&& g) {
   page_info out = pi;
-  out.general = shared<pack::general>(std::move(g));
+  out.general = general_record(std::move(g));
   return out;
 }
 
@@ -44,8 +45,8 @@ page_info page_style_counters(const css::style::style& style, const page_info& p
   if (!own_page) step(prepack::counters::add_counter({"page", 1}, *last));
   // One step at least: the page counter goes up by 1 or by the page's own.
   for (const auto& inc : increments) step(prepack::counters::add_counter(inc, *last));
-  pack::general g = *pi.general;
-  g.page_context_counters = std::move(counters);
+  std::shared_ptr<pack::general> g = general_to_change(*pi.general);
+  g->page_context_counters = std::move(counters);
   return with_general(pi, std::move(g));
 }
 
@@ -61,7 +62,8 @@ page_info section_counters(const std::optional<prepack::counter_reset_and_increm
                            const std::optional<prepack::counter_reset_and_increment>& pages_counter,
                            const page_info& pi) {
   if (!page_counter && !pages_counter) return pi;
-  pack::general g = *pi.general;
+  std::shared_ptr<pack::general> rec = general_to_change(*pi.general);
+  pack::general& g = *rec;
   if (page_counter) g.page_context_counters = section_page_counter(*page_counter, *g.page_context_counters);
   if (pages_counter) {
     std::optional<std::int64_t> count =
@@ -77,7 +79,7 @@ page_info section_counters(const std::optional<prepack::counter_reset_and_increm
     }
     g.user_pages_counter = count;
   }
-  return with_general(pi, std::move(g));
+  return with_general(pi, std::move(rec));
 }
 
 counter_scopes margin_box_counters(const css::style::style& style, const plain_counters& page_counters) {

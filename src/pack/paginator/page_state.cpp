@@ -1,6 +1,7 @@
 #include "pack/paginator/page_state.h"
 
 #include "css/style/style.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack {
 namespace {
@@ -12,9 +13,9 @@ page_float make_float(shared<prepack::block> block, const css::style::style& sty
                     css::style::float_defer_column(style), natural_y};
 }
 
-page_info with_accum(const page_info& pi, pack::accum a) {
+page_info with_accum(const page_info& pi, pack::accum&& a) {
   page_info out = pi;
-  out.accum = shared<pack::accum>(std::move(a));
+  out.accum = accum_record(std::move(a));
   return out;
 }
 
