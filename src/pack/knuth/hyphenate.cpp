@@ -83,7 +83,9 @@ struct word_cut {
 
 // hyphenate_word with the nearest previous item and the item after the word
 // (either may be none), the only ones of their lists it reads: the walk to
-// the next word makes no list for them.
+// the next word makes no list for them. Total fit's walk lets a word go by
+// the style and first-line tests below without asking (declines_by_style):
+// keep the two alike.
 std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* previous, const knuth& item,
                                  const knuth* next) {
   auto* w = box_as<box_alt::word>(item);

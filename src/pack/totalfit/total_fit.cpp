@@ -1781,6 +1781,32 @@ struct item_hyphenation {
   }
 };
 
+// Whether the item layer's hyphenation surely declines the word after a
+// checkpoint, told by the styles of the words it would look at: it passes
+// the items the ask passes and stops where the ask stops, and a word whose
+// style asks for no automatic hyphens (or that has no style) is never cut,
+// nor is a word of the first line on line 1. In prose that is not
+// hyphenated nearly every ask declines so, and the ask itself, a call into
+// a flattened walk with its own set-up, cost several times these few
+// loads. False where a word may be cut: the ask then tells. The loop and
+// the word tests are hyphenate_next_word's and cut_word's first ones: keep
+// them alike.
+bool declines_by_style(std::int64_t n, const items& done_reversed, const items& rest) {
+  const knuth* before = done_reversed.empty() ? nullptr : &done_reversed.head();
+  for (const knuth& h : rest) {
+    if (std::holds_alternative<kn::knuth_alt::penalty>(h) || std::holds_alternative<kn::knuth_alt::forced_break>(h))
+      return true;
+    if (std::holds_alternative<kn::knuth_alt::glue>(h) && before && kn::glue_may_break_after(*before)) return true;
+    if (const auto* w = kn::box_as<kn::box_alt::word>(h)) {
+      const auto* s = w->t.style().ptr().get();
+      if (s && !(n == 1 && w->t.first_line()) && css::style::hyphens(*s) == css::text::hyphens::auto_)
+        return false;
+    }
+    before = &h;
+  }
+  return true;
+}
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -3253,11 +3279,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (declined_gen != checkpoint_gen) {
       assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
       const std::int64_t n = checkpoint.active.front()->next_line_i;
-      if (auto hyphenated = item_hyphenation_
-                                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
-                                                     checkpoint.remain.list())
-                                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
-                                                           checkpoint.remain.list())) {
+      if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list())) {
+        // Nothing to cut: as if asked.
+      } else if (auto hyphenated = item_hyphenation_
+                                       ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
+                                                            checkpoint.remain.list())
+                                       : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
+                                                                  checkpoint.remain.list())) {
         checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
         restore_state(s, checkpoint);

@@ -1746,10 +1746,22 @@ TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
   // Long words in a style the installed English patterns cut, on measures
   // where the word after a break often has to be cut. In every third round
   // the words carry first-line styles, and such a word is never cut on the
-  // first line: there the line number the walk hands on decides.
+  // first line: there the line number the walk hands on decides. In every
+  // fourth round some words follow a short word in a style that asks for
+  // no hyphens with no space between: the word that may be cut is then the
+  // second after the break, which the walk must still ask about.
   const test::breakers::hyphenating h;
   items::fixed_measurer font;
   const auto straight = tf::item_ops_with(font);
+  auto manual = std::make_shared<css::style::style>(*h.style);
+  auto manual_inh = *manual->misc_inh_props;
+  manual_inh.mi_hyphens = css::text::hyphens::manual;
+  manual->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(manual_inh);
+  const auto manual_word = [&](const std::string& text) {
+    const k::knuth nw = items::word(text, 6, manual);
+    const auto& w = *k::box_as<k::box_alt::non_word>(nw);
+    return k::make_box(k::box_alt::word{w.t, w.text});
+  };
   const std::vector<std::string> words = {"hyphenation", "typesetting", "information", "paragraph",
                                           "consideration", "of", "demonstration", "a", "representative"};
   std::mt19937 rng(5);
@@ -1765,6 +1777,7 @@ TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
         auto& t = std::get<k::box_alt::word>(std::get<k::knuth_alt::box>(word).b).t;
         t.styles = k::text_styles_of(t.font_req(), t.style(), k::first_line_styles{{}, t.style()});
       }
+      if (round % 4 == 3 && i % 3 == 1) para.push_back(manual_word("a"));
       para.push_back(word);
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
