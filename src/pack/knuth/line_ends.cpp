@@ -1438,6 +1438,21 @@ template <bool Measures, class At>
   }
 }
 
+// A joined run's width and em shares added to a pass's sums, as every
+// pass over the records adds them; false where its width is not known.
+template <bool Measures, class At>
+[[gnu::always_inline]] inline bool add_joined_run(std::int64_t n, const text_measurer* m, At at, item_record* recs,
+                                                  item_record* first, item_record* last, joined_width_memo& memo,
+                                                  real& width, double& em_weight, double& em_weighted_size) {
+  real w;
+  if (!kept_joined_width<Measures>(n, m, at, recs, first, last, memo, w)) return false;
+  width += w;
+  const double wt = w > 0 ? static_cast<double>(w) : 1.0;
+  em_weight += wt;
+  em_weighted_size += first->font_size * wt;
+  return true;
+}
+
 // A start copied a field at a time: a whole copy of one just made is read
 // in wider loads than the fields were stored in, which the processor
 // cannot forward (see put_start_of).
@@ -1489,7 +1504,7 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // measure_parts' and make_parts' rest loops and in extend_from's loop, the
 // front's place in measure_parts' settle search and extend_from's
 // settle_word, the start's reading in extend_from, and the joined width in
-// add_run and extend_from;
+// add_run (the passes over the records share add_joined_run, inline);
 // the settled pass over its commonest lines stands again in
 // measure_settled_step (line_ends.h), inline where total fit weighs its
 // lines, and the pass from a line's start over its commonest lines in
@@ -1606,12 +1621,8 @@ template <bool Measures, bool Fresh>
       if (k.word && p[1].seam && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
         while (q->seam && end - q > 1 && q[1].word) q += 2;
-        real w;
-        if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
-        width += w;
-        const double wt = w > 0 ? static_cast<double>(w) : 1.0;
-        em_weight += wt;
-        em_weighted_size += k.font_size * wt;
+        if (!add_joined_run<Measures>(n, m, at, recs, p, q, memo, width, em_weight, em_weighted_size))
+          return plain_pass::width_unknown;
         if (Fresh && p == first) first_to = static_cast<std::size_t>(q - recs);
         joined += static_cast<std::size_t>(q - p) - 1;
         p = q;
@@ -1748,12 +1759,8 @@ template <bool Measures>
     if (k.word && p[1].seam && end - p > 2 && p[2].word) {
       item_record* q = p + 3;
       while (q->seam && end - q > 1 && q[1].word) q += 2;
-      real w;
-      if (!kept_joined_width<Measures>(n, m, at, recs, p, q, memo, w)) return plain_pass::width_unknown;
-      width += w;
-      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
-      em_weight += wt;
-      em_weighted_size += k.font_size * wt;
+      if (!add_joined_run<Measures>(n, m, at, recs, p, q, memo, width, em_weight, em_weighted_size))
+        return plain_pass::width_unknown;
       if (p == recs) first_to = static_cast<std::size_t>(q - recs);
       joined += static_cast<std::size_t>(q - p) - 1;
       p = q;
@@ -1941,12 +1948,8 @@ template <bool Measures>
       j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The cut as extend_plain makes it, the width as it reads it.
-      real w;
-      if (!kept_joined_width<Measures>(n, m, at, recs, recs + i, recs + j, memo, w)) return false;
-      width += w;
-      const double wt = w > 0 ? static_cast<double>(w) : 1.0;
-      em_weight += wt;
-      em_weighted_size += k.font_size * wt;
+      if (!add_joined_run<Measures>(n, m, at, recs, recs + i, recs + j, memo, width, em_weight, em_weighted_size))
+        return false;
     } else {
       add_item(k, j == size && !kept_count);
     }
