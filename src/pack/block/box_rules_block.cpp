@@ -334,7 +334,10 @@ used_style_ptr kept_block_used_style(const block_type& kind, const page_info& pi
 }
 
 // Outside markers keep these answers in list_item.cpp's memo under the
-// inputs listed there: an input newly read here must join that key.
+// inputs listed there: an input newly read here must join that key. That
+// memo also shares one answer among markers of auto width whose content
+// measures alike, so a marker's content must be read only through that
+// measure.
 used_block block_used_style(bool in_columns, const block_type& kind, const page_info& pi,
                             std::optional<double> height_base, css::box::direction direction,
                             const prepack::block& b, double container_width, double container_height,

@@ -10,6 +10,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/keyed_memo.h"
+#include "pack/block/minmax.h"
 #include "pack/block/util.h"
 
 namespace zelvar::pack::list_item {
@@ -81,6 +82,16 @@ bool page_free(const prepack::block& m, const page_info& pi) {
 // mode is left out, as a marker takes this path only in its style's own, and
 // so is the container's height, which only a block in another writing mode
 // reads.
+//
+// Of a marker of auto width the rules read the paragraph only through its
+// measure, its (min, max) widths in the container: markers that differ in
+// their text alone, as footnote numbers do, and measure the same (numbers
+// of as many digits in a font whose digits are equally wide) have the same
+// used style. Such an answer is kept a second time with no paragraph in the
+// key and the two widths by their bits; a marker whose own entry is missing
+// is measured first and looks there, and a found answer is then kept under
+// its own key as well. The measure reads what the paragraph's entry names
+// and is taken only when it leaves the page state as it was.
 struct marker_key {
   const css::style::style* style = nullptr;
   const std::vector<prepack::bg>* layers = nullptr;
@@ -90,8 +101,10 @@ struct marker_key {
   const void* loader = nullptr;
   const void* log = nullptr;
   std::uint64_t width = 0, height_base = 0;
+  std::uint64_t min_width = 0, max_width = 0;  // by the measure: para is null
   bool has_height_base = false;
   bool right_page = false;
+  bool by_measure = false;
   css::box::direction direction{};
   friend bool operator==(const marker_key&, const marker_key&) = default;
 };
@@ -105,8 +118,9 @@ struct marker_key_hash {
     h = canon::detail::mix(h, reinterpret_cast<std::uintptr_t>(k.loader) ^ reinterpret_cast<std::uintptr_t>(k.log));
     h = canon::detail::mix(h, k.width);
     h = canon::detail::mix(h, k.height_base);
-    return canon::detail::mix(h, (std::size_t(k.has_height_base) << 16) | (std::size_t(k.right_page) << 8) |
-                                     std::size_t(k.direction));
+    h = canon::detail::mix(h, k.min_width ^ (k.max_width << 1));
+    return canon::detail::mix(h, (std::size_t(k.by_measure) << 24) | (std::size_t(k.has_height_base) << 16) |
+                                     (std::size_t(k.right_page) << 8) | std::size_t(k.direction));
   }
 };
 
@@ -138,25 +152,46 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
   if (!page_free(m, pi)) return general_path();
   const general& g = *pi.general;
   const prepack::shared<prepack::para>& para = std::get<prepack::bcontent_alt::para>(m.block_content).value;
-  const marker_key key{m.block_style.ptr().get(),
-                       &*m.block_bg,
-                       &*para,
-                       g.fonts.ptr().get(),
-                       g.hyph.ptr().get(),
-                       g.loader.ptr().get(),
-                       g.log.ptr().get(),
-                       std::bit_cast<std::uint64_t>(container_width),
-                       height_base ? std::bit_cast<std::uint64_t>(*height_base) : 0,
-                       height_base.has_value(),
-                       is_right_page(pi),
-                       direction};
+  marker_key key{};
+  key.style = m.block_style.ptr().get();
+  key.layers = &*m.block_bg;
+  key.para = &*para;
+  key.fonts = g.fonts.ptr().get();
+  key.hyph = g.hyph.ptr().get();
+  key.loader = g.loader.ptr().get();
+  key.log = g.log.ptr().get();
+  key.width = std::bit_cast<std::uint64_t>(container_width);
+  key.height_base = height_base ? std::bit_cast<std::uint64_t>(*height_base) : 0;
+  key.has_height_base = height_base.has_value();
+  key.right_page = is_right_page(pi);
+  key.direction = direction;
   marker_memo& memo = marker_memo::mine();
   if (const marker_entry* e = memo.find(key)) return {m, e->used, pi};
+  // The rules measure a marker of auto width first, with these arguments.
+  marker_key by_widths = key;
+  by_widths.para = nullptr;
+  by_widths.by_measure = std::holds_alternative<css::box::width_auto>(m.block_style->width);
+  if (by_widths.by_measure) {
+    const minmax::measured measure = minmax::block_min_max(pi, false, false, m, container_width);
+    by_widths.by_measure = same_state(measure.pi, pi);
+    by_widths.min_width = std::bit_cast<std::uint64_t>(measure.widths.min);
+    by_widths.max_width = std::bit_cast<std::uint64_t>(measure.widths.max);
+    if (by_widths.by_measure)
+      if (const marker_entry* e = memo.find(by_widths)) {
+        // Kept for the paragraph too: packed again, it is found unmeasured.
+        const used_style_ptr used = e->used;
+        memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg, para, g.hyph.ptr(), used};
+        return {m, used, pi};
+      }
+  }
   box_rules::used_block out = general_path();
   // Kept only when the measure left the page state as it was, as a kept
   // answer hands it back.
-  if (same_state(out.pi, pi))
+  if (same_state(out.pi, pi)) {
     memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg, para, g.hyph.ptr(), out.used};
+    if (by_widths.by_measure)
+      memo.slot(by_widths) = marker_entry{m.block_style.ptr(), m.block_bg, {}, g.hyph.ptr(), out.used};
+  }
   return out;
 }
 

@@ -144,5 +144,58 @@ TEST(MarkerUsedStyle, AnswersAsTheGeneralPathForEveryInput) {
   canon::reset();
 }
 
+// Markers that differ in their text alone and measure alike, as footnote
+// numbers of as many digits do: the second takes the first one's answer,
+// measured once for the lookup; a wider one, one whose measure changes the
+// state and one of fixed width get their own.
+void text_count_measure(stages::registry& r) {
+  r.para_min_max = [](const page_info& pi, const style_ref&, const prepack::para& p, double) {
+    ++measures;
+    double w = 0;
+    page_info out = pi;
+    for (const prepack::span& s : *p.para_spans) {
+      if (std::holds_alternative<prepack::span_alt::text>(s)) w += 10;
+      if (std::holds_alternative<prepack::span_alt::sep>(s)) out.flags.max_page_area = !out.flags.max_page_area;
+    }
+    return stages::para_widths{out, w, w};
+  };
+}
+
+TEST(MarkerUsedStyle, MarkersThatMeasureAlikeShareAnAnswer) {
+  canon::reset();
+  const test::with_stages stages(text_count_measure);
+  const test::page p(true);
+  const auto s = test::styled([](css::style::style& st) { st.padding_left = css::box::padding_percent{10}; });
+  const auto fixed = test::styled([](css::style::style& st) { st.width = css::box::width_length{25}; });
+  const auto text = [](const char* t) { return prepack::span(prepack::span_alt::text{textbuf::from_string(t)}); };
+  const prepack::span space = prepack::span_alt::sep{prepack::separator_alt::wrap_space{}};
+  const prepack::block two = marker(s, {text("2.")});
+  const struct {
+    const char* what;
+    prepack::block m;
+    int measures;  // by marker_used_style
+  } cases[] = {
+      {"the first number", marker(s, {text("1.")}), 2},
+      {"the next number, as wide", two, 1},
+      {"the next number packed again", two, 0},
+      {"a wider number", marker(s, {text("1"), text("0.")}), 2},
+      {"as wide, its measure changing the state", marker(s, {space, text("3.")}), 2},
+      {"of fixed width", marker(fixed, {text("4.")}), 0},
+      {"of fixed width, the next number", marker(fixed, {text("5.")}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int before = measures;
+    const box_rules::used_block got = marker_used_style(p.pi, 300, direction::ltr, c.m, 200, 500);
+    EXPECT_EQ(measures - before, c.measures);
+    const box_rules::used_block want =
+        box_rules::block_used_style(false, block_type_alt::inline_block{}, p.pi, 300, direction::ltr, c.m, 200, 500);
+    EXPECT_EQ(*got.used, *want.used);
+    EXPECT_EQ(got.pi.flags, want.pi.flags);
+    EXPECT_EQ(got.block, want.block);
+  }
+  canon::reset();
+}
+
 }  // namespace
 }  // namespace zelvar::pack::list_item
