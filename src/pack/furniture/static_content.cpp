@@ -2,6 +2,7 @@
 // page's counters and named strings, a block of a named static flow, or an
 // image with its fall-backs; and the areas the boxes get.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -35,11 +36,18 @@ struct eval_state {
   images::images cache;
 };
 
-// The fixed inputs of one page's evaluation.
+// The fixed inputs of one page's evaluation. Generated content reads its
+// context through the variant, so the page's running values sit in one
+// made for the page, and each box that shows items sets only what is its
+// own there: a context made for each box and handed over as the variant
+// would copy the values twice.
 struct page_env {
   const css::page::page_style& ps;
-  prepack::page_values values;
   content_env content;
+  gen::content_context context;
+  // The scopes of the page's counters alone, which every box without
+  // resets or increments of its own sees, with the list they were made of.
+  std::optional<std::pair<list_of<prepack::counters::counter>, prepack::counter_scopes>> page_scopes;
 };
 
 // A named flow's block for a box by the page policy. Only the entries of
@@ -96,15 +104,18 @@ std::optional<prepack::block> flow_content(eval_state& st, const std::string& na
 
 // The counter scopes a box's content sees: the page's counters alone for
 // the overlay, with the box's own resets and increments for the others.
-prepack::counter_scopes box_scopes(const page_info& pi, region r, const css::style::style& s) {
-  const prepack::counters::counter_list& page = *pi.general->page_context_counters;
-  std::vector<prepack::counter_scope> scopes;
-  if (r == region::zelvar_overlay) {
-    scopes.push_back(prepack::counter_scope::from_list(page));
-  } else {
-    for (const auto& list : margin_box_counters(s, page)) scopes.push_back(prepack::counter_scope::from_list(list));
+// Where those are none (most boxes) the scopes are the overlay's, made once
+// for the page's list of counters.
+prepack::counter_scopes box_scopes(page_env& env, const page_info& pi, region r, const css::style::style& s) {
+  const list_of<prepack::counters::counter>& counters = pi.general->page_context_counters;
+  if (r != region::zelvar_overlay && !(css::style::counter_reset(s).empty() && css::style::counter_increment(s).empty())) {
+    std::vector<prepack::counter_scope> scopes;
+    for (const auto& list : margin_box_counters(s, *counters)) scopes.push_back(prepack::counter_scope::from_list(list));
+    return prepack::counter_scopes::from_list(scopes);
   }
-  return prepack::counter_scopes::from_list(scopes);
+  if (!env.page_scopes || !env.page_scopes->first.same(counters))
+    env.page_scopes.emplace(counters, prepack::counter_scopes::from_list({prepack::counter_scope::from_list(*counters)}));
+  return env.page_scopes->second;
 }
 
 std::optional<shared<prepack::block>> held_block(std::optional<prepack::block> b) {
@@ -112,7 +123,7 @@ std::optional<shared<prepack::block>> held_block(std::optional<prepack::block> b
   return shared<prepack::block>(std::move(*b));
 }
 
-std::optional<shared<prepack::block>> static_content_of(const page_env& env, eval_state& st, region r,
+std::optional<shared<prepack::block>> static_content_of(page_env& env, eval_state& st, region r,
                                                         const css::style::style_ptr& s) {
   // The chain of fall-backs is bounded where "content" is parsed.
   const cc::content* c = &css::style::content(*s);
@@ -122,12 +133,11 @@ std::optional<shared<prepack::block>> static_content_of(const page_env& env, eva
   }
   if (const auto* f = std::get_if<cc::ct::flow>(&c->v)) return held_block(flow_content(st, f->name, f->policy));
   if (const auto* list = std::get_if<cc::ct::contents>(&c->v)) {
-    gen::page_content_context context;
+    auto& context = std::get<gen::page_content_context>(env.context);
     if (st.pi.general->base.ptr()) context.base = *st.pi.general->base.ptr();
-    context.page_style = prepack::style_ref(env.ps.region_body);
-    context.values = env.values;
-    context.scopes = box_scopes(st.pi, r, *s);
-    return items_block(env.content, s, context, list->items, st.cache);
+    else context.base = {};
+    context.scopes = box_scopes(env, st.pi, r, *s);
+    return items_block(env.content, s, env.context, list->items, st.cache);
   }
   return std::nullopt;  // normal or none
 }
@@ -146,7 +156,7 @@ bool backgrounds_unread(const css::style::style& s) {
   });
 }
 
-staticbox make_box(const page_env& env, eval_state& st, region r, const areas::area& area) {
+staticbox make_box(page_env& env, eval_state& st, region r, const areas::area& area) {
   const css::style::style_ptr& s = env.ps.region_style(r);
   if (!s) abort::abort("make_static_stuff: the page style has no style for a margin box");
   staticbox b;
@@ -176,6 +186,11 @@ void place_row_boxes(const page_info& pi, std::vector<staticbox>& row, double av
   row[3].staticbox_area = a.right;
 }
 
+hostjs::opt_host_js host_of(const general& g) {
+  if (!g.host_js.ptr()) return hostjs::host_js_unused{};
+  return hostjs::host_js_used{std::const_pointer_cast<hostjs::host_js>(g.host_js.ptr())};
+}
+
 }  // namespace
 
 static_stuff_result make_static_stuff(const css::page::page_style& ps, const page_info& pi,
@@ -184,14 +199,13 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
                                       const areas::area& inner, images::images cache) {
   const general& g = *pi.general;
   static const prepack::targets::document_table no_documents;
-  const hostjs::opt_host_js host =
-      g.host_js.ptr()
-          ? hostjs::opt_host_js(hostjs::host_js_used{std::const_pointer_cast<hostjs::host_js>(g.host_js.ptr())})
-          : hostjs::opt_host_js(hostjs::host_js_unused{});
   page_env env{ps,
-               {prev.prev_cvalues, prev.prev_tvalues, curr_cvalues, curr_tvalues},
                {need(g.log, "log"), need(g.loader, "loader"), need(g.fonts, "fonts"),
-                g.doc_env.ptr() ? *g.doc_env.ptr() : no_documents, host}};
+                g.doc_env.ptr() ? *g.doc_env.ptr() : no_documents, host_of(g)},
+               gen::page_content_context{}, std::nullopt};
+  auto& context = std::get<gen::page_content_context>(env.context);
+  context.page_style = prepack::style_ref(ps.region_body);
+  context.values = {prev.prev_cvalues, prev.prev_tvalues, curr_cvalues, curr_tvalues};
   eval_state st{pi, prev, std::move(cache)};
   const auto box = [&](region r) { return make_box(env, st, r, region_area(r, outer, inner)); };
 

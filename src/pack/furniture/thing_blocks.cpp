@@ -66,7 +66,7 @@ void forget_item_blocks() {
 }
 
 prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,
-                                            const gen::page_content_context& context,
+                                            const gen::content_context& context,
                                             const std::vector<css::content::content0>& items, images::images& cache) {
   gen::things_result t =
       gen::content_things(walk_of(env), context, css::style::anonymous_box_style(box_style), items,

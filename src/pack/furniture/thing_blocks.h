@@ -33,7 +33,7 @@ struct content_env {
 // cache is threaded. Equal items for the same style give the same handle
 // again until forget_item_blocks, which goes with the packed texts.
 prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,
-                                            const prepack::generated::page_content_context& context,
+                                            const prepack::generated::content_context& context,
                                             const std::vector<css::content::content0>& items,
                                             images::images& cache);
 void forget_item_blocks();

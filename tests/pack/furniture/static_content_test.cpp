@@ -188,6 +188,40 @@ TEST(MarginBoxContent, ARunningHeaderKeepsItsBlockBesidePageNumbers) {
   for (std::int64_t page = 2; page <= 20; ++page) EXPECT_TRUE(header_of(page).same(first)) << page;
 }
 
+// The style with these counter resets and increments of its own.
+css::style::style_ptr counting(const css::style::style_ptr& style, css::counter_props::counter_reset_or_increment resets,
+                               css::counter_props::counter_reset_or_increment increments) {
+  auto s = std::make_shared<css::style::style>(*style);
+  auto m = std::make_shared<css::style::misc_uninh_props>(*s->misc_uninh_props);
+  m->mu_counter_reset = std::move(resets);
+  m->mu_counter_increment = std::move(increments);
+  s->misc_uninh_props = css::style::group<css::style::misc_uninh_props>(std::move(m));
+  return s;
+}
+
+TEST(MarginBoxContent, EachBoxCountsWithItsOwnResetsAndIncrements) {
+  // Boxes with and without counters of their own, in the order the page
+  // evaluates them, on two pages: each shows its own scopes, made from its
+  // own page's counters. The overlay sees the page's counters alone.
+  page_env env;
+  test::page_setup setup;
+  setup.region(region::zelvar_overlay, counting(showing({counter("page")}), {}, {{"page", 100}}))
+      .region(region::top_left, counting(showing({counter("page")}), {}, {{"page", 10}}))
+      .region(region::top_center, showing({counter("page")}))
+      .region(region::top_right, counting(showing({counter("x"), text(" "), counter("page")}), {{"x", 5}}, {}))
+      .region(region::bottom_center, showing({counter("page")}));
+  for (const std::int64_t page : {7, 8}) {
+    const auto r = env.make(env.page(setup, page));
+    const auto shown = [](const staticbox& b) { return b.staticbox_content ? block_text(**b.staticbox_content) : "-"; };
+    const std::string n = std::to_string(page);
+    EXPECT_EQ(shown(r.stuff.overlay.at(0)), n);
+    EXPECT_EQ(shown(r.stuff.top_row.static_boxes[1]), std::to_string(page + 10));
+    EXPECT_EQ(shown(r.stuff.top_row.static_boxes[2]), n);
+    EXPECT_EQ(shown(r.stuff.top_row.static_boxes[3]), "5 " + n);
+    EXPECT_EQ(shown(r.stuff.bottom_row.static_boxes[2]), n);
+  }
+}
+
 TEST(MarginBoxContent, NoneAndNormalMakeNoBoxes) {
   page_env env;
   test::page_setup setup;
