@@ -1929,8 +1929,13 @@ class walker {
   // counted up and down for one question cost as much as the answer.
   [[gnu::always_inline]] std::pair<bool, bool> head_joiners(const items& list, std::int64_t n,
                                                             const items& after) const {
+    if (item_joiners_ && !kn::is_joinable_seam(list.head())) return {false, false};
+    return asked_joiners(list, n, after);
+  }
+  // The same, asked of the test whatever the break item.
+  [[gnu::always_inline]] std::pair<bool, bool> asked_joiners(const items& list, std::int64_t n,
+                                                             const items& after) const {
     const knuth& k = list.head();
-    if (item_joiners_ && !kn::is_joinable_seam(k)) return {false, false};
     borrowed_items before_break;
     if (n > 1) {
       before_break = borrowed_items(list);
@@ -2021,6 +2026,47 @@ class walker {
   // Its measures, made over `out` once reset for the line of `n` items.
   void measure_plain(built_line& out, const page_info& pi, const fbp_ref& r, const items& list, std::int64_t n,
                      break_type t) const;
+  // The head's line that the point builder's loop measured into the head
+  // builder's slot, taken over as build_into takes it over: the same line
+  // (start, count and break item), only measured, and no joiner before its
+  // break; the joiner after it is the head builder's own. False, with
+  // nothing changed, for any other line, which build_into then takes.
+  // Apart from build_into, whose eleven arguments and saves cost more than
+  // taking the line over (nearly every break whose head moved on comes
+  // here), and out of the walk's loop, which its code made dearer. The item
+  // layer's joiners go only at a joinable seam (see head_joiners), so most
+  // lines are taken over here without a call; any other operations' test
+  // is asked in retake_joined.
+  // The line is head_line_, ending at s's newest item at a break of type
+  // t, as the walk asks the head builder for it (its art the usual one).
+  [[gnu::noinline]] bool retake_carried(const walk_state& s, const fbp& head, std::int64_t end, break_type t) {
+    built_line& out = head_line_;
+    const items& list = head.next_line_i == 1 ? s.first : s.normal;
+    const std::optional<double>& art = k_art;
+    const std::int64_t n = end - head.index;
+    if (n <= 0 || list.empty() || !only_measured(head, false)) return false;
+    const test_line& l = out.line;
+    const knuth& k = list.head();
+    if (l.made_from_count != n || l.start != &head || l.last_knuth != &k) return false;
+    if (!item_joiners_ || kn::is_joinable_seam(k)) return retake_joined(out, list, n, s.remain.list(), art, t);
+    take_carried(out, art, t, false);
+    return true;
+  }
+  [[gnu::noinline]] bool retake_joined(built_line& out, const items& list, std::int64_t n, const items& after,
+                                       const std::optional<double>& art, break_type t) const {
+    const auto [before, after_joiner] = asked_joiners(list, n, after);
+    if (before) return false;
+    take_carried(out, art, t, after_joiner);
+    return true;
+  }
+  [[gnu::always_inline]] static void take_carried(built_line& out, const std::optional<double>& art, break_type t,
+                                                  bool joiner_after) {
+    out.line.art = art;
+    out.line.testline_break_type = t;
+    out.priced = false;
+    out.joiner_before = false;
+    out.joiner_after = joiner_after;
+  }
   // Before the head's line is measured: the head's front as it stood before
   // the last such measure is taken up again where that measure's front no
   // longer holds, else the front is kept as it stands. See kept_front_.
@@ -3261,7 +3307,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, *t,
                  carried ? &head_line : nullptr);
     };
-    if (!head_overfull) build_head();
+    if (!head_overfull && !(carried && retake_carried(s, *head, end, *t))) build_head();
     carried = false;
     const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 

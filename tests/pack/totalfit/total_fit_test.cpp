@@ -1791,6 +1791,55 @@ TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
   EXPECT_GT(cut, 9) << "the rounds cut words";
 }
 
+TEST(TotalFit, JoinerTestAskedStraightOrThroughTheOperationsAlike) {
+  // The item layer's joiner test, known to the walk, is left out at breaks
+  // that are no joinable seam; wrapped (walked_both_ways), it is asked at
+  // every break. Words of joining letters cut into pieces, some of which
+  // end in a tatweel, which joins the letter after it but takes no joiner
+  // itself: a break after it needs a joiner in front of the next line
+  // alone. On measures this narrow the head's line is often overfull and
+  // the line from a later point, measured for that, becomes the new head's
+  // line; where it ends after such a piece, it still takes that joiner.
+  items::fixed_measurer font;
+  const auto straight = tf::item_ops_with(font);
+  const auto piece_of = [](const std::string& piece, bool causing) {
+    auto w = items::word(piece, 5);
+    std::u32string text(piece.size(), U'\u0628');
+    if (causing && text.size() > 1) text.back() = U'\u0640';
+    std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text = k::shared_text(text);
+    return w;
+  };
+  std::mt19937 rng(37);
+  std::uniform_real_distribution<double> measure(40, 110);
+  std::uniform_int_distribution<int> pieces(2, 3), one_in(0, 1);
+  int hyphen_lines = 0, joined_lines = 0, after_tatweel = 0;
+  for (int round = 0; round < 24; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 40)) {
+      if (!para.empty()) para.push_back(styled_space());
+      push_pieces(para, w, pieces(rng), [&](const std::string& piece) { return piece_of(piece, one_in(rng) == 0); });
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(true), para, measure(rng));
+    const auto [got, want] = walked_both_ways(straight, a, round);
+    expect_same_lines(got, want, "round " + std::to_string(round), hyphen_lines, joined_lines);
+    // Both ways may go wrong alike: a line broken after a tatweel must be
+    // followed by one that opens with a joiner.
+    for (std::size_t i = 0; i + 1 < got.lines.size(); ++i) {
+      const k::knuth* last_word = nullptr;
+      for (const auto& it : got.lines[i].line_content)
+        if (k::is_word_or_non_word(it)) last_word = &it;
+      if (got.lines[i].break_type != k::break_type::hyphen || !last_word ||
+          k::word_text(*last_word)->str().back() != U'\u0640')
+        continue;
+      EXPECT_TRUE(got.lines[i + 1].need_zwj) << "round " << round << " line " << i + 1;
+      ++after_tatweel;
+    }
+  }
+  EXPECT_GT(joined_lines, 20);
+  EXPECT_GT(after_tatweel, 20);
+}
+
 TEST(TotalFit, FirstLinesReadTheirOwnSpacesWhereTheListsShareCells) {
   // The first line's list shares the later lines' cells while no item sets
   // the first line apart, and takes cells of its own from the first that
