@@ -97,9 +97,20 @@ struct word_texts final : canon::table_base {
     }
     return fonts::shaped_text_memo::same_chars(e.chars(), chars);
   }
-  // The slot holding the word, or the free one where it goes.
+  // The slot holding the word, or the free one where it goes. The first
+  // slot probed answers for nearly every word, and is tested here without
+  // the loop: with the loop inline, the word's bounds and the table's were
+  // set aside on the stack at every word for the probes that seldom follow.
   [[gnu::always_inline]] slot& find(std::u32string_view chars, std::uint64_t h) {
-    for (std::size_t i = h & mask;; i = (i + 1) & mask) {
+    const std::size_t i = h & mask;
+    slot& e = slots[i];
+    if (!e.text || (e.hash == h && same_word(e, chars))) [[likely]]
+      return e;
+    return find_after(chars, h, i);
+  }
+  // find's probes after the slot at `i`, in the same order.
+  [[gnu::noinline]] slot& find_after(std::u32string_view chars, std::uint64_t h, std::size_t i) {
+    for (i = (i + 1) & mask;; i = (i + 1) & mask) {
       slot& e = slots[i];
       if (!e.text || (e.hash == h && same_word(e, chars))) return e;
     }

@@ -221,24 +221,31 @@ TEST(ParaItems, WordTextsAroundTheShortWordLength) {
 // The table finds a word by its hash first, so two different words given
 // one hash must still be told apart by their code points: one the other's
 // beginning, differing only past what a slot holds itself, or, in words of
-// four to eight, in any one of the pairs the overlapping reads take.
+// four to eight, in any one of the pairs the overlapping reads take. The
+// second word goes past the first's slot to the next, from the table's
+// last slot round to its first too.
 TEST(ParaItems, WordTableTellsApartWordsOfOneHash) {
   const std::pair<std::u32string, std::u32string> pairs[] = {
       {U"abc", U"ab"},           {U"abcdefghijk", U"abcdefghijz"}, {U"abcd", U"abcz"},         {U"abcd", U"zbcd"},
       {U"abcde", U"abzde"},      {U"abcdefgh", U"abczefgh"},       {U"abcdefgh", U"abcdzfgh"}, {U"abcdefgh", U"abcdezgh"},
       {U"abcdefgh", U"abcdefgz"}, {U"abcdefghi", U"abcdzfghi"}};
-  const std::uint64_t h = 7;
-  for (const auto& [first, second] : pairs) {
-    const std::string what = utf8::code_points_to_string(first) + "/" + utf8::code_points_to_string(second);
-    word_texts m;
-    keep_word(m, &m.find(first, h), first, h);
-    word_texts::slot& free = m.find(second, h);
-    ASSERT_FALSE(free.text) << what;
-    keep_word(m, &free, second, h);
-    for (const auto& w : {first, second}) {
-      const word_texts::slot& e = m.find(w, h);
-      ASSERT_TRUE(e.text) << what;
-      EXPECT_EQ(*e.text, w) << what;
+  for (const std::uint64_t h : {std::uint64_t{7}, std::uint64_t{word_texts{}.mask}}) {
+    for (const auto& [first, second] : pairs) {
+      const std::string what = utf8::code_points_to_string(first) + "/" + utf8::code_points_to_string(second) +
+                               " at slot " + std::to_string(h);
+      word_texts m;
+      keep_word(m, &m.find(first, h), first, h);
+      word_texts::slot& free = m.find(second, h);
+      // The next slot round the table: grow puts words back in that same
+      // order of probes, so a find that took another would miss them.
+      ASSERT_EQ(&free, &m.slots[(h + 1) & m.mask]) << what;
+      ASSERT_FALSE(free.text) << what;
+      keep_word(m, &free, second, h);
+      for (const auto& w : {first, second}) {
+        const word_texts::slot& e = m.find(w, h);
+        ASSERT_TRUE(e.text) << what;
+        EXPECT_EQ(*e.text, w) << what;
+      }
     }
   }
 }
