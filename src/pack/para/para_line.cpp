@@ -908,7 +908,7 @@ namespace {
 // neither path can leave out a field the other fills. The result holds the
 // areas as they came: the line's height comes off that copy. Kept inline: a
 // call of its own costs each line more than its copies of the code.
-[[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::pre_line& vl, std::optional<real> indent,
+[[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::line_place& vl, std::optional<real> indent,
                       std::vector<spanbox>&& content, const line_args& a, real area_top) {
   // Made from its fields, each written once: made empty first, the box
   // was cleared whole and then written again field by field.
@@ -960,7 +960,6 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   const bool line_rtl = rtl(line_style);
   const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
                                                                          : para_halign::line_break::implicit;
-  para_halign::aligned_line al;
   // The open items of the next line go straight into the result; a line
   // that does not fit replaces them with the ones it came with.
   std::vector<knuth::knuth>& next_open = out.open_tags;
@@ -987,7 +986,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
       const para_halign::plain_place at =
           para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line, &sums);
-      const para_valign::pre_line vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
+      const para_valign::line_place vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
       if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
         out.open_tags = open_tags;
         return out;
@@ -1000,6 +999,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     out.result = std::optional<parabox>{};
     return out;
   }
+  // Made only for the general conversion: a plain line, most of a book,
+  // needs none.
+  para_halign::aligned_line al;
   {  // the general conversion
     pieces.clear();
     list_the_rest();
@@ -1077,7 +1079,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  linebox& lb = set_line_box(out, al.x, al.width, vl, indent, std::move(finished), a, area.top);
+  linebox& lb = set_line_box(out, al.x, al.width, {vl.line_base, vl.line_height}, indent, std::move(finished), a,
+                             area.top);
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_ellipsis = std::move(ellipsis);
   if (!outflow.empty())
