@@ -604,8 +604,8 @@ class line_cursor {
     }
   }
   if (placed == 0 || (placed == 1 && out.size() == 1 && out.front().k == pp::kind::indent)) return plain_line::empty;
-  std::vector<knuth::knuth> left_open;
-  for (const pframe& f : open) left_open.push_back(knuth::make_box(*f.open));
+  // Read by the caller only for a line set here.
+  for (const pframe& f : open) still_open.push_back(knuth::make_box(*f.open));
   while (!open.empty()) {
     pframe f = std::move(open.back());
     open.pop_back();
@@ -613,7 +613,6 @@ class line_cursor {
     close(std::move(f), c.right_end, 0, false);
   }
   if (out.empty()) return plain_line::general;  // a stray close, say: the general conversion's empty line
-  still_open = std::move(left_open);
   sums.stretch = stretch;
   sums.shrink = shrink;
   sums.counts = tally.n;
@@ -909,13 +908,14 @@ namespace {
 // neither path can leave out a field the other fills. The result holds the
 // areas as they came: the line's height comes off that copy. Kept inline: a
 // call of its own costs each line more than its copies of the code.
-[[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::pre_line& vl, std::optional<real> indent,
-                      std::vector<spanbox>&& content, const metrics& strut, real area_top) {
+[[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::line_place& vl, std::optional<real> indent,
+                      std::vector<spanbox>&& content, const line_args& a, real area_top) {
   // Made from its fields, each written once: made empty first, the box
   // was cleared whole and then written again field by field.
   linebox& lb = std::get<linebox>(*out.result.emplace(
       std::in_place, std::in_place_type<linebox>, x, width, vl.line_base, indent, spanboxes(std::move(content)),
-      content_order::same_as_logical_order, shared_metrics(strut), grapheme_list{}));
+      content_order::same_as_logical_order, a.strut_record ? *a.strut_record : shared_metrics(a.strut),
+      grapheme_list{}));
   out.areas = areas::set_top(std::move(out.areas), area_top - vl.line_height);
   out.pi.flags.max_page_area = false;
   return lb;
@@ -947,7 +947,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       ++line_from;
     }
   }
-  for (const knuth::knuth& k : a.open_tags) listed.push_back(&k);
+  const std::vector<knuth::knuth>& open_tags = a.open_tags_at ? *a.open_tags_at : a.open_tags;
+  for (const knuth::knuth& k : open_tags) listed.push_back(&k);
   const auto list_the_rest = [&] {
     for (auto it = line_from; it != a.line_end; ++it) listed.push_back(&*it);
     for (const knuth::knuth& k : a.trailing) listed.push_back(&k);
@@ -959,8 +960,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   const bool line_rtl = rtl(line_style);
   const auto brk = a.break_type == knuth::break_type::forced_short_break ? para_halign::line_break::explicit_
                                                                          : para_halign::line_break::implicit;
-  para_halign::aligned_line al;
-  std::vector<knuth::knuth> next_open;
+  // The open items of the next line go straight into the result; a line
+  // that does not fit replaces them with the ones it came with.
+  std::vector<knuth::knuth>& next_open = out.open_tags;
   std::vector<shared<prepack::block>> outflow;
   std::vector<para_halign::plain_piece>& pieces = lease.get().pieces;
   plain_line plain = plain_line::general;
@@ -984,14 +986,12 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
       const para_halign::plain_place at =
           para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line, &sums);
-      const para_valign::pre_line vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
+      const para_valign::line_place vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
       if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
-        out.open_tags = a.open_tags;
+        out.open_tags = open_tags;
         return out;
       }
-      set_line_box(out, at.x, at.width, vl, indent, para_valign::close_open_boxes(line, -vl.line_base), a.strut,
-                   area.top);
-      out.open_tags = std::move(next_open);
+      set_line_box(out, at.x, at.width, vl, indent, para_valign::close_open_boxes(line, -vl.line_base), a, area.top);
       return out;
     }
   }
@@ -999,6 +999,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     out.result = std::optional<parabox>{};
     return out;
   }
+  // Made only for the general conversion: a plain line, most of a book,
+  // needs none.
+  para_halign::aligned_line al;
   {  // the general conversion
     pieces.clear();
     list_the_rest();
@@ -1019,7 +1022,6 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
     if (boxes.empty()) {
       out.result = std::optional<parabox>{};
-      out.open_tags = std::move(next_open);
       out.pi = add_outflow(css::style::direction(line_style), areas::container(ars), conv.outflow, pi);
       return out;
     }
@@ -1053,7 +1055,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   // line never takes: the two must give the same line box.
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
-    out.open_tags = a.open_tags;
+    out.open_tags = open_tags;
     return out;
   }
 
@@ -1077,12 +1079,12 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  linebox& lb = set_line_box(out, al.x, al.width, vl, indent, std::move(finished), a.strut, area.top);
+  linebox& lb = set_line_box(out, al.x, al.width, {vl.line_base, vl.line_height}, indent, std::move(finished), a,
+                             area.top);
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_ellipsis = std::move(ellipsis);
   if (!outflow.empty())
     out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
-  out.open_tags = std::move(next_open);
   return out;
 }
 

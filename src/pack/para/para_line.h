@@ -54,6 +54,14 @@ struct line_args {
   // Where `line` ends: a total-fit line read in place from its paragraph's
   // items stops before the rest of the paragraph, which its list holds.
   items::iterator line_end{};
+  // The job's record of `strut` (shared_metrics), when the caller holds
+  // one: a paragraph's lines share the paragraph's strut, and finding its
+  // record again at every line cost more than the rest of setting it.
+  // Null: the line finds it.
+  const held<metrics>* strut_record = nullptr;
+  // Read in place of open_tags where set: a paragraph's lines read the
+  // open items the line before left where they lie, not a copy each.
+  const std::vector<knuth::knuth>* open_tags_at = nullptr;
 };
 
 // No result: the line does not fit. A result without a box: an empty line.

@@ -115,7 +115,7 @@ struct found_line {
 void find_line(line_scan::made_later<found_line>& out, const para_services& sv, const para_setting& p,
                const lines_in& in, std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags,
                const items& rest, const best_fit::badness::maybe_line_cache& cache, const page_info& pi,
-               const areas::areas& a) {
+               const areas::areas& a, const held<metrics>* strut_record) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
   // The breaker's result and the line found are made where they stay, and
@@ -158,7 +158,7 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     natural += knuth::line_width(trailing);
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
-               std::move(trailing), lo.type, open_tags};
+               std::move(trailing), lo.type, {}, {}, strut_record, &open_tags};
   found_line& f = out.emplace(std::move(bo.result->boxes), [&] { return pack_line(sv.line, la, bo.pi, bo.areas); },
                               lo.type == break_type::hyphen ? hyphens + 1 : 0, std::move(after), std::move(r.cache));
   if (!f.set.result) {
@@ -372,6 +372,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<found_line> f;
   line_scan::made_later<page_info> lower_pi;
   line_scan::made_later<areas::areas> lower_areas;
+  // The paragraph's strut record, found once for all its lines.
+  const held<metrics> strut_record = shared_metrics(p.strut);
   for (;;) {
     out.rest = without_leading_indent(cur.para);
     items rest = knuth::drop_leading_discardables(out.rest);
@@ -385,7 +387,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     lower_areas.reset();
     bool force = cur.force;
     // The first try, nearly always the one taken, is made in place.
-    find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+    find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
@@ -395,7 +397,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas);
+      find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
     }
     if (!f) break;
     if (cur.n >= orphans) {
@@ -507,6 +509,8 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   // Read from the style once for the paragraph, not at every line: the
   // reading copies the style's language tag.
   const total_fit::goal_params goal = total_fit::style_goal_params(st);
+  // The paragraph's strut record, found once for all its lines.
+  const held<metrics> strut_record = shared_metrics(p.strut);
   std::int64_t n = n0, hyphens = 0;
   // The state a line starts from is the one the line before left in its
   // split point (or the caller's for the first line): read there in place,
@@ -588,7 +592,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     }
     const items::iterator line_end = evaluated.end();
     line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width,
-                 std::move(evaluated).take_from(), {}, l.break_type, *open_tags, line_end};
+                 std::move(evaluated).take_from(), {}, l.break_type, {}, line_end, &strut_record, open_tags};
     line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();

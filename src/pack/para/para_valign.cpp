@@ -442,8 +442,8 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
 
 // With what it calls set into it: a line's few boxes make each call a
 // large part of its work, and the block's style is read by several of them.
-[[gnu::flatten]] pre_line valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line,
-                                                   double y) {
+[[gnu::flatten]] line_place valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line,
+                                                     double y) {
   vinfo v = strut_vinfo(block, block, m);
   place_open(block, block, m, v, line);
   const double top = std::max(v.text_ascent, v.top);
@@ -451,7 +451,8 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
   std::size_t s = 0;
   for (spanbox& b : line.boxes)
     if (std::holds_alternative<nested_spanbox>(b)) align_open_to_line(b, line.kids[s++], top, bottom);
-  return line_of(block, m, v, top, bottom, y);
+  const pre_line placed = line_of(block, m, v, top, bottom, y);
+  return {placed.line_base, placed.line_height};
 }
 
 std::vector<spanbox> close_open_boxes(open_boxes& line, double down) {

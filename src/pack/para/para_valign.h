@@ -55,11 +55,18 @@ struct open_boxes {
   std::vector<spanbox> boxes;
   std::vector<open_boxes*> kids;  // the children of the spans among `boxes`, in order
 };
+// A line's baseline and height, as a pre_line gives them.
+struct line_place {
+  double line_base = 0;
+  double line_height = 0;
+};
 // valign_line_on_zero over such a line, the boxes placed where they lie:
 // the same steps with the same arithmetic in the same order, so that both
-// give the same boxes to the last bit. `line_boxes` of the result stays empty.
-pre_line valign_open_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
-                                  open_boxes& line, double top_y);
+// give the same boxes to the last bit. Only the place comes back: the
+// boxes are the line's own, and an empty list of them in the result was
+// made and freed again at every plain line.
+line_place valign_open_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
+                                    open_boxes& line, double top_y);
 // The line's boxes moved down by `down` as the general path moves them on
 // its way to the line box (not at all by a zero), every span given its
 // children; the lists are taken.

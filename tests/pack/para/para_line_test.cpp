@@ -177,6 +177,40 @@ TEST(LineBoxes, AnIndentComesBeforeTheElementsCarriedOver) {
   }
 }
 
+// A line too tall for its area hands back the elements it came with, not
+// those it would have left open; forced into the area, it leaves both its
+// own element and the one carried over open. Plain and general lines alike,
+// the carried element given as a list of the line's own or read in place.
+TEST(LineBoxes, ARefusedLineHandsBackTheElementsItCameWith) {
+  bench b;
+  auto s = para_style();
+  knuth::knuth open = test::items::open(2);
+  auto o = *knuth::box_as<ba::open>(open);
+  o.box_style = s;  // a set line height: the test font has no font metrics to read
+  const std::vector<knuth::knuth> carried = {continue_open_item(knuth::make_box(o))};
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  st->position = css::box::position_absolute{};
+  prepack::block blk;
+  blk.block_style = style_ref(css::style::style_ptr(st));
+  for (const bool plain : {true, false}) {
+    for (const bool in_place : {true, false}) {
+      std::vector<knuth::knuth> line = {test::items::word("ab", 5), knuth::make_box(o), test::items::word("cd", 5)};
+      // A positioned block sends the line through the general conversion.
+      if (!plain) line.push_back(knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style}));
+      line_args a = args_for(s, line, 12);
+      if (in_place) a.open_tags_at = &carried;
+      else a.open_tags = carried;
+      const line_out refused = pack_line(b.sv.line, a, page(100), area(100, line_h(*s) / 2));
+      EXPECT_FALSE(refused.result) << plain << in_place;
+      EXPECT_EQ(refused.open_tags, carried) << plain << in_place;
+      a.force = true;
+      const line_out forced = pack_line(b.sv.line, a, page(100), area(100, line_h(*s) / 2));
+      EXPECT_TRUE(forced.result && *forced.result) << plain << in_place;
+      EXPECT_EQ(forced.open_tags.size(), 2u) << plain << in_place;
+    }
+  }
+}
+
 // Boxes hold their metrics by identity: a record is shared only by equal
 // bits, so that nothing a reader could tell apart shares a record, and a
 // record put out of the memo leaves the boxes holding it unchanged. Equal
@@ -744,6 +778,40 @@ TEST(LinePacking, LineLoopBudgetAreasAndEmptyInput) {
   lines_out below = pack_lines(b.sv, setting_of(s), in, page(100), a);
   ASSERT_EQ(below.boxes.size(), 1u);
   EXPECT_DOUBLE_EQ(below.areas.container.top, 1000 - 2 * lh);
+}
+
+
+// Every line box a packing makes holds its paragraph's strut, whichever
+// way the lines were chosen, and all of a paragraph's lines one record of
+// it. The strut here is not the one the services give for a style, so a
+// line that took its strut from anywhere but the paragraph shows.
+TEST(LinePacking, EveryLineBoxHoldsItsParagraphsStrut) {
+  bench b;
+  const metrics own{9, 3, 1, 0.5f, -1.5f};
+  ASSERT_NE(own, strut);
+  auto s = para_style({.justify = true});
+  para_setting p = setting_of(s);
+  p.strut = own;
+  const auto check = [&](const std::vector<parabox>& boxes, const char* how) {
+    ASSERT_GT(boxes.size(), 2u) << how;
+    const metrics* first = nullptr;
+    for (const parabox& pb : boxes) {
+      const auto* l = std::get_if<linebox>(&pb);
+      ASSERT_TRUE(l && l->linebox_font_metrics.ptr()) << how;
+      EXPECT_EQ(*l->linebox_font_metrics.ptr(), own) << how;
+      if (!first) first = l->linebox_font_metrics.ptr().get();
+      EXPECT_EQ(l->linebox_font_metrics.ptr().get(), first) << how;
+    }
+  };
+  for (const pack_method& m : {pack_method{first_fit_method{}}, pack_method{best_fit_method{}}}) {
+    lines_in in{m, std::nullopt, 1, false, {}, knuth::from_vector(word_items(12)), std::nullopt};
+    check(pack_lines(b.sv, p, in, page(100), area(100, 1000)).boxes, m.index() == 0 ? "first fit" : "best fit");
+  }
+  const auto para = prose(300);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  auto pts = pack_copied_lines(b.sv, p, {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(pts);
+  check(pts->boxes, "total fit");
 }
 
 }  // namespace

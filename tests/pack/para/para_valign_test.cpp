@@ -243,7 +243,7 @@ TEST(VerticalAlignment, OpenLinesMeasureTheirTextAsTheGeneralPathDoes) {
       add_open_form(i, open_line, store);
     }
     const pre_line g = valign_line(*block, strut, general_line, 100);
-    const pre_line o = valign_open_line_on_zero(*block, strut, open_line, 100);
+    const line_place o = valign_open_line_on_zero(*block, strut, open_line, 100);
     EXPECT_EQ(o.line_base, g.line_base) << r.name;
     EXPECT_EQ(o.line_height, g.line_height) << r.name;
     EXPECT_GT(g.line_height, valign_line(*block, strut, {}, 100).line_height) << r.name << ": taller than the strut";
