@@ -1598,9 +1598,10 @@ template <bool Measures, bool Fresh>
   // follows no seam, so the walk meets it as a part of its own. Tested one
   // item at a time instead, the two places cost every item two tests.
   // The item after each one the loop reads is a record of the line (the
-  // soft hyphen, a kept item or the trimmed glue is one past `end`), so a
-  // word asks whether a seam follows before whether the line has room for
-  // a run: most words are followed by a space.
+  // soft hyphen, a kept item or the trimmed glue is one past `end`), so an
+  // item asks whether a seam follows before whether it is a word and the
+  // line has room for a run: hardly any item is followed by a seam, and
+  // about half of them are words, which asked first cost them a test more.
   item_record* const end = recs + size - (at_soft ? 1 : 0);
   item_record* p = recs + from;
   // The place to settle is a word, and the leading items a fresh pass
@@ -1618,7 +1619,7 @@ template <bool Measures, bool Fresh>
   for (;;) {
     while (p != stop) {
       item_record& k = *p;
-      if (k.word && p[1].seam && end - p > 2 && p[2].word) {
+      if (p[1].seam && k.word && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
         while (q->seam && end - q > 1 && q[1].word) q += 2;
         if (!add_joined_run<Measures>(n, m, at, recs, p, q, memo, width, em_weight, em_weighted_size))
@@ -1756,7 +1757,7 @@ template <bool Measures>
   item_record* p = recs;
   while (p != end) {
     item_record& k = *p;
-    if (k.word && p[1].seam && end - p > 2 && p[2].word) {
+    if (p[1].seam && k.word && end - p > 2 && p[2].word) {
       item_record* q = p + 3;
       while (q->seam && end - q > 1 && q[1].word) q += 2;
       if (!add_joined_run<Measures>(n, m, at, recs, p, q, memo, width, em_weight, em_weighted_size))
