@@ -18,6 +18,7 @@
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/footnote_numbers.h"
 #include "pack/furniture/region.h"
+#include "pack/furniture/static.h"
 #include "pack/furniture/thing_blocks.h"
 #include "pack/knuth/item_list.h"
 #include "pack/knuth/knuth.h"
@@ -396,22 +397,13 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const pag
   return {with_column_record(f.pi, column_key, f.carried), f.areas, f.count};
 }
 
-namespace {
-
-std::int64_t column_ids_of(const page_info& pi) {
-  const auto& ids = pi.general->column_id_mutvar.ptr();
-  return ids ? *ids : 0;
-}
-
-}  // namespace
-
 fit_repeat::fit_repeat(const page_info& before)
-    : messages_(log::messages_logged()), reads_(total_reads()), ids_(column_ids_of(before)) {}
+    : messages_(log::messages_logged()), reads_(total_reads()), ids_(static_::column_ids_taken(before)) {}
 
 bool fit_repeat::futile(std::int64_t count, const page_info& fitted, const areas::areas& fitted_areas,
                         const page_info& pi, const areas::areas& a) const {
   return count == 0 && log::messages_logged() == messages_ && total_reads() == reads_ &&
-         column_ids_of(fitted) == ids_ && a == fitted_areas && pi == fitted;
+         static_::column_ids_taken(fitted) == ids_ && a == fitted_areas && pi == fitted;
 }
 
 std::int64_t count_page_footnotes(const page_info& pi) {

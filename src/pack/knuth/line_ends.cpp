@@ -1776,12 +1776,8 @@ template <bool Measures>
     ++p;
   }
   const std::size_t parts = size - joined;
-  out.measure.width = width;
-  out.measure.stretch = stretch;
-  out.measure.shrink = shrink;
-  out.em_weight = em_weight;
-  out.em_weighted_size = em_weighted_size;
-  out.any_glue = any_glue;
+  const settled_sums sums{width, stretch, shrink, em_weight, em_weighted_size, any_glue};
+  sums.put(out);
   line_start start;
   const item_record* second = first_to < size ? &recs[first_to] : nullptr;
   if (first_to == 1) put_start_of(start, recs[0], second);
@@ -1793,12 +1789,7 @@ template <bool Measures>
     return plain_pass::summed;
   }
   finished_totals& front = r.totals;
-  front.measure.width = width;
-  front.measure.stretch = stretch;
-  front.measure.shrink = shrink;
-  front.em_weight = em_weight;
-  front.em_weighted_size = em_weighted_size;
-  front.any_glue = any_glue;
+  sums.put(front);
   copy_start(front.start, start);
   r.valid = true;
   r.n = n;
