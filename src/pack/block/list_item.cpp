@@ -135,6 +135,14 @@ struct marker_entry {
 };
 using marker_memo = keyed_memo::keyed_memo<marker_key, marker_entry, marker_key_hash, 1 << 12>;
 
+// The answer found by the measure is kept under the paragraph's own key
+// among the last few only: a footnote's marker has a paragraph of its own,
+// met again only when a page is packed again soon after, and an entry for
+// each in the memo above cost more to store than the few found there
+// saved.
+struct recent_tag {};
+using recent_marker_memo = keyed_memo::recent_memo<recent_tag, marker_key, marker_entry, 16>;
+
 bool same_state(const page_info& a, const page_info& b) {
   return a.general.same(b.general) && a.accum.same(b.accum) && a.packed_stuff.same(b.packed_stuff) &&
          a.flags == b.flags;
@@ -165,6 +173,8 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
   key.has_height_base = height_base.has_value();
   key.right_page = is_right_page(pi);
   key.direction = direction;
+  recent_marker_memo& recent = recent_marker_memo::mine();
+  if (const marker_entry* e = recent.find(key)) return {m, e->used, pi};
   marker_memo& memo = marker_memo::mine();
   if (const marker_entry* e = memo.find(key)) return {m, e->used, pi};
   // The rules measure a marker of auto width first, with these arguments.
@@ -180,7 +190,7 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
       if (const marker_entry* e = memo.find(by_widths)) {
         // Kept for the paragraph too: packed again, it is found unmeasured.
         const used_style_ptr used = e->used;
-        memo.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg, para, g.hyph.ptr(), used};
+        recent.slot(key) = marker_entry{m.block_style.ptr(), m.block_bg, para, g.hyph.ptr(), used};
         return {m, used, pi};
       }
   }

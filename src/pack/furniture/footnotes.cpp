@@ -164,12 +164,12 @@ struct packed_one {
 
 // One footnote block packed into the room left at the bottom of the areas,
 // in the footnote area's bounds; none when nothing of it fits.
-std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::areas& a, const areas::area& bounds,
+std::optional<packed_one> pack_footnote(page_info pi, const areas::areas& a, const areas::area& bounds,
                                         const prepack::block& b) {
-  const style_ref& rs = furniture::region_style(pi_in, region::footnotes);
-  const auto used = box_rules::kept_used_style(rs.ptr(), is_right_page(pi_in), {}, areas::area_width(bounds),
+  const style_ref& rs = furniture::region_style(pi, region::footnotes);
+  const auto used = box_rules::kept_used_style(rs.ptr(), is_right_page(pi), {}, areas::area_width(bounds),
                                                areas::area_height(bounds));
-  page_info pi = pi_in;
+  const bool max_page_area_before = pi.flags.max_page_area;
   double room = areas::full_width_bottom_top(a) - a.container.bottom;
   if (areas::area_height(bounds) > room) pi.flags.max_page_area = false;
   const auto& st = *pi.packed_stuff;
@@ -182,19 +182,19 @@ std::optional<packed_one> pack_footnote(const page_info& pi_in, const areas::are
   const areas::areas where = areas::from_area({bounds.top, bounds.top - room,
                                                bounds.left + used_style::left_edge_width(*used),
                                                bounds.right - used_style::right_edge_width(*used)});
-  const auto r = block::pack_block_as(used_style::zero_used_style(), pi.general->frainer_direction,
-                                      block_type_alt::footnote_block{}, b, pi, margin_collapsing::initial_gap,
-                                      margin_collapsing::initial_gap, where);
+  auto r = block::pack_block_as(used_style::zero_used_style(), pi.general->frainer_direction,
+                                block_type_alt::footnote_block{}, b, pi, margin_collapsing::initial_gap,
+                                margin_collapsing::initial_gap, where);
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return std::nullopt;
-  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   if (!m) abort::abort("packed_page_stuff");
   const double consumed = where.container.top - r.areas.container.top;
   const double reduction = consumed + (first ? edges : 0);
   packed_stuff::packed_stuff next = *r.pi.packed_stuff;
-  next.footnotes_boxes = rlist::snoc(next.footnotes_boxes, m->box);
+  next.footnotes_boxes = rlist::snoc(next.footnotes_boxes, std::move(m->box));
   next.footnotes_height += consumed;
-  packed_one out{r.pi, areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), reduction), consumed,
-                 reduction, pi_in.flags.max_page_area, std::nullopt};
+  packed_one out{std::move(r.pi), areas::shrink_bottom(areas::add_fragmn_cost(a, r.areas.fragmn_cost), reduction),
+                 consumed, reduction, max_page_area_before, std::nullopt};
   out.pi.packed_stuff = shared<packed_stuff::packed_stuff>(std::move(next));
   out.pi.flags.max_page_area = false;
   if (const auto* rem = std::get_if<block::remaining<prepack::block>>(&m->rest)) out.rest = rem->rest;
@@ -233,15 +233,15 @@ const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
 // left pending: footnotes called inside it join the end of the list and
 // are fitted by the caller's loop, so a chain of footnotes called inside
 // footnotes takes one loop turn each, never one nested call each.
-std::optional<packed_one> pack_footnote_flat(const page_info& pi, const areas::areas& a, const areas::area& bounds,
+std::optional<packed_one> pack_footnote_flat(page_info pi, const areas::areas& a, const areas::area& bounds,
                                              const prepack::block& b) {
-  page_info inner = pi;
-  inner.flags.pack_page_stuff = false;
-  inner.flags.pack_column_stuff = false;
-  auto one = pack_footnote(inner, a, bounds, b);
+  const flags outer = pi.flags;
+  pi.flags.pack_page_stuff = false;
+  pi.flags.pack_column_stuff = false;
+  auto one = pack_footnote(std::move(pi), a, bounds, b);
   if (one) {
-    one->pi.flags.pack_page_stuff = pi.flags.pack_page_stuff;
-    one->pi.flags.pack_column_stuff = pi.flags.pack_column_stuff;
+    one->pi.flags.pack_page_stuff = outer.pack_page_stuff;
+    one->pi.flags.pack_column_stuff = outer.pack_column_stuff;
   }
   return one;
 }
@@ -273,22 +273,30 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
       out.carried.reset();  // the run-in paragraph stays as packed
       continue;
     }
-    page_info pi0 = out.pi;
-    areas::areas a0 = out.areas;
+    // Packed from the state as it is, or with the carried paragraph taken
+    // back out.
+    std::optional<std::pair<page_info, areas::areas>> undone;
     std::vector<inline_footnote> before;
     if (out.carried) {
-      std::tie(pi0, a0) = undo_footnote(out.pi, out.areas, *out.carried);
+      undone = undo_footnote(out.pi, out.areas, *out.carried);
       before = out.carried->footnotes;
     }
-    std::vector<inline_footnote> joined = before;
-    if (is_inline) joined.insert(joined.end(), run_of(head).begin(), run_of(head).end());
-    const prepack::block b = is_inline ? made(joined) : unfloated(*std::get<ft::block_footnote>(head).block);
+    const page_info& pi0 = undone ? undone->first : out.pi;
+    const areas::areas& a0 = undone ? undone->second : out.areas;
+    prepack::block b;
+    if (is_inline) {
+      std::vector<inline_footnote> joined = before;
+      joined.insert(joined.end(), run_of(head).begin(), run_of(head).end());
+      b = made(joined);
+    } else {
+      b = unfloated(*std::get<ft::block_footnote>(head).block);
+    }
     // Taken off the list while it is packed.
     std::vector<footnote_thing> others(pending.begin() + 1, pending.end());
-    const auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
+    auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
-    out.pi = one->pi, out.areas = one->areas;
+    out.pi = std::move(one->pi), out.areas = std::move(one->areas);
     ++out.count;
     pending = list.get(out.pi);  // the others, then what the footnote called
     if (one->rest) {
