@@ -251,6 +251,25 @@ template <class Em>
     adjustment_ratio_into(to, width, natural_width, stretch, shrink);
 }
 
+// kn::adjustment_ratio's ratio for a target that is a number, as the
+// walk's width is (walk makes it so): the width's test against it is then
+// the plain comparison, which the reals' order (a NaN after every number)
+// answers alike, without its tests for a NaN at every line the loop for
+// plain breaks weighs. Its other steps are kn::adjustment_ratio's: a change
+// there is a change here.
+[[gnu::always_inline]] inline adj_ratio::adjustment_ratio number_target_ratio(double target, kn::real width,
+                                                                              kn::real stretch, kn::real shrink) {
+  const double d = target - width;
+  if (std::abs(d) <= 0.0001) return adj_ratio::ratio{0.0};
+  if (static_cast<double>(width) < target) {
+    if (stretch >= kn::unlimited_stretch) return adj_ratio::ratio{0.0};
+    if (stretch > 0) return adj_ratio::ratio{d / stretch};
+    return adj_ratio::positive_infinite{};
+  }
+  if (shrink > 0) return adj_ratio::ratio{d / shrink};
+  return adj_ratio::negative_infinite{};
+}
+
 }  // namespace
 
 adj_ratio::adjustment_ratio line_ratio(const goal_params& g, break_type t, const items& line,
@@ -269,6 +288,10 @@ adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break
   adj_ratio::adjustment_ratio r;
   line_ratio_em_into(r, g, t, [&] { return line_em(line); }, width, natural_width, stretch, shrink);
   return r;
+}
+
+adj_ratio::adjustment_ratio plain_line_ratio(double width, double natural_width, double stretch, double shrink) {
+  return number_target_ratio(width, natural_width, stretch, shrink);
 }
 
 bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art) {
@@ -2760,7 +2783,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // line_ratio_em's ratio for a plain break, whose line reads no em;
       // the walk's width is a number and not negative (walk makes it so),
       // so its tests of the width are left out.
-      const adj_ratio::adjustment_ratio ratio = kn::adjustment_ratio(width_, m.width, m.stretch, m.shrink);
+      const adj_ratio::adjustment_ratio ratio = number_target_ratio(width_, m.width, m.stretch, m.shrink);
       if (too_loose_as<true>(goal_, ratio)) break;
       const double start = plain_start_cost(lead, f);
       const line_context c{&goal_, r->next_line_i, &r->prev_knuth(), &a_.indent, width_};

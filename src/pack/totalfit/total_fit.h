@@ -309,6 +309,10 @@ adj_ratio::adjustment_ratio line_items_ratio(const goal_params& g, break_type t,
 adj_ratio::adjustment_ratio line_ratio_made_in_place(const goal_params& g, break_type t, const items& line,
                                                      double width, double natural_width, double stretch,
                                                      double shrink);
+// For tests only: the ratio the walk's loop for plain breaks gives a
+// justified line that ends in no short forced break, in a measure `width`
+// that is a number and not negative (the walk's own).
+adj_ratio::adjustment_ratio plain_line_ratio(double width, double natural_width, double stretch, double shrink);
 bool exceeds_art(const adj_ratio::adjustment_ratio& r, std::optional<double> art);
 bool is_overfull(const adj_ratio::adjustment_ratio& r);
 bool too_loose(const goal_params& g, const adj_ratio::adjustment_ratio& r);

@@ -799,6 +799,14 @@ TEST(TotalFit, LineRatiosMadeInPlaceAreTheItemLayers) {
         const auto got = tf::line_ratio_made_in_place(g, t, line, c.width, c.natural, c.stretch, c.shrink);
         EXPECT_TRUE(same(got, want)) << goal_name << ", break " << static_cast<int>(t) << ": " << c.what;
       }
+  // The loop for plain breaks makes a justified line's ratio its own way,
+  // for the walk's measure alone (a number, not negative).
+  for (const auto& c : cases) {
+    const auto want = tf::line_ratio(justify, k::break_type::other_break_type_zero_width, line, c.width, c.natural,
+                                     c.stretch, c.shrink);
+    EXPECT_TRUE(same(tf::plain_line_ratio(std::max(c.width, 0.0), c.natural, c.stretch, c.shrink), want))
+        << "plain break: " << c.what;
+  }
 }
 
 // A space the item layer can evaluate: it carries a style.
