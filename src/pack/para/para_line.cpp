@@ -906,17 +906,23 @@ namespace {
 // The line box, made where the result keeps it, and what the line takes of
 // its areas: one place for plain lines and the general conversion, so that
 // neither path can leave out a field the other fills. The result holds the
-// areas as they came: the line's height comes off that copy. Kept inline: a
-// call of its own costs each line more than its copies of the code.
+// areas as they came: the line's height comes off that copy, where it lies.
+// Kept inline: a call of its own costs each line more than its copies of
+// the code.
 [[gnu::always_inline]] inline linebox& set_line_box(line_out& out, real x, real width, const para_valign::line_place& vl, std::optional<real> indent,
-                      std::vector<spanbox>&& content, const line_args& a, real area_top) {
+                      spanboxes&& content, const line_args& a, real area_top) {
+  // The caller's strut record goes into the box as the one copy made of
+  // it: picked by a conditional, it was copied into a temporary first,
+  // which was then let go at every line.
+  held<metrics> found;
+  const held<metrics>& strut = a.strut_record ? *a.strut_record : (found = shared_metrics(a.strut));
   // Made from its fields, each written once: made empty first, the box
-  // was cleared whole and then written again field by field.
-  linebox& lb = std::get<linebox>(*out.result.emplace(
-      std::in_place, std::in_place_type<linebox>, x, width, vl.line_base, indent, spanboxes(std::move(content)),
-      content_order::same_as_logical_order, a.strut_record ? *a.strut_record : shared_metrics(a.strut),
-      grapheme_list{}));
-  out.areas = areas::set_top(std::move(out.areas), area_top - vl.line_height);
+  // was cleared whole and then written again field by field. The ellipsis
+  // is left to its default, an empty list, rather than moved in from one.
+  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>, x, width,
+                                                      vl.line_base, indent, std::move(content),
+                                                      content_order::same_as_logical_order, strut));
+  areas::set_top_in(out.areas, area_top - vl.line_height);
   out.pi.flags.max_page_area = false;
   return lb;
 }
@@ -1079,8 +1085,9 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     if (line_rtl) std::reverse(finished.begin(), finished.end());
   }
 
-  linebox& lb = set_line_box(out, al.x, al.width, {vl.line_base, vl.line_height}, indent, std::move(finished), a,
-                             area.top);
+  linebox& lb = set_line_box(out, al.x, al.width, {vl.line_base, vl.line_height}, indent,
+                             spanboxes::adopt(prepack::make_record<const std::vector<spanbox>>(std::move(finished))),
+                             a, area.top);
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_ellipsis = std::move(ellipsis);
   if (!outflow.empty())

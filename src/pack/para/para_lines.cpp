@@ -538,6 +538,12 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     if (made.capacity() != made.size()) made.shrink_to_fit();
     return total_fit_packing{std::move(boxes), std::move(made)};
   };
+  // What pack_line reads of each line, made once for the paragraph: the
+  // style, the strut and the rest stay as they are from line to line, and
+  // only what the line changes is written, where a record made for every
+  // line was cleared whole and took a share of the style for each.
+  line_args la{p.used_height, p.style, p.first_line, p.strut, false, 0,
+               0, {}, {}, break_type::other_break_type_zero_width, {}, {}, &strut_record, nullptr};
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {
     const knuth::knuth_line& l = (*lines)[next];
@@ -590,9 +596,14 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       reruns = count;
       continue;
     }
-    const items::iterator line_end = evaluated.end();
-    line_args la{p.used_height, p.style, p.first_line, p.strut, pi->flags.max_page_area, n, m.width,
-                 std::move(evaluated).take_from(), {}, l.break_type, {}, line_end, &strut_record, open_tags};
+    la.force = pi->flags.max_page_area;
+    la.n = n;
+    la.natural_width = m.width;
+    la.line_end = evaluated.end();
+    // The line before's items go as this line's take their place.
+    la.line = std::move(evaluated).take_from();
+    la.break_type = l.break_type;
+    la.open_tags_at = open_tags;
     line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
     const bool produced = set.result->has_value();
@@ -602,15 +613,17 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
     }
     if (produced) boxes.push_back(std::move(**set.result));
-    // `open_tags` may point into `made`: taken before the list grows, so
+    // `open_tags` may point into `made`: copied before the list grows, so
     // that no reading depends on the order in which a growing list makes
-    // the new point and moves the older ones.
-    std::vector<knuth::knuth> next_open = produced || !set.open_tags.empty() ? std::move(set.open_tags) : *open_tags;
+    // the new point and moves the older ones. They go into the line's own
+    // list, empty then, which the point takes as it takes the line's page
+    // state, not into a list of their own.
+    if (!produced && set.open_tags.empty()) set.open_tags = *open_tags;
     // Made in its place in the list: the line's page state and areas move
     // once, from the line into the point.
     made.emplace_back(made::made_by{[&] {
-      return split_point{boxes.size(), split_state{std::move(next_open), std::move(set.pi), std::move(set.areas), para,
-                                                   line_run(lines, next + 1)}};
+      return split_point{boxes.size(), split_state{std::move(set.open_tags), std::move(set.pi), std::move(set.areas),
+                                                   para, line_run(lines, next + 1)}};
     }});
     if (produced) ++n;
     hyphens = l.break_type == break_type::hyphen ? hyphens + 1 : 0;

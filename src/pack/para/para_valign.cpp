@@ -455,7 +455,7 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
   return {placed.line_base, placed.line_height};
 }
 
-std::vector<spanbox> close_open_boxes(open_boxes& line, double down) {
+spanboxes close_open_boxes(open_boxes& line, double down) {
   const auto lowered = [down](double y) { return down != 0 ? y - down : y; };
   std::size_t s = 0;
   for (spanbox& b : line.boxes) {
@@ -466,10 +466,12 @@ std::vector<spanbox> close_open_boxes(open_boxes& line, double down) {
     auto& n = std::get<nested_spanbox>(b);
     n.spanbox_y = lowered(n.spanbox_y);
     n.spanbox_base = lowered(n.spanbox_base);
-    n.spanbox_content = spanboxes(close_open_boxes(*line.kids[s++], down));
+    n.spanbox_content = close_open_boxes(*line.kids[s++], down);
   }
   line.kids.clear();
-  return std::move(line.boxes);
+  // The list goes straight into its record: handed out by value, it was
+  // moved twice more on its way there, each list left behind let go.
+  return spanboxes::adopt(prepack::make_record<const std::vector<spanbox>>(std::move(line.boxes)));
 }
 
 pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {

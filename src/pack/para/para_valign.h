@@ -69,7 +69,7 @@ line_place valign_open_line_on_zero(const css::style::style& block, const font_m
                                     open_boxes& line, double top_y);
 // The line's boxes moved down by `down` as the general path moves them on
 // its way to the line box (not at all by a zero), every span given its
-// children; the lists are taken.
-std::vector<spanbox> close_open_boxes(open_boxes& line, double down);
+// children; the lists are taken, each into the record that keeps it.
+spanboxes close_open_boxes(open_boxes& line, double down);
 
 }  // namespace zelvar::pack::para_valign

@@ -696,6 +696,35 @@ TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
   }
 }
 
+// The lines of a paragraph take what is their own, line by line, from one
+// setting for the whole paragraph: only the first is the ::first-line
+// box, and the ragged last line is as wide as its own words, not as the
+// line before it.
+TEST(LinePacking, TotalFitLinesEachTakeTheirOwnNumberAndWidth) {
+  bench b;
+  auto s = para_style({.justify = true});
+  auto fl = para_style();  // any other style stands for the first line's
+  const auto para = prose(60);
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
+  ASSERT_GT(r.lines.size(), 2u);
+  para_setting p = setting_of(s);
+  p.first_line = style_ref(fl);
+  auto pts = pack_copied_lines(b.sv, p, {}, 1, page(300, true), area(300, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(pts);
+  ASSERT_EQ(pts->boxes.size(), r.lines.size());
+  for (std::size_t i = 0; i < pts->boxes.size(); ++i) {
+    const auto& content = *std::get<linebox>(pts->boxes[i]).linebox_content;
+    ASSERT_FALSE(content.empty()) << i;
+    const auto* wrap = std::get_if<nested_spanbox>(&content.front());
+    const bool wrapped = wrap != nullptr &&
+                         std::holds_alternative<prepack::element_origin_alt::first_line>(*wrap->spanbox_element_origin);
+    EXPECT_EQ(wrapped, i == 0) << i;
+  }
+  const real last = knuth::line_measures(r.lines.back().line_content.list()).width;
+  ASSERT_LT(last, knuth::line_measures(r.lines[r.lines.size() - 2].line_content.list()).width);
+  EXPECT_EQ(std::get<linebox>(pts->boxes.back()).linebox_w, last);
+}
+
 // The points are turned newest first by swapping them: two points that
 // differ in every field trade all of them, also the tags left open and the
 // items the lines index into, which the packings above leave alike from

@@ -249,7 +249,8 @@ TEST(VerticalAlignment, OpenLinesMeasureTheirTextAsTheGeneralPathDoes) {
     EXPECT_GT(g.line_height, valign_line(*block, strut, {}, 100).line_height) << r.name << ": taller than the strut";
     placed from_general, from_open;
     for (const proto_spanbox& b : g.line_boxes) places(b, 0, from_general);
-    for (const spanbox& b : close_open_boxes(open_line, -o.line_base)) places(b, 0, from_open);
+    const spanboxes closed = close_open_boxes(open_line, -o.line_base);
+    for (const spanbox& b : *closed) places(b, 0, from_open);
     EXPECT_EQ(from_open, from_general) << r.name;
   }
 }
