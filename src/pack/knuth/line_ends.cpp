@@ -790,7 +790,7 @@ void joined_width_memo::reset() noexcept {
   text.clear();
   for (item_records& t : records) {
     t.recs.clear();
-    t.top = items{};
+    t.hold(items{});
     t.made = 0;
     t.shape = step_shape{};
     t.id = item_records::new_id();
@@ -1090,7 +1090,7 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
         recs.push_back(record_of(*above[j]));
         recs.back().made = ++t.made;
       }
-      t.top = line_reversed;
+      t.hold(line_reversed);
     }
     return at + d + 1 - count;
   };
@@ -1124,7 +1124,7 @@ std::optional<std::size_t> locate_line(item_records& t, const items& line_revers
     recs.push_back(record_of(*above[j]));
     recs.back().made = ++t.made;
   }
-  t.top = line_reversed;
+  t.hold(line_reversed);
   return 0;
 }
 
@@ -1332,7 +1332,7 @@ const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, con
   if (t.recs.empty()) {
     if (t.recs.capacity() < 512) t.recs.reserve(512);
     item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
-    t.top = list;
+    t.hold(list);
     return &rec;
   }
   auto below = list.begin();
@@ -1354,7 +1354,7 @@ const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, con
     t.recs.resize(at);
   }
   item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
-  t.top = list;
+  t.hold(list);
   return &rec;
 }
 

@@ -177,6 +177,18 @@ struct step_shape {
 struct item_records {
   std::vector<item_record> recs;
   items top;
+  // Set while `top` is behind the chain: record_head adds the records of
+  // the cells a walk's list gains one at a time without moving `top` up,
+  // the walk's list holding those cells meanwhile; the walk hands `top`
+  // that list (hold_top) before the list lets go of any cell. Moved up at
+  // every item, `top` cost each item two atomic counts and a call. Every
+  // other change of `top` goes through hold, which ends that.
+  bool top_behind = false;
+  // `top` made `list`, whose head is the newest record's cell (or empty).
+  void hold(const items& list) {
+    top = list;
+    top_behind = false;
+  }
   std::uint64_t made = 0;  // records made so far
   step_shape shape;        // of the newest records, for the settled step
   // Which table this is among all a process makes: a record is known by
@@ -501,11 +513,20 @@ const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, con
     ++below;
     if (below != list.end() && &*below == t.recs.back().item) {
       item_record& rec = t.recs.emplace_back(list.head(), ++t.made);
-      t.top = list;
+      // The caller's list holds the new cell (see top_behind).
+      t.top_behind = true;
       return &rec;
     }
   }
   return record_head_rest(n, memo, list);
+}
+// Brings line mode n's records' top up to `list`, the list record_head
+// was last handed for that mode, where record_head left it behind: to be
+// called while `list` still holds every cell it held then, before it lets
+// go of any.
+inline void hold_top(std::int64_t n, joined_width_memo& memo, const items& list) {
+  item_records& t = memo.records[n == 1 ? 1 : 0];
+  if (t.top_behind) t.hold(list);
 }
 // A line's items without the discardable ones it opens with (those the
 // line's start keeps stay). Nearly every line starts at a word, which has

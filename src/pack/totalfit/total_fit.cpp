@@ -2204,6 +2204,13 @@ class walker {
                        std::vector<stretch_line>& stretches) const;
   static void read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
                              const std::vector<stretch_line>& stretches);
+  // The records' tops brought up to s's lists, which the walk's records
+  // follow (see kn::item_records::top_behind): before s lets go of any
+  // cell of its lists.
+  void hold_tops(const walk_state& s) const {
+    kn::hold_top(2, memo_, s.normal);
+    kn::hold_top(1, memo_, s.first);
+  }
   // Inline where the walk evaluates an item, as the entry's making is.
   [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r);
   // The two below are inline where the walk calls them, at nearly every
@@ -3061,6 +3068,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   // be read: f, the chosen path and the points go with the stores. `rest`
   // may be s.remain, cleared below: it is copied first.
   const items tail = rest;
+  for (auto& t : memo_.records) t.hold(items{});  // first: they may lag behind the lists below
   s.first = items{};
   s.remain = {};
   s.active.release();
@@ -3069,7 +3077,6 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   head_line_.line.line = items{};
   points_.clear();
   nodes_.clear();
-  for (auto& t : memo_.records) t.top = items{};
   items worked_on = kn::reverse_onto(std::move(s.normal), tail);
   for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
   read_stretches(worked_on, prefix_.size(), out.lines, stretches);
@@ -3240,6 +3247,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     s.remain.pop_front();
     // Inline at its calls: a closure kept for them was written at every item.
     auto back_to_before = [&]() __attribute__((always_inline)) {
+      hold_tops(s);
       if (pi_before) s.pi = std::move(*pi_before);
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
@@ -3357,6 +3365,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                                                   checkpoint.remain.list())) {
         checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
+        hold_tops(s);
         restore_state(s, checkpoint);
         continue;
       }
@@ -3417,6 +3426,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!checkpoint.normal.empty() && checkpoint.index > q->index &&
         kn::break_type_of(checkpoint.normal.head())) {
       // Back at the checkpoint, the break there is forced.
+      hold_tops(s);
       restore_state(s, checkpoint);
       const knuth& k = s.normal.head();
       const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
@@ -3451,6 +3461,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const std::int64_t line_end = head->index + kept;
       auto on_top = [&](const items& list) { return kn::reverse_onto(kn::reverse(cut->stay_reversed), drop(list, n)); };
       const bool first_line = head->next_line_i == 1;
+      hold_tops(s);
       s.normal = on_top(s.normal);
       if (first_line) s.first = on_top(s.first);
       s.remain = keep_rest(kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain.list())));

@@ -776,6 +776,11 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
         record_head(1, memo, first.back());
       }
     };
+    // As the walk does before its lists let go of cells.
+    auto hold_tops = [&] {
+      hold_top(2, memo, normal.back());
+      hold_top(1, memo, first.back());
+    };
     auto measure_all = [&](std::size_t end, const char* when) {
       for (std::size_t si = 0; si < starts.size() && starts[si] < end; ++si) {
         check(1, first[end], end, si, first_line[si], when);
@@ -787,6 +792,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
       measure_all(end, "on");
       if (end == 7 || end == 9) {
         // Back two items and on again over new cells of the same items.
+        hold_tops();
         normal.resize(end - 1), first.resize(end - 1);
         push(para[end - 2]);
         push(para[end - 1]);
@@ -795,6 +801,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
       if (end == 11) break;
     }
     // The last word gives way to its pieces, which the walk then passes.
+    hold_tops();
     normal.pop_back(), first.pop_back();
     for (const knuth& k : {w("f"), soft(), w("f")}) push(k);
     const std::size_t last_piece = normal.size() - 1;
@@ -805,6 +812,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
     }
     // The joined word's last piece made again, wider: the width the word's
     // first piece keeps is not that of the new pieces.
+    hold_tops();
     normal.resize(last_piece), first.resize(last_piece);
     push(w("ffff"));
     measure_all(last_piece, "last piece made again");
@@ -817,6 +825,7 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
     // Back past where the fronts settled and on over wider words, the lines
     // next measured well past them: a front whose last cell was made again
     // is not taken up, even where the records have caught up with the list.
+    hold_tops();
     normal.resize(3), first.resize(3);
     for (std::size_t k = 2; k < para.size(); ++k) push(k % 2 == 0 ? w("zzzzzz") : g());
     measure_all(normal.size() - 2, "wider after going back");
@@ -1063,6 +1072,7 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
             // Back inside the hyphenated word and on with another last piece:
             // the first piece's record keeps its old width, which the step
             // must not take for the new joined word.
+            hold_top(n, memo, at.back());
             at.resize(at.size() - 2);
             push(w("phenxyz"));
             push(rw.para[i]);
@@ -1070,6 +1080,7 @@ TEST(LineEnds, TheInlineSettledStepIsTheGeneralExtension) {
           }
           if (i == 8) {
             // Back two items and on over new cells of the same items.
+            hold_top(n, memo, at.back());
             at.resize(at.size() - 2);
             push(rw.para[i - 1]);
             push(rw.para[i]);
@@ -1122,6 +1133,7 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
   push(word("ccc"));
   push(glue());
   ASSERT_EQ(measure_settled_step(2, at.back(), 6, nullptr, memo, first, out), settled_step::summed);
+  hold_top(2, memo, at.back());
   at.resize(at.size() - 2);
   push(word("cc"));
   push(soft());
@@ -1245,6 +1257,36 @@ TEST(LineEnds, ALearnedJoinedWidthIsTheOneTheGeneralMeasureFinds) {
 // scratch; a list that meets the records nowhere leaves them alone. The
 // record handed back (which the walk's running sums read) is the head's,
 // newest among the records, whenever one is added.
+// The records' top, which keeps their cells alive, is left behind while
+// the walk's list gains cells one at a time, and is that list once handed
+// it: the cells then outlive the list letting go of them.
+TEST(LineEnds, TheRecordsTopTakesTheWalksListWhenHandedIt) {
+  joined_width_memo memo;
+  std::vector<items> at{items{}};
+  for (const knuth& k : {w("a"), g(), w("bb"), g()}) {
+    at.push_back(cons(k, at.back()));
+    ASSERT_NE(record_head(2, memo, at.back()), nullptr);
+  }
+  const item_records& t = memo.records[0];
+  // The first record starts the chain and its top; the others go on from it.
+  EXPECT_TRUE(t.top_behind);
+  EXPECT_TRUE(t.top.same(at[1]));
+  hold_top(2, memo, at.back());
+  EXPECT_FALSE(t.top_behind);
+  EXPECT_TRUE(t.top.same(at.back()));
+  // Not behind, the top stays where it is.
+  hold_top(2, memo, at[2]);
+  EXPECT_TRUE(t.top.same(at.back()));
+  // Every record's cell, newest first, through the top alone.
+  at.resize(1);
+  std::size_t i = t.recs.size();
+  for (const knuth& k : t.top) {
+    ASSERT_GT(i, 0u);
+    EXPECT_EQ(&k, t.recs[--i].item);
+  }
+  EXPECT_EQ(i, 0u);
+}
+
 TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   fixed_measurer m;
   joined_width_memo memo;
@@ -1275,6 +1317,7 @@ TEST(LineEnds, RecordsFollowAWalkThatWentBack) {
   // a front still taken up from the old "e" gives other sums; `stale`
   // keeps that front for a line first measured past the new pieces.
   measure_resume stale = from_start;
+  hold_top(2, memo, at.back());
   at.resize(9);
   for (const knuth& k : {w("ex"), soft(), w("ee"), g(), w("f"), g()}) push(k);
   const std::size_t end = at.size() - 1;
