@@ -584,8 +584,9 @@ namespace {
 // and for a word with no text object or styles record, which map_word
 // finds under the empty ones. Each handle is compared as soon as it is
 // read, so that few are held at once.
-[[gnu::always_inline]] inline word_front::slot* kept_word_slot(const text_measurer& m, std::int64_t n,
-                                                               const box_alt::word& w, const mapping_memo& memo) {
+template <class T>
+[[gnu::always_inline]] inline word_front::slot* kept_word_slot(const text_measurer& m, std::int64_t n, const T& w,
+                                                               const mapping_memo& memo) {
   const font_measurer* f = m.as_font_measurer();
   const std::u32string* chars = w.text.handle().get();
   const text_styles* ts = w.t.styles.held();
@@ -605,25 +606,31 @@ namespace {
   return &s;
 }
 
-// A word found kept, made in its cell from its fields as measured_text_box
-// makes it from map_word's answer, with the styles handle lent inline
-// (styles_ready has held).
+// A word or piece of one (T) found kept, made in its cell from its fields
+// as measured_text_box makes it from map_word's answer, with the styles
+// handle lent inline (styles_ready has held).
+template <class T>
 struct kept_word_box {
-  const box_alt::word& source;
+  const T& source;
   const word_front::slot& s;
   std::shared_ptr<const fonts::grapheme>& first;
   mapping_memo& memo;
-  [[gnu::always_inline]] operator box_alt::word() const noexcept {
+  [[gnu::always_inline]] text_common fields() const noexcept {
     const text_common& t = every_field_listed(source.t);
-    return {.t = {.width = s.advance,
-                  .graphemes = grapheme_view::whole_from_first(std::move(first), s.graphemes),
-                  .styles = memo.share_ready_styles(t.styles),
-                  .direction = t.direction,
-                  .writing_mode = t.writing_mode},
-            .text = source.text,
-            .hyphenation_cost = source.hyphenation_cost};
+    return {.width = s.advance,
+            .graphemes = grapheme_view::whole_from_first(std::move(first), s.graphemes),
+            .styles = memo.share_ready_styles(t.styles),
+            .direction = t.direction,
+            .writing_mode = t.writing_mode};
+  }
+  [[gnu::always_inline]] operator T() const noexcept {
+    if constexpr (std::is_same_v<T, box_alt::word>)
+      return {.t = fields(), .text = source.text, .hyphenation_cost = source.hyphenation_cost};
+    else
+      return {.t = fields(), .text = source.text};
   }
 };
+
 // A space found in the memo, made as measured_space makes it, the same way.
 struct kept_space {
   const space_glue& sp;
@@ -640,22 +647,31 @@ struct kept_space {
 
 }  // namespace
 
-// A front for the two items nearly every step of a walk evaluates, a word
-// found in the thread's words measured and a space found in the memo, made
-// with no call at all, so that no register is saved and restored around
-// them; the body (eval_item_cell_full) is jumped to for everything else,
-// and for these too when their styles handle or their cell would take a
-// call (a refill of the lent handles, the pool of cells empty).
+// A front for the items nearly every step of a walk evaluates, a word or
+// piece found in the thread's words measured and a space found in the
+// memo, made with no call, so that only a few registers are saved around
+// them and nothing passes through memory; the body (eval_item_cell_full)
+// is called for everything else, and for these too where their styles
+// handle or their cell would take a call (a refill of the lent handles,
+// the pool of cells empty). The call is not a jump: GCC 12 makes no tail
+// call of a function that returns through memory.
 [[gnu::flatten]] eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi,
                                              const items& rest, mapping_memo& memo) {
   const knuth& item = rest.head();
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
-    if (auto* w = std::get_if<box_alt::word>(&b->b))
+    if (auto* w = std::get_if<box_alt::word>(&b->b)) {
       if (const word_front::slot* s = kept_word_slot(m, in.n, *w, memo))
         if (memo.styles_ready(w->t.styles) && plist_builder<knuth>::pooled_cell_ready())
           if (auto first = s->first_grapheme.lock())
             return eval_cell_out(eval_cell_out::pooled_t{}, std::in_place_type<knuth_alt::box>,
-                                 kept_word_box{*w, *s, first, memo});
+                                 kept_word_box<box_alt::word>{*w, *s, first, memo});
+    } else if (auto* w = std::get_if<box_alt::non_word>(&b->b)) {
+      if (const word_front::slot* s = kept_word_slot(m, in.n, *w, memo))
+        if (memo.styles_ready(w->t.styles) && plist_builder<knuth>::pooled_cell_ready())
+          if (auto first = s->first_grapheme.lock())
+            return eval_cell_out(eval_cell_out::pooled_t{}, std::in_place_type<knuth_alt::box>,
+                                 kept_word_box<box_alt::non_word>{*w, *s, first, memo});
+    }
   } else if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
     if (auto* sg = std::get_if<glue_alt::glue>(&g->g)) {
       const text_styles& ts = *sg->glue_styles;

@@ -197,16 +197,17 @@ TEST(FontMeasurer, EvaluatedWordsLogAsMappingDoes) {
   EXPECT_EQ(lines_of(true), mapped);
 }
 
-// Words found among the thread's words measured and spaces found in the
-// memo are made into their cells apart from the other items, each field
-// named again there. A word and a space with every field away from its
-// default (a hyphenation cost, right to left, down, a cost, a first-line
-// style), evaluated into cells again and again, on a later line and then
-// the first (where the first-line style must be taken though the own one's
-// measures are kept), into cells both fresh and given back before, and
-// more times than a batch of lent handles holds: each must come out as the
-// plain way makes it, on the item's own styles record; once the cells and
-// the memo are gone the record must hold the handles it held before.
+// Words and pieces found among the thread's words measured and spaces
+// found in the memo are made into their cells apart from the other items,
+// each field named again there. Words, a piece and a space with every
+// field away from its default (a hyphenation cost, right to left, down, a
+// cost, a first-line style), evaluated into cells again and again, on a
+// later line and then the first (where the first-line style must be taken
+// though the own one's measures are kept), into cells both fresh and given
+// back before, and more times than a batch of lent handles holds: each
+// must come out as the plain way makes it, on the item's own styles
+// record; once the cells and the memo are gone the record must hold the
+// handles it held before.
 TEST(FontMeasurer, WordsAndSpacesFoundKeptAreMadeAsThePlainWayMakesThem) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -223,6 +224,7 @@ TEST(FontMeasurer, WordsAndSpacesFoundKeptAreMadeAsThePlainWayMakesThem) {
   const knuth rows[] = {
       make_box(box_alt::word{t, shared_text(U"Waves"), 2.5}),
       make_box(box_alt::word{across, shared_text(U"Wave"), 1.5}),
+      make_box(box_alt::non_word{t, shared_text(U"Wa")}),
       knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, styles}, 4}),
   };
   auto styles_of = [](const knuth& k) -> const styles_ref& {
