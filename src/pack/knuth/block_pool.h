@@ -146,6 +146,23 @@ struct block_pool_allocator {
     }
     return static_cast<T*>(::operator new(n * sizeof(T)));
   }
+  // Whether the thread's list holds a block for take_pooled: false too
+  // where blocks of T are not pooled.
+  [[gnu::always_inline]] static bool has_pooled() noexcept {
+    if constexpr (pool_detail::pooled<T>) return pool_detail::pool_of<sizeof(T)>.head != nullptr;
+    return false;
+  }
+  // allocate(1) for a caller that has seen has_pooled() hold, with no way
+  // to the heap: no call is made, so a caller that makes nothing else
+  // sets up no frame for one.
+  [[gnu::always_inline]] static T* take_pooled() noexcept {
+    static_assert(pool_detail::pooled<T>, "take_pooled needs pooled blocks");
+    pool_detail::size_pool& p = pool_detail::pool_of<sizeof(T)>;
+    pool_detail::free_block* b = p.head;
+    p.head = b->next;
+    --p.count;
+    return reinterpret_cast<T*>(b);
+  }
   void deallocate(T* ptr, std::size_t n) {
     if (n == 1) return block_pool_returns<T>().give_back(ptr);
     ::operator delete(ptr);

@@ -565,12 +565,124 @@ eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const pa
   return eval_item_in<eval_item_out>(m, in, pi, item, [&]() -> const items& { return after; }, &memo);
 }
 
-// Flattened: in this body the compiler left the fonts' memo probe that
-// map_here brings in as calls of its own (the hash, the find, the handle),
-// and the copy of a word's text handle and the hyphen's conversion too.
+namespace {
+
+// Every item eval_item_cell's front below leaves. Flattened: in this body
+// the compiler left the fonts' memo probe that map_here brings in as calls
+// of its own (the hash, the find, the handle), and the copy of a word's
+// text handle and the hyphen's conversion too.
+[[gnu::noinline, gnu::flatten]] eval_cell_out eval_item_cell_full(const text_measurer& m, const eval_in& in,
+                                                                   const page_info& pi, const items& rest,
+                                                                   mapping_memo& memo) {
+  return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
+}
+
+// The slot of the thread's words measured that holds the word as map_word
+// would find it for this line, or null where map_word would go another way
+// or find none: the measurer not the product's, a first line's styles, no
+// request or style, the clock counting, the table not found yet this walk;
+// and for a word with no text object or styles record, which map_word
+// finds under the empty ones. Each handle is compared as soon as it is
+// read, so that few are held at once.
+template <class T>
+[[gnu::always_inline]] inline word_front::slot* kept_word_slot(const text_measurer& m, std::int64_t n, const T& w,
+                                                               const mapping_memo& memo) {
+  const font_measurer* f = m.as_font_measurer();
+  const std::u32string* chars = w.text.handle().get();
+  const text_styles* ts = w.t.styles.held();
+  word_front* front = memo.found_front();
+  if (!f || !chars || !ts || !front || (n == 1 && ts->first_line)) return nullptr;
+  const fonts::font_req* req = ts->font_req.ptr().get();
+  if (!req) return nullptr;
+  word_front::slot& s = front->slot_of(chars, req);
+  if (s.text.handle().get() != chars || s.req != req) return nullptr;
+  const std::uint64_t key =
+      2 * f->memo_generation() + (w.t.writing_mode != css::box::writing_mode::horizontal ? 1 : 0);
+  const css::style::style* st = ts->style.ptr().get();
+  if (s.key != key || !st || stage_clock::recording_on.load(std::memory_order_relaxed)) return nullptr;
+  if (s.size != std::bit_cast<std::uint64_t>(util::font_size(*st)) ||
+      s.spacing != std::bit_cast<std::uint64_t>(util::letter_spacing(*st)))
+    return nullptr;
+  return &s;
+}
+
+// A word or piece of one (T) found kept, made in its cell from its fields
+// as measured_text_box makes it from map_word's answer, with the styles
+// handle lent inline (styles_ready has held).
+template <class T>
+struct kept_word_box {
+  const T& source;
+  const word_front::slot& s;
+  std::shared_ptr<const fonts::grapheme>& first;
+  mapping_memo& memo;
+  [[gnu::always_inline]] text_common fields() const noexcept {
+    const text_common& t = every_field_listed(source.t);
+    return {.width = s.advance,
+            .graphemes = grapheme_view::whole_from_first(std::move(first), s.graphemes),
+            .styles = memo.share_ready_styles(t.styles),
+            .direction = t.direction,
+            .writing_mode = t.writing_mode};
+  }
+  [[gnu::always_inline]] operator T() const noexcept {
+    if constexpr (std::is_same_v<T, box_alt::word>)
+      return {.t = fields(), .text = source.text, .hyphenation_cost = source.hyphenation_cost};
+    else
+      return {.t = fields(), .text = source.text};
+  }
+};
+
+// A space found in the memo, made as measured_space makes it, the same way.
+struct kept_space {
+  const space_glue& sp;
+  const styles_ref& styles;
+  mapping_memo& memo;
+  [[gnu::always_inline]] operator glue_alt::glue() const noexcept {
+    return {.glue_width = sp.width,
+            .glue_content = sp.mapped.graphemes,
+            .stretchability = sp.stretchability,
+            .shrinkability = sp.shrinkability,
+            .glue_styles = memo.share_ready_styles(styles)};
+  }
+};
+
+}  // namespace
+
+// A front for the items nearly every step of a walk evaluates, a word or
+// piece found in the thread's words measured and a space found in the
+// memo, made with no call, so that only a few registers are saved around
+// them and nothing passes through memory; the body (eval_item_cell_full)
+// is called for everything else, and for these too where their styles
+// handle or their cell would take a call (a refill of the lent handles,
+// the pool of cells empty). The call is not a jump: GCC 12 makes no tail
+// call of a function that returns through memory.
 [[gnu::flatten]] eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const page_info& pi,
                                              const items& rest, mapping_memo& memo) {
-  return eval_item_in<eval_cell_out>(m, in, pi, rest.head(), [&] { return rest.tail(); }, &memo);
+  const knuth& item = rest.head();
+  if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    if (auto* w = std::get_if<box_alt::word>(&b->b)) {
+      if (const word_front::slot* s = kept_word_slot(m, in.n, *w, memo))
+        if (memo.styles_ready(w->t.styles) && plist_builder<knuth>::pooled_cell_ready())
+          if (auto first = s->first_grapheme.lock())
+            return eval_cell_out(eval_cell_out::pooled_t{}, std::in_place_type<knuth_alt::box>,
+                                 kept_word_box<box_alt::word>{*w, *s, first, memo});
+    } else if (auto* w = std::get_if<box_alt::non_word>(&b->b)) {
+      if (const word_front::slot* s = kept_word_slot(m, in.n, *w, memo))
+        if (memo.styles_ready(w->t.styles) && plist_builder<knuth>::pooled_cell_ready())
+          if (auto first = s->first_grapheme.lock())
+            return eval_cell_out(eval_cell_out::pooled_t{}, std::in_place_type<knuth_alt::box>,
+                                 kept_word_box<box_alt::non_word>{*w, *s, first, memo});
+    }
+  } else if (auto* g = std::get_if<knuth_alt::glue>(&item)) {
+    if (auto* sg = std::get_if<glue_alt::glue>(&g->g)) {
+      const text_styles& ts = *sg->glue_styles;
+      if (!(in.n == 1 && ts.first_line))
+        if (const space_glue* kept = memo.find_space(ts.font_req, ts.style))
+          if (memo.styles_ready(sg->glue_styles) && plist_builder<knuth>::pooled_cell_ready())
+            return eval_cell_out(eval_cell_out::pooled_t{}, std::in_place_type<knuth_alt::glue>,
+                                 kept_space{*kept, sg->glue_styles, memo}, g->cost);
+    }
+  }
+  return eval_item_cell_full(m, in, pi, rest, memo);
 }
 
 namespace {

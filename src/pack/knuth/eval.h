@@ -87,6 +87,13 @@ struct eval_cell_out {
   explicit eval_cell_out(std::in_place_t, A&&... a) {
     cell.emplace_back(std::forward<A>(a)...);
   }
+  // The same in a cell of the thread's pool (plist_builder's
+  // emplace_back_pooled, whose terms hold).
+  struct pooled_t {};
+  template <class... A>
+  [[gnu::always_inline]] explicit eval_cell_out(pooled_t, A&&... a) noexcept {
+    cell.emplace_back_pooled(std::forward<A>(a)...);
+  }
 };
 
 // A space's glyphs and the measures its glue takes from them and from the
@@ -158,6 +165,14 @@ class mapping_memo {
   // The thread's words measured, found at the first word: a memo lives for
   // one walk, within which the thread's tables stay.
   [[gnu::always_inline]] word_front& front() { return front_ ? *front_ : find_front(); }
+  // The same once found, else null, with no call.
+  word_front* found_front() const { return front_; }
+  // share_styles's answer made inline with no refill (styles_credits'
+  // ready_for and copy_ready).
+  [[gnu::always_inline]] bool styles_ready(const styles_ref& s) const { return credits_.ready_for(s); }
+  [[gnu::always_inline]] styles_ref share_ready_styles(const styles_ref& s) noexcept {
+    return credits_.copy_ready(s);
+  }
 
  private:
   word_front& find_front();

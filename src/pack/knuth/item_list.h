@@ -51,6 +51,11 @@ class plist {
     // The element `f` returns, made right here.
     template <class F>
     cell(made_t, F& f) : value(f()) {}
+    // The element made right here from `a`, inline (plist_builder's
+    // emplace_back_pooled).
+    struct from_args_t {};
+    template <class... A>
+    [[gnu::always_inline]] explicit cell(from_args_t, A&&... a) : value(std::forward<A>(a)...) {}
     // The element is destroyed by free_from, through cell_element, before
     // the cell's own end.
     ~cell() {}
@@ -335,6 +340,24 @@ class plist_builder {
   T& emplace_back(A&&... a) {
     rev_ = cons_made([&] { return T(std::forward<A>(a)...); }, std::move(rev_));
     return const_cast<typename plist<T>::cell*>(rev_.c_)->value;
+  }
+  // Whether emplace_back_pooled may make the next element: the thread's
+  // pool of cells holds one.
+  [[gnu::always_inline]] static bool pooled_cell_ready() noexcept {
+    return block_pool_allocator<typename plist<T>::cell>::has_pooled();
+  }
+  // emplace_back in a cell the thread's pool holds (pooled_cell_ready),
+  // with no call: for a caller that makes a cell at nearly every step and
+  // sets up no frame on its way for one. The element's making must not
+  // throw, as nothing would give the cell back.
+  template <class... A>
+  [[gnu::always_inline]] T& emplace_back_pooled(A&&... a) noexcept {
+    using cell = typename plist<T>::cell;
+    cell* c = block_pool_allocator<cell>::take_pooled();
+    ::new (static_cast<void*>(c)) cell(typename cell::from_args_t{}, std::forward<A>(a)...);
+    c->next = std::exchange(rev_.c_, nullptr);
+    rev_.c_ = c;
+    return c->value;
   }
   // The latest element, to be set as emplace_back's may be. The builder
   // must hold its cell alone (asserted): no list may see it change.

@@ -146,6 +146,9 @@ class styles_ref {
   const text_styles& operator*() const { return r_ ? r_->value : no_styles; }
   const text_styles* operator->() const { return &**this; }
   bool same(const styles_ref& o) const { return r_ == o.r_; }
+  // The record's styles, or null where there is no record (and operator*
+  // reads three empty handles).
+  const text_styles* held() const { return r_ ? &r_->value : nullptr; }
   // The number of handles on the record, the references a styles_credits
   // holds ahead among them; 0 for no record. For tests.
   std::size_t holders() const { return r_ ? r_->refs.load(std::memory_order_relaxed) : 0; }
@@ -231,6 +234,16 @@ class styles_credits {
       return copy_slow(r);
     --k.left;
     return styles_ref(r);
+  }
+  // Whether copy(s) is answered inline with no refill, s holding the
+  // record asked last: copy_ready then gives its handle.
+  [[gnu::always_inline]] bool ready_for(const styles_ref& s) const {
+    const slot& k = slots_[last_];
+    return s.r_ && k.r == s.r_ && k.left > 1;
+  }
+  [[gnu::always_inline]] styles_ref copy_ready(const styles_ref& s) noexcept {
+    --slots_[last_].left;
+    return styles_ref(s.r_);
   }
   // Every reference not handed out goes back.
   void give_back() noexcept {

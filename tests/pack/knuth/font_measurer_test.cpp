@@ -197,6 +197,62 @@ TEST(FontMeasurer, EvaluatedWordsLogAsMappingDoes) {
   EXPECT_EQ(lines_of(true), mapped);
 }
 
+// Words and pieces found among the thread's words measured and spaces
+// found in the memo are made into their cells apart from the other items,
+// each field named again there. Words, a piece and a space with every
+// field away from its default (a hyphenation cost, right to left, down, a
+// cost, a first-line style), evaluated into cells again and again, on a
+// later line and then the first (where the first-line style must be taken
+// though the own one's measures are kept), into cells both fresh and given
+// back before, and more times than a batch of lent handles holds: each
+// must come out as the plain way makes it, on the item's own styles
+// record; once the cells and the memo are gone the record must hold the
+// handles it held before.
+TEST(FontMeasurer, WordsAndSpacesFoundKeptAreMadeAsThePlainWayMakesThem) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref own_req(job.request()), first_req(job.request({}, 700));
+  const style_ref own(spaced(1.5, 10)), first(spaced(0.5, 20));
+  const font_measurer m(job.f, log::internal{});
+  const styles_ref styles = text_styles_of(own_req, own, first_line_styles{first_req, first});
+  text_common t;
+  t.styles = styles;
+  t.direction = css::box::direction::rtl;
+  t.writing_mode = css::box::writing_mode::vertical;
+  text_common across = t;
+  across.writing_mode = css::box::writing_mode::horizontal;
+  const knuth rows[] = {
+      make_box(box_alt::word{t, shared_text(U"Waves"), 2.5}),
+      make_box(box_alt::word{across, shared_text(U"Wave"), 1.5}),
+      make_box(box_alt::non_word{t, shared_text(U"Wa")}),
+      knuth(knuth_alt::glue{glue_alt::glue{0, {}, 0, 0, styles}, 4}),
+  };
+  auto styles_of = [](const knuth& k) -> const styles_ref& {
+    if (const text_common* f = text_box_fields(k)) return f->styles;
+    return std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g).glue_styles;
+  };
+  const std::size_t held = styles.holders();
+  {
+    mapping_memo memo;
+    for (std::int64_t n : {2, 1}) {
+      const eval_in in{n, std::nullopt, css::box::direction::ltr, 100};
+      for (int round = 0; round < 3; ++round) {
+        std::vector<eval_cell_out> cells;
+        for (int k = 0; k < 50; ++k)
+          for (std::size_t r = 0; r < std::size(rows); ++r) {
+            SCOPED_TRACE(::testing::Message() << "row " << r << " line " << n << " round " << round << " call " << k);
+            const eval_item_out plain = eval_item_with(m, in, page_info{}, rows[r], {});
+            cells.push_back(eval_item_cell(m, in, page_info{}, cons(rows[r], items{}), memo));
+            ASSERT_EQ(cells.back().item(), plain.item);
+            ASSERT_FALSE(cells.back().pi.has_value());
+            ASSERT_TRUE(styles_of(cells.back().item()).same(styles));
+          }
+      }
+    }
+  }
+  EXPECT_EQ(styles.holders(), held);
+}
+
 // A joined advance is remembered by the pieces' addresses: the same piece
 // objects, met under every size, spacing and writing mode, through a new
 // measurer each time, before and after the shaped-text memo is emptied,
