@@ -231,6 +231,12 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
                                       const prepack::page_tvalues& curr_tvalues, const areas::area& outer,
                                       const areas::area& inner, images::images cache);
 
+// Whether making the page's margin boxes can read or fill the image cache:
+// a box with an image or gradient among its backgrounds, a fall-back, or an
+// image among its content's items. Without one, make_static_stuff hands the
+// cache back as it was given, and what it makes does not depend on it.
+bool margin_boxes_read_images(const css::page::page_style& ps);
+
 // The page's margin boxes, packed in the order they are drawn, as the
 // packed page keeps them, one stage at a time, each from the state the one
 // before left: stage 0 is the top row, then the bottom row, the left

@@ -156,6 +156,22 @@ bool backgrounds_unread(const css::style::style& s) {
   });
 }
 
+// The image cache is read and filled only through a box's background layers
+// with an image or gradient, a fall-back's image and an image in the
+// content's items.
+bool box_reads_images(const css::style::style& s) {
+  const cc::content& c = css::style::content(s);
+  if (std::holds_alternative<cc::ct::fallback>(c.v)) return true;
+  if (const auto* list = std::get_if<cc::ct::contents>(&c.v))
+    for (const cc::content0& item : list->items)
+      if (std::holds_alternative<cc::c0::url>(item.v)) return true;
+  const auto& layers = css::style::background_image(s);
+  return std::any_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
+    return std::holds_alternative<css::box::image_url>(l) ||
+           std::holds_alternative<css::box::gradient_of<css::box::css_gradient_type, css::box::color_stop>>(l);
+  });
+}
+
 staticbox make_box(page_env& env, eval_state& st, region r, const areas::area& area) {
   const css::style::style_ptr& s = env.ps.region_style(r);
   if (!s) abort::abort("make_static_stuff: the page style has no style for a margin box");
@@ -230,6 +246,21 @@ static_stuff_result make_static_stuff(const css::page::page_style& ps, const pag
   place_row_boxes(st.pi, out.top_row.static_boxes, avail);
   place_row_boxes(st.pi, out.bottom_row.static_boxes, avail);
   return {std::move(out), std::move(st.pi), std::move(st.prev), std::move(st.cache)};
+}
+
+bool margin_boxes_read_images(const css::page::page_style& ps) {
+  // The boxes make_static_stuff makes.
+  static constexpr region boxes[] = {
+      region::zelvar_overlay,  region::top_left_corner,    region::top_right_corner, region::bottom_left_corner,
+      region::bottom_right_corner, region::top_left,       region::top_center,       region::top_right,
+      region::bottom_left,     region::bottom_center,      region::bottom_right,     region::left_top,
+      region::left_middle,     region::left_bottom,        region::right_top,        region::right_middle,
+      region::right_bottom};
+  for (const region r : boxes) {
+    const css::style::style_ptr& s = ps.region_style(r);
+    if (s && box_reads_images(*s)) return true;
+  }
+  return false;
 }
 
 pack::margin_box packed_margin_box(const margin_box& m) {

@@ -400,6 +400,7 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
                            images::images image_cache) {
   if (docs.empty()) abort::abort("pack_docs: no input documents");
   const static_::packed_texts_scope packed_texts;
+  const margin_makings_scope margin_makings;
   pass_state st;
   if (log::is_progress_log(env.log)) {
     progress_stats stats;

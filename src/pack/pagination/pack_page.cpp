@@ -13,6 +13,7 @@
 #include "css/sheets/page_rules.h"
 #include "css/style/queries.h"
 #include "css/styledom/restyle.h"
+#include "log/message_count.h"
 #include "pack/block/abs_pos.h"
 #include "pack/block/areas.h"
 #include "pack/block/blocks.h"
@@ -23,10 +24,12 @@
 #include "pack/furniture/footnotes.h"
 #include "pack/furniture/furniture_boxes.h"
 #include "pack/furniture/page_floats.h"
+#include "pack/furniture/recent_uses.h"
 #include "pack/furniture/region.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/furniture_ops.h"
 #include "pack/paginator/advance.h"
+#include "pack/paginator/eval_text.h"
 #include "pack/paginator/page_counters.h"
 #include "xml/dom.h"
 #include "pack/paginator/state_records.h"
@@ -169,11 +172,95 @@ struct kept_margins {
   page_walk::margin_boxes_out made;
   std::shared_ptr<const margin_redo> redo;
 };
+// A balancing search packs a page again and again, often from the very
+// state an earlier packing of it started from, and its margin boxes then
+// come out as they did. A making is kept with all that it reads: the page
+// style (the state's own handle of it, which pages of one style share), the
+// paper areas, the state and the running values; and only when the same
+// inputs make it again exactly: it logged nothing, read no page total,
+// took no column identity, ran no script, and its boxes read no image, so
+// that the cache goes back as it was given. A filling search packs each
+// page once and keeps nothing. The entries hold page states, which borrow
+// the pass's services: they go when the pass ends (margin_makings_scope).
+struct margin_making_memo {
+  struct entry {
+    paper_areas pa;
+    page_info pi;
+    prev_page_values prev;
+    prepack::page_cvalues cvalues;
+    prepack::page_tvalues tvalues;
+    page_walk::margin_boxes_out made;  // without its image cache
+  };
+  static_::recent_uses<entry, 16> entries;
+
+  static margin_making_memo& mine() {
+    thread_local margin_making_memo m;
+    return m;
+  }
+  // Whether the style's boxes read an image, for the style last asked
+  // about; the handle keeps its address from being another style's.
+  std::shared_ptr<const css::page::page_style> asked;
+  bool reads_images = false;
+
+  bool applies(const css::page::page_style& style, const page_info& pi) {
+    if (style.page_fill != css::page::page_fill::prefer_balance || pi.general->page_style.ptr().get() != &style ||
+        pi.general->host_js.ptr())
+      return false;
+    if (asked.get() != &style) {
+      asked = pi.general->page_style.ptr();
+      reads_images = static_::margin_boxes_read_images(style);
+    }
+    return !reads_images;
+  }
+  const entry* find(const paper_areas& pa, const page_info& pi, const prev_page_values& prev,
+                    const prepack::page_cvalues& cvalues, const prepack::page_tvalues& tvalues) {
+    // The page number and the body's area first: they tell most entries
+    // apart at once, the area those of another page end on the same page.
+    return entries.find([&](const entry& e) {
+      const general& g = *e.pi.general;
+      return g.pdf_page_num == pi.general->pdf_page_num && g.body_area == pi.general->body_area && e.pi == pi &&
+             e.pa == pa && e.prev == prev && e.cvalues == cvalues && e.tvalues == tvalues;
+    });
+  }
+};
+
+page_walk::margin_boxes_out without_cache(const page_walk::margin_boxes_out& m) {
+  page_walk::margin_boxes_out out;
+  out.pi = m.pi;
+  out.prev = m.prev;
+  out.boxes = m.boxes;
+  out.stages = m.stages;
+  out.contents = m.contents;
+  return out;
+}
+
+struct cache_size {
+  std::size_t remote = 0, local = 0;
+  int next = 0;
+  explicit cache_size(const images::images& c)
+      : remote(c.remote_cache.size()), local(c.local_cache.size()), next(c.next_bitmap_image_num) {}
+  bool operator==(const cache_size&) const = default;
+};
+
 kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_areas& pa, const page_info& pi,
                                const prev_page_values& prev, const prepack::page_cvalues& cvalues,
                                const prepack::page_tvalues& tvalues, images::images cache,
                                const margin_redo* again = nullptr, const std::vector<margin_box>* was = nullptr) {
+  const bool memo = !again && margin_making_memo::mine().applies(style, pi);
+  if (memo)
+    if (const margin_making_memo::entry* e = margin_making_memo::mine().find(pa, pi, prev, cvalues, tvalues)) {
+      kept_margins out{without_cache(e->made), nullptr};
+      out.made.image_cache = std::move(cache);
+      return out;
+    }
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+  const std::int64_t ids = static_::column_ids_taken(pi);
+  const cache_size cache_before(cache);
   kept_margins out{page_margin_boxes(style, pa, pi, prev, cvalues, tvalues, std::move(cache), again, was), nullptr};
+  if (memo && log::messages_logged() == messages && total_reads() == reads &&
+      static_::column_ids_taken(out.made.pi) == ids && cache_size(out.made.image_cache) == cache_before &&
+      out.made.pi.accum->link_to_pages_counter == pi.accum->link_to_pages_counter)
+    margin_making_memo::mine().entries.keep({pa, pi, prev, cvalues, tvalues, without_cache(out.made)});
   // The record is found by the page's margin-box list; a page whose
   // margin boxes made no list keeps the use in its state.
   if (pi.accum->link_to_pages_counter || !out.made.pi.accum->link_to_pages_counter || out.made.boxes.empty())
@@ -290,11 +377,19 @@ block_tail tail_of_list(const prepack::block_list& l) {
 
 }  // namespace
 
-page_info start_page_info(const css::style::style& doc_style, const css::page::page_style& style,
-                          const area& wide_body, const area& body, const page_info& pi) {
+void forget_margin_makings() {
+  margin_making_memo& m = margin_making_memo::mine();
+  m.entries.clear();
+  m.asked.reset();
+}
+
+page_info start_page_info(const css::style::style& doc_style,
+                          const std::shared_ptr<const css::page::page_style>& shared_style, const area& wide_body,
+                          const area& body, const page_info& pi) {
+  const css::page::page_style& style = *shared_style;
   std::shared_ptr<general> rec = general_to_change(*pi.general);
   general& g = *rec;
-  g.page_style = held<css::page::page_style>(std::make_shared<const css::page::page_style>(style));
+  g.page_style = held<css::page::page_style>(shared_style);
   g.body_wide_area = wide_body;
   g.body_area = body;
   column_info ci;
@@ -365,7 +460,7 @@ page_result pack_page(page_request r) {
     wide.bottom += r.goal;
     body.bottom += r.goal;
   }
-  pi = start_page_info(doc_style, style, wide, body, pi);
+  pi = start_page_info(doc_style, shared_style, wide, body, pi);
   areas::areas flow_areas = areas::from_area(body);
 
   misc_accum misc = r.carry.misc_accum;

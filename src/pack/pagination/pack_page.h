@@ -111,12 +111,28 @@ bool refresh_margin_boxes(std::vector<annotated_packed_page>& pages, const margi
                           const std::vector<std::int64_t>& totals_before, const std::vector<std::int64_t>& totals,
                           images::images& cache);
 
+// Packing a page's margin boxes remembers the makings a balancing search
+// may ask for again, on the thread that packed them; the entries hold page
+// states, which borrow the pass's services. Whatever drives a pass holds
+// one of these for its whole length: the entries go when it starts and when
+// it ends, by return or by an abort.
+void forget_margin_makings();
+struct margin_makings_scope {
+  margin_makings_scope() { forget_margin_makings(); }
+  ~margin_makings_scope() { forget_margin_makings(); }
+  margin_makings_scope(const margin_makings_scope&) = delete;
+  margin_makings_scope& operator=(const margin_makings_scope&) = delete;
+};
+
 // The page state a page starts from: its page style and body areas, the
 // column record of a page without columns, the document's direction, the
 // footnote counter of the page box's reset, the start-of-page flags and no
-// packed stuff; the accumulators carry on.
-page_info start_page_info(const css::style::style& doc_style, const css::page::page_style& style,
-                          const areas::area& wide_body, const areas::area& body, const page_info& pi);
+// packed stuff; the accumulators carry on. The state holds the style's own
+// handle: pages of one page style then hold the same one, which what
+// compares page states finds without comparing the styles in depth.
+page_info start_page_info(const css::style::style& doc_style,
+                          const std::shared_ptr<const css::page::page_style>& style, const areas::area& wide_body,
+                          const areas::area& body, const page_info& pi);
 
 // The gap the flow starts with: on a page that continues a section the
 // first block's top margin goes at the break; on a section's first page it

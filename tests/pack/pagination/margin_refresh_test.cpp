@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pack/pagination/pack_docs.h"
+#include "pack/furniture/static.h"
 #include "pack/pagination/pack_page.h"
 #include "pack/wire/wire.h"
 #include "paginate_fixture.h"
@@ -406,6 +407,52 @@ TEST_F(MarginText, BoxesThatVaryByPageArePackedForEachPage) {
       EXPECT_TRUE(boxes[0]->margin_content == boxes[2]->margin_content) << c.what;
       EXPECT_TRUE(boxes[1]->margin_content == boxes[3]->margin_content) << c.what;
     }
+  }
+}
+
+// A balancing search packs pages again, often from the state an earlier
+// packing of the same page started from, and then takes that packing's
+// margin boxes: each page must still show its own number and running
+// string, and a box that reads an image keeps every making to itself.
+TEST_F(MarginText, PagesPackedAgainByABalancingSearchShowTheirOwnBoxes) {
+  std::string body;
+  for (int c = 1; c <= 3; ++c) body += "<h1>Part" + std::to_string(c) + "</h1>" + paragraphs(10);
+  const std::string css =
+      base_css + " h1 { string-set: chapter content(); break-before: page }"
+                 " @page { zelvar-page-fill: prefer-balance; @top-left { content: string(chapter) }"
+                 " @bottom-left { content: 'Page ' counter(page) } }";
+  const test::packed_docs d = test::paginate({body}, css);
+  const std::vector<placed> heads = box_on_pages(d, "top-left"), numbers = box_on_pages(d, "bottom-left");
+  ASSERT_EQ(numbers.size(), d.result.pages.size());
+  ASSERT_EQ(heads.size(), d.result.pages.size());
+  ASSERT_GE(numbers.size(), 9u);
+  const std::vector<std::vector<std::string>> texts = test::page_texts(d.result);
+  std::string chapter;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(numbers[i].text, "Page " + std::to_string(i + 1));
+    for (const std::string& line : texts[i])
+      if (line.starts_with("Part")) chapter = line;
+    EXPECT_EQ(heads[i].text, chapter) << "page " << i + 1;
+  }
+}
+
+TEST_F(MarginText, BoxesThatReadAnImageAreFoundInThePageStyle) {
+  const struct {
+    const char* what;
+    std::string box;
+    bool reads;
+  } cases[] = {
+      {"text on a coloured ground", "@top-left { content: 'Words' counter(page); background-color: red }", false},
+      {"a background image", "@top-left { content: 'Words'; background-image: url(missing.png) }", true},
+      {"a gradient", "@top-center { content: 'Words'; background-image: linear-gradient(red, blue) }", true},
+      {"an image among the items", "@bottom-right-corner { content: 'Words' url(missing.png) }", true},
+  };
+  for (const auto& c : cases) {
+    const test::packed_docs d = test::paginate({paragraphs(2)}, base_css + " @page { " + c.box + " }");
+    ASSERT_FALSE(d.result.pages.empty()) << c.what;
+    const auto& style = d.result.pages[0].page.packed_page_style.ptr();
+    ASSERT_TRUE(style) << c.what;
+    EXPECT_EQ(static_::margin_boxes_read_images(*style), c.reads) << c.what;
   }
 }
 
