@@ -1256,9 +1256,10 @@ namespace {
   return size;
 }
 
-}  // namespace
-
-void read_step_shape(item_records& t, std::size_t taken) {
+// read_step_shape for any new items but a space, a word and a space after
+// a front: out of line, so that the call for those, nearly every break,
+// neither saves nor restores a register.
+[[gnu::noinline]] void read_step_shape_rest(item_records& t, std::size_t taken) {
   step_shape& sh = t.shape;
   const std::size_t all = t.recs.size();
   sh.top_made = all ? t.recs.back().made : 0;
@@ -1280,17 +1281,6 @@ void read_step_shape(item_records& t, std::size_t taken) {
   // a soft hyphen (a seam that is no glue), which adds its width at the
   // end.
   const item_record& last = recs[taken - 1];
-  // Nearly every break adds a space, a word and the space it breaks at:
-  // the loops below find that shape after their tests, and it is told here
-  // from the three records alone (no item is both a word and glue).
-  if (taken == 3 && recs[0].plain_glue && recs[1].word && last.plain_glue) {
-    sh.word_at = 1;
-    sh.word_end = sh.size = 2;
-    sh.kept_end = 0;
-    sh.at_soft = false;
-    sh.plain = true;
-    return;
-  }
   const bool at_soft = last.seam && !last.glue;
   std::size_t size = taken, kept_end = 0;
   if (!at_soft) {
@@ -1319,6 +1309,33 @@ void read_step_shape(item_records& t, std::size_t taken) {
   sh.kept_end = kept_end;
   sh.at_soft = at_soft;
   sh.plain = true;
+}
+
+}  // namespace
+
+void read_step_shape(item_records& t, std::size_t taken) {
+  // Nearly every break adds a space, a word and the space it breaks at,
+  // after a front of one item or more: told from the three records alone
+  // (no item is both a word and glue), with the shape the loops of the
+  // general way would find.
+  const std::size_t all = t.recs.size();
+  if (taken == 3 && all > 3) {
+    const item_record* recs = t.recs.data() + (all - 3);
+    if (recs[0].plain_glue && recs[1].word && recs[2].plain_glue) [[likely]] {
+      step_shape& sh = t.shape;
+      sh.top_made = recs[2].made;
+      sh.taken = 3;
+      sh.from = all - 3;
+      sh.from_made = recs[-1].made;
+      sh.word_at = 1;
+      sh.word_end = sh.size = 2;
+      sh.kept_end = 0;
+      sh.at_soft = false;
+      sh.plain = true;
+      return;
+    }
+  }
+  read_step_shape_rest(t, taken);
 }
 
 const item_record* record_head_rest(std::int64_t n, joined_width_memo& memo, const items& list) {
