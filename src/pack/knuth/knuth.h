@@ -295,9 +295,11 @@ class styles_releases {
   styles_releases(const styles_releases&) = delete;
   styles_releases& operator=(const styles_releases&) = delete;
   ~styles_releases() { styles_ref::release(r_, n_); }
-  // Takes s's handle; s is left empty.
-  void take(styles_ref& s) noexcept {
-    const styles_ref::record* r = std::exchange(s.r_, nullptr);
+  // Takes the handle of s, whose life then ends without its destructor
+  // (the caller ends the rest of its item member by member): s is not
+  // emptied for a destructor that will not run.
+  void take_from_ending(const styles_ref& s) noexcept {
+    const styles_ref::record* r = s.r_;
     if (!r) return;
     if (r == r_) {
       ++n_;
@@ -681,18 +683,49 @@ static_assert(std::is_trivially_destructible_v<real>);
 // and hyphens mostly share one record, whose count then goes down once a
 // run of them, not once a cell.
 // FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld holds this way to the
-// counts and frees the item's own destructor leaves.
+// counts and frees the item's own destructor leaves. The word, space or
+// hyphen itself is ended member by member: its styles
+// handle, once taken, would otherwise be emptied for its destructor to
+// find empty again, a store and a load a cell. The bindings name every
+// member, so that one added stops the build here, to be ended too; what
+// is not ended holds nothing to let go of.
+template <class... M>
+inline constexpr bool nothing_to_let_go = (std::is_trivially_destructible_v<std::remove_cvref_t<M>> && ...);
 template <>
 struct cell_element<knuth> {
   using releases = styles_releases;
+  static void end_text_box(text_common& t, shared_text& text, releases& r) noexcept {
+    [[maybe_unused]] auto& [width, graphemes, styles, direction, writing_mode] = t;
+    static_assert(nothing_to_let_go<decltype(width), decltype(direction), decltype(writing_mode)>);
+    r.take_from_ending(styles);
+    std::destroy_at(&text);
+    std::destroy_at(&graphemes);
+  }
   static void destroy(knuth& k, releases& r) noexcept {
     if (auto* b = std::get_if<knuth_alt::box>(&k)) {
-      if (auto* w = std::get_if<box_alt::word>(&b->b)) return r.take(w->t.styles), std::destroy_at(w);
-      if (auto* w = std::get_if<box_alt::non_word>(&b->b)) return r.take(w->t.styles), std::destroy_at(w);
+      if (auto* w = std::get_if<box_alt::word>(&b->b)) {
+        [[maybe_unused]] auto& [t, text, hyphenation_cost] = *w;
+        static_assert(nothing_to_let_go<decltype(hyphenation_cost)>);
+        return end_text_box(t, text, r);
+      }
+      if (auto* w = std::get_if<box_alt::non_word>(&b->b)) {
+        [[maybe_unused]] auto& [t, text] = *w;
+        return end_text_box(t, text, r);
+      }
     } else if (auto* g = std::get_if<knuth_alt::glue>(&k)) {
-      if (auto* s = std::get_if<glue_alt::glue>(&g->g)) return r.take(s->glue_styles), std::destroy_at(s);
+      if (auto* s = std::get_if<glue_alt::glue>(&g->g)) {
+        [[maybe_unused]] auto& [width, content, stretch, shrink, styles] = *s;
+        static_assert(nothing_to_let_go<decltype(width), decltype(stretch), decltype(shrink)>);
+        r.take_from_ending(styles);
+        return std::destroy_at(&content);
+      }
     } else if (auto* p = std::get_if<knuth_alt::penalty>(&k)) {
-      if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) return r.take(s->penalty_styles), std::destroy_at(s);
+      if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
+        [[maybe_unused]] auto& [width, content, styles] = *s;
+        static_assert(nothing_to_let_go<decltype(width)>);
+        r.take_from_ending(styles);
+        return std::destroy_at(&content);
+      }
     }
     std::destroy_at(&k);
   }
