@@ -14,6 +14,7 @@
 // after that goes straight back to the heap. Under AddressSanitizer every
 // block goes to the heap, so that use after free is still caught.
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 namespace zelvar::pack::knuth {
@@ -155,13 +156,18 @@ struct block_pool_allocator {
   // allocate(1) for a caller that has seen has_pooled() hold, with no way
   // to the heap: no call is made, so a caller that makes nothing else
   // sets up no frame for one.
+  // Where blocks of T are not pooled (the sanitizers' builds keep none)
+  // has_pooled() never holds, so nothing reaches the stop below.
   [[gnu::always_inline]] static T* take_pooled() noexcept {
-    static_assert(pool_detail::pooled<T>, "take_pooled needs pooled blocks");
-    pool_detail::size_pool& p = pool_detail::pool_of<sizeof(T)>;
-    pool_detail::free_block* b = p.head;
-    p.head = b->next;
-    --p.count;
-    return reinterpret_cast<T*>(b);
+    if constexpr (!pool_detail::pooled<T>) {
+      std::abort();
+    } else {
+      pool_detail::size_pool& p = pool_detail::pool_of<sizeof(T)>;
+      pool_detail::free_block* b = p.head;
+      p.head = b->next;
+      --p.count;
+      return reinterpret_cast<T*>(b);
+    }
   }
   void deallocate(T* ptr, std::size_t n) {
     if (n == 1) return block_pool_returns<T>().give_back(ptr);
