@@ -37,6 +37,16 @@ shared<List> map_list(const shared<List>& list, F f) {
   return out;
 }
 
+// Copies the list once and moves each copy where it lies, so that an item
+// costs one copy rather than a copy, a moved temporary and its destructor.
+template <class List, class F>
+shared<List> map_list_in_place(const shared<List>& list, F f) {
+  if (list->empty()) return list;
+  List out(list->begin(), list->end());
+  for (auto& x : out) f(x);
+  return out;
+}
+
 template <class T>
 shared<T> changed(const shared<T>& v, auto change) {
   T copy = *v;
@@ -49,15 +59,6 @@ std::optional<std::pair<int, int>> recorded_dpi(const image::image_info& info) {
   // A file that records zero (or a negative) resolution records none.
   if (!d || d->x <= 0 || d->y <= 0) return std::nullopt;
   return std::pair{d->x, d->y};
-}
-
-parabox move_parabox(const parabox& p, double dx, double dy) {
-  if (const auto* b = std::get_if<box>(&p)) return move_box(*b, dx, dy);
-  linebox l = std::get<linebox>(p);
-  l.linebox_x += dx;
-  l.linebox_base -= dy;
-  l.linebox_content = map_list(l.linebox_content, [&](const spanbox& s) { return move_spanbox(s, dx, dy); });
-  return l;
 }
 
 rowbox move_row(const rowbox& r, double dx, double dy) { return {move_box(r.row_content, dx, dy), r.row_base - dy}; }
@@ -82,6 +83,30 @@ void move_chars_in_place(charsbox& c, double dx, double dy) {
 charsbox move_chars(charsbox c, double dx, double dy) {
   move_chars_in_place(c, dx, dy);
   return c;
+}
+
+void move_spanbox_in_place(spanbox& s, double dx, double dy);
+
+spanboxes move_spanboxes(const spanboxes& list, double dx, double dy) {
+  return map_list_in_place(list, [&](spanbox& s) { move_spanbox_in_place(s, dx, dy); });
+}
+
+// A run of characters holds no items, so only a span or a box nested in
+// the line leads the walk deeper.
+void move_spanbox_in_place(spanbox& s, double dx, double dy) {
+  if (auto* c = std::get_if<charsbox>(&s)) return move_chars_in_place(*c, dx, dy);
+  if (auto* b = std::get_if<box>(&s)) return move_box_in_place(*b, dx, dy);
+  auto& n = std::get<nested_spanbox>(s);
+  move_span_fields(n, dx, dy);
+  n.spanbox_content = stack_guard::run([&] { return move_spanboxes(n.spanbox_content, dx, dy); });
+}
+
+void move_parabox_in_place(parabox& p, double dx, double dy) {
+  if (auto* b = std::get_if<box>(&p)) return move_box_in_place(*b, dx, dy);
+  linebox& l = std::get<linebox>(p);
+  l.linebox_x += dx;
+  l.linebox_base -= dy;
+  l.linebox_content = move_spanboxes(l.linebox_content, dx, dy);
 }
 
 abs_blocks move_abs_blocks(const abs_blocks& blocks, double dx, double dy) {
@@ -219,17 +244,21 @@ std::optional<double> marker_start_edge(cbox::direction direction, const boxes& 
 }
 
 box move_box(const box& b, double dx, double dy) {
-  if (dx == 0 && dy == 0) return b;
   box out = b;
-  out.box_x += dx;
-  out.box_y -= dy;
-  out.box_content = move_content(b.box_content, dx, dy);
+  move_box_in_place(out, dx, dy);
   return out;
+}
+
+void move_box_in_place(box& b, double dx, double dy) {
+  if (dx == 0 && dy == 0) return;
+  b.box_x += dx;
+  b.box_y -= dy;
+  b.box_content = move_content(b.box_content, dx, dy);
 }
 
 boxes move_boxes(const boxes& list, double dx, double dy) {
   if (dx == 0 && dy == 0) return list;
-  return map_list(list, [&](const box& b) { return move_box(b, dx, dy); });
+  return map_list_in_place(list, [&](box& b) { move_box_in_place(b, dx, dy); });
 }
 
 box_content move_content(const box_content& c, double dx, double dy) {
@@ -248,10 +277,10 @@ box_content move_content(const box_content& c, double dx, double dy) {
           } else if constexpr (std::is_same_v<T, bc::list>) {
             return bc::list{changed(x.item, [&](listbox& l) {
               l.list_content = move_boxes(l.list_content, dx, dy);
-              if (l.markerbox) l.markerbox = move_box(*l.markerbox, dx, dy);
+              if (l.markerbox) move_box_in_place(*l.markerbox, dx, dy);
             })};
           } else if constexpr (std::is_same_v<T, bc::para>) {
-            return bc::para{map_list(x.items, [&](const parabox& p) { return move_parabox(p, dx, dy); })};
+            return bc::para{map_list_in_place(x.items, [&](parabox& p) { move_parabox_in_place(p, dx, dy); })};
           } else if constexpr (std::is_same_v<T, bc::table>) {
             return bc::table{changed(x.grid, [&](tablebox& t) {
               auto rows = [&](const rowboxes& r) { return map_list(r, [&](const rowbox& b) { return move_row(b, dx, dy); }); };
@@ -308,16 +337,9 @@ box_content move_content(const box_content& c, double dx, double dy) {
 
 spanbox move_spanbox(const spanbox& s, double dx, double dy) {
   if (dx == 0 && dy == 0) return s;
-  return stack_guard::run([&]() -> spanbox {
-    if (const auto* n = std::get_if<nested_spanbox>(&s)) {
-      nested_spanbox out = *n;
-      move_span_fields(out, dx, dy);
-      out.spanbox_content = map_list(n->spanbox_content, [&](const spanbox& c) { return move_spanbox(c, dx, dy); });
-      return out;
-    }
-    if (const auto* b = std::get_if<box>(&s)) return move_box(*b, dx, dy);
-    return move_chars(std::get<charsbox>(s), dx, dy);
-  });
+  spanbox out = s;
+  move_spanbox_in_place(out, dx, dy);
+  return out;
 }
 
 void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy) {

@@ -79,6 +79,8 @@ std::optional<double> marker_start_edge(css::box::direction direction, const box
 // ---- Moving ----
 
 box move_box(const box& b, double dx, double dy);
+// The same, changed where it lies.
+void move_box_in_place(box& b, double dx, double dy);
 boxes move_boxes(const boxes& list, double dx, double dy);
 box_content move_content(const box_content& c, double dx, double dy);
 spanbox move_spanbox(const spanbox& s, double dx, double dy);

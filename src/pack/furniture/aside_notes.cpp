@@ -180,10 +180,11 @@ std::vector<pack::box> stack_floats(const std::vector<pack::box>& boxes, double 
   out.reserve(boxes.size());
   double o = start;
   for (const pack::box& b : boxes) {
-    const auto [shared_box, down] = share_auto_margins(b, share, o);
-    out.push_back(util::move_box(shared_box, 0, down));
+    auto [shared_box, down] = share_auto_margins(b, share, o);
     const used_style::used_style& u = used_of(shared_box);
     o += b.box_h + used_style::used_margin_top(u) + used_style::used_margin_bottom(u);
+    out.push_back(std::move(shared_box));
+    util::move_box_in_place(out.back(), 0, down);
   }
   return out;
 }

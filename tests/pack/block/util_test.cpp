@@ -185,6 +185,43 @@ TEST(LayoutUtil, MovingBoxes) {
   EXPECT_EQ(ml.linebox_base, 38);
   EXPECT_EQ(std::get<charsbox>(ml.linebox_content->front()).charsbox_y, 38);
 
+  // What a line nests: a span with its own runs, an atomic inline box, and
+  // a float between lines; a list's items and its marker. The moved copies
+  // change, the lists they came from stay as they were.
+  nested_spanbox span;
+  span.spanbox_y = 40;
+  span.spanbox_base = 38;
+  span.spanbox_content = spanboxes(std::vector<spanbox>{cb});
+  linebox nl;
+  nl.linebox_base = 40;
+  nl.linebox_content = spanboxes(std::vector<spanbox>{span, plain(5, 44, 4, 4)});
+  const box item = plain(0, 50, 10, 10, bc::para{paraboxes(std::vector<parabox>{nl, plain(0, 30, 10, 5)})});
+  listbox lb;
+  lb.list_content = boxes(std::vector<box>{item});
+  lb.markerbox = plain(-8, 50, 6, 10);
+  const box list = plain(0, 50, 10, 10, bc::list{lb});
+  const box ml2 = move_box(list, 1, 2);
+  const listbox& mlb = *std::get<bc::list>(ml2.box_content).item;
+  EXPECT_EQ(mlb.markerbox->box_x, -7);
+  EXPECT_EQ(mlb.markerbox->box_y, 48);
+  const paraboxes& items = std::get<bc::para>(mlb.list_content->front().box_content).items;
+  const linebox& mnl = std::get<linebox>(items->front());
+  const auto& mspan = std::get<nested_spanbox>(mnl.linebox_content->front());
+  EXPECT_EQ(mspan.spanbox_y, 38);
+  EXPECT_EQ(mspan.spanbox_base, 36);
+  EXPECT_EQ(std::get<charsbox>(mspan.spanbox_content->front()).charsbox_x, 4);
+  EXPECT_EQ(std::get<charsbox>(mspan.spanbox_content->front()).charsbox_y, 38);
+  EXPECT_EQ(std::get<box>(mnl.linebox_content->back()).box_x, 6);
+  EXPECT_EQ(std::get<box>(mnl.linebox_content->back()).box_y, 42);
+  EXPECT_EQ(std::get<box>(items->back()).box_y, 28);
+  const linebox& kept = std::get<linebox>(std::get<bc::para>(item.box_content).items->front());
+  EXPECT_EQ(std::get<nested_spanbox>(kept.linebox_content->front()).spanbox_y, 40) << "the original stays";
+  EXPECT_EQ(std::get<charsbox>(span.spanbox_content->front()).charsbox_y, 40);
+  EXPECT_EQ(lb.markerbox->box_y, 50);
+  box in_place = list;
+  move_box_in_place(in_place, 1, 2);
+  EXPECT_EQ(in_place, ml2);
+
   // Positioned blocks found inside a box move with it.
   abs_blocks ab(std::vector<abs_block>{
       {shared<prepack::block>{}, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
