@@ -335,13 +335,6 @@ box_content move_content(const box_content& c, double dx, double dy) {
   });
 }
 
-spanbox move_spanbox(const spanbox& s, double dx, double dy) {
-  if (dx == 0 && dy == 0) return s;
-  spanbox out = s;
-  move_spanbox_in_place(out, dx, dy);
-  return out;
-}
-
 void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy) {
   if (dx == 0 && dy == 0) return;
   if (auto* c = std::get_if<charsbox>(&p)) {

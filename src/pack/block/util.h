@@ -83,7 +83,6 @@ box move_box(const box& b, double dx, double dy);
 void move_box_in_place(box& b, double dx, double dy);
 boxes move_boxes(const boxes& list, double dx, double dy);
 box_content move_content(const box_content& c, double dx, double dy);
-spanbox move_spanbox(const spanbox& s, double dx, double dy);
 proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy);
 // The same for one box of a line being assembled, changed where it lies.
 void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy);

@@ -146,14 +146,19 @@ std::optional<shared<prepack::block>> static_content_of(page_env& env, eval_stat
 // packed, so its backgrounds are never read. Without an image or gradient in
 // any layer, making them reads no file and leaves the cache as it was, so
 // they need not be made.
-bool backgrounds_unread(const css::style::style& s) {
-  const auto& c = css::style::content(s).v;
-  if (!std::holds_alternative<cc::ct::normal>(c) && !std::holds_alternative<cc::ct::none>(c)) return false;
+// Whether any of the box's background layers is an image or a gradient.
+bool layers_read_images(const css::style::style& s) {
   const auto& layers = css::style::background_image(s);
-  return std::none_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
+  return std::any_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
     return std::holds_alternative<css::box::image_url>(l) ||
            std::holds_alternative<css::box::gradient_of<css::box::css_gradient_type, css::box::color_stop>>(l);
   });
+}
+
+bool backgrounds_unread(const css::style::style& s) {
+  const auto& c = css::style::content(s).v;
+  if (!std::holds_alternative<cc::ct::normal>(c) && !std::holds_alternative<cc::ct::none>(c)) return false;
+  return !layers_read_images(s);
 }
 
 // The image cache is read and filled only through a box's background layers
@@ -165,11 +170,7 @@ bool box_reads_images(const css::style::style& s) {
   if (const auto* list = std::get_if<cc::ct::contents>(&c.v))
     for (const cc::content0& item : list->items)
       if (std::holds_alternative<cc::c0::url>(item.v)) return true;
-  const auto& layers = css::style::background_image(s);
-  return std::any_of(layers.begin(), layers.end(), [](const css::box::background_image0& l) {
-    return std::holds_alternative<css::box::image_url>(l) ||
-           std::holds_alternative<css::box::gradient_of<css::box::css_gradient_type, css::box::color_stop>>(l);
-  });
+  return layers_read_images(s);
 }
 
 staticbox make_box(page_env& env, eval_state& st, region r, const areas::area& area) {

@@ -684,11 +684,11 @@ static_assert(std::is_trivially_destructible_v<real>);
 // run of them, not once a cell.
 // FreeingAChainLetsGoOfEveryStylesHandleItsCellsHeld holds this way to the
 // counts and frees the item's own destructor leaves. The word, space or
-// hyphen itself is ended member by member: its styles
-// handle, once taken, would otherwise be emptied for its destructor to
-// find empty again, a store and a load a cell. The bindings name every
-// member, so that one added stops the build here, to be ended too; what
-// is not ended holds nothing to let go of.
+// hyphen itself is ended member by member: its styles handle, once taken,
+// would otherwise be emptied for its destructor to find empty again, a
+// store and a load a cell. The bindings name every member, so that one
+// added stops the build here, to be ended too; what is not ended holds
+// nothing to let go of.
 template <class... M>
 inline constexpr bool nothing_to_let_go = (std::is_trivially_destructible_v<std::remove_cvref_t<M>> && ...);
 template <>

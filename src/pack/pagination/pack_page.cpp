@@ -224,13 +224,14 @@ struct margin_making_memo {
   }
 };
 
-page_walk::margin_boxes_out without_cache(const page_walk::margin_boxes_out& m) {
-  page_walk::margin_boxes_out out;
-  out.pi = m.pi;
-  out.prev = m.prev;
-  out.boxes = m.boxes;
-  out.stages = m.stages;
-  out.contents = m.contents;
+// A copy of the making without its image cache, which the caller owns;
+// the cache is set aside rather than copied, so that a field added to the
+// making is kept with the rest.
+page_walk::margin_boxes_out without_cache(page_walk::margin_boxes_out& m) {
+  images::images cache = std::move(m.image_cache);
+  m.image_cache = images::images{};
+  page_walk::margin_boxes_out out = m;
+  m.image_cache = std::move(cache);
   return out;
 }
 
@@ -249,7 +250,7 @@ kept_margins kept_margin_boxes(const css::page::page_style& style, const paper_a
   const bool memo = !again && margin_making_memo::mine().applies(style, pi);
   if (memo)
     if (const margin_making_memo::entry* e = margin_making_memo::mine().find(pa, pi, prev, cvalues, tvalues)) {
-      kept_margins out{without_cache(e->made), nullptr};
+      kept_margins out{e->made, nullptr};
       out.made.image_cache = std::move(cache);
       return out;
     }

@@ -30,6 +30,21 @@ line_args args_for(const css::style::style_ptr& s, std::vector<knuth::knuth> lin
   return a;
 }
 
+// An absolutely positioned block, which sends a line that holds it
+// through the general conversion.
+prepack::block positioned_block() {
+  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+  st->position = css::box::position_absolute{};
+  prepack::block blk;
+  blk.block_style = style_ref(css::style::style_ptr(st));
+  return blk;
+}
+
+knuth::knuth positioned_item() {
+  const prepack::block blk = positioned_block();
+  return knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style});
+}
+
 knuth::knuth leader(double pattern, double natural) {
   knuth::knuth_leader l;
   l.leader_width = natural;
@@ -158,12 +173,7 @@ TEST(LineBoxes, AnIndentComesBeforeTheElementsCarriedOver) {
   for (const bool plain : {true, false}) {
     std::vector<knuth::knuth> line = {knuth::make_box(ba::indent{12}), test::items::word("cd", 5),
                                       test::items::close(2), test::items::forced()};
-    // A positioned block sends the line through the general conversion.
-    auto st = std::make_shared<css::style::style>(*css::style::initial_style());
-    st->position = css::box::position_absolute{};
-    prepack::block blk;
-    blk.block_style = style_ref(css::style::style_ptr(st));
-    if (!plain) line.insert(line.begin() + 2, knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style}));
+    if (!plain) line.insert(line.begin() + 2, positioned_item());
     line_args a = args_for(s, line, 24);
     a.open_tags = {carried};
     const line_out out = pack_line(b.sv.line, a, page(100), area(100, 100));
@@ -188,15 +198,10 @@ TEST(LineBoxes, ARefusedLineHandsBackTheElementsItCameWith) {
   auto o = *knuth::box_as<ba::open>(open);
   o.box_style = s;  // a set line height: the test font has no font metrics to read
   const std::vector<knuth::knuth> carried = {continue_open_item(knuth::make_box(o))};
-  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
-  st->position = css::box::position_absolute{};
-  prepack::block blk;
-  blk.block_style = style_ref(css::style::style_ptr(st));
   for (const bool plain : {true, false}) {
     for (const bool in_place : {true, false}) {
       std::vector<knuth::knuth> line = {test::items::word("ab", 5), knuth::make_box(o), test::items::word("cd", 5)};
-      // A positioned block sends the line through the general conversion.
-      if (!plain) line.push_back(knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style}));
+      if (!plain) line.push_back(positioned_item());
       line_args a = args_for(s, line, 12);
       if (in_place) a.open_tags_at = &carried;
       else a.open_tags = carried;
@@ -353,10 +358,7 @@ TEST(LineBoxes, TaggedOutputPutsASpaceAfterTheLastWordOfALineEndingAtASpace) {
 }
 
 TEST(LineBoxes, PositionedBlocksMetInALineGoToThePage) {
-  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
-  st->position = css::box::position_absolute{};
-  prepack::block blk;
-  blk.block_style = style_ref(css::style::style_ptr(st));
+  const prepack::block blk = positioned_block();
   page_info pi = add_outflow(css::box::direction::rtl, areas::area{500, 0, 10, 90}, {shared<prepack::block>(blk)},
                              page(100));
   const auto placed = rlist::to_list(pi.accum->abs_blocks);
@@ -457,11 +459,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   const knuth::knuth cjk = knuth::knuth_alt::glue{knuth::glue_alt::zero_width_cjk{2, {}, {}}, 0};
   const knuth::knuth hard = knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0};
 
-  auto st = std::make_shared<css::style::style>(*css::style::initial_style());
-  st->position = css::box::position_absolute{};
-  prepack::block blk;
-  blk.block_style = style_ref(css::style::style_ptr(st));
-  const knuth::knuth positioned = knuth::make_box(ba::outflow_block{shared<prepack::block>(blk), blk.block_style});
+  const knuth::knuth positioned = positioned_item();
 
   struct row {
     std::string name;
