@@ -94,7 +94,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
     return r;
   }
   if (const auto* li = std::get_if<bc::list_item>(&c))
-    return list_item::pack_list_item(used, s, in_columns, cookie, *li->value, pi, bottom_gap, gap, a);
+    return list_item::pack_list_item(used, s, in_columns, cookie, *li->value, pi, bottom_gap, gap, a, may_retry);
   if (std::holds_alternative<bc::computed_table>(c)) return other(st.pack_table, "table packing (table layout)", {});
   if (std::holds_alternative<bc::computed_table_anony_box>(c))
     return other(st.pack_table_wrapper, "tables with captions (table layout)", cookie);

@@ -154,8 +154,8 @@ struct pack_block_args {
   pack_less cookie;
   // Whether the caller may hand the result's cookie back to ask for less.
   // One that never does (a table cell, whose rest is read from the
-  // content that remains) says so: no retry state is made for it, and the cookie it gets is
-  // `no_break_avail`.
+  // content that remains, or a page's flow) says so: no retry state is
+  // made for it, and the cookie it gets is `no_break_avail`.
   bool may_retry = true;
 };
 

@@ -82,7 +82,7 @@ using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::pac
 // What remained of a list on an earlier page or column is such a list too:
 // the siblings stay shared with the list they came from.
 // A caller that never hands the result's cookie back (`may_retry` false:
-// a table cell) gets `no_break_avail` instead,
+// a table cell, a page's flow) gets `no_break_avail` instead,
 // and the entries the cookie would keep are given up as the result is
 // made: its boxes and state move out of them rather than being copied.
 block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,

@@ -233,8 +233,9 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
     area.right = x - used->used_padding_left - used_style::border_left_width(*used);
     area.left = area.right - w;
   }
+  // The marker is never asked to end earlier: it keeps no retry state.
   const block::pack_block_args args{false, std::nullopt, direction, block_type_alt::inline_block{}, std::nullopt,
-                                    cw, std::nullopt};
+                                    cw, std::nullopt, false};
   packed<block::block_res> r =
       block::pack_block(args, ub.block, ub.used, ub.pi, mc::initial_gap, mc::initial_gap, areas::from_area(area));
   auto* pm = std::get_if<block::block_res_alt::packed_main>(&r.res);
@@ -260,10 +261,10 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
 packed<bcontent_res> pack_list_item(const used_style_ptr& used, const css::style::style& s, bool in_columns,
                                     const block::pack_less& cookie, const prepack::list_item& item,
                                     const page_info& pi, const mc::gap& bottom_gap, const mc::gap& gap,
-                                    const areas::areas& a) {
+                                    const areas::areas& a, bool may_retry) {
   const css::box::direction direction = css::style::direction(s);
-  packed<blocks::blocks_res> r =
-      blocks::pack_blocks(used, direction, in_columns, std::nullopt, cookie, item.content, pi, bottom_gap, gap, a);
+  packed<blocks::blocks_res> r = blocks::pack_blocks(used, direction, in_columns, std::nullopt, cookie, item.content,
+                                                     pi, bottom_gap, gap, a, may_retry);
   const auto* outside = std::get_if<prepack::marker_alt::outside>(&item.marker);
   const bool with_marker = outside != nullptr && outside->block.has_value();
 

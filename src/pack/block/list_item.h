@@ -5,7 +5,8 @@
 // baseline on the first baseline of the content (or its bottom on the
 // first box's bottom when the content has none). The marker shows on the
 // first fragment only: what remains carries an outside marker without a
-// block.
+// block. A caller that never asks the item again (`may_retry` false) gets
+// no retry state from its blocks.
 #include "pack/block/records.h"  // first: see there
 
 #include <optional>
@@ -19,7 +20,8 @@ block::packed<block::bcontent_res> pack_list_item(const used_style::used_style_p
                                                   const css::style::style& s, bool in_columns,
                                                   const block::pack_less& cookie, const prepack::list_item& item,
                                                   const page_info& pi, const margin_collapsing::gap& bottom_gap,
-                                                  const margin_collapsing::gap& gap, const areas::areas& a);
+                                                  const margin_collapsing::gap& gap, const areas::areas& a,
+                                                  bool may_retry = true);
 
 // The used style of an outside marker's block, as box_rules::block_used_style
 // gives it for an inline block (the general path, which answers whenever the

@@ -515,9 +515,11 @@ page_result pack_page(page_request r) {
     const blocks::remain_list list = list_of_tail(remaining);
     const used_style::used_style_ptr container =
         used_style::set_used_height(used_style::zero_used_style(), areas::area_height(body));
+    // The page never asks its flow to end earlier: the flow keeps no retry
+    // state for it, and gives its entries up to the result.
     auto packed = blocks::pack_blocks(container, css::style::direction(doc_style), false, std::nullopt, std::nullopt, list, pi,
                                       mc::margin_eater{}, initial_flow_gap(desc, style, pa.pa_body_trim_box, wide),
-                                      flow_areas);
+                                      flow_areas, false);
     pi = std::move(packed.pi);
     m = std::max(0.0, mc::pending_margin(packed.gap));
     if (auto* main = std::get_if<blocks::blocks_res_alt::packed_main>(&packed.res)) {

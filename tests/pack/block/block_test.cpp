@@ -346,6 +346,74 @@ TEST(BlockLists, ABrokenBlockRetriesTwelvePointsHigher) {
   }
 }
 
+// A list packed for a caller that never asks again keeps retry state only
+// for the blocks that ask to stay with what follows, and must choose the
+// same breaks as one that keeps it all: a block kept with a next one that
+// does not fit is still shortened, in a plain list, under a parent and in a
+// list item. The list item's own content then hands back no cookie either.
+TEST(BlockLists, WithoutRetryStateTheBreaksStayTheSame) {
+  const page p;
+  const auto whole = [] {
+    return leaf(styled([](css::style::style& s) {
+      s.height = css::box::width_length{200};
+      test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_page_break_inside = css::box::page_break::avoid; });
+    }));
+  };
+  const auto kept = [] { return leaf(sized(200, 0, 0, css::box::page_break::avoid)); };
+  const auto plain = styled([](css::style::style&) {});
+  const auto item = [&](std::vector<prepack::block> kids) {
+    return prepack::block{bc::list_item{prepack::list_item{prepack::marker_alt::outside{}, prepack::blocks(std::move(kids))}},
+                          plain};
+  };
+  const struct {
+    const char* what;
+    std::vector<prepack::block> list;
+  } cases[] = {
+      {"all fit", {leaf(sized(100)), leaf(sized(100))}},
+      {"kept with a next that does not fit", {leaf(sized(200)), kept(), whole()}},
+      {"kept under a parent", {parent(plain, {leaf(sized(200)), kept()}), whole()}},
+      {"kept in a list item", {item({leaf(sized(200)), kept()}), whole()}},
+  };
+  const auto pack = [&](const std::vector<prepack::block>& list, bool may_retry) {
+    return blocks::pack_blocks(used_style::zero_used_style(), direction::ltr, false, std::nullopt, std::nullopt,
+                               blocks::remain_list{{}, prepack::blocks(list), 0}, p.pi, mc::margin_eater{},
+                               mc::margin_eater{}, body, may_retry);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto with = pack(c.list, true);
+    const auto without = pack(c.list, false);
+    const auto& a = main_of(with);
+    const auto& b = main_of(without);
+    ASSERT_EQ(a.boxes.size(), b.boxes.size());
+    for (std::size_t i = 0; i < a.boxes.size(); ++i) {
+      EXPECT_EQ(a.boxes[i].box_y, b.boxes[i].box_y) << i;
+      EXPECT_EQ(a.boxes[i].box_h, b.boxes[i].box_h) << i;
+    }
+    EXPECT_EQ(a.remain.size(), b.remain.size());
+    EXPECT_EQ(a.edges, b.edges);
+    EXPECT_EQ(with.areas.container.top, without.areas.container.top);
+    EXPECT_TRUE(std::holds_alternative<less_cookie_alt::no_break_avail>(b.cookie));
+  }
+  // The kept block really is broken: it runs to the page's bottom and its
+  // remainder leads what is left.
+  const auto broken = pack(cases[1].list, false);
+  const auto& shortened = main_of(broken);
+  ASSERT_EQ(shortened.boxes.size(), 2u);
+  EXPECT_EQ(shortened.boxes[1].box_y - shortened.boxes[1].box_h, 0);
+  ASSERT_EQ(shortened.remain.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<prepack::element_type_alt::remaining>(shortened.remain.front().block_type));
+
+  const prepack::block li = item({leaf(sized(100))});
+  for (const bool may_retry : {true, false}) {
+    const auto r = pack_content(false, css::box::writing_mode::horizontal, li, used_style::zero_used_style(), {}, 1,
+                                std::nullopt, p.pi, mc::margin_eater{}, mc::margin_eater{}, body, may_retry);
+    const auto& m = std::get<bcontent_res_alt::packed_main>(r.res);
+    const auto& cookie = std::get<all_packed<prepack::bcontent>>(m.rest).cookie;
+    EXPECT_EQ(std::holds_alternative<less_cookie_alt::no_break_avail>(cookie), !may_retry) << may_retry;
+  }
+}
+
 // A vertical block on a horizontal page packs in its own frame, whole,
 // into an area that practically never ends, and is marked to be turned
 // back when painted. Its width and height stay physical: 100 wide, 40
