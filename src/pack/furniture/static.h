@@ -246,8 +246,9 @@ std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const area
                                                                        const page_info& pi, const static_stuff& stuff,
                                                                        int stage);
 
-// A finished margin box as the packed page keeps it.
-pack::margin_box packed_margin_box(const margin_box& m);
+// A finished margin box as the packed page keeps it; its content and
+// backgrounds are moved there.
+pack::margin_box packed_margin_box(margin_box&& m);
 
 // Whether a top row box has content, which decides the gap at the body's
 // top.

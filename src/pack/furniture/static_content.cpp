@@ -264,15 +264,18 @@ bool margin_boxes_read_images(const css::page::page_style& ps) {
   return false;
 }
 
-pack::margin_box packed_margin_box(const margin_box& m) {
+pack::margin_box packed_margin_box(margin_box&& m) {
   pack::margin_box out;
   std::vector<pack::box> content;
-  if (m.margin_content) content.push_back(*m.margin_content);
+  if (m.margin_content) {
+    content.reserve(1);
+    content.push_back(std::move(*m.margin_content));
+  }
   out.margin_content = list_of<pack::box>(std::move(content));
   out.margin_box_style = m.margin_box_style;
   if (m.margin_box_used_style.ptr())
     out.margin_box_used_style = prepack::opaque<used_style::used_style>::make(m.margin_box_used_style.ptr());
-  out.margin_box_bg = list_of<prepack::bg>(m.margin_box_bg);
+  out.margin_box_bg = list_of<prepack::bg>(std::move(m.margin_box_bg));
   out.margin_pos = m.margin_pos;
   out.margin_size = m.margin_size;
   out.margin_bleed_box = m.margin_bleed_box;
@@ -301,7 +304,7 @@ std::pair<std::vector<pack::margin_box>, page_info> pack_static_stage(const area
   auto [boxes, state] = packed();
   std::vector<pack::margin_box> out;
   out.reserve(boxes.size());
-  for (const margin_box& m : boxes) out.push_back(packed_margin_box(m));
+  for (margin_box& m : boxes) out.push_back(packed_margin_box(std::move(m)));
   return {std::move(out), std::move(state)};
 }
 

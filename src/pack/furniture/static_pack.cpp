@@ -19,6 +19,7 @@
 #include "pack/furniture/static.h"
 #include "pack/furniture/thing_blocks.h"
 #include "pack/paginator/eval_text.h"
+#include "prepack/record_pool.h"
 
 namespace zelvar::pack::static_ {
 namespace {
@@ -84,12 +85,17 @@ static_block_type content_type(region r, const page_info& pi, const css::style::
   return sb::static_normal{};
 }
 
-margin_box finish(const packed_staticbox& p, const areas::area& bleed, double down) {
+// The packed box is the row's own, so its content and backgrounds are taken,
+// not copied.
+margin_box finish(packed_staticbox&& p, const areas::area& bleed, double down) {
   margin_box m;
-  if (p.content) m.margin_content = util::move_box(p.content->box, 0, down);
+  if (p.content) {
+    m.margin_content = std::move(p.content->box);
+    util::move_box_in_place(*m.margin_content, 0, down);
+  }
   m.margin_box_style = p.style;
-  m.margin_box_used_style = held<used_style::used_style>(p.used);
-  m.margin_box_bg = p.bg;
+  m.margin_box_used_style = held<used_style::used_style>(std::move(p.used));
+  m.margin_box_bg = std::move(p.bg);
   m.margin_pos = p.pos;
   m.margin_size = p.size;
   m.margin_bleed_box = bleed;
@@ -98,8 +104,8 @@ margin_box finish(const packed_staticbox& p, const areas::area& bleed, double do
 }
 
 // Side columns and the overlay align each box on its own.
-margin_box finish_alone(const packed_staticbox& p, const areas::area& bleed) {
-  if (!p.content) return finish(p, bleed, 0);
+margin_box finish_alone(packed_staticbox&& p, const areas::area& bleed) {
+  if (!p.content) return finish(std::move(p), bleed, 0);
   const packed_static_content& c = *p.content;
   const double slack = c.content_top - c.content_bottom - c.height;
   double down = 0;
@@ -107,7 +113,7 @@ margin_box finish_alone(const packed_staticbox& p, const areas::area& bleed) {
     if (*k == box::vertical_align_keyword::middle || *k == box::vertical_align_keyword::center) down = slack * 0.5;
     else if (*k == box::vertical_align_keyword::bottom) down = slack;
   }
-  return finish(p, bleed, down);
+  return finish(std::move(p), bleed, down);
 }
 
 double measured_height(const packed_staticbox& p) { return p.content ? double(p.content->height) : 0.0; }
@@ -174,7 +180,9 @@ bool plain_text_block(const prepack::block& b) {
 // sidenotes and columns do). Everything else (fonts, areas, flags, what
 // the page holds) is compared as it is.
 page_info text_view(const page_info& pi, const prepack::block& b) {
-  general g = *pi.general;
+  // The copy is made in its record and changed there, not moved in.
+  auto made = prepack::make_record<general>(*pi.general);
+  general& g = *made;
   // Packing reads the footnote number only to reset it: plain text makes
   // no footnote call.
   if (!util::footnote_reset_of(b)) g.footnote_counter = 0;
@@ -188,7 +196,7 @@ page_info text_view(const page_info& pi, const prepack::block& b) {
   g.new_user_pages_totals = {};
   g.page_context_counters = {};
   page_info out = pi;
-  out.general = shared<general>(std::move(g));
+  out.general = shared<general>::adopt(std::move(made));
   out.packed_stuff = {};
   return out;
 }
@@ -372,13 +380,14 @@ std::pair<std::vector<margin_box>, page_info> pack_hori_staticboxes(const areas:
       deepest = std::max<double>(deepest, p.content->baseline->second);
     }
   std::vector<margin_box> out;
-  for (const packed_staticbox& p : packed) {
+  out.reserve(packed.size());
+  for (packed_staticbox& p : packed) {
     if (p.content && p.content->baseline) {
       const double first = p.content->baseline->first;
       const double down = type == static_type::top ? first - (p.content->content_bottom + deepest) : first - lowest;
-      out.push_back(finish(p, bleed_box, down));
+      out.push_back(finish(std::move(p), bleed_box, down));
     } else {
-      out.push_back(finish_alone(p, bleed_box));
+      out.push_back(finish_alone(std::move(p), bleed_box));
     }
   }
   return {std::move(out), std::move(state)};
@@ -413,7 +422,8 @@ std::pair<std::vector<margin_box>, page_info> pack_staticbox_list(const areas::a
                                                                    const std::vector<staticbox>& list) {
   auto [packed, state] = pack_in_order(pi, list);
   std::vector<margin_box> out;
-  for (const packed_staticbox& p : packed) out.push_back(finish_alone(p, bleed_box));
+  out.reserve(packed.size());
+  for (packed_staticbox& p : packed) out.push_back(finish_alone(std::move(p), bleed_box));
   return {std::move(out), std::move(state)};
 }
 

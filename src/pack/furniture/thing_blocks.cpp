@@ -53,6 +53,30 @@ struct item_block_memo {
     return e ? &e->block : nullptr;
   }
   void keep(entry e) { entries.keep(std::move(e)); }
+
+  // A page number's things are new on every page: looking for them and
+  // keeping them is work no later page uses. Once a style's things have
+  // gone unfound on four makings in a row, its blocks are made without
+  // either, but on every sixteenth making, which finds things that have come
+  // to stay. A block made without the memo is the one making it through the
+  // memo would give, so this decides only how much work a making does.
+  struct streak {
+    css::style::style_ptr style;  // held, so that its address is not another style's
+    int misses = 0;               // makings in a row not found
+    std::uint32_t skipped = 0;
+  };
+  static constexpr int misses_before_skipping = 4;
+  static constexpr std::uint32_t probe_every = 16;
+  std::vector<streak> streaks;  // a page style has seventeen boxes; past 32 the list starts over
+
+  streak& streak_of(const css::style::style_ptr& style) {
+    for (streak& s : streaks)
+      if (s.style == style) return s;
+    if (streaks.size() >= 32) streaks.clear();
+    return streaks.emplace_back(streak{style, 0, 0});
+  }
+  static bool skips(streak& s) { return s.misses >= misses_before_skipping && ++s.skipped % probe_every != 0; }
+
   static item_block_memo& mine() {
     thread_local item_block_memo m;
     return m;
@@ -63,6 +87,7 @@ struct item_block_memo {
 
 void forget_item_blocks() {
   item_block_memo::mine().entries.clear();
+  item_block_memo::mine().streaks.clear();
 }
 
 prepack::shared<prepack::block> items_block(const content_env& env, const css::style::style_ptr& box_style,
@@ -73,7 +98,13 @@ prepack::shared<prepack::block> items_block(const content_env& env, const css::s
                           std::move(cache));
   cache = std::move(t.cache);
   item_block_memo& memo = item_block_memo::mine();
-  if (const prepack::shared<prepack::block>* kept = memo.find(box_style, t.things)) return *kept;
+  item_block_memo::streak& streak = memo.streak_of(box_style);
+  if (item_block_memo::skips(streak)) return prepack::shared<prepack::block>(block_of_things(env, box_style, t.things));
+  if (const prepack::shared<prepack::block>* kept = memo.find(box_style, t.things)) {
+    streak.misses = 0;
+    return *kept;
+  }
+  ++streak.misses;
   const std::uint64_t messages = log::messages_logged();
   prepack::shared<prepack::block> made(block_of_things(env, box_style, t.things));
   if (log::messages_logged() == messages) memo.keep({box_style, std::move(t.things), made});

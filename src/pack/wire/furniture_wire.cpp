@@ -133,25 +133,23 @@ page_walk::margin_boxes_out make_margin_boxes(const css::page::page_style& style
   const areas::area& outer = areas.pa_hfs_trim_box;
   const areas::area& inner = areas.pa_hfs_margin_area;
   page_walk::margin_boxes_out out;
-  static_::static_stuff_result made;
-  const static_::static_stuff* stuff = &made.stuff;
-  bool contents_free = false;
-  if (const page_walk::margin_contents* k = kept.get();
-      k && k->outer == outer && k->inner == inner && prev == k->prev_in && cvalues == k->cvalues &&
-      tvalues == k->tvalues && with_totals(pi, k->pi_in.general->user_pages_totals) == k->pi_in) {
-    // What make_static_stuff would give again: it read no total.
-    made.pi = with_totals(k->pi_out, pi.general->user_pages_totals);
-    made.prev = k->prev_out;
-    made.cache = std::move(cache);
-    stuff = &k->stuff;
-    contents_free = true;
-    out.contents = kept;
-  } else {
-    const std::uint64_t reads_before = total_reads();
-    const std::int64_t ids_before = column_ids_taken(pi);
-    made = static_::make_static_stuff(style, pi, prev, cvalues, tvalues, outer, inner, std::move(cache));
-    contents_free = total_reads() == reads_before && column_ids_taken(made.pi) == ids_before;
-  }
+  const page_walk::margin_contents* k = kept.get();
+  const bool reused = k && k->outer == outer && k->inner == inner && prev == k->prev_in && cvalues == k->cvalues &&
+                      tvalues == k->tvalues && with_totals(pi, k->pi_in.general->user_pages_totals) == k->pi_in;
+  const std::uint64_t reads_before = total_reads();
+  const std::int64_t ids_before = column_ids_taken(pi);
+  // Made where it is kept: a result made empty and assigned would build and
+  // drop a page's worth of empty boxes.
+  static_::static_stuff_result made =
+      reused
+          // What make_static_stuff would give again: it read no total.
+          ? static_::static_stuff_result{{}, with_totals(k->pi_out, pi.general->user_pages_totals), k->prev_out,
+                                         std::move(cache)}
+          : static_::make_static_stuff(style, pi, prev, cvalues, tvalues, outer, inner, std::move(cache));
+  const static_::static_stuff* stuff = reused ? &k->stuff : &made.stuff;
+  const bool contents_free =
+      reused || (total_reads() == reads_before && column_ids_taken(made.pi) == ids_before);
+  if (reused) out.contents = kept;
   out.stages.reserve(static_::static_stages);
   page_info state = made.pi;
   std::size_t from = 0;  // the stage's first box among the earlier making's

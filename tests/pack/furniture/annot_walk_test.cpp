@@ -278,8 +278,9 @@ TEST(AnnotationWalk, MarginBoxesAnchorInTheMargin) {
   m.margin_content = box_at(linked, 10, 790, 50, 12, children({}));
   static_::margin_box empty;
   empty.margin_box_style = m.margin_box_style;
-  const auto r = margin_boxes_annots(w.info, w.page, nullptr,
-                                     {static_::packed_margin_box(m), static_::packed_margin_box(empty)}, {});
+  const auto r =
+      margin_boxes_annots(w.info, w.page, nullptr,
+                          {static_::packed_margin_box(std::move(m)), static_::packed_margin_box(std::move(empty))}, {});
   const auto links = links_of(r);
   ASSERT_EQ(links.size(), 1u);
   EXPECT_EQ(links[0].link0_anchor_location, links::link_anchor_location::link_anchor_margin_box);

@@ -188,6 +188,29 @@ TEST(MarginBoxContent, ARunningHeaderKeepsItsBlockBesidePageNumbers) {
   for (std::int64_t page = 2; page <= 20; ++page) EXPECT_TRUE(header_of(page).same(first)) << page;
 }
 
+TEST(MarginBoxContent, ABoxOfNewTextsStillFindsATextThatComesToStay) {
+  // A box whose text has been new page after page is made without the
+  // memo, each page still showing its own number; once its text stops
+  // changing, the block made before comes back within a few makings.
+  const packed_texts_scope scope;
+  page_env env;
+  test::page_setup setup;
+  setup.region(region::top_center, showing({counter("page")}));
+  const auto content_of = [&](std::int64_t page) {
+    return *env.make(env.page(setup, page)).stuff.top_row.static_boxes[2].staticbox_content;
+  };
+  for (std::int64_t page = 1; page <= 12; ++page) EXPECT_EQ(block_text(*content_of(page)), std::to_string(page));
+  shared<prepack::block> last = content_of(13);
+  bool kept = false;
+  for (int making = 0; making < 40 && !kept; ++making) {
+    const shared<prepack::block> next = content_of(13);
+    EXPECT_EQ(block_text(*next), "13");
+    kept = next.same(last);
+    last = next;
+  }
+  EXPECT_TRUE(kept);
+}
+
 // The style with these counter resets and increments of its own.
 css::style::style_ptr counting(const css::style::style_ptr& style, css::counter_props::counter_reset_or_increment resets,
                                css::counter_props::counter_reset_or_increment increments) {
