@@ -84,18 +84,37 @@ glue_alt::glue space_glue(const styles_ref& styles) {
 struct word_here {
   const text_setting& s;
   shared_text& text;
-  operator box_alt::word() const { return {.t = text_fields(s), .text = std::move(text), .hyphenation_cost = s.cost}; }
+  operator box_alt::word() const noexcept {
+    return {.t = text_fields(s), .text = std::move(text), .hyphenation_cost = s.cost};
+  }
 };
 struct space_here {
   const styles_ref& styles;
-  operator glue_alt::glue() const { return space_glue(styles); }
+  operator glue_alt::glue() const noexcept { return space_glue(styles); }
 };
+
+// A word's or space's item is made in a cell of the thread's pool where it
+// holds one: put there through the builder's ordinary way, the new list
+// was assigned over the old, whose handle was then emptied, read back and
+// tested for a cell to let go of, at every word and space. The ordinary
+// way is left to calls of their own for an empty pool: inline, it took
+// the word's making by its address, and the word's text, moved from, was
+// then read back and tested to be let go of at every word.
+[[gnu::noinline]] void push_word_made(item_builder& out, const text_setting& setting, shared_text&& text) {
+  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{setting, text});
+}
+[[gnu::noinline]] void push_space_made(item_builder& out, const styles_ref& styles, real cost) {
+  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+}
 
 // Inline always, as push_word below with the word table is: the cell's
 // making and the conversion become one body within the loop of
 // spans_items, which makes most of a paragraph's items.
 [[gnu::always_inline]] inline void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
-  out.emplace_back(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+  else
+    push_space_made(out, styles, cost);
 }
 
 // Whether a text in the style is set with its hyphenation points shown
@@ -352,7 +371,10 @@ namespace {
 [[gnu::always_inline]] inline void push_word(item_builder& out, word_texts& words, const text_setting& setting,
                                              const prepack::span_text& t) {
   shared_text text = text_of(words, t);
-  out.emplace_back(std::in_place_type<knuth_alt::box>, word_here{setting, text});
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::box>, word_here{setting, text});
+  else
+    push_word_made(out, setting, std::move(text));
 }
 
 // The hyphenation points of a text with their scores, from the dictionary
@@ -695,28 +717,42 @@ void span_items(const page_info& pi, const span_context& c, const prepack::span&
 void spans_items(const page_info& pi, const span_context& c, const prepack::spans& ss, item_builder& out) {
   word_texts& words = canon::side_table<word_texts>();
   // A list of spans is mostly words and the ordinary spaces between them,
-  // all in the one context: whether its words show their hyphenation points
-  // is asked once for the list, the setting they take from the context
-  // once at the first of them (a list with no text makes no styles record),
-  // and a word or space is made here without going through the visit,
-  // whose branch for each kind saved and restored registers around the one
-  // call it makes.
-  const bool dotted = c.style && shows_hyphen_dots(*c.style);
-  std::optional<text_setting> setting;
-  const auto found = [&]() -> const text_setting& {
-    if (!setting) setting.emplace(setting_of(pi, c));
-    return *setting;
+  // all in the one context: a word or space is made here without going
+  // through the visit, whose branch for each kind saved and restored
+  // registers around the one call it makes. Words that show their
+  // hyphenation points are made there, and so is all of a list whose
+  // context shows them (asked once for the list).
+  const std::span<const prepack::span> list(*ss);
+  const auto is_text = [](const prepack::span::variant& v) {
+    return std::holds_alternative<prepack::span_alt::text>(v);
   };
-  for (const prepack::span& s : *ss) {
-    const auto& v = static_cast<const prepack::span::variant&>(s);
-    if (const auto* t = std::get_if<prepack::span_alt::text>(&v); t && !dotted) {
-      push_word(out, words, found(), t->value);
-    } else if (const auto* sep = std::get_if<prepack::span_alt::sep>(&v);
-               sep && std::holds_alternative<prepack::separator_alt::wrap_space>(sep->value)) {
-      push_space_glue(out, found().styles, c.cost);
-    } else {
-      span_items_in(words, pi, c, s, out);
-    }
+  const auto is_space = [](const prepack::span::variant& v) {
+    return std::holds_alternative<prepack::span_alt::sep>(v) &&
+           std::holds_alternative<prepack::separator_alt::wrap_space>(std::get<prepack::span_alt::sep>(v).value);
+  };
+  const auto kind = [](const prepack::span& s) -> const prepack::span::variant& {
+    return static_cast<const prepack::span::variant&>(s);
+  };
+  const prepack::span* at = list.data();
+  const prepack::span* const end = at + list.size();
+  if (c.style && shows_hyphen_dots(*c.style)) {
+    for (; at != end; ++at) span_items_in(words, pi, c, *at, out);
+    return;
+  }
+  // The setting the words and spaces take from the context is found at the
+  // first of them, where the loop below takes over: a list with no text
+  // makes no styles record, and no word or space asks whether it is found.
+  for (; at != end && !is_text(kind(*at)) && !is_space(kind(*at)); ++at) span_items_in(words, pi, c, *at, out);
+  if (at == end) return;
+  const text_setting setting = setting_of(pi, c);
+  for (; at != end; ++at) {
+    const auto& v = kind(*at);
+    if (is_text(v))
+      push_word(out, words, setting, std::get<prepack::span_alt::text>(v).value);
+    else if (is_space(v))
+      push_space_glue(out, setting.styles, c.cost);
+    else
+      span_items_in(words, pi, c, *at, out);
   }
 }
 

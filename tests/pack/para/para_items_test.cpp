@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -318,6 +319,26 @@ TEST(ParaItems, WordsAndSpacesMadeInTheirCellsMatchThoseMadeApart) {
   }
 }
 
+// A thread of its own starts with no free list cells, so its words and
+// spaces are made in new ones; this thread's pool holds some once a list
+// has gone. The two ways make the same words and spaces (an element's
+// open holds the thread's own used style, so it is left out).
+TEST(ParaItems, WordsAndSpacesInNewCellsMatchThoseInPooledCells) {
+  const auto spans = [] {
+    return std::vector<pp::span>{text("ab"), space(),  text("cd"), element({text("ef"), space(), text("gh")}),
+                                 space(),    text("ij")};
+  };
+  std::vector<kn::knuth> fresh;
+  std::thread([&] { fresh = kn::to_vector(items_of(spans())); }).join();
+  { const kn::items gone = items_of(with_spaces({text("a")}, 64)); }
+  const std::vector<kn::knuth> pooled = kn::to_vector(items_of(spans()));
+  ASSERT_EQ(shape(kn::from_vector(fresh)), "wgw[wgw]gwF");
+  ASSERT_EQ(shape(kn::from_vector(pooled)), "wgw[wgw]gwF");
+  for (std::size_t i = 0; i < pooled.size(); ++i)
+    if (kn::box_as<kn::box_alt::word>(pooled[i]) || std::holds_alternative<kn::knuth_alt::glue>(pooled[i]))
+      EXPECT_EQ(fresh[i], pooled[i]) << "item " << i;
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
@@ -419,6 +440,8 @@ std::string dotted(const std::string& lang, const std::string& word) {
       const std::string text = utf8::code_points_to_string(codepoint::unicodes(t->str().begin(), t->str().end()));
       out += dot_size > 0 ? "<" + text + " " + std::to_string(dot_size) + ">" : text;
     }
+    if (const auto* g = std::get_if<kn::knuth_alt::glue>(&k); g && std::holds_alternative<kn::glue_alt::glue>(g->g))
+      out += ' ';
     if (kn::box_as<kn::box_alt::close>(k)) dot_size = 0;
   }
   return out;
@@ -430,6 +453,7 @@ TEST(ParaItems, HyphenationDotsShowWhereWordsMayBreak) {
   EXPECT_EQ(dotted("en", "hyphenation"), "hy\u00B7phen\u00B7ation");
   EXPECT_EQ(dotted("en", "international"), "in\u00B7ter\u00B7na\u00B7tion\u00B7al");
   EXPECT_EQ(dotted("en", "a"), "a") << "too short to hyphenate";
+  EXPECT_EQ(dotted("en", "hyphenation hyphenation"), "hy\u00B7phen\u00B7ation hy\u00B7phen\u00B7ation");
   EXPECT_EQ(dotted("xx", "hyphenation"), "hyphenation") << "no patterns for the language";
 
   // Good points get larger dots, poor ones smaller, raised or lowered to
