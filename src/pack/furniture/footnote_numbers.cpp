@@ -1,5 +1,6 @@
 #include "pack/furniture/footnote_numbers.h"
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -75,8 +76,25 @@ struct numbering {
         },
         static_cast<const prepack::span::variant&>(s));
   }
+  // Whether the walk, keeping the number, gives back an equal span: only a
+  // footnote counter, a script, an expansion's text or a block inside reads
+  // the number, directly or in what the span holds.
+  bool keeps(const prepack::span& s) const {
+    if (const auto* n = std::get_if<nested_span>(&s)) {
+      for (const prepack::span& c : *n->span_content)
+        if (!keeps(c)) return false;
+      return true;
+    }
+    if (const auto* g = std::get_if<span_alt::gen_content>(&s)) return footnote_counter_of(g->value) == nullptr;
+    return !std::holds_alternative<span_alt::expansion_text_span>(s) &&
+           !std::holds_alternative<span_alt::inline_block>(s) && !std::holds_alternative<span_alt::outflow_block>(s) &&
+           !std::holds_alternative<span_alt::script_func>(s);
+  }
   // Made at the list's length: a dropped call leaves at most one slot spare.
+  // A list that keeping the number leaves equal is shared as it is.
   prepack::spans spans(const prepack::spans& list) {
+    if (!drop_nested && std::all_of(list->begin(), list->end(), [&](const prepack::span& s) { return keeps(s); }))
+      return list;
     std::vector<prepack::span> out;
     out.reserve(list->size());
     for (const prepack::span& s : *list)
@@ -168,9 +186,71 @@ struct numbering {
         static_cast<const prepack::bcontent::variant&>(c));
   }
   prepack::block block(const prepack::block& b) {
+    if (!drop_nested) {
+      std::optional<prepack::bcontent> c = changed(b.block_content);
+      if (!c) return b;
+      prepack::block out = b;
+      out.block_content = std::move(*c);
+      return out;
+    }
     prepack::block out = b;
     out.block_content = content(b.block_content);
     return out;
+  }
+
+  // Keeping the number, the content made anew, or none where it comes out
+  // equal: a footnote's body mostly reads no number but in its marker, and
+  // a copy of all the rest made every numbering cost more than the rest of
+  // the numbering, and the packing found nothing it had kept for it.
+  std::optional<prepack::bcontent> changed(const prepack::bcontent& c) {
+    if (const auto* p = std::get_if<bcontent_alt::para>(&c)) {
+      prepack::spans s = spans(p->value->para_spans);
+      if (s.same(p->value->para_spans)) return std::nullopt;
+      prepack::para np = *p->value;
+      np.para_spans = std::move(s);
+      return bcontent_alt::para{shared<prepack::para>(std::move(np))};
+    }
+    if (const auto* b = std::get_if<bcontent_alt::blocks>(&c)) {
+      std::optional<prepack::blocks> l = changed_blocks(b->content);
+      if (!l) return std::nullopt;
+      return bcontent_alt::blocks{std::move(*l), b->column_id};
+    }
+    if (const auto* i = std::get_if<bcontent_alt::list_item>(&c)) {
+      std::optional<prepack::blocks> l = changed_blocks(i->value->content);
+      const auto* m = std::get_if<marker_alt::outside>(&i->value->marker);
+      std::optional<prepack::bcontent> mc = m && m->block ? changed((*m->block)->block_content) : std::nullopt;
+      if (!l && !mc) return std::nullopt;
+      prepack::list_item li = *i->value;
+      if (l) li.content = std::move(*l);
+      // A footnote's marker sits outside its body and shows the number too.
+      if (mc) {
+        prepack::block nm = **m->block;
+        nm.block_content = std::move(*mc);
+        std::get<marker_alt::outside>(li.marker).block = shared<prepack::block>(std::move(nm));
+      }
+      return bcontent_alt::list_item{shared<prepack::list_item>(std::move(li))};
+    }
+    return content(c);
+  }
+  // The blocks made anew, or none where all come out equal.
+  std::optional<prepack::blocks> changed_blocks(const prepack::block_list& list) {
+    std::vector<std::optional<prepack::bcontent>> made;
+    made.reserve(list.size());
+    bool any = false;
+    for (const prepack::block& b : list) {
+      made.push_back(changed(b.block_content));
+      any = any || made.back().has_value();
+    }
+    if (!any) return std::nullopt;
+    std::vector<prepack::block> out;
+    out.reserve(list.size());
+    std::size_t i = 0;
+    for (const prepack::block& b : list) {
+      out.push_back(b);
+      if (made[i]) out.back().block_content = std::move(*made[i]);
+      ++i;
+    }
+    return prepack::blocks(std::move(out));
   }
 
   // The rest of a split paragraph as items: footnote calls' footnotes go,

@@ -99,5 +99,42 @@ TEST(NumberFootnote, OneBodyNumberedAgain) {
   EXPECT_EQ(block_text(number_footnote(5, first, style)), "5 note");
 }
 
+
+// A body laid out as a list item, as footnotes are: the number shows in its
+// outside marker and in the paragraph that reads it, while a paragraph that
+// reads no number comes out as it went in, and the body given stays as it
+// was.
+TEST(NumberFootnote, AListItemBodyShowsItsNumberInMarkerAndText) {
+  const style_ref style(css::style::initial_style());
+  const auto para_block = [&](std::vector<pp::span> spans) {
+    pp::para p;
+    p.para_spans = pp::spans(std::move(spans));
+    return pp::block{pp::bcontent_alt::para{shared<pp::para>(p)}, style};
+  };
+  const auto para_text = [](const pp::block& b) {
+    return text_of(std::get<pp::bcontent_alt::para>(b.block_content).value->para_spans);
+  };
+  const pp::block mark = para_block({marker(), text(".")});
+  const pp::block numbered = para_block({text("see "), marker()});
+  const pp::block plain = para_block({text("plain")});
+  pp::list_item li;
+  li.marker = pp::marker_alt::outside{shared<pp::block>(mark)};
+  li.content = pp::blocks(std::vector<pp::block>{plain, numbered});
+  const pp::block body{pp::bcontent_alt::list_item{shared<pp::list_item>(li)}, style};
+
+  const footnote_thing t = number_footnote(9, pp::footnote_body_alt::block_footnote{shared<pp::block>(body)}, style);
+  const pp::block& out = *std::get<footnote_thing_alt::block_footnote>(t).block;
+  const pp::list_item& got = *std::get<pp::bcontent_alt::list_item>(out.block_content).value;
+  EXPECT_EQ(para_text(**std::get<pp::marker_alt::outside>(got.marker).block), "9.");
+  ASSERT_EQ(got.content.size(), 2u);
+  EXPECT_EQ(para_text(got.content[0]), "plain");
+  EXPECT_EQ(para_text(got.content[1]), "see 9");
+  EXPECT_TRUE(std::get<pp::bcontent_alt::para>(got.content[0].block_content)
+                  .value.same(std::get<pp::bcontent_alt::para>(plain.block_content).value));
+  // The body given still reads the counter.
+  EXPECT_EQ(para_text(li.content[1]), "see ?");
+  EXPECT_EQ(para_text(**std::get<pp::marker_alt::outside>(li.marker).block), "?.");
+}
+
 }  // namespace
 }  // namespace zelvar::pack::footnotes
