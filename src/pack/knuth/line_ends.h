@@ -76,9 +76,12 @@ struct item_record {
   item_record(const knuth& k, std::uint64_t made_at);
 
   const knuth* item = nullptr;  // in its cell: the record is good for that cell only
-  real width_mid = 0, width_last = 0, stretch = 0, shrink = 0;
+  // In the order the sums take them (settled_sums, finished_totals), so
+  // that sums paired in vector registers load each pair whole.
+  real width_mid = 0, stretch = 0, shrink = 0;
   double em_weight = 0, em_weighted_size = 0;  // text items only
-  double font_size = 16;                      // text items: for a joined word's em share
+  real width_last = 0;
+  double font_size = 16;  // text items: for a joined word's em share
   leading lead = leading::stop;
   bool word = false;        // a word or non_word box
   bool seam = false;        // a soft penalty or wrap opportunity, where pieces join
