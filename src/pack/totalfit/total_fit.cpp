@@ -2420,11 +2420,19 @@ inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knu
   const auto pe = static_cast<std::size_t>(end - start_index_);
   const auto pr = static_cast<std::size_t>(r.index - start_index_);
   if (sums.size() != pe + 1 || pr + 2 > pe) return false;
-  // The line's first item and the one before its break are words.
   const raw_sums& a = sums[pr];
   const raw_sums& b = sums[pe - 1];
-  if (!sums[pr + 1].ends_in_word || !b.ends_in_word || b.risky != a.risky) return false;
+  // The tests first that most lines asked about fail: a line of seams or
+  // odd measures (hyphenated words cut into pieces fill most lines that
+  // way), else one no wider than the target, which the justified bound
+  // below never tells overfull (w_low is at most w, so d_high is at least
+  // width_ - w, rounded, which is not negative; a NaN answers no either
+  // way). The line's ends and the margins are looked at only past them.
+  if (b.risky != a.risky) return false;
   const double w = b.width - a.width + indent_width(r.next_line_i);
+  if (!is_ragged(goal_) && !(w > width_)) return false;
+  // The line's first item and the one before its break are words.
+  if (!sums[pr + 1].ends_in_word || !b.ends_in_word) return false;
   const double sh = b.shrink - a.shrink;
   // The differences of running sums round otherwise than sums from the
   // line's start: the margins cover the running sums' own size.
