@@ -1,7 +1,10 @@
 #include "pack/block/list_item.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <cstdlib>
+#include <optional>
 
 #include "base/canon.h"
 #include "css/style/queries.h"
@@ -212,6 +215,115 @@ struct marker_placed {
   box marker;
 };
 
+// Read once at start-up, as the breaker reads it: while the breaker traces
+// the costs of each paragraph it breaks, every marker is broken afresh.
+const bool g_costs_traced = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
+
+// The bullets of a list pack each to the same box, but for the item it
+// stands for. A marker of page_free kind packs as a paragraph of plain text
+// in an area of its own, with no retry state and nothing to break earlier.
+// Of the block that packing reads its style, layers, paragraph and type
+// (an original), and of its origin only whether it is a rule or legend;
+// the origin goes on the box as it is. Of the page state it reads the
+// flags, the side, the job's fonts, dictionaries, loader and log, whether
+// the output is tagged and the body's area; of the pending lists only
+// whether the footnotes, floats and positioned blocks are empty, and so it
+// is kept only with all of them empty and outside columns. The page
+// numbers, counters, page values and targets are read only by generated
+// content, which plain text holds none of. Its warnings come only from a
+// number of lines asked for (n_lines) or from characters the fonts map
+// afresh, both left out. The dictionaries' store and the used style are
+// owned, and an entry holds them with the block's records, as the keys
+// name them by address. The answer is kept only when the packing handed
+// the page state back as it came, which a kept answer then does too.
+struct packing_key {
+  const css::style::style* style = nullptr;
+  const std::vector<prepack::bg>* layers = nullptr;
+  const prepack::para* para = nullptr;
+  const used_style::used_style* used = nullptr;
+  const void* fonts = nullptr;
+  const void* hyph = nullptr;
+  const void* loader = nullptr;
+  const void* log = nullptr;
+  std::uint64_t area[4]{};  // top, bottom, left, right, by their bits
+  std::uint64_t body[4]{};
+  std::uint64_t width = 0;
+  int side = 0;
+  bool right_page = false;
+  bool tagged = false;
+  bool hr_or_legend = false;
+  std::uint8_t flags = 0;
+  css::box::direction direction{};
+  // The paragraph by value: each marker has a record of its own, and the
+  // bullets of a list hold equal ones.
+  friend bool operator==(const packing_key& a, const packing_key& b) {
+    return a.style == b.style && a.layers == b.layers && a.used == b.used && a.fonts == b.fonts &&
+           a.hyph == b.hyph && a.loader == b.loader && a.log == b.log && std::equal(a.area, a.area + 4, b.area) &&
+           std::equal(a.body, a.body + 4, b.body) && a.width == b.width && a.side == b.side &&
+           a.right_page == b.right_page && a.tagged == b.tagged && a.hr_or_legend == b.hr_or_legend &&
+           a.flags == b.flags && a.direction == b.direction && (a.para == b.para || *a.para == *b.para);
+  }
+};
+
+struct packing_entry {
+  css::style::style_ptr style;
+  prepack::list_of<prepack::bg> layers;
+  prepack::shared<prepack::para> para;
+  used_style_ptr used;
+  std::shared_ptr<const void> hyph;
+  box marker;  // as packed, before it is lined up with the content
+};
+
+struct packing_tag {};
+using recent_packing_memo = keyed_memo::recent_memo<packing_tag, packing_key, packing_entry, 16>;
+
+std::uint8_t flag_bits(const flags& f) {
+  return std::uint8_t(f.max_page_area | f.pack_page_stuff << 1 | f.pack_column_stuff << 2 | f.last_column << 3 |
+                      f.content_follows << 4 | f.content_follows_child << 5);
+}
+
+void put_bits(std::uint64_t (&out)[4], const areas::area& a) {
+  out[0] = std::bit_cast<std::uint64_t>(a.top);
+  out[1] = std::bit_cast<std::uint64_t>(a.bottom);
+  out[2] = std::bit_cast<std::uint64_t>(a.left);
+  out[3] = std::bit_cast<std::uint64_t>(a.right);
+}
+
+// The key of a marker's packing, or none when the packing may read more
+// than the key names.
+std::optional<packing_key> packing_key_of(const box_rules::used_block& ub, const areas::area& area, double cw,
+                                          css::box::direction direction) {
+  const prepack::block& m = ub.block;
+  const page_info& pi = ub.pi;
+  if (g_costs_traced || !page_free(m, pi)) return std::nullopt;
+  if (!std::holds_alternative<css::text::n_lines_auto>(m.block_style->misc_uninh_props->mu_n_lines.v))
+    return std::nullopt;
+  const general& g = *pi.general;
+  const accum& acc = *pi.accum;
+  if (g.column_id || !acc.page_footnotes.is_empty() || !acc.page_floats.is_empty() || !acc.abs_blocks.is_empty() ||
+      !acc.column_footnotes->empty() || !acc.column_floats->empty())
+    return std::nullopt;
+  packing_key k;
+  k.style = m.block_style.ptr().get();
+  k.layers = &*m.block_bg;
+  k.para = &*std::get<prepack::bcontent_alt::para>(m.block_content).value;
+  k.used = ub.used.get();
+  k.fonts = g.fonts.ptr().get();
+  k.hyph = g.hyph.ptr().get();
+  k.loader = g.loader.ptr().get();
+  k.log = g.log.ptr().get();
+  put_bits(k.area, area);
+  put_bits(k.body, g.body_area);
+  k.width = std::bit_cast<std::uint64_t>(cw);
+  k.side = css::page::page_side(g.document_progression_flags, g.pdf_page_num);
+  k.right_page = is_right_page(pi);
+  k.tagged = g.generate_tagged_pdf.has_value();
+  k.hr_or_legend = util::is_hr_or_legend(m.block_element_origin);
+  k.flags = flag_bits(pi.flags);
+  k.direction = direction;
+  return k;
+}
+
 // The marker block beside the content, or none when it gives no box.
 std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::direction direction,
                                           const prepack::block& m, const boxes& item_boxes,
@@ -236,11 +348,27 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
   // The marker is never asked to end earlier: it keeps no retry state.
   const block::pack_block_args args{false, std::nullopt, direction, block_type_alt::inline_block{}, std::nullopt,
                                     cw, std::nullopt, false};
-  packed<block::block_res> r =
-      block::pack_block(args, ub.block, ub.used, ub.pi, mc::initial_gap, mc::initial_gap, areas::from_area(area));
-  auto* pm = std::get_if<block::block_res_alt::packed_main>(&r.res);
-  if (pm == nullptr) return std::nullopt;
-  box marker = std::move(pm->box);
+  const std::optional<packing_key> key = packing_key_of(ub, area, cw, direction);
+  recent_packing_memo* kept = key ? &recent_packing_memo::mine() : nullptr;
+  const packing_entry* found = kept ? kept->find(*key) : nullptr;
+  page_info pi_out;
+  box marker;
+  if (found != nullptr) {
+    marker = found->marker;
+    marker.box_element_origin = prepack::shared<prepack::element_origin>(ub.block.block_element_origin);
+    pi_out = ub.pi;
+  } else {
+    packed<block::block_res> r =
+        block::pack_block(args, ub.block, ub.used, ub.pi, mc::initial_gap, mc::initial_gap, areas::from_area(area));
+    auto* pm = std::get_if<block::block_res_alt::packed_main>(&r.res);
+    if (pm == nullptr) return std::nullopt;
+    marker = std::move(pm->box);
+    if (kept && same_state(r.pi, ub.pi))
+      kept->slot(*key) = packing_entry{ub.block.block_style.ptr(), ub.block.block_bg,
+                                       std::get<prepack::bcontent_alt::para>(ub.block.block_content).value,
+                                       ub.used, ub.pi.general->hyph.ptr(), marker};
+    pi_out = std::move(r.pi);
+  }
   if (!content.empty()) {
     const box& first = content.front();
     std::optional<double> ref = baseline::box_baseline(first);
@@ -253,7 +381,7 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
       marker = util::move_box(marker, 0, bottom_of(marker) - bottom_of(first));
     }
   }
-  return marker_placed{std::move(r.pi), std::move(marker)};
+  return marker_placed{std::move(pi_out), std::move(marker)};
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <tuple>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -193,6 +195,110 @@ TEST(MarkerUsedStyle, MarkersThatMeasureAlikeShareAnAnswer) {
     EXPECT_EQ(*got.used, *want.used);
     EXPECT_EQ(got.pi.flags, want.pi.flags);
     EXPECT_EQ(got.block, want.block);
+  }
+  canon::reset();
+}
+
+// A marker's paragraph packs as one line whose height tells its text, the
+// flags, the page side and whether the output is tagged apart; one of
+// exactly three spans hands back a changed page state.
+int packings = 0;
+void telling_paras(stages::registry& r) {
+  r.pack_para = [](const style_ref&, const used_style::used_style_ptr&, const used_style::used_indent&,
+                   const block::pack_less&, const prepack::para& para, const page_info& pi, const areas::areas& a) {
+    ++packings;
+    double h = 0;
+    for (const prepack::span& s : *para.para_spans)
+      if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) h += 10.0 * static_cast<double>(t->value.size());
+    h += (pi.flags.max_page_area ? 1 : 0) + (is_right_page(pi) ? 2 : 0) + (pi.general->generate_tagged_pdf ? 4 : 0);
+    const double top = a.container.top;
+    linebox l;
+    l.linebox_x = a.container.left;
+    l.linebox_w = areas::container_width(a);
+    l.linebox_base = top - h;
+    block::bcontent_res_alt::packed_main m;
+    m.content = box_content_alt::para{paraboxes({l})};
+    m.edges = {top, top - h};
+    page_info out = pi;
+    if (para.para_spans->size() == 3) out = with_footnote_counter(pi, pi.general->footnote_counter + 1);
+    return block::packed<block::bcontent_res>{std::move(m), out, margin_collapsing::initial_gap,
+                                              areas::set_top(a, top - h)};
+  };
+}
+
+// Each case against the same item packed with nothing kept: the marker box
+// and the page state handed back must be alike, and a packing is skipped
+// only where an earlier case kept one for inputs alike in all the packing
+// reads.
+TEST(PackListItem, KeptMarkerPackingsAnswerAsFreshOnes) {
+  canon::reset();
+  const test::with_stages stages(telling_paras);
+  const test::page right(true);
+  const page_info left = with_general(right.pi, [](general& g) { g.pdf_page_num = 2; });
+  const page_info tagged = with_general(right.pi, [](general& g) { g.generate_tagged_pdf = 17; });
+  page_info full = right.pi;
+  full.flags.max_page_area = false;
+  const auto s = test::styled([](css::style::style& st) { st.width = css::box::width_length{25}; });
+  const auto text = [](const char* t) { return prepack::span(prepack::span_alt::text{textbuf::from_string(t)}); };
+  const prepack::span space = prepack::span_alt::sep{prepack::separator_alt::wrap_space{}};
+  const prepack::block bullet = marker(s, {text("*")});
+  // The next item's bullet: a record of its own, equal but for its origin.
+  prepack::block next = marker(s, {text("*")});
+  next.block_element_origin = prepack::element_origin_alt::bidi_span{};
+  const used_style::used_style_ptr used = std::make_shared<const used_style::used_style>();
+  // The item's padding moves the marker's area but not its container.
+  used_style::used_style padded_style;
+  padded_style.used_padding_left = 5;
+  const used_style::used_style_ptr padded = std::make_shared<const used_style::used_style>(padded_style);
+  const struct {
+    const char* what;
+    const page_info& pi;
+    const prepack::block& m;
+    double indent;  // of the item's content, which moves the marker's area
+    bool packs;
+    const used_style::used_style_ptr* item_used = nullptr;
+  } cases[] = {
+      {"the first bullet", right.pi, bullet, 50, true},
+      {"the next item's bullet", right.pi, next, 50, false},
+      {"another text", right.pi, marker(s, {text("**")}), 50, true},
+      {"the other page side", left, bullet, 50, true},
+      {"tagged output", tagged, bullet, 50, true},
+      {"other flags", full, bullet, 50, true},
+      {"another area", right.pi, bullet, 60, true},
+      {"the same container, the area further in", right.pi, bullet, 50, true, &padded},
+      {"a packing that changes the state", right.pi, marker(s, {text("*"), space, text("*")}), 50, true},
+      {"the same again", right.pi, marker(s, {text("*"), space, text("*")}), 50, true},
+  };
+  const auto pack = [&](const auto& c) {
+    const areas::areas a = areas::from_area(areas::area{500, 0, c.indent, 200});
+    const prepack::list_item item{prepack::marker_alt::outside{prepack::shared<prepack::block>(c.m)},
+                                  prepack::block_list(std::vector<prepack::block>{test::leaf(s)})};
+    return pack_list_item(c.item_used ? *c.item_used : used, *s, false, std::nullopt, item, c.pi, margin_collapsing::initial_gap,
+                          margin_collapsing::initial_gap, a, false);
+  };
+  const auto marker_of = [](const block::packed<block::bcontent_res>& r) -> const box& {
+    const auto& m = std::get<block::bcontent_res_alt::packed_main>(r.res);
+    return *std::get<box_content_alt::list>(m.content).item->markerbox;
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    canon::reset();
+    const block::packed<block::bcontent_res> want = pack(c);
+    canon::reset();
+    for (std::size_t j = 0; j < i; ++j) pack(cases[j]);
+    const int before = packings;
+    const block::packed<block::bcontent_res> got = pack(c);
+    // The used styles are canonical records, made afresh after a reset:
+    // compared by value.
+    const box &g = marker_of(got), &w = marker_of(want);
+    EXPECT_EQ(std::tie(g.box_x, g.box_y, g.box_w, g.box_h), std::tie(w.box_x, w.box_y, w.box_w, w.box_h));
+    EXPECT_EQ(g.box_content, w.box_content);
+    EXPECT_EQ(*g.box_element_origin, *w.box_element_origin);
+    EXPECT_EQ(*g.box_used_style.ptr(), *w.box_used_style.ptr());
+    EXPECT_EQ(got.pi.general->footnote_counter, want.pi.general->footnote_counter);
+    EXPECT_EQ(got.pi.flags, want.pi.flags);
+    EXPECT_EQ(packings - before, c.packs ? 1 : 0);
   }
   canon::reset();
 }
