@@ -2202,6 +2202,8 @@ class walker {
   }
   void place_stretches(const walk_state& s, std::vector<knuth_line>& lines,
                        std::vector<stretch_line>& stretches) const;
+  std::optional<std::size_t> records_place(const walk_state& s, const std::vector<knuth_line>& lines,
+                                           std::vector<stretch_line>& stretches, std::size_t& size) const;
   static void read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
                              const std::vector<stretch_line>& stretches);
   // The records' tops brought up to s's lists, which the walk's records
@@ -3113,6 +3115,39 @@ void walker::read_stretches(const items& worked_on, std::size_t skipped, std::ve
   }
 }
 
+// The stretch lines' depths in the evaluated list and its length, read
+// from the later lines' records where they hold that very list. The list
+// has a cell for each item evaluated since the start index, the cell of
+// the item at index i lying i - start - 1 cells above its bottom, and the
+// records are a chain of cells (each the next of the one after it): as
+// many records as items, the newest the list's head, are its cells one
+// for one. A line's break cell is then the record at its end point's
+// place, or in no place of the list at all: the lines up to the first
+// that is not there are placed, as walking the list for their cells
+// found them, and the list's length is the records'. Walking it waited on
+// every cell in turn, long after the walk had left them. Returns how many
+// were placed, or nothing where the records do not hold the list.
+std::optional<std::size_t> walker::records_place(const walk_state& s, const std::vector<knuth_line>& lines,
+                                                 std::vector<stretch_line>& stretches, std::size_t& size) const {
+  const kn::item_records& t = memo_.records[0];
+  const std::size_t count = t.recs.size();
+  if (s.normal.empty() || s.index - start_index_ != static_cast<std::int64_t>(count) ||
+      t.recs.back().item != &s.normal.head())
+    return std::nullopt;
+  size = count;
+  // Last line first: each break item lies below the one placed before it.
+  std::size_t below = count;
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    stretch_line& x = stretches[i];
+    const std::int64_t at = lines[x.line].end_index - start_index_ - 1;
+    if (at < 0 || static_cast<std::size_t>(at) >= below) return std::nullopt;
+    below = static_cast<std::size_t>(at);
+    if (t.recs[below].item != &x.from->head()) return i;
+    x.at = count - 1 - below;
+  }
+  return stretches.size();
+}
+
 // Where each stretch line lies in the evaluated list, which holds the
 // paragraph latest first: a line taken from that very list (its break
 // item one of the list's cells) is found at its break item's depth, and
@@ -3125,17 +3160,22 @@ void walker::read_stretches(const items& worked_on, std::size_t skipped, std::ve
 void walker::place_stretches(const walk_state& s, std::vector<knuth_line>& lines,
                              std::vector<stretch_line>& stretches) const {
   if (stretches.empty()) return;
-  std::size_t depth = 0, next = 0;
-  const knuth* want = &stretches.front().from->head();
-  auto it = s.normal.begin();
-  for (; it != s.normal.end(); ++it, ++depth) {
-    if (&*it != want) continue;
-    stretches[next].at = depth;
-    if (++next == stretches.size()) break;
-    want = &stretches[next].from->head();
+  std::size_t next = 0, size = 0;
+  if (const auto placed = records_place(s, lines, stretches, size)) {
+    next = *placed;
+  } else {
+    std::size_t depth = 0;
+    const knuth* want = &stretches.front().from->head();
+    auto it = s.normal.begin();
+    for (; it != s.normal.end(); ++it, ++depth) {
+      if (&*it != want) continue;
+      stretches[next].at = depth;
+      if (++next == stretches.size()) break;
+      want = &stretches[next].from->head();
+    }
+    size = depth;
+    for (; it != s.normal.end(); ++it) ++size;
   }
-  std::size_t size = depth;
-  for (; it != s.normal.end(); ++it) ++size;
   // Last line first: each line's items must end before the place of the
   // one after it in reading order.
   std::size_t after = size;  // the reversed list's place past the last line read
