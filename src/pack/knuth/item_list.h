@@ -35,11 +35,14 @@ template <class T>
 class plist_builder;
 template <class T>
 class plist_borrowed;
+template <class T>
+class plist_appender;
 
 template <class T>
 class plist {
   friend class plist_builder<T>;
   friend class plist_borrowed<T>;
+  friend class plist_appender<T>;
   // Counted in the cell itself: a cell is one block from the pool, made and
   // freed without a control block's virtual calls, and a handle is one
   // pointer. The count is of the lists that start here and of each cell
@@ -453,6 +456,143 @@ class plist_builder {
     return true;
   }
   plist<T> rev_;
+};
+
+// A list made in reading order, each cell linked after the last one, as
+// a paragraph's items are: taking the list hands over its first cell, with
+// no turning round of cells made latest first. No other list sees a cell
+// until the list is taken (there is no copy and no view of the cells
+// held), so a cell is relinked without asking who else holds it. The last
+// element is found at once; the one before it by a walk from the front,
+// which only moving the last element away takes.
+template <class T>
+class plist_appender {
+  using cell = typename plist<T>::cell;
+
+ public:
+  plist_appender() = default;
+  plist_appender(plist_appender&& o) noexcept { take_from(o); }
+  plist_appender& operator=(plist_appender&& o) noexcept {
+    if (this != &o) {
+      list_ = plist<T>();
+      end_ = &list_.c_;
+      take_from(o);
+    }
+    return *this;
+  }
+
+  bool empty() const { return end_ == &list_.c_; }
+  // The latest element; the list must not be empty.
+  const T& back() const { return last()->value; }
+  // The first element; the list must not be empty.
+  const T& front() const { return list_.head(); }
+
+  // The element made from `a` at the end; it may be set until the list
+  // changes again.
+  template <class... A>
+  T& emplace_back(A&&... a) {
+    auto f = [&] { return T(std::forward<A>(a)...); };
+    cell* c = plist<T>::make(typename plist<T>::made_t{}, f);
+    link(c);
+    return c->value;
+  }
+  // Whether emplace_back_pooled may make the next element: the thread's
+  // pool of cells holds one.
+  [[gnu::always_inline]] static bool pooled_cell_ready() noexcept {
+    return block_pool_allocator<cell>::has_pooled();
+  }
+  // emplace_back in a cell the thread's pool holds (pooled_cell_ready),
+  // with no call. The element's making must not throw, as nothing would
+  // give the cell back.
+  template <class... A>
+  [[gnu::always_inline]] T& emplace_back_pooled(A&&... a) noexcept {
+    cell* c = block_pool_allocator<cell>::take_pooled();
+    ::new (static_cast<void*>(c)) cell(typename cell::from_args_t{}, std::forward<A>(a)...);
+    link(c);
+    return c->value;
+  }
+  void push_back(const T& v) { link(plist<T>::make(v)); }
+  void push_back(T&& v) { link(plist<T>::make(std::move(v))); }
+
+  // The first element's cell put at the end of `to`. The list must not be
+  // empty (asserted).
+  void move_front_to(plist_appender& to) {
+    assert(!empty());
+    // The count the handle held goes with the cell, and the count its link
+    // held on the next cell becomes the handle's.
+    cell* c = const_cast<cell*>(list_.c_);
+    list_.c_ = std::exchange(c->next, nullptr);
+    if (!list_.c_) end_ = &list_.c_;
+    to.link(c);
+  }
+  // The latest element's cell put at the end of `to`. The list must not be
+  // empty (asserted).
+  void move_back_to(plist_appender& to) {
+    assert(!empty());
+    cell* c = last();
+    const cell** slot = &list_.c_;
+    while (*slot != c) slot = &const_cast<cell*>(*slot)->next;
+    *slot = nullptr;
+    end_ = slot;
+    to.link(c);
+  }
+  // All of `from`'s elements at the end, in order, taking its cells.
+  // `from` must be another list (asserted).
+  void append(plist_appender&& from) {
+    assert(&from != this);
+    if (from.empty()) return;
+    *end_ = std::exchange(from.list_.c_, nullptr);
+    end_ = std::exchange(from.end_, &from.list_.c_);
+  }
+  // All of l's elements at the end, in order: its cells are taken where l
+  // alone holds them all, and its elements copied otherwise.
+  void append(plist<T>&& l) {
+    if (l.empty()) return;
+    const cell* c = l.c_;
+    const cell* end = c;
+    for (; c; c = c->next) {
+      if (!plist<T>::only_holder(c)) break;
+      end = c;
+    }
+    if (c) {
+      const plist<T> held = std::move(l);
+      for (const T& x : held) push_back(x);
+      return;
+    }
+    *end_ = std::exchange(l.c_, nullptr);
+    end_ = &const_cast<cell*>(end)->next;
+  }
+
+  // The list in order; the appender is left empty.
+  plist<T> take() {
+    end_ = &list_.c_;
+    return std::move(list_);
+  }
+
+ private:
+  // c, which no list holds, as the new last cell: the count its making
+  // gave it becomes the old last cell's link (or the handle). The slot to
+  // fill is kept rather than the last cell, so that an empty list needs no
+  // test.
+  [[gnu::always_inline]] void link(cell* c) noexcept {
+    *end_ = c;
+    end_ = &c->next;
+  }
+  // The cell whose link end_ is; the list must not be empty.
+  cell* last() const {
+    static_assert(std::is_standard_layout_v<cell>, "a cell is found from its link");
+    return reinterpret_cast<cell*>(reinterpret_cast<char*>(end_) - offsetof(cell, next));
+  }
+  void take_from(plist_appender& o) noexcept {
+    if (o.empty()) return;
+    list_ = std::move(o.list_);
+    end_ = std::exchange(o.end_, &o.list_.c_);
+  }
+
+  plist<T> list_;
+  // Where the next cell is linked: the handle while the list is empty,
+  // else the last cell's link.
+  const cell** end_ = &list_.c_;
 };
 
 // The elements of v in order, in front of tail.

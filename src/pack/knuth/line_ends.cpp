@@ -104,7 +104,8 @@ std::size_t trim_scan(It it, It end, std::vector<knuth>& kept) {
     const knuth& k = *it;
     // Most scans stop at the line's last word, which none of the tests
     // below keeps or passes. trimmed_line_width (src/pack/para/para_minmax.cpp)
-    // hands the scan only the items after that word, relying on this stop.
+    // hands the scan only the items after that word, relying on this stop,
+    // and trim_stops_at answers for this test alone.
     if (word_like(k)) break;
     It n1 = it;
     ++n1;
@@ -181,6 +182,8 @@ trimmed_end trim_line_end_parts(const items& line_reversed) {
   for (std::size_t i = 0; i < t.scanned; ++i) t.rest = t.rest.tail();
   return t;
 }
+
+bool trim_stops_at(const knuth& k) { return word_like(k); }
 
 std::size_t trim_line_end_scan(std::span<const knuth> line, std::vector<knuth>& kept) {
   return trim_scan(line.rbegin(), line.rend(), kept);

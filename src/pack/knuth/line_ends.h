@@ -34,6 +34,9 @@ struct trimmed_end {
   std::size_t scanned = 0;
 };
 trimmed_end trim_line_end_parts(const items& line_reversed);
+// Whether the scan stops at k, passing and keeping nothing: a line whose
+// last item is k is trimmed to itself.
+bool trim_stops_at(const knuth& k);
 // The same scan over a line given in reading order and read where it lies:
 // the items kept go to `kept` (latest first), and the count of items passed
 // from the end is returned. A measure that trims many short lines would

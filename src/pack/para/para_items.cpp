@@ -692,19 +692,23 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
 }
 
 // Trims the end of a paragraph's items as the end of a line is trimmed.
-// The items are held latest first, so the scan reads just the few it
-// passes.
+// Most paragraphs end in a word, where the scan stops at once; any other
+// end is scanned latest first, as a line's is, over the items turned
+// round in place, and the rest turned back.
 void trim_end_in_place(item_builder& own) {
+  if (own.empty() || pack::knuth::trim_stops_at(own.back())) return;
+  items reversed = reverse_onto(own.take());
   std::vector<pack::knuth::knuth> kept;
   std::size_t scanned = 0;
   {
-    trimmed_end t = trim_line_end_parts(own.latest_first());
+    trimmed_end t = trim_line_end_parts(reversed);
     kept = std::move(t.kept);
     scanned = t.scanned;
-  }  // the rest's handle goes with the scan: it holds one of the builder's
-     // cells, and while it does take() copies that cell and all below it
+  }  // the rest's handle goes with the scan: while it holds a cell of the
+     // list, turning the list back copies that cell and all below it
      // instead of relinking them
-  for (std::size_t i = 0; i < scanned; ++i) own.pop_back();
+  for (std::size_t i = 0; i < scanned; ++i) reversed = reversed.tail();
+  own.append(reverse_onto(std::move(reversed)));
   for (auto it = kept.rbegin(); it != kept.rend(); ++it) own.push_back(std::move(*it));
 }
 

@@ -37,7 +37,7 @@ namespace zelvar::pack::para_main {
 using knuth::items;
 using knuth::real;
 // Where a paragraph's items are made, in order.
-using item_builder = knuth::plist_builder<knuth::knuth>;
+using item_builder = knuth::plist_appender<knuth::knuth>;
 
 // The enclosing element's setting for the spans converted in it.
 struct span_context {

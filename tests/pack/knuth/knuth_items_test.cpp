@@ -593,6 +593,91 @@ TEST(KnuthItems, ABuilderRelinksItsOwnCellsAndCopiesSharedOnes) {
   EXPECT_EQ(b.take(), list({knuth(knuth_alt::glue{glue_alt::glue{}, 7}), a}));
 }
 
+TEST(KnuthItems, AnAppenderLinksCellsInOrderAndKeepsItsEndRight) {
+  // An appender keeps its last cell at hand: every step that moves cells
+  // must leave it on the list's true end, or the next element is linked
+  // after a cell that has gone (or lost). Each step is followed by one more
+  // element on both sides, which shows a stale end.
+  using appender = plist_appender<knuth>;
+  const auto text_of = [](const items& l) {
+    std::string s;
+    for (const knuth& k : l) s += std::string(word_text(k)->str().begin(), word_text(k)->str().end());
+    return s;
+  };
+  struct row {
+    const char* what;
+    std::string main, side;  // the appenders' words before the step
+    void (*step)(appender& main, appender& side);
+    std::string main_after, side_after;  // before the one more element
+  };
+  const row rows[] = {
+      {"the latest of several handed over", "abc", "x", [](appender& m, appender& s) { m.move_back_to(s); }, "ab",
+       "xc"},
+      {"the only one handed over from the back", "a", "x", [](appender& m, appender& s) { m.move_back_to(s); }, "",
+       "xa"},
+      {"the first handed over", "abc", "", [](appender& m, appender& s) { m.move_front_to(s); }, "bc", "a"},
+      {"the only one handed over from the front", "a", "x", [](appender& m, appender& s) { m.move_front_to(s); },
+       "", "xa"},
+      {"another appended", "x", "abc", [](appender& m, appender& s) { m.append(std::move(s)); }, "xabc", ""},
+      {"appended to an empty one", "", "bc", [](appender& m, appender& s) { m.append(std::move(s)); }, "bc", ""},
+      {"an empty one appended", "ab", "", [](appender& m, appender& s) { m.append(std::move(s)); }, "ab", ""},
+      {"moved from", "ab", "x",
+       [](appender& m, appender& s) {
+         s = std::move(m);
+         m = appender();
+       },
+       "", "ab"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    appender m, s;
+    std::vector<const knuth*> made;
+    for (char c : r.main) made.push_back(&m.emplace_back(word(std::string(1, c))));
+    for (char c : r.side) s.push_back(word(std::string(1, c)));
+    r.step(m, s);
+    ASSERT_EQ(m.empty(), r.main_after.empty());
+    ASSERT_EQ(s.empty(), r.side_after.empty());
+    if (!m.empty()) {
+      EXPECT_EQ(text_of(list({m.front(), m.back()})), r.main_after.substr(0, 1) + r.main_after.back());
+    }
+    if (!s.empty()) {
+      EXPECT_EQ(text_of(list({s.front(), s.back()})), r.side_after.substr(0, 1) + r.side_after.back());
+    }
+    m.push_back(word("m"));
+    s.push_back(word("s"));
+    const items m_list = m.take(), s_list = s.take();
+    EXPECT_TRUE(m.empty() && s.empty());
+    EXPECT_EQ(text_of(m_list), r.main_after + "m");
+    EXPECT_EQ(text_of(s_list), r.side_after + "s");
+    if (r.main_after == r.main) {
+      // Nothing moved out of it: the list is the very cells made.
+      std::vector<const knuth*> got;
+      for (const knuth& k : m_list) got.push_back(&k);
+      got.pop_back();
+      EXPECT_EQ(got, made);
+    }
+  }
+  // A list appended is relinked where the appender would hold its cells
+  // alone, and copied where a cell of it is held elsewhere, which stays as
+  // it was.
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "a cell held elsewhere" : "cells held by the list alone");
+    items l = list({word("b"), word("c"), word("d")});
+    const items part = held ? l.tail().tail() : items{};
+    const knuth* first = &l.head();
+    appender a;
+    a.push_back(word("a"));
+    a.append(std::move(l));
+    a.push_back(word("e"));
+    const items got = a.take();
+    EXPECT_EQ(text_of(got), "abcde");
+    EXPECT_EQ(&*++got.begin() == first, !held);
+    if (held) {
+      EXPECT_EQ(text_of(part), "d");
+    }
+  }
+}
+
 TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
   // take_onto links a builder of one cell only it holds straight onto the
   // list and leaves every other builder to reverse_onto: both ways must
