@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
-#include <tuple>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <vector>
 
 #include "base/canon.h"

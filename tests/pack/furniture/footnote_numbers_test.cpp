@@ -99,7 +99,6 @@ TEST(NumberFootnote, OneBodyNumberedAgain) {
   EXPECT_EQ(block_text(number_footnote(5, first, style)), "5 note");
 }
 
-
 // A body laid out as a list item, as footnotes are: the number shows in its
 // outside marker and in the paragraph that reads it, while a paragraph that
 // reads no number comes out as it went in, and the body given stays as it
