@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 
 #include "base/canon.h"
@@ -15,6 +14,7 @@
 #include "pack/block/keyed_memo.h"
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
+#include "pack/paginator/costs_trace.h"
 
 namespace zelvar::pack::list_item {
 namespace {
@@ -215,9 +215,9 @@ struct marker_placed {
   box marker;
 };
 
-// Read once at start-up, as the breaker reads it: while the breaker traces
-// the costs of each paragraph it breaks, every marker is broken afresh.
-const bool g_costs_traced = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
+// While the breaker traces the costs of each paragraph it breaks, every
+// marker is broken afresh.
+const bool g_costs_traced = costs_traced();
 
 // The bullets of a list pack each to the same box, but for the item it
 // stands for. A marker of page_free kind packs as a paragraph of plain text

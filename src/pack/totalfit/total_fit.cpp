@@ -29,6 +29,7 @@
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "pack/paginator/costs_trace.h"
 #include "pack/totalfit/quotient.h"
 
 namespace zelvar::pack::total_fit {
@@ -40,8 +41,8 @@ namespace {
 using kn::knuth;
 namespace ka = kn::knuth_alt;
 
-// Read once at start-up: present (any value) turns the trace on.
-const bool g_show_costs = std::getenv("ZELVAR_SHOW_COSTS") != nullptr;
+// Read once at start-up.
+const bool g_show_costs = costs_traced();
 
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
