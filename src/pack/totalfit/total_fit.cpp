@@ -54,6 +54,7 @@ constexpr std::size_t k_sums_first_room = 512;  // sums entries made room for be
 // end), and looked for again after each stretch of as many more.
 constexpr std::int64_t k_settle_from = 2048;
 constexpr std::int64_t k_settle_stride = 256;
+constexpr std::int64_t k_settle_per_step = 1;
 // The largest ratio a line set again tolerates, for the lines the walk
 // builds itself. Handed on by reference from here: a temporary made at each
 // call was stored in two halves and copied whole as a stacked argument, a
@@ -1925,7 +1926,7 @@ class walker {
   walker& operator=(walker&&) = delete;
 
   total_fit_result run(std::int64_t start_index, std::int64_t line_count);
-  std::int64_t made_early() const { return made_early_; }
+  settle_counts settled_counts() const { return {made_early_, walked_back_}; }
 
  private:
   // The head of `rest` evaluated, as ops_.evaluate does it.
@@ -2300,6 +2301,7 @@ class walker {
   std::int64_t settle_at_ = 0;          // the index from which to settle next (never without settles_)
   shared<general> settled_under_;       // the general part the lines were made under (held for its fonts' address)
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
+  std::int64_t walked_back_ = 0;        // steps settle took back along the paths, for tests
   items rest_;                          // what walk states' remaining items borrow from
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
@@ -2930,6 +2932,7 @@ void walker::settle(const walk_state& s) {
   // line or before it.
   const auto from = [](const path_node* n) { return n->is_start ? std::int64_t{-1} : n->start->index; };
   const path_node* common = nullptr;
+  std::int64_t walked = 0;
   for (const fbp_ref p : s.active)
     for (const soln& x : p->solns) {
       const path_node* b = x.path;
@@ -2940,8 +2943,18 @@ void walker::settle(const walk_state& s) {
       while (common != b) {
         if (from(common) >= from(b)) common = common->prev;
         else b = b->prev;
+        ++walked;
       }
     }
+  // Paths that stay apart (text whose breaks fall into two families that
+  // never meet) are walked back to the same old meeting point each time:
+  // the walk back's cost then sets how long until the next.
+  walked_back_ += walked;
+  if (settling_.per_step > 0) {
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    const std::int64_t wait = walked > most / settling_.per_step ? most : walked * settling_.per_step;
+    if (wait > settling_.stride) settle_at_ = past(s.index, wait);
+  }
   // The lines from there back to the last made. A line made here that the
   // end does not take would only be work lost, never a wrong line: each
   // is its node's own line, made as the end makes it. A line the end reads
@@ -3654,13 +3667,13 @@ total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_inde
 namespace {
 
 total_fit_result walk(const item_ops& ops, const total_fit_args& a, std::int64_t start_index, std::int64_t line_count,
-                      bool plain_loop, settle_options settling = {k_settle_from, k_settle_stride},
-                      std::int64_t* made_early = nullptr) {
+                      bool plain_loop, settle_options settling = {k_settle_from, k_settle_stride, k_settle_per_step},
+                      settle_counts* counts = nullptr) {
   if (std::isnan(a.line_width)) abort::abort("R3336");
   if (!a.style.ptr()) abort::abort("total_fit: no style");
   walker w(ops, a, std::max(a.line_width, 0.0), plain_loop, settling);
   auto out = w.run(start_index, line_count);
-  if (made_early) *made_early = w.made_early();
+  if (counts) *counts = w.settled_counts();
   return out;
 }
 
@@ -3677,8 +3690,8 @@ total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_arg
 }
 
 total_fit_result total_fit_settling(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
-                                    std::int64_t line_count, settle_options settling, std::int64_t& made_early) {
-  return walk(ops, a, start_index, line_count, true, settling, &made_early);
+                                    std::int64_t line_count, settle_options settling, settle_counts& counts) {
+  return walk(ops, a, start_index, line_count, true, settling, &counts);
 }
 
 }  // namespace zelvar::pack::total_fit

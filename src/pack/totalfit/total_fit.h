@@ -279,15 +279,26 @@ total_fit_result total_fit_from_general(const item_ops& ops, const total_fit_arg
                                         std::int64_t line_count);
 // When the walk makes the lines every live solution shares: from `from`
 // items past the start index on, and again after each `stride` more; the
-// product's are 2048 and 256, and the largest std::int64_t is never.
+// product's are 2048 and 256, and the largest std::int64_t is never. Each
+// time, finding where the live paths meet walks them back; the next time
+// then comes no sooner than `per_step` items for every step walked, so
+// that paths that stay apart for thousands of lines cost the walk a fixed
+// share, not a walk back over the whole paragraph at every stride (the
+// product's is 1; 0 settles at every stride whatever the walk back cost).
 struct settle_options {
   std::int64_t from;
   std::int64_t stride;
+  std::int64_t per_step = 0;
 };
 // For tests only: the walk settling as told, with how many lines it made
-// before its end.
+// before its end and how many steps back along the paths it took to find
+// where they meet.
+struct settle_counts {
+  std::int64_t made_early = 0;
+  std::int64_t walked_back = 0;
+};
 total_fit_result total_fit_settling(const item_ops& ops, const total_fit_args& a, std::int64_t start_index,
-                                    std::int64_t line_count, settle_options settling, std::int64_t& made_early);
+                                    std::int64_t line_count, settle_options settling, settle_counts& counts);
 
 // ---- The pieces, for the other breakers and for tests ----
 

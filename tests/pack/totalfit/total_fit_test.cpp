@@ -1608,22 +1608,60 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
           };
         }
         const std::string where = std::string(moved == move::none ? "" : moved == move::page ? "page, " : "footnote, ") + c.what + ", round " + std::to_string(round);
-        std::int64_t early = 0, none = 0;
+        tf::settle_counts early, none;
         const auto got = tf::total_fit_settling(run_ops, a, c.start, c.line_count, every_break, early);
         const auto want = tf::total_fit_settling(run_ops, a, c.start, c.line_count, off, none);
         expect_same_lines(got, want, where, hyphen_lines, joined_lines);
-        EXPECT_EQ(none, 0) << where;
+        EXPECT_EQ(none.made_early, 0) << where;
         if (moved != move::none) {
           const auto& g = *got.page_info.general;
           EXPECT_EQ(moved == move::page ? g.pdf_page_num - c.page : g.footnote_counter, 1) << where;
         }
-        made_early += early;
+        made_early += early.made_early;
       }
     }
   }
   EXPECT_GT(made_early, 200);
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
+}
+
+TEST(TotalFit, PathsThatNeverMeetCostSettlingAFixedShareOfTheWalk) {
+  // Justified text repeating one sentence falls, at these measures, into
+  // families of breaks whose paths stay apart for the whole paragraph:
+  // finding where the live paths meet then walks back to the start at
+  // every stride, which grows with the square of the paragraph (a 5 MB
+  // paragraph took most of a minute). Paced by what its walk back cost,
+  // settling walks back no more than a small multiple of the items, and
+  // the lines come out as without settling.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const char* sentence[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+                            "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  std::vector<k::knuth> para;
+  for (int i = 0; i < 16000; ++i) {
+    if (!para.empty()) para.push_back(styled_space());
+    para.push_back(items::word(sentence[i % 12], 5));
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  const auto item_count = static_cast<std::int64_t>(para.size());
+  const auto style = para_style(true, "", css::text::line_break_choices::body_lookahead, css::text::n_lines_auto{});
+  int hyphen_lines = 0, joined_lines = 0;
+  for (const double width : {217.0, 334.0, 438.0}) {
+    const auto a = args_for(style, para, width);
+    const std::string where = "width " + std::to_string(width);
+    tf::settle_counts paced, every_stride, none;
+    const auto got = tf::total_fit_settling(ops, a, 0, 0, {2048, 256, 1}, paced);
+    const auto unpaced = tf::total_fit_settling(ops, a, 0, 0, {2048, 256, 0}, every_stride);
+    const auto want = tf::total_fit_settling(
+        ops, a, 0, 0, {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::max()}, none);
+    expect_same_lines(got, want, where, hyphen_lines, joined_lines);
+    expect_same_lines(unpaced, want, where, hyphen_lines, joined_lines);
+    // The fixture is the hostile case: unpaced, the walk back is many
+    // times the items.
+    EXPECT_GT(every_stride.walked_back, 10 * item_count) << where;
+    EXPECT_LE(paced.walked_back, 2 * item_count) << where;
+  }
 }
 
 // The operations with their evaluation, their measures of lines, their
