@@ -237,6 +237,7 @@ const bool g_costs_traced = costs_traced();
 // name them by address. The answer is kept only when the packing handed
 // the page state back as it came, which a kept answer then does too.
 struct packing_key {
+  std::uint64_t digest = 0;  // of the paragraph's text: see text_digest
   const css::style::style* style = nullptr;
   const std::vector<prepack::bg>* layers = nullptr;
   const prepack::para* para = nullptr;
@@ -257,7 +258,7 @@ struct packing_key {
   // The paragraph by value: each marker has a record of its own, and the
   // bullets of a list hold equal ones.
   friend bool operator==(const packing_key& a, const packing_key& b) {
-    return a.style == b.style && a.layers == b.layers && a.used == b.used && a.fonts == b.fonts &&
+    return a.digest == b.digest && a.style == b.style && a.layers == b.layers && a.used == b.used && a.fonts == b.fonts &&
            a.hyph == b.hyph && a.loader == b.loader && a.log == b.log && std::equal(a.area, a.area + 4, b.area) &&
            std::equal(a.body, a.body + 4, b.body) && a.width == b.width && a.side == b.side &&
            a.right_page == b.right_page && a.tagged == b.tagged && a.hr_or_legend == b.hr_or_legend &&
@@ -289,6 +290,24 @@ void put_bits(std::uint64_t (&out)[4], const areas::area& a) {
   out[3] = std::bit_cast<std::uint64_t>(a.right);
 }
 
+// A digest of a plain paragraph's spans, a function of their value: texts
+// equal by their characters and nested spans by their content give equal
+// digests, so paragraphs equal by value have equal digests. Footnote
+// markers differ in their numbers alone, and a key compared with each kept
+// one walked both paragraphs to the number; the digests, compared first,
+// tell nearly all of them apart.
+std::uint64_t text_digest(const prepack::spans& list, std::uint64_t h) {
+  for (const prepack::span& s : *list) {
+    h = canon::detail::mix(h, s.index() + 1);
+    if (const auto* n = std::get_if<prepack::nested_span>(&s)) {
+      h = canon::detail::mix(text_digest(n->span_content, h), 0);
+    } else if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) {
+      for (const char32_t c : t->value.chars()) h = canon::detail::mix(h, c);
+    }
+  }
+  return h;
+}
+
 // The key of a marker's packing, or none when the packing may read more
 // than the key names.
 std::optional<packing_key> packing_key_of(const box_rules::used_block& ub, const areas::area& area, double cw,
@@ -307,6 +326,7 @@ std::optional<packing_key> packing_key_of(const box_rules::used_block& ub, const
   k.style = m.block_style.ptr().get();
   k.layers = &*m.block_bg;
   k.para = &*std::get<prepack::bcontent_alt::para>(m.block_content).value;
+  k.digest = text_digest(k.para->para_spans, 0);
   k.used = ub.used.get();
   k.fonts = g.fonts.ptr().get();
   k.hyph = g.hyph.ptr().get();

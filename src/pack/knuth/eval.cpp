@@ -1,6 +1,7 @@
 #include "pack/knuth/eval.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <memory>
 
@@ -407,6 +408,55 @@ space_eval eval_pre_space(const text_measurer& m, std::int64_t n, const box_alt:
   return r;
 }
 
+namespace {
+
+// The advance of the character a character-like space is as wide as, by
+// font request, character and size: a footnote's marker ends in a no-break
+// space, and every marker measured and packed mapped the same space glyph
+// again. Kept only for the product's measurer and for characters the
+// request's glyph cache holds, whose mapping after the first warns and
+// records nothing more (that first mapping is made as before); keyed by
+// the fonts' memo's generation too, so that an emptied or another job's
+// memo maps afresh. A slot holds its request weakly, as the request holds
+// the job's faces, which must go with the fonts, not with the thread: a
+// request gone, the slot answers nothing, even where another request took
+// its address. Kept with the thread's canonical tables, emptied with them
+// at a job's end.
+struct char_advances final : canon::table_base {
+  struct slot {
+    const fonts::font_req* req = nullptr;
+    std::weak_ptr<const fonts::font_req> held;
+    std::uint64_t key = 0;  // the fonts' memo's generation
+    std::uint64_t size = 0;  // the font size's bits
+    char32_t c = 0;
+    real advance = 0;
+  };
+  static constexpr std::size_t count = 64;
+  std::array<slot, count> slots{};
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<char_advances>(*this); }
+  slot& slot_of(const fonts::font_req* req, char32_t c) {
+    const auto a = (reinterpret_cast<std::uintptr_t>(req) >> 4) ^ (std::uintptr_t(c) << 7);
+    return slots[(a * 0x9E3779B97F4A7C15ull) >> 58];
+  }
+};
+static_assert(char_advances::count == std::size_t{1} << 6, "slot_of takes the top six bits of its hash");
+
+real char_advance(const text_measurer& m, const req_ref& req, char32_t c, real size) {
+  const font_measurer* f = m.as_font_measurer();
+  if (!f || !req || c >= fonts::shaped_text_memo::first_high || stage_clock::recording_on.load(std::memory_order_relaxed))
+    return m.advance(m.map_char(req, c), 0, size, false);
+  const std::uint64_t key = f->memo_generation();
+  const auto size_bits = std::bit_cast<std::uint64_t>(static_cast<double>(size));
+  const fonts::font_req* r = req.ptr().get();
+  char_advances::slot& s = canon::side_table<char_advances>().slot_of(r, c);
+  if (s.req == r && s.c == c && s.key == key && s.size == size_bits && !s.held.expired()) return s.advance;
+  const real full = m.advance(m.map_char(req, c), 0, size, false);
+  s = {r, req.ptr(), key, size_bits, c, full};
+  return full;
+}
+
+}  // namespace
+
 space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box_alt::charlike_space& b) {
   const auto ls = borrowed_styles(n, b.font_req, b.style, b.first_line);
   const auto& st = style_of(ls.style);
@@ -419,7 +469,7 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
         else if constexpr (std::is_same_v<T, space_width_alt::ems>)
           return r.factor * size;
         else {
-          real full = m.advance(m.map_char(ls.font_req, r.code_point), 0, size, false);
+          real full = char_advance(m, ls.font_req, r.code_point, size);
           return std::is_same_v<T, space_width_alt::equal_to_half> ? real(full / 2) : full;
         }
       },

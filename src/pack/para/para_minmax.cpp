@@ -2,6 +2,8 @@
 // widest piece between two break opportunities, and the widest line between
 // two forced breaks, each trimmed as a line end trims it.
 #include <algorithm>
+#include <cstddef>
+#include <span>
 #include <utility>
 
 #include "base/abort.h"
@@ -113,7 +115,26 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
     const std::optional<knuth::knuth> ind = knuth::indent_item(indent, n);
     return trimmed_line_width(l, ind ? &*ind : nullptr, x);
   };
-  auto segment_width = [](const knuth_vec& l) { return trimmed_line_width(l, nullptr, std::nullopt); };
+  // The piece since the last break opportunity is the line's items from
+  // `piece_from` on, read there rather than copied item by item into a list
+  // of its own; only an inline block, which a piece takes at its narrowest
+  // and a line at its widest, sets the piece apart in `segment` (`apart`)
+  // until the next opportunity.
+  std::size_t piece_from = 0;
+  bool apart = false;
+  const auto piece_width = [&]() -> double {
+    if (apart) return trimmed_line_width(segment, nullptr, std::nullopt);
+    return trimmed_line_width(std::span<const knuth::knuth>(line).subspan(piece_from), nullptr, std::nullopt);
+  };
+  // The last item of the line joins the piece.
+  const auto piece_takes_last = [&] {
+    if (apart) segment.push_back(line.back());
+  };
+  const auto next_piece = [&] {
+    segment.clear();
+    apart = false;
+    piece_from = line.size();
+  };
   while (!rest.empty()) {
     // Read in place: every use comes before `rest` moves past it.
     const knuth::knuth& k = rest.head();
@@ -126,6 +147,10 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
       if (css::style::writing_mode(bs) == pi.general->writing_mode) {
         minmax::measured mm = minmax::block_min_max(pi, false, false, *ib->block, x);
         pi = mm.pi;
+        if (!apart) {
+          segment.assign(line.begin() + static_cast<std::ptrdiff_t>(piece_from), line.end());
+          apart = true;
+        }
         segment.push_back(with_width(*ib, mm.widths.min));
         line.push_back(with_width(*ib, mm.widths.max));
         prev_breakable = knuth::glue_may_break_after(k);
@@ -140,27 +165,27 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
     // takes it.
     knuth::knuth& e = ev.ev.cell.back_to_set();
     if (std::holds_alternative<knuth::knuth_alt::forced_break>(e)) {
-      segment.push_back(e);
-      m1 = std::max<double>(m1, segment_width(segment));
       line.push_back(std::move(e));
+      piece_takes_last();
+      m1 = std::max<double>(m1, piece_width());
       m2 = std::max<double>(m2, line_with_indent(line));
       ++n;
-      segment.clear();
       line.clear();
+      next_piece();
       prev_breakable = false;
     } else if (opens_break(e, prev_breakable)) {
-      segment.push_back(e);
-      m1 = std::max<double>(m1, segment_width(segment));
-      segment.clear();
       prev_breakable = knuth::glue_may_break_after(e);
       line.push_back(std::move(e));
+      piece_takes_last();
+      m1 = std::max<double>(m1, piece_width());
+      next_piece();
     } else {
-      segment.push_back(e);
       prev_breakable = knuth::glue_may_break_after(e);
       line.push_back(std::move(e));
+      piece_takes_last();
     }
   }
-  m1 = std::max<double>(m1, segment_width(segment));
+  m1 = std::max<double>(m1, piece_width());
   m2 = std::max<double>(m2, line_with_indent(line));
   // Measuring evaluates the items as packing will, and evaluating a footnote
   // call numbers and queues its footnote. Callers carry the state on into

@@ -241,10 +241,19 @@ TEST(PackListItem, KeptMarkerPackingsAnswerAsFreshOnes) {
   const auto s = test::styled([](css::style::style& st) { st.width = css::box::width_length{25}; });
   const auto text = [](const char* t) { return prepack::span(prepack::span_alt::text{textbuf::from_string(t)}); };
   const prepack::span space = prepack::span_alt::sep{prepack::separator_alt::wrap_space{}};
+  // Text inside an element of its own, as a styled bullet is.
+  const auto in_span = [&](const char* t) {
+    prepack::nested_span n;
+    n.span_content = prepack::spans(std::vector<prepack::span>{text(t)});
+    return prepack::span(std::move(n));
+  };
   const prepack::block bullet = marker(s, {text("*")});
   // The next item's bullet: a record of its own, equal but for its origin.
   prepack::block next = marker(s, {text("*")});
   next.block_element_origin = prepack::element_origin_alt::bidi_span{};
+  const prepack::block nested_bullet = marker(s, {in_span("*")});
+  prepack::block nested_next = marker(s, {in_span("*")});
+  nested_next.block_element_origin = prepack::element_origin_alt::bidi_span{};
   const used_style::used_style_ptr used = std::make_shared<const used_style::used_style>();
   // The item's padding moves the marker's area but not its container.
   used_style::used_style padded_style;
@@ -261,6 +270,9 @@ TEST(PackListItem, KeptMarkerPackingsAnswerAsFreshOnes) {
       {"the first bullet", right.pi, bullet, 50, true},
       {"the next item's bullet", right.pi, next, 50, false},
       {"another text", right.pi, marker(s, {text("**")}), 50, true},
+      {"a bullet in a span", right.pi, nested_bullet, 50, true},
+      {"the next item's bullet in a span", right.pi, nested_next, 50, false},
+      {"another text in a span", right.pi, marker(s, {in_span("+")}), 50, true},
       {"the other page side", left, bullet, 50, true},
       {"tagged output", tagged, bullet, 50, true},
       {"other flags", full, bullet, 50, true},

@@ -381,6 +381,73 @@ TEST(FontMeasurer, JoinedAdvanceLogsAsMappingDoes) {
   EXPECT_TRUE(logged_again) << "no row logs on a second mapping: the table shows no fault";
 }
 
+// A character-like space is as wide as a character of its style's font,
+// remembered on the thread by request, character and size. A run of keys,
+// each a request, size or character away from the one before, each
+// evaluated twice in each of three rounds (the last after the fonts' memo
+// is emptied), must measure as mapping the character does under its own
+// key, letter spacing added once: a width remembered for another key
+// measures otherwise.
+TEST(FontMeasurer, CharacterLikeSpacesMeasureUnderTheirOwnKey) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref regular(job.request()), bold(job.request({}, 700));
+  const style_ref small(spaced(0, 10)), large(spaced(0, 20)), wide(spaced(1.5, 10));
+  struct key {
+    const req_ref& req;
+    const style_ref& style;
+    char32_t c;
+    bool half;
+  };
+  const key keys[] = {{regular, small, U' ', false}, {regular, large, U' ', false}, {regular, small, U'0', false},
+                      {bold, small, U'0', false},    {regular, small, U'0', true},  {regular, wide, U'W', false},
+                      {bold, large, U'W', true},     {regular, small, U' ', false}};
+  for (int round = 0; round < 3; ++round) {
+    if (round == 2) fonts::clear_text_cache(job.f);
+    const font_measurer m(job.f, log::internal{});
+    for (std::size_t k = 0; k < std::size(keys); ++k) {
+      const auto& [req, style, c, half] = keys[k];
+      SCOPED_TRACE(::testing::Message() << "key " << k << ", round " << round);
+      const real full = m.advance(m.map_char(req, c), 0, util::font_size(*style), false);
+      const real w = half ? real(full / 2) : full;
+      const real want = w + util::letter_spacing(*style);
+      space_width rule = space_width_alt::equal_to{c};
+      if (half) rule = space_width_alt::equal_to_half{c};
+      const box_alt::charlike_space b{0, rule, U'\u2002', req, style, {}};
+      for (int pass = 0; pass < 2; ++pass) {
+        const space_eval got = eval_charlike_space(m, 2, b);
+        EXPECT_EQ(bits(got.width), bits(want));
+        EXPECT_EQ(bits(std::get<box_alt::charlike_space>(got.box).width), bits(want));
+      }
+    }
+  }
+}
+
+// A character past the fonts' glyph cache is mapped afresh each time, and
+// one no font has warns each time: a character-like space as wide as it
+// must warn as often as mapping the character does.
+TEST(FontMeasurer, CharacterLikeSpacesLogAsMappingDoes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const style_ref style(spaced(0));
+  const char32_t c = U'\U00030001';
+  auto lines_of = [&](bool evaluating) {
+    test::font_job job(true);
+    const req_ref req(job.request());
+    const font_measurer m(job.f, log::internal{});
+    const box_alt::charlike_space b{0, space_width_alt::equal_to{c}, U'\u2002', req, style, {}};
+    for (int call = 0; call < 3; ++call) {
+      if (evaluating)
+        eval_charlike_space(m, 2, b);
+      else
+        m.map_char(req, c);
+    }
+    return job.err->lines().size();
+  };
+  const std::size_t mapped = lines_of(false);
+  ASSERT_GT(mapped, 1u) << "the character logs once only: the test shows no fault";
+  EXPECT_EQ(lines_of(true), mapped);
+}
+
 TEST(FontMeasurer, FontsWithoutStateAreRefused) {
   test::font_job job(false, false);
   fonts::fonts bare = job.f;
