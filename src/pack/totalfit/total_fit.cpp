@@ -914,16 +914,18 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 namespace {
 
 // The walk's stores (break points, path nodes, solutions, running sums,
-// gathered drafts) keep their memory for the next walk on the same thread:
-// made afresh, they took some twenty blocks from the heap at every walk
-// and gave them back at its end, each new block cold in the cache. A walk
-// takes the memory a walk before it let go of; a walk within a walk (a
-// footnote's body or a table cell broken while a paragraph's walk runs)
-// finds that taken and gets memory of its own, so no two walks ever share
-// a store. A walk gives back all it holds, and a few of those sets are
-// kept, each store's no larger than `k_kept_bytes` (a paragraph of
-// thousands of items leaves no more than that behind), so the memory kept
-// stays as large as that of the few largest walks and no larger.
+// gathered drafts, line slots, the measuring scratch and memo) keep their
+// memory for the next walk on the same thread: made afresh, they took
+// some twenty blocks from the heap at every walk and gave them back at its
+// end, each new block cold in the cache. The memory of all of them is one
+// set (walk_memory), which a walk takes whole as it starts and gives back
+// whole as it ends; its stores work on the set's memory in place. A walk
+// within a walk (a footnote's body or a table cell broken while a
+// paragraph's walk runs) finds that set taken and takes another, so no two
+// walks ever share a store. A few sets are kept, each store's memory no
+// larger than `k_kept_bytes` once given back (a paragraph of thousands of
+// items leaves no more than that behind), so the memory kept stays as
+// large as that of the few largest walks and no larger.
 //
 // Under the sanitizers nothing is kept, as the list cells' pool keeps
 // nothing there: every store comes from the heap and goes back to it, so
@@ -931,40 +933,6 @@ namespace {
 constexpr bool k_keep_stores = kn::pool_detail::k_pooling;
 constexpr std::size_t k_kept_sets = 4;
 constexpr std::size_t k_kept_bytes = std::size_t{256} << 10;
-
-// A store's memory, kept between walks: taken by a store as it is made,
-// given back as it goes. Mem frees what it holds when destroyed.
-template <class Mem>
-class kept_memory {
- public:
-  static Mem take() {
-    std::vector<Mem>& kept = sets();
-    if (kept.empty()) return Mem{};
-    Mem m = std::move(kept.back());
-    kept.pop_back();
-    return m;
-  }
-  static void give(Mem& m) noexcept {
-    if (!k_keep_stores || m.empty()) return;
-    std::vector<Mem>& kept = sets();
-    // Room for the sets was made as the first was kept: keeping one then
-    // never allocates, so a walk that unwinds gives its memory back too.
-    if (kept.capacity() < k_kept_sets) {
-      try {
-        kept.reserve(k_kept_sets);
-      } catch (const std::bad_alloc&) {
-        return;
-      }
-    }
-    if (kept.size() < k_kept_sets) kept.push_back(std::move(m));
-  }
-
- private:
-  static std::vector<Mem>& sets() {
-    thread_local std::vector<Mem> kept;
-    return kept;
-  }
-};
 
 // Uninitialised blocks of records of one type, made and destroyed by their
 // user: a store's memory. Freed together when the set is destroyed.
@@ -1004,9 +972,9 @@ class raw_blocks {
   // Lets go of the blocks past the first `k_kept_bytes`, for a set about
   // to be kept.
   void trim() {
-    std::size_t bytes = 0, n = 0;
-    while (n < v_.size() && (bytes += v_[n].size * sizeof(T)) <= k_kept_bytes) ++n;
-    free_from(n);
+    std::size_t bytes = 0;
+    for (std::size_t n = 0; n < v_.size(); ++n)
+      if ((bytes += v_[n].size * sizeof(T)) > k_kept_bytes) return free_from(n);
   }
 
  private:
@@ -1025,14 +993,11 @@ class raw_blocks {
 template <class T>
 class call_store {
  public:
-  call_store() : chunks_(kept_memory<raw_blocks<T>>::take()) {}
+  // Works on `chunks`, the walk's memory for these records.
+  explicit call_store(raw_blocks<T>& chunks) : chunks_(chunks) {}
   call_store(const call_store&) = delete;
   call_store& operator=(const call_store&) = delete;
-  ~call_store() {
-    clear();
-    chunks_.trim();
-    kept_memory<raw_blocks<T>>::give(chunks_);
-  }
+  ~call_store() { clear(); }
   // Drops every record at once: nothing may hold a handle to one past it.
   void clear() {
     if (in_use_ == 0) return;
@@ -1061,7 +1026,7 @@ class call_store {
     free_ = c.data;
     end_ = c.data + c.size;
   }
-  raw_blocks<T> chunks_;
+  raw_blocks<T>& chunks_;
   std::size_t in_use_ = 0;  // chunks records are made in, the last one partly
   T* free_ = nullptr;       // the last chunk's first free slot, to end_
   T* end_ = nullptr;
@@ -1071,13 +1036,9 @@ class call_store {
 // which a point's list never outgrows once made.
 class soln_store {
  public:
-  soln_store() : chunks_(kept_memory<raw_blocks<soln>>::take()) {}
+  explicit soln_store(raw_blocks<soln>& chunks) : chunks_(chunks) {}
   soln_store(const soln_store&) = delete;
   soln_store& operator=(const soln_store&) = delete;
-  ~soln_store() {
-    chunks_.trim();
-    kept_memory<raw_blocks<soln>>::give(chunks_);
-  }
   // Made at every break the walk accepts: the chunk's making is kept out
   // of line, so that this inlines. The run is storage only: each caller
   // makes every solution in it (std::construct_at), written once.
@@ -1103,7 +1064,7 @@ class soln_store {
   static constexpr std::size_t k_chunk = 256;
   // Solutions are trivially destroyed: a chunk is let go of unmade.
   static_assert(std::is_trivially_destructible_v<soln>);
-  raw_blocks<soln> chunks_;
+  raw_blocks<soln>& chunks_;
   std::size_t next_ = 0;    // the chunk to take next
   soln* free_ = nullptr;  // the current chunk's first free run, to end_
   soln* end_ = nullptr;
@@ -1372,7 +1333,7 @@ class sums_table {
   // (the walk counts its items left when the normal sums first outgrow
   // it); the block under it, a walk before's when kept, grows only when
   // that room outgrows it.
-  sums_table() : block_(kept_memory<raw_blocks<raw_sums>>::take()) {
+  explicit sums_table(raw_blocks<raw_sums>& block) : block_(block) {
     if (block_.count() == 0) block_.add(k_first_room);
     data_ = block_[0].data;
     room_ = k_first_room;
@@ -1380,10 +1341,6 @@ class sums_table {
   }
   sums_table(const sums_table&) = delete;
   sums_table& operator=(const sums_table&) = delete;
-  ~sums_table() {
-    block_.trim();
-    kept_memory<raw_blocks<raw_sums>>::give(block_);
-  }
   std::size_t size() const { return size_; }
   bool full() const { return size_ == room_; }
   const raw_sums& operator[](std::size_t i) const { return data_[i]; }
@@ -1412,7 +1369,7 @@ class sums_table {
     if (n > block_[0].size) data_ = block_.regrow(0, n, size_).data;
     room_ = n;
   }
-  raw_blocks<raw_sums> block_;  // one block
+  raw_blocks<raw_sums>& block_;  // one block
   raw_sums* data_;
   std::size_t room_;
   std::size_t size_ = 1;
@@ -1477,13 +1434,11 @@ template <bool Measured = false>
 // check of room per draft.
 class draft_buffer {
  public:
-  draft_buffer() : v_(kept_memory<std::vector<soln_draft>>::take()), room_(v_.size()) {}
+  // Works on `v`, the walk's memory for drafts.
+  explicit draft_buffer(std::vector<soln_draft>& v) : v_(v), data_(v_.data()), room_(v_.size()) {}
   draft_buffer(const draft_buffer&) = delete;
   draft_buffer& operator=(const draft_buffer&) = delete;
-  ~draft_buffer() {
-    if (v_.capacity() * sizeof(soln_draft) <= k_kept_bytes) kept_memory<std::vector<soln_draft>>::give(v_);
-  }
-  soln_draft* data() { return v_.data(); }
+  soln_draft* data() { return data_; }
   std::size_t size() const { return n_; }
   bool empty() const { return n_ == 0; }
   void clear() { n_ = 0; }
@@ -1491,19 +1446,21 @@ class draft_buffer {
   soln_draft* room(std::size_t more) {
     if (room_ - n_ < more) [[unlikely]]
       grow(n_ + more);
-    return v_.data() + n_;
+    return data_ + n_;
   }
   void added(std::size_t count) { n_ += count; }
-  void reverse() { std::reverse(v_.begin(), v_.begin() + static_cast<std::ptrdiff_t>(n_)); }
+  void reverse() { std::reverse(data_, data_ + n_); }
 
  private:
   [[gnu::noinline]] void grow(std::size_t need) {
     v_.resize(std::max({need, 2 * v_.size(), k_gathered_room}));
+    data_ = v_.data();
     room_ = v_.size();
   }
   // Past n_, drafts of breaks before (a kept vector's, of a walk before):
   // each is written before it is counted in.
-  std::vector<soln_draft> v_;
+  std::vector<soln_draft>& v_;
+  soln_draft* data_;  // v_.data(), kept: read where v_ would be read through its reference
   std::size_t n_ = 0;
   std::size_t room_;  // v_.size(), kept: the vector's size divides by a draft's size
 };
@@ -1517,30 +1474,35 @@ class draft_buffer {
 // last break.
 class line_slots {
  public:
-  line_slots() : chunks_(kept_memory<chunk_list>::take()), made_(chunks_.size() * k_chunk) {}
+  using chunk_list = std::vector<std::unique_ptr<built_line[]>>;
+  // Works on `chunks`, the walk's memory for slots.
+  explicit line_slots(chunk_list& chunks) : chunks_(chunks), data_(chunks_.data()), made_(chunks_.size() * k_chunk) {}
   line_slots(const line_slots&) = delete;
   line_slots& operator=(const line_slots&) = delete;
   ~line_slots() { release(); }
   // The next free slot; it stays free until taken. Inline: the loop over a
   // break's points, which asks for one at nearly every break, called it.
   [[gnu::always_inline]] built_line& next() {
-    if (used_ < made_) return chunks_[used_ / k_chunk][used_ % k_chunk];
+    if (used_ < made_) return data_[used_ / k_chunk][used_ % k_chunk];
     return grow();
   }
   void take() { ++used_; }
   void clear() { used_ = 0; }
-  // Lets go of the lines the slots hold, and of the slots: their chunks go
-  // to the next walk, up to `k_kept_bytes` of them. A slot keeps a list
-  // only for a line made with joiners, whose cells are the walk's.
+  // Lets go of the lines the slots hold, and of the slots: their chunks are
+  // left for the next walk (see trim). A slot keeps a list only for a line
+  // made with joiners, whose cells are the walk's. Slots taken after this
+  // start again from the first chunk.
   void release() noexcept {
-    for (const auto& c : chunks_)
+    for (std::size_t c = 0; c < made_ / k_chunk; ++c)
       for (std::size_t i = 0; i < k_chunk; ++i)
-        if (!c[i].line.line.empty()) c[i].line.line = items{};
-    constexpr std::size_t kept_chunks = std::max<std::size_t>(1, k_kept_bytes / (k_chunk * sizeof(built_line)));
-    if (chunks_.size() > kept_chunks) chunks_.resize(kept_chunks);
-    kept_memory<chunk_list>::give(chunks_);
-    chunks_.clear();
+        if (!data_[c][i].line.line.empty()) data_[c][i].line.line = items{};
     made_ = used_ = 0;
+  }
+  // Lets go of the chunks past `k_kept_bytes` of them, for a set about to
+  // be kept: none holds a line's list once released.
+  static void trim(chunk_list& chunks) noexcept {
+    constexpr std::size_t kept_chunks = std::max<std::size_t>(1, k_kept_bytes / (k_chunk * sizeof(built_line)));
+    if (chunks.size() > kept_chunks) chunks.resize(kept_chunks);
   }
 
  private:
@@ -1548,14 +1510,20 @@ class line_slots {
   // and one allocation each (and its release) cost as much as the lines
   // weighed in them the first time.
   static constexpr std::size_t k_chunk = 16;
-  using chunk_list = std::vector<std::unique_ptr<built_line[]>>;
   [[gnu::noinline]] built_line& grow() {
-    // Default-initialised, as the call's stores make their records.
-    chunks_.emplace_back(new built_line[k_chunk]);
+    // Default-initialised, as the call's stores make their records. A
+    // chunk of a walk before (or of this one, before a release) is made
+    // over slot by slot as it is taken.
+    const std::size_t c = made_ / k_chunk;
+    if (c == chunks_.size()) {
+      chunks_.emplace_back(new built_line[k_chunk]);
+      data_ = chunks_.data();
+    }
     made_ += k_chunk;
-    return chunks_.back()[0];
+    return data_[c][0];
   }
-  chunk_list chunks_;
+  chunk_list& chunks_;
+  std::unique_ptr<built_line[]>* data_;  // chunks_.data(), kept as draft_buffer keeps its own
   std::size_t made_ = 0, used_ = 0;
 };
 
@@ -1843,26 +1811,30 @@ struct item_joiners {
   }
 };
 
-// A walk's scratch for measuring its lines, and its memo of joined words'
-// widths with the item records: kept by the thread for the next walk as
-// the stores are (emptied as it is given back, no larger than
-// `k_kept_bytes`, nothing kept under the sanitizers). A short paragraph's
-// walk made and freed their room every time otherwise, several blocks
-// from the heap for a handful of lines. One set is kept: a walk within a
-// walk finds it taken and starts with empty ones.
-class kept_measuring {
- public:
-  static void take(kn::finished_view& view, kn::joined_width_memo& memo) {
-    slot& s = kept();
-    if (!s.full) return;
-    s.full = false;
-    view = std::move(s.view);
-    memo = std::move(s.memo);
-  }
-  static void give(kn::finished_view& view, kn::joined_width_memo& memo) noexcept {
+// The memory of one walk's stores, taken whole by a walk as it starts and
+// given back whole as it ends (see the stores above), with its scratch for
+// measuring lines and its memo of joined words' widths with the item
+// records: a short paragraph's walk made and freed their room every time
+// otherwise, several blocks from the heap for a handful of lines, and
+// handing each store's memory over on its own cost every walk some
+// thousands of instructions. Under the sanitizers every walk gets a set of
+// its own, from the heap, and frees it.
+struct walk_memory {
+  raw_blocks<fbp> points;
+  raw_blocks<path_node> nodes;
+  raw_blocks<soln> solns;
+  raw_blocks<raw_sums> normal_sums, first_sums;
+  std::vector<soln_draft> drafts;
+  line_slots::chunk_list lines;
+  kn::finished_view view;
+  kn::joined_width_memo memo;
+
+  // Takes back a walk's measuring scratch and memo (moved out of this set
+  // as it started), emptied as made anew, their room kept, unless they
+  // hold more than `k_kept_bytes`. Before the walk's other stores go: the
+  // memo's records hold cells of the walk's lists.
+  void keep_measuring(kn::finished_view& view, kn::joined_width_memo& memo) noexcept {
     if (!k_keep_stores) return;
-    slot& s = kept();
-    if (s.full) return;
     view.order.clear();
     view.kept.clear();
     view.parts.clear();
@@ -1873,22 +1845,67 @@ class kept_measuring {
                               view.parts.capacity() * sizeof(kn::finished_view::part) +
                               view.latest_first.capacity() * sizeof(const knuth*) +
                               view.records.capacity() * sizeof(kn::item_record) + memo.room_bytes();
-    if (bytes > k_kept_bytes) return;
-    s.view = std::move(view);
-    s.memo = std::move(memo);
-    s.full = true;
+    if (bytes > k_kept_bytes) {
+      // The set's own were moved from: made anew, for a table of its own.
+      this->memo = kn::joined_width_memo{};
+      return;
+    }
+    this->view = std::move(view);
+    this->memo = std::move(memo);
   }
+  // Lets go of what each store holds past `k_kept_bytes`, for a set about
+  // to be kept. The stores are gone: nothing lives in their memory.
+  void trim() noexcept {
+    points.trim();
+    nodes.trim();
+    solns.trim();
+    normal_sums.trim();
+    first_sums.trim();
+    if (drafts.capacity() * sizeof(soln_draft) > k_kept_bytes) std::vector<soln_draft>{}.swap(drafts);
+    line_slots::trim(lines);
+  }
+};
+
+// A walk's hold on a set: the thread's last one given back, else one made
+// for it. A few sets are kept, for walks within walks.
+class walk_memory_hold {
+ public:
+  walk_memory_hold() : m_(take()) {}
+  walk_memory_hold(const walk_memory_hold&) = delete;
+  walk_memory_hold& operator=(const walk_memory_hold&) = delete;
+  ~walk_memory_hold() { give(m_); }
+  walk_memory* operator->() const { return m_; }
 
  private:
-  struct slot {
-    kn::finished_view view;
-    kn::joined_width_memo memo;
-    bool full = false;
-  };
-  static slot& kept() {
-    thread_local slot s;
-    return s;
+  static walk_memory* take() {
+    std::vector<std::unique_ptr<walk_memory>>& kept = sets();
+    if (!k_keep_stores || kept.empty()) return new walk_memory;
+    walk_memory* m = kept.back().release();
+    kept.pop_back();
+    return m;
   }
+  static void give(walk_memory* m) noexcept {
+    std::unique_ptr<walk_memory> held(m);
+    if (!k_keep_stores) return;
+    std::vector<std::unique_ptr<walk_memory>>& kept = sets();
+    // Room for the sets was made as the first was kept: keeping one then
+    // never allocates, so a walk that unwinds gives its memory back too.
+    if (kept.capacity() < k_kept_sets) {
+      try {
+        kept.reserve(k_kept_sets);
+      } catch (const std::bad_alloc&) {
+        return;
+      }
+    }
+    if (kept.size() == k_kept_sets) return;
+    held->trim();
+    kept.push_back(std::move(held));
+  }
+  static std::vector<std::unique_ptr<walk_memory>>& sets() {
+    thread_local std::vector<std::unique_ptr<walk_memory>> kept;
+    return kept;
+  }
+  walk_memory* m_;
 };
 
 class walker {
@@ -1917,9 +1934,8 @@ class walker {
     // A break gathers a few solutions from each of a few points: room for
     // most breaks at once instead of growing at the first few.
     gathered_.room(k_gathered_room);
-    kept_measuring::take(view_, memo_);
   }
-  ~walker() { kept_measuring::give(view_, memo_); }
+  ~walker() { mem_->keep_measuring(view_, memo_); }
   // leads_ points into the walker's own indent boxes: a moved or copied
   // walker would read the boxes of the one it was made from.
   walker(walker&&) = delete;
@@ -2260,6 +2276,9 @@ class walker {
     return measured_under_of(*settled_under_) == measured_under_of(*s.pi.general);
   }
 
+  // The memory of the walk's stores: first, so that it is given back once
+  // they are gone.
+  walk_memory_hold mem_;
   const item_ops& ops_;
   // Whether the operations measure lines (ops_.measure_finished is set),
   // asked for the head's line at every break: read once.
@@ -2311,15 +2330,18 @@ class walker {
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
-  sums_table normal_sums_, first_sums_;
+  sums_table normal_sums_{mem_->normal_sums}, first_sums_{mem_->first_sums};
   // The walk's items left after the one being summed (its state's, set at
   // its start), to count when the normal sums first outgrow their room;
   // null once counted: the tables then grow by doubling.
   const borrowed_items* uncounted_ = nullptr;
   [[gnu::noinline]] void push_making_room(sums_table& sums, const kn::item_record& r);
-  // Scratch for measuring lines, and the widths of joined words so far.
-  mutable kn::finished_view view_;
-  mutable kn::joined_width_memo memo_;
+  // Scratch for measuring lines, and the widths of joined words so far:
+  // the walk's own (taken over from its set's, and handed back at its
+  // end), since through a reference every store into them made the walk
+  // read its own fields again.
+  mutable kn::finished_view view_{std::move(mem_->view)};
+  mutable kn::joined_width_memo memo_{std::move(mem_->memo)};
   mutable kn::finished_totals totals_;  // a line's measures, as measure_plain_inline takes them
   // The head's front before its line at the last break moved it on, and
   // whose it is. At a break where the head's line is first found to fit,
@@ -2337,8 +2359,8 @@ class walker {
   mutable para_costs::call_words words_;
   // Scratch for the solutions gathered at a break, and for the lines their
   // drafts read.
-  mutable draft_buffer gathered_;
-  mutable line_slots lines_;
+  mutable draft_buffer gathered_{mem_->drafts};
+  mutable line_slots lines_{mem_->lines};
   // The line from the head at the break the walk looks at: made over at
   // every break instead of made and dropped (a line's record is a good
   // part of what looking at a break costs when its line is only measured).
@@ -2351,9 +2373,9 @@ class walker {
   // never stand for another.
   built_line head_line_;
   // The call's break points and path nodes.
-  mutable call_store<fbp> points_;
-  mutable call_store<path_node> nodes_;
-  mutable soln_store solns_;
+  mutable call_store<fbp> points_{mem_->points};
+  mutable call_store<path_node> nodes_{mem_->nodes};
+  mutable soln_store solns_{mem_->solns};
   double indent_widths_[3];  // of lines 0, 1 and 2 on
   const knuth* leads_[3];     // indent_of's boxes, by line_slot
 };
