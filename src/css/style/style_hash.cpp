@@ -113,12 +113,9 @@ struct hashing {
       add(v.second);
     } else if constexpr (std::is_same_v<T, std::string>) {
       word(std::hash<std::string>()(v));
-    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
-      // Linking elements' groups often differ by their link alone (a table
-      // of contents, an index): leaving it out sends every one of them to
-      // one bucket, and the table's cost grows with the square of the links.
-      add(v.loc.locator_fragment);
-      word(v.loc.locator_url.index());
+    } else if constexpr (std::is_same_v<T, resource::locator::locator>) {
+      add(v.locator_fragment);
+      word(v.locator_url.index());
       std::visit(
           [&](const auto& u) {
             if constexpr (requires { u.url; }) add(u.url);
@@ -128,7 +125,33 @@ struct hashing {
             if constexpr (requires { u.reference; }) add(u.reference);
             if constexpr (requires { u.index; }) add(u.index);
           },
-          v.loc.locator_url);
+          v.locator_url);
+    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
+      // Linking elements' groups often differ by their link alone (a table
+      // of contents, an index): leaving it out sends every one of them to
+      // one bucket, and the table's cost grows with the square of the links.
+      add(v.loc);
+    } else if constexpr (std::is_same_v<T, css::content::ct::contents> ||
+                         std::is_same_v<T, bookmark_props::blab::contents>) {
+      // Generated content differs from element to element by its text and
+      // its link targets alone as often (a link's address after it, a
+      // title, a heading's label, the page of a link's target): each record
+      // down to those values adds its fields.
+      add(v.items);
+    } else if constexpr (std::is_same_v<T, css::content::c0::text_content>) {
+      add(v.item);
+    } else if constexpr (std::is_same_v<T, css::content::c0::expansion_text>) {
+      add(v.text);
+      add(v.expansion);
+    } else if constexpr (std::is_same_v<T, css::content::c0::url> || std::is_same_v<T, bookmark_props::bt::url>) {
+      add(v.loc);
+    } else if constexpr (std::is_same_v<T, css::content::tc::text>) {
+      add(v.value);
+    } else if constexpr (std::is_same_v<T, css::content::tc::target_counter>) {
+      add(v.target);
+      add(v.counter_name);
+    } else if constexpr (std::is_same_v<T, css::content::tc::target_content>) {
+      add(v.target);
     } else if constexpr (is_group<T>::value) {
       if constexpr (requires { canon_hash(*v); }) word(canon_hash(*v));
     }

@@ -88,6 +88,64 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirLinkHashApart) {
   }
 }
 
+// Likewise generated content, which differs from element to element by its
+// text or its link targets alone: a link's address after it, a title, the
+// page of a link's target, a heading's bookmark label or named string.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
+  namespace ct = content;
+  auto text = [](std::string_view t) { return ct::text_content{ct::tc::text{std::string(t)}}; };
+  auto loc = [](std::string_view u) { return resource::locator::parse_absolute(u); };
+  auto contents = [](ct::content0 c) { return ct::content{ct::ct::contents{{std::move(c)}}}; };
+  auto with_content = [](ct::content c) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_content = std::move(c);
+    return g;
+  };
+  auto with_label = [](ct::text_content t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_bookmark_label = bookmark_props::blab::contents{{std::move(t)}};
+    return g;
+  };
+  auto with_string = [](ct::text_content t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_string_set = {{"title", {std::move(t)}}};
+    return g;
+  };
+  auto with_target = [](resource::locator::locator l) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_bookmark_target = bookmark_props::bt::url{std::move(l)};
+    return g;
+  };
+  auto counter_of = [](resource::locator::locator l) {
+    return ct::text_content{ct::tc::target_counter{std::move(l), "page", counter_styles::decimal_style(), {}}};
+  };
+  const std::vector<std::pair<const char*, misc_uninh_props>> groups = {
+      {"text a", with_content(contents(ct::c0::text_content{text("a")}))},
+      {"text b", with_content(contents(ct::c0::text_content{text("b")}))},
+      {"target page #one", with_content(contents(ct::c0::text_content{counter_of(loc("file:///d.html#one"))}))},
+      {"target page #two", with_content(contents(ct::c0::text_content{counter_of(loc("file:///d.html#two"))}))},
+      {"target text #one", with_content(contents(ct::c0::text_content{
+                               ct::text_content{ct::tc::target_content{loc("file:///d.html#one")}}}))},
+      {"target text #two", with_content(contents(ct::c0::text_content{
+                               ct::text_content{ct::tc::target_content{loc("file:///d.html#two")}}}))},
+      {"expansion a", with_content(contents(ct::c0::expansion_text{text("x"), {text("a")}}))},
+      {"expansion b", with_content(contents(ct::c0::expansion_text{text("x"), {text("b")}}))},
+      {"image a", with_content(contents(ct::c0::url{loc("file:///a.png")}))},
+      {"image b", with_content(contents(ct::c0::url{loc("file:///b.png")}))},
+      {"label a", with_label(text("a"))},
+      {"label b", with_label(text("b"))},
+      {"string a", with_string(text("a"))},
+      {"string b", with_string(text("b"))},
+      {"bookmark target a", with_target(loc("file:///d.html#a"))},
+      {"bookmark target b", with_target(loc("file:///d.html#b"))},
+  };
+  for (const auto& [name, g] : groups) {
+    EXPECT_EQ(canon_hash(g), canon_hash(misc_uninh_props(g))) << name;
+    for (const auto& [other, h] : groups)
+      if (&g != &h) EXPECT_NE(canon_hash(g), canon_hash(h)) << name << " / " << other;
+  }
+}
+
 TEST(StyleRecord, OrderFollowsTheFieldOrder) {
   auto a = std::make_shared<style>(*initial_style());
   auto b = std::make_shared<style>(*initial_style());
