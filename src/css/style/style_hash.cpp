@@ -152,6 +152,17 @@ struct hashing {
       add(v.counter_name);
     } else if constexpr (std::is_same_v<T, css::content::tc::target_content>) {
       add(v.target);
+    } else if constexpr (std::is_same_v<T, tooltip_props::tooltip_contents>) {
+      // So do the texts an element's attributes give its tooltip, its
+      // destination, its tags' alternate and expansion texts and its
+      // annotation's strings.
+      add(v.pieces);
+    } else if constexpr (std::is_same_v<T, dest_props::dest::string>) {
+      add(v.name);
+    } else if constexpr (std::is_same_v<T, structure_tree_props::alt_text> ||
+                         std::is_same_v<T, structure_tree_props::expansion_text> ||
+                         std::is_same_v<T, annot_props::as::string>) {
+      add(v.text);
     } else if constexpr (is_group<T>::value) {
       if constexpr (requires { canon_hash(*v); }) word(canon_hash(*v));
     }

@@ -89,8 +89,10 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirLinkHashApart) {
 }
 
 // Likewise generated content, which differs from element to element by its
-// text or its link targets alone: a link's address after it, a title, the
-// page of a link's target, a heading's bookmark label or named string.
+// text or its link targets alone (a link's address after it, a title, the
+// page of a link's target, a heading's bookmark label or named string), and
+// the texts taken from an element's attributes for its tooltip, destination,
+// tags and annotation.
 TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
   namespace ct = content;
   auto text = [](std::string_view t) { return ct::text_content{ct::tc::text{std::string(t)}}; };
@@ -116,6 +118,18 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
     g.mu_bookmark_target = bookmark_props::bt::url{std::move(l)};
     return g;
   };
+  auto with = [](auto set) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    set(g);
+    return g;
+  };
+  auto with_annotation_title = [](std::string t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    auto a = std::make_shared<annot_uninh_props>(*g.mu_annot_uninh_props);
+    a->au_zelvar_pdf_annotation_title = annot_props::as::string{std::move(t)};
+    g.mu_annot_uninh_props = a;
+    return g;
+  };
   auto counter_of = [](resource::locator::locator l) {
     return ct::text_content{ct::tc::target_counter{std::move(l), "page", counter_styles::decimal_style(), {}}};
   };
@@ -138,6 +152,18 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
       {"string b", with_string(text("b"))},
       {"bookmark target a", with_target(loc("file:///d.html#a"))},
       {"bookmark target b", with_target(loc("file:///d.html#b"))},
+      {"tooltip a", with([&](misc_uninh_props& g) { g.mu_zelvar_tooltip = tooltip_props::tooltip_contents{{text("a")}}; })},
+      {"tooltip b", with([&](misc_uninh_props& g) { g.mu_zelvar_tooltip = tooltip_props::tooltip_contents{{text("b")}}; })},
+      {"destination a", with([](misc_uninh_props& g) { g.mu_zelvar_pdf_destination = dest_props::dest::string{"a"}; })},
+      {"destination b", with([](misc_uninh_props& g) { g.mu_zelvar_pdf_destination = dest_props::dest::string{"b"}; })},
+      {"alt a", with([](misc_uninh_props& g) { g.mu_zelvar_alt_text = structure_tree_props::alt_text{"a"}; })},
+      {"alt b", with([](misc_uninh_props& g) { g.mu_zelvar_alt_text = structure_tree_props::alt_text{"b"}; })},
+      {"expansion text a",
+       with([](misc_uninh_props& g) { g.mu_zelvar_expansion_text = structure_tree_props::expansion_text{"a"}; })},
+      {"expansion text b",
+       with([](misc_uninh_props& g) { g.mu_zelvar_expansion_text = structure_tree_props::expansion_text{"b"}; })},
+      {"annotation title a", with_annotation_title("a")},
+      {"annotation title b", with_annotation_title("b")},
   };
   for (const auto& [name, g] : groups) {
     EXPECT_EQ(canon_hash(g), canon_hash(misc_uninh_props(g))) << name;
