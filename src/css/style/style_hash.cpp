@@ -143,8 +143,20 @@ struct hashing {
     } else if constexpr (std::is_same_v<T, css::content::c0::expansion_text>) {
       add(v.text);
       add(v.expansion);
-    } else if constexpr (std::is_same_v<T, css::content::c0::url> || std::is_same_v<T, bookmark_props::bt::url>) {
+    } else if constexpr (std::is_same_v<T, css::content::c0::url> || std::is_same_v<T, bookmark_props::bt::url> ||
+                         std::is_same_v<T, list_props::list_image_url>) {
       add(v.loc);
+    } else if constexpr (std::is_same_v<T, box::image_url>) {
+      // Images and shadows set one element at a time (a style attribute
+      // each) as well.
+      add(v.url);
+    } else if constexpr (std::is_same_v<T, box::box_shadow0>) {
+      add(v.box_shadow_horiz_offset);
+      add(v.box_shadow_vert_offset);
+      add(v.box_shadow_blur_radius);
+      add(v.box_shadow_spread_dist);
+      add(v.box_shadow_color);
+      add(v.box_shadow_inset);
     } else if constexpr (std::is_same_v<T, css::content::tc::text>) {
       add(v.value);
     } else if constexpr (std::is_same_v<T, css::content::tc::target_counter>) {

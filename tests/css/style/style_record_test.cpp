@@ -164,12 +164,33 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
        with([](misc_uninh_props& g) { g.mu_zelvar_expansion_text = structure_tree_props::expansion_text{"b"}; })},
       {"annotation title a", with_annotation_title("a")},
       {"annotation title b", with_annotation_title("b")},
+      {"shadow 1", with([](misc_uninh_props& g) { g.mu_box_shadow = {box::box_shadow0{{1}, {1}, {0}, {0}, rgb(1, 0, 0), false}}; })},
+      {"shadow 2", with([](misc_uninh_props& g) { g.mu_box_shadow = {box::box_shadow0{{2}, {1}, {0}, {0}, rgb(1, 0, 0), false}}; })},
   };
   for (const auto& [name, g] : groups) {
     EXPECT_EQ(canon_hash(g), canon_hash(misc_uninh_props(g))) << name;
     for (const auto& [other, h] : groups)
       if (&g != &h) EXPECT_NE(canon_hash(g), canon_hash(h)) << name << " / " << other;
   }
+}
+
+// And groups of other kinds whose images differ alone: a list marker's, a
+// background's.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirImageHashApart) {
+  auto marker = [](std::string_view u) {
+    misc_inh_props g = *initial_style()->misc_inh_props;
+    g.mi_list_style_image = list_props::list_image_url{resource::locator::parse_absolute(u)};
+    return g;
+  };
+  auto background = [](std::string_view u) {
+    box::background g = *initial_style()->background;
+    g.background_image = {box::image_url{resource::locator::parse_absolute(u)}};
+    return g;
+  };
+  EXPECT_EQ(canon_hash(marker("file:///a.png")), canon_hash(marker("file:///a.png")));
+  EXPECT_NE(canon_hash(marker("file:///a.png")), canon_hash(marker("file:///b.png")));
+  EXPECT_EQ(canon_hash(background("file:///a.png")), canon_hash(background("file:///a.png")));
+  EXPECT_NE(canon_hash(background("file:///a.png")), canon_hash(background("file:///b.png")));
 }
 
 TEST(StyleRecord, OrderFollowsTheFieldOrder) {
