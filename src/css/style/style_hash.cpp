@@ -113,12 +113,9 @@ struct hashing {
       add(v.second);
     } else if constexpr (std::is_same_v<T, std::string>) {
       word(std::hash<std::string>()(v));
-    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
-      // Linking elements' groups often differ by their link alone (a table
-      // of contents, an index): leaving it out sends every one of them to
-      // one bucket, and the table's cost grows with the square of the links.
-      add(v.loc.locator_fragment);
-      word(v.loc.locator_url.index());
+    } else if constexpr (std::is_same_v<T, resource::locator::locator>) {
+      add(v.locator_fragment);
+      word(v.locator_url.index());
       std::visit(
           [&](const auto& u) {
             if constexpr (requires { u.url; }) add(u.url);
@@ -128,7 +125,56 @@ struct hashing {
             if constexpr (requires { u.reference; }) add(u.reference);
             if constexpr (requires { u.index; }) add(u.index);
           },
-          v.loc.locator_url);
+          v.locator_url);
+    } else if constexpr (std::is_same_v<T, link_props::link_url>) {
+      // Linking elements' groups often differ by their link alone (a table
+      // of contents, an index): leaving it out sends every one of them to
+      // one bucket, and the table's cost grows with the square of the links.
+      add(v.loc);
+    } else if constexpr (std::is_same_v<T, css::content::ct::contents> ||
+                         std::is_same_v<T, bookmark_props::blab::contents>) {
+      // Generated content differs from element to element by its text and
+      // its link targets alone as often (a link's address after it, a
+      // title, a heading's label, the page of a link's target): each record
+      // down to those values adds its fields.
+      add(v.items);
+    } else if constexpr (std::is_same_v<T, css::content::c0::text_content>) {
+      add(v.item);
+    } else if constexpr (std::is_same_v<T, css::content::c0::expansion_text>) {
+      add(v.text);
+      add(v.expansion);
+    } else if constexpr (std::is_same_v<T, css::content::c0::url> || std::is_same_v<T, bookmark_props::bt::url> ||
+                         std::is_same_v<T, list_props::list_image_url>) {
+      add(v.loc);
+    } else if constexpr (std::is_same_v<T, box::image_url>) {
+      // Images and shadows set one element at a time (a style attribute
+      // each) as well.
+      add(v.url);
+    } else if constexpr (std::is_same_v<T, box::box_shadow0>) {
+      add(v.box_shadow_horiz_offset);
+      add(v.box_shadow_vert_offset);
+      add(v.box_shadow_blur_radius);
+      add(v.box_shadow_spread_dist);
+      add(v.box_shadow_color);
+      add(v.box_shadow_inset);
+    } else if constexpr (std::is_same_v<T, css::content::tc::text>) {
+      add(v.value);
+    } else if constexpr (std::is_same_v<T, css::content::tc::target_counter>) {
+      add(v.target);
+      add(v.counter_name);
+    } else if constexpr (std::is_same_v<T, css::content::tc::target_content>) {
+      add(v.target);
+    } else if constexpr (std::is_same_v<T, tooltip_props::tooltip_contents>) {
+      // So do the texts an element's attributes give its tooltip, its
+      // destination, its tags' alternate and expansion texts and its
+      // annotation's strings.
+      add(v.pieces);
+    } else if constexpr (std::is_same_v<T, dest_props::dest::string>) {
+      add(v.name);
+    } else if constexpr (std::is_same_v<T, structure_tree_props::alt_text> ||
+                         std::is_same_v<T, structure_tree_props::expansion_text> ||
+                         std::is_same_v<T, annot_props::as::string>) {
+      add(v.text);
     } else if constexpr (is_group<T>::value) {
       if constexpr (requires { canon_hash(*v); }) word(canon_hash(*v));
     }

@@ -49,11 +49,29 @@ edge edge_of(const charsbox& c, const char* extras_msg, const char* space_msg) {
   return is<ct::normal>(c) && c.charsbox_cs.items.empty() ? edge::pass : edge::stop;
 }
 
+// Whether a character box shows anything (see has_content).
+bool chars_content(const charsbox& c) {
+  if (is<ct::glue>(c)) return false;
+  if (is<ct::charlike_space>(c) || is<ct::leader>(c)) return true;
+  return !c.charsbox_cs.items.empty() && !is<ct::pre_space>(c) && !is<ct::newline>(c) && !is<ct::indent>(c);
+}
+
+bool any_content(boxes_t::const_iterator from, boxes_t::const_iterator to);
+
+// Trimming takes only glue and line feeds, which show nothing, so whether
+// a list shows anything is the same before and after. Each trim of a
+// span's kids gives that answer in `content`, from the boxes it read and a
+// walk over only those it passed by: a span's parent asking its kids again
+// would read a deep nest of spans once for every level. The line itself
+// passes no `content`: nobody asks it.
+
 // Leading glue and line feeds go, also inside spans, and what stays moves
 // left by what went before it; gives the width removed.
-real trim_front(boxes_t& bs) {
+real trim_front(boxes_t& bs, bool* content) {
   real removed = 0;
   bool trimming = true;
+  bool found = false;
+  std::size_t unread = bs.size();  // from here on (once closed up), not asked
   std::size_t kept = 0;
   for (std::size_t i = 0; i < bs.size(); ++i) {
     proto_spanbox& b = bs[i];
@@ -63,6 +81,7 @@ real trim_front(boxes_t& bs) {
       kept = bs.size();
       break;
     }
+    const bool asked = trimming;
     if (!trimming) {
       shift(b, -removed);
     } else if (auto* c = std::get_if<charsbox>(&b)) {
@@ -72,32 +91,38 @@ real trim_front(boxes_t& bs) {
         removed += c->charsbox_w;
         continue;
       }
+      found = found || chars_content(*c);
       shift(b, -removed);
     } else if (auto* s = std::get_if<span_t>(&b)) {
       shift(b, -removed);
-      const real inner = with_kids(*s, [&](boxes_t& k) {
-        const real r = trim_front(k);
-        if (has_content(k)) trimming = false;
-        return r;
-      });
+      bool inner_content = false;
+      const real inner = with_kids(*s, [&](boxes_t& k) { return trim_front(k, &inner_content); });
+      if (inner_content) trimming = false;
+      found = found || inner_content;
       s->span.spanbox_w -= inner;
       removed += inner;
     } else {
       shift(b, -removed);
       trimming = false;
+      found = true;
     }
+    if (asked && !trimming) unread = kept + 1;
     if (kept != i) bs[kept] = std::move(b);
     ++kept;
   }
   bs.erase(bs.begin() + static_cast<std::ptrdiff_t>(kept), bs.end());
+  if (content)
+    *content = found || (unread < bs.size() && any_content(bs.begin() + static_cast<std::ptrdiff_t>(unread), bs.end()));
   return removed;
 }
 
 // Trailing glue and line feeds go, also inside spans; nothing before them
 // moves, except a span they emptied, which slides left to stay at the end
 // of what precedes it. Gives the width removed.
-real trim_end(boxes_t& bs) {
+real trim_end(boxes_t& bs, bool* content) {
   real removed = 0;
+  bool found = false;
+  std::size_t unread = 0;  // the boxes before it were not asked
   std::vector<std::size_t> dropped;                   // descending
   std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
   for (std::size_t i = bs.size(); i-- > 0;) {
@@ -108,20 +133,28 @@ real trim_end(boxes_t& bs) {
         removed += c->charsbox_w;
         dropped.push_back(i);
       }
-      if (e == edge::stop) break;
+      if (e == edge::stop) {
+        found = chars_content(*c);
+        unread = i;
+        break;
+      }
       continue;
     }
     auto* s = std::get_if<span_t>(&b);
-    if (!s) break;
-    bool content = false;
-    const real inner = with_kids(*s, [&](boxes_t& k) {
-      const real r = trim_end(k);
-      content = has_content(k);
-      return r;
-    });
+    if (!s) {
+      found = true;
+      unread = i;
+      break;
+    }
+    bool inner_content = false;
+    const real inner = with_kids(*s, [&](boxes_t& k) { return trim_end(k, &inner_content); });
     s->span.spanbox_w -= inner;
     removed += inner;
-    if (content) break;
+    if (inner_content) {
+      found = true;
+      unread = i;
+      break;
+    }
     emptied.emplace_back(i, removed);
   }
   for (auto [i, at] : emptied) shift(bs[i], -(removed - at));
@@ -137,6 +170,7 @@ real trim_end(boxes_t& bs) {
     }
     bs.erase(bs.begin() + static_cast<std::ptrdiff_t>(kept), bs.end());
   }
+  if (content) *content = found || (unread > 0 && any_content(bs.begin(), bs.begin() + static_cast<std::ptrdiff_t>(unread)));
   return removed;
 }
 
@@ -413,20 +447,24 @@ bool page_is_left(const page_info& pi) {
 
 }  // namespace
 
-bool has_content(const std::vector<proto_spanbox>& bs) {
-  for (const proto_spanbox& b : bs) {
+namespace {
+
+bool any_content(boxes_t::const_iterator from, boxes_t::const_iterator to) {
+  for (; from != to; ++from) {
+    const proto_spanbox& b = *from;
     if (std::holds_alternative<proto_inline_box>(b)) return true;
     if (auto* s = std::get_if<span_t>(&b)) {
       if (has_content(kids(*s))) return true;
       continue;
     }
-    const charsbox& c = std::get<charsbox>(b);
-    if (is<ct::glue>(c)) continue;
-    if (is<ct::charlike_space>(c) || is<ct::leader>(c)) return true;
-    if (!c.charsbox_cs.items.empty() && !is<ct::pre_space>(c) && !is<ct::newline>(c) && !is<ct::indent>(c)) return true;
+    if (chars_content(std::get<charsbox>(b))) return true;
   }
   return false;
 }
+
+}  // namespace
+
+bool has_content(const std::vector<proto_spanbox>& bs) { return any_content(bs.begin(), bs.end()); }
 
 used_text_align choose_alignment(const css::style::style& s, line_break brk, bool left_page) {
   const bool rtl = css::style::direction(s) == css::box::direction::rtl;
@@ -518,16 +556,22 @@ void shift(piece& p, real dx) {
   for (piece& k : p.span->kids) shift(k, dx);
 }
 
-bool has_content(const std::vector<piece>& ps) {
-  for (const piece& p : ps)
-    if (p.k == pk::span ? has_content(p.span->kids) : p.k == pk::text && !p.cs->empty()) return true;
+bool has_content(const piece* from, const piece* to) {
+  for (; from != to; ++from)
+    if (from->k == pk::span ? has_content(from->span->kids.data(), from->span->kids.data() + from->span->kids.size())
+                            : from->k == pk::text && !from->cs->empty())
+      return true;
   return false;
 }
 
-// `dropped` is set when a piece goes, here or inside a span.
-real trim_front(std::vector<piece>& ps, bool& dropped) {
+// As with the general boxes, only glue goes, so `content`, whether a
+// span's kids hold text, comes from the pieces read and a walk over only
+// the rest. `dropped` is set when a piece goes, here or inside a span.
+real trim_front(std::vector<piece>& ps, bool& dropped, bool* content) {
   real removed = 0;
   bool trimming = true;
+  bool found = false;
+  std::size_t unread = ps.size();  // from here on (once closed up), not asked
   std::size_t kept = 0;
   for (std::size_t i = 0; i < ps.size(); ++i) {
     piece& p = ps[i];
@@ -535,10 +579,15 @@ real trim_front(std::vector<piece>& ps, bool& dropped) {
       kept = ps.size();
       break;
     }
+    const bool asked = trimming;
     if (trimming && p.k == pk::span) {
       shift(p, -removed);
-      const real inner = trim_front(p.span->kids, dropped);
-      if (has_content(p.span->kids)) trimming = false;
+      bool inner_content = false;
+      const real inner = trim_front(p.span->kids, dropped, &inner_content);
+      if (inner_content) {
+        trimming = false;
+        found = true;
+      }
       p.span->head.spanbox_w -= inner;
       removed += inner;
     } else {
@@ -549,33 +598,47 @@ real trim_front(std::vector<piece>& ps, bool& dropped) {
           removed += p.w;
           continue;
         }
+        if (!trimming && p.k == pk::text) found = true;
       }
       shift(p, -removed);
     }
+    if (asked && !trimming) unread = kept + 1;
     if (kept != i) ps[kept] = std::move(p);
     ++kept;
   }
   dropped |= kept != ps.size();
   ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(kept), ps.end());
+  if (content) *content = found || (unread < ps.size() && has_content(ps.data() + unread, ps.data() + ps.size()));
   return removed;
 }
 
-real trim_end(std::vector<piece>& ps, bool& dropped) {
+real trim_end(std::vector<piece>& ps, bool& dropped, bool* content) {
   real removed = 0;
+  bool found = false;
+  std::size_t unread = 0;  // the pieces before it were not asked
   std::size_t from = ps.size();  // the dropped pieces lie in [from, size)
   std::vector<std::pair<std::size_t, real>> emptied;  // a span, and what had gone when it emptied
   for (std::size_t i = ps.size(); i-- > 0;) {
     piece& p = ps[i];
     if (p.k == pk::span) {
-      const real inner = trim_end(p.span->kids, dropped);
+      bool inner_content = false;
+      const real inner = trim_end(p.span->kids, dropped, &inner_content);
       p.span->head.spanbox_w -= inner;
       removed += inner;
-      if (has_content(p.span->kids)) break;
+      if (inner_content) {
+        found = true;
+        unread = i;
+        break;
+      }
       emptied.emplace_back(i, removed);
       continue;
     }
     const edge e = edge_of(p);
-    if (e == edge::stop) break;
+    if (e == edge::stop) {
+      found = p.k == pk::text;
+      unread = i;
+      break;
+    }
     if (e == edge::drop) {
       removed += p.w;
       from = i;
@@ -587,6 +650,7 @@ real trim_end(std::vector<piece>& ps, bool& dropped) {
     if (ps[i].k == pk::span || edge_of(ps[i]) != edge::drop) ps[out++] = std::move(ps[i]);
   dropped |= out != ps.size();
   ps.erase(ps.begin() + static_cast<std::ptrdiff_t>(out), ps.end());
+  if (content) *content = found || (unread > 0 && has_content(ps.data(), ps.data() + unread));
   return removed;
 }
 
@@ -829,8 +893,8 @@ void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, 
 
 aligned_line align_line(const page_info& pi, const css::style::style& s, const areas::area& area, line_break brk,
                         bool has_leader, real natural_width, std::vector<proto_spanbox> line) {
-  const real front = trim_front(line);
-  const real end = trim_end(line);
+  const real front = trim_front(line, nullptr);
+  const real end = trim_end(line, nullptr);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
   glue_totals(line, stretch, shrink);
@@ -848,8 +912,8 @@ aligned_line align_line(const page_info& pi, const css::style::style& s, const a
                                               line_break brk, real natural_width, std::vector<plain_piece>& ps,
                                               para_valign::open_boxes& out, const plain_sums* made) {
   bool dropped = false;
-  const real front = trim_front(ps, dropped);
-  const real end = trim_end(ps, dropped);
+  const real front = trim_front(ps, dropped, nullptr);
+  const real end = trim_end(ps, dropped, nullptr);
   const double x = natural_width - front - end;
   real stretch = 0, shrink = 0;
   plain_counts counts;

@@ -88,6 +88,111 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirLinkHashApart) {
   }
 }
 
+// Likewise generated content, which differs from element to element by its
+// text or its link targets alone (a link's address after it, a title, the
+// page of a link's target, a heading's bookmark label or named string), and
+// the texts taken from an element's attributes for its tooltip, destination,
+// tags and annotation.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirGeneratedContentHashApart) {
+  namespace ct = content;
+  auto text = [](std::string_view t) { return ct::text_content{ct::tc::text{std::string(t)}}; };
+  auto loc = [](std::string_view u) { return resource::locator::parse_absolute(u); };
+  auto contents = [](ct::content0 c) { return ct::content{ct::ct::contents{{std::move(c)}}}; };
+  auto with_content = [](ct::content c) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_content = std::move(c);
+    return g;
+  };
+  auto with_label = [](ct::text_content t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_bookmark_label = bookmark_props::blab::contents{{std::move(t)}};
+    return g;
+  };
+  auto with_string = [](ct::text_content t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_string_set = {{"title", {std::move(t)}}};
+    return g;
+  };
+  auto with_target = [](resource::locator::locator l) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_bookmark_target = bookmark_props::bt::url{std::move(l)};
+    return g;
+  };
+  auto with = [](auto set) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    set(g);
+    return g;
+  };
+  auto with_annotation_title = [](std::string t) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    auto a = std::make_shared<annot_uninh_props>(*g.mu_annot_uninh_props);
+    a->au_zelvar_pdf_annotation_title = annot_props::as::string{std::move(t)};
+    g.mu_annot_uninh_props = a;
+    return g;
+  };
+  auto counter_of = [](resource::locator::locator l) {
+    return ct::text_content{ct::tc::target_counter{std::move(l), "page", counter_styles::decimal_style(), {}}};
+  };
+  const std::vector<std::pair<const char*, misc_uninh_props>> groups = {
+      {"text a", with_content(contents(ct::c0::text_content{text("a")}))},
+      {"text b", with_content(contents(ct::c0::text_content{text("b")}))},
+      {"target page #one", with_content(contents(ct::c0::text_content{counter_of(loc("file:///d.html#one"))}))},
+      {"target page #two", with_content(contents(ct::c0::text_content{counter_of(loc("file:///d.html#two"))}))},
+      {"target text #one", with_content(contents(ct::c0::text_content{
+                               ct::text_content{ct::tc::target_content{loc("file:///d.html#one")}}}))},
+      {"target text #two", with_content(contents(ct::c0::text_content{
+                               ct::text_content{ct::tc::target_content{loc("file:///d.html#two")}}}))},
+      {"expansion a", with_content(contents(ct::c0::expansion_text{text("x"), {text("a")}}))},
+      {"expansion b", with_content(contents(ct::c0::expansion_text{text("x"), {text("b")}}))},
+      {"image a", with_content(contents(ct::c0::url{loc("file:///a.png")}))},
+      {"image b", with_content(contents(ct::c0::url{loc("file:///b.png")}))},
+      {"label a", with_label(text("a"))},
+      {"label b", with_label(text("b"))},
+      {"string a", with_string(text("a"))},
+      {"string b", with_string(text("b"))},
+      {"bookmark target a", with_target(loc("file:///d.html#a"))},
+      {"bookmark target b", with_target(loc("file:///d.html#b"))},
+      {"tooltip a", with([&](misc_uninh_props& g) { g.mu_zelvar_tooltip = tooltip_props::tooltip_contents{{text("a")}}; })},
+      {"tooltip b", with([&](misc_uninh_props& g) { g.mu_zelvar_tooltip = tooltip_props::tooltip_contents{{text("b")}}; })},
+      {"destination a", with([](misc_uninh_props& g) { g.mu_zelvar_pdf_destination = dest_props::dest::string{"a"}; })},
+      {"destination b", with([](misc_uninh_props& g) { g.mu_zelvar_pdf_destination = dest_props::dest::string{"b"}; })},
+      {"alt a", with([](misc_uninh_props& g) { g.mu_zelvar_alt_text = structure_tree_props::alt_text{"a"}; })},
+      {"alt b", with([](misc_uninh_props& g) { g.mu_zelvar_alt_text = structure_tree_props::alt_text{"b"}; })},
+      {"expansion text a",
+       with([](misc_uninh_props& g) { g.mu_zelvar_expansion_text = structure_tree_props::expansion_text{"a"}; })},
+      {"expansion text b",
+       with([](misc_uninh_props& g) { g.mu_zelvar_expansion_text = structure_tree_props::expansion_text{"b"}; })},
+      {"annotation title a", with_annotation_title("a")},
+      {"annotation title b", with_annotation_title("b")},
+      {"shadow 1", with([](misc_uninh_props& g) { g.mu_box_shadow = {box::box_shadow0{{1}, {1}, {0}, {0}, rgb(1, 0, 0), false}}; })},
+      {"shadow 2", with([](misc_uninh_props& g) { g.mu_box_shadow = {box::box_shadow0{{2}, {1}, {0}, {0}, rgb(1, 0, 0), false}}; })},
+  };
+  for (const auto& [name, g] : groups) {
+    EXPECT_EQ(canon_hash(g), canon_hash(misc_uninh_props(g))) << name;
+    for (const auto& [other, h] : groups)
+      if (&g != &h) EXPECT_NE(canon_hash(g), canon_hash(h)) << name << " / " << other;
+  }
+}
+
+// And groups of other kinds whose images differ alone: a list marker's, a
+// background's.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirImageHashApart) {
+  auto marker = [](std::string_view u) {
+    misc_inh_props g = *initial_style()->misc_inh_props;
+    g.mi_list_style_image = list_props::list_image_url{resource::locator::parse_absolute(u)};
+    return g;
+  };
+  auto background = [](std::string_view u) {
+    box::background g = *initial_style()->background;
+    g.background_image = {box::image_url{resource::locator::parse_absolute(u)}};
+    return g;
+  };
+  EXPECT_EQ(canon_hash(marker("file:///a.png")), canon_hash(marker("file:///a.png")));
+  EXPECT_NE(canon_hash(marker("file:///a.png")), canon_hash(marker("file:///b.png")));
+  EXPECT_EQ(canon_hash(background("file:///a.png")), canon_hash(background("file:///a.png")));
+  EXPECT_NE(canon_hash(background("file:///a.png")), canon_hash(background("file:///b.png")));
+}
+
 TEST(StyleRecord, OrderFollowsTheFieldOrder) {
   auto a = std::make_shared<style>(*initial_style());
   auto b = std::make_shared<style>(*initial_style());

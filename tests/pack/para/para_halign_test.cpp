@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <cmath>
 #include <deque>
@@ -403,6 +404,91 @@ TEST(HorizontalAlignment, PlainLineUnmovedKeepsNoNegativeZero) {
   ASSERT_EQ(general.boxes.size(), 1u);
   EXPECT_EQ(std::signbit(static_cast<double>(std::get<charsbox>(plain.boxes[0]).charsbox_x)),
             std::signbit(static_cast<double>(std::get<charsbox>(general.boxes[0]).charsbox_x)));
+}
+
+// Trimming stops at a span that holds text, whatever lies before the text
+// inside it (an indent here), and at either end of the line; both ways of
+// setting a line agree, and the widths show what was trimmed.
+TEST(HorizontalAlignment, TrimmingStopsAtASpanHoldingTextBehindAnIndent) {
+  using pk = plain_piece::kind;
+  const plain_part sp{pk::glue, 3, " ", 1.5, 1, {}}, ind{pk::indent, 12, "", 0, 0, {}};
+  auto word = [](const std::string& t) { return plain_part{pk::text, 5.0 * static_cast<double>(t.size()), t, 0, 0, {}}; };
+  auto span = [](std::vector<plain_part> kids) { return plain_part{pk::span, 0, "", 0, 0, std::move(kids)}; };
+  const struct {
+    std::vector<plain_part> line;
+    real width;  // once trimmed
+  } cases[] = {
+      {{sp, span({ind, word("ab")}), sp, word("cd")}, 35},
+      {{sp, span({ind, span({word("ab")})}), sp, word("cd")}, 35},
+      {{word("ab"), sp, span({word("cd"), ind}), sp}, 35},
+      {{word("ab"), sp, span({span({word("cd")}), ind}), sp}, 35},
+      // A span holding only an indent holds no text: trimming goes on past it.
+      {{sp, span({ind}), sp, word("ab"), sp}, 22},
+      {{word("ab"), sp, span({ind}), sp}, 22},
+  };
+  const auto s = style_of(text_align::left, text_align::auto_);
+  const style_ref span_style(style_of(text_align::left, text_align::auto_));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    std::vector<plain_piece> pieces;
+    std::vector<proto_spanbox> boxes;
+    std::deque<grapheme_view> texts;
+    std::deque<plain_span> spans;
+    real x = 100;
+    build_plain(cases[i].line, span_style, x, pieces, boxes, texts, spans);
+    const areas::area area{1000, 0, 100, 200};
+    const aligned_line general = align_line(page_info{}, *s, area, line_break::implicit, false, x - 100, boxes);
+    para_valign::open_boxes plain_boxes;
+    const plain_place plain = align_plain_line(page_info{}, *s, area, line_break::implicit, x - 100, pieces, plain_boxes);
+    EXPECT_EQ(general.width, cases[i].width) << "line " << i;
+    EXPECT_EQ(plain.width, cases[i].width) << "line " << i;
+    EXPECT_TRUE(as_proto(plain_boxes) == general.boxes) << "line " << i;
+  }
+}
+
+double thread_cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// A line inside spans nested thousands deep, with spaces to trim at both
+// ends, is set in time that grows with the depth: asking each level anew
+// whether its kids hold text walked the nest below it, the square of the
+// depth in all, which eight times the depth at most sixteen times the CPU
+// time catches.
+TEST(HorizontalAlignment, DeepNestOfSpansIsTrimmedInLinearTime) {
+  using pk = plain_piece::kind;
+  const plain_part sp{pk::glue, 3, " ", 1.5, 1, {}}, ab{pk::text, 10, "ab", 0, 0, {}};
+  const auto s = style_of(text_align::center, text_align::auto_);
+  const style_ref span_style(style_of(text_align::left, text_align::auto_));
+  const auto run = [&](int depth) {
+    std::vector<plain_part> line{sp, ab, sp};
+    for (int i = 0; i < depth; ++i) {
+      std::vector<plain_part> outer;
+      outer.push_back(plain_part{pk::span, 0, "", 0, 0, std::move(line)});
+      line = std::move(outer);
+    }
+    const double start = thread_cpu_seconds();
+    for (int rep = 0; rep < 10; ++rep) {
+      std::vector<plain_piece> pieces;
+      std::vector<proto_spanbox> boxes;
+      std::deque<grapheme_view> texts;
+      std::deque<plain_span> spans;
+      real x = 100;
+      build_plain(line, span_style, x, pieces, boxes, texts, spans);
+      const areas::area area{1000, 0, 100, 200};
+      const aligned_line general = align_line(page_info{}, *s, area, line_break::implicit, false, x - 100, boxes);
+      para_valign::open_boxes plain_boxes;
+      const plain_place plain = align_plain_line(page_info{}, *s, area, line_break::implicit, x - 100, pieces, plain_boxes);
+      EXPECT_EQ(general.width, 10);
+      EXPECT_EQ(plain.width, 10);
+      EXPECT_EQ(general.x, 145);
+      EXPECT_EQ(plain.x, 145);
+    }
+    return thread_cpu_seconds() - start;
+  };
+  const double small = run(500), big = run(4000);
+  EXPECT_LT(big, 16 * small + 0.01) << "depth 500: " << small << " s, 4000: " << big << " s";
 }
 
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
