@@ -3256,6 +3256,15 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
   sums.push_after_last([&held](raw_sums& next) { add(next, held); });
 }
 
+// Whether break_type_after finds a break at k. The walk asks it of every
+// item, most of which are no break: a plain answer, where the optional
+// type was merged from its several returns through memory at every item.
+// The type is read at the breaks alone.
+[[gnu::always_inline]] inline bool legal_break_after(const knuth* previous, const knuth& k) {
+  if (std::holds_alternative<ka::glue>(k)) return previous && kn::glue_may_break_after(*previous);
+  return std::holds_alternative<ka::forced_break>(k) || std::holds_alternative<ka::penalty>(k);
+}
+
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
   items rest = a_.para;
@@ -3387,8 +3396,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 5. Not a break: accept.
-    const auto t = kn::break_type_after(previous, item);
-    if (!t) continue;
+    if (!legal_break_after(previous, item)) continue;
+    const break_type t = *kn::break_type_of(item);
 
     // 6. The line from the head. Dropping points from the front (step 11)
     // comes back here with the same item.
@@ -3419,10 +3428,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     built_line& head_line = head_line_;
     if (head_overfull) head_line.joiner_before = false;
     auto build_head = [&] {
-      build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, *t,
+      build_into(head_line, s, head, head_list, end, builder::head, s.remain.list(), false, k_art, t,
                  carried ? &head_line : nullptr);
     };
-    if (!head_overfull && !(carried && retake_carried(s, *head, end, *t))) build_head();
+    if (!head_overfull && !(carried && retake_carried(s, *head, end, t))) build_head();
     carried = false;
     const bool loose = !head_overfull && too_loose(goal_, head_line.line.ratio);
 
@@ -3459,7 +3468,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 10. A feasible (or forced) break.
     if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
       const std::optional<double>& art = loose ? k_no_art : k_art;
-      auto j = add_break_point(s, s.active.all(), end, *t, head_line.joiner_before, head_line.joiner_after, art,
+      auto j = add_break_point(s, s.active.all(), end, t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
       if (j->solns.empty()) abort::abort("L2428");
       if (is_forced_break(item)) {
@@ -3487,7 +3496,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     bool head_line_gone = head_overfull;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(head_line, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, *t);
+      build_into(head_line, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, t);
       head_line_gone = true;
       if (!overfull_for(goal_, head_line.line.ratio)) {
         first_fit = i;

@@ -132,6 +132,38 @@ TEST(TotalFit, SearchOracleAgreesOnJustifiedParagraphs) {
   EXPECT_GT(compared, 100);
 }
 
+// A space breaks only after a word or the like: not after a penalty (whose
+// break would then come free of its cost and hyphen), another space, or at
+// the paragraph's start. The walk tells breaks from the item before alone;
+// the search asks the test of all the items before.
+TEST(TotalFit, SpacesThatMayNotBreakAreNoBreaks) {
+  const auto w = [](const char* t) { return items::word(t); };
+  const auto sp = items::glue(5, 2.5, 1.5);
+  const auto end = items::forced(css::text::zelvar_forced_breaks::short_);
+  const struct {
+    const char* name;
+    std::vector<k::knuth> para;
+  } cases[] = {
+      {"after a soft penalty", {w("aaaa"), sp, w("bbbb"), items::soft(4, 50), sp, w("cccc"), sp, w("dd"), end}},
+      {"after a hard penalty", {w("aaaa"), sp, w("bbbb"), items::hard(80), sp, w("cccc"), sp, w("dd"), end}},
+      {"after a space", {w("aaaa"), sp, w("bbbb"), sp, sp, w("cccc"), sp, w("dd"), end}},
+      {"at the start", {sp, w("aaaa"), sp, w("bbbb"), sp, w("cccc"), end}},
+  };
+  for (const auto& c : cases) {
+    int compared = 0;
+    for (double width = 30; width <= 110; width += 4) {
+      const auto a = args_for(para_style(true), c.para, width);
+      const auto expected = oracle(a, c.para);
+      if (!std::isfinite(expected.best)) continue;
+      ++compared;
+      const auto got = run(a);
+      ASSERT_NEAR(total_cost(got), expected.best, 1e-6) << c.name << ", width " << width;
+      if (expected.second - expected.best > 1e-6) EXPECT_EQ(ends_of(got), expected.ends) << c.name << ", width " << width;
+    }
+    EXPECT_GT(compared, 0) << c.name;
+  }
+}
+
 // A loose ragged line followed by a line whose first word would have
 // fitted in its spare room looks like a careless break: the later line
 // costs 32 more than its own demerits. Read back off
