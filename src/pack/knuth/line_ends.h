@@ -402,6 +402,34 @@ void read_step_shape(item_records& t, std::size_t taken);
     if (!i || r.lead_is != measure_resume::lead_kind::indent || !(r.lead_width == i->width)) return settled_step::other;
   }
   const std::size_t taken = count - settled;
+  // Nearly every line weighed is its front and a space, a word and the
+  // space it breaks at (no item is both a word and glue): the step below
+  // for the shape read_step_shape gives those (the space's sums, the
+  // word's at the end, the front moved after the word), taken here from
+  // the three records without reading the shape or looping over leading
+  // items. Through the shape, the step cost such a line a few dozen
+  // instructions more, and the first line weighed at each break the
+  // shape's call besides. The same sums in the same order as the step
+  // below: a change to one is a change to both.
+  if (const std::size_t all = table.recs.size(); taken == 3 && all > 3) {
+    const item_record* const new_items = &top - 2;
+    if (new_items[0].plain_glue && new_items[1].word && top.plain_glue) [[likely]] {
+      if (settled > all - 3 || new_items[-1].made != r.settled_made) return settled_step::other;
+      finished_totals& front = r.totals;
+      settled_sums s{front.measure.width, front.measure.stretch, front.measure.shrink,
+                     front.em_weight,     front.em_weighted_size, front.any_glue};
+      s.add(new_items[0], false);
+      s.add(new_items[1], true);
+      s.put(out);
+      out.start = front.start;
+      r.records_first = all - count;
+      s.put(front);
+      r.parts_before += 2;
+      r.settled = settled + 2;
+      r.settled_made = new_items[1].made;
+      return settled_step::summed;
+    }
+  }
   const step_shape& sh = table.shape;
   if (sh.top_made != top.made || sh.taken != taken) [[unlikely]]
     read_step_shape(table, taken);

@@ -1147,6 +1147,29 @@ TEST(LineEnds, TheSettledStepReadsItemsMadeAgainAfresh) {
   EXPECT_EQ(fast.settled_made, second.settled_made);
 }
 
+// A front that ends on a record the walk has since made again, of another
+// word, is not taken up by the step, even where the new items after it are
+// a plain space, word and space: the line is summed afresh, over the new word.
+TEST(LineEnds, TheSettledStepTakesUpNoFrontOverARecordMadeAgain) {
+  recorded_lists lists;
+  std::vector<items>& at = lists.at;
+  for (const knuth& k : {word("a"), glue(), word("bbbb"), glue()}) lists.push(k);
+  fixed_measurer m;
+  measure_resume r;
+  lists.measure(m, 4, r);
+  ASSERT_TRUE(r.valid);
+  ASSERT_EQ(r.settled, 3u);
+  hold_top(2, lists.memo, at.back());
+  at.resize(at.size() - 2);
+  for (const knuth& k : {word("c"), glue(), word("dd"), glue()}) lists.push(k);
+  measure_resume fast = r;
+  finished_totals got;
+  EXPECT_EQ(measure_settled_step(2, at.back(), 6, nullptr, lists.memo, fast, got), settled_step::other);
+  EXPECT_TRUE(same_resume(fast, r));
+  measure_resume none;
+  EXPECT_EQ(lists.measure(m, 6, r).measure, lists.measure(m, 6, none).measure);
+}
+
 // A walk's memo is kept by its thread for the next walk. Emptied for it,
 // the memo knows no width from before (its keys name texts the memo no
 // longer keeps, whose addresses may come back as other texts), and a front
