@@ -101,7 +101,7 @@ pack::packed_page make_page(const material& m, int n) {
     line.linebox_w = 480;
     line.linebox_base = 780 - 12 * l;
     line.linebox_font_metrics = pack::held<font_metrics::font_metrics_scaled>(m.metrics);
-    std::vector<pack::spanbox> runs;
+    pack::spanbox_list runs;
     double x = 56;
     for (std::size_t w = 0; x < 500; ++w) {
       const auto& word = m.words[(n + l * 7 + w) % m.words.size()];

@@ -63,6 +63,48 @@ struct record_allocator {
     return true;
   }
 };
+
+// The chunk store, for lists that are made in order and mostly let go
+// together long after (a line's items, which live until their page is
+// written): each list is cut from the thread's current chunk, and a chunk
+// goes back to the general allocator once the last list cut from it is
+// freed, so unlike the record pool it holds no memory that nothing uses.
+// Cutting and freeing cost a few instructions where the general allocator,
+// whose bins by then hold nothing of the size, took a slow path both ways.
+// A list freed on any thread counts down its chunk; the one cut last on the
+// thread that frees it gives its room back to be cut again, so a list made
+// and dropped at once (a line refused by its page) wastes nothing. A block
+// finds its chunk by a link in the step before it; defined in shared.cpp.
+// Sanitizer builds take every block from the general allocator.
+inline constexpr std::size_t store_chunk_bytes = std::size_t{16} << 10;
+inline constexpr std::size_t store_step = 16;
+inline constexpr std::size_t store_largest = 1024;
+static_assert(store_largest % store_step == 0 && store_largest * 8 <= store_chunk_bytes);
+void* store_take(std::size_t bytes);
+void store_give(void* p, std::size_t bytes) noexcept;
+
+template <class T>
+struct chunk_allocator {
+  using value_type = T;
+  chunk_allocator() = default;
+  template <class U>
+  chunk_allocator(const chunk_allocator<U>&) noexcept {}
+  static constexpr bool stored(std::size_t n) {
+    return ZELVAR_RECORD_POOL && alignof(T) <= store_step && n <= store_largest / sizeof(T);
+  }
+  T* allocate(std::size_t n) {
+    if (stored(n)) return static_cast<T*>(store_take(n * sizeof(T)));
+    return std::allocator<T>{}.allocate(n);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    if (stored(n)) store_give(p, n * sizeof(T));
+    else std::allocator<T>{}.deallocate(p, n);
+  }
+  template <class U>
+  friend bool operator==(const chunk_allocator&, const chunk_allocator<U>&) {
+    return true;
+  }
+};
 }  // namespace detail
 
 // A record and its count in one block of the record pool.

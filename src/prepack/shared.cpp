@@ -1,6 +1,7 @@
 #include "prepack/shared.h"
 
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -204,7 +205,121 @@ std::size_t size_index(std::size_t bytes) { return bytes == 0 ? 0 : (bytes - 1) 
   return p;
 }
 
+// The chunk store. A chunk's count starts at `reserve`, more than it can
+// ever cut, and is not touched as blocks are cut: the thread that cuts from
+// it counts them apart and, once it moves on, takes off the reserve less
+// what it cut. Until then the count stays above zero whatever is freed;
+// after, it is the number of blocks still held, and the free that brings
+// it to zero hands the chunk back.
+struct store_head {
+  std::atomic<std::size_t> count;
+};
+constexpr std::size_t store_head_room = (sizeof(store_head) + store_step - 1) / store_step * store_step;
+constexpr std::size_t store_reserve = std::size_t{1} << 40;
+// Each block has its chunk's address in the step before it. Chunks aligned
+// to their size would need none, but the general allocator cuts an aligned
+// chunk from room twice its size and leaves the rest to smaller requests:
+// book1's peak memory grew by 2 MiB, book4's by 6.
+constexpr std::size_t store_link = store_step;
+static_assert(sizeof(char*) <= store_link && store_head_room + store_link + store_largest <= store_chunk_bytes);
+
+// Plain data, so that it is usable for as long as the thread runs.
+struct store_state {
+  char* at;     // where the next block's link is written
+  char* end;    // the end of the current chunk
+  char* chunk;  // the current chunk; null when there is none
+  std::size_t cut;  // blocks cut from it and not given back to its room
+  bool started;  // has a keeper to let its chunk go at the thread's end
+  bool ended;    // the keeper has run
+};
+thread_local store_state store{};
+
+std::atomic<std::size_t> chunks_held{0};
+
+// The room a block of `bytes` takes, its link included.
+std::size_t store_room(std::size_t bytes) { return store_link + (bytes + store_step - 1) / store_step * store_step; }
+
+char* store_new_chunk(std::size_t count) {
+  void* c = std::malloc(store_chunk_bytes);
+  if (c == nullptr) throw std::bad_alloc();
+  new (c) store_head{count};
+  chunks_held.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<char*>(c);
+}
+
+void store_count_down(char* chunk, std::size_t by) noexcept {
+  auto& count = reinterpret_cast<store_head*>(chunk)->count;
+  if (count.fetch_sub(by, std::memory_order_acq_rel) != by) return;
+  chunks_held.fetch_sub(1, std::memory_order_relaxed);
+  std::free(chunk);
+}
+
+void store_let_go() noexcept {
+  if (store.chunk != nullptr) store_count_down(store.chunk, store_reserve - store.cut);
+  store.at = store.end = store.chunk = nullptr;
+  store.cut = 0;
+}
+
+struct store_keeper {
+  ~store_keeper() {
+    store_let_go();
+    store.ended = true;
+  }
+};
+
+char* store_linked(char* at, char* chunk) {
+  *reinterpret_cast<char**>(at) = chunk;
+  return at + store_link;
+}
+
+// A block the current chunk has no room for. Out of line, so that the usual
+// cut stays a few instructions.
+[[gnu::noinline]] void* store_take_fresh(std::size_t room) {
+  if (!store.started) {
+    static thread_local store_keeper keeper;
+    (void)keeper;
+    store.started = true;
+  }
+  if (store.ended) {
+    // Past the thread's end (a thread-local object's last lists): a chunk
+    // of its own, counted for its one block, which nobody cuts from again.
+    char* c = store_new_chunk(1);
+    return store_linked(c + store_head_room, c);
+  }
+  char* c = store_new_chunk(store_reserve);
+  store_let_go();
+  store.chunk = c;
+  store.at = c + store_head_room + room;
+  store.end = c + store_chunk_bytes;
+  store.cut = 1;
+  return store_linked(c + store_head_room, c);
+}
+
 }  // namespace
+
+void* store_take(std::size_t bytes) {
+  const std::size_t room = store_room(bytes);
+  if (static_cast<std::size_t>(store.end - store.at) >= room) {
+    char* at = store.at;
+    store.at += room;
+    ++store.cut;
+    return store_linked(at, store.chunk);
+  }
+  return store_take_fresh(room);
+}
+
+void store_give(void* p, std::size_t bytes) noexcept {
+  char* const at = static_cast<char*>(p) - store_link;
+  char* const chunk = *reinterpret_cast<char**>(at);
+  if (at + store_room(bytes) == store.at && chunk == store.chunk) {
+    store.at = at;
+    --store.cut;
+    return;
+  }
+  store_count_down(chunk, 1);
+}
+
+std::size_t store_chunks_held() noexcept { return chunks_held.load(std::memory_order_relaxed); }
 
 void* pool_take(std::size_t bytes) {
   const std::size_t k = size_index(bytes);

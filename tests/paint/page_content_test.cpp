@@ -304,12 +304,12 @@ TEST(PageContent, BlocksWithoutInlineContentDrawNoneInTheirInlineLayer) {
   pack::nested_spanbox span;
   span.spanbox_w = 20;
   span.spanbox_h = 14;
-  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  span.spanbox_content = pack::spanboxes(pack::spanbox_list{});
   span.spanbox_style = make_style();
   span.spanbox_used_style = block(0.7).box_used_style;
   pack::linebox line;
   line.linebox_w = 100;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{span});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{span});
   pack::imagebox picture;
   const std::vector<int> pixel{200, 40, 40, 255};
   picture.imagebox_content = images::add_rgba_bitmap(1, 1, bytes::from_byte_list(pixel), images::init_images({})).first;

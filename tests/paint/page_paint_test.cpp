@@ -93,7 +93,7 @@ pack::packed_page text_page(const std::vector<fonts::grapheme>& text,
   line.linebox_x = 30;
   line.linebox_w = 240;
   line.linebox_base = 150;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{run});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{run});
   pack::box block;
   block.box_x = 20;
   block.box_y = 180;
@@ -688,7 +688,7 @@ pack::charsbox chars_at(const std::vector<fonts::grapheme>& text, double x) {
   return c;
 }
 
-pack::nested_spanbox span_at(double x, std::vector<pack::spanbox> content, const paint_test::style_edit& edit) {
+pack::nested_spanbox span_at(double x, pack::spanbox_list content, const paint_test::style_edit& edit) {
   pack::nested_spanbox sp;
   sp.spanbox_x = x;
   sp.spanbox_y = 110;
@@ -720,7 +720,7 @@ std::string underlined_line(test::font_job& job, const paint_test::style_edit& s
     pdf::content_item::reference_content_item(ab.charsbox_content_item, 1,
                                               pdf::marked_content_tag_from_parent{"P"});
   }
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{
       ab, span_at(30, {chars_at(shape(job, U"cd"), 30)}, span_style), chars_at(shape(job, U"ef"), 50)});
   pack::box para = page_box(0, 150, 300, 100, make_style([line_through](auto&, auto& m) {
                                m.mu_text_decoration_line.underline = true;
@@ -917,7 +917,7 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
     empty.spanbox_x = x;
     empty.spanbox_y = base + 10;
     empty.spanbox_base = base;
-    empty.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+    empty.spanbox_content = pack::spanboxes(pack::spanbox_list{});
     empty.spanbox_style = make_style(half_opaque);
     empty.spanbox_used_style = used(transparent);
     return empty;
@@ -936,12 +936,12 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
       const double base = y - 10 - 20 * static_cast<double>(lines.size());
       pack::charsbox run = chars_at(*text, 10);
       run.charsbox_y = base;
-      std::vector<pack::spanbox> items{run};
+      pack::spanbox_list items{run};
       double end = 30;
       if (text == &cd) {
         pack::charsbox inner = chars_at(ab, 40);
         inner.charsbox_y = base;
-        std::vector<pack::spanbox> content{inner};
+        pack::spanbox_list content{inner};
         if (marked) content.push_back(marker(60, base));
         pack::nested_spanbox span = span_at(40, std::move(content), span_edit);
         span.spanbox_y = base + 10;
@@ -995,7 +995,7 @@ TEST(PagePainting, PlainLinesPaintAsLinesWithNodesDo) {
          outer.linebox_w = 300;
          outer.linebox_base = 120;
          outer.linebox_content =
-             pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, para_at(150, m, underlined)});
+             pack::spanboxes(pack::spanbox_list{pack::charsbox{}, para_at(150, m, underlined)});
          pack::box host = page_box(0, 160, 300, 60, make_style(underlined));
          host.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{outer})};
          return host;
@@ -1047,11 +1047,11 @@ TEST(PagePainting, HundredThousandNestedSpans) {
     outer.spanbox_h = 14;
     outer.spanbox_style = plain;
     outer.spanbox_used_style = none;
-    outer.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+    outer.spanbox_content = pack::spanboxes(pack::spanbox_list{std::move(inner)});
     inner = std::move(outer);
   }
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{std::move(inner)});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{std::move(inner)});
   pack::box para;
   para.box_style = plain;
   para.box_used_style = none;
@@ -1202,7 +1202,7 @@ std::string host_line(test::font_job& job, const paint_test::style_edit& host, b
   inner_line.linebox_x = 30;
   inner_line.linebox_w = 20;
   inner_line.linebox_base = 100;
-  inner_line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"cd"), 30)});
+  inner_line.linebox_content = pack::spanboxes(pack::spanbox_list{chars_at(shape(job, U"cd"), 30)});
   pack::spanbox item;
   if (inline_block) {
     pack::box ib = page_box(30, 110, 20, 14);
@@ -1215,7 +1215,7 @@ std::string host_line(test::font_job& job, const paint_test::style_edit& host, b
   line.linebox_x = 10;
   line.linebox_w = 200;
   line.linebox_base = 100;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{chars_at(shape(job, U"ab"), 10), item});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{chars_at(shape(job, U"ab"), 10), item});
   pack::box para = page_box(0, 150, 300, 100, make_style(host), rgb(0.2, 0.4, 0.6));
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
   // A top box of the page is a context of its own: the host sits inside one.
@@ -1273,7 +1273,7 @@ TEST(FilteredPages, ASpansClipAndShadowsEachApplyAlone) {
       line.linebox_x = 10;
       line.linebox_w = 200;
       line.linebox_base = 100;
-      line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{
+      line.linebox_content = pack::spanboxes(pack::spanbox_list{
           span_at(30, {chars_at(ab, 30)}, [&](auto& s, auto& m) {
             if (clip) m.mu_overflow = cb::overflow::hidden;
             if (!shadow) return;

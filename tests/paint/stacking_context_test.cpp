@@ -50,7 +50,7 @@ sc_label begun(const sc_node& n) { return std::get<begin_new_context>(n.type).la
 TEST(StackingContext, AllStaticPageIsOneContextWithNoLevels) {
   pack::charsbox run;
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{run});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{run});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
@@ -178,7 +178,7 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
   pack::box atomic = block();  // static style, yet an atomic inline
   pack::linebox line;
   line.linebox_content = pack::spanboxes(
-      std::vector<pack::spanbox>{span_with(positioned(5)), span_with(half_opaque), atomic});
+      pack::spanbox_list{span_with(positioned(5)), span_with(half_opaque), atomic});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
@@ -211,9 +211,9 @@ TEST(StackingContext, InlineSpansOnlyOpacityFilterTransformMakeContexts) {
 TEST(StackingContext, RunsAreWalkedBetweenTheNodesOfALine) {
   pack::nested_spanbox span;
   span.spanbox_style = make_style(half_opaque);
-  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  span.spanbox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}});
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, span, pack::charsbox{}, block()});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}, span, pack::charsbox{}, block()});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
@@ -259,7 +259,7 @@ TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
   // Past the few items held in place, the items go to a list of their own:
   // the walk must give the same items, in both orders, at every length.
   for (std::size_t n : {7u, 8u, 9u, 21u}) {
-    std::vector<pack::spanbox> items;
+    pack::spanbox_list items;
     for (std::size_t i = 0; i < n; ++i) items.push_back(i % 3 == 2 ? pack::spanbox{block()} : pack::charsbox{});
     pack::linebox line;
     line.linebox_content = pack::spanboxes(std::move(items));
@@ -292,14 +292,14 @@ TEST(StackingContext, ALongLineIsWalkedWholeBothWays) {
 // for its runs.
 TEST(StackingContext, RunsInsideAsNewContextsCountTheirOwnContext) {
   pack::linebox with_run, only_atomic, empty;
-  with_run.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
-  only_atomic.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{block()});
-  empty.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{});
+  with_run.linebox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}});
+  only_atomic.linebox_content = pack::spanboxes(pack::spanbox_list{block()});
+  empty.linebox_content = pack::spanboxes(pack::spanbox_list{});
   pack::nested_spanbox span;
   span.spanbox_style = make_style(half_opaque);
-  span.spanbox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}});
+  span.spanbox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}});
   pack::linebox with_span;
-  with_span.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{span});
+  with_span.linebox_content = pack::spanboxes(pack::spanbox_list{span});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{with_run, only_atomic, empty, with_span})};
@@ -371,7 +371,7 @@ void check_summaries(std::span<const summary_case> pages, bool sc_node_info::*be
 // float: the summary must agree with a walk of every subtree.
 TEST(StackingContext, FloatsBelowAgreesWithAWalkOfTheSubtree) {
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, block({}, floated)});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}, block({}, floated)});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line, block({}, floated)})};
@@ -400,7 +400,7 @@ TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
   pack::box table = block();
   table.box_content = alt::table{};
   pack::linebox line;
-  line.linebox_content = pack::spanboxes(std::vector<pack::spanbox>{pack::charsbox{}, coloured(block())});
+  line.linebox_content = pack::spanboxes(pack::spanbox_list{pack::charsbox{}, coloured(block())});
   pack::box para;
   para.box_style = make_style();
   para.box_content = alt::para{pack::paraboxes(std::vector<pack::parabox>{line})};
@@ -422,7 +422,7 @@ TEST(StackingContext, BackgroundsBelowAgreesWithAWalkOfTheSubtree) {
 // testing each line again: the walk must give the same items as the test
 // of every line does (the summary cleared), whatever the paragraph holds.
 TEST(StackingContext, ParagraphsOfPlainLinesWalkAsTheirLinesTestedDo) {
-  auto line_of = [](std::vector<pack::spanbox> items) {
+  auto line_of = [](pack::spanbox_list items) {
     pack::linebox l;
     l.linebox_content = pack::spanboxes(std::move(items));
     return l;

@@ -14,6 +14,10 @@
 #include "resource/locator.h"
 
 namespace zelvar {
+namespace prepack::detail {
+// The line store's chunks held, for the tests only.
+std::size_t store_chunks_held() noexcept;
+}  // namespace prepack::detail
 namespace {
 
 using namespace prepack;
@@ -451,6 +455,73 @@ TEST(Records, FreedBlocksOfOneSizeServeSmallerSizes) {
       EXPECT_TRUE(std::all_of(b.p, b.p + b.size, [&](char c) { return c == b.mark; }));
     for (const taken& b : blocks) detail::pool_give(b.p, b.size);
   }).join();
+#endif
+}
+
+// A chunk of the line store goes back to the general allocator once every
+// block cut from it is freed, on whichever thread, and not before; the
+// block cut last, given back at once, is cut again; the thread's own chunk
+// goes once the thread ends and its blocks are gone. Each block is filled
+// with its own mark and read back, so that blocks that overlap show.
+TEST(Records, StoreChunksGoBackOnceTheirBlocksAreFreed) {
+#if ZELVAR_RECORD_POOL
+  const std::size_t before = detail::store_chunks_held();
+  struct taken {
+    char* p;
+    std::size_t size;
+    char mark;
+  };
+  std::vector<taken> blocks;
+  const auto intact = [](const taken& b) { return std::all_of(b.p, b.p + b.size, [&](char c) { return c == b.mark; }); };
+  // The blocks cut until a second chunk is taken; the last is its first.
+  std::size_t in_first = 0;
+  std::thread([&] {
+    const std::array<std::size_t, 3> sizes{200, 408, 1000};
+    for (std::size_t i = 0; detail::store_chunks_held() < before + 2; ++i) {
+      ASSERT_LT(i, 1000u);
+      const std::size_t size = sizes[i % sizes.size()];
+      auto* p = static_cast<char*>(detail::store_take(size));
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % detail::store_step, 0u);
+      const char mark = static_cast<char>('a' + i % 26);
+      std::fill(p, p + size, mark);
+      blocks.push_back({p, size, mark});
+    }
+    in_first = blocks.size() - 1;
+    ASSERT_GT(in_first, 2u);
+    // Two chunks now: the first full, the second the thread's own.
+    EXPECT_EQ(detail::store_chunks_held(), before + 2);
+
+    // The last block given back at once is cut again; one behind it is not.
+    const taken last = blocks.back();
+    detail::store_give(last.p, last.size);
+    EXPECT_EQ(detail::store_take(last.size), last.p);
+    auto* later = static_cast<char*>(detail::store_take(last.size));
+    std::fill(later, later + last.size, '#');
+    detail::store_give(last.p, last.size);
+    auto* again = static_cast<char*>(detail::store_take(last.size));
+    EXPECT_NE(again, last.p);
+    std::fill(again, again + last.size, '$');
+    blocks.back() = {later, last.size, '#'};
+    blocks.push_back({again, last.size, '$'});
+
+    // The full chunk's blocks freed, the middle first and its first last.
+    std::vector<taken> first(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(in_first));
+    blocks.erase(blocks.begin(), blocks.begin() + static_cast<std::ptrdiff_t>(in_first));
+    std::rotate(first.begin(), first.begin() + static_cast<std::ptrdiff_t>(first.size() / 2), first.end());
+    for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+      EXPECT_TRUE(intact(first[i]));
+      detail::store_give(first[i].p, first[i].size);
+    }
+    EXPECT_EQ(detail::store_chunks_held(), before + 2);
+    detail::store_give(first.back().p, first.back().size);
+    EXPECT_EQ(detail::store_chunks_held(), before + 1);
+    for (const taken& b : blocks) EXPECT_TRUE(intact(b));
+  }).join();
+  // The thread has ended; its chunk stays while its blocks are held, and
+  // goes with the last of them, freed here.
+  EXPECT_EQ(detail::store_chunks_held(), before + 1);
+  for (const taken& b : blocks) detail::store_give(b.p, b.size);
+  EXPECT_EQ(detail::store_chunks_held(), before);
 #endif
 }
 

@@ -389,7 +389,13 @@ using spanbox_sub_info =
 // A line item: an inline element's box with its items (spanbox), an atomic
 // inline box (inline_box) or a run of characters (chars).
 using spanbox = std::variant<nested_spanbox, box, charsbox>;
-using spanboxes = list_of<spanbox>;
+// A line's items, and a span's. Nearly every line holds one or two, and a
+// book's lines all live until their page is written: their room is cut from
+// the thread's chunk store, which a page's lines leave whole when they go.
+// From the general allocator, each list was taken and freed long apart, and
+// both cost more than filling it.
+using spanbox_list = std::vector<spanbox, prepack::detail::chunk_allocator<spanbox>>;
+using spanboxes = shared<spanbox_list>;
 
 // The span twins share their fields; only the type of their items differs.
 #define ZELVAR_PACK_SPANBOX_FIELDS(content_type)                  \

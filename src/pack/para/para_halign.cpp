@@ -693,7 +693,7 @@ struct line_move {
 // place costs more than filling it. Made from its fields, each written
 // once: made empty first, the box was cleared whole in one string store,
 // and the stores that set its fields then waited on it.
-void run_box(std::vector<spanbox>& out, const page_info& pi, real x, real w, grapheme_view cs,
+void run_box(spanbox_list& out, const page_info& pi, real x, real w, grapheme_view cs,
              charsbox_lrspace space) {
   out.emplace_back(std::in_place_type<charsbox>, x, real(0), w, grapheme_array{std::move(cs)}, charsbox_segments{},
                    charsbox_type{},

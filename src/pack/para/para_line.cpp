@@ -698,10 +698,10 @@ void move_relative(boxes_t& bs, const line_args& a, const page_info& pi, real wi
 // the result, with no list of their copies made first.
 // Also in para_valign::close_open_boxes, which must give the same boxes.
 template <class Boxes>
-std::vector<spanbox> finish_spanboxes(Boxes& in, page_info& pi, double down) {
+spanbox_list finish_spanboxes(Boxes& in, page_info& pi, double down) {
   constexpr bool shared_in = std::is_const_v<Boxes>;
   const auto lowered = [down](real y) { return down != 0 ? real(y - down) : y; };
-  std::vector<spanbox> out;
+  spanbox_list out;
   out.reserve(in.size());
   // std::move takes from the line's own boxes and copies from shared ones.
   for (auto& b : in) {
@@ -760,7 +760,7 @@ struct space_ctx {
 };
 
 // Walks from the last box to the first; `flag`: a word boundary follows.
-bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vector<spanbox>& boxes, bool flag) {
+bool map_space(const space_ctx& c, const css::style::style& enclosing, spanbox_list& boxes, bool flag) {
   for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
     if (auto* ch = std::get_if<charsbox>(&*it)) {
       if (std::holds_alternative<ct::normal>(ch->charsbox_type)) {
@@ -794,7 +794,7 @@ bool map_space(const space_ctx& c, const css::style::style& enclosing, std::vect
         flag = false;
       }
     } else if (auto* n = std::get_if<nested_spanbox>(&*it)) {
-      std::vector<spanbox> kids = *n->spanbox_content;
+      spanbox_list kids = *n->spanbox_content;
       const bool rev = n->spanbox_content_order == content_order::reverse_of_logical_order;
       if (rev) std::reverse(kids.begin(), kids.end());
       flag = map_space(c, style_or_initial(n->spanbox_style), kids, flag);
@@ -1076,7 +1076,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     down = 0;
     move_relative(vl.line_boxes, a, npi, area_w);
   }
-  std::vector<spanbox> finished = finish_spanboxes(vl.line_boxes, npi, down);
+  spanbox_list finished = finish_spanboxes(vl.line_boxes, npi, down);
   if (tagged(npi)) {
     const bool boundary = a.break_type == knuth::break_type::forced_short_break ||
                           a.break_type == knuth::break_type::other_break_type_nonzero_width;
@@ -1086,7 +1086,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   }
 
   linebox& lb = set_line_box(out, al.x, al.width, {vl.line_base, vl.line_height}, indent,
-                             spanboxes::adopt(prepack::make_record<const std::vector<spanbox>>(std::move(finished))),
+                             spanboxes::adopt(prepack::make_record<const spanbox_list>(std::move(finished))),
                              a, area.top);
   lb.linebox_content_order = line_rtl ? content_order::reverse_of_logical_order : content_order::same_as_logical_order;
   lb.linebox_ellipsis = std::move(ellipsis);

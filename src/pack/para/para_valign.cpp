@@ -471,7 +471,7 @@ spanboxes close_open_boxes(open_boxes& line, double down) {
   line.kids.clear();
   // The list goes straight into its record: handed out by value, it was
   // moved twice more on its way there, each list left behind let go.
-  return spanboxes::adopt(prepack::make_record<const std::vector<spanbox>>(std::move(line.boxes)));
+  return spanboxes::adopt(prepack::make_record<const spanbox_list>(std::move(line.boxes)));
 }
 
 pre_line valign_line(const css::style::style& block, const fm& m, std::vector<proto_spanbox> boxes, double y) {

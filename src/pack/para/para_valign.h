@@ -52,7 +52,7 @@ pre_line valign_line_on_zero(const css::style::style& block, const font_metrics:
 // own on the way. The plain lines' path (para_halign::align_plain_line)
 // builds these.
 struct open_boxes {
-  std::vector<spanbox> boxes;
+  spanbox_list boxes;
   std::vector<open_boxes*> kids;  // the children of the spans among `boxes`, in order
 };
 // A line's baseline and height, as a pre_line gives them.

@@ -178,7 +178,7 @@ TEST(LayoutUtil, MovingBoxes) {
   charsbox cb;
   cb.charsbox_x = 3;
   cb.charsbox_y = 40;
-  l.linebox_content = spanboxes(std::vector<spanbox>{cb});
+  l.linebox_content = spanboxes(spanbox_list{cb});
   const box para = move_box(plain(0, 50, 10, 10, bc::para{paraboxes(std::vector<parabox>{l})}), 1, 2);
   const linebox& ml = std::get<linebox>(std::get<bc::para>(para.box_content).items->front());
   EXPECT_EQ(ml.linebox_x, 4);
@@ -191,10 +191,10 @@ TEST(LayoutUtil, MovingBoxes) {
   nested_spanbox span;
   span.spanbox_y = 40;
   span.spanbox_base = 38;
-  span.spanbox_content = spanboxes(std::vector<spanbox>{cb});
+  span.spanbox_content = spanboxes(spanbox_list{cb});
   linebox nl;
   nl.linebox_base = 40;
-  nl.linebox_content = spanboxes(std::vector<spanbox>{span, plain(5, 44, 4, 4)});
+  nl.linebox_content = spanboxes(spanbox_list{span, plain(5, 44, 4, 4)});
   const box item = plain(0, 50, 10, 10, bc::para{paraboxes(std::vector<parabox>{nl, plain(0, 30, 10, 5)})});
   listbox lb;
   lb.list_content = boxes(std::vector<box>{item});

@@ -141,7 +141,7 @@ TEST(InlineBoxes, AnInlineBlockInsideInlineElementsIsSetAsOutsideThem) {
   const test::with_stages paras(test::one_line_paras);
   const k::knuth ib = margined_block_with_abs();
   // The inline box of a list of boxes, found through the spans around it.
-  const auto find = [](const auto& self, const std::vector<spanbox>& boxes) -> const box* {
+  const auto find = [](const auto& self, const spanbox_list& boxes) -> const box* {
     for (const spanbox& s : boxes) {
       if (const auto* b = std::get_if<box>(&s)) return b;
       if (const auto* n = std::get_if<nested_spanbox>(&s))
