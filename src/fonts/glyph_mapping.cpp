@@ -388,17 +388,21 @@ std::vector<glyphery::gsub::raw_glyph> synthesise_small_caps(font_data::font_dat
   return out;
 }
 
+// The run's switches are read in place: only the flags, which a face's
+// small capitals may change for this run alone, are copied (a copy of the
+// whole set also copied its two feature lists for every face run).
 std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool vertical, std::uint32_t script,
-                                    run_switches sw, const font_ref& font,
+                                    const run_switches& sw, const font_ref& font,
                                     std::vector<glyphery::gsub::raw_glyph> glyphs) {
   font_data::font_data& data = *font.font->data;
   fontcode::font_object& object = data.impl();
+  shaping::feature_switches switches = sw.switches;
   auto caps = req.props.variant_caps;
   if (caps == css::fonts::font_variant_caps::small_caps) {
-    if (fontcode::font_has_small_caps(object, script, req.lang_tag)) sw.switches.small_caps = true;
+    if (fontcode::font_has_small_caps(object, script, req.lang_tag)) switches.small_caps = true;
     else glyphs = synthesise_small_caps(data, std::move(glyphs), false);
   } else if (caps == css::fonts::font_variant_caps::all_small_caps) {
-    if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) sw.switches.all_small_caps = true;
+    if (fontcode::font_has_all_small_caps(object, script, req.lang_tag)) switches.all_small_caps = true;
     else glyphs = synthesise_small_caps(data, std::move(glyphs), true);
   }
   // The shaper reaches its arguments through one reference, so that the
@@ -408,11 +412,12 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
     std::uint32_t script;
     const font_req& req;
     const run_switches& sw;
+    const shaping::feature_switches& switches;
     bool vertical;
-  } a{object, script, req, sw, vertical};
+  } a{object, script, req, sw, switches, vertical};
   shaping::run_shaper shaper = [&a](const glyphery::gsub::feature_request& request,
                                     std::vector<glyphery::gsub::raw_glyph> gs) {
-    auto& [object, script, req, sw, vertical] = a;
+    auto& [object, script, req, sw, switches, vertical] = a;
     std::optional<std::string> error;
     fontcode::raw_glyph_list list{std::move(gs)};
     fontcode::shaped_glyph_list out;
@@ -420,7 +425,7 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
       out = fontcode::shape(object, script, req.lang_tag, sw.kerning, fontcode::feature_list{*entries},
                             std::move(list), error);
     } else {
-      const auto& s = sw.switches;
+      const auto& s = switches;
       fontcode::shaping_switches on = {s.common_ligatures, s.discretionary_ligatures, s.historical_ligatures,
                                        s.contextual_alternates, s.small_caps, s.all_small_caps, s.lining_figures,
                                        s.oldstyle_figures, s.proportional_figures, s.tabular_figures,
@@ -432,7 +437,7 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
   };
   used_font_graphemes source(f.log, font);
   return shaping::shape_run(f.log, source, data.info().units_per_em, shaper, vertical, script, sw.features,
-                            sw.switches, std::move(glyphs));
+                            switches, std::move(glyphs));
 }
 
 std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const fonts& f, const font_req& req,

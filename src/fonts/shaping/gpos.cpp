@@ -399,6 +399,34 @@ read_result<bool> apply_gpos_lookup(table_cache& cache, const layout::glyph_defi
   return true;
 }
 
+namespace {
+
+// Whether no lookup of the plan may act at any record (see
+// layout::list_firsts), so that applying the plan would leave them as they are.
+bool passes_untouched(table_cache& cache, layout::position_plan& plan, const std::vector<info>& recs) {
+  using state = layout::list_firsts::state;
+  layout::list_firsts& firsts = plan.firsts;
+  if (firsts.s == state::unknown) {
+    firsts.s = state::known;
+    if (const auto& lookups = cache.layout_table.lookups) {
+      for (uint16_t li : plan.lookups) {
+        auto fetched = layout::fetch_pos_lookup(*lookups, cache, li);
+        if (!fetched) {
+          firsts = {state::unusable, {}};
+          break;
+        }
+        firsts.glyphs.add((*fetched)->firsts);
+      }
+    }
+  }
+  if (firsts.s != state::known) return false;
+  for (const info& r : recs)
+    if (firsts.glyphs.holds(r.glyph.glyph_index)) return false;
+  return true;
+}
+
+}  // namespace
+
 read_result<bool> apply_gpos(table_cache& cache, const layout::glyph_definitions* gdef, bool kerning,
                              const gsub::feature_request& features, tag::tag script, std::optional<tag::tag> lang,
                              std::vector<info>& recs) {
@@ -411,6 +439,7 @@ read_result<bool> apply_gpos(table_cache& cache, const layout::glyph_definitions
     if (it == cache.position_plans.end())
       it = cache.position_plans.emplace(key, plan_positions(cache, kerning, features, script, lang)).first;
     plan = &it->second;
+    if (passes_untouched(cache, it->second, recs)) return plan->error ? read_result<bool>(*plan->error) : true;
   } else {
     asked = plan_positions(cache, kerning, features, script, lang);
   }

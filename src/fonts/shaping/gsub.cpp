@@ -698,6 +698,32 @@ bool has_complex_shaper(tag::tag s) {
   return false;
 }
 
+// Whether no lookup of the list may act at any glyph of the buffer (see
+// layout::list_firsts), so that applying the list would leave it as it is.
+bool passes_untouched(const gsub_table& t, size_t index, const buffer& buf) {
+  auto& all = t.cache.lookup_list_firsts;
+  if (all.size() <= index) all.resize(index + 1);
+  layout::list_firsts& firsts = all[index];
+  using state = layout::list_firsts::state;
+  if (firsts.s == state::unknown) {
+    firsts.s = state::known;
+    if (const auto& lookups = t.cache.layout_table.lookups) {
+      for (const auto& e : t.cache.lookup_lists[index]) {
+        auto fetched = layout::fetch_subst_lookup(*lookups, t.cache, e.lookup_index);
+        if (!fetched) {
+          firsts = {state::unusable, {}};
+          break;
+        }
+        firsts.glyphs.add((*fetched)->firsts);
+      }
+    }
+  }
+  if (firsts.s != state::known) return false;
+  for (size_t i = 0; i < buf.size(); ++i)
+    if (firsts.glyphs.holds(buf[i].glyph_index)) return false;
+  return true;
+}
+
 read_result<bool> mask_path(const gsub_table& t, tag::tag script, std::optional<tag::tag> lang, feature_mask mask,
                             buffer& buf) {
   auto supported = supported_feature_mask(t.cache, script, lang);
@@ -706,6 +732,7 @@ read_result<bool> mask_path(const gsub_table& t, tag::tag script, std::optional<
   auto index = mask_lookup_list_index(t.cache, script, lang, reduced);
   if (!index) return index.error();
   if (!(reduced.bits & bit(frac).bits)) {
+    if (passes_untouched(t, *index, buf)) return true;
     auto r = apply_lookup_list(t, t.cache.lookup_lists[*index], buf, 0, buf.size());
     if (!r) return r.error();
     return true;

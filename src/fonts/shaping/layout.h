@@ -314,6 +314,21 @@ struct glyph_set {
     return w < words.size() && (words[w] >> (g & 63) & 1) != 0;
   }
   void add(const coverage& c);
+  void add(const glyph_set& other) {
+    if (words.size() < other.words.size()) words.resize(other.words.size());
+    for (size_t w = 0; w < other.words.size(); ++w) words[w] |= other.words[w];
+  }
+};
+
+// The glyphs any lookup of a list or plan may act at: the union of their
+// firsts. A run holding none of them passes every lookup unchanged (each
+// tests its own set first), so the run skips the lookups altogether. Only
+// known once every lookup of the list has been read without error: a list
+// with a lookup that fails to read takes the lookups one by one, so that
+// it fails where it did.
+struct list_firsts {
+  enum class state : uint8_t { unknown, known, unusable } s = state::unknown;
+  glyph_set glyphs;
 };
 
 template <class S>
@@ -363,6 +378,7 @@ struct position_plan_key_hash {
 struct position_plan {
   std::vector<uint16_t> lookups;
   std::optional<read_error> error;
+  list_firsts firsts;
 };
 
 struct table_cache {
@@ -379,6 +395,7 @@ struct table_cache {
   std::unordered_map<selection_key, uint64_t, selection_key_hash> supported_features;
   std::unordered_map<selection_key, size_t, selection_key_hash> lookup_list_index;
   std::vector<std::vector<lookup_entry>> lookup_lists{std::vector<lookup_entry>{}};
+  std::vector<list_firsts> lookup_list_firsts;  // by lookup list, as far as asked
   // The positioning driver's plans for feature masks.
   std::unordered_map<position_plan_key, position_plan, position_plan_key_hash> position_plans;
 };

@@ -427,9 +427,12 @@ TEST(ShapingEngine, ComplexScriptsTakeTheirShapers) {
 }
 
 // A pass skips the glyphs outside a lookup's first-glyph set without asking
-// its subtables. Over the fixture fonts the records come out the same when
-// every lookup's set holds every glyph, so nothing is skipped: a set that
-// misses a glyph a subtable acts at shows here.
+// its subtables, and a run outside the union of a list's or plan's sets
+// skips all its lookups. Over the fixture fonts the records come out the
+// same when every lookup's set holds every glyph, so nothing is skipped: a
+// set that misses a glyph a subtable acts at shows here. Some texts hold no
+// glyph any default lookup acts at, or only past their first glyph, or only
+// at a lookup late in its list.
 TEST(ShapingEngine, FirstGlyphSkipChangesNothing) {
   namespace layout = glyphery::layout;
   struct skip_case {
@@ -438,9 +441,9 @@ TEST(ShapingEngine, FirstGlyphSkipChangesNothing) {
     std::vector<std::string> texts;
   };
   const skip_case cases[] = {
-      {"liga", make("latn"), {"ffi", "flaffi", "ava vava", "f\u0301i"}},
-      {"context", make("latn"), {"ad", "aad", "xb", "bcac", "yabc", "xd"}},
-      {"marks", make("latn"), {"a\u0301\u0300fi\u0323", "b\u0323\u0301", "fi\u0301"}},
+      {"liga", make("latn"), {"ffi", "flaffi", "ava vava", "f\u0301i", "ii", "iav", "iif"}},
+      {"context", make("latn"), {"ad", "aad", "xb", "bcac", "yabc", "xd", "dd", "zx", "zdbc"}},
+      {"marks", make("latn"), {"a\u0301\u0300fi\u0323", "b\u0323\u0301", "fi\u0301", "ab", "ba\u0301"}},
       {"nested", make("latn"), {"cab", "ab", "dab"}},
       {"arabic", make("arab"), {"\u0628\u0628\u0628", "\u0628\u0627\u0628", "\u0628\u064E\u0628", "\u0643\u0628"}},
   };
