@@ -26,20 +26,19 @@ const auto& fonts_of(const page_info& pi) {
 
 }  // namespace
 
-product_services::product_services(const page_info& pi) : m_(fonts_of(pi), page_log_context(pi)) {
-  // Evaluation measures through the services' own measurer, as total fit
-  // does: nothing but the item is made for an item that leaves the page
-  // state alone. The measurer stays the same for the services' life, so
-  // its mappings are kept for as long.
-  const font_measurer* m = &m_;
-  mapping_memo* memo = &memo_;
-  s_.eval = [m, memo](const eval_in& in, const page_info& p, const items& rest) {
-    return eval_result{eval_item_cell(*m, in, p, rest, *memo), std::nullopt};
-  };
-  s_.measurer = &m_;
-  s_.log = pi.general->log.ptr().get();
-  s_.place_outflow = product_place_outflow;
-}
+// The services are made in place, each function built where it stays: set
+// after, each was made as a temporary, swapped in and destroyed, for every
+// paragraph.
+product_services::product_services(const page_info& pi)
+    : m_(fonts_of(pi), page_log_context(pi)),
+      // Evaluation measures through the services' own measurer, as total
+      // fit does: nothing but the item is made for an item that leaves the
+      // page state alone. The measurer stays the same for the services'
+      // life, so its mappings are kept for as long.
+      s_{[m = &m_, memo = &memo_](const eval_in& in, const page_info& p, const items& rest) {
+           return eval_result{eval_item_cell(*m, in, p, rest, *memo), std::nullopt};
+         },
+         &m_, product_place_outflow, pi.general->log.ptr().get()} {}
 
 scan_state start_state(const page_info& pi) {
   // The page state copied in place: made empty first and assigned after,

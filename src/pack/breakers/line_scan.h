@@ -121,6 +121,11 @@ class product_services {
   product_services(const product_services&) = delete;
   product_services& operator=(const product_services&) = delete;
   const services& get() const { return s_; }
+  // The services handed over whole, to a holder that keeps this object
+  // beside them (product_para_services): a copy made and destroyed two
+  // functions more for every paragraph. get() is empty after.
+  services take() && { return std::move(s_); }
+  const knuth::text_measurer* measurer() const { return &m_; }
 
  private:
   knuth::font_measurer m_;

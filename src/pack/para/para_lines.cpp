@@ -113,21 +113,22 @@ struct found_line {
 // height. The caller keeps one `out` for all its lines: an optional of the
 // record made empty, GCC clears it whole, and each line made one.
 void find_line(line_scan::made_later<found_line>& out, const para_services& sv, const para_setting& p,
-               const lines_in& in, std::int64_t hyphens, bool force, const std::vector<knuth::knuth>& open_tags,
-               const items& rest, const best_fit::badness::maybe_line_cache& cache, const page_info& pi,
-               const areas::areas& a, const held<metrics>* strut_record) {
+               const pack_method& method, std::int64_t n, std::int64_t hyphens, bool force,
+               const std::vector<knuth::knuth>& open_tags, const items& rest,
+               const best_fit::badness::maybe_line_cache& cache, const page_info& pi, const areas::areas& a,
+               const held<metrics>* strut_record) {
   const css::style::style& st = *p.style;
   const real width = areas::container_width(a);
   // The breaker's result and the line found are made where they stay, and
   // every way out returns the one result: each holds a page state and
   // areas, which a default made first clears and a move after copies.
   best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
-    if (const auto* bf = std::get_if<best_fit_method>(&in.method)) {
-      best_fit::line_args la{p.used_height, p.style, bf->goal, in.n, hyphens, p.indent, width};
+    if (const auto* bf = std::get_if<best_fit_method>(&method)) {
+      best_fit::line_args la{p.used_height, p.style, bf->goal, n, hyphens, p.indent, width};
       return best_fit::best_fit_line_with(sv.scan, sv.best_fit_total_fit, la, rest, cache, pi, a);
     }
     const auto limit = css::style::hyphenate_lines(st);
-    first_fit::line_args la{p.used_height, css::style::direction(st), in.n, !(limit && hyphens >= *limit),
+    first_fit::line_args la{p.used_height, css::style::direction(st), n, !(limit && hyphens >= *limit),
                             p.indent, width};
     return {[&] { return first_fit::first_fit_line_with(sv.scan, la, rest, pi, a); }, cache};
   }();
@@ -153,11 +154,11 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     knuth::trailing_space t = knuth::take_trailing_space_stuff(after);
     const handle_pre_space pre =
         ws == css::text::white_space::pre_wrap ? handle_pre_space::eval_pre_space : handle_pre_space::ignore_pre_space;
-    trailing = eval_line_items(*sv.scan.measurer, in.n, pre, t.taken);
+    trailing = eval_line_items(*sv.scan.measurer, n, pre, t.taken);
     after = t.stay;
     natural += knuth::line_width(trailing);
   }
-  line_args la{p.used_height, p.style, p.first_line, p.strut, force, in.n, natural, std::move(lo.line),
+  line_args la{p.used_height, p.style, p.first_line, p.strut, force, n, natural, std::move(lo.line),
                std::move(trailing), lo.type, {}, {}, strut_record, &open_tags};
   found_line& f = out.emplace(std::move(bo.result->boxes), [&] { return pack_line(sv.line, la, bo.pi, bo.areas); },
                               lo.type == break_type::hyphen ? hyphens + 1 : 0, std::move(after), std::move(r.cache));
@@ -315,31 +316,41 @@ bool has_at_least(const items& l, std::int64_t n) {
   return i >= n;
 }
 
-product_para_services::product_para_services(const page_info& pi) : base_(pi) {
-  s_.scan = base_.get();
-  const knuth::text_measurer* m = s_.scan.measurer;
-  s_.line.measurer = m;
-  s_.line.strut_of = [m](const page_info&, const knuth::req_ref& req, const css::style::style& st) {
-    const double size = util::font_size(st);
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(size);
-    strut_memo::slot* e = nullptr;
-    if (req) {
-      const auto [slot, kept] = canon::side_table<strut_memo>().table.find(
-          strut_memo::hash_of(req, size), [&](const strut_memo::slot& k) { return k.req == req && k.size_bits == bits; });
-      if (kept) return slot->strut;
-      e = slot;
-    }
-    const knuth::grapheme_view g = m->map_char(req, U' ');
-    if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
-    const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
-    if (e) *e = {req, bits, strut};
-    return strut;
-  };
-  s_.total_fit = [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
-    return total_fit::total_fit_from(a, start, count);
-  };
-  s_.best_fit_total_fit = best_fit::total_fit_for_layout();
+namespace {
+
+// The strut of a request at the style's size, kept per thread (strut_memo).
+metrics kept_strut(const knuth::text_measurer& m, const knuth::req_ref& req, const css::style::style& st) {
+  const double size = util::font_size(st);
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(size);
+  strut_memo::slot* e = nullptr;
+  if (req) {
+    const auto [slot, kept] = canon::side_table<strut_memo>().table.find(
+        strut_memo::hash_of(req, size), [&](const strut_memo::slot& k) { return k.req == req && k.size_bits == bits; });
+    if (kept) return slot->strut;
+    e = slot;
+  }
+  const knuth::grapheme_view g = m.map_char(req, U' ');
+  if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
+  const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
+  if (e) *e = {req, bits, strut};
+  return strut;
 }
+
+}  // namespace
+
+// The services are made in place, as the scan's are (product_services):
+// a paragraph makes them once, and each function set after it was made
+// was a temporary swapped in and destroyed.
+product_para_services::product_para_services(const page_info& pi)
+    : base_(pi),
+      s_{std::move(base_).take(),
+         line_services{base_.measurer(),
+                       [m = base_.measurer()](const page_info&, const knuth::req_ref& req,
+                                              const css::style::style& st) { return kept_strut(*m, req, st); }},
+         [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
+           return total_fit::total_fit_from(a, start, count);
+         },
+         best_fit::total_fit_for_layout()} {}
 
 items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_space pre, const items& line) {
   // Most lines end in spaces that need no evaluating: they stay as they are,
@@ -361,8 +372,14 @@ items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_
 
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a) {
-  lines_out out{in.open_tags, in.para, in.cache, {}, pi, a};
-  lines_in cur = in;
+  // The rest is set at each line's start.
+  lines_out out{in.open_tags, {}, in.cache, {}, pi, a};
+  // What changes from line to line, kept apart: a copy of the whole input
+  // copied its open tags and line cache once more for every paragraph.
+  items para = in.para;
+  std::optional<std::int64_t> budget = in.budget;
+  std::int64_t n = in.n;
+  bool force_next = in.force;
   std::int64_t hyphens = 0;
   const std::int64_t orphans = css::style::orphans(*p.style);
   // The line found, made again for each line (empty between them), and
@@ -375,9 +392,9 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
   for (;;) {
-    out.rest = without_leading_indent(cur.para);
+    out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
-    if (rest.empty() || (cur.budget && *cur.budget < 1)) break;
+    if (rest.empty() || (budget && *budget < 1)) break;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
     // own copy of them.
@@ -385,9 +402,9 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     const areas::areas* try_areas = &out.areas;
     lower_pi.reset();
     lower_areas.reset();
-    bool force = cur.force;
+    bool force = force_next;
     // The first try, nearly always the one taken, is made in place.
-    find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+    find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
@@ -397,10 +414,10 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      find_line(f, sv, p, cur, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
     }
     if (!f) break;
-    if (cur.n >= orphans) {
+    if (n >= orphans) {
       if (!fit_after_line(p, out.pi.flags, f->set.pi, f->set.areas, false)) break;
     }
     // The line found is taken whole into the packing.
@@ -421,12 +438,12 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
     if (f->continued) out.open_tags = std::move(f->set.open_tags);
-    cur.para = std::move(f->rest);
+    para = std::move(f->rest);
     f.reset();
     if (boxed) {
-      if (cur.budget) --*cur.budget;
-      ++cur.n;
-      cur.force = false;
+      if (budget) --*budget;
+      ++n;
+      force_next = false;
     }
   }
   return out;

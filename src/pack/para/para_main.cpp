@@ -303,8 +303,9 @@ struct pass {
 pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
               const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a) {
   lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, std::nullopt};
-  pass p;
-  p.out = pack_lines(c.sv, c.p, in, pi, a);
+  // Made in place: a pass made empty and assigned after cleared and
+  // destroyed one more page state and areas.
+  pass p{pack_lines(c.sv, c.p, in, pi, a)};
   p.i = line_boxes_in(p.out.boxes);
   p.out.rest = knuth::drop_leading_discardables(p.out.rest);
   p.left = std::any_of(p.out.rest.begin(), p.out.rest.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });

@@ -118,6 +118,28 @@ TEST(ParagraphPacking, LineByLineFitsAndPacksOneLessOnRetry) {
   ASSERT_FALSE(packed_nothing(forced));
 }
 
+// Only the first line is indented: each line is found with its own number,
+// which the indent and first-line styles read.
+TEST(ParagraphPacking, LineByLineIndentsOnlyTheFirstLine) {
+  bench b;
+  auto s = para_style();
+  const prepack::para p = para_of(word_items(15));
+  used_style::used_indent indent;
+  indent.indent_amount = 25;  // one word's width: the first line holds two words, not three
+  packed_para r = pack_para_with(b.sv, *s, used_style::zero_used_style(), indent, std::nullopt, p, page(100),
+                                 area(100, 100 * line_h(*s)));
+  packed_para plain = pack(b, s, p, page(100), area(100, 100 * line_h(*s)));
+  const std::vector<line_shape> lines = line_shapes(r), plain_lines = line_shapes(plain);
+  // Three words a line, and two more on the indented first: one line more,
+  // where indenting every line would set two words on each.
+  ASSERT_EQ(plain_lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
+  for (std::size_t i = 1; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(std::get<0>(lines[i]), std::get<0>(plain_lines[0])) << "line " << i + 1;
+    EXPECT_EQ(std::get<1>(lines[i]), std::get<1>(plain_lines[0])) << "line " << i + 1;
+  }
+}
+
 TEST(ParagraphPacking, OrphansAndWidows) {
   struct row {
     const char* name;
