@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "css/style/queries.h"
+#include "pack/block/fits.h"
 
 namespace zelvar::pack::margin_collapsing {
 namespace {
@@ -140,6 +141,40 @@ clearance compute_clearance_general(const block_view& b, const used_style_ptr& u
   return std::nullopt;
 }
 
+namespace {
+
+// A float's clearance by the general form's steps, with only the tops
+// they give read off the strips in place: the steps copy every strip, and
+// beside rows of floats there is a strip per row, so copying them for each
+// float made a page of small floats cost floats times rows in copies.
+// The cleared areas keep the container's left and right, and a float goes
+// to the first of their strips it fits in or that spans them.
+clearance float_clearance(const css::style::style& s, const used_style::used_style& u, bool right_page,
+                          const areas::areas& a, const gap& g) {
+  const areas::area& c = a.container;
+  const double top = c.top;
+  const double gap_top = top - pending_margin(g);
+  const auto [left, right] = areas::cleared_sides(s, right_page);
+  const auto narrowed = [&](const areas::area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
+  const double w = used_style::margin_box_width(u);
+  double float_top = c.bottom;
+  for (const areas::area& x : a.available)
+    if (!narrowed(x) || !(left || right)) {
+      // From the first strip the float need not clear, every strip is a candidate.
+      const auto from = &x - a.available.data();
+      for (auto it = a.available.begin() + from; it != a.available.end(); ++it)
+        if (fits::fits_loose(w, areas::area_width(*it)) || (it->left == c.left && it->right == c.right)) {
+          float_top = it->top;
+          break;
+        }
+      break;
+    }
+  if (float_top < gap_top) return (top - float_top) - pending_margin(g);
+  return std::nullopt;
+}
+
+}  // namespace
+
 // Nearly every block clears no side and lets floats into its box. For
 // such a block the general form's steps (its top moved down past the
 // margin, then to the first strip, fitted beside no float) leave the first
@@ -150,8 +185,8 @@ clearance compute_clearance_general(const block_view& b, const used_style_ptr& u
 clearance compute_clearance(const block_view& b, const used_style_ptr& u, bool right_page, const areas::areas& a,
                             css::box::direction direction, const gap& g) {
   const css::style::style& s = *b.style;
-  if (css::style::queries::is_float(s) || b.intrusion().establishes_fc_any)
-    return compute_clearance_general(b, u, right_page, a, direction, g);
+  if (css::style::queries::is_float(s)) return float_clearance(s, *u, right_page, a, g);
+  if (b.intrusion().establishes_fc_any) return compute_clearance_general(b, u, right_page, a, direction, g);
   if (const auto [left, right] = areas::cleared_sides(s, right_page); left || right)
     return compute_clearance_general(b, u, right_page, a, direction, g);
   const double top = a.container.top;

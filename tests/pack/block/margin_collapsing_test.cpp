@@ -197,10 +197,20 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
     return test::styled([c](css::style::style& s) { test::change_uninh(s, [c](auto& u) { u.mu_clear = c; }); });
   };
   const auto floated = test::styled([](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; });
+  const auto float_clearing = [](css::box::clear c, bool on_right) {
+    return test::styled([c, on_right](css::style::style& s) {
+      if (on_right) s.float_placement = css::box::float_placement_right{};
+      else s.float_placement = css::box::float_placement_left{};
+      test::change_uninh(s, [c](auto& u) { u.mu_clear = c; });
+    });
+  };
   const std::vector<css::style::style_ptr> styles{css::style::initial_style(), with_clear(css::box::clear::left),
                                                   with_clear(css::box::clear::both), with_clear(css::box::clear::inside),
                                                   with_clear(css::box::clear::outside), with_clear(css::box::clear::page),
-                                                  floated};
+                                                  floated, float_clearing(css::box::clear::left, true),
+                                                  float_clearing(css::box::clear::right, false),
+                                                  float_clearing(css::box::clear::both, false),
+                                                  float_clearing(css::box::clear::inside, true)};
   const std::vector<areas::areas> layouts{
       page,
       // Nothing left of the container's strips.
@@ -213,6 +223,8 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
       areas::areas{area{500, 200, 0, 100}, {{500, 400, 0, 60}}, 0},
       // A container shallower than the margins.
       areas::areas{area{500, 490, 0, 100}, {}, 0},
+      // Rows of floats on both sides, narrower than the container each.
+      areas::areas{area{500, 0, 0, 100}, {{500, 450, 30, 100}, {450, 400, 0, 70}, {400, 350, 10, 90}, {350, 0, 0, 100}}, 0},
   };
   const std::vector<gap> gaps{initial_gap, gap(margin_eater{}), add_margin(initial_gap, 30),
                               add_margin(initial_gap, -40)};
@@ -224,16 +236,19 @@ TEST(MarginCollapsing, ClearanceInPlaceAgreesWithGeneralForm) {
         for (const gap& g : gaps)
           // 50 and 100 put the top exactly on a strip's bottom.
           for (const double mt : {0.0, 20.0, 50.0, 100.0, 150.0, -20.0})
-            for (const bool right_page : {true, false}) {
-              const block_view v = view(kind, true, {}, style);
-              const clearance fast = compute_clearance(v, margins(mt, 0), right_page, a, css::box::direction::ltr, g);
-              const clearance general =
-                  compute_clearance_general(v, margins(mt, 0), right_page, a, css::box::direction::ltr, g);
-              EXPECT_EQ(fast, general) << "kind " << int(kind) << " top " << a.container.top << " bottom "
-                                       << a.container.bottom << " strips " << a.available.size() << " margin " << mt
-                                       << " pending " << pending_margin(g);
-              if (fast) ++cleared;
-            }
+            // 100 fits only a strip that spans the container, 20 every strip
+            // here; 150 fits none, and a float goes to a spanning strip.
+            for (const double width : {100.0, 20.0, 150.0})
+              for (const bool right_page : {true, false}) {
+                const block_view v = view(kind, true, {}, style);
+                const auto u = margins(mt, 0, 0, 0, width);
+                const clearance fast = compute_clearance(v, u, right_page, a, css::box::direction::ltr, g);
+                const clearance general = compute_clearance_general(v, u, right_page, a, css::box::direction::ltr, g);
+                EXPECT_EQ(fast, general) << "kind " << int(kind) << " top " << a.container.top << " bottom "
+                                         << a.container.bottom << " strips " << a.available.size() << " margin " << mt
+                                         << " width " << width << " pending " << pending_margin(g);
+                if (fast) ++cleared;
+              }
   // The layouts without a strip below the margin do push blocks down.
   EXPECT_GT(cleared, 0);
   EXPECT_EQ(compute_clearance(view(), margins(150, 0), true, layouts[4], css::box::direction::ltr, initial_gap),
