@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <typeindex>
 #include <unordered_map>
@@ -109,7 +110,9 @@ struct hasher {
   }
 };
 
-std::size_t key_hash(const style& s) {
+}  // namespace
+
+std::size_t canonical_key_hash(const style& s) {
   hasher h;
   h.add_ptr(s.svgstyle.operator->());
   h.add_ptr(s.background.operator->());
@@ -132,8 +135,14 @@ std::size_t key_hash(const style& s) {
   h.add(static_cast<std::size_t>(s.align_self));
   h.add_float(s.baseline_grid_spacing.value);
   h.add(s.custom_props.entries().size());
+  // Documents give languages element by element (a lang attribute each):
+  // leaving the tag out sends all of them to one bucket.
+  h.add(s.zelvar_lang_value.has_value());
+  if (s.zelvar_lang_value) h.add(std::hash<std::string>()(s.zelvar_lang_value->text()));
   return h.h;
 }
+
+namespace {
 
 struct style_table final : canon::detail::table_base {
   std::unordered_multimap<std::size_t, style_ptr> records;
@@ -147,7 +156,7 @@ style_ptr canonical_record(std::shared_ptr<const style> s) {
   auto& table = static_cast<style_table&>(canon::detail::table_for(
       std::type_index(typeid(style_table_tag)),
       []() -> std::unique_ptr<canon::detail::table_base> { return std::make_unique<style_table>(); }));
-  std::size_t h = key_hash(*s);
+  std::size_t h = canonical_key_hash(*s);
   auto [first, last] = table.records.equal_range(h);
   for (auto it = first; it != last; ++it)
     if (same_key(*it->second, *s)) return it->second;
