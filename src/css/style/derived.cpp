@@ -1,5 +1,7 @@
 #include "css/style/derived.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -99,6 +101,18 @@ struct hasher {
   void add_ptr(const void* p) { add(reinterpret_cast<std::uintptr_t>(p)); }
   // -0 and 0 are one value.
   void add_float(double d) { add(std::hash<double>()(d + 0.0)); }
+  // Both zeros one way, every NaN one way, as the colours and lengths
+  // compare.
+  void add_number(double d) { add(d == 0 ? 0 : std::isnan(d) ? 1 : std::bit_cast<std::uint64_t>(d)); }
+  void add_color(const color::color& c) {
+    add(c.v.index());
+    std::visit(
+        [this](const auto& alt) {
+          if constexpr (requires { alt.floats(); })
+            for (double f : alt.floats()) add_number(f);
+        },
+        c.v);
+  }
   template <class... A>
   void add_variant(const std::variant<A...>& v) {
     add(v.index());
@@ -129,9 +143,16 @@ std::size_t canonical_key_hash(const style& s) {
   for (const auto* p : {&s.padding_bottom, &s.padding_left, &s.padding_right, &s.padding_top}) h.add_variant(*p);
   h.add_variant(s.width);
   h.add_variant(s.height);
+  // Documents set these one element at a time too (a style attribute
+  // each): their values, not only their kinds.
   h.add(s.vertical_align.index());
-  h.add(s.column_rule_color.v.index());
-  h.add(s.text_decoration_color.v.index());
+  if (const auto* k = std::get_if<box::vertical_align_keyword>(&s.vertical_align))
+    h.add(static_cast<std::size_t>(*k));
+  else
+    h.add_number(std::get<box::vertical_align_length>(s.vertical_align).value);
+  for (const auto* c : {&s.column_rule_color, &s.text_decoration_color, &s.text_underline_color,
+                        &s.text_line_through_color, &s.text_overline_color})
+    h.add_color(*c);
   h.add(static_cast<std::size_t>(s.align_self));
   h.add_float(s.baseline_grid_spacing.value);
   h.add(s.custom_props.entries().size());

@@ -265,30 +265,62 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirTransformOrFilterHashApart) {
   EXPECT_EQ(canon_hash(shadow(0.0)), canon_hash(shadow(-0.0)));
 }
 
-// Documents give languages element by element too: both the group holding
-// the override and the style record's own tag tell them apart.
-TEST(StyleRecord, StylesDifferingOnlyByTheirLanguageHashApart) {
-  auto tag = [](std::string_view t) { return *language_tag::from_string(t); };
-  auto group = [&](std::optional<std::string_view> t) {
+// Documents give languages element by element too: the group holding the
+// override tells them apart.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirLanguageHashApart) {
+  auto group = [](std::optional<std::string_view> t) {
     misc_inh_props g = *initial_style()->misc_inh_props;
-    if (t) g.mi_zelvar_lang = lang_props::zelvar_lang_override{tag(*t)};
+    if (t) g.mi_zelvar_lang = lang_props::zelvar_lang_override{*language_tag::from_string(*t)};
     return g;
-  };
-  auto record = [&](std::optional<std::string_view> t) {
-    style s = *initial_style();
-    if (t) s.zelvar_lang_value = tag(*t);
-    return s;
   };
   const std::optional<std::string_view> langs[] = {std::nullopt, "en", "fr", "x-l1", "x-l2"};
   for (const auto& a : langs) {
     EXPECT_EQ(canon_hash(group(a)), canon_hash(group(a)));
-    EXPECT_EQ(compute_vals::canonical_key_hash(record(a)), compute_vals::canonical_key_hash(record(a)));
-    for (const auto& b : langs) {
-      if (&a == &b) continue;
-      EXPECT_NE(canon_hash(group(a)), canon_hash(group(b))) << a.value_or("none") << " / " << b.value_or("none");
-      EXPECT_NE(compute_vals::canonical_key_hash(record(a)), compute_vals::canonical_key_hash(record(b)))
-          << a.value_or("none") << " / " << b.value_or("none");
-    }
+    for (const auto& b : langs)
+      if (&a != &b) EXPECT_NE(canon_hash(group(a)), canon_hash(group(b))) << a.value_or("none") << " / " << b.value_or("none");
+  }
+}
+
+// The canonical table of whole styles files a record under its groups'
+// identities and its own fields: records differing only by one of those
+// fields (a language, a colour, a baseline shift) hash apart, equal ones
+// alike.
+TEST(StyleRecord, StyleRecordsDifferingOnlyByTheirOwnFieldsHashApart) {
+  auto with = [](auto set) {
+    style s = *initial_style();
+    set(s);
+    return s;
+  };
+  auto lang = [&](std::string_view t) { return with([&](style& s) { s.zelvar_lang_value = *language_tag::from_string(t); }); };
+  auto shift = [&](double v) { return with([&](style& s) { s.vertical_align = box::vertical_align_length{v}; }); };
+  auto underline = [&](double r) { return with([&](style& s) { s.text_underline_color = rgb(r, 0, 0); }); };
+  const std::vector<std::pair<const char*, style>> records = {
+      {"initial", with([](style&) {})},
+      {"lang en", lang("en")},
+      {"lang fr", lang("fr")},
+      {"lang x-l1", lang("x-l1")},
+      {"middle", with([](style& s) { s.vertical_align = box::vertical_align_keyword::middle; })},
+      {"top", with([](style& s) { s.vertical_align = box::vertical_align_keyword::top; })},
+      {"shift 1", shift(1)},
+      {"shift 2", shift(2)},
+      {"column rule red", with([](style& s) { s.column_rule_color = rgb(1, 0, 0); })},
+      {"decoration red", with([](style& s) { s.text_decoration_color = rgb(1, 0, 0); })},
+      {"decoration 0.5", with([](style& s) { s.text_decoration_color = rgb(0.5, 0, 0); })},
+      {"underline 0.5", underline(0.5)},
+      {"line-through 0.5", with([](style& s) { s.text_line_through_color = rgb(0.5, 0, 0); })},
+      {"overline 0.5", with([](style& s) { s.text_overline_color = rgb(0.5, 0, 0); })},
+  };
+  using compute_vals::canonical_key_hash;
+  for (const auto& [name, a] : records) {
+    EXPECT_EQ(canonical_key_hash(a), canonical_key_hash(style(a))) << name;
+    for (const auto& [other, b] : records)
+      if (&a != &b) EXPECT_NE(canonical_key_hash(a), canonical_key_hash(b)) << name << " / " << other;
+  }
+  const double nan1 = std::bit_cast<double>(0x7ff8000000000001ull), nan2 = std::bit_cast<double>(0x7ff8000000000002ull);
+  for (const auto& [a, b] : {std::pair{shift(0.0), shift(-0.0)}, std::pair{shift(nan1), shift(nan2)},
+                             std::pair{underline(0.0), underline(-0.0)}, std::pair{underline(nan1), underline(nan2)}}) {
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(canonical_key_hash(a), canonical_key_hash(b));
   }
 }
 
