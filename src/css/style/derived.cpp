@@ -1,7 +1,10 @@
 #include "css/style/derived.h"
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <tuple>
 #include <typeindex>
 #include <unordered_map>
@@ -98,6 +101,18 @@ struct hasher {
   void add_ptr(const void* p) { add(reinterpret_cast<std::uintptr_t>(p)); }
   // -0 and 0 are one value.
   void add_float(double d) { add(std::hash<double>()(d + 0.0)); }
+  // Both zeros one way, every NaN one way, as the colours and lengths
+  // compare.
+  void add_number(double d) { add(d == 0 ? 0 : std::isnan(d) ? 1 : std::bit_cast<std::uint64_t>(d)); }
+  void add_color(const color::color& c) {
+    add(c.v.index());
+    std::visit(
+        [this](const auto& alt) {
+          if constexpr (requires { alt.floats(); })
+            for (double f : alt.floats()) add_number(f);
+        },
+        c.v);
+  }
   template <class... A>
   void add_variant(const std::variant<A...>& v) {
     add(v.index());
@@ -109,7 +124,9 @@ struct hasher {
   }
 };
 
-std::size_t key_hash(const style& s) {
+}  // namespace
+
+std::size_t canonical_key_hash(const style& s) {
   hasher h;
   h.add_ptr(s.svgstyle.operator->());
   h.add_ptr(s.background.operator->());
@@ -126,14 +143,27 @@ std::size_t key_hash(const style& s) {
   for (const auto* p : {&s.padding_bottom, &s.padding_left, &s.padding_right, &s.padding_top}) h.add_variant(*p);
   h.add_variant(s.width);
   h.add_variant(s.height);
+  // Documents set these one element at a time too (a style attribute
+  // each): their values, not only their kinds.
   h.add(s.vertical_align.index());
-  h.add(s.column_rule_color.v.index());
-  h.add(s.text_decoration_color.v.index());
+  if (const auto* k = std::get_if<box::vertical_align_keyword>(&s.vertical_align))
+    h.add(static_cast<std::size_t>(*k));
+  else
+    h.add_number(std::get<box::vertical_align_length>(s.vertical_align).value);
+  for (const auto* c : {&s.column_rule_color, &s.text_decoration_color, &s.text_underline_color,
+                        &s.text_line_through_color, &s.text_overline_color})
+    h.add_color(*c);
   h.add(static_cast<std::size_t>(s.align_self));
   h.add_float(s.baseline_grid_spacing.value);
   h.add(s.custom_props.entries().size());
+  // Documents give languages element by element (a lang attribute each):
+  // leaving the tag out sends all of them to one bucket.
+  h.add(s.zelvar_lang_value.has_value());
+  if (s.zelvar_lang_value) h.add(std::hash<std::string>()(s.zelvar_lang_value->text()));
   return h.h;
 }
+
+namespace {
 
 struct style_table final : canon::detail::table_base {
   std::unordered_multimap<std::size_t, style_ptr> records;
@@ -147,7 +177,7 @@ style_ptr canonical_record(std::shared_ptr<const style> s) {
   auto& table = static_cast<style_table&>(canon::detail::table_for(
       std::type_index(typeid(style_table_tag)),
       []() -> std::unique_ptr<canon::detail::table_base> { return std::make_unique<style_table>(); }));
-  std::size_t h = key_hash(*s);
+  std::size_t h = canonical_key_hash(*s);
   auto [first, last] = table.records.equal_range(h);
   for (auto it = first; it != last; ++it)
     if (same_key(*it->second, *s)) return it->second;

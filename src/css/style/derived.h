@@ -34,6 +34,9 @@ double baseline_grid_spacing(box::baseline_grid parent_grid, const fonts::line_h
 style_ptr canonical_style(style_ptr s);
 // The canonical record of a style whose groups are canonical already.
 style_ptr canonical_record(std::shared_ptr<const style> s);
+// The hash that record is filed under: its groups' identities and its own
+// fields, alike for records equal in those.
+std::size_t canonical_key_hash(const style& s);
 
 // The canonical record of a group: the initial style's own record when the
 // values are equal (so elements that end up with initial values share it

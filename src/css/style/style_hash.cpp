@@ -42,6 +42,18 @@ struct is_pair : std::false_type {};
 template <class A, class B>
 struct is_pair<std::pair<A, B>> : std::true_type {};
 template <class T>
+struct is_percent_plus_length : std::false_type {};
+template <class Tag>
+struct is_percent_plus_length<box::percent_plus_length_alt<Tag>> : std::true_type {};
+template <class T>
+struct is_function_list : std::false_type {};
+template <class F>
+struct is_function_list<box::function_list<F>> : std::true_type {};
+template <class T>
+struct is_reference_url : std::false_type {};
+template <class Tag>
+struct is_reference_url<svgstyle::reference_url<Tag>> : std::true_type {};
+template <class T>
 struct is_group : std::false_type {};
 template <class T>
 struct is_group<group<T>> : std::true_type {};
@@ -81,6 +93,8 @@ struct hashing {
       word(static_cast<std::size_t>(v));
     } else if constexpr (std::is_floating_point_v<T>) {
       word(number_bits(v));
+    } else if constexpr (std::is_same_v<T, geom::real>) {
+      word(number_bits(v.v));
     } else if constexpr (std::is_same_v<T, float_util::boxed_float>) {
       word(number_bits(v.value));
     } else if constexpr (std::is_same_v<T, color::color>) {
@@ -157,6 +171,46 @@ struct hashing {
       add(v.box_shadow_spread_dist);
       add(v.box_shadow_color);
       add(v.box_shadow_inset);
+    } else if constexpr (is_percent_plus_length<T>::value) {
+      word(number_bits(v.percent));
+      word(number_bits(v.length));
+    } else if constexpr (is_function_list<T>::value) {
+      // Transforms, references to masks, clips and filters, and languages
+      // are set one element at a time too: a style attribute each, a lang
+      // attribute each.
+      add(v.functions);
+    } else if constexpr (std::is_same_v<T, box::transform_matrix>) {
+      add(v.value.a);
+      add(v.value.b);
+      add(v.value.c);
+      add(v.value.d);
+      add(v.value.tx);
+      add(v.value.ty);
+    } else if constexpr (std::is_same_v<T, box::transform_translate>) {
+      add(v.horizontal);
+      add(v.vertical);
+    } else if constexpr (is_reference_url<T>::value || std::is_same_v<T, filter_props::filter_url>) {
+      add(v.loc);
+    } else if constexpr (std::is_same_v<T, filter_props::blur>) {
+      add(v.radius);
+    } else if constexpr (std::is_same_v<T, filter_props::brightness> || std::is_same_v<T, filter_props::contrast> ||
+                         std::is_same_v<T, filter_props::grayscale> || std::is_same_v<T, filter_props::invert> ||
+                         std::is_same_v<T, filter_props::opacity> || std::is_same_v<T, filter_props::sepia> ||
+                         std::is_same_v<T, filter_props::saturate>) {
+      add(v.amount);
+    } else if constexpr (std::is_same_v<T, filter_props::hue_rotate>) {
+      add(v.angle);
+    } else if constexpr (std::is_same_v<T, filter_props::drop_shadow>) {
+      add(v.dx);
+      add(v.dy);
+      add(v.blur_radius);
+      add(v.color.r);
+      add(v.color.g);
+      add(v.color.b);
+      add(v.color.alpha);
+      add(v.layers);
+    } else if constexpr (std::is_same_v<T, lang_props::zelvar_lang_override>) {
+      add(v.tag.text());
     } else if constexpr (std::is_same_v<T, css::content::tc::text>) {
       add(v.value);
     } else if constexpr (std::is_same_v<T, css::content::tc::target_counter>) {

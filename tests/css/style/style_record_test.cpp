@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <optional>
+#include <string_view>
+
 #include "css/props/longhands.h"
 #include "css/style/derived.h"
 #include "css/style/style_hash.h"
@@ -191,6 +195,133 @@ TEST(StyleRecord, GroupsDifferingOnlyByTheirImageHashApart) {
   EXPECT_NE(canon_hash(marker("file:///a.png")), canon_hash(marker("file:///b.png")));
   EXPECT_EQ(canon_hash(background("file:///a.png")), canon_hash(background("file:///a.png")));
   EXPECT_NE(canon_hash(background("file:///a.png")), canon_hash(background("file:///b.png")));
+}
+
+// Transforms, references to masks, clips and filters, and filter functions
+// are set one element at a time as well (a style attribute each).
+TEST(StyleRecord, GroupsDifferingOnlyByTheirTransformOrFilterHashApart) {
+  auto loc = [](std::string_view u) { return resource::locator::parse_absolute(u); };
+  auto transform = [](box::transform_function f) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_transform = box::function_list<box::transform_function>{{std::move(f)}};
+    return g;
+  };
+  auto translate = [&](box::translation_value h) { return transform(box::transform_translate{h, box::translation_length{0}}); };
+  auto matrix_tx = [&](double tx) {
+    matrix::matrix m;
+    m.tx = tx;
+    return transform(box::transform_matrix{m});
+  };
+  auto filter = [](filter_props::filter0 f) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    g.mu_filter = {std::move(f)};
+    return g;
+  };
+  auto with = [](auto set) {
+    misc_uninh_props g = *initial_style()->misc_uninh_props;
+    set(g);
+    return g;
+  };
+  auto shadow = [&](double dx) {
+    filter_props::drop_shadow d;
+    d.dx = dx;
+    return filter(filter_props::filter_func{d});
+  };
+  const std::vector<std::pair<const char*, misc_uninh_props>> groups = {
+      {"translate 1", translate(box::translation_length{1})},
+      {"translate 2", translate(box::translation_length{2})},
+      {"translate 50% + 1", translate(box::translation_percent_plus_length{50, 1})},
+      {"translate 50% + 2", translate(box::translation_percent_plus_length{50, 2})},
+      {"matrix tx 1", matrix_tx(1)},
+      {"matrix tx 2", matrix_tx(2)},
+      {"mask a", with([&](misc_uninh_props& g) { g.mu_mask = svgstyle::mask::url{loc("file:///d.svg#a")}; })},
+      {"mask b", with([&](misc_uninh_props& g) { g.mu_mask = svgstyle::mask::url{loc("file:///d.svg#b")}; })},
+      {"clip a", with([&](misc_uninh_props& g) { g.mu_clip_path = svgstyle::clip_path::url{loc("file:///d.svg#a")}; })},
+      {"clip b", with([&](misc_uninh_props& g) { g.mu_clip_path = svgstyle::clip_path::url{loc("file:///d.svg#b")}; })},
+      {"filter a", filter(filter_props::filter_url{loc("file:///d.svg#a")})},
+      {"filter b", filter(filter_props::filter_url{loc("file:///d.svg#b")})},
+      {"blur 1", filter(filter_props::filter_func{filter_props::blur{1}})},
+      {"blur 2", filter(filter_props::filter_func{filter_props::blur{2}})},
+      {"opacity 0.5", filter(filter_props::filter_func{filter_props::opacity{0.5}})},
+      {"opacity 0.6", filter(filter_props::filter_func{filter_props::opacity{0.6}})},
+      {"hue 10", filter(filter_props::filter_func{filter_props::hue_rotate{10}})},
+      {"hue 20", filter(filter_props::filter_func{filter_props::hue_rotate{20}})},
+      {"drop shadow 1", shadow(1)},
+      {"drop shadow 2", shadow(2)},
+  };
+  for (const auto& [name, g] : groups) {
+    EXPECT_EQ(canon_hash(g), canon_hash(misc_uninh_props(g))) << name;
+    for (const auto& [other, h] : groups)
+      if (&g != &h) EXPECT_NE(canon_hash(g), canon_hash(h)) << name << " / " << other;
+  }
+  // Equal numbers hash alike: both zeros, and NaNs whatever their bits.
+  const double nan1 = std::bit_cast<double>(0x7ff8000000000001ull), nan2 = std::bit_cast<double>(0x7ff8000000000002ull);
+  EXPECT_EQ(matrix_tx(0.0), matrix_tx(-0.0));
+  EXPECT_EQ(canon_hash(matrix_tx(0.0)), canon_hash(matrix_tx(-0.0)));
+  EXPECT_EQ(matrix_tx(nan1), matrix_tx(nan2));
+  EXPECT_EQ(canon_hash(matrix_tx(nan1)), canon_hash(matrix_tx(nan2)));
+  EXPECT_EQ(canon_hash(translate(box::translation_percent_plus_length{0.0, 1})),
+            canon_hash(translate(box::translation_percent_plus_length{-0.0, 1})));
+  EXPECT_EQ(canon_hash(shadow(0.0)), canon_hash(shadow(-0.0)));
+}
+
+// Documents give languages element by element too: the group holding the
+// override tells them apart.
+TEST(StyleRecord, GroupsDifferingOnlyByTheirLanguageHashApart) {
+  auto group = [](std::optional<std::string_view> t) {
+    misc_inh_props g = *initial_style()->misc_inh_props;
+    if (t) g.mi_zelvar_lang = lang_props::zelvar_lang_override{*language_tag::from_string(*t)};
+    return g;
+  };
+  const std::optional<std::string_view> langs[] = {std::nullopt, "en", "fr", "x-l1", "x-l2"};
+  for (const auto& a : langs) {
+    EXPECT_EQ(canon_hash(group(a)), canon_hash(group(a)));
+    for (const auto& b : langs)
+      if (&a != &b) EXPECT_NE(canon_hash(group(a)), canon_hash(group(b))) << a.value_or("none") << " / " << b.value_or("none");
+  }
+}
+
+// The canonical table of whole styles files a record under its groups'
+// identities and its own fields: records differing only by one of those
+// fields (a language, a colour, a baseline shift) hash apart, equal ones
+// alike.
+TEST(StyleRecord, StyleRecordsDifferingOnlyByTheirOwnFieldsHashApart) {
+  auto with = [](auto set) {
+    style s = *initial_style();
+    set(s);
+    return s;
+  };
+  auto lang = [&](std::string_view t) { return with([&](style& s) { s.zelvar_lang_value = *language_tag::from_string(t); }); };
+  auto shift = [&](double v) { return with([&](style& s) { s.vertical_align = box::vertical_align_length{v}; }); };
+  auto underline = [&](double r) { return with([&](style& s) { s.text_underline_color = rgb(r, 0, 0); }); };
+  const std::vector<std::pair<const char*, style>> records = {
+      {"initial", with([](style&) {})},
+      {"lang en", lang("en")},
+      {"lang fr", lang("fr")},
+      {"lang x-l1", lang("x-l1")},
+      {"middle", with([](style& s) { s.vertical_align = box::vertical_align_keyword::middle; })},
+      {"top", with([](style& s) { s.vertical_align = box::vertical_align_keyword::top; })},
+      {"shift 1", shift(1)},
+      {"shift 2", shift(2)},
+      {"column rule red", with([](style& s) { s.column_rule_color = rgb(1, 0, 0); })},
+      {"decoration red", with([](style& s) { s.text_decoration_color = rgb(1, 0, 0); })},
+      {"decoration 0.5", with([](style& s) { s.text_decoration_color = rgb(0.5, 0, 0); })},
+      {"underline 0.5", underline(0.5)},
+      {"line-through 0.5", with([](style& s) { s.text_line_through_color = rgb(0.5, 0, 0); })},
+      {"overline 0.5", with([](style& s) { s.text_overline_color = rgb(0.5, 0, 0); })},
+  };
+  using compute_vals::canonical_key_hash;
+  for (const auto& [name, a] : records) {
+    EXPECT_EQ(canonical_key_hash(a), canonical_key_hash(style(a))) << name;
+    for (const auto& [other, b] : records)
+      if (&a != &b) EXPECT_NE(canonical_key_hash(a), canonical_key_hash(b)) << name << " / " << other;
+  }
+  const double nan1 = std::bit_cast<double>(0x7ff8000000000001ull), nan2 = std::bit_cast<double>(0x7ff8000000000002ull);
+  for (const auto& [a, b] : {std::pair{shift(0.0), shift(-0.0)}, std::pair{shift(nan1), shift(nan2)},
+                             std::pair{underline(0.0), underline(-0.0)}, std::pair{underline(nan1), underline(nan2)}}) {
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(canonical_key_hash(a), canonical_key_hash(b));
+  }
 }
 
 TEST(StyleRecord, OrderFollowsTheFieldOrder) {
