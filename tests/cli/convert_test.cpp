@@ -328,6 +328,23 @@ TEST(Convert, ANestedListNumbersItsOwnItems) {
   EXPECT_EQ(text.find("4."), std::string::npos) << text;
 }
 
+// A line break element ends its line, also where lines do not wrap; a
+// word break element lets an overlong word break there and nowhere else.
+TEST(Convert, LineAndWordBreakElementsBreakTheirLines) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("b.html",
+            "<!DOCTYPE html><p>alpha<br>beta<br>gamma delta</p><p style='white-space:nowrap'>one<br>two</p>"
+            "<p style='width:80px'>aaaaaaaaaaaaaaaaaaaa<wbr>bbbbbbbbbbbbbbbbbbbb</p>"
+            "<p style='width:80px'>cccccccccccccccccccccccccdddddddddddddddddddd</p>");
+  const zelvar_run r = run_zelvar({"b.html", "-o", "b.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("b.pdf"));
+  EXPECT_TRUE(in_order(text, {"alpha\nbeta\ngamma delta\n", "one\ntwo\n", "aaaaaaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb\n",
+                              "cccccccccccccccccccccccccdddddddddddddddddddd\n"}))
+      << text;
+}
+
 // Each link resolves against the base of its own element, also when its
 // neighbours' links are written alike.
 TEST(Convert, LinksGoWhereTheirOwnXmlBaseSays) {
