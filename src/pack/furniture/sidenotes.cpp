@@ -160,7 +160,7 @@ std::pair<std::vector<pack::box>, images::images> place_sidenotes(const page_inf
     placed.push_back(util::move_box(notes[i].box, 0, wide.top - tops[i]));
 
   const double width = (side.x2 - side.x1) - used_style::horizontal_margins(*used);
-  if (width <= 0 && placed.empty()) return {{}, std::move(cache)};
+  if (width <= 0 && placed.empty()) return {std::vector<pack::box>{}, std::move(cache)};
   const double height = areas::area_height(wide) - side.top_intrusion - side.bottom_intrusion -
                         used_style::vertical_margins(*used);
   pack::box area = furniture::area_box(side.x1 + used_style::used_margin_left(*used),

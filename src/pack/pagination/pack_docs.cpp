@@ -167,8 +167,10 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const real goal_height = pagn_types::packer_gap_goal(goal);
     page_request req{&doc, blank, head, goal_height, rest.empty(),
                      page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
-                                cur->shrink_scale, std::move(st.cache)}};
-    page_result packed = pack_page(req);
+                                cur->shrink_scale, {}}};
+    page_request first = req;
+    first.carry.image_cache = std::move(st.cache);
+    page_result packed = pack_page(std::move(first));
     keep_margin_redo(*st.redos, packed.page.page, std::move(packed.redo));
     keep_tooltip_group(st, packed);
     ++st.packings;
