@@ -451,7 +451,7 @@ double thread_cpu_seconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// A line inside spans nested thousands deep, with spaces to trim at both
+// A line inside spans nested hundreds deep, with spaces to trim at both
 // ends, is set in time that grows with the depth: asking each level anew
 // whether its kids hold text walked the nest below it, the square of the
 // depth in all, which eight times the depth at most sixteen times the CPU
@@ -469,7 +469,7 @@ TEST(HorizontalAlignment, DeepNestOfSpansIsTrimmedInLinearTime) {
       line = std::move(outer);
     }
     const double start = thread_cpu_seconds();
-    for (int rep = 0; rep < 10; ++rep) {
+    for (int rep = 0; rep < 200; ++rep) {
       std::vector<plain_piece> pieces;
       std::vector<proto_spanbox> boxes;
       std::deque<grapheme_view> texts;
@@ -487,8 +487,11 @@ TEST(HorizontalAlignment, DeepNestOfSpansIsTrimmedInLinearTime) {
     }
     return thread_cpu_seconds() - start;
   };
-  const double small = run(500), big = run(4000);
-  EXPECT_LT(big, 16 * small + 0.01) << "depth 500: " << small << " s, 4000: " << big << " s";
+  // Within the nesting bound box preparation keeps to (512): deeper, the
+  // recursive walks are not meant to hold, least of all under the
+  // address sanitizer's larger frames.
+  const double small = run(64), big = run(512);
+  EXPECT_LT(big, 16 * small + 0.01) << "depth 64: " << small << " s, 512: " << big << " s";
 }
 
 TEST(HorizontalAlignment, BoxesCarryingExtrasAreABrokenInvariant) {
