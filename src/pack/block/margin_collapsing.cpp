@@ -157,18 +157,14 @@ clearance float_clearance(const css::style::style& s, const used_style::used_sty
   const auto [left, right] = areas::cleared_sides(s, right_page);
   const auto narrowed = [&](const areas::area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
   const double w = used_style::margin_box_width(u);
-  double float_top = c.bottom;
-  for (const areas::area& x : a.available)
-    if (!narrowed(x) || !(left || right)) {
-      // From the first strip the float need not clear, every strip is a candidate.
-      const auto from = &x - a.available.data();
-      for (auto it = a.available.begin() + from; it != a.available.end(); ++it)
-        if (fits::fits_loose(w, areas::area_width(*it)) || (it->left == c.left && it->right == c.right)) {
-          float_top = it->top;
-          break;
-        }
-      break;
-    }
+  // From the first strip the float need not clear, every strip is a
+  // candidate (with no side cleared, no strip is narrowed).
+  const auto& strips = a.available;
+  const auto first = std::find_if(strips.begin(), strips.end(), [&](const areas::area& x) { return !narrowed(x); });
+  const auto fit = std::find_if(first, strips.end(), [&](const areas::area& x) {
+    return fits::fits_loose(w, areas::area_width(x)) || (x.left == c.left && x.right == c.right);
+  });
+  const double float_top = fit != strips.end() ? fit->top : c.bottom;
   if (float_top < gap_top) return (top - float_top) - pending_margin(g);
   return std::nullopt;
 }
