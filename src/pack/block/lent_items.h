@@ -1,14 +1,12 @@
 #pragma once
 // An outside marker is measured for its used style and then packed, and
 // each made the items of the same paragraph in the same style. From its
-// measure to the end of its placing, its paragraph stands in this thread's
-// slot: the first
-// making of its items keeps them there, and a later making for the same
-// paragraph with the same inputs takes them instead of making them again.
-// Only the making (para_items) knows the inputs its items read and when
-// they cannot depend on anything else, so what is kept is its own record,
-// held here without its type. A scope takes the slot and gives back what
-// it held before.
+// measure to the end of its placing, its paragraph stands in a slot the
+// thread points at: the first making of its items keeps them there, and a
+// later making for the same paragraph with the same inputs takes them
+// instead of making them again. Only the making (para_items) knows the
+// inputs its items read and when they cannot depend on anything else, so
+// what is kept is its own record, held here without its type.
 #include <memory>
 
 namespace zelvar::prepack {
@@ -18,25 +16,36 @@ struct para;
 namespace zelvar::pack::lent_items {
 
 struct slot {
-  const prepack::para* para = nullptr;  // held by whoever took the slot
+  const prepack::para* para = nullptr;  // held by whoever lends it
   std::shared_ptr<const void> kept;
 };
 
-slot& mine();
+// The slot lent on this thread, or null: a plain pointer, read by every
+// making of a paragraph's items at the cost of one load.
+inline thread_local slot* current = nullptr;
 
-// Takes the slot only once lend is called, so that a placing that makes no
-// items twice (a marker whose answers are kept) does not touch it.
+// Owns the slot it lends, from lend on, and points the thread back at the
+// slot lent before it when it ends. A placing that makes no items twice (a
+// marker whose answers are kept) never lends.
 class scope {
  public:
   scope() = default;
-  ~scope();
+  ~scope() {
+    if (lent_) current = before_;
+  }
   scope(const scope&) = delete;
   scope& operator=(const scope&) = delete;
-  void lend(const prepack::para* p);
+  void lend(const prepack::para* p) {
+    if (!lent_) before_ = current;
+    lent_ = true;
+    own_ = slot{p, {}};
+    current = &own_;
+  }
 
  private:
-  slot saved_;
-  bool taken_ = false;
+  slot own_;
+  slot* before_ = nullptr;
+  bool lent_ = false;
 };
 
 }  // namespace zelvar::pack::lent_items

@@ -17,24 +17,6 @@
 #include "pack/block/util.h"
 #include "pack/paginator/costs_trace.h"
 
-namespace zelvar::pack::lent_items {
-
-slot& mine() {
-  thread_local slot s;
-  return s;
-}
-
-void scope::lend(const prepack::para* p) {
-  if (!taken_) saved_ = std::move(mine());
-  taken_ = true;
-  mine() = slot{p, {}};
-}
-scope::~scope() {
-  if (taken_) mine() = std::move(saved_);
-}
-
-}  // namespace zelvar::pack::lent_items
-
 namespace zelvar::pack::list_item {
 namespace {
 
