@@ -20,6 +20,7 @@
 #include "fonts/font_context.h"
 #include "fonts/text_memo.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/lent_items.h"
 #include "hyph/apply_case.h"
 #include "hyph/hyph.h"
 #include "pack/costs/break_cost.h"
@@ -768,10 +769,14 @@ items para_items(const page_info& pi, const style_ref& style, css::box::directio
   return para_items(pi, style, font_req_of(pi, *style), first_line, dir, p, container_width);
 }
 
-items para_items(const page_info& pi, const style_ref& style, const pack::knuth::req_ref& font_req,
-                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
-                 real container_width) {
-  if (!style) abort::abort("para_items: paragraph without a style");
+namespace {
+
+// The items themselves; set into both callers below, so that the usual
+// making takes no call more than before.
+[[gnu::always_inline]] inline items make_items(const page_info& pi, const style_ref& style,
+                                               const pack::knuth::req_ref& font_req,
+                                               const std::optional<style_ref>& first_line, css::box::direction dir,
+                                               const prepack::para& p, real container_width) {
   span_context c;
   c.font_req = font_req;
   c.style = style;
@@ -800,6 +805,60 @@ items para_items(const page_info& pi, const style_ref& style, const pack::knuth:
     result = from_vector(front, result);
   }
   return result;
+}
+
+// The items of a paragraph of text and separators alone, in its own
+// context, read of that context its style, font request and direction, and
+// of the page its writing mode only: not the container's width (only an
+// inline element's edges and an inline block read it) nor the page's side.
+// Words that show their hyphenation points are left out, as they are made
+// another way.
+bool reads_no_width(const prepack::para& p, const css::style::style& s) {
+  if (p.pass_in || p.first_line_style || shows_hyphen_dots(s)) return false;
+  for (const prepack::span& sp : *p.para_spans)
+    if (!std::holds_alternative<prepack::span_alt::text>(sp) && !std::holds_alternative<prepack::span_alt::sep>(sp))
+      return false;
+  return true;
+}
+
+// What a lent paragraph's first making kept: its items and the inputs they
+// read, the style and request held so that their addresses name no other.
+struct lent_made {
+  style_ref style;
+  pack::knuth::req_ref font_req;
+  css::box::direction direction;
+  css::box::writing_mode writing_mode;
+  items made;
+};
+
+// The lent paragraph's items, kept at its first making and taken at a
+// later one with equal inputs. Out of line: nearly every paragraph is made
+// with no slot lent, or for another paragraph.
+[[gnu::noinline]] items lent_or_made(lent_items::slot& lent, const page_info& pi, const style_ref& style,
+                                     const pack::knuth::req_ref& font_req, css::box::direction dir,
+                                     const prepack::para& p, real container_width) {
+  const css::box::writing_mode wm = pi.general->writing_mode;
+  if (lent.kept) {
+    const auto& k = *static_cast<const lent_made*>(lent.kept.get());
+    if (k.style.ptr() == style.ptr() && k.font_req == font_req && k.direction == dir && k.writing_mode == wm)
+      return k.made;
+    return make_items(pi, style, font_req, std::nullopt, dir, p, container_width);
+  }
+  items made = make_items(pi, style, font_req, std::nullopt, dir, p, container_width);
+  if (reads_no_width(p, *style))
+    lent.kept = std::make_shared<const lent_made>(lent_made{style, font_req, dir, wm, made});
+  return made;
+}
+
+}  // namespace
+
+items para_items(const page_info& pi, const style_ref& style, const pack::knuth::req_ref& font_req,
+                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
+                 real container_width) {
+  if (!style) abort::abort("para_items: paragraph without a style");
+  if (lent_items::slot* lent = lent_items::current; lent && lent->para == &p && !first_line) [[unlikely]]
+    return lent_or_made(*lent, pi, style, font_req, dir, p, container_width);
+  return make_items(pi, style, font_req, first_line, dir, p, container_width);
 }
 
 }  // namespace zelvar::pack::para_main

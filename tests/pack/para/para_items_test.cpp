@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "pack/block/lent_items.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
 #include "pack/para/word_texts.h"
@@ -175,6 +176,55 @@ TEST(ParaItems, InlineElementsGetTheUsedStyleOfTheirWidthAndLayers) {
     EXPECT_DOUBLE_EQ(wide.box_used_style.ptr()->used_padding_left, 20);
     EXPECT_NE(narrow.box_used_style.ptr(), with_layers.box_used_style.ptr());
     EXPECT_DOUBLE_EQ(with_layers.box_start_edge, 10);
+  }
+}
+
+// While a paragraph's slot stands, a second making takes the first one's
+// items only where they cannot differ: the same paragraph, style, request,
+// direction and writing mode, and spans that read no width. Each second
+// making matches one made with no slot.
+TEST(ParaItems, LentItemsAnswerAsFreshOnes) {
+  auto padded = std::make_shared<css::style::style>(*normal);
+  padded->padding_left = css::box::padding_percent{10};
+  const css::style::style_ptr in_padding = padded;
+  const css::style::style_ptr other = style_ws(css::text::white_space::normal);
+  const auto para_of = [](std::vector<pp::span> spans) {
+    pp::para p;
+    p.para_spans = pp::spans(std::move(spans));
+    return pp::shared<pp::para>(std::move(p));
+  };
+  const pp::shared<pp::para> plain = para_of({text("1."), pp::span_alt::sep{pp::separator_alt::charlike_space{}}});
+  const pp::shared<pp::para> nested = para_of({element({text("1.")}, in_padding)});
+  const pp::shared<pp::para> elsewhere = para_of({text("2.")});
+  const struct {
+    const char* what;
+    const pp::shared<pp::para>& lent;  // the paragraph in the slot, made first at width 100
+    const pp::shared<pp::para>& made;  // made second, in `style`, `dir` and at `width`
+    css::style::style_ptr style;
+    css::box::direction dir;
+    double width;
+    bool shared;
+  } cases[] = {
+      {"the same paragraph at another width", plain, plain, normal, css::box::direction::ltr, 200, true},
+      {"an element whose padding reads the width", nested, nested, normal, css::box::direction::ltr, 200, false},
+      {"another style", plain, plain, other, css::box::direction::ltr, 100, false},
+      {"another direction", plain, plain, normal, css::box::direction::rtl, 100, false},
+      {"another paragraph", plain, elsewhere, normal, css::box::direction::ltr, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fresh = kn::to_vector(para_items(page_info{}, c.style, c.dir, *c.made, c.width));
+    kn::items first, second;
+    {
+      lent_items::scope scope;
+      scope.lend(&*c.lent);
+      first = para_items(page_info{}, normal, css::box::direction::ltr, *c.lent, 100);
+      second = para_items(page_info{}, c.style, c.dir, *c.made, c.width);
+    }
+    EXPECT_EQ(&first.head() == &second.head(), c.shared);
+    EXPECT_EQ(kn::to_vector(second), fresh);
+    // The slot is given back empty: a making after it makes its own.
+    EXPECT_NE(&para_items(page_info{}, normal, css::box::direction::ltr, *c.lent, 100).head(), &first.head());
   }
 }
 
