@@ -93,6 +93,28 @@ struct space_here {
   const styles_ref& styles;
   operator glue_alt::glue() const noexcept { return space_glue(styles); }
 };
+// The same with the styles handle taken from a lease on the context's
+// record (spans_items), counted up when the lease was made.
+struct leased_word_here {
+  const text_setting& s;
+  styles_lease& lease;
+  shared_text& text;
+  operator box_alt::word() const noexcept {
+    return {.t = {.width = 0,
+                  .graphemes = {},
+                  .styles = lease.take(),
+                  .direction = s.direction,
+                  .writing_mode = s.writing_mode},
+            .text = std::move(text),
+            .hyphenation_cost = s.cost};
+  }
+};
+struct leased_space_here {
+  styles_lease& lease;
+  operator glue_alt::glue() const noexcept {
+    return {.glue_width = 0, .glue_content = {}, .stretchability = 0, .shrinkability = 0, .glue_styles = lease.take()};
+  }
+};
 
 // A word's or space's item is made in a cell of the thread's pool where it
 // holds one: put there through the builder's ordinary way, the new list
@@ -114,6 +136,14 @@ struct space_here {
 [[gnu::always_inline]] inline void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
   if (item_builder::pooled_cell_ready()) [[likely]]
     out.emplace_back_pooled(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+  else
+    push_space_made(out, styles, cost);
+}
+// The same with the space's styles handle from a lease on `styles`.
+[[gnu::always_inline]] inline void push_space_glue(item_builder& out, styles_lease& lease, const styles_ref& styles,
+                                                   real cost) {
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::glue>, leased_space_here{lease}, cost);
   else
     push_space_made(out, styles, cost);
 }
@@ -374,6 +404,15 @@ namespace {
   shared_text text = text_of(words, t);
   if (item_builder::pooled_cell_ready()) [[likely]]
     out.emplace_back_pooled(std::in_place_type<knuth_alt::box>, word_here{setting, text});
+  else
+    push_word_made(out, setting, std::move(text));
+}
+// The same with the word's styles handle from a lease on the setting's.
+[[gnu::always_inline]] inline void push_word(item_builder& out, word_texts& words, const text_setting& setting,
+                                             styles_lease& lease, const prepack::span_text& t) {
+  shared_text text = text_of(words, t);
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::box>, leased_word_here{setting, lease, text});
   else
     push_word_made(out, setting, std::move(text));
 }
@@ -750,12 +789,16 @@ void spans_items(const page_info& pi, const span_context& c, const prepack::span
   for (; at != end && !is_text(kind(*at)) && !is_space(kind(*at)); ++at) span_items_in(words, pi, c, *at, out);
   if (at == end) return;
   const text_setting setting = setting_of(pi, c);
+  // Each span left makes one word or space at most in the loop below, and
+  // each of those holds a handle on the setting's record: they are counted
+  // up at once here, those left over counted down at the end.
+  styles_lease lease(setting.styles, static_cast<std::size_t>(end - at));
   for (; at != end; ++at) {
     const auto& v = kind(*at);
     if (is_text(v))
-      push_word(out, words, setting, std::get<prepack::span_alt::text>(v).value);
+      push_word(out, words, setting, lease, std::get<prepack::span_alt::text>(v).value);
     else if (is_space(v))
-      push_space_glue(out, setting.styles, c.cost);
+      push_space_glue(out, lease, setting.styles, c.cost);
     else
       span_items_in(words, pi, c, *at, out);
   }

@@ -389,6 +389,56 @@ TEST(ParaItems, WordsAndSpacesInNewCellsMatchThoseInPooledCells) {
       EXPECT_EQ(fresh[i], pooled[i]) << "item " << i;
 }
 
+// The paragraph's words and spaces share their context's styles record:
+// once the items are made, the record counts exactly the items that hold
+// it (those of the paragraph's end trimmed away gone with them), and when
+// they go it goes, however the list mixes words and spaces with other
+// spans, starts with others or ends in them.
+TEST(ParaItems, ContextStylesRecordCountsTheItemsHoldingIt) {
+  const pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
+  const pp::span hard = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'c', U'd'}}, pp::hyphen_type::hard};
+  struct row {
+    const char* what;
+    std::vector<pp::span> spans;
+  };
+  const row rows[] = {
+      {"words and spaces", {text("a"), space(), text("b"), space(), text("c")}},
+      {"trailing spaces trimmed", with_spaces({text("a"), space(), text("b")}, 5)},
+      {"others first", {newline(), wrap_point(), text("a"), space(), text("b")}},
+      {"others last", {text("a"), space(), newline(), wrap_point(), wrap_point()}},
+      {"hyphens between", {text("a"), soft, space(), hard, text("b"), newline(), text("c")}},
+      {"an element between", {text("a"), space(), element({text("b"), space()}), text("c"), space()}},
+      {"no words", {newline(), wrap_point()}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+    const std::weak_ptr<const css::style::style> watch = st;
+    {
+      pp::para p;
+      p.para_spans = pp::spans(r.spans);
+      std::vector<kn::knuth> its = kn::to_vector(para_items(page_info{}, css::style::style_ptr(std::move(st)),
+                                                            css::box::direction::ltr, p, 100));
+      const kn::styles_ref* record = nullptr;
+      std::size_t holding = 0;
+      for (const kn::knuth& k : its) {
+        const kn::styles_ref* s = nullptr;
+        if (const kn::text_common* t = kn::text_box_fields(k)) s = &t->styles;
+        if (const auto* g = std::get_if<kn::knuth_alt::glue>(&k))
+          if (const auto* sg = std::get_if<kn::glue_alt::glue>(&g->g)) s = &sg->glue_styles;
+        if (const auto* pe = std::get_if<kn::knuth_alt::penalty>(&k))
+          if (const auto* sp = std::get_if<kn::penalty_alt::soft>(&pe->p)) s = &sp->penalty_styles;
+        if (!s || (*s)->style.ptr() != watch.lock()) continue;
+        if (!record) record = s;
+        EXPECT_TRUE(s->same(*record));
+        ++holding;
+      }
+      if (record) EXPECT_EQ(record->holders(), holding);
+    }
+    EXPECT_TRUE(watch.expired());
+  }
+}
+
 TEST(ParaItems, PassedInItemsComeFirst) {
   pp::para p;
   p.para_spans = pp::spans(std::vector<pp::span>{text("c")});
