@@ -2,8 +2,11 @@
 // an explicit feature list.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include "fixture.h"
 #include "fonts/shaping/shape_run.h"
+#include "support/time_bound.h"
 
 namespace zelvar::shaping_test {
 namespace {
@@ -67,6 +70,36 @@ TEST(Graphemes, MarksRideOnTheirBase) {
   EXPECT_EQ(marks[0].first.marks[0].first.base_glyph->glyph.index, 3u);
   EXPECT_EQ(marks[1].first.base_glyph->glyph.index, 4u);
   EXPECT_EQ(marks[1].second, fonts::mark_adjust(fonts::adjust_none{}));
+}
+
+// A long stack of marks, each on the one before (combining marks repeated
+// in a font that stacks them): every level is read once, so the stack comes
+// out whole and in order at a cost near-linear in its height. Copying each
+// level's marks into the level below left a copy of the stack above behind
+// at every level, quadratic in time and memory (19 GB for 20,000 marks).
+TEST(Graphemes, TallMarkStacksStayLinear) {
+  test_source s;
+  glyphery::layout::anchor a{0, 700}, m{0, 0};
+  const size_t height = 3000;
+  std::vector<E::info> recs{rec(1)};
+  for (size_t i = 0; i < height; ++i) recs.push_back(rec(static_cast<uint16_t>(2 + i % 2), E::mark_anchor{i, a, m}));
+  recs.push_back(rec(1));
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  const auto out = shaping::gpos::positions_to_graphemes(s, recs, 1000);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double spent = double(t1.tv_sec - t0.tv_sec) + 1e-9 * double(t1.tv_nsec - t0.tv_nsec);
+  ASSERT_EQ(ids(out), (std::vector<uint32_t>{1, 1}));
+  const fonts::grapheme* g = &out[0];
+  for (size_t level = 0; level < height; ++level) {
+    ASSERT_EQ(g->marks.size(), 1u) << "level " << level;
+    g = &g->marks[0].first;
+    ASSERT_EQ(g->base_glyph->glyph.index, 2 + level % 2) << "level " << level;
+  }
+  EXPECT_TRUE(g->marks.empty());
+  EXPECT_TRUE(out[1].marks.empty());
+  // Linear work is well under a millisecond here; the copying took seconds.
+  EXPECT_LT(spent, 0.1 * test_support::time_bound_scale);
 }
 
 TEST(Graphemes, PlacementsKerningAndChains) {
