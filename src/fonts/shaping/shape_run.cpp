@@ -131,23 +131,31 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     marks[att[i].target].emplace_back(std::move(g), as_mark_adjust(att[i].adjust));
   }
 
+  // The glyphs joined onto a record, in output order (the glyph nearest
+  // it last). A join only points forward, so a record's list is complete
+  // when its own join is read; it goes over whole to the record joined,
+  // which usually has nothing yet: a word joined glyph by glyph moves each
+  // glyph once, where building each list afresh moved the chain so far at
+  // every glyph, and kept the room of every list it had emptied.
   std::vector<std::vector<fonts::grapheme>> chains(n);
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::cursive) continue;
     fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), att[i].adjust, take_marks(i));
     auto& target = chains[att[i].target];
-    std::vector<fonts::grapheme> chain{std::move(g)};
-    chain.insert(chain.end(), std::make_move_iterator(chains[i].begin()), std::make_move_iterator(chains[i].end()));
-    chain.insert(chain.end(), std::make_move_iterator(target.begin()), std::make_move_iterator(target.end()));
-    target = std::move(chain);
-    chains[i].clear();
+    if (target.empty()) {
+      target.swap(chains[i]);
+    } else {
+      target.insert(target.end(), std::make_move_iterator(chains[i].begin()), std::make_move_iterator(chains[i].end()));
+      std::vector<fonts::grapheme>().swap(chains[i]);  // its room too: cleared, every list's would stay
+    }
+    target.push_back(std::move(g));
   }
 
   std::vector<fonts::grapheme> out;
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::none) continue;
-    for (auto it = chains[i].rbegin(); it != chains[i].rend(); ++it) out.push_back(std::move(*it));
+    for (auto& g : chains[i]) out.push_back(std::move(g));
     out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], take_marks(i)));
   }
   return out;
