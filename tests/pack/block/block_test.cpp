@@ -571,6 +571,23 @@ TEST(BlockPacking, APushedBlockHandsBackThePendingPositionedBlocks) {
   }
 }
 
+// Asked to break earlier, a block whose content has no earlier break
+// (here none at all: it is empty) is pushed whole to the next page, as it
+// came in, and says so in the log.
+TEST(BlockPacking, NoEarlierBreakPushesTheBlockWhole) {
+  page p;
+  const prepack::block b = leaf(sized(100));
+  const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inflow_block{}, p.pi,
+                                                               std::nullopt, direction::ltr, b, 200, 500);
+  const pack_block_args args{false, std::nullopt, direction::ltr, block_type_alt::inflow_block{}, std::nullopt, 200,
+                             less_cookie{less_cookie_alt::no_break_avail{}}};
+  const auto r = pack_block(args, ub.block, ub.used, ub.pi, mc::margin_eater{}, mc::margin_eater{}, body);
+  EXPECT_EQ(p.log.count("Failed to break earlier within block"), 1);
+  EXPECT_TRUE(std::holds_alternative<block_res_alt::none>(r.res));
+  EXPECT_EQ(r.pi, ub.pi);
+  EXPECT_EQ(r.areas, body);
+}
+
 TEST(BlockPacking, UnbuiltContentFailsByName) {
   const page p;
   const auto para = prepack::block{bc::para{prepack::para{}}, css::style::initial_style()};
