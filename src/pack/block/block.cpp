@@ -413,15 +413,25 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
   }
 }
 
-body_result block_body(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used0,
-                       const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a0) {
+// The result is built where pack_block returns it, so `pushed` tells the
+// block pushed to the next page (the result then `none` as the block came
+// in) apart from a placed one.
+packed<block_res> block_body(const pack_block_args& args, const prepack::block& b, const used_style_ptr& used0,
+                             const page_info& pi0, const mc::gap& bottom_gap, const mc::gap& gap,
+                             const areas::areas& a0, bool& was_pushed) {
   const block_type& t = args.type;
   const css::style::style& s = *b.block_style;
   // Made only on the paths that push the block: most blocks place, and the
   // page state and areas it copies are the largest records a block makes.
-  const auto pushed = [&] { return body_result{block_res_alt::none{}, pi0, gap, a0, true}; };
-  if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t))
-    return pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
+  const auto pushed = [&] {
+    was_pushed = true;
+    return packed<block_res>{block_res_alt::none{}, pi0, gap, a0};
+  };
+  if (css::style::writing_mode(s) != pi0.general->writing_mode && !is<bt::flex_col_item>(t)) {
+    body_result o = pack_orthogonal(args, b, used0, pi0, bottom_gap, gap, a0);
+    was_pushed = o.pushed;
+    return {std::move(o.res), std::move(o.pi), std::move(o.gap), std::move(o.areas)};
+  }
 
   const std::optional<page_info> reset = util::reset_footnote_counter_if(b, pi0);
   const page_info& pi1 = reset ? *reset : pi0;
@@ -672,8 +682,8 @@ body_result block_body(const pack_block_args& args, const prepack::block& b, con
                held<used_style::used_style>(std::move(box_used)),
                prepack::shared<prepack::element_origin>(b.block_element_origin), b.block_type};
   const top_bottom edges = util::vertical_extent(bx);
-  return {block_res_alt::packed_main{std::move(bx), std::move(rest_portion), edges}, std::move(pi_out), ab.gap,
-          std::move(ab.areas)};
+  return {block_res(std::in_place_type<block_res_alt::packed_main>, std::move(bx), std::move(rest_portion), edges),
+          std::move(pi_out), ab.gap, std::move(ab.areas)};
 }
 
 }  // namespace
@@ -733,15 +743,16 @@ packed<bcontent_res> pack_content(bool in_columns, css::box::writing_mode replac
                                   std::int64_t column_count, const pack_less& cookie, const page_info& pi,
                                   const mc::gap& bottom_gap, const mc::gap& gap, const areas::areas& a,
                                   bool may_retry) {
-  if (a.available.empty()) return {bcontent_res_alt::none{}, pi, gap, a};
-  packed<bcontent_res> r =
-      dispatch(in_columns, replaced_mode, b, used, indent, column_count, cookie, pi, bottom_gap, gap, a, may_retry);
+  // Every return hands back `r` itself, built in the caller's storage.
+  packed<bcontent_res> r = a.available.empty() ? packed<bcontent_res>{bcontent_res_alt::none{}, pi, gap, a}
+                                               : dispatch(in_columns, replaced_mode, b, used, indent, column_count,
+                                                          cookie, pi, bottom_gap, gap, a, may_retry);
   if (cookie) {
     const auto* m = std::get_if<bcontent_res_alt::packed_main>(&r.res);
     if (m != nullptr && std::holds_alternative<all_packed<prepack::bcontent>>(m->rest)) {
       log::log_message(*pi.general->log.ptr(), log::level::warning, log::internal{},
                        "Failed to break earlier within block; pushing whole block to next page");
-      return {bcontent_res_alt::none{}, pi, gap, a};
+      r = packed<bcontent_res>{bcontent_res_alt::none{}, pi, gap, a};
     }
   }
   return r;
@@ -755,12 +766,21 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
     const util::depth_guard guard("pack_block", depth);
     const grow_list<abs_block> before = pi.accum->abs_blocks;
     // Nearly always none is pending, and the state then goes in uncopied.
-    body_result body = before.is_empty()
-                           ? block_body(args, b, used, pi, bottom_gap, gap, a)
-                           : block_body(args, b, used, util::with_abs_blocks(pi, {}), bottom_gap, gap, a);
-    if (body.pushed) return {block_res_alt::none{}, pi, gap, a};
-    // The positioned blocks met inside, in the order met.
-    std::vector<abs_block> met = rlist::to_list(body.pi.accum->abs_blocks);
+    // Every return hands back `body` itself: it is built in the caller's
+    // storage, and the placed result, a box and its state, never moves.
+    bool pushed = false;
+    packed<block_res> body = before.is_empty()
+                                 ? block_body(args, b, used, pi, bottom_gap, gap, a, pushed)
+                                 : block_body(args, b, used, util::with_abs_blocks(pi, {}), bottom_gap, gap, a, pushed);
+    if (pushed) {
+      if (!before.is_empty()) body.pi = pi;
+      return body;
+    }
+    // The positioned blocks met inside, in the order met. Nearly always
+    // none is met: the list is then not made.
+    const bool none_met = body.pi.accum->abs_blocks.is_empty();
+    std::vector<abs_block> met;
+    if (!none_met) met = rlist::to_list(body.pi.accum->abs_blocks);
     const css::style::style& s = *b.block_style;
     if (auto* ps = std::get_if<block_res_alt::packed_page_stuff>(&body.res)) {
       // They are met again when the block is packed once more.
@@ -794,7 +814,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
                                                      boxes(std::move(placed.boxes))};
       body.pi = std::move(placed.pi);
       util::set_abs_blocks(body.pi, before);
-    } else {
+    } else if (!(none_met && before.is_empty())) {
       grow_list<abs_block> all = before;
       for (const abs_block& x : met) all = rlist::snoc(all, x);
       util::set_abs_blocks(body.pi, all);
@@ -822,7 +842,7 @@ packed<block_res> pack_block(const pack_block_args& args, const prepack::block& 
         body.areas = areas::set_bottom(std::move(body.areas), placed->second.container.bottom);
       }
     }
-    return {std::move(body.res), std::move(body.pi), std::move(body.gap), std::move(body.areas)};
+    return body;
   });
 }
 
@@ -849,7 +869,11 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
     const box_rules::used_block ub = box_rules::block_used_style(in_columns, type, pi, ch, direction, b, w, h);
     return pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, prepared);
   }();
-  if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
+  // Both returns hand back `r` itself, built in the caller's storage.
+  if (std::holds_alternative<block_res_alt::none>(r.res)) {
+    r = packed<block_res>{block_res_alt::none{}, pi, gap, a};
+    return r;
+  }
   r.areas = areas::set_right(areas::set_left(std::move(r.areas), a.container.left), a.container.right);
   return r;
 }

@@ -295,8 +295,11 @@ after_block_result after_block(const block_type& t, bool right_page, const block
                                bool cleared) {
   switch (margin_kind_of(t)) {
     case margin_kind::collapsing: {
-      areas::areas a = areas::shrink_top(areas::set_bottom(after, before.container.bottom), bottom_inset(u));
-      a = areas::widen_to_outer(b.intrusion(), before, a);
+      // Trimmed in place: one copy of the strips, not one a step.
+      areas::areas inner = after;
+      areas::set_bottom_in(inner, before.container.bottom);
+      areas::shrink_top_in(inner, bottom_inset(u));
+      areas::areas a = areas::widen_to_outer(b.intrusion(), before, inner);
       // Room the content took at the bottom (footnotes) stays taken.
       const double raised = after.container.bottom - content_areas.container.bottom;
       if (raised > 0) areas::shrink_bottom_in(a, raised);
@@ -308,8 +311,9 @@ after_block_result after_block(const block_type& t, bool right_page, const block
       return {out, a};
     }
     case margin_kind::float_: {
-      const areas::areas f =
-          areas::shrink_top(areas::set_bottom(after, before.container.bottom), used_style::bottom_edge_height(u));
+      areas::areas f = after;
+      areas::set_bottom_in(f, before.container.bottom);
+      areas::shrink_top_in(f, used_style::bottom_edge_height(u));
       return {gap_before,
               areas::narrow_beside_float(*b.style, u, right_page, before, f, runs_on)};
     }

@@ -25,7 +25,11 @@ packed<block_res> pack_block_as(const used_style::used_style_ptr& container_used
   const box_rules::used_block ub = box_rules::block_used_style(false, type, pi, ch, direction, b, w, h);
   const pack_block_args args{false, ch, direction, type, std::nullopt, w, std::nullopt};
   packed<block_res> r = pack_block(args, ub.block, ub.used, ub.pi, bottom_gap, gap, wide);
-  if (std::holds_alternative<block_res_alt::none>(r.res)) return {block_res_alt::none{}, pi, gap, a};
+  // Both returns hand back `r` itself, built in the caller's storage.
+  if (std::holds_alternative<block_res_alt::none>(r.res)) {
+    r = packed<block_res>{block_res_alt::none{}, pi, gap, a};
+    return r;
+  }
   r.areas = packed_stuff::restore_width(a, r.areas);
   return r;
 }

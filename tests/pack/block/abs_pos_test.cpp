@@ -119,6 +119,14 @@ TEST(AbsolutePlacement, InsidePositionedBlocks) {
   const auto& sm = std::get<blocks::blocks_res_alt::packed_main>(s.res);
   EXPECT_TRUE(std::holds_alternative<box_content_alt::boxes>(sm.boxes[0].box_content));
   EXPECT_EQ(rlist::to_list(s.pi.accum->abs_blocks).size(), 1u);
+
+  // Still pending past a later block that meets none of its own.
+  const auto then = blocks::pack_blocks(
+      used_style::zero_used_style(), direction::ltr, false, std::nullopt, std::nullopt,
+      blocks::remain_list{{}, prepack::blocks({parent(still, {leaf(child)}), leaf(still)}), 0}, p.pi,
+      mc::margin_eater{}, mc::margin_eater{}, areas::from_area(area{500, 0, 0, 200}));
+  ASSERT_EQ(std::get<blocks::blocks_res_alt::packed_main>(then.res).boxes.size(), 2u);
+  EXPECT_EQ(rlist::to_list(then.pi.accum->abs_blocks).size(), 1u);
 }
 
 TEST(StaticPosition, FlexChildStandsAsTheOnlyItem) {

@@ -13,6 +13,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
+#include "pack/paginator/state_records.h"
 #include "prepack/thing.h"
 #include "pack/stage_fixture.h"
 #include "style_fixture.h"
@@ -526,6 +527,65 @@ TEST(BlockPacking, ARepackFromTheClassCCookieLowersOntoTheGridOnce) {
   const auto r2 = pack(done->cookie);
   const auto& m2 = std::get<block_res_alt::packed_main>(r2.res);
   EXPECT_EQ(m.box.box_content, m2.box.box_content);
+}
+
+// A block pushed to the next page hands back the state it was given,
+// with the positioned blocks still pending in it: the packing set them
+// aside while the block packed, and a pushed block must not lose them.
+// The same holds with none pending, and through pack_child_block.
+TEST(BlockPacking, APushedBlockHandsBackThePendingPositionedBlocks) {
+  const auto keep_whole = styled([](css::style::style& s) {
+    s.height = css::box::width_length{300};
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_page_break_inside = css::box::page_break::avoid; });
+  });
+  const prepack::block b = leaf(keep_whole);
+  const areas::areas room = areas::from_area(area{200, 0, 0, 200});
+  for (const bool pending : {true, false}) {
+    SCOPED_TRACE(pending ? "one pending" : "none pending");
+    page p;
+    p.pi.flags.max_page_area = false;  // something has taken room: the block may move on
+    if (pending) {
+      accum acc = *p.pi.accum;
+      acc.abs_blocks = rlist::snoc(
+          acc.abs_blocks,
+          abs_block{shared<prepack::block>(leaf(sized(10))),
+                    held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(static_pos::static_pos{
+                        static_pos::static_pos_x::left, static_pos::static_pos_y::top, 0, 100}))});
+      p.pi.accum = accum_record(std::move(acc));
+    }
+    const std::size_t before = rlist::to_list(p.pi.accum->abs_blocks).size();
+    const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inflow_block{}, p.pi,
+                                                                 std::nullopt, direction::ltr, b, 200, 200);
+    const pack_block_args args{false,        std::nullopt, direction::ltr, block_type_alt::inflow_block{},
+                               std::nullopt, 200,          std::nullopt};
+    const auto direct = pack_block(args, ub.block, ub.used, p.pi, mc::initial_gap, mc::initial_gap, room);
+    const auto child = pack_child_block(used_style::zero_used_style(), direction::ltr, false,
+                                        block_type_alt::inflow_block{}, std::nullopt, std::nullopt, b, p.pi,
+                                        mc::initial_gap, mc::initial_gap, room, false);
+    for (const packed<block_res>* r : {&direct, &child}) {
+      EXPECT_TRUE(std::holds_alternative<block_res_alt::none>(r->res));
+      EXPECT_EQ(rlist::to_list(r->pi.accum->abs_blocks).size(), before);
+      EXPECT_EQ(r->pi, p.pi);
+      EXPECT_EQ(r->areas, room);
+    }
+  }
+}
+
+// Asked to break earlier, a block whose content has no earlier break
+// (here none at all: it is empty) is pushed whole to the next page, as it
+// came in, and says so in the log.
+TEST(BlockPacking, NoEarlierBreakPushesTheBlockWhole) {
+  page p;
+  const prepack::block b = leaf(sized(100));
+  const box_rules::used_block ub = box_rules::block_used_style(false, block_type_alt::inflow_block{}, p.pi,
+                                                               std::nullopt, direction::ltr, b, 200, 500);
+  const pack_block_args args{false, std::nullopt, direction::ltr, block_type_alt::inflow_block{}, std::nullopt, 200,
+                             less_cookie{less_cookie_alt::no_break_avail{}}};
+  const auto r = pack_block(args, ub.block, ub.used, ub.pi, mc::margin_eater{}, mc::margin_eater{}, body);
+  EXPECT_EQ(p.log.count("Failed to break earlier within block"), 1);
+  EXPECT_TRUE(std::holds_alternative<block_res_alt::none>(r.res));
+  EXPECT_EQ(r.pi, ub.pi);
+  EXPECT_EQ(r.areas, body);
 }
 
 TEST(BlockPacking, UnbuiltContentFailsByName) {
