@@ -381,13 +381,16 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_
                           [](const page_info& p, const std::vector<footnote_thing>& l) {
                             return with_page_footnotes(p, l);
                           }};
-  const fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
+  fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
   if (f.count == 0) return {pi, a, 0};
-  page_info out = f.pi;
-  accum acc = *out.accum;
-  acc.prev_page_inline_footnote = hold(f.carried);
-  out.accum = shared<accum>(std::move(acc));
-  return {out, f.areas, f.count};
+  // Block footnotes carry no run-in paragraph on, and the page state then
+  // mostly holds none already: its record is left as it is, uncopied.
+  if (f.carried || f.pi.accum->prev_page_inline_footnote.ptr()) {
+    accum acc = *f.pi.accum;
+    acc.prev_page_inline_footnote = hold(f.carried);
+    f.pi.accum = shared<accum>(std::move(acc));
+  }
+  return {std::move(f.pi), std::move(f.areas), f.count};
 }
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const page_info& pi, const areas::areas& a,
