@@ -443,6 +443,20 @@ class plist_builder {
     }
     return reverse_onto(std::move(rev_), std::move(tail));
   }
+  // take_onto(std::move(list)) with the result left in `list`: the one
+  // cell only this builder holds is linked on top of it in place, with no
+  // handle made, moved or dropped on the way (a walk does it at every item
+  // it reads, and the temporaries' tests and stores were most of the cost).
+  [[gnu::always_inline]] void link_onto(plist<T>& list) {
+    const auto* c = rev_.c_;
+    if (c && !c->next && plist<T>::only_holder(c)) [[likely]] {
+      const_cast<typename plist<T>::cell*>(c)->next = list.c_;
+      list.c_ = c;
+      rev_.c_ = nullptr;
+      return;
+    }
+    list = reverse_onto(std::move(rev_), std::move(list));
+  }
 
  private:
   static const typename plist<T>::cell* bottom(const typename plist<T>::cell* c) {

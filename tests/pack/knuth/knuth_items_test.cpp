@@ -679,7 +679,8 @@ TEST(KnuthItems, AnAppenderLinksCellsInOrderAndKeepsItsEndRight) {
 }
 
 TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
-  // take_onto links a builder of one cell only it holds straight onto the
+  // take_onto (and link_onto, which leaves the result in the list handed
+  // to it) links a builder of one cell only it holds straight onto the
   // list and leaves every other builder to reverse_onto: both ways must
   // give the same list on the same tail, reuse the builder's own cells, and
   // leave a copy held elsewhere as it was.
@@ -695,29 +696,34 @@ TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
       {"one element held", "a", true}, {"several", "abc", false},
       {"several held", "abc", true},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    builder b;
-    for (char c : r.words) b.push_back(word(std::string(1, c)));
-    const items held = r.held ? b.latest_first() : items{};
-    const items expected = reverse_onto(b.latest_first(), tail);
-    const knuth* newest = b.empty() ? nullptr : &b.back();
-    const items got = b.take_onto(tail);
-    EXPECT_TRUE(b.empty());
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(got.size(), r.words.size() + tail.size());
-    auto below = got.begin();
-    std::advance(below, r.words.size());
-    EXPECT_EQ(&*below, &tail.head()) << "the tail is shared, not copied";
-    if (!r.held && newest) {
-      auto last = got.begin();
-      std::advance(last, r.words.size() - 1);
-      EXPECT_EQ(&*last, newest) << "the builder's own cells are the list's";
-    }
-    if (r.held) {
-      std::string seen;
-      for (const knuth& k : held) seen += static_cast<char>(word_text(k)->str()[0]);
-      EXPECT_EQ(seen, std::string(r.words.rbegin(), r.words.rend())) << "the held copy is as it was";
+  for (const bool in_place : {false, true}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.what);
+      SCOPED_TRACE(in_place ? "link_onto" : "take_onto");
+      builder b;
+      for (char c : r.words) b.push_back(word(std::string(1, c)));
+      const items held = r.held ? b.latest_first() : items{};
+      const items expected = reverse_onto(b.latest_first(), tail);
+      const knuth* newest = b.empty() ? nullptr : &b.back();
+      items got = tail;
+      if (in_place) b.link_onto(got);
+      else got = b.take_onto(tail);
+      EXPECT_TRUE(b.empty());
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(got.size(), r.words.size() + tail.size());
+      auto below = got.begin();
+      std::advance(below, r.words.size());
+      EXPECT_EQ(&*below, &tail.head()) << "the tail is shared, not copied";
+      if (!r.held && newest) {
+        auto last = got.begin();
+        std::advance(last, r.words.size() - 1);
+        EXPECT_EQ(&*last, newest) << "the builder's own cells are the list's";
+      }
+      if (r.held) {
+        std::string seen;
+        for (const knuth& k : held) seen += static_cast<char>(word_text(k)->str()[0]);
+        EXPECT_EQ(seen, std::string(r.words.rbegin(), r.words.rend())) << "the held copy is as it was";
+      }
     }
   }
 }
