@@ -233,7 +233,7 @@ class plist {
   // handles in a word's or space's element were let go through a call each,
   // two calls for most cells.
   [[gnu::noinline, gnu::flatten]] static void free_from(const cell* c) noexcept {
-    block_pool_returns<cell> to_pool;
+    block_pool_run<cell> to_pool;
     typename cell_element<T>::releases released;
     do {
       const cell* next = c->next;
