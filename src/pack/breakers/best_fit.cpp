@@ -253,7 +253,7 @@ verdict check_cached_line(const used_services& bs, const line_args& a, const bad
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
     eval_result ev = bs.scan.eval(in, page, its);
     if (ev.changed() && !accept_changes) return verdict::refresh;
-    replayed = ev.ev.cell.take_onto(std::move(replayed));
+    ev.ev.cell.link_onto(replayed);
     if (ev.ev.pi) page = std::move(*ev.ev.pi);
     its = ev.rewritten ? std::move(*ev.rewritten) : its.tail();
   }

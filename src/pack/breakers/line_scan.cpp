@@ -172,7 +172,7 @@ namespace {
                                               const page_info* moved) {
   // The packed list's handle becomes the cell's link, counted neither up
   // nor down, and the item stays where evaluation made it.
-  r.packed = cell.take_onto(std::move(r.packed));
+  cell.link_onto(r.packed);
   if (moved) assign_page_info(r.pi, *moved);
   add_to_sums(r, r.packed.head());
 }

@@ -398,7 +398,7 @@ void break_at_general(const services& sv, std::int64_t n, const scan_state& st, 
       else if (const auto* nw = std::get_if<knuth::box_alt::non_word>(b)) t = &nw->t;
     }
     if (t) {
-      st.packed = cell.take_onto(std::move(st.packed));
+      cell.link_onto(st.packed);
       detail::add_word_to_sums(st, *t);
       return false;
     }
@@ -407,7 +407,7 @@ void break_at_general(const services& sv, std::int64_t n, const scan_state& st, 
         // Whether the space breaks is asked of the line before it is
         // packed, as for any item; only then is the point made.
         const auto bt = knuth::break_type_after(st.packed.empty() ? nullptr : &st.packed.head(), cell.back());
-        st.packed = cell.take_onto(std::move(st.packed));
+        cell.link_onto(st.packed);
         detail::add_space_to_sums(st, *sp);
         if (!bt) return false;
         break_at_packed(sv, n, st, *bt, after, out, defer_state);

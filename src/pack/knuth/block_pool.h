@@ -124,6 +124,59 @@ class block_pool_returns {
   pool_detail::size_pool* pool_ = nullptr;
 };
 
+// Blocks of T given back in a run on one thread, as a chain of list cells
+// is freed: the run links them in a chain of its own, in the order given,
+// and puts that on the thread's list at once when done, instead of reading
+// and writing the list's head and count through the thread's storage for
+// every block (the element freed between two blocks may give blocks back
+// itself, so each was read anew). Where the list has no room for them all
+// (or is not kept yet, or gone) they go back one at a time as
+// block_pool_returns gives them, so the cap holds as before. Made and used
+// on one thread, within one call.
+template <class T>
+class block_pool_run {
+ public:
+  block_pool_run() = default;
+  block_pool_run(const block_pool_run&) = delete;
+  block_pool_run& operator=(const block_pool_run&) = delete;
+  ~block_pool_run() { done(); }
+  void give_back(T* ptr) noexcept {
+    if constexpr (pool_detail::pooled<T>) {
+      auto* b = ::new (static_cast<void*>(ptr)) pool_detail::free_block;
+      *end_ = b;
+      end_ = &b->next;
+      ++count_;
+      return;
+    }
+    ::operator delete(ptr);
+  }
+
+ private:
+  void done() noexcept {
+    if constexpr (pool_detail::pooled<T>) {
+      if (!count_) return;
+      pool_detail::size_pool& p = pool_detail::pool_of<sizeof(T)>;
+      if (p.state == pool_detail::pool_state::kept && count_ <= pool_detail::k_pool_cap - p.count) {
+        *end_ = p.head;
+        p.head = first_;
+        p.count += count_;
+        return;
+      }
+      *end_ = nullptr;
+      block_pool_returns<T> to_pool;
+      for (pool_detail::free_block* b = first_; b;) {
+        pool_detail::free_block* next = b->next;
+        to_pool.give_back(reinterpret_cast<T*>(b));
+        b = next;
+      }
+    }
+  }
+  pool_detail::free_block* first_ = nullptr;
+  // Where the next block is linked: first_, else the last block's link.
+  pool_detail::free_block** end_ = &first_;
+  std::size_t count_ = 0;
+};
+
 template <class T>
 struct block_pool_allocator {
   using value_type = T;

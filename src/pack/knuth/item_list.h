@@ -233,7 +233,7 @@ class plist {
   // handles in a word's or space's element were let go through a call each,
   // two calls for most cells.
   [[gnu::noinline, gnu::flatten]] static void free_from(const cell* c) noexcept {
-    block_pool_returns<cell> to_pool;
+    block_pool_run<cell> to_pool;
     typename cell_element<T>::releases released;
     do {
       const cell* next = c->next;
@@ -442,6 +442,20 @@ class plist_builder {
       return plist<T>(std::exchange(rev_.c_, nullptr));
     }
     return reverse_onto(std::move(rev_), std::move(tail));
+  }
+  // take_onto(std::move(list)) with the result left in `list`: the one
+  // cell only this builder holds is linked on top of it in place, with no
+  // handle made, moved or dropped on the way (a walk does it at every item
+  // it reads, and the temporaries' tests and stores were most of the cost).
+  [[gnu::always_inline]] void link_onto(plist<T>& list) {
+    const auto* c = rev_.c_;
+    if (c && !c->next && plist<T>::only_holder(c)) [[likely]] {
+      const_cast<typename plist<T>::cell*>(c)->next = list.c_;
+      list.c_ = c;
+      rev_.c_ = nullptr;
+      return;
+    }
+    list = reverse_onto(std::move(rev_), std::move(list));
   }
 
  private:

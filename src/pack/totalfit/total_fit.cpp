@@ -3369,11 +3369,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // linked as it comes; FirstLinesReadTheirOwnSpacesWhereTheListsShareCells
     // holds the two to one result.
     const bool first_shared = want_first && s.first.same(s.normal);
-    s.normal = ev.other.cell.take_onto(std::move(s.normal));
+    ev.other.cell.link_onto(s.normal);
     if (want_first) {
       if (!ev.first_as_other) {
         assert(!ev.first_line.empty());
-        s.first = ev.first_line.take_onto(std::move(s.first));
+        ev.first_line.link_onto(s.first);
       } else if (first_shared) {
         s.first = s.normal;
       } else {

@@ -679,7 +679,8 @@ TEST(KnuthItems, AnAppenderLinksCellsInOrderAndKeepsItsEndRight) {
 }
 
 TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
-  // take_onto links a builder of one cell only it holds straight onto the
+  // take_onto (and link_onto, which leaves the result in the list handed
+  // to it) links a builder of one cell only it holds straight onto the
   // list and leaves every other builder to reverse_onto: both ways must
   // give the same list on the same tail, reuse the builder's own cells, and
   // leave a copy held elsewhere as it was.
@@ -695,29 +696,34 @@ TEST(KnuthItems, ABuilderTakenOntoAListGivesTheReversal) {
       {"one element held", "a", true}, {"several", "abc", false},
       {"several held", "abc", true},
   };
-  for (const row& r : rows) {
-    SCOPED_TRACE(r.what);
-    builder b;
-    for (char c : r.words) b.push_back(word(std::string(1, c)));
-    const items held = r.held ? b.latest_first() : items{};
-    const items expected = reverse_onto(b.latest_first(), tail);
-    const knuth* newest = b.empty() ? nullptr : &b.back();
-    const items got = b.take_onto(tail);
-    EXPECT_TRUE(b.empty());
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(got.size(), r.words.size() + tail.size());
-    auto below = got.begin();
-    std::advance(below, r.words.size());
-    EXPECT_EQ(&*below, &tail.head()) << "the tail is shared, not copied";
-    if (!r.held && newest) {
-      auto last = got.begin();
-      std::advance(last, r.words.size() - 1);
-      EXPECT_EQ(&*last, newest) << "the builder's own cells are the list's";
-    }
-    if (r.held) {
-      std::string seen;
-      for (const knuth& k : held) seen += static_cast<char>(word_text(k)->str()[0]);
-      EXPECT_EQ(seen, std::string(r.words.rbegin(), r.words.rend())) << "the held copy is as it was";
+  for (const bool in_place : {false, true}) {
+    for (const row& r : rows) {
+      SCOPED_TRACE(r.what);
+      SCOPED_TRACE(in_place ? "link_onto" : "take_onto");
+      builder b;
+      for (char c : r.words) b.push_back(word(std::string(1, c)));
+      const items held = r.held ? b.latest_first() : items{};
+      const items expected = reverse_onto(b.latest_first(), tail);
+      const knuth* newest = b.empty() ? nullptr : &b.back();
+      items got = tail;
+      if (in_place) b.link_onto(got);
+      else got = b.take_onto(tail);
+      EXPECT_TRUE(b.empty());
+      EXPECT_EQ(got, expected);
+      EXPECT_EQ(got.size(), r.words.size() + tail.size());
+      auto below = got.begin();
+      std::advance(below, r.words.size());
+      EXPECT_EQ(&*below, &tail.head()) << "the tail is shared, not copied";
+      if (!r.held && newest) {
+        auto last = got.begin();
+        std::advance(last, r.words.size() - 1);
+        EXPECT_EQ(&*last, newest) << "the builder's own cells are the list's";
+      }
+      if (r.held) {
+        std::string seen;
+        for (const knuth& k : held) seen += static_cast<char>(word_text(k)->str()[0]);
+        EXPECT_EQ(seen, std::string(r.words.rbegin(), r.words.rend())) << "the held copy is as it was";
+      }
     }
   }
 }
@@ -914,6 +920,64 @@ TEST(KnuthItems, AThreadsPoolKeepsWhatIsGivenBackUpToItsCap) {
     EXPECT_EQ(again, blocks[pool_detail::k_pool_cap - 1]);
     alloc().deallocate(again, 1);
   });
+}
+
+TEST(KnuthItems, ARunOfBlocksGivenBackJoinsThePoolAsOneAtATimeWould) {
+  // A run (block_pool_run, which frees a list's cells) puts its blocks on
+  // the thread's list at once: in the order given, on top of the blocks
+  // held before, counted, and only as far as the cap; past it, one at a
+  // time, the rest going to the heap. Each case on a thread of its own,
+  // with a block size nothing else uses.
+  if (!pool_detail::k_pooling) GTEST_SKIP() << "blocks go to the heap under the sanitizers";
+  struct probe {
+    unsigned char bytes[248];
+  };
+  using alloc = block_pool_allocator<probe>;
+  const auto on_thread = [](auto&& f) { std::thread(f).join(); };
+  struct row {
+    const char* what;
+    std::size_t held_before;  // blocks the pool holds before the run (0: never started)
+    std::size_t run;          // blocks the run gives back
+    bool whole;               // the run goes on at once, else one block at a time
+  };
+  const row rows[] = {
+      {"on a list never started", 0, 3, false},
+      {"on top of blocks held", 2, 3, true},
+      {"up to the cap", 5, pool_detail::k_pool_cap - 5, true},
+      {"past the cap", 5, pool_detail::k_pool_cap, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    on_thread([&] {
+      const pool_detail::size_pool& pool = pool_detail::pool_of<sizeof(probe)>;  // this thread's
+      std::vector<probe*> before, run;
+      for (std::size_t i = 0; i < r.held_before; ++i) before.push_back(alloc().allocate(1));
+      for (std::size_t i = 0; i < r.run; ++i) run.push_back(alloc().allocate(1));
+      for (probe* b : before) alloc().deallocate(b, 1);
+      {
+        block_pool_run<probe> giving;
+        for (probe* b : run) giving.give_back(b);
+      }
+      const std::size_t kept = std::min(r.held_before + r.run, pool_detail::k_pool_cap);
+      EXPECT_EQ(pool.count, kept);
+      // Taken again, latest on top: at once, the run's blocks in the order
+      // given over those held before; one at a time, the latest that fitted
+      // first.
+      std::vector<probe*> expected;
+      if (r.whole) {
+        expected = run;
+        expected.insert(expected.end(), before.rbegin(), before.rend());
+      } else {
+        expected.assign(run.rend() - static_cast<std::ptrdiff_t>(kept - r.held_before), run.rend());
+        expected.insert(expected.end(), before.rbegin(), before.rend());
+      }
+      std::vector<probe*> again;
+      for (std::size_t i = 0; i < kept; ++i) again.push_back(alloc().allocate(1));
+      EXPECT_EQ(pool.head, nullptr);
+      EXPECT_TRUE(again == expected);
+      for (probe* b : again) alloc().deallocate(b, 1);
+    });
+  }
 }
 
 TEST(KnuthItems, UnderTheAddressSanitizerAFreedCellGoesBackToTheHeap) {
