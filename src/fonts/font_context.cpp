@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -64,23 +66,40 @@ namespace {
 // three, and a hit waits for each of them (line breaking leaves them cold
 // between two measures of the same word).
 // It costs memory: the 144 bytes of control block and entry take 192 from
-// a line's start, and the aligned allocation leaves a gap before most
-// entries that only small allocations can use, about 240 bytes of heap an
-// entry against 160 placed anywhere (62,000 distinct words peaked 4.9 MB
-// higher, some 5 MB at max_entries). Placed anywhere, the book's hits miss
-// the first-level cache more often (simulated read misses in
-// font_measurer::map: 1.21 M here, 1.34 M with the fields in this order,
-// 1.53 M with the text ahead of the array), for a saving of only 0.8 M of
-// the book's 4,586 M instructions.
+// a line's start. Placed anywhere, the book's hits miss the first-level
+// cache more often (simulated read misses in font_measurer::map: 1.21 M
+// here, 1.34 M with the fields in this order, 1.53 M with the text ahead of
+// the array), for a saving of only 0.8 M of the book's 4,586 M
+// instructions.
+// The line's start is found in a plain allocation a line longer, the
+// allocation's own address kept in the word before the entry: the
+// library's aligned allocation split a larger block and gave back its ends
+// at every new text (some 440 instructions, a third of them freeing the
+// ends), and the gap it left before most entries was usable by small
+// allocations only (about 240 bytes of heap an entry; this way 224).
 template <class T>
 struct line_start_allocator {
   using value_type = T;
-  static constexpr std::align_val_t line{64};
+  static constexpr std::size_t line = 64;
+  // The word before the line's start always lies in the allocation: a
+  // plain allocation's address is a multiple of 16, so the start is found
+  // at least 16 bytes in and at most a line in.
+  static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 2 * sizeof(void*) && alignof(T) <= line);
   line_start_allocator() = default;
   template <class U>
   line_start_allocator(const line_start_allocator<U>&) noexcept {}
-  T* allocate(std::size_t n) { return static_cast<T*>(::operator new(n * sizeof(T), line)); }
-  void deallocate(T* p, std::size_t n) noexcept { ::operator delete(p, n * sizeof(T), line); }
+  T* allocate(std::size_t n) {
+    void* raw = ::operator new(n * sizeof(T) + line);
+    const auto at = (reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*) + line - 1) & ~std::uintptr_t{line - 1};
+    void* p = reinterpret_cast<void*>(at);
+    std::memcpy(static_cast<char*>(p) - sizeof(void*), &raw, sizeof raw);
+    return static_cast<T*>(p);
+  }
+  void deallocate(T* p, std::size_t n) noexcept {
+    void* raw;
+    std::memcpy(&raw, reinterpret_cast<char*>(p) - sizeof(void*), sizeof raw);
+    ::operator delete(raw, n * sizeof(T) + line);
+  }
   template <class U>
   bool operator==(const line_start_allocator<U>&) const noexcept {
     return true;

@@ -440,10 +440,13 @@ std::vector<grapheme> shape_sub_run(const fonts& f, const font_req& req, bool ve
                             switches, std::move(glyphs));
 }
 
-std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const fonts& f, const font_req& req,
-                                             bool vertical, std::uint32_t script, const run_switches& sw,
-                                             std::u32string_view t, const raw_glyph& first) {
-  std::vector<std::vector<grapheme>> out;
+// Each face run goes to `emit` (an rvalue) as soon as it is shaped, so that
+// a caller that keeps no list of the runs (a new text for the shaped-text
+// memo, nearly always one face) makes none.
+template <class Emit>
+void split_run(const log::log_context& ctx, const fonts& f, const font_req& req, bool vertical,
+               std::uint32_t script, const run_switches& sw, std::u32string_view t, const raw_glyph& first,
+               Emit&& emit) {
   font_ref current = first.font;
   // The glyphs are read where they lie, in the look-up cache, and not
   // copied: only one the cache does not keep, or a joiner found in its
@@ -470,15 +473,14 @@ std::vector<std::vector<grapheme>> split_run(const log::log_context& ctx, const 
     }
     if (!next) next = &cached_raw_glyph_in(ctx, f, req, with_next_flag(t, i), spare);
     if (next->font != current) {
-      out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
+      emit(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
       part.clear();
       current = next->font;
     }
     part.push_back(next->glyph);
     previous = next;
   }
-  out.push_back(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
-  return out;
+  emit(shape_sub_run(f, req, vertical, script, sw, current, std::move(part)));
 }
 
 // Whether a run shaped on a text cache miss is kept there. The shaped-text
@@ -515,16 +517,19 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
     return;
   }
   const font_id font = first.font.font->id;
-  auto value = split_run(ctx, f, req, vertical, script, sw, t, first);
-  // A long run does not push out another run already in its slot.
+  // A long run does not push out another run already in its slot. Shaping
+  // leaves the text cache's slots alone, so this is told before it.
   if (keep == cache_runs::yes && (!slots[slot] || t.size() <= 16)) {
+    std::vector<std::vector<grapheme>> value;
+    split_run(ctx, f, req, vertical, script, sw, t, first,
+              [&](std::vector<grapheme>&& run) { value.push_back(std::move(run)); });
     slots[slot] = std::make_unique<map_glyphs_cache_entry>(map_glyphs_cache_entry{
         {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
         std::move(value)});
     for (const auto& part : slots[slot]->value) take(part);
     return;
   }
-  for (auto& part : value) take(std::move(part));
+  split_run(ctx, f, req, vertical, script, sw, t, first, [&](std::vector<grapheme>&& run) { take(std::move(run)); });
 }
 
 // Whether shaping::preprocess_text would give the text back unchanged,

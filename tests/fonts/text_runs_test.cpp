@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cstdint>
+#include <memory>
+#include <set>
 
 #include "base/stage_clock.h"
 #include "font_job.h"
@@ -379,6 +382,30 @@ TEST(TextRuns, MemoComparesTextsUnderOneHash) {
   };
   for (const auto& [t, expected] : high)
     EXPECT_EQ(shaped_text_memo::key_of(req.get(), false, t).high, expected) << t.size();
+}
+
+// An entry starts at one place in a cache line (so a hit reads the fewest
+// lines) wherever the heap puts its allocation, and its graphemes outlive
+// the memo's hold on it. Heap blocks of other sizes are taken between the
+// entries so that their allocations land at every offset.
+TEST(TextRuns, MemoEntriesStartAtOnePlaceInALine) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  shaped_text_memo m;
+  std::vector<std::unique_ptr<char[]>> between;
+  std::vector<std::shared_ptr<const std::vector<grapheme>>> held;
+  std::set<std::uintptr_t> offsets;
+  for (std::uint32_t k = 0; k < 64; ++k) {
+    between.push_back(std::make_unique<char[]>(8 + 16 * (k % 5)));
+    const std::u32string t(1 + k % 20, static_cast<char32_t>(U'a' + k % 26));
+    const auto& e = m.add(req, false, t, k, std::vector<grapheme>(k % 3));
+    offsets.insert(reinterpret_cast<std::uintptr_t>(e.get()) % 64);
+    held.push_back(shaped_text_memo::graphemes_of(e));
+  }
+  EXPECT_EQ(offsets.size(), 1u);
+  m.clear();
+  for (std::uint32_t k = 0; k < 64; ++k) EXPECT_EQ(held[k]->size(), k % 3);
 }
 
 // Whoever keeps answers beside the memo keys them by its generation: every

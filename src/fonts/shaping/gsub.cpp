@@ -726,21 +726,31 @@ bool passes_untouched(const gsub_table& t, size_t index, const buffer& buf) {
 
 read_result<bool> mask_path(const gsub_table& t, tag::tag script, std::optional<tag::tag> lang, feature_mask mask,
                             buffer& buf) {
-  auto supported = supported_feature_mask(t.cache, script, lang);
-  if (!supported) return supported.error();
-  feature_mask reduced = mask & *supported;
-  auto index = mask_lookup_list_index(t.cache, script, lang, reduced);
-  if (!index) return index.error();
+  auto& last = t.cache.last_mask_choice;
+  const layout::selection_key asked{script, lang.value_or(tag_dflt), mask.bits};
+  feature_mask reduced;  // left empty by a kept choice, which never holds the fraction feature
+  size_t index;
+  if (last.known && last.key == asked) {
+    index = last.index;
+  } else {
+    auto supported = supported_feature_mask(t.cache, script, lang);
+    if (!supported) return supported.error();
+    reduced = mask & *supported;
+    auto found = mask_lookup_list_index(t.cache, script, lang, reduced);
+    if (!found) return found.error();
+    index = *found;
+    if (!(reduced.bits & bit(frac).bits)) last = {asked, index, true};
+  }
   if (!(reduced.bits & bit(frac).bits)) {
-    if (passes_untouched(t, *index, buf)) return true;
-    auto r = apply_lookup_list(t, t.cache.lookup_lists[*index], buf, 0, buf.size());
+    if (passes_untouched(t, index, buf)) return true;
+    auto r = apply_lookup_list(t, t.cache.lookup_lists[index], buf, 0, buf.size());
     if (!r) return r.error();
     return true;
   }
   auto plain_index = mask_lookup_list_index(t.cache, script, lang, {reduced.bits & ~bit(frac).bits});
   if (!plain_index) return plain_index.error();
   // Copies: applying a list may add lists to the cache.
-  const std::vector<layout::lookup_entry> fraction_list = t.cache.lookup_lists[*index];
+  const std::vector<layout::lookup_entry> fraction_list = t.cache.lookup_lists[index];
   const std::vector<layout::lookup_entry> plain_list = t.cache.lookup_lists[*plain_index];
   size_t p = 0;
   while (p < buf.size()) {

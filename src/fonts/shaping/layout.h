@@ -396,6 +396,16 @@ struct table_cache {
   std::unordered_map<selection_key, size_t, selection_key_hash> lookup_list_index;
   std::vector<std::vector<lookup_entry>> lookup_lists{std::vector<lookup_entry>{}};
   std::vector<list_firsts> lookup_list_firsts;  // by lookup list, as far as asked
+  // The mask driver's last choice, (script, language, asked mask) to the
+  // list index the two maps above give: nearly every run asks what the one
+  // before it asked, and the two searches cost a new text some 180
+  // instructions. Kept only when both searches succeeded and no fraction
+  // feature was left in, so it answers what the maps would.
+  struct mask_choice {
+    selection_key key;
+    size_t index = 0;
+    bool known = false;
+  } last_mask_choice;
   // The positioning driver's plans for feature masks.
   std::unordered_map<position_plan_key, position_plan, position_plan_key_hash> position_plans;
 };

@@ -433,6 +433,30 @@ TEST(ShapingEngine, ComplexScriptsTakeTheirShapers) {
 // set that misses a glyph a subtable acts at shows here. Some texts hold no
 // glyph any default lookup acts at, or only past their first glyph, or only
 // at a lookup late in its list.
+// The substitution driver keeps the list it chose last: asked in turn for
+// masks with and without ligatures, and for a script the font has no
+// system for, each run must take its own list.
+TEST(ShapingEngine, EachMaskTakesItsOwnLookups) {
+  LOAD_FIXTURE(f, "liga");
+  const gsub::feature_request none = gsub::feature_mask{};
+  const std::vector<std::string> joined{"f_i"}, apart{"f", "i"};
+  struct turn {
+    glyphery::tag::tag script;
+    const gsub::feature_request* request;
+    const std::vector<std::string>* expected;
+  };
+  const gsub::feature_request all = default_mask();
+  const turn turns[] = {
+      {make("latn"), &all, &joined}, {make("latn"), &none, &apart}, {make("latn"), &all, &joined},
+      {make("latn"), &all, &joined}, {make("grek"), &all, &joined}, {make("latn"), &none, &apart},
+  };
+  for (std::size_t i = 0; i < std::size(turns); ++i) {
+    auto r = f.font->shape(turns[i].script, std::nullopt, true, *turns[i].request, map_text(*f.font, U"fi"));
+    ASSERT_FALSE(r.error) << i;
+    EXPECT_EQ(f.names_of(r.infos), *turns[i].expected) << i;
+  }
+}
+
 TEST(ShapingEngine, FirstGlyphSkipChangesNothing) {
   namespace layout = glyphery::layout;
   struct skip_case {
