@@ -69,6 +69,16 @@ void refuse_cookie(const pack_less& cookie, const char* code) {
   if (cookie) abort::abort(code);
 }
 
+// A paragraph's packing, built where the dispatch returns it: the dispatch
+// returns other results too, so a named result there would move.
+packed<bcontent_res> pack_para_content(const stages::registry& st, const prepack::block& b, const used_style_ptr& used,
+                                       const used_style::used_indent& indent, const pack_less& cookie,
+                                       const prepack::para& para, const page_info& pi, const areas::areas& a) {
+  packed<bcontent_res> r = st.pack_para(b.block_style, used, indent, cookie, para, pi, a);
+  r.gap = mc::initial_gap;
+  return r;
+}
+
 packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_mode, const prepack::block& b,
                               const used_style_ptr& used,
                               const used_style::used_indent& indent, std::int64_t column_count,
@@ -89,9 +99,7 @@ packed<bcontent_res> dispatch(bool in_columns, css::box::writing_mode replaced_m
   }
   if (const auto* p = std::get_if<bc::para>(&c)) {
     if (!st.pack_para) stages::not_built("paragraph packing (line breaking)");
-    packed<bcontent_res> r = st.pack_para(b.block_style, used, indent, cookie, *p->value, pi, a);
-    r.gap = mc::initial_gap;
-    return r;
+    return pack_para_content(st, b, used, indent, cookie, *p->value, pi, a);
   }
   if (const auto* li = std::get_if<bc::list_item>(&c))
     return list_item::pack_list_item(used, s, in_columns, cookie, *li->value, pi, bottom_gap, gap, a, may_retry);

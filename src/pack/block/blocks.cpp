@@ -347,12 +347,20 @@ bool counts_for_edges(const tc::packed_main& m) {
          (v.kind == util::content_kind::blocks && css::style::queries::is_multicol(s));
 }
 
+// The result a choice hands back when no break is found: nothing packed,
+// the state as the blocks came in.
+block::packed<blocks_res> not_found(const start& before, bool& found) {
+  found = false;
+  return {blocks_res_alt::none{}, before.pi, before.gap, before.areas};
+}
+
 // `entries` newest first. `own`, when not empty, is the same entries, this
 // call's to give up (no cookie keeps them): the boxes and the newest
-// entry's state move into the result instead of being copied.
-std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_blocks_res> entries,
-                                                         less_cookie cookie, const start& before,
-                                                         std::span<temp_blocks_res> own = {}) {
+// entry's state move into the result instead of being copied. `found`
+// false when the entries make no result (the result then as not_found's):
+// every return hands back `out` itself, built in the caller's storage.
+block::packed<blocks_res> make_blocks_res(std::span<const temp_blocks_res> entries, less_cookie cookie,
+                                          const start& before, bool& found, std::span<temp_blocks_res> own = {}) {
   const temp_blocks_res& newest = entries.front();
   // The edges are those of the oldest and the newest entry that count:
   // each end is searched from its own side and the newest no further than
@@ -393,13 +401,16 @@ std::optional<block::packed<blocks_res>> make_blocks_res(std::span<const temp_bl
   }
   const block::top_bottom edges{top.value_or(first_top.value_or(before.areas.container.top)),
                                 bottom.value_or(newest.areas_out.container.top)};
-  if (boxes.empty() && !newest.remain_blocks.empty() && !any_page_stuff) return std::nullopt;
+  const bool none = boxes.empty() && !newest.remain_blocks.empty() && !any_page_stuff;
   const bool take = !own.empty();
   block::packed<blocks_res> out =
-      take ? block::packed<blocks_res>{blocks_res_alt::none{}, std::move(own.front().page_info_out),
-                                       std::move(own.front().gap_out), std::move(own.front().areas_out)}
-           : block::packed<blocks_res>{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out,
-                                       newest.areas_out};
+      none   ? not_found(before, found)
+      : take ? block::packed<blocks_res>{blocks_res_alt::none{}, std::move(own.front().page_info_out),
+                                         std::move(own.front().gap_out), std::move(own.front().areas_out)}
+             : block::packed<blocks_res>{blocks_res_alt::none{}, newest.page_info_out, newest.gap_out,
+                                         newest.areas_out};
+  if (none) return out;
+  found = true;
   remain_list remain = take ? std::move(own.front().remain_blocks) : newest.remain_blocks;
   if (boxes.empty()) {
     if (remain.empty()) out.res = blocks_res_alt::packed_main{{}, {}, std::move(cookie), edges};
@@ -428,14 +439,16 @@ held_entries newest_first_held(const context& cx, std::vector<temp_blocks_res> l
   return {nullptr, std::move(l)};
 }
 
-std::optional<block::packed<blocks_res>> choose_break(const context& cx, held_entries held, bool retrying,
-                                                      const start& before) {
+// `found` false when no break is found (the result then as not_found's).
+// Every return is a result made where the caller keeps it.
+block::packed<blocks_res> choose_break(const context& cx, held_entries held, bool retrying, const start& before,
+                                       bool& found) {
   while (!held.get().empty()) {
     const std::vector<temp_blocks_res>& l = held.get();
     const std::span<temp_blocks_res> mine = held.mine();
     // Every return below is this cookie's last use: it moves into the result.
     less_cookie cookie = cx.may_retry ? less_cookie{lc::blocks{held.shared}} : less_cookie{lc::no_break_avail{}};
-    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before, mine);
+    if (!retrying && l.front().remain_blocks.empty()) return make_blocks_res(l, std::move(cookie), before, found, mine);
     std::vector<temp_blocks_res> passed;  // S, newest first
     bool restarted = false;
     for (std::size_t i = 0; i < l.size(); ++i) {
@@ -448,11 +461,11 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, held_en
       if (e.break_after != css::box::page_break::avoid && !retrying) {
         // Mostly nothing was passed over: the held entries serve as they are.
         if (passed.empty())
-          return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before,
+          return make_blocks_res(std::span(l).subspan(i), std::move(cookie), before, found,
                                  mine.empty() ? mine : mine.subspan(i));
         std::vector<temp_blocks_res> res = std::move(passed);
         res.insert(res.end(), l.begin() + std::ptrdiff_t(i), l.end());
-        return make_blocks_res(res, std::move(cookie), before, res);
+        return make_blocks_res(res, std::move(cookie), before, found, res);
       }
       const css::style::style& s = *m->original_block().block_style;
       const bool can_shorten =
@@ -507,11 +520,11 @@ std::optional<block::packed<blocks_res>> choose_break(const context& cx, held_en
     if (restarted) continue;
     for (const temp_blocks_res& p : passed)
       if (std::holds_alternative<tc::packed_page_stuff>(p.content))
-        return make_blocks_res(passed, std::move(cookie), before, passed);
-    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before, mine);
-    return std::nullopt;
+        return make_blocks_res(passed, std::move(cookie), before, found, passed);
+    if (before.pi.flags.max_page_area) return make_blocks_res(l, std::move(cookie), before, found, mine);
+    return not_found(before, found);
   }
-  return std::nullopt;
+  return not_found(before, found);
 }
 
 }  // namespace
@@ -532,23 +545,27 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   auto empty = [&] {
     return block::packed<blocks_res>{blocks_res_alt::packed_main{{}, {}, lc::no_break_avail{}, at_top}, pi, gap, a};
   };
-  if (list.empty()) return empty();
-  if (cookie) {
-    if (auto r = choose_break(cx, {block::blocks_entries(*cookie), {}}, true, before)) return std::move(*r);
-  } else {
-    if (auto r = choose_break(cx, newest_first_held(cx, pack_forward(cx, list, before.copy(), std::nullopt)), false,
-                              before))
-      return std::move(*r);
-  }
-  if (!pi.flags.max_page_area) return {blocks_res_alt::none{}, pi, gap, a};
+  // Every return hands back `r` itself, built in the caller's storage: a
+  // choice that finds no break leaves it as the blocks came in, which is
+  // also this packing's result when the page is not a whole one.
+  bool found = true;
+  block::packed<blocks_res> r =
+      list.empty() ? empty()
+      : cookie     ? choose_break(cx, {block::blocks_entries(*cookie), {}}, true, before, found)
+                   : choose_break(cx, newest_first_held(cx, pack_forward(cx, list, before.copy(), std::nullopt)),
+                                  false, before, found);
+  if (found || !pi.flags.max_page_area) return r;
   // Nothing fits even on an empty page: drop blocks from the front.
   for (remain_list rest = after(list);; rest = after(rest)) {
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
     log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
-    if (rest.empty()) return empty();
-    if (auto r = choose_break(cx, newest_first_held(cx, pack_forward(cx, rest, before.copy(), std::nullopt)), false,
-                              before))
-      return std::move(*r);
+    if (rest.empty()) {
+      r = empty();
+      return r;
+    }
+    r = choose_break(cx, newest_first_held(cx, pack_forward(cx, rest, before.copy(), std::nullopt)), false, before,
+                     found);
+    if (found) return r;
   }
 }
 

@@ -187,9 +187,11 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     const double h = para_valign::valign_line(st, c.p.strut, {}, top).line_height;
     page_info npi = pi;
     npi.flags.max_page_area = false;
-    rs::packed_main m{box_content_alt::para{paraboxes(std::vector<parabox>{})},
-                      block::all_packed<prepack::bcontent>{lc::no_break_avail{}}, {top, top - h}};
-    return {m, npi, margin_collapsing::initial_gap, areas::set_top(a, top - h)};
+    return {block::bcontent_res(std::in_place_type<rs::packed_main>,
+                                box_content_alt::para{paraboxes(std::vector<parabox>{})},
+                                block::all_packed<prepack::bcontent>{lc::no_break_avail{}},
+                                block::top_bottom{top, top - h}),
+            std::move(npi), margin_collapsing::initial_gap, areas::set_top(a, top - h)};
   }
   const lc::para_total_fit* request = nullptr;
   if (c.cookie) {
@@ -271,25 +273,26 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     if (!at.state.rest.empty()) own.shrink_to_fit();
     boxes = paraboxes(std::move(own));
   }
-  rs::packed_main m;
-  m.content = box_content_alt::para{boxes};
-  m.edges = {top, out_areas.container.top};
-  if (!at.state.rest.empty()) {
-    m.rest = block::remaining<prepack::bcontent>{remaining_para(
-        c.para, static_cast<std::int64_t>(chosen.size()),
-        pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
-                        opaque_of(at.state.rest)})};
-  } else {
-    // The points stay on as the cookie, with the content's own boxes: the
-    // first ones of them are the boxes of fewer lines.
-    page_info out_pi = at.state.pi;
-    auto older = prepack::make_record<total_fit_choices>();
-    older->boxes = std::move(boxes);
-    older->points = std::move(chosen);
-    m.rest = block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}};
-    return {std::move(m), std::move(out_pi), margin_collapsing::initial_gap, std::move(out_areas)};
-  }
-  return {std::move(m), at.state.pi, margin_collapsing::initial_gap, std::move(out_areas)};
+  // The content is made in the result's own variant, not moved into it.
+  const block::top_bottom edges{top, out_areas.container.top};
+  if (!at.state.rest.empty())
+    return {block::bcontent_res(std::in_place_type<rs::packed_main>, box_content_alt::para{std::move(boxes)},
+                                block::remaining<prepack::bcontent>{remaining_para(
+                                    c.para, static_cast<std::int64_t>(chosen.size()),
+                                    pc::knuth_lines{width, opaque_of(at.state.open_tags), opaque_of(at.state.para),
+                                                    opaque_of(at.state.rest)})},
+                                edges),
+            at.state.pi, margin_collapsing::initial_gap, std::move(out_areas)};
+  // The points stay on as the cookie, with the content's own boxes: the
+  // first ones of them are the boxes of fewer lines.
+  page_info out_pi = at.state.pi;
+  box_content_alt::para content{boxes};
+  auto older = prepack::make_record<total_fit_choices>();
+  older->boxes = std::move(boxes);
+  older->points = std::move(chosen);
+  return {block::bcontent_res(std::in_place_type<rs::packed_main>, std::move(content),
+                              block::all_packed<prepack::bcontent>{lc::para_total_fit{std::move(older)}}, edges),
+          std::move(out_pi), margin_collapsing::initial_gap, std::move(out_areas)};
 }
 
 // ---- Line by line ----
@@ -343,19 +346,22 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   pass p = run_pass(c, method, budget, open, para, pi, a);
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
-    if (!p.left) {
-      rs::packed_main m{box_content_alt::para{own_boxes(std::move(p.out.boxes))},
-                        block::all_packed<prepack::bcontent>{lc::para_best_fit{p.i}}, {top, bottom}};
-      return {std::move(m), std::move(p.out.pi), margin_collapsing::initial_gap, std::move(p.out.areas)};
-    }
+    // The content is made in the result's own variant, not moved into it.
+    if (!p.left)
+      return {block::bcontent_res(std::in_place_type<rs::packed_main>,
+                                  box_content_alt::para{own_boxes(std::move(p.out.boxes))},
+                                  block::all_packed<prepack::bcontent>{lc::para_best_fit{p.i}},
+                                  block::top_bottom{top, bottom}),
+              std::move(p.out.pi), margin_collapsing::initial_gap, std::move(p.out.areas)};
     // The pass ends with its result: its boxes move into the content.
     auto with_rest = [&](pass& q, areas::areas ar) -> packed_para {
-      rs::packed_main m{box_content_alt::para{own_boxes(std::move(q.out.boxes))},
-                        block::remaining<prepack::bcontent>{remaining_para(
-                            c.para, q.i,
-                            pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest)})},
-                        {top, q.i == 0 ? top : q.out.areas.container.top}};
-      return {std::move(m), std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
+      const block::top_bottom edges{top, q.i == 0 ? top : q.out.areas.container.top};
+      return {block::bcontent_res(std::in_place_type<rs::packed_main>,
+                                  box_content_alt::para{own_boxes(std::move(q.out.boxes))},
+                                  block::remaining<prepack::bcontent>{remaining_para(
+                                      c.para, q.i, pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest)})},
+                                  edges),
+              std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
     if (p.i == 0) {
       // Not one line fits and nothing else was placed: leaving an empty

@@ -476,6 +476,27 @@ TEST(BlockLists, EmptyListAndUnpackableBlocks) {
   EXPECT_TRUE(std::holds_alternative<blocks::blocks_res_alt::none>(flow(p, {leaf(tall)}).res));
 }
 
+// With no room left, no block places. A whole page drops blocks from the
+// front, each with a message, until none is left; any other page moves
+// them all on, handing back the state they came with.
+TEST(BlockLists, NoRoomDropsBlocksOnAWholePageAndMovesThemOnElsewhere) {
+  page p;
+  areas::areas full = body;
+  full.available = areas::strip_list{};
+  const std::vector<prepack::block> three{leaf(sized(10)), leaf(sized(10)), leaf(sized(10))};
+  const auto dropped = flow(p, three, full);
+  EXPECT_TRUE(main_of(dropped).boxes.empty());
+  EXPECT_EQ(main_of(dropped).edges, (top_bottom{500, 500}));
+  EXPECT_EQ(dropped.areas, full);
+  EXPECT_EQ(p.log.count("dropping unpackable block"), 3);
+  p.pi.flags.max_page_area = false;
+  const auto moved = flow(p, three, full);
+  EXPECT_TRUE(std::holds_alternative<blocks::blocks_res_alt::none>(moved.res));
+  EXPECT_EQ(moved.pi, p.pi);
+  EXPECT_EQ(moved.areas, full);
+  EXPECT_EQ(p.log.count("dropping unpackable block"), 3);
+}
+
 TEST(BlockPacking, HeightContinuesAsAnEmptyFragment) {
   const page p;
   // 300pt of height, 200pt of room: the rest continues with empty content.
