@@ -1,7 +1,12 @@
 #include "pack/block/areas.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <new>
 #include <utility>
 
 #include "base/float_util.h"
@@ -28,6 +33,182 @@ areas content_from_left(const used_style::used_style& u, areas&& a, double left)
 
 }  // namespace
 
+// ---- The strip list's shared front ----
+
+// A store of strips that is only ever appended to: a front sees some of
+// them, and a list whose front ends where the store's strips end appends
+// there, so a run of floats settles its rows into one store rather than
+// one per float. The claim of the next place is atomic: lists are copied
+// across threads.
+struct strip_list::store {
+  std::atomic<std::size_t> refs{1};
+  std::atomic<std::size_t> used{0};
+  std::size_t cap;
+  explicit store(std::size_t c) : cap(c) {}
+  area* strips() { return reinterpret_cast<area*>(this + 1); }
+  bounds* sums() { return reinterpret_cast<bounds*>(strips() + cap); }
+  static store* make(std::size_t cap) {
+    static_assert(sizeof(store) % alignof(area) == 0 && sizeof(area) % alignof(bounds) == 0);
+    void* p = ::operator new(sizeof(store) + cap * (sizeof(area) + sizeof(bounds)));
+    return new (p) store(cap);
+  }
+  // Strip i and the bounds through it, from those through strip i - 1.
+  void put(std::size_t i, const area& s) {
+    strips()[i] = s;
+    const double inf = std::numeric_limits<double>::infinity();
+    const double w = area_width(s);
+    bounds b{std::isnan(s.left) ? -inf : s.left, std::isnan(s.right) ? inf : s.right, std::isnan(w) ? inf : w,
+             std::isnan(s.bottom) ? -inf : s.bottom};
+    if (i > 0) {
+      const bounds& p = sums()[i - 1];
+      b.min_left = std::min(p.min_left, b.min_left);
+      b.max_right = std::max(p.max_right, b.max_right);
+      b.max_width = std::max(p.max_width, b.max_width);
+      b.min_bottom = std::min(p.min_bottom, b.min_bottom);
+    }
+    sums()[i] = b;
+  }
+};
+
+strip_list::bounds strip_list::front_bounds() const {
+  return store_->sums()[static_cast<std::size_t>(front_ - store_->strips()) + nf_ - 1];
+}
+
+strip_list::size_type strip_list::front_store_room() const noexcept { return store_ ? store_->cap : 0; }
+
+void strip_list::drop_store() noexcept {
+  if (store_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    store_->~store();
+    ::operator delete(store_);
+  }
+  store_ = nullptr;
+  front_ = nullptr;
+  nf_ = 0;
+}
+
+void strip_list::share_front(const strip_list& o) noexcept {
+  o.store_->refs.fetch_add(1, std::memory_order_relaxed);
+  store_ = o.store_;
+  front_ = o.front_;
+  nf_ = o.nf_;
+}
+
+void strip_list::own_from(size_type i) {
+  const size_type k = nf_ - i;
+  reserve(size_ + k);
+  std::copy_backward(data_, data_ + size_, data_ + size_ + k);
+  std::copy(front_ + i, front_ + nf_, data_);
+  size_ += k;
+  nf_ = i;
+  if (nf_ == 0) drop_front();
+}
+
+void strip_list::settle_tail() {
+  const size_type n = size_ - settle_keep;
+  const std::size_t end = store_ ? static_cast<std::size_t>(front_ - store_->strips()) + nf_ : 0;
+  std::size_t at = end;
+  if (store_ && end + n <= store_->cap && store_->used.compare_exchange_strong(at, end + n)) {
+    for (size_type i = 0; i < n; ++i) store_->put(end + i, data_[i]);
+  } else {
+    store* s = store::make(std::max<std::size_t>(32, 2 * (nf_ + n)));
+    for (size_type i = 0; i < nf_; ++i) s->put(i, front_[i]);
+    for (size_type i = 0; i < n; ++i) s->put(nf_ + i, data_[i]);
+    s->used.store(nf_ + n, std::memory_order_relaxed);
+    const size_type count = nf_;
+    drop_front();
+    store_ = s;
+    front_ = s->strips();
+    nf_ = count;
+  }
+  nf_ += n;
+  copy_down(data_ + n, settle_keep, data_);
+  size_ = settle_keep;
+}
+
+void strip_list::append(const strip_list& o) {
+  reserve(size_ + o.size());
+  std::copy(o.front_, o.front_ + o.nf_, data_ + size_);
+  std::copy(o.data_, o.data_ + o.size_, data_ + size_ + o.nf_);
+  size_ += o.size();
+}
+
+void strip_list::erase_first(size_type n) {
+  if (n == 0) return;
+  if (n < nf_) {
+    front_ += n;
+    nf_ -= n;
+    return;
+  }
+  const size_type k = n - nf_;
+  drop_front();
+  if (k == 0) return;
+  copy_down(data_ + k, size_ - k, data_);
+  size_ -= k;
+}
+
+void strip_list::erase_last(size_type n) {
+  if (n <= size_) {
+    size_ -= n;
+    return;
+  }
+  nf_ -= n - size_;
+  size_ = 0;
+  if (nf_ == 0) drop_front();
+}
+
+strip_list strip_list::from(size_type i) const {
+  strip_list out;
+  if (i < nf_) {
+    out.share_front(*this);
+    out.front_ += i;
+    out.nf_ -= i;
+    out.append(data_, size_);
+  } else {
+    out.append(data_ + (i - nf_), size_ - (i - nf_));
+  }
+  return out;
+}
+
+namespace {
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+
+// Whether clip_left leaves every strip of a front with these bounds as it
+// is: none reaches the edges, or the edge stays where it was and no strip
+// passes it (a strip on it keeps its bits unless the edge is a zero, whose
+// sign the strip may not share). clip_right likewise.
+bool front_keeps_left(const strip_list::bounds& b, double x, double old_left) {
+  if (b.min_left > x && b.min_left > old_left) return true;
+  return x != 0 && b.min_left >= x && (b.min_left > old_left || same_bits(x, old_left));
+}
+bool front_keeps_right(const strip_list::bounds& b, double x, double old_right) {
+  if (b.max_right < x && b.max_right < old_right) return true;
+  return x != 0 && b.max_right <= x && (b.max_right < old_right || same_bits(x, old_right));
+}
+
+}  // namespace
+
+void strip_list::clip_left_all(double x, double old_left) {
+  if (nf_ && !front_keeps_left(front_bounds(), x, old_left)) {
+    for (size_type i = 0; i < nf_; ++i)
+      if (!same_bits(clip_left(front_[i], x, old_left).left, front_[i].left)) {
+        own_from(i);
+        break;
+      }
+  }
+  for (size_type i = 0; i < size_; ++i) data_[i] = clip_left(data_[i], x, old_left);
+}
+
+void strip_list::clip_right_all(double x, double old_right) {
+  if (nf_ && !front_keeps_right(front_bounds(), x, old_right)) {
+    for (size_type i = 0; i < nf_; ++i)
+      if (!same_bits(clip_right(front_[i], x, old_right).right, front_[i].right)) {
+        own_from(i);
+        break;
+      }
+  }
+  for (size_type i = 0; i < size_; ++i) data_[i] = clip_right(data_[i], x, old_right);
+}
+
 areas from_area(const area& a) { return areas{a, {a}, 0}; }
 
 areas replace_area(const areas& a, const area& r) { return areas{r, {r}, a.fragmn_cost}; }
@@ -45,9 +226,14 @@ void set_top_in(areas& a, double y) {
     if (y > old_top) a.available.push_back(a.container);
     return;
   }
-  auto it = std::find_if(a.available.begin(), a.available.end(), [y](const area& s) { return !(s.bottom >= y); });
-  a.available.erase(a.available.begin(), it);
-  if (!a.available.empty()) a.available.front().top = y;
+  strip_list& v = a.available;
+  const std::size_t n = v.size();
+  // Beside rows of floats the cut is mostly below the whole front.
+  std::size_t i = v.front_count() && v.front_bounds().min_bottom >= y ? v.front_count() : 0;
+  while (i < n && v[i].bottom >= y) ++i;
+  v.erase_first(i);
+  // A shared strip is changed only where it must be.
+  if (!v.empty() && !same_bits(v.front().top, y)) v.front_mut().top = y;
 }
 areas set_top(areas&& a, double y) {
   set_top_in(a, y);
@@ -62,9 +248,12 @@ void set_bottom_in(areas& a, double y) {
     if (y < old_bottom) a.available.push_back(a.container);
     return;
   }
-  auto it = std::find_if(a.available.rbegin(), a.available.rend(), [y](const area& s) { return !(y >= s.top); });
-  a.available.erase(it.base(), a.available.end());
-  if (!a.available.empty()) a.available.back().bottom = y;
+  strip_list& v = a.available;
+  const std::size_t n = v.size();
+  std::size_t k = 0;
+  while (k < n && y >= v[n - 1 - k].top) ++k;
+  v.erase_last(k);
+  if (!v.empty() && !same_bits(v.back().bottom, y)) v.back_mut().bottom = y;
 }
 areas set_bottom(areas&& a, double y) {
   set_bottom_in(a, y);
@@ -99,7 +288,7 @@ area clip_right(const area& a, double x, double old_right) {
 areas set_left(areas&& a, double x) {
   const double old_left = a.container.left;
   a.container.left = x;
-  for (area& s : a.available) s = clip_left(s, x, old_left);
+  a.available.clip_left_all(x, old_left);
   return std::move(a);
 }
 areas set_left(const areas& a, double x) { return set_left(areas(a), x); }
@@ -107,27 +296,29 @@ areas set_left(const areas& a, double x) { return set_left(areas(a), x); }
 areas set_right(areas&& a, double x) {
   const double old_right = a.container.right;
   a.container.right = x;
-  for (area& s : a.available) s = clip_right(s, x, old_right);
+  a.available.clip_right_all(x, old_right);
   return std::move(a);
 }
 areas set_right(const areas& a, double x) { return set_right(areas(a), x); }
 
 std::optional<areas> skip_to_wider(const areas& a) {
   if (a.available.size() < 2) return std::nullopt;
-  const double w = area_width(a.available.front());
-  auto it = std::find_if(a.available.begin() + 1, a.available.end(),
-                         [w](const area& s) { return area_width(s) > w; });
-  if (it == a.available.end()) return std::nullopt;
+  const strip_list& v = a.available;
+  const double w = area_width(v.front());
+  std::size_t i = 1;
+  while (i < v.size() && !(area_width(v[i]) > w)) ++i;
+  if (i == v.size()) return std::nullopt;
   const area& c = a.container;
-  return areas{area{it->top, c.bottom, c.left, c.right}, strip_list(it, a.available.end()), a.fragmn_cost};
+  return areas{area{v[i].top, c.bottom, c.left, c.right}, v.from(i), a.fragmn_cost};
 }
 
 double full_width_bottom_top(const areas& a) {
   const area& c = a.container;
   if (c.top < c.bottom) return c.top;
-  if (a.available.empty() || !spans_full_width(a.available.back(), c)) return c.bottom;
-  double top = a.available.back().top;
-  for (auto it = a.available.rbegin() + 1; it != a.available.rend() && spans_full_width(*it, c); ++it) top = it->top;
+  const strip_list& v = a.available;
+  if (v.empty() || !spans_full_width(v.back(), c)) return c.bottom;
+  double top = v.back().top;
+  for (std::size_t i = v.size() - 1; i-- > 0 && spans_full_width(v[i], c);) top = v[i].top;
   return top;
 }
 
@@ -170,14 +361,13 @@ areas narrow_beside_float(const css::style::style& float_style, const used_style
   }
   if (float_on_right(float_style.float_placement, right_page)) {
     const double edge = after.container.left - used_style::left_edge_width(float_used);
-    if (edge < oc.right)
-      for (area& s : strip) s = clip_right(s, edge, oc.right);
+    if (edge < oc.right) strip.clip_right_all(edge, oc.right);
   } else {
     const double edge = after.container.right + used_style::right_edge_width(float_used);
-    if (edge > oc.left)
-      for (area& s : strip) s = clip_left(s, edge, oc.left);
+    if (edge > oc.left) strip.clip_left_all(edge, oc.left);
   }
-  strip.insert(strip.end(), below.begin(), below.end());
+  strip.append(below);
+  strip.settle();
   return areas{oc, std::move(strip), outer.fragmn_cost + after.fragmn_cost};
 }
 
@@ -185,12 +375,28 @@ areas float_box_areas(const css::style::style& float_style, const used_style::us
                       bool right_page, const areas& a) {
   const area& c = a.container;
   const double w = used_style::margin_box_width(float_used);
-  for (const area& s : a.available) {
-    if (!fits::fits_loose(w, area_width(s)) && !(s.left == c.left && s.right == c.right)) continue;
-    if (float_on_right(float_style.float_placement, right_page)) return from_area(area{s.top, c.bottom, s.right - w, s.right});
-    return from_area(area{s.top, c.bottom, s.left, s.left + w});
+  const std::size_t i = first_float_strip(a, w);
+  if (i == a.available.size()) return nothing_left_at_bottom(c);
+  const area& s = a.available[i];
+  if (float_on_right(float_style.float_placement, right_page)) return from_area(area{s.top, c.bottom, s.right - w, s.right});
+  return from_area(area{s.top, c.bottom, s.left, s.left + w});
+}
+
+std::size_t first_float_strip(const areas& a, double w, std::size_t from) {
+  const area& c = a.container;
+  const strip_list& v = a.available;
+  std::size_t i = from;
+  // The front passes at once when no strip in it can be wide enough or
+  // span the container.
+  if (i < v.front_count()) {
+    const strip_list::bounds b = v.front_bounds();
+    if (!fits::fits_loose(w, b.max_width) && (b.min_left > c.left || b.max_right < c.right)) i = v.front_count();
   }
-  return nothing_left_at_bottom(c);
+  for (; i < v.size(); ++i) {
+    const area& s = v[i];
+    if (fits::fits_loose(w, area_width(s)) || (s.left == c.left && s.right == c.right)) return i;
+  }
+  return i;
 }
 
 std::optional<area> area_fits_normal(const area& reference, css::box::direction direction,
@@ -251,6 +457,7 @@ areas widen_to_outer(const float_intrusion& block, const areas& outer, const are
     prev_left = l;
     prev_right = r;
   }
+  strips.settle();
   return areas{area{ic.top, oc.bottom, oc.left, oc.right}, std::move(strips), inner.fragmn_cost};
 }
 
@@ -286,12 +493,13 @@ std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intru
         l = l0;
         r = r0;
         top = lowest.top;
-        for (auto it = a.available.rbegin() + 1; it != a.available.rend(); ++it) {
-          const double nl = std::max(l, narrow_left(*it)), nr = std::min(r, narrow_right(*it));
+        for (std::size_t i = a.available.size() - 1; i-- > 0;) {
+          const area& s_ = a.available[i];
+          const double nl = std::max(l, narrow_left(s_)), nr = std::min(r, narrow_right(s_));
           if (!(n <= nr - nl + fits::loose_tolerance)) break;
           l = nl;
           r = nr;
-          top = it->top;
+          top = s_.top;
         }
       } else if (spans_full_width(lowest, c)) {
         top = lowest.top;
@@ -335,10 +543,22 @@ areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& 
     out.container.top = a.available.empty() ? c.bottom : a.available.front().top;
     return out;
   }
+  const std::size_t i = first_unnarrowed(a, left, right);
+  if (i == a.available.size()) return areas{area{c.bottom, c.bottom, c.left, c.right}, {}, a.fragmn_cost};
+  return areas{area{a.available[i].top, c.bottom, c.left, c.right}, a.available.from(i), a.fragmn_cost};
+}
+
+std::size_t first_unnarrowed(const areas& a, bool left, bool right) {
+  const area& c = a.container;
+  const strip_list& v = a.available;
   auto narrowed = [&](const area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
-  auto it = std::find_if_not(a.available.begin(), a.available.end(), narrowed);
-  if (it == a.available.end()) return areas{area{c.bottom, c.bottom, c.left, c.right}, {}, a.fragmn_cost};
-  return areas{area{it->top, c.bottom, c.left, c.right}, strip_list(it, a.available.end()), a.fragmn_cost};
+  std::size_t i = 0;
+  if (v.front_count()) {
+    const strip_list::bounds b = v.front_bounds();
+    if ((left && b.min_left > c.left) || (right && c.right > b.max_right)) i = v.front_count();
+  }
+  while (i < v.size() && narrowed(v[i])) ++i;
+  return i;
 }
 
 area rotate_area_ccw(const area& r, const area& a) { return area{a.right, a.left, r.top - a.top, r.top - a.bottom}; }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -28,21 +29,73 @@
 
 namespace zelvar::pack::areas {
 
-// The strips of an `areas` value, in a vector-like list. Block layout
-// copies its areas at nearly every step, and nearly every value has one
-// strip (two beside a float): those are held in the record itself, so a
-// copy allocates nothing; only a longer list goes to the heap.
+// The strips of an `areas` value. Block layout copies its areas at nearly
+// every step, and nearly every value has one strip (two beside a float):
+// those are held in the record itself, so a copy allocates nothing.
+//
+// Beside rows of small floats there is a strip per row, and every float's
+// entry keeps its areas: copying all the strips for each float made a page
+// of them cost floats times rows in time and memory. A long list therefore
+// keeps its settled upper strips in a shared store that is only ever
+// appended to (a `front`, seen through an offset and a count) and owns only
+// the few lowest strips, which the next float changes (its `tail`). A copy
+// shares the front and copies the tail; the store keeps, for every strip,
+// bounds over the strips up to it, so that a search may pass over a whole
+// front the bounds rule out. Any change the front cannot take as it is
+// copies it into the tail first, so every operation gives the strips a plain
+// list would.
 class strip_list {
  public:
   using value_type = area;
   using size_type = std::size_t;
   using difference_type = std::ptrdiff_t;
-  using reference = area&;
   using const_reference = const area&;
-  using iterator = area*;
-  using const_iterator = const area*;
-  using reverse_iterator = std::reverse_iterator<iterator>;
-  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+
+  // Walks the front, then the tail, by place in the list.
+  class const_iterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = area;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const area*;
+    using reference = const area&;
+    const_iterator() = default;
+    const area& operator*() const { return (*l_)[i_]; }
+    const area* operator->() const { return &(*l_)[i_]; }
+    const area& operator[](difference_type n) const { return (*l_)[i_ + static_cast<size_type>(n)]; }
+    const_iterator& operator++() { ++i_; return *this; }
+    const_iterator& operator--() { --i_; return *this; }
+    const_iterator operator++(int) { const_iterator o = *this; ++i_; return o; }
+    const_iterator operator--(int) { const_iterator o = *this; --i_; return o; }
+    const_iterator& operator+=(difference_type n) { i_ += static_cast<size_type>(n); return *this; }
+    const_iterator& operator-=(difference_type n) { i_ -= static_cast<size_type>(n); return *this; }
+    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
+    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
+    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
+    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
+      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
+    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.i_ <=> b.i_; }
+    size_type index() const { return i_; }
+
+   private:
+    friend class strip_list;
+    const_iterator(const strip_list* l, size_type i) : l_(l), i_(i) {}
+    const strip_list* l_ = nullptr;
+    size_type i_ = 0;
+  };
+  using iterator = const_iterator;
+
+  // Bounds over some strips that include all of a front's: a search may
+  // pass over the front when they rule it out. A NaN edge or width makes
+  // its bound infinite (rules nothing out).
+  struct bounds {
+    double min_left;
+    double max_right;
+    double max_width;
+    double min_bottom;
+  };
 
   strip_list() noexcept = default;
   strip_list(std::initializer_list<area> l) { append(l.begin(), l.size()); }
@@ -52,10 +105,17 @@ class strip_list {
     for (; first != last; ++first) data_[size_++] = *first;
   }
   strip_list(const std::vector<area>& v) { append(v.data(), v.size()); }
-  strip_list(const strip_list& o) { append(o.data_, o.size_); }
+  strip_list(const strip_list& o) {
+    if (o.store_) share_front(o);
+    append(o.data_, o.size_);
+  }
   strip_list(strip_list&& o) noexcept { take(o); }
   strip_list& operator=(const strip_list& o) {
     if (this != &o) {
+      if (store_ || o.store_) {
+        drop_front();
+        if (o.store_) share_front(o);
+      }
       size_ = 0;
       append(o.data_, o.size_);
     }
@@ -70,29 +130,42 @@ class strip_list {
   }
   ~strip_list() { release(); }
 
-  iterator begin() noexcept { return data_; }
-  iterator end() noexcept { return data_ + size_; }
-  const_iterator begin() const noexcept { return data_; }
-  const_iterator end() const noexcept { return data_ + size_; }
+  using const_reverse_iterator = std::reverse_iterator<const_iterator>;
+  using reverse_iterator = const_reverse_iterator;
+  const_iterator begin() const noexcept { return const_iterator(this, 0); }
+  const_iterator end() const noexcept { return const_iterator(this, size()); }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
-  reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
-  reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
-  bool empty() const noexcept { return size_ == 0; }
-  size_type size() const noexcept { return size_; }
-  area* data() noexcept { return data_; }
-  const area* data() const noexcept { return data_; }
-  area& operator[](size_type i) { return data_[i]; }
-  const area& operator[](size_type i) const { return data_[i]; }
-  area& front() { return data_[0]; }
-  const area& front() const { return data_[0]; }
-  area& back() { return data_[size_ - 1]; }
-  const area& back() const { return data_[size_ - 1]; }
+  bool empty() const noexcept { return nf_ == 0 && size_ == 0; }
+  size_type size() const noexcept { return nf_ + size_; }
+  const area& operator[](size_type i) const { return i < nf_ ? front_data()[i] : data_[i - nf_]; }
+  const area& front() const { return nf_ ? front_data()[0] : data_[0]; }
+  const area& back() const { return size_ ? data_[size_ - 1] : front_data()[nf_ - 1]; }
+  // The strip as one that may be changed; a strip of the front is copied
+  // into the tail first, with all below it.
+  area& strip(size_type i) {
+    if (i < nf_) own_from(i);
+    return data_[i - nf_];
+  }
+  area& front_mut() { return strip(0); }
+  area& back_mut() { return strip(size() - 1); }
 
-  void clear() noexcept { size_ = 0; }
+  // The count of strips in the shared front, and bounds over them (only
+  // when there are some).
+  size_type front_count() const noexcept { return nf_; }
+  bounds front_bounds() const;
+  // The store the front lies in (none without a front) and how many strips
+  // it has room for: what a list holds beyond its tail.
+  const void* front_store() const noexcept { return store_; }
+  size_type front_store_room() const noexcept;
+
+  void clear() noexcept {
+    drop_front();
+    size_ = 0;
+  }
   void reserve(size_type n) {
     if (n <= capacity_) return;
     const size_type cap = std::max(n, 2 * capacity_);
@@ -111,27 +184,44 @@ class strip_list {
     }
     data_[size_++] = a;
   }
-  // The range must not lie in this list.
+  // As a vector's; the whole list is owned first. The range must not lie
+  // in this list.
   template <std::forward_iterator It>
-  iterator insert(const_iterator pos, It first, It last) {
-    const auto at = static_cast<size_type>(pos - data_);
+  const_iterator insert(const_iterator pos, It first, It last) {
+    own_all();
+    const size_type at = pos.index();
     const auto n = static_cast<size_type>(std::distance(first, last));
     reserve(size_ + n);
     std::copy_backward(data_ + at, data_ + size_, data_ + size_ + n);
     std::copy(first, last, data_ + at);
     size_ += n;
-    return data_ + at;
+    return const_iterator(this, at);
   }
-  iterator erase(const_iterator first, const_iterator last) {
-    area* f = data_ + (first - data_);
-    area* l = data_ + (last - data_);
-    // set_top and set_bottom erase an empty run nearly every time.
-    if (f == l) return f;
-    copy_down(l, static_cast<size_type>(end() - l), f);
-    size_ -= static_cast<size_type>(l - f);
-    return f;
+  const_iterator erase(const_iterator first, const_iterator last) {
+    const size_type f = first.index(), l = last.index();
+    if (f == l) return first;
+    own_all();
+    copy_down(data_ + l, size_ - l, data_ + f);
+    size_ -= l - f;
+    return const_iterator(this, f);
   }
-  iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  const_iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  // The strips of `o` after ours; `o` must not be this list.
+  void append(const strip_list& o);
+  // The first n strips go; then the last n.
+  void erase_first(size_type n);
+  void erase_last(size_type n);
+  // The list from strip i on, sharing this one's front.
+  strip_list from(size_type i) const;
+  // Every strip through clip_left / clip_right (areas below) against the
+  // new edge x and the old container edge.
+  void clip_left_all(double x, double old_left);
+  void clip_right_all(double x, double old_right);
+  // Settles all but the lowest few strips of a long tail into the front,
+  // so that copies of the list share them.
+  void settle() {
+    if (size_ > settle_above) settle_tail();
+  }
 
   friend bool operator==(const strip_list& a, const strip_list& b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
@@ -140,15 +230,34 @@ class strip_list {
     return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
   }
 
+  // A tail longer than this is settled; the two lowest strips stay, since
+  // the next float changes them.
+  static constexpr size_type settle_above = 8;
+  static constexpr size_type settle_keep = 2;
+
  private:
   static constexpr size_type inline_capacity = 2;
+  struct store;
 
+  const area* front_data() const noexcept { return front_; }
   bool on_heap() const noexcept { return data_ != held_; }
   void release() noexcept {
+    drop_front();
     if (on_heap()) ::operator delete(data_);
     data_ = held_;
     capacity_ = inline_capacity;
     size_ = 0;
+  }
+  void drop_front() noexcept {
+    if (store_) drop_store();
+  }
+  void drop_store() noexcept;
+  void share_front(const strip_list& o) noexcept;
+  // The front from strip i on moves into the tail, ahead of it.
+  void own_from(size_type i);
+  void settle_tail();
+  void own_all() {
+    if (nf_) own_from(0);
   }
   void append(const area* p, size_type n) {
     reserve(size_ + n);
@@ -170,6 +279,12 @@ class strip_list {
   }
   // Takes `o`'s strips, leaving it empty; `this` holds none on entry.
   void take(strip_list& o) noexcept {
+    store_ = o.store_;
+    front_ = o.front_;
+    nf_ = o.nf_;
+    o.store_ = nullptr;
+    o.front_ = nullptr;
+    o.nf_ = 0;
     if (o.on_heap()) {
       data_ = o.data_;
       capacity_ = o.capacity_;
@@ -186,6 +301,10 @@ class strip_list {
   area* data_ = held_;
   size_type size_ = 0;
   size_type capacity_ = inline_capacity;
+  // The front: nf_ strips from front_, in the store; with none, no store.
+  store* store_ = nullptr;
+  const area* front_ = nullptr;
+  size_type nf_ = 0;
 };
 
 struct areas {
@@ -277,6 +396,9 @@ areas narrow_beside_float(const css::style::style& float_style, const used_style
 // nothing left at the bottom when no strip qualifies.
 areas float_box_areas(const css::style::style& float_style, const used_style::used_style& float_used,
                       bool right_page, const areas& a);
+// The first strip from `from` on that a float `w` wide (its margin box)
+// fits in or that spans the container; the strip count when there is none.
+std::size_t first_float_strip(const areas& a, double w, std::size_t from = 0);
 // A box of this used style placed in `candidate`, measured against the
 // reference area; absent margins are `auto`. None when it does not fit.
 std::optional<area> area_fits_normal(const area& reference, css::box::direction direction,
@@ -307,6 +429,9 @@ std::pair<areas, used_style::used_style_ptr> fit_beside_floats(const float_intru
                                                                const used_style::used_style_ptr& used);
 // The sides (left, right) whose floats the style's `clear` names.
 std::pair<bool, bool> cleared_sides(const css::style::style& s, bool right_page);
+// The first strip with no float on a cleared side beside it (the strip
+// count when there is none).
+std::size_t first_unnarrowed(const areas& a, bool left, bool right);
 // Below the floats that the style's `clear` names.
 areas skip_to_cleared(const css::style::style& s, bool right_page, const areas& a);
 
