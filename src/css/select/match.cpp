@@ -1,6 +1,7 @@
 #include "css/select/match.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -98,11 +99,96 @@ bool matches_of_list(const sel::selectors& list, const scope_elements* scope, co
   return r;
 }
 
+thread_local std::uint64_t siblings_read = 0;
+
+// Positions counted lately, a few per kind of count. Styling reads a
+// parent's children in order, so an element's position follows from that
+// of its nearest counted sibling before it; counting every element's
+// siblings to the end of the row made a long row quadratic. The entries
+// hold for one document while it keeps its mutation count, which every
+// change of element links moves on; a few ways per kind let siblings of
+// several names take turns in a row.
+struct position_memo {
+  struct entry {
+    const dom::dom_element* element = nullptr;
+    std::int64_t n = 0;
+  };
+  static constexpr std::size_t kinds = 4, ways = 8;
+  std::weak_ptr<dom::dom_document> doc;
+  std::int64_t stamp = 0;
+  entry at[kinds][ways];
+  std::size_t next[kinds] = {};
+
+  std::optional<std::int64_t> find(std::size_t kind, const element_ref& e) const {
+    for (const entry& x : at[kind])
+      if (x.element == e.get()) return x.n;
+    return std::nullopt;
+  }
+  void store(std::size_t kind, const element_ref& e, std::int64_t n) {
+    at[kind][next[kind]] = {e.get(), n};
+    next[kind] = (next[kind] + 1) % ways;
+  }
+};
+thread_local position_memo positions;
+
+// The memo, emptied first unless it was filled from e's document as it is.
+position_memo& positions_for(const element_ref& e) {
+  const dom::document_ref d = dom::document_of_element(e);
+  const std::int64_t stamp = dom::mutation_count(d);
+  if (positions.doc.lock() != d || positions.stamp != stamp) {
+    positions = position_memo{};
+    positions.doc = d;
+    positions.stamp = stamp;
+  }
+  return positions;
+}
+
+// 1 + the number of siblings before (prev kinds) or after (next kinds) e,
+// of e's name for the of-type kinds.
+std::int64_t counted_position(sel::nth_kind kind, const element_ref& e) {
+  const bool of_type = kind == sel::nth_kind::prev_of_type || kind == sel::nth_kind::next_of_type;
+  const bool backward = kind == sel::nth_kind::prev || kind == sel::nth_kind::prev_of_type;
+  const std::size_t k = (of_type ? 2 : 0) + (backward ? 0 : 1);
+  position_memo& memo = positions_for(e);
+  if (auto known = memo.find(k, e)) return *known;
+  const auto counted = [&](const element_ref& s) { return !of_type || same_name(s, e); };
+  std::int64_t n = 1;
+  if (backward) {
+    for (element_ref s = prev_element(e); s; s = prev_element(s)) {
+      ++siblings_read;
+      if (!counted(s)) continue;
+      // A known sibling's position counts itself and all before it.
+      if (auto known = memo.find(k, s)) {
+        n += *known;
+        break;
+      }
+      ++n;
+    }
+  } else {
+    // The nearest counted sibling before e counts e and all after it.
+    element_ref before = prev_element(e);
+    for (; before && !counted(before); before = prev_element(before)) ++siblings_read;
+    std::optional<std::int64_t> known;
+    if (before) known = memo.find(k, before);
+    if (known) {
+      n = *known - 1;
+    } else {
+      for (element_ref s = next_element(e); s; s = next_element(s)) {
+        ++siblings_read;
+        if (counted(s)) ++n;
+      }
+    }
+  }
+  memo.store(k, e, n);
+  return n;
+}
+
 // 1 + the number of counted siblings, or nothing when the element itself is
 // not selected by the "of" list.
 std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const scope_elements* scope,
                                              const context* ctx, const element_ref& e) {
   const bool selected = f.kind == sel::nth_kind::prev_selected || f.kind == sel::nth_kind::next_selected;
+  if (!selected) return counted_position(f.kind, e);
   std::optional<of_memo_scope> in_filter;
   if (selected) {
     in_filter.emplace();
@@ -197,11 +283,8 @@ bool match_pseudo_class(const sel::pseudo_class& p, const scope_elements* scope,
         } else if constexpr (std::is_same_v<T, sel::pc::only_child>) {
           return !prev_element(e) && !next_element(e);
         } else if constexpr (std::is_same_v<T, sel::pc::only_of_type>) {
-          for (element_ref s = prev_element(e); s; s = prev_element(s))
-            if (same_name(s, e)) return false;
-          for (element_ref s = next_element(e); s; s = next_element(s))
-            if (same_name(s, e)) return false;
-          return true;
+          return counted_position(sel::nth_kind::prev_of_type, e) == 1 &&
+                 counted_position(sel::nth_kind::next_of_type, e) == 1;
         } else if constexpr (std::is_same_v<T, sel::pc::empty>) {
           return is_empty(e);
         } else if constexpr (std::is_same_v<T, sel::pc::contains>) {
@@ -665,5 +748,7 @@ bool may_match_ancestors(const ancestor_filter& f, const ancestor_names& names) 
 
 std::uint64_t compound_tests() { return tests_made; }
 void reset_compound_tests() { tests_made = 0; }
+std::uint64_t siblings_counted() { return siblings_read; }
+void reset_siblings_counted() { siblings_read = 0; }
 
 }  // namespace zelvar::styledom::match

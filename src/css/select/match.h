@@ -128,5 +128,8 @@ bool matches(const css::selector::selector& s, const dom::element_ref& e);
 // A counting hook for tests: compound tests made on this thread.
 std::uint64_t compound_tests();
 void reset_compound_tests();
+// Another: siblings read to count positions (:nth-child and its kin).
+std::uint64_t siblings_counted();
+void reset_siblings_counted();
 
 }  // namespace zelvar::styledom::match

@@ -1,6 +1,7 @@
 #include "fonts/shaping/shape_run.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "fonts/glyphery/tag.h"
 
@@ -71,23 +72,27 @@ fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph
 std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
                                                     const std::vector<E::info>& records, double u) {
   size_t n = records.size();
-  auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, auto& marks) {
+  using mark_items = fonts::mark_list::items_type;
+  // The marks are taken, not copied: a mark that carries marks of its own
+  // (a stack of combining marks, each on the one before) would otherwise
+  // copy the whole stack above it at every level, and the copies left
+  // behind keep memory quadratic in the stack's height.
+  auto decorated = [&](size_t i, fonts::grapheme g, const fonts::place_adjust& place, mark_items&& marks) {
     bool plain = std::holds_alternative<fonts::adjust_none>(place.value()) && records[i].kerning == 0 && marks.empty();
     if (!plain) {
       g.place = place;
       g.kerning = records[i].kerning / u;
-      g.marks = marks;
+      g.marks = fonts::mark_list(std::move(marks));
     }
     return g;
   };
   // Each record stands where it is, read in record order, as the general
   // path reads a run with nothing attached, with no per-record lists made.
   auto each_in_place = [&](auto&& own_place) {
-    const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>> no_marks;
     std::vector<fonts::grapheme> out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
-      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own_place(i), no_marks));
+      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own_place(i), mark_items{}));
     return out;
   };
   // No record attaches to another (most runs of most scripts): its own
@@ -111,33 +116,47 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
   // Nothing left attached.
   if (std::none_of(att.begin(), att.end(), [](const attachment& a) { return a.k != attachment::kind::none; }))
     return each_in_place([&](size_t i) -> const fonts::place_adjust& { return own[i]; });
-  std::vector<std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>> marks(n);
+  // A glyph's marks gather last first (the walk goes backwards and a mark
+  // only attaches to an earlier record), so each list is complete, and
+  // turned round, by the time its own record is read.
+  std::vector<mark_items> marks(n);
+  auto take_marks = [&](size_t i) {
+    std::reverse(marks[i].begin(), marks[i].end());
+    return std::move(marks[i]);
+  };
   for (size_t k = n; k > 0; --k) {
     size_t i = k - 1;
     if (att[i].k != attachment::kind::mark) continue;
-    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), fonts::adjust_none{}, marks[i]);
-    auto& list = marks[att[i].target];
-    list.insert(list.begin(), {std::move(g), as_mark_adjust(att[i].adjust)});
+    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), fonts::adjust_none{}, take_marks(i));
+    marks[att[i].target].emplace_back(std::move(g), as_mark_adjust(att[i].adjust));
   }
 
+  // The glyphs joined onto a record, in output order (the glyph nearest
+  // it last). A join only points forward, so a record's list is complete
+  // when its own join is read; it goes over whole to the record joined,
+  // which usually has nothing yet: a word joined glyph by glyph moves each
+  // glyph once, where building each list afresh moved the chain so far at
+  // every glyph, and kept the room of every list it had emptied.
   std::vector<std::vector<fonts::grapheme>> chains(n);
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::cursive) continue;
-    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), att[i].adjust, marks[i]);
+    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), att[i].adjust, take_marks(i));
     auto& target = chains[att[i].target];
-    std::vector<fonts::grapheme> chain{std::move(g)};
-    chain.insert(chain.end(), chains[i].begin(), chains[i].end());
-    chain.insert(chain.end(), target.begin(), target.end());
-    target = std::move(chain);
-    chains[i].clear();
+    if (target.empty()) {
+      target.swap(chains[i]);
+    } else {
+      target.insert(target.end(), std::make_move_iterator(chains[i].begin()), std::make_move_iterator(chains[i].end()));
+      std::vector<fonts::grapheme>().swap(chains[i]);  // its room too: cleared, every list's would stay
+    }
+    target.push_back(std::move(g));
   }
 
   std::vector<fonts::grapheme> out;
   out.reserve(n);
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::none) continue;
-    for (auto it = chains[i].rbegin(); it != chains[i].rend(); ++it) out.push_back(std::move(*it));
-    out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], marks[i]));
+    for (auto& g : chains[i]) out.push_back(std::move(g));
+    out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], take_marks(i)));
   }
   return out;
 }

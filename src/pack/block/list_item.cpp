@@ -12,6 +12,7 @@
 #include "pack/block/blocks.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/keyed_memo.h"
+#include "pack/block/lent_items.h"
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
 #include "pack/paginator/costs_trace.h"
@@ -153,9 +154,13 @@ bool same_state(const page_info& a, const page_info& b) {
 
 }  // namespace
 
-box_rules::used_block marker_used_style(const page_info& pi, std::optional<double> height_base,
-                                        css::box::direction direction, const prepack::block& m,
-                                        double container_width, double container_height) {
+namespace {
+
+// `lend`, where given, is lent the paragraph's items when it is measured.
+box_rules::used_block marker_used_style_lending(const page_info& pi, std::optional<double> height_base,
+                                                css::box::direction direction, const prepack::block& m,
+                                                double container_width, double container_height,
+                                                lent_items::scope* lend) {
   const auto general_path = [&] {
     return box_rules::block_used_style(false, block_type_alt::inline_block{}, pi, height_base, direction, m,
                                        container_width, container_height);
@@ -185,6 +190,8 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
   by_widths.para = nullptr;
   by_widths.by_measure = std::holds_alternative<css::box::width_auto>(m.block_style->width);
   if (by_widths.by_measure) {
+    // Measured here and then packed: its items are made once for both.
+    if (lend) lend->lend(&*para);
     const minmax::measured measure = minmax::block_min_max(pi, false, false, m, container_width);
     by_widths.by_measure = same_state(measure.pi, pi);
     by_widths.min_width = std::bit_cast<std::uint64_t>(measure.widths.min);
@@ -206,6 +213,14 @@ box_rules::used_block marker_used_style(const page_info& pi, std::optional<doubl
       memo.slot(by_widths) = marker_entry{m.block_style.ptr(), m.block_bg, {}, g.hyph.ptr(), out.used};
   }
   return out;
+}
+
+}  // namespace
+
+box_rules::used_block marker_used_style(const page_info& pi, std::optional<double> height_base,
+                                        css::box::direction direction, const prepack::block& m,
+                                        double container_width, double container_height) {
+  return marker_used_style_lending(pi, height_base, direction, m, container_width, container_height, nullptr);
 }
 
 namespace {
@@ -351,8 +366,9 @@ std::optional<marker_placed> place_marker(const used_style_ptr& used, css::box::
                                           const areas::areas& after) {
   const std::vector<box>& content = *item_boxes;
   const double cw = areas::container_width(before);
+  lent_items::scope lent;
   const box_rules::used_block ub =
-      marker_used_style(pi, used->used_height, direction, m, cw, areas::container_height(before));
+      marker_used_style_lending(pi, used->used_height, direction, m, cw, areas::container_height(before), &lent);
   const double w = used_style::margin_box_width(*ub.used);
   const bool rtl = direction == css::box::direction::rtl;
   const std::optional<double> start = util::marker_start_edge(direction, item_boxes);

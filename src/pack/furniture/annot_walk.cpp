@@ -4,8 +4,10 @@
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <variant>
+#include <vector>
 
 #include "base/abort.h"
 #include "css/props/transform.h"
@@ -210,7 +212,17 @@ struct walker {
   // every string the document set before it.
   void record_strings(const prepack::set_strings& here, const css::style::style& es) {
     const auto& sets = css::style::string_set(es);
+    // An element may set thousands of names, and every entry it changed is
+    // asked about: past a few names they are looked up sorted.
+    constexpr std::size_t few_names = 8;
+    std::vector<std::string_view> sorted_names;
+    if (sets.size() > few_names) {
+      sorted_names.reserve(sets.size());
+      for (const auto& e : sets) sorted_names.push_back(e.first);
+      std::sort(sorted_names.begin(), sorted_names.end());
+    }
     const auto named_here = [&](const std::string& name) {
+      if (sets.size() > few_names) return std::binary_search(sorted_names.begin(), sorted_names.end(), name);
       return std::any_of(sets.begin(), sets.end(), [&](const auto& e) { return e.first == name; });
     };
     struct pick {

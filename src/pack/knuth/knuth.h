@@ -17,6 +17,7 @@
 // fields in order, floats by value; graphemes and texts by content, font
 // requests and records of stages not built yet by identity.
 #include <atomic>
+#include <cassert>
 #include <cmath>
 #include <compare>
 #include <cstddef>
@@ -156,6 +157,7 @@ class styles_ref {
  private:
   friend class styles_credits;
   friend class styles_releases;
+  friend class styles_lease;
   struct record {
     explicit record(text_styles v) : value(std::move(v)) {}
     mutable std::atomic<std::size_t> refs{1};
@@ -282,6 +284,41 @@ class styles_credits {
   }
   slot slots_[slot_count];
   std::size_t last_ = 0, next_victim_ = 0;
+};
+
+// References on one styles record taken together for a run of handles
+// made one after another, and handed out without a count each: a list of
+// spans' words and spaces each hold a handle on their context's record,
+// and counting each up was a locked add at every word and space. At most
+// `most` handles are taken; those not handed out go back when this ends.
+// Used on one thread, within one call.
+class styles_lease {
+ public:
+  styles_lease(const styles_ref& s, std::size_t most) noexcept : r_(s.r_), most_(most), left_(most) {
+    if (r_ && most != 0) r_->refs.fetch_add(most, std::memory_order_relaxed);
+  }
+  styles_lease(const styles_lease&) = delete;
+  styles_lease& operator=(const styles_lease&) = delete;
+  // More handles taken than leased would have wrapped the count left round
+  // (and the record would be freed under its holders): checked here, once,
+  // rather than at every handle.
+  ~styles_lease() {
+    assert(left_ <= most_ && "styles_lease: more handles taken than leased");
+    if (r_ && left_ != 0) styles_ref::release(r_, left_);
+  }
+  // A handle on the record, as a copy of the lease's would be; no more
+  // than the `most` it was made for. With no record, an empty handle.
+  [[gnu::always_inline]] styles_ref take() noexcept {
+    --left_;
+    return styles_ref(r_);
+  }
+  // For tests: the references held, not handed out yet.
+  std::size_t left() const { return left_; }
+
+ private:
+  const styles_ref::record* r_;
+  std::size_t most_;  // references taken
+  std::size_t left_;  // references held, not handed out yet
 };
 
 // Handles given up together, as a chain of list cells is freed: the

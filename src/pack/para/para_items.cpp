@@ -20,6 +20,7 @@
 #include "fonts/font_context.h"
 #include "fonts/text_memo.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/lent_items.h"
 #include "hyph/apply_case.h"
 #include "hyph/hyph.h"
 #include "pack/costs/break_cost.h"
@@ -92,6 +93,28 @@ struct space_here {
   const styles_ref& styles;
   operator glue_alt::glue() const noexcept { return space_glue(styles); }
 };
+// The same with the styles handle taken from a lease on the context's
+// record (spans_items), counted up when the lease was made.
+struct leased_word_here {
+  const text_setting& s;
+  styles_lease& lease;
+  shared_text& text;
+  operator box_alt::word() const noexcept {
+    return {.t = {.width = 0,
+                  .graphemes = {},
+                  .styles = lease.take(),
+                  .direction = s.direction,
+                  .writing_mode = s.writing_mode},
+            .text = std::move(text),
+            .hyphenation_cost = s.cost};
+  }
+};
+struct leased_space_here {
+  styles_lease& lease;
+  operator glue_alt::glue() const noexcept {
+    return {.glue_width = 0, .glue_content = {}, .stretchability = 0, .shrinkability = 0, .glue_styles = lease.take()};
+  }
+};
 
 // A word's or space's item is made in a cell of the thread's pool where it
 // holds one: put there through the builder's ordinary way, the new list
@@ -113,6 +136,14 @@ struct space_here {
 [[gnu::always_inline]] inline void push_space_glue(item_builder& out, const styles_ref& styles, real cost) {
   if (item_builder::pooled_cell_ready()) [[likely]]
     out.emplace_back_pooled(std::in_place_type<knuth_alt::glue>, space_here{styles}, cost);
+  else
+    push_space_made(out, styles, cost);
+}
+// The same with the space's styles handle from a lease on `styles`.
+[[gnu::always_inline]] inline void push_space_glue(item_builder& out, styles_lease& lease, const styles_ref& styles,
+                                                   real cost) {
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::glue>, leased_space_here{lease}, cost);
   else
     push_space_made(out, styles, cost);
 }
@@ -373,6 +404,15 @@ namespace {
   shared_text text = text_of(words, t);
   if (item_builder::pooled_cell_ready()) [[likely]]
     out.emplace_back_pooled(std::in_place_type<knuth_alt::box>, word_here{setting, text});
+  else
+    push_word_made(out, setting, std::move(text));
+}
+// The same with the word's styles handle from a lease on the setting's.
+[[gnu::always_inline]] inline void push_word(item_builder& out, word_texts& words, const text_setting& setting,
+                                             styles_lease& lease, const prepack::span_text& t) {
+  shared_text text = text_of(words, t);
+  if (item_builder::pooled_cell_ready()) [[likely]]
+    out.emplace_back_pooled(std::in_place_type<knuth_alt::box>, leased_word_here{setting, lease, text});
   else
     push_word_made(out, setting, std::move(text));
 }
@@ -749,12 +789,16 @@ void spans_items(const page_info& pi, const span_context& c, const prepack::span
   for (; at != end && !is_text(kind(*at)) && !is_space(kind(*at)); ++at) span_items_in(words, pi, c, *at, out);
   if (at == end) return;
   const text_setting setting = setting_of(pi, c);
+  // Each span left makes one word or space at most in the loop below, and
+  // each of those holds a handle on the setting's record: they are counted
+  // up at once here, those left over counted down at the end.
+  styles_lease lease(setting.styles, static_cast<std::size_t>(end - at));
   for (; at != end; ++at) {
     const auto& v = kind(*at);
     if (is_text(v))
-      push_word(out, words, setting, std::get<prepack::span_alt::text>(v).value);
+      push_word(out, words, setting, lease, std::get<prepack::span_alt::text>(v).value);
     else if (is_space(v))
-      push_space_glue(out, setting.styles, c.cost);
+      push_space_glue(out, lease, setting.styles, c.cost);
     else
       span_items_in(words, pi, c, *at, out);
   }
@@ -768,10 +812,14 @@ items para_items(const page_info& pi, const style_ref& style, css::box::directio
   return para_items(pi, style, font_req_of(pi, *style), first_line, dir, p, container_width);
 }
 
-items para_items(const page_info& pi, const style_ref& style, const pack::knuth::req_ref& font_req,
-                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
-                 real container_width) {
-  if (!style) abort::abort("para_items: paragraph without a style");
+namespace {
+
+// The items themselves; set into both callers below, so that the usual
+// making takes no call more than before.
+[[gnu::always_inline]] inline items make_items(const page_info& pi, const style_ref& style,
+                                               const pack::knuth::req_ref& font_req,
+                                               const std::optional<style_ref>& first_line, css::box::direction dir,
+                                               const prepack::para& p, real container_width) {
   span_context c;
   c.font_req = font_req;
   c.style = style;
@@ -800,6 +848,60 @@ items para_items(const page_info& pi, const style_ref& style, const pack::knuth:
     result = from_vector(front, result);
   }
   return result;
+}
+
+// The items of a paragraph of text and separators alone, in its own
+// context, read of that context its style, font request and direction, and
+// of the page its writing mode only: not the container's width (only an
+// inline element's edges and an inline block read it) nor the page's side.
+// Words that show their hyphenation points are left out, as they are made
+// another way.
+bool reads_no_width(const prepack::para& p, const css::style::style& s) {
+  if (p.pass_in || p.first_line_style || shows_hyphen_dots(s)) return false;
+  for (const prepack::span& sp : *p.para_spans)
+    if (!std::holds_alternative<prepack::span_alt::text>(sp) && !std::holds_alternative<prepack::span_alt::sep>(sp))
+      return false;
+  return true;
+}
+
+// What a lent paragraph's first making kept: its items and the inputs they
+// read, the style and request held so that their addresses name no other.
+struct lent_made {
+  style_ref style;
+  pack::knuth::req_ref font_req;
+  css::box::direction direction;
+  css::box::writing_mode writing_mode;
+  items made;
+};
+
+// The lent paragraph's items, kept at its first making and taken at a
+// later one with equal inputs. Out of line: nearly every paragraph is made
+// with no slot lent, or for another paragraph.
+[[gnu::noinline]] items lent_or_made(lent_items::slot& lent, const page_info& pi, const style_ref& style,
+                                     const pack::knuth::req_ref& font_req, css::box::direction dir,
+                                     const prepack::para& p, real container_width) {
+  const css::box::writing_mode wm = pi.general->writing_mode;
+  if (lent.kept) {
+    const auto& k = *static_cast<const lent_made*>(lent.kept.get());
+    if (k.style.ptr() == style.ptr() && k.font_req == font_req && k.direction == dir && k.writing_mode == wm)
+      return k.made;
+    return make_items(pi, style, font_req, std::nullopt, dir, p, container_width);
+  }
+  items made = make_items(pi, style, font_req, std::nullopt, dir, p, container_width);
+  if (reads_no_width(p, *style))
+    lent.kept = std::make_shared<const lent_made>(lent_made{style, font_req, dir, wm, made});
+  return made;
+}
+
+}  // namespace
+
+items para_items(const page_info& pi, const style_ref& style, const pack::knuth::req_ref& font_req,
+                 const std::optional<style_ref>& first_line, css::box::direction dir, const prepack::para& p,
+                 real container_width) {
+  if (!style) abort::abort("para_items: paragraph without a style");
+  if (lent_items::slot* lent = lent_items::current; lent && lent->para == &p && !first_line) [[unlikely]]
+    return lent_or_made(*lent, pi, style, font_req, dir, p, container_width);
+  return make_items(pi, style, font_req, first_line, dir, p, container_width);
 }
 
 }  // namespace zelvar::pack::para_main

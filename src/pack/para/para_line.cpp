@@ -919,9 +919,19 @@ namespace {
   // Made from its fields, each written once: made empty first, the box
   // was cleared whole and then written again field by field. The ellipsis
   // is left to its default, an empty list, rather than moved in from one.
-  linebox& lb = std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>, x, width,
-                                                      vl.line_base, indent, std::move(content),
-                                                      content_order::same_as_logical_order, strut));
+  linebox* made;
+  if (a.boxes_into) {
+    made = &std::get<linebox>(a.boxes_into->emplace_back(std::in_place_type<linebox>, x, width, vl.line_base, indent,
+                                                          std::move(content), content_order::same_as_logical_order,
+                                                          strut));
+    out.result.emplace();
+    out.in_list = true;
+  } else {
+    made = &std::get<linebox>(*out.result.emplace(std::in_place, std::in_place_type<linebox>, x, width, vl.line_base,
+                                                  indent, std::move(content), content_order::same_as_logical_order,
+                                                  strut));
+  }
+  linebox& lb = *made;
   areas::set_top_in(out.areas, area_top - vl.line_height);
   out.pi.flags.max_page_area = false;
   return lb;
@@ -992,7 +1002,8 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       give_back<para_valign::open_boxes*> spans_back{line.kids, lease.get().spans};
       const para_halign::plain_place at =
           para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line, &sums);
-      const para_valign::line_place vl = para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top);
+      const para_valign::line_place vl =
+          para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top, a.strut_line);
       if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
         out.open_tags = open_tags;
         return out;

@@ -25,6 +25,10 @@
 #include "pack/paginator/box.h"
 #include "pack/paginator/page_state.h"
 
+namespace zelvar::pack::para_valign {
+struct strut_line;
+}  // namespace zelvar::pack::para_valign
+
 namespace zelvar::pack::para_main {
 
 using knuth::items;
@@ -62,11 +66,22 @@ struct line_args {
   // Read in place of open_tags where set: a paragraph's lines read the
   // open items the line before left where they lie, not a copy each.
   const std::vector<knuth::knuth>* open_tags_at = nullptr;
+  // Where the line box goes when set: at the end of this list, made there,
+  // not moved into it from the result. The result then says only that the
+  // line was set (an engaged, empty box, and `in_list`). Null: the box is
+  // the result's.
+  std::vector<parabox>* boxes_into = nullptr;
+  // What the paragraph's lines of text alone share of its style and strut,
+  // found at the first and kept for the rest (para_valign::strut_line);
+  // the style and strut must stay the same while it is kept. Null: each
+  // line finds it again.
+  para_valign::strut_line* strut_line = nullptr;
 };
 
 // No result: the line does not fit. A result without a box: an empty line.
 struct line_out {
   std::optional<std::optional<parabox>> result;
+  bool in_list = false;  // the box was made at the end of the caller's list (line_args::boxes_into)
   std::vector<knuth::knuth> open_tags;  // for the next line
   page_info pi;
   areas::areas areas;

@@ -20,6 +20,7 @@
 #include "pack/knuth/line_ends.h"
 #include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
+#include "pack/para/para_valign.h"
 #include "prepack/origin.h"
 #include "fonts/glyphs.h"
 
@@ -291,11 +292,16 @@ struct running_measure {
 
 }  // namespace
 
-bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m) {
-  // Summed here and stored once: sums kept in `m` went back to memory at
-  // every item.
-  knuth::line_measure sum;
-  for (auto it = line.begin(); it != line.end(); ++it) {
+namespace {
+
+// measure_as_broken from the first item that is not measured text or a
+// measured space on, with `sum` what the items before it gave. Kept out of
+// the loop over those items, which are nearly all of a line: with the calls
+// made here inside it, the stretch and shrink sums lived in memory there,
+// loaded and stored again at every space.
+[[gnu::noinline]] bool measure_as_broken_from(const knuth::line_items& line, items::iterator it,
+                                              knuth::line_measure sum, knuth::line_measure& m) {
+  for (; it != line.end(); ++it) {
     const knuth::knuth& k = *it;
     if (add_measured(sum, k)) continue;
     if (!evaluates_to_itself(k)) {
@@ -305,6 +311,19 @@ bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m) {
     auto next = it;
     ++next;
     knuth::add_line_item(sum, k, next == line.end());
+  }
+  m = sum;
+  return true;
+}
+
+}  // namespace
+
+bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m) {
+  // Summed here and stored once: sums kept in `m` went back to memory at
+  // every item.
+  knuth::line_measure sum;
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    if (!add_measured(sum, *it)) return measure_as_broken_from(line, it, sum, m);
   }
   m = sum;
   return true;
@@ -551,6 +570,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   // fill: a page's cookie holds them while the page is packed.
   auto result = [&]() -> std::optional<total_fit_packing> {
     if (made.empty()) return std::nullopt;
+    // A line's box is made in the list before the line is known to stay:
+    // a line refused after it must have taken its box out again.
+    if (made.back().boxes_end != boxes.size()) abort::abort("pack_total_fit_lines: a refused line left its box");
     std::reverse(made.begin(), made.end());
     if (made.capacity() != made.size()) made.shrink_to_fit();
     return total_fit_packing{std::move(boxes), std::move(made)};
@@ -561,6 +583,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   // line was cleared whole and took a share of the style for each.
   line_args la{p.used_height, p.style, p.first_line, p.strut, false, 0,
                0, {}, {}, break_type::other_break_type_zero_width, {}, {}, &strut_record, nullptr};
+  para_valign::strut_line kept_line;  // la's style and strut stay as they are for all the lines
+  la.strut_line = &kept_line;
+  la.boxes_into = &boxes;
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {
     const knuth::knuth_line& l = (*lines)[next];
@@ -623,13 +648,16 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     la.open_tags_at = open_tags;
     line_out set = pack_line(sv.line, la, line_pi, *a);
     if (!set.result) return result();
-    const bool produced = set.result->has_value();
+    const bool produced = set.in_list || set.result->has_value();
     // What the line leaves moves into its split point, where the next line
     // reads it.
     if (n >= orphans) {
-      if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) return result();
+      if (!fit_after_line(p, pi->flags, set.pi, set.areas, !produced)) {
+        if (set.in_list) boxes.pop_back();  // the line goes, and its box with it
+        return result();
+      }
     }
-    if (produced) boxes.push_back(std::move(**set.result));
+    if (produced && !set.in_list) boxes.push_back(std::move(**set.result));
     // `open_tags` may point into `made`: copied before the list grows, so
     // that no reading depends on the order in which a growing list makes
     // the new point and moves the older ones. They go into the line's own

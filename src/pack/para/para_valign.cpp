@@ -392,16 +392,29 @@ vinfo strut_vinfo(const css::style::style& block, const css::style::style& s, co
 
 namespace {
 
-// The line's baseline and height from its extent, by its line-stacking
-// strategy.
-pre_line line_of(const css::style::style& block, const fm& m, const vinfo& v, double top, double bottom, double y) {
-  const double c = top - bottom;
+using lss = css::box::line_stacking_strategy;
+
+// The line height a line's stacking strategy reads, and that strategy, from
+// the block's style and the line's extent.
+struct line_frame {
+  double H = 0;
+  lss strategy{};
+};
+line_frame frame_of(const css::style::style& block, const vinfo& v) {
   const bool inl = inline_strategy(block);
   const double H = inl && !quirk(block) ? v.text_ascent + v.text_descent : used_line_height(block);
-  double b = 0, h = 0;
-  using lss = css::box::line_stacking_strategy;
   lss strategy = css::style::line_stacking_strategy(block);
   if (strategy == lss::grid_height && H == 0) strategy = lss::inline_line_height;
+  return {H, strategy};
+}
+
+// The line's baseline and height from its extent, by its line-stacking
+// strategy.
+line_place line_at(const line_frame& f, const fm& m, double top, double bottom, double y) {
+  const double c = top - bottom;
+  const double H = f.H;
+  const lss strategy = f.strategy;
+  double b = 0, h = 0;
   if (c == 0) {
     b = y - H;
     h = H;
@@ -420,9 +433,13 @@ pre_line line_of(const css::style::style& block, const fm& m, const vinfo& v, do
     b = b0 - k * H;
     h = H * std::ceil((y - b - bottom) / H);
   }
+  return {b, h};
+}
+pre_line line_of(const css::style::style& block, const fm& m, const vinfo& v, double top, double bottom, double y) {
+  const line_place p = line_at(frame_of(block, v), m, top, bottom, y);
   pre_line out;
-  out.line_base = b;
-  out.line_height = h;
+  out.line_base = p.line_base;
+  out.line_height = p.line_height;
   return out;
 }
 
@@ -443,7 +460,26 @@ pre_line valign_line_on_zero(const css::style::style& block, const fm& m, std::v
 // With what it calls set into it: a line's few boxes make each call a
 // large part of its work, and the block's style is read by several of them.
 [[gnu::flatten]] line_place valign_open_line_on_zero(const css::style::style& block, const fm& m, open_boxes& line,
-                                                     double y) {
+                                                     double y, strut_line* kept) {
+  if (kept && line.kids.empty()) {
+    if (!kept->known) {
+      // Text set in the block's own style leaves the extent alone here
+      // (text_extent's first test), and with no span nothing else moves it:
+      // the steps below then give every such line the same extent.
+      kept->known = true;
+      kept->applies = inline_strategy(block) && !quirk(block) && !normal_or_none(block);
+      if (kept->applies) {
+        const vinfo v = strut_vinfo(block, block, m);
+        kept->top = std::max(v.text_ascent, v.top);
+        kept->bottom = std::min({kept->top - v.line_relative, v.bottom, -v.text_descent});
+        const line_frame f = frame_of(block, v);
+        kept->height = f.H;
+        kept->strategy = static_cast<int>(f.strategy);
+      }
+    }
+    if (kept->applies)
+      return line_at({kept->height, static_cast<lss>(kept->strategy)}, m, kept->top, kept->bottom, y);
+  }
   vinfo v = strut_vinfo(block, block, m);
   place_open(block, block, m, v, line);
   const double top = std::max(v.text_ascent, v.top);

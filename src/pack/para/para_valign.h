@@ -65,8 +65,20 @@ struct line_place {
 // give the same boxes to the last bit. Only the place comes back: the
 // boxes are the line's own, and an empty list of them in the result was
 // made and freed again at every plain line.
+// What such a line of text alone (no span) takes of the block's style and
+// strut, which its text leaves as they are when the block's line height is
+// set and the line stacks inline: the same for every such line of a
+// paragraph, so found at the first and kept by the paragraph's caller for
+// the rest (style and strut must stay the same). Empty until then.
+struct strut_line {
+  bool known = false;
+  bool applies = false;  // such a line's extent is the strut's alone
+  double top = 0, bottom = 0;
+  double height = 0;  // the line height the stacking strategy reads
+  int strategy = 0;   // that strategy, as found
+};
 line_place valign_open_line_on_zero(const css::style::style& block, const font_metrics::font_metrics_scaled& strut,
-                                    open_boxes& line, double top_y);
+                                    open_boxes& line, double top_y, strut_line* kept = nullptr);
 // The line's boxes moved down by `down` as the general path moves them on
 // its way to the line box (not at all by a zero), every span given its
 // children; the lists are taken, each into the record that keeps it.

@@ -2039,6 +2039,11 @@ class walker {
   void build_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t end,
                   builder b, const items& after, bool j1, const std::optional<double>& art, break_type t,
                   const built_line* measured = nullptr) const;
+  // The point builder's line from r, a later point than an overfull head's,
+  // made over head_line_ with the usual art: build_into's, but for the line
+  // only measured (nearly every such line) without its eleven arguments
+  // and its head builder's branches.
+  [[gnu::noinline]] void build_later(const walk_state& s, fbp_ref r, std::int64_t end, bool j1, break_type t);
   // build_into's line made with its joiners (or by operations that do not
   // measure), `n` items from r. Out of line: few lines weighed take it,
   // and its lists and calls cost every line built here the registers they
@@ -2528,6 +2533,15 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     }
   }
   make_into(out, s, r, list, n, b, after, j1, art, t);
+}
+
+void walker::build_later(const walk_state& s, fbp_ref r, std::int64_t end, bool j1, break_type t) {
+  const items& list = s.normal;
+  if (!only_measured(*r, j1)) return build_into(head_line_, s, r, list, end, builder::point, s.remain.list(), j1, k_art, t);
+  const std::int64_t n = end - r->index;
+  if (n <= 0 || list.empty()) abort::abort("R1591.ne");
+  reset_slot<true>(head_line_, r, k_art, t, list.head());
+  measure_plain_inline(head_line_, s.pi, r, list, n, t);
 }
 
 void walker::make_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list, std::int64_t n,
@@ -3496,7 +3510,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     bool head_line_gone = head_overfull;
     for (std::size_t i = 1; i < s.active.size() && !first_fit; ++i) {
       if (!j1 && measures_ && certainly_overfull(*s.active[i], end, s.normal.head())) continue;
-      build_into(head_line, s, s.active[i], s.normal, end, builder::point, s.remain.list(), j1, k_art, t);
+      build_later(s, s.active[i], end, j1, t);
       head_line_gone = true;
       if (!overfull_for(goal_, head_line.line.ratio)) {
         first_fit = i;

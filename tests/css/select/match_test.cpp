@@ -2,6 +2,7 @@
 // XML trees.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 #include <string>
 
@@ -298,6 +299,74 @@ TEST(selector_match, hostile_chains_stay_polynomial) {
   EXPECT_FALSE(m::matches(one(odd_of), elements[3]));
   EXPECT_TRUE(m::matches(one(odd_of), elements[5]));
   EXPECT_FALSE(m::matches(one(odd_of), elements[2]));
+}
+
+// Positions among siblings follow on from the ones counted before them:
+// over a long row with names taking turns, every position is right asked in
+// document order, backwards and after the row changes, and asking in order
+// reads each sibling a bounded number of times, where counting to the end
+// of the row for every element read the row once per element.
+TEST(selector_match, sibling_positions_follow_on) {
+  const auto row_of = [](int count) {
+    std::string row = "<s>";
+    for (int i = 0; i < count; ++i) row += i == count / 2 ? "<r/>" : (i % 3 == 2 || i % 7 == 0) ? "<q/>" : "<p/>";
+    return test::make_tree(row + "</s>", false);
+  };
+  const auto children = [](const dom::document_ref& d) {
+    std::vector<dom::element_ref> kids = test::all_elements(d);
+    kids.erase(kids.begin());  // the row's parent
+    return kids;
+  };
+  const auto checks = [](const std::vector<dom::element_ref>& kids, bool reversed) {
+    // Positions counted the long way, from both ends.
+    const std::size_t n = kids.size();
+    std::vector<std::int64_t> from_start(n), from_end(n), type_start(n), type_end(n);
+    std::map<std::string, std::int64_t> seen;
+    const auto name = [&](std::size_t i) { return xmlname::qualified_name(dom::element_name(kids[i])); };
+    for (std::size_t i = 0; i < n; ++i) type_start[i] = ++seen[name(i)];
+    seen.clear();
+    for (std::size_t i = n; i-- > 0;) type_end[i] = ++seen[name(i)];
+    std::vector<std::int64_t> alone(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      from_start[i] = static_cast<std::int64_t>(i) + 1;
+      from_end[i] = static_cast<std::int64_t>(n - i);
+      alone[i] = type_start[i] == 1 && type_end[i] == 1;
+    }
+    const struct {
+      const char* sel;
+      const std::vector<std::int64_t>& pos;
+      std::int64_t at;
+    } rows[] = {{":nth-child(%)", from_start, 0},   {":nth-last-child(%)", from_end, 0},
+                {":nth-of-type(%)", type_start, 0}, {":nth-last-of-type(%)", type_end, 0},
+                {":first-of-type", type_start, 1},  {":last-of-type", type_end, 1},
+                {":only-of-type", alone, 1}};
+    for (const auto& r : rows)
+      for (std::int64_t want : {std::int64_t{5}, std::int64_t{2}, std::int64_t{1}, std::int64_t{100}}) {
+        if (r.at && want != r.at) continue;
+        std::string text = r.sel;
+        if (auto k = text.find('%'); k != std::string::npos) text.replace(k, 1, std::to_string(want));
+        const auto sel = one(text);
+        m::reset_siblings_counted();
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t i = reversed ? n - 1 - k : k;
+          ASSERT_EQ(m::matches(sel, kids[i]), r.pos[i] == want) << text << " on child " << i;
+        }
+        if (!reversed) EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+      }
+  };
+  checks(children(row_of(5000)), false);
+  // Out of order, and after a change of the row: two children near its
+  // start and one near its end leave it.
+  const auto small = row_of(300);
+  std::vector<dom::element_ref> kids = children(small);
+  checks(kids, true);
+  checks(kids, false);
+  for (std::size_t i : {kids.size() - 4, std::size_t{2}, std::size_t{0}}) {
+    dom::detach_child(dom::child_node{kids[i]});
+    kids.erase(kids.begin() + static_cast<std::ptrdiff_t>(i));
+  }
+  checks(kids, true);  // its last children were counted before the change
+  checks(kids, false);
 }
 
 // Only selectors that read nothing but the subject's name, attributes and

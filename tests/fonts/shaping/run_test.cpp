@@ -2,8 +2,11 @@
 // an explicit feature list.
 #include <gtest/gtest.h>
 
+#include <time.h>
+
 #include "fixture.h"
 #include "fonts/shaping/shape_run.h"
+#include "support/time_bound.h"
 
 namespace zelvar::shaping_test {
 namespace {
@@ -67,6 +70,64 @@ TEST(Graphemes, MarksRideOnTheirBase) {
   EXPECT_EQ(marks[0].first.marks[0].first.base_glyph->glyph.index, 3u);
   EXPECT_EQ(marks[1].first.base_glyph->glyph.index, 4u);
   EXPECT_EQ(marks[1].second, fonts::mark_adjust(fonts::adjust_none{}));
+}
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// A long stack of marks, each on the one before (combining marks repeated
+// in a font that stacks them), and a long word whose glyphs each join the
+// next: every record is read once, so both come out whole and in order at a
+// cost near-linear in their length. Copying each level's marks into the
+// level below left a copy of the stack above behind at every level
+// (19 GB for 20,000 marks), and building each join's list afresh moved the
+// whole chain so far at every glyph and kept the room of each list emptied
+// (over a second and a gigabyte here).
+TEST(Graphemes, TallStacksAndLongJoinsStayLinear) {
+  test_source s;
+  glyphery::layout::anchor a{0, 700}, m{0, 0};
+  const size_t height = 3000;
+  std::vector<E::info> recs{rec(1)};
+  for (size_t i = 0; i < height; ++i) recs.push_back(rec(static_cast<uint16_t>(2 + i % 2), E::mark_anchor{i, a, m}));
+  recs.push_back(rec(1));
+  double start = cpu_seconds();
+  const auto out = shaping::gpos::positions_to_graphemes(s, recs, 1000);
+  double spent = cpu_seconds() - start;
+  ASSERT_EQ(ids(out), (std::vector<uint32_t>{1, 1}));
+  const fonts::grapheme* g = &out[0];
+  for (size_t level = 0; level < height; ++level) {
+    ASSERT_EQ(g->marks.size(), 1u) << "level " << level;
+    g = &g->marks[0].first;
+    ASSERT_EQ(g->base_glyph->glyph.index, 2 + level % 2) << "level " << level;
+  }
+  EXPECT_TRUE(g->marks.empty());
+  EXPECT_TRUE(out[1].marks.empty());
+  // Linear work is well under a millisecond here; the copying took seconds.
+  EXPECT_LT(spent, 0.1 * test_support::time_bound_scale);
+
+  // Glyph i joins glyph i + 1; the last stands alone, with a mark on the
+  // first of the word riding along.
+  const size_t length = 5000;
+  std::vector<E::info> word;
+  for (size_t i = 0; i + 1 < length; ++i)
+    word.push_back(rec(static_cast<uint16_t>(10 + i % 50), E::cursive_anchor{i + 1, false, a, m}));
+  word.push_back(rec(9));
+  word.push_back(rec(8, E::mark_anchor{0, a, m}));
+  start = cpu_seconds();
+  const auto joined = shaping::gpos::positions_to_graphemes(s, word, 1000);
+  spent = cpu_seconds() - start;
+  ASSERT_EQ(joined.size(), length);
+  for (size_t i = 0; i + 1 < length; ++i) {
+    ASSERT_EQ(joined[i].base_glyph->glyph.index, 10 + i % 50) << "glyph " << i;
+    ASSERT_TRUE(std::holds_alternative<fonts::adjust_anchor>(joined[i].place.value())) << "glyph " << i;
+  }
+  EXPECT_EQ(joined.back().base_glyph->glyph.index, 9u);
+  ASSERT_EQ(joined[0].marks.size(), 1u);
+  EXPECT_EQ(joined[0].marks[0].first.base_glyph->glyph.index, 8u);
+  EXPECT_LT(spent, 0.1 * test_support::time_bound_scale);
 }
 
 TEST(Graphemes, PlacementsKerningAndChains) {

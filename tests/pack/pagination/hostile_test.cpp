@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "pack/wire/wire.h"
+#include "support/time_bound.h"
 #include "paginate_fixture.h"
 
 namespace zelvar::pack {
@@ -281,6 +282,34 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
       // Linear, a few seconds; the old walk took minutes.
       EXPECT_LT(spent, 30.0) << c.what << " " << fill;
     }
+}
+
+// Elements that each set thousands of named strings: every name an element
+// changed was looked for among all the names it sets, quadratic in their
+// number on each element (over 2 s here; near-linear, about 0.6 s). Each page
+// shows its own paragraph's values, first and last name alike.
+TEST_F(Hostile, ThousandsOfNamedStringsOnEachElement) {
+  const int paras = 6, names = 16000;
+  std::string sets;
+  for (int i = 1; i <= names; ++i) sets += (i > 1 ? ", s" : "s") + std::to_string(i) + " content()";
+  std::string body;
+  for (int i = 1; i <= paras; ++i) body += "<p>p" + std::to_string(i) + "</p>";
+  const std::string css = "p { break-before: page; string-set: " + sets +
+                          " } @page { @top-left { content: string(s1) }"
+                          " @top-right { content: string(s" + std::to_string(names) + ", last) } }";
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill);
+    const double start = thread_cpu_seconds();
+    const auto p = test::paginate({body}, with_fill(fill, css));
+    const double spent = thread_cpu_seconds() - start;
+    ASSERT_EQ(p.result.pages.size(), static_cast<std::size_t>(paras));
+    const auto left = margin_texts(p.result, "top-left"), right = margin_texts(p.result, "top-right");
+    for (int k = 0; k < paras; ++k) {
+      EXPECT_EQ(left.at(k), "p" + std::to_string(k + 1)) << "page " << k + 1;
+      EXPECT_EQ(right.at(k), "p" + std::to_string(k + 1)) << "page " << k + 1;
+    }
+    EXPECT_LT(spent, 1.3 * test_support::time_bound_scale) << spent;
+  }
 }
 
 }  // namespace

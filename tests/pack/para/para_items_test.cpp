@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "pack/block/lent_items.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/para/para_items.h"
 #include "pack/para/word_texts.h"
@@ -178,6 +179,55 @@ TEST(ParaItems, InlineElementsGetTheUsedStyleOfTheirWidthAndLayers) {
   }
 }
 
+// While a paragraph's slot stands, a second making takes the first one's
+// items only where they cannot differ: the same paragraph, style, request,
+// direction and writing mode, and spans that read no width. Each second
+// making matches one made with no slot.
+TEST(ParaItems, LentItemsAnswerAsFreshOnes) {
+  auto padded = std::make_shared<css::style::style>(*normal);
+  padded->padding_left = css::box::padding_percent{10};
+  const css::style::style_ptr in_padding = padded;
+  const css::style::style_ptr other = style_ws(css::text::white_space::normal);
+  const auto para_of = [](std::vector<pp::span> spans) {
+    pp::para p;
+    p.para_spans = pp::spans(std::move(spans));
+    return pp::shared<pp::para>(std::move(p));
+  };
+  const pp::shared<pp::para> plain = para_of({text("1."), pp::span_alt::sep{pp::separator_alt::charlike_space{}}});
+  const pp::shared<pp::para> nested = para_of({element({text("1.")}, in_padding)});
+  const pp::shared<pp::para> elsewhere = para_of({text("2.")});
+  const struct {
+    const char* what;
+    const pp::shared<pp::para>& lent;  // the paragraph in the slot, made first at width 100
+    const pp::shared<pp::para>& made;  // made second, in `style`, `dir` and at `width`
+    css::style::style_ptr style;
+    css::box::direction dir;
+    double width;
+    bool shared;
+  } cases[] = {
+      {"the same paragraph at another width", plain, plain, normal, css::box::direction::ltr, 200, true},
+      {"an element whose padding reads the width", nested, nested, normal, css::box::direction::ltr, 200, false},
+      {"another style", plain, plain, other, css::box::direction::ltr, 100, false},
+      {"another direction", plain, plain, normal, css::box::direction::rtl, 100, false},
+      {"another paragraph", plain, elsewhere, normal, css::box::direction::ltr, 100, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto fresh = kn::to_vector(para_items(page_info{}, c.style, c.dir, *c.made, c.width));
+    kn::items first, second;
+    {
+      lent_items::scope scope;
+      scope.lend(&*c.lent);
+      first = para_items(page_info{}, normal, css::box::direction::ltr, *c.lent, 100);
+      second = para_items(page_info{}, c.style, c.dir, *c.made, c.width);
+    }
+    EXPECT_EQ(&first.head() == &second.head(), c.shared);
+    EXPECT_EQ(kn::to_vector(second), fresh);
+    // The slot is given back empty: a making after it makes its own.
+    EXPECT_NE(&para_items(page_info{}, normal, css::box::direction::ltr, *c.lent, 100).head(), &first.head());
+  }
+}
+
 // Word texts are shared between items that spell the same word, through a
 // bounded table that starts again when full: every word keeps its own text
 // across that, long words included, and a word met again shares the text.
@@ -337,6 +387,56 @@ TEST(ParaItems, WordsAndSpacesInNewCellsMatchThoseInPooledCells) {
   for (std::size_t i = 0; i < pooled.size(); ++i)
     if (kn::box_as<kn::box_alt::word>(pooled[i]) || std::holds_alternative<kn::knuth_alt::glue>(pooled[i]))
       EXPECT_EQ(fresh[i], pooled[i]) << "item " << i;
+}
+
+// The paragraph's words and spaces share their context's styles record:
+// once the items are made, the record counts exactly the items that hold
+// it (those of the paragraph's end trimmed away gone with them), and when
+// they go it goes, however the list mixes words and spaces with other
+// spans, starts with others or ends in them.
+TEST(ParaItems, ContextStylesRecordCountsTheItemsHoldingIt) {
+  const pp::span soft = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'a', U'b'}}, pp::hyphen_type::soft};
+  const pp::span hard = pp::span_alt::text_with_hyphen{textbuf::textbuf{{U'c', U'd'}}, pp::hyphen_type::hard};
+  struct row {
+    const char* what;
+    std::vector<pp::span> spans;
+  };
+  const row rows[] = {
+      {"words and spaces", {text("a"), space(), text("b"), space(), text("c")}},
+      {"trailing spaces trimmed", with_spaces({text("a"), space(), text("b")}, 5)},
+      {"others first", {newline(), wrap_point(), text("a"), space(), text("b")}},
+      {"others last", {text("a"), space(), newline(), wrap_point(), wrap_point()}},
+      {"hyphens between", {text("a"), soft, space(), hard, text("b"), newline(), text("c")}},
+      {"an element between", {text("a"), space(), element({text("b"), space()}), text("c"), space()}},
+      {"no words", {newline(), wrap_point()}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto st = std::make_shared<css::style::style>(*css::style::initial_style());
+    const std::weak_ptr<const css::style::style> watch = st;
+    {
+      pp::para p;
+      p.para_spans = pp::spans(r.spans);
+      std::vector<kn::knuth> its = kn::to_vector(para_items(page_info{}, css::style::style_ptr(std::move(st)),
+                                                            css::box::direction::ltr, p, 100));
+      const kn::styles_ref* record = nullptr;
+      std::size_t holding = 0;
+      for (const kn::knuth& k : its) {
+        const kn::styles_ref* s = nullptr;
+        if (const kn::text_common* t = kn::text_box_fields(k)) s = &t->styles;
+        if (const auto* g = std::get_if<kn::knuth_alt::glue>(&k))
+          if (const auto* sg = std::get_if<kn::glue_alt::glue>(&g->g)) s = &sg->glue_styles;
+        if (const auto* pe = std::get_if<kn::knuth_alt::penalty>(&k))
+          if (const auto* sp = std::get_if<kn::penalty_alt::soft>(&pe->p)) s = &sp->penalty_styles;
+        if (!s || (*s)->style.ptr() != watch.lock()) continue;
+        if (!record) record = s;
+        EXPECT_TRUE(s->same(*record));
+        ++holding;
+      }
+      if (record) EXPECT_EQ(record->holders(), holding);
+    }
+    EXPECT_TRUE(watch.expired());
+  }
 }
 
 TEST(ParaItems, PassedInItemsComeFirst) {

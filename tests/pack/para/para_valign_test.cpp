@@ -255,5 +255,61 @@ TEST(VerticalAlignment, OpenLinesMeasureTheirTextAsTheGeneralPathDoes) {
   }
 }
 
+// A paragraph's lines set one after another with what the first found of
+// the block's style and strut kept for the rest: each line must be placed
+// as it is without the kept values, whether it holds a span (whose extent
+// the kept values know nothing of), text taller than the strut in a block
+// whose line height is normal (which the text then sets), or lies lower on
+// the page.
+TEST(VerticalAlignment, KeptStrutLinesPlaceEachLineAsAlone) {
+  const fonts::fonts& f = test::para::styled_fonts();
+  const auto sized = [](css::style::style_ptr s, double size) {
+    auto c = std::make_shared<css::style::style>(*s);
+    c->font_size.value = size;
+    return css::style::style_ptr(c);
+  };
+  const auto text = [&](const css::style::style_ptr& in) {
+    const auto req = fonts::font_request::get_font_req(f, *in->font_props, in->zelvar_lang_value);
+    line_item t;
+    for (char32_t c : std::u32string(U"Hgy"))
+      for (fonts::grapheme& g : fonts::glyph_mapping::map_char(log::internal{}, f, *req, false, c))
+        t.text.push_back(std::move(g));
+    return t;
+  };
+  auto raised = std::make_shared<css::style::style>(*sized(css::style::initial_style(), 30));
+  raised->vertical_align = css::box::vertical_align_keyword::super;
+  const css::style::style_ptr raised_style(raised);
+  const struct {
+    const char* name;
+    css::style::style_ptr block;
+  } blocks[] = {
+      {"inline, 30pt", sized(block_style(lss::inline_line_height, 30), 20)},
+      {"inline, normal", sized(block_style(lss::inline_line_height), 20)},
+      {"block, 30pt", sized(block_style(lss::block_line_height, 30), 20)},
+  };
+  for (const auto& b : blocks) {
+    const line_item alone = text(b.block);
+    const line_item with_span[] = {alone, line_item{raised_style, {}, {text(raised_style)}}};
+    const struct {
+      std::vector<line_item> line;
+      double y;
+    } lines[] = {{{alone}, 100}, {{with_span[0], with_span[1]}, 80}, {{alone}, 60}, {{alone}, 45}};
+    strut_line kept;
+    for (const auto& l : lines) {
+      std::vector<proto_spanbox> general_line;
+      open_boxes open_line;
+      std::deque<open_boxes> store;
+      for (const line_item& i : l.line) {
+        general_line.push_back(general_form(i));
+        add_open_form(i, open_line, store);
+      }
+      const pre_line g = valign_line(*b.block, strut, general_line, l.y);
+      const line_place o = valign_open_line_on_zero(*b.block, strut, open_line, l.y, &kept);
+      EXPECT_EQ(o.line_base, g.line_base) << b.name << " at " << l.y;
+      EXPECT_EQ(o.line_height, g.line_height) << b.name << " at " << l.y;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack::para_valign
