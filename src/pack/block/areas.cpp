@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <new>
 #include <utility>
@@ -28,7 +29,16 @@ areas nothing_left_at_bottom(const area& c) { return areas{area{c.bottom, c.bott
 // Left edge x and right edge = x + used width, each moved with the
 // set_left / set_right rule against the old container.
 areas content_from_left(const used_style::used_style& u, areas&& a, double left) {
-  return set_right(set_left(std::move(a), left), left + u.used_width);
+  const double right = left + u.used_width;
+  strip_list& v = a.available;
+  if (v.shared()) return set_right(set_left(std::move(a), left), right);
+  // Both clips in one pass: each reads and writes only its own edge.
+  const double old_left = a.container.left, old_right = a.container.right;
+  a.container.left = left;
+  a.container.right = right;
+  for (area *p = v.plain_data(), *e = p + v.size(); p != e; ++p)
+    *p = clip_right(clip_left(*p, left, old_left), right, old_right);
+  return std::move(a);
 }
 
 }  // namespace
@@ -71,107 +81,278 @@ struct strip_list::store {
 };
 
 strip_list::bounds strip_list::front_bounds() const {
-  return store_->sums()[static_cast<std::size_t>(front_ - store_->strips()) + nf_ - 1];
+  const shared_rep r = rep();
+  return r.st->sums()[static_cast<std::size_t>(data_ - r.st->strips()) + r.nf - 1];
 }
 
-strip_list::size_type strip_list::front_store_room() const noexcept { return store_ ? store_->cap : 0; }
+strip_list::size_type strip_list::front_store_room() const noexcept { return shared() ? rep().st->cap : 0; }
 
-void strip_list::drop_store() noexcept {
-  if (store_->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    store_->~store();
-    ::operator delete(store_);
+namespace {
+bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
+}  // namespace
+
+void strip_list::unref(store* st) noexcept {
+  if (st->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    st->~store();
+    ::operator delete(st);
   }
-  store_ = nullptr;
-  front_ = nullptr;
-  nf_ = 0;
 }
 
-void strip_list::share_front(const strip_list& o) noexcept {
-  o.store_->refs.fetch_add(1, std::memory_order_relaxed);
-  store_ = o.store_;
-  front_ = o.front_;
-  nf_ = o.nf_;
+void strip_list::drop_shared() noexcept {
+  const shared_rep r = rep();
+  if (r.tail) ::operator delete(r.tail);
+  unref(r.st);
+}
+
+void strip_list::copy_long(const strip_list& o) {
+  // `this` is empty and plain.
+  if (!o.shared()) {
+    append(o.data_, o.size_);
+    return;
+  }
+  shared_rep r = o.rep();
+  area* tail = nullptr;
+  if (r.tail_size) {
+    tail = static_cast<area*>(::operator new(r.tail_size * sizeof(area)));
+    std::uninitialized_copy(r.tail, r.tail + r.tail_size, tail);
+  }
+  r.st->refs.fetch_add(1, std::memory_order_relaxed);
+  r.tail = tail;
+  r.tail_cap = r.tail_size;
+  data_ = o.data_;
+  size_ = o.size_;
+  capacity_ = 0;
+  set_rep(r);
+}
+
+void strip_list::assign_long(const strip_list& o) {
+  if (!shared() && !o.shared()) {
+    size_ = 0;
+    append(o.data_, o.size_);
+    return;
+  }
+  release();
+  if (o.size_ > inline_capacity) {
+    copy_long(o);
+    return;
+  }
+  copy_down(o.data_, o.size_, held_);
+  size_ = o.size_;
+}
+
+void strip_list::grow(size_type n) {
+  if (!shared()) {
+    const size_type cap = std::max(n, 2 * capacity_);
+    area* p = static_cast<area*>(::operator new(cap * sizeof(area)));
+    std::uninitialized_copy(data_, data_ + size_, p);
+    if (on_heap()) ::operator delete(data_);
+    data_ = p;
+    capacity_ = cap;
+    return;
+  }
+  shared_rep r = rep();
+  const size_type need = n - r.nf;
+  if (need <= r.tail_cap) return;
+  const size_type cap = std::max(need, 2 * r.tail_cap);
+  area* p = static_cast<area*>(::operator new(cap * sizeof(area)));
+  std::uninitialized_copy(r.tail, r.tail + r.tail_size, p);
+  if (r.tail) ::operator delete(r.tail);
+  r.tail = p;
+  r.tail_cap = cap;
+  set_rep(r);
+}
+
+void strip_list::push_back_slow(const area& a) {
+  const area copy = a;  // `a` may be one of ours
+  reserve(size_ + 1);
+  if (!shared()) {
+    data_[size_++] = copy;
+    return;
+  }
+  shared_rep r = rep();
+  r.tail[r.tail_size++] = copy;
+  ++size_;
+  set_rep(r);
+}
+
+const area& strip_list::shared_at(size_type i) const noexcept {
+  const shared_rep r = rep();
+  return i < r.nf ? data_[i] : r.tail[i - r.nf];
+}
+
+area& strip_list::shared_strip(size_type i) {
+  if (i < rep().nf) own_from(i);
+  if (!shared()) return data_[i];
+  const shared_rep r = rep();
+  return r.tail[i - r.nf];
+}
+
+strip_list::const_iterator strip_list::shared_begin() const noexcept {
+  const shared_rep r = rep();
+  const area* at = data_ + r.nf;
+  return const_iterator(data_, at, r.tail_size ? r.tail : at);
+}
+
+strip_list::const_iterator strip_list::shared_end() const noexcept {
+  const shared_rep r = rep();
+  const area* at = data_ + r.nf;
+  const area* to = r.tail_size ? r.tail : at;
+  return const_iterator(to + r.tail_size, at, to);
+}
+
+strip_list::size_type strip_list::shared_index(const_iterator it) const noexcept {
+  const shared_rep r = rep();
+  const std::less<const area*> before;
+  if (!before(it.p_, data_) && before(it.p_, data_ + r.nf)) return static_cast<size_type>(it.p_ - data_);
+  return r.nf + static_cast<size_type>(it.p_ - (r.tail_size ? r.tail : data_ + r.nf));
 }
 
 void strip_list::own_from(size_type i) {
-  const size_type k = nf_ - i;
-  reserve(size_ + k);
-  std::copy_backward(data_, data_ + size_, data_ + size_ + k);
-  std::copy(front_ + i, front_ + nf_, data_);
-  size_ += k;
-  nf_ = i;
-  if (nf_ == 0) drop_front();
+  shared_rep r = rep();
+  const size_type k = r.nf - i;
+  const size_type ts = r.tail_size + k;
+  area* t = r.tail;
+  if (ts > r.tail_cap) {
+    const size_type cap = std::max(ts, 2 * r.tail_cap);
+    t = static_cast<area*>(::operator new(cap * sizeof(area)));
+    std::uninitialized_copy(r.tail, r.tail + r.tail_size, t + k);
+    if (r.tail) ::operator delete(r.tail);
+    r.tail_cap = cap;
+  } else {
+    std::copy_backward(r.tail, r.tail + r.tail_size, r.tail + ts);
+  }
+  std::copy(data_ + i, data_ + r.nf, t);
+  r.tail = t;
+  r.tail_size = ts;
+  r.nf = i;
+  set_rep(r);
+  settle_shape();
+}
+
+void strip_list::settle_shape() {
+  const shared_rep r = rep();
+  if (r.nf > 0 && size_ > inline_capacity) return;
+  if (r.nf > 0) {
+    // Few strips left: the front's and the tail's, into the held room.
+    area keep[inline_capacity];
+    for (size_type i = 0; i < size_; ++i) keep[i] = i < r.nf ? data_[i] : r.tail[i - r.nf];
+    if (r.tail) ::operator delete(r.tail);
+    unref(r.st);
+    copy_down(keep, size_, held_);
+    data_ = held_;
+    capacity_ = inline_capacity;
+    return;
+  }
+  unref(r.st);
+  if (r.tail) {
+    data_ = r.tail;
+    capacity_ = r.tail_cap;
+  } else {
+    data_ = held_;
+    capacity_ = inline_capacity;
+  }
+  if (size_ <= inline_capacity && on_heap()) {
+    area keep[inline_capacity];
+    copy_down(data_, size_, keep);
+    ::operator delete(data_);
+    copy_down(keep, size_, held_);
+    data_ = held_;
+    capacity_ = inline_capacity;
+  }
 }
 
 void strip_list::settle_tail() {
-  const size_type n = size_ - settle_keep;
-  const std::size_t end = store_ ? static_cast<std::size_t>(front_ - store_->strips()) + nf_ : 0;
+  const bool sh = shared();
+  shared_rep r = sh ? rep() : shared_rep{nullptr, 0, data_, size_, capacity_};
+  if (r.tail_size <= settle_above) return;
+  const size_type n = r.tail_size - settle_keep;
+  const std::size_t end = sh ? static_cast<std::size_t>(data_ - r.st->strips()) + r.nf : 0;
   std::size_t at = end;
-  if (store_ && end + n <= store_->cap && store_->used.compare_exchange_strong(at, end + n)) {
-    for (size_type i = 0; i < n; ++i) store_->put(end + i, data_[i]);
+  if (sh && end + n <= r.st->cap && r.st->used.compare_exchange_strong(at, end + n)) {
+    for (size_type i = 0; i < n; ++i) r.st->put(end + i, r.tail[i]);
   } else {
-    store* s = store::make(std::max<std::size_t>(32, 2 * (nf_ + n)));
-    for (size_type i = 0; i < nf_; ++i) s->put(i, front_[i]);
-    for (size_type i = 0; i < n; ++i) s->put(nf_ + i, data_[i]);
-    s->used.store(nf_ + n, std::memory_order_relaxed);
-    const size_type count = nf_;
-    drop_front();
-    store_ = s;
-    front_ = s->strips();
-    nf_ = count;
+    store* s = store::make(std::max<std::size_t>(32, 2 * (r.nf + n)));
+    for (size_type i = 0; i < r.nf; ++i) s->put(i, data_[i]);
+    for (size_type i = 0; i < n; ++i) s->put(r.nf + i, r.tail[i]);
+    s->used.store(r.nf + n, std::memory_order_relaxed);
+    if (sh) unref(r.st);
+    r.st = s;
+    data_ = s->strips();
   }
-  nf_ += n;
-  copy_down(data_ + n, settle_keep, data_);
-  size_ = settle_keep;
+  r.nf += n;
+  copy_down(r.tail + n, settle_keep, r.tail);
+  r.tail_size = settle_keep;
+  capacity_ = 0;
+  set_rep(r);
 }
 
 void strip_list::append(const strip_list& o) {
-  reserve(size_ + o.size());
-  std::copy(o.front_, o.front_ + o.nf_, data_ + size_);
-  std::copy(o.data_, o.data_ + o.size_, data_ + size_ + o.nf_);
-  size_ += o.size();
+  if (o.empty()) return;
+  reserve(size_ + o.size_);
+  area* to = data_ + size_;
+  shared_rep r{};
+  if (shared()) {
+    r = rep();
+    to = r.tail + r.tail_size;
+    r.tail_size += o.size_;
+  }
+  std::copy(o.begin(), o.end(), to);
+  size_ += o.size_;
+  if (shared()) set_rep(r);
 }
 
 void strip_list::erase_first(size_type n) {
   if (n == 0) return;
-  if (n < nf_) {
-    front_ += n;
-    nf_ -= n;
+  if (!shared()) {
+    plain_erase(data_, data_ + n);
     return;
   }
-  const size_type k = n - nf_;
-  drop_front();
-  if (k == 0) return;
-  copy_down(data_ + k, size_ - k, data_);
-  size_ -= k;
+  shared_rep r = rep();
+  if (n < r.nf) {
+    data_ += n;
+    r.nf -= n;
+    size_ -= n;
+    set_rep(r);
+    settle_shape();
+    return;
+  }
+  const size_type k = n - r.nf;
+  size_ -= r.nf;
+  r.nf = 0;
+  set_rep(r);
+  settle_shape();
+  plain_erase(data_, data_ + k);
 }
 
 void strip_list::erase_last(size_type n) {
-  if (n <= size_) {
+  if (!shared()) {
     size_ -= n;
     return;
   }
-  nf_ -= n - size_;
-  size_ = 0;
-  if (nf_ == 0) drop_front();
+  shared_rep r = rep();
+  if (n <= r.tail_size) {
+    r.tail_size -= n;
+  } else {
+    r.nf -= n - r.tail_size;
+    r.tail_size = 0;
+  }
+  size_ -= n;
+  set_rep(r);
+  settle_shape();
 }
 
 strip_list strip_list::from(size_type i) const {
   strip_list out;
-  if (i < nf_) {
-    out.share_front(*this);
-    out.front_ += i;
-    out.nf_ -= i;
-    out.append(data_, size_);
-  } else {
-    out.append(data_ + (i - nf_), size_ - (i - nf_));
+  if (!shared()) {
+    out.append(data_ + i, size_ - i);
+    return out;
   }
+  out = *this;
+  out.erase_first(i);
   return out;
 }
 
 namespace {
-bool same_bits(double a, double b) { return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b); }
-
 // Whether clip_left leaves every strip of a front with these bounds as it
 // is: none reaches the edges, or the edge stays where it was and no strip
 // passes it (a strip on it keeps its bits unless the edge is a zero, whose
@@ -188,25 +369,37 @@ bool front_keeps_right(const strip_list::bounds& b, double x, double old_right) 
 }  // namespace
 
 void strip_list::clip_left_all(double x, double old_left) {
-  if (nf_ && !front_keeps_left(front_bounds(), x, old_left)) {
-    for (size_type i = 0; i < nf_; ++i)
-      if (!same_bits(clip_left(front_[i], x, old_left).left, front_[i].left)) {
+  if (shared() && !front_keeps_left(front_bounds(), x, old_left)) {
+    const size_type nf = rep().nf;
+    for (size_type i = 0; i < nf; ++i)
+      if (!same_bits(clip_left(data_[i], x, old_left).left, data_[i].left)) {
         own_from(i);
         break;
       }
   }
-  for (size_type i = 0; i < size_; ++i) data_[i] = clip_left(data_[i], x, old_left);
+  if (!shared()) {
+    for (size_type i = 0; i < size_; ++i) data_[i] = clip_left(data_[i], x, old_left);
+    return;
+  }
+  const shared_rep r = rep();
+  for (size_type i = 0; i < r.tail_size; ++i) r.tail[i] = clip_left(r.tail[i], x, old_left);
 }
 
 void strip_list::clip_right_all(double x, double old_right) {
-  if (nf_ && !front_keeps_right(front_bounds(), x, old_right)) {
-    for (size_type i = 0; i < nf_; ++i)
-      if (!same_bits(clip_right(front_[i], x, old_right).right, front_[i].right)) {
+  if (shared() && !front_keeps_right(front_bounds(), x, old_right)) {
+    const size_type nf = rep().nf;
+    for (size_type i = 0; i < nf; ++i)
+      if (!same_bits(clip_right(data_[i], x, old_right).right, data_[i].right)) {
         own_from(i);
         break;
       }
   }
-  for (size_type i = 0; i < size_; ++i) data_[i] = clip_right(data_[i], x, old_right);
+  if (!shared()) {
+    for (size_type i = 0; i < size_; ++i) data_[i] = clip_right(data_[i], x, old_right);
+    return;
+  }
+  const shared_rep r = rep();
+  for (size_type i = 0; i < r.tail_size; ++i) r.tail[i] = clip_right(r.tail[i], x, old_right);
 }
 
 areas from_area(const area& a) { return areas{a, {a}, 0}; }
@@ -227,6 +420,13 @@ void set_top_in(areas& a, double y) {
     return;
   }
   strip_list& v = a.available;
+  if (!v.shared()) {
+    area* b = v.plain_data();
+    area* it = std::find_if(b, b + v.size(), [y](const area& s) { return !(s.bottom >= y); });
+    v.plain_erase(b, it);
+    if (!v.empty()) v.plain_data()[0].top = y;
+    return;
+  }
   const std::size_t n = v.size();
   // Beside rows of floats the cut is mostly below the whole front.
   std::size_t i = v.front_count() && v.front_bounds().min_bottom >= y ? v.front_count() : 0;
@@ -249,6 +449,15 @@ void set_bottom_in(areas& a, double y) {
     return;
   }
   strip_list& v = a.available;
+  if (!v.shared()) {
+    using rev = std::reverse_iterator<area*>;
+    area* b = v.plain_data();
+    area* e = b + v.size();
+    auto it = std::find_if(rev(e), rev(b), [y](const area& s) { return !(y >= s.top); });
+    v.plain_erase(it.base(), e);
+    if (!v.empty()) v.plain_data()[v.size() - 1].bottom = y;
+    return;
+  }
   const std::size_t n = v.size();
   std::size_t k = 0;
   while (k < n && y >= v[n - 1 - k].top) ++k;
@@ -288,7 +497,12 @@ area clip_right(const area& a, double x, double old_right) {
 areas set_left(areas&& a, double x) {
   const double old_left = a.container.left;
   a.container.left = x;
-  a.available.clip_left_all(x, old_left);
+  strip_list& v = a.available;
+  if (v.shared()) {
+    v.clip_left_all(x, old_left);
+    return std::move(a);
+  }
+  for (area *p = v.plain_data(), *e = p + v.size(); p != e; ++p) *p = clip_left(*p, x, old_left);
   return std::move(a);
 }
 areas set_left(const areas& a, double x) { return set_left(areas(a), x); }
@@ -296,7 +510,12 @@ areas set_left(const areas& a, double x) { return set_left(areas(a), x); }
 areas set_right(areas&& a, double x) {
   const double old_right = a.container.right;
   a.container.right = x;
-  a.available.clip_right_all(x, old_right);
+  strip_list& v = a.available;
+  if (v.shared()) {
+    v.clip_right_all(x, old_right);
+    return std::move(a);
+  }
+  for (area *p = v.plain_data(), *e = p + v.size(); p != e; ++p) *p = clip_right(*p, x, old_right);
   return std::move(a);
 }
 areas set_right(const areas& a, double x) { return set_right(areas(a), x); }
@@ -316,6 +535,14 @@ double full_width_bottom_top(const areas& a) {
   const area& c = a.container;
   if (c.top < c.bottom) return c.top;
   const strip_list& v = a.available;
+  if (!v.shared()) {
+    const area* b = v.plain_data();
+    const area* e = b + v.size();
+    if (b == e || !spans_full_width(e[-1], c)) return c.bottom;
+    double top = e[-1].top;
+    for (const area* p = e - 1; p != b && spans_full_width(p[-1], c); --p) top = p[-1].top;
+    return top;
+  }
   if (v.empty() || !spans_full_width(v.back(), c)) return c.bottom;
   double top = v.back().top;
   for (std::size_t i = v.size() - 1; i-- > 0 && spans_full_width(v[i], c);) top = v[i].top;

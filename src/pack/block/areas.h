@@ -15,6 +15,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <new>
@@ -35,15 +36,22 @@ namespace zelvar::pack::areas {
 //
 // Beside rows of small floats there is a strip per row, and every float's
 // entry keeps its areas: copying all the strips for each float made a page
-// of them cost floats times rows in time and memory. A long list therefore
-// keeps its settled upper strips in a shared store that is only ever
-// appended to (a `front`, seen through an offset and a count) and owns only
-// the few lowest strips, which the next float changes (its `tail`). A copy
-// shares the front and copies the tail; the store keeps, for every strip,
-// bounds over the strips up to it, so that a search may pass over a whole
-// front the bounds rule out. Any change the front cannot take as it is
-// copies it into the tail first, so every operation gives the strips a plain
-// list would.
+// of them cost floats times rows in time and memory. A long list may
+// therefore keep its settled upper strips in a shared store that is only
+// ever appended to (a `front`) and own only the few lowest strips, which the
+// next float changes (its `tail`). A copy shares the front and copies the
+// tail; the store keeps, for every strip, bounds over the strips up to it,
+// so that a search may pass over a whole front the bounds rule out. Any
+// change the front cannot take as it is copies it into the tail first, so
+// every operation gives the strips a plain list would.
+//
+// Such a list is marked by a capacity of 0: its data pointer is the front's
+// first strip, its size counts front and tail, and the room of the held
+// strips (unused then) keeps the store and the tail. So a list that shares
+// nothing runs as a plain array, and the mark is read mostly where a long
+// list takes another path anyway (a copy of more than two strips, growth,
+// freeing a heap block). A list that shares a front always has more than
+// two strips.
 class strip_list {
  public:
   using value_type = area;
@@ -51,39 +59,50 @@ class strip_list {
   using difference_type = std::ptrdiff_t;
   using const_reference = const area&;
 
-  // Walks the front, then the tail, by place in the list.
+  // A pointer that, in a list sharing a front, jumps from the front's end
+  // to the tail; in a plain list it never jumps.
   class const_iterator {
    public:
-    using iterator_category = std::random_access_iterator_tag;
+    using iterator_category = std::bidirectional_iterator_tag;
     using value_type = area;
     using difference_type = std::ptrdiff_t;
     using pointer = const area*;
     using reference = const area&;
     const_iterator() = default;
-    const area& operator*() const { return (*l_)[i_]; }
-    const area* operator->() const { return &(*l_)[i_]; }
-    const area& operator[](difference_type n) const { return (*l_)[i_ + static_cast<size_type>(n)]; }
-    const_iterator& operator++() { ++i_; return *this; }
-    const_iterator& operator--() { --i_; return *this; }
-    const_iterator operator++(int) { const_iterator o = *this; ++i_; return o; }
-    const_iterator operator--(int) { const_iterator o = *this; --i_; return o; }
-    const_iterator& operator+=(difference_type n) { i_ += static_cast<size_type>(n); return *this; }
-    const_iterator& operator-=(difference_type n) { i_ -= static_cast<size_type>(n); return *this; }
-    friend const_iterator operator+(const_iterator a, difference_type n) { return a += n; }
-    friend const_iterator operator+(difference_type n, const_iterator a) { return a += n; }
-    friend const_iterator operator-(const_iterator a, difference_type n) { return a -= n; }
-    friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-      return static_cast<difference_type>(a.i_) - static_cast<difference_type>(b.i_);
+    const area& operator*() const { return *p_; }
+    const area* operator->() const { return p_; }
+    const_iterator& operator++() {
+      if (++p_ == at_) p_ = to_;
+      return *this;
     }
-    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.i_ == b.i_; }
-    friend auto operator<=>(const const_iterator& a, const const_iterator& b) { return a.i_ <=> b.i_; }
-    size_type index() const { return i_; }
+    const_iterator& operator--() {
+      if (p_ == to_) p_ = at_;
+      --p_;
+      return *this;
+    }
+    const_iterator operator++(int) {
+      const_iterator o = *this;
+      ++*this;
+      return o;
+    }
+    const_iterator operator--(int) {
+      const_iterator o = *this;
+      --*this;
+      return o;
+    }
+    // Steps on n strips, one at a time.
+    friend const_iterator operator+(const_iterator a, size_type n) {
+      while (n-- > 0) ++a;
+      return a;
+    }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.p_ == b.p_; }
 
    private:
     friend class strip_list;
-    const_iterator(const strip_list* l, size_type i) : l_(l), i_(i) {}
-    const strip_list* l_ = nullptr;
-    size_type i_ = 0;
+    const_iterator(const area* p, const area* at, const area* to) : p_(p), at_(at), to_(to) {}
+    const area* p_ = nullptr;
+    const area* at_ = nullptr;
+    const area* to_ = nullptr;
   };
   using iterator = const_iterator;
 
@@ -106,18 +125,22 @@ class strip_list {
   }
   strip_list(const std::vector<area>& v) { append(v.data(), v.size()); }
   strip_list(const strip_list& o) {
-    if (o.store_) share_front(o);
-    append(o.data_, o.size_);
+    if (o.size_ > inline_capacity) {
+      copy_long(o);
+      return;
+    }
+    copy_down(o.data_, o.size_, held_);
+    size_ = o.size_;
   }
   strip_list(strip_list&& o) noexcept { take(o); }
   strip_list& operator=(const strip_list& o) {
     if (this != &o) {
-      if (store_ || o.store_) {
-        drop_front();
-        if (o.store_) share_front(o);
+      if (o.size_ > inline_capacity || shared()) {
+        assign_long(o);
+      } else {
+        copy_down(o.data_, o.size_, data_);
+        size_ = o.size_;
       }
-      size_ = 0;
-      append(o.data_, o.size_);
     }
     return *this;
   }
@@ -132,54 +155,56 @@ class strip_list {
 
   using const_reverse_iterator = std::reverse_iterator<const_iterator>;
   using reverse_iterator = const_reverse_iterator;
-  const_iterator begin() const noexcept { return const_iterator(this, 0); }
-  const_iterator end() const noexcept { return const_iterator(this, size()); }
+  const_iterator begin() const noexcept {
+    if (shared()) return shared_begin();
+    return const_iterator(data_, nullptr, nullptr);
+  }
+  const_iterator end() const noexcept {
+    if (shared()) return shared_end();
+    return const_iterator(data_ + size_, nullptr, nullptr);
+  }
   const_iterator cbegin() const noexcept { return begin(); }
   const_iterator cend() const noexcept { return end(); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
   const_reverse_iterator rend() const noexcept { return const_reverse_iterator(begin()); }
 
-  bool empty() const noexcept { return nf_ == 0 && size_ == 0; }
-  size_type size() const noexcept { return nf_ + size_; }
-  const area& operator[](size_type i) const { return i < nf_ ? front_data()[i] : data_[i - nf_]; }
-  const area& front() const { return nf_ ? front_data()[0] : data_[0]; }
-  const area& back() const { return size_ ? data_[size_ - 1] : front_data()[nf_ - 1]; }
+  bool empty() const noexcept { return size_ == 0; }
+  size_type size() const noexcept { return size_; }
+  // Whether the list shares a front; only a list that does not may be
+  // read and changed through plain_data().
+  bool shared() const noexcept { return capacity_ == 0; }
+  area* plain_data() noexcept { return data_; }
+  const area* plain_data() const noexcept { return data_; }
+  const area& operator[](size_type i) const { return shared() ? shared_at(i) : data_[i]; }
+  const area& front() const { return data_[0]; }
+  const area& back() const { return shared() ? shared_at(size_ - 1) : data_[size_ - 1]; }
   // The strip as one that may be changed; a strip of the front is copied
   // into the tail first, with all below it.
-  area& strip(size_type i) {
-    if (i < nf_) own_from(i);
-    return data_[i - nf_];
-  }
+  area& strip(size_type i) { return shared() ? shared_strip(i) : data_[i]; }
   area& front_mut() { return strip(0); }
-  area& back_mut() { return strip(size() - 1); }
+  area& back_mut() { return strip(size_ - 1); }
 
   // The count of strips in the shared front, and bounds over them (only
   // when there are some).
-  size_type front_count() const noexcept { return nf_; }
+  size_type front_count() const noexcept { return shared() ? rep().nf : 0; }
   bounds front_bounds() const;
   // The store the front lies in (none without a front) and how many strips
   // it has room for: what a list holds beyond its tail.
-  const void* front_store() const noexcept { return store_; }
+  const void* front_store() const noexcept { return shared() ? rep().st : nullptr; }
   size_type front_store_room() const noexcept;
 
   void clear() noexcept {
-    drop_front();
+    if (shared()) release();
     size_ = 0;
   }
   void reserve(size_type n) {
     if (n <= capacity_) return;
-    const size_type cap = std::max(n, 2 * capacity_);
-    area* p = static_cast<area*>(::operator new(cap * sizeof(area)));
-    std::uninitialized_copy(data_, data_ + size_, p);
-    if (on_heap()) ::operator delete(data_);
-    data_ = p;
-    capacity_ = cap;
+    grow(n);
   }
   void push_back(const area& a) {
-    if (size_ == capacity_) {
-      const area copy = a;  // `a` may be one of ours
-      reserve(size_ + 1);
-      data_[size_++] = copy;
+    // A list sharing a front has capacity 0 and comes here too.
+    if (size_ >= capacity_) {
+      push_back_slow(a);
       return;
     }
     data_[size_++] = a;
@@ -188,24 +213,30 @@ class strip_list {
   // in this list.
   template <std::forward_iterator It>
   const_iterator insert(const_iterator pos, It first, It last) {
+    const size_type at = index_of(pos);
     own_all();
-    const size_type at = pos.index();
     const auto n = static_cast<size_type>(std::distance(first, last));
     reserve(size_ + n);
     std::copy_backward(data_ + at, data_ + size_, data_ + size_ + n);
     std::copy(first, last, data_ + at);
     size_ += n;
-    return const_iterator(this, at);
+    return const_iterator(data_ + at, nullptr, nullptr);
   }
   const_iterator erase(const_iterator first, const_iterator last) {
-    const size_type f = first.index(), l = last.index();
-    if (f == l) return first;
+    // set_top and set_bottom erase an empty run nearly every time.
+    if (first == last) return first;
+    const size_type f = index_of(first), l = index_of(last);
     own_all();
-    copy_down(data_ + l, size_ - l, data_ + f);
-    size_ -= l - f;
-    return const_iterator(this, f);
+    plain_erase(data_ + f, data_ + l);
+    return const_iterator(data_ + f, nullptr, nullptr);
   }
   const_iterator erase(const_iterator pos) { return erase(pos, pos + 1); }
+  // The strips [f, l) of a plain list go.
+  void plain_erase(area* f, area* l) noexcept {
+    if (f == l) return;
+    copy_down(l, static_cast<size_type>(data_ + size_ - l), f);
+    size_ -= static_cast<size_type>(l - f);
+  }
   // The strips of `o` after ours; `o` must not be this list.
   void append(const strip_list& o);
   // The first n strips go; then the last n.
@@ -238,27 +269,63 @@ class strip_list {
  private:
   static constexpr size_type inline_capacity = 2;
   struct store;
+  // What a list sharing a front keeps in the room of its held strips: the
+  // front is nf strips from data_; the tail, on the heap or none.
+  struct shared_rep {
+    store* st;
+    size_type nf;
+    area* tail;
+    size_type tail_size;
+    size_type tail_cap;
+  };
+  static_assert(sizeof(shared_rep) <= inline_capacity * sizeof(area));
 
-  const area* front_data() const noexcept { return front_; }
+  shared_rep rep() const noexcept {
+    shared_rep r;
+    std::memcpy(&r, held_, sizeof r);
+    return r;
+  }
+  void set_rep(const shared_rep& r) noexcept { std::memcpy(static_cast<void*>(held_), &r, sizeof r); }
+
   bool on_heap() const noexcept { return data_ != held_; }
   void release() noexcept {
-    drop_front();
-    if (on_heap()) ::operator delete(data_);
+    if (on_heap()) {
+      if (shared())
+        drop_shared();
+      else
+        ::operator delete(data_);
+    }
     data_ = held_;
     capacity_ = inline_capacity;
     size_ = 0;
   }
-  void drop_front() noexcept {
-    if (store_) drop_store();
+  // Out of line: the paths of long lists and of lists sharing a front.
+  void drop_shared() noexcept;
+  static void unref(store* st) noexcept;
+  void copy_long(const strip_list& o);
+  void assign_long(const strip_list& o);
+  void grow(size_type n);
+  void push_back_slow(const area& a);
+  const area& shared_at(size_type i) const noexcept;
+  area& shared_strip(size_type i);
+  const_iterator shared_begin() const noexcept;
+  const_iterator shared_end() const noexcept;
+  size_type index_of(const_iterator it) const noexcept {
+    if (shared()) return shared_index(it);
+    return static_cast<size_type>(it.p_ - data_);
   }
-  void drop_store() noexcept;
-  void share_front(const strip_list& o) noexcept;
-  // The front from strip i on moves into the tail, ahead of it.
+  size_type shared_index(const_iterator it) const noexcept;
+  // The front from strip i on moves into the tail, ahead of it; with none
+  // left in the front the list is a plain one.
   void own_from(size_type i);
-  void settle_tail();
   void own_all() {
-    if (nf_) own_from(0);
+    if (shared()) own_from(0);
   }
+  // A list sharing a front that has come down to few strips, or to no
+  // front, becomes a plain one.
+  void settle_shape();
+  void settle_tail();
+  // Only on a plain list.
   void append(const area* p, size_type n) {
     reserve(size_ + n);
     copy_down(p, n, data_ + size_);
@@ -279,15 +346,10 @@ class strip_list {
   }
   // Takes `o`'s strips, leaving it empty; `this` holds none on entry.
   void take(strip_list& o) noexcept {
-    store_ = o.store_;
-    front_ = o.front_;
-    nf_ = o.nf_;
-    o.store_ = nullptr;
-    o.front_ = nullptr;
-    o.nf_ = 0;
     if (o.on_heap()) {
       data_ = o.data_;
       capacity_ = o.capacity_;
+      if (capacity_ == 0) set_rep(o.rep());
       o.data_ = o.held_;
       o.capacity_ = inline_capacity;
     } else {
@@ -301,10 +363,6 @@ class strip_list {
   area* data_ = held_;
   size_type size_ = 0;
   size_type capacity_ = inline_capacity;
-  // The front: nf_ strips from front_, in the store; with none, no store.
-  store* store_ = nullptr;
-  const area* front_ = nullptr;
-  size_type nf_ = 0;
 };
 
 struct areas {

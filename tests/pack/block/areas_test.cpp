@@ -310,6 +310,70 @@ TEST(StripList, SharedFrontsGiveThePlainListsStrips) {
   }
 }
 
+// A list sharing a front through the container operations, against the
+// same steps on a vector: copies and moves between shared, long and held
+// lists, growth at the end, edits in the middle, walks both ways, and cuts
+// down to the two strips a list holds itself.
+TEST(StripList, SharedFrontsUnderTheContainerOperations) {
+  const std::vector<area> v = rows({{100, 100}, {0, 90}, {10, 100}, {0, 100}, {30, 100}, {0, 70}});
+  for (const auto& [form, l] : shared_forms(v)) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(l.shared());
+    const strip_list held{area{1, 0, 0, 1}}, heap(std::vector<area>(5, area{2, 1, 0, 1}));
+    for (const strip_list& into : {strip_list{}, held, heap, l}) {
+      strip_list c = into;
+      c = l;
+      expect_same_bits(strips_of(c), v);
+      c = held;
+      EXPECT_EQ(c, held);
+      c = l;
+      strip_list moved = std::move(c);
+      EXPECT_TRUE(c.empty());
+      expect_same_bits(strips_of(moved), v);
+      c = std::move(moved);
+      expect_same_bits(strips_of(c), v);
+    }
+    strip_list e = l;
+    std::vector<area> w = v;
+    for (int i = 0; i < 3; ++i) {
+      e.push_back(e.front());
+      w.push_back(w.front());
+    }
+    expect_same_bits(strips_of(e), w);
+    expect_same_bits(std::vector<area>(e.rbegin(), e.rend()), std::vector<area>(w.rbegin(), w.rend()));
+    const std::vector<area> more{{5, 4, 0, 1}, {4, 3, 0, 1}};
+    strip_list ins = e;
+    ins.insert(ins.begin() + 2, more.begin(), more.end());
+    std::vector<area> wi = w;
+    wi.insert(wi.begin() + 2, more.begin(), more.end());
+    expect_same_bits(strips_of(ins), wi);
+    // A strip of the tail erased by place, with the front still shared.
+    strip_list er = e;
+    const std::size_t at = er.size() - 2;
+    er.erase(er.begin() + at);
+    std::vector<area> we = w;
+    we.erase(we.begin() + std::ptrdiff_t(at));
+    expect_same_bits(strips_of(er), we);
+    // Cut from either end down to two strips, one and none.
+    for (std::size_t keep = 0; keep <= 3; ++keep) {
+      SCOPED_TRACE(keep);
+      strip_list top = e, bottom = e;
+      top.erase_first(e.size() - keep);
+      bottom.erase_last(e.size() - keep);
+      expect_same_bits(strips_of(top), std::vector<area>(w.end() - std::ptrdiff_t(keep), w.end()));
+      expect_same_bits(strips_of(bottom), std::vector<area>(w.begin(), w.begin() + std::ptrdiff_t(keep)));
+      top.push_back(area{-50, -60, 0, 100});
+      EXPECT_EQ(top.back(), (area{-50, -60, 0, 100}));
+    }
+    strip_list cl = e;
+    cl.clear();
+    EXPECT_TRUE(cl.empty());
+    cl.push_back(area{1, 0, 0, 1});
+    EXPECT_EQ(cl, held);
+    expect_same_bits(strips_of(l), v);
+  }
+}
+
 // Rows of floats, each float's areas kept as a packer's entries keep them:
 // what the kept lists hold grows with the floats, not with floats times
 // rows. Each step matches the plain list's.
