@@ -155,16 +155,11 @@ clearance float_clearance(const css::style::style& s, const used_style::used_sty
   const double top = c.top;
   const double gap_top = top - pending_margin(g);
   const auto [left, right] = areas::cleared_sides(s, right_page);
-  const auto narrowed = [&](const areas::area& x) { return (left && x.left > c.left) || (right && c.right > x.right); };
-  const double w = used_style::margin_box_width(u);
   // From the first strip the float need not clear, every strip is a
   // candidate (with no side cleared, no strip is narrowed).
-  const auto& strips = a.available;
-  const auto first = std::find_if(strips.begin(), strips.end(), [&](const areas::area& x) { return !narrowed(x); });
-  const auto fit = std::find_if(first, strips.end(), [&](const areas::area& x) {
-    return fits::fits_loose(w, areas::area_width(x)) || (x.left == c.left && x.right == c.right);
-  });
-  const double float_top = fit != strips.end() ? fit->top : c.bottom;
+  const std::size_t first = left || right ? areas::first_unnarrowed(a, left, right) : 0;
+  const std::size_t fit = areas::first_float_strip(a, used_style::margin_box_width(u), first);
+  const double float_top = fit != a.available.size() ? a.available[fit].top : c.bottom;
   if (float_top < gap_top) return (top - float_top) - pending_margin(g);
   return std::nullopt;
 }

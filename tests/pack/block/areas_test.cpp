@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -109,6 +112,306 @@ TEST(StripList, CopiesMovesAndEditsAcrossTheHeldStrips) {
   EXPECT_LT(one, two);
   EXPECT_LT(two, other);
   EXPECT_FALSE(two < two);
+}
+
+// ---- Long lists: a shared front and an owned tail ----
+
+// The plain list's operations, as every list gave them before fronts were
+// shared: the oracle for lists that share one.
+namespace oracle {
+std::vector<area> set_top(std::vector<area> v, double y) {
+  auto it = std::find_if(v.begin(), v.end(), [y](const area& s) { return !(s.bottom >= y); });
+  v.erase(v.begin(), it);
+  if (!v.empty()) v.front().top = y;
+  return v;
+}
+std::vector<area> set_bottom(std::vector<area> v, double y) {
+  auto it = std::find_if(v.rbegin(), v.rend(), [y](const area& s) { return !(y >= s.top); });
+  v.erase(it.base(), v.end());
+  if (!v.empty()) v.back().bottom = y;
+  return v;
+}
+std::vector<area> set_left(std::vector<area> v, double x, double old_left) {
+  for (area& s : v) s = clip_left(s, x, old_left);
+  return v;
+}
+std::vector<area> set_right(std::vector<area> v, double x, double old_right) {
+  for (area& s : v) s = clip_right(s, x, old_right);
+  return v;
+}
+}  // namespace oracle
+
+std::vector<area> strips_of(const strip_list& l) { return std::vector<area>(l.begin(), l.end()); }
+
+// Equal to the last bit: a shared strip left as it was where the plain
+// list writes -0 over 0 would still compare equal.
+void expect_same_bits(const std::vector<area>& got, const std::vector<area>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i].top), std::bit_cast<std::uint64_t>(want[i].top));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i].bottom), std::bit_cast<std::uint64_t>(want[i].bottom));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i].left), std::bit_cast<std::uint64_t>(want[i].left));
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(got[i].right), std::bit_cast<std::uint64_t>(want[i].right));
+  }
+}
+
+void expect_same_bits(const areas& got, const areas& want) {
+  expect_same_bits(std::vector<area>{got.container}, std::vector<area>{want.container});
+  expect_same_bits(strips_of(got.available), strips_of(want.available));
+  EXPECT_EQ(got.fragmn_cost, want.fragmn_cost);
+}
+
+// Rows of floats 5 high in a container 0..100 from 200 down to 0: the
+// rows' edges given, twice over, then the full-width room below them.
+std::vector<area> rows(std::initializer_list<std::pair<double, double>> edges) {
+  std::vector<area> v;
+  double y = 200;
+  for (int twice = 0; twice < 2; ++twice)
+    for (const auto& [l, r] : edges) {
+      v.push_back(area{y, y - 5, l, r});
+      y -= 5;
+    }
+  v.push_back(area{y, 0, 0, 100});
+  return v;
+}
+
+// A list of these strips whose upper ones lie in a shared front, made the
+// ways a front comes about: settled at once, seen from an offset, and a
+// copy that diverged from a sibling that appended in place first.
+std::vector<std::pair<const char*, strip_list>> shared_forms(const std::vector<area>& v) {
+  std::vector<std::pair<const char*, strip_list>> out;
+  strip_list settled(v);
+  settled.settle();
+  out.emplace_back("settled", settled);
+  strip_list longer;
+  longer.push_back(area{210, 200, 100, 100});
+  for (const area& s : v) longer.push_back(s);
+  longer.settle();
+  out.emplace_back("offset", longer.from(1));
+  // Both start from one front; the first settles more in place, the
+  // second, no longer at the store's end, must settle into a store of its
+  // own, and neither may see the other's strips.
+  strip_list base(std::vector<area>(v.begin(), v.begin() + 10));
+  base.settle();
+  strip_list first = base, second = base;
+  first.push_back(area{-1, -2, 5, 6});
+  for (int i = 0; i < 8; ++i) first.push_back(area{-2.0 - i, -3.0 - i, 7, 8});
+  first.settle();
+  for (std::size_t i = 10; i < v.size(); ++i) second.push_back(v[i]);
+  second.settle();
+  out.emplace_back("diverged", second);
+  return out;
+}
+
+TEST(StripList, SharedFrontsGiveThePlainListsStrips) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct strips_case {
+    const char* name;
+    std::vector<area> strips;
+  };
+  const strips_case sets[] = {
+      // Full rows above one being filled: the front's bounds rule it out.
+      {"full rows", rows({{100, 100}, {100, 100}, {95, 100}, {100, 100}, {98, 100}, {100, 100}, {100, 100},
+                          {99, 100}, {100, 100}, {100, 100}, {100, 100}, {40, 100}})},
+      // A full-width row and floats on both sides: the bounds rule out
+      // nothing, so every search reads the strips.
+      {"mixed", rows({{30, 100}, {0, 100}, {0, 70}, {20, 80}, {100, 100}, {0, 0}, {50, 100}, {0, 60},
+                      {10, 100}, {0, 90}, {0, 100}, {60, 100}})},
+      // A NaN edge in the front makes its bounds rule out nothing.
+      {"nan", rows({{100, 100}, {nan, 100}, {100, 100}, {100, 100}, {100, nan}, {100, 100}, {100, 100},
+                    {100, 100}, {100, 100}, {100, 100}, {100, 100}, {40, 100}})},
+      // Edges of zero: a zero of the other sign written over them must show.
+      {"zeros", rows({{0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100}, {0, 100},
+                      {0, 100}, {0, 100}, {0, 100}, {0, 100}})},
+      {"negative zeros", rows({{-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100},
+                               {-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100}, {-0.0, 100}})},
+  };
+  // Cuts at, inside, above and below strips, in the front and the tail.
+  const double ys[] = {250, 200, 197.5, 195, 150, 105, 82.5, 80, 77, 75, 5, 0, -0.0, -10};
+  const double xs[] = {-10, -0.0, 0, 20, 40, 60, 95, 99.5, 100, 120};
+  const double widths[] = {0, 0.5, 5, 40, 60, 100, 150, nan};
+  const auto left = floated(css::box::float_placement_left{});
+  const auto right = floated(css::box::float_placement_right{});
+  // The same again 50 to the right: an edge kept where it was is then no
+  // zero.
+  for (const double dx : {0.0, 50.0})
+  for (const auto& set : sets) {
+    SCOPED_TRACE(set.name);
+    SCOPED_TRACE(dx);
+    const area c{200, 0, dx, 100 + dx};
+    std::vector<area> v = set.strips;
+    if (dx != 0)
+      for (area& s : v) s = area{s.top, s.bottom, s.left + dx, s.right + dx};
+    const areas plain{c, strip_list(v), 1};
+    for (const auto& [form, l] : shared_forms(v)) {
+      SCOPED_TRACE(form);
+      ASSERT_GT(l.front_count(), 0u);
+      const areas a{c, l, 1};
+      expect_same_bits(strips_of(a.available), v);
+      for (const double y : ys) {
+        SCOPED_TRACE(y);
+        expect_same_bits(strips_of(set_top(a, y).available), oracle::set_top(v, y));
+        expect_same_bits(strips_of(set_bottom(a, y).available), oracle::set_bottom(v, y));
+        areas in = a;
+        set_top_in(in, y);
+        set_bottom_in(in, y - 20);
+        expect_same_bits(in, set_bottom(set_top(plain, y), y - 20));
+      }
+      for (const double x0 : xs) {
+        const double x = dx == 0 ? x0 : x0 + dx;
+        SCOPED_TRACE(x);
+        expect_same_bits(strips_of(set_left(a, x).available), oracle::set_left(v, x, c.left));
+        expect_same_bits(strips_of(set_right(a, x).available), oracle::set_right(v, x, c.right));
+      }
+      for (const double w : widths) {
+        SCOPED_TRACE(w);
+        EXPECT_EQ(first_float_strip(a, w), first_float_strip(plain, w));
+        for (std::size_t from = 0; from <= v.size(); from += 3)
+          EXPECT_EQ(first_float_strip(a, w, from), first_float_strip(plain, w, from));
+        expect_same_bits(float_box_areas(*left, box(w), true, a), float_box_areas(*left, box(w), true, plain));
+      }
+      for (const auto& [cl, cr] : {std::pair{true, false}, {false, true}, {true, true}})
+        EXPECT_EQ(first_unnarrowed(a, cl, cr), first_unnarrowed(plain, cl, cr));
+      for (const auto cl : {css::box::clear::left, css::box::clear::right, css::box::clear::both})
+        expect_same_bits(skip_to_cleared(*with_clear(cl), true, a), skip_to_cleared(*with_clear(cl), true, plain));
+      const auto wider = skip_to_wider(a), plain_wider = skip_to_wider(plain);
+      ASSERT_EQ(wider.has_value(), plain_wider.has_value());
+      if (wider) expect_same_bits(*wider, *plain_wider);
+      EXPECT_EQ(full_width_bottom_top(a), full_width_bottom_top(plain));
+      // A float beside the rows, each side, ending inside the front and in
+      // the tail.
+      for (const double level : {155.0, 85.0, 20.0}) {
+        SCOPED_TRACE(level);
+        const areas after_l{area{level, 0, 20, 30}, {{level, 0, 20, 30}}, 0};
+        const areas after_r{area{level, 0, 70, 80}, {{level, 0, 70, 80}}, 0};
+        for (const bool runs_on : {false, true}) {
+          expect_same_bits(narrow_beside_float(*left, box(10), true, a, after_l, runs_on),
+                           narrow_beside_float(*left, box(10), true, plain, after_l, runs_on));
+          expect_same_bits(narrow_beside_float(*right, box(10), true, a, after_r, runs_on),
+                           narrow_beside_float(*right, box(10), true, plain, after_r, runs_on));
+        }
+      }
+      const areas inner{area{150, 0, 10, 90}, {{150, 100, 10, 80}, {100, 0, 20, 90}}, 0.5};
+      expect_same_bits(widen_to_outer(float_intrusion{}, a, inner), widen_to_outer(float_intrusion{}, plain, inner));
+      // Edits through the list's own hands, front strips included.
+      strip_list e = l;
+      e.strip(1).left = 7;
+      e.back_mut().bottom = -5;
+      e.erase(e.begin() + 3, e.begin() + 5);
+      std::vector<area> w = v;
+      w[1].left = 7;
+      w.back().bottom = -5;
+      w.erase(w.begin() + 3, w.begin() + 5);
+      expect_same_bits(strips_of(e), w);
+      // Nothing above reached the list it started from.
+      expect_same_bits(strips_of(l), v);
+    }
+  }
+}
+
+// A list sharing a front through the container operations, against the
+// same steps on a vector: copies and moves between shared, long and held
+// lists, growth at the end, edits in the middle, walks both ways, and cuts
+// down to the two strips a list holds itself.
+TEST(StripList, SharedFrontsUnderTheContainerOperations) {
+  const std::vector<area> v = rows({{100, 100}, {0, 90}, {10, 100}, {0, 100}, {30, 100}, {0, 70}});
+  for (const auto& [form, l] : shared_forms(v)) {
+    SCOPED_TRACE(form);
+    ASSERT_TRUE(l.shared());
+    const strip_list held{area{1, 0, 0, 1}}, heap(std::vector<area>(5, area{2, 1, 0, 1}));
+    for (const strip_list& into : {strip_list{}, held, heap, l}) {
+      strip_list c = into;
+      c = l;
+      expect_same_bits(strips_of(c), v);
+      c = held;
+      EXPECT_EQ(c, held);
+      c = l;
+      strip_list moved = std::move(c);
+      EXPECT_TRUE(c.empty());
+      expect_same_bits(strips_of(moved), v);
+      c = std::move(moved);
+      expect_same_bits(strips_of(c), v);
+    }
+    strip_list e = l;
+    std::vector<area> w = v;
+    for (int i = 0; i < 3; ++i) {
+      e.push_back(e.front());
+      w.push_back(w.front());
+    }
+    expect_same_bits(strips_of(e), w);
+    expect_same_bits(std::vector<area>(e.rbegin(), e.rend()), std::vector<area>(w.rbegin(), w.rend()));
+    const std::vector<area> more{{5, 4, 0, 1}, {4, 3, 0, 1}};
+    strip_list ins = e;
+    ins.insert(ins.begin() + 2, more.begin(), more.end());
+    std::vector<area> wi = w;
+    wi.insert(wi.begin() + 2, more.begin(), more.end());
+    expect_same_bits(strips_of(ins), wi);
+    // A strip of the tail erased by place, with the front still shared.
+    strip_list er = e;
+    const std::size_t at = er.size() - 2;
+    er.erase(er.begin() + at);
+    std::vector<area> we = w;
+    we.erase(we.begin() + std::ptrdiff_t(at));
+    expect_same_bits(strips_of(er), we);
+    // Cut from either end down to two strips, one and none.
+    for (std::size_t keep = 0; keep <= 3; ++keep) {
+      SCOPED_TRACE(keep);
+      strip_list top = e, bottom = e;
+      top.erase_first(e.size() - keep);
+      bottom.erase_last(e.size() - keep);
+      expect_same_bits(strips_of(top), std::vector<area>(w.end() - std::ptrdiff_t(keep), w.end()));
+      expect_same_bits(strips_of(bottom), std::vector<area>(w.begin(), w.begin() + std::ptrdiff_t(keep)));
+      top.push_back(area{-50, -60, 0, 100});
+      EXPECT_EQ(top.back(), (area{-50, -60, 0, 100}));
+    }
+    strip_list cl = e;
+    cl.clear();
+    EXPECT_TRUE(cl.empty());
+    cl.push_back(area{1, 0, 0, 1});
+    EXPECT_EQ(cl, held);
+    expect_same_bits(strips_of(l), v);
+  }
+}
+
+// Rows of floats, each float's areas kept as a packer's entries keep them:
+// what the kept lists hold grows with the floats, not with floats times
+// rows. Each step matches the plain list's.
+TEST(StripList, RowsOfFloatsHoldStripsInProportion) {
+  const auto left = floated(css::box::float_placement_left{});
+  const used_style u = box(10);
+  auto held_after = [&](int rows) {
+    std::vector<areas> kept;
+    areas a = from_area(area{10000, 0, 0, 100});
+    for (int i = 0; i < rows * 10; ++i) {
+      const areas plain{a.container, strip_list(strips_of(a.available)), a.fragmn_cost};
+      const areas box_areas = float_box_areas(*left, u, true, a);
+      const areas after = set_top(box_areas, box_areas.container.top - 1);
+      areas next = narrow_beside_float(*left, u, true, a, after, false);
+      const areas want = narrow_beside_float(*left, u, true, plain, after, false);
+      if (next != want) {
+        ADD_FAILURE() << "float " << i << " differs from the plain list's";
+        return std::size_t{0};
+      }
+      kept.push_back(next);
+      a = std::move(next);
+    }
+    EXPECT_EQ(a.available.size(), static_cast<std::size_t>(rows) + 1);
+    std::size_t held = 0;
+    std::vector<const void*> stores;
+    for (const areas& k : kept) {
+      held += k.available.size() - k.available.front_count();
+      if (const void* s = k.available.front_store(); s && std::find(stores.begin(), stores.end(), s) == stores.end()) {
+        stores.push_back(s);
+        held += k.available.front_store_room();
+      }
+    }
+    return held;
+  };
+  const std::size_t small = held_after(200), large = held_after(400);
+  ASSERT_GT(small, 0u);
+  // Copies of every row for every float would hold four times as much.
+  EXPECT_LT(static_cast<double>(large), 2.5 * static_cast<double>(small)) << small << " then " << large;
 }
 
 TEST(Areas, CuttingTopAndBottom) {

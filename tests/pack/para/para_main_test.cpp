@@ -1445,7 +1445,7 @@ TEST(ParagraphPacking, LessRoomThanTheStrutPacksAsTheBreakDoes) {
     pi.general = shared<general>(g);
     pi.flags.max_page_area = r.fresh_area;
     areas::areas a = area(300, r.room);
-    if (r.strip > 0) a.available.front().bottom = 1000 - r.strip;
+    if (r.strip > 0) a.available.front_mut().bottom = 1000 - r.strip;
     canon::reset();
     const packed_para got = pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, a);
     prepack::para handed = p;
