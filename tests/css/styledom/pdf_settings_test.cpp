@@ -85,8 +85,10 @@ TEST(PdfSettings, EachOptionAndItsPrecedence) {
       {{{o::author, pdf_rule("zelvar-filter-resolution: 72.5dpi")}}, [](md::pdf_options& x) { x.filter_dpi = 72.5; }},
       {{{o::author, pdf_rule("zelvar-pdf-color-options: USE-RICH-BLACK")}},
        [](md::pdf_options& x) { x.color_options = md::color_options::use_rich_black; }},
-      {{{o::author, pdf_rule("zelvar-pdf-color-conversion: cmyk")}},
-       [](md::pdf_options& x) { x.color_conversion = *color_conversion::parse_color_conversion(css::values::ident{"cmyk"}); }},
+      {{{o::author, pdf_rule("zelvar-pdf-color-conversion: full")}},
+       [](md::pdf_options& x) { x.color_conversion = color_conversion::color_conversion_full{color_conversion::auto_intent{}}; }},
+      // Not a conversion the parser knows: the setting stays as it was.
+      {{{o::author, pdf_rule("zelvar-pdf-color-conversion: cmyk")}}, [](md::pdf_options&) {}},
       {{{o::author, pdf_rule("zelvar-pdf-open-action: print zoom(fit-width) zoom(150%) command(NextPage)")}},
        [](md::pdf_options& x) {
          x.pdf_open_action = {md::named_action_print{}, md::zoom{md::zoom_fit_width{}}, md::zoom{md::zoom_percent{150}},
