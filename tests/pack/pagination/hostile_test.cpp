@@ -286,10 +286,12 @@ TEST_F(Hostile, RunningValuesOfManyElements) {
 
 // Elements that each set thousands of named strings: every name an element
 // changed was looked for among all the names it sets, quadratic in their
-// number on each element (over 2 s here; near-linear, about 0.6 s). Each page
-// shows its own paragraph's values, first and last name alike.
+// number on each element. Few elements with many names each keep that share
+// of the work large, so the bound stands well clear of both the near-linear
+// time and the quadratic one. Each page shows its own paragraph's values,
+// first and last name alike.
 TEST_F(Hostile, ThousandsOfNamedStringsOnEachElement) {
-  const int paras = 6, names = 16000;
+  const int paras = 3, names = 32000;
   std::string sets;
   for (int i = 1; i <= names; ++i) sets += (i > 1 ? ", s" : "s") + std::to_string(i) + " content()";
   std::string body;
@@ -308,7 +310,7 @@ TEST_F(Hostile, ThousandsOfNamedStringsOnEachElement) {
       EXPECT_EQ(left.at(k), "p" + std::to_string(k + 1)) << "page " << k + 1;
       EXPECT_EQ(right.at(k), "p" + std::to_string(k + 1)) << "page " << k + 1;
     }
-    EXPECT_LT(spent, 1.3 * test_support::time_bound_scale) << spent;
+    EXPECT_LT(spent, 2.0 * test_support::time_bound_scale) << spent;
   }
 }
 
