@@ -1816,14 +1816,6 @@ struct item_joiners {
   }
 };
 
-// The memory of one walk's stores, taken whole by a walk as it starts and
-// given back whole as it ends (see the stores above), with its scratch for
-// measuring lines and its memo of joined words' widths with the item
-// records: a short paragraph's walk made and freed their room every time
-// otherwise, several blocks from the heap for a handful of lines, and
-// handing each store's memory over on its own cost every walk some
-// thousands of instructions. Under the sanitizers every walk gets a set of
-// its own, from the heap, and frees it.
 // A break point that keeps one solution, with that solution and its line's
 // node, in one record: nearly every break of a walk keeps one. Made with
 // one slot's finding instead of three, and written in one run, so that the
@@ -1835,6 +1827,14 @@ struct lone_point {
   path_node node;
 };
 
+// The memory of one walk's stores, taken whole by a walk as it starts and
+// given back whole as it ends (see the stores above), with its scratch for
+// measuring lines and its memo of joined words' widths with the item
+// records: a short paragraph's walk made and freed their room every time
+// otherwise, several blocks from the heap for a handful of lines, and
+// handing each store's memory over on its own cost every walk some
+// thousands of instructions. Under the sanitizers every walk gets a set of
+// its own, from the heap, and frees it.
 struct walk_memory {
   raw_blocks<fbp> points;
   raw_blocks<lone_point> lone_points;
@@ -2728,12 +2728,13 @@ inline fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_dr
                          break_type t, bool j2) const {
   const std::size_t count = drafts.count;
   if (count == 1) {
-    // In this order: the copy of `ended` counts a cell up, an atomic write
-    // the compiler does not move stores across, and the copies a node
-    // seldom takes are calls. Written before both, the record's defaults
-    // are written over and dropped; the point's handle, copied in last
-    // over the empty one (an assignment is a call), then stands for the
-    // list the node compares its own with.
+    // Written in this order so that the compiler drops the record's
+    // defaults that these lines write over: it keeps every store made
+    // before a call (the list copies a node seldom takes) or an atomic
+    // write (counting a list's cell up). So the point's list handle comes
+    // last, copied in over the empty one rather than assigned (the
+    // assignment is a call), and the node compares its list with `ended`,
+    // which that handle is about to share.
     lone_point& c = lone_points_.make();
     fbp& p = c.point;
     const soln_draft& d = drafts[0];
