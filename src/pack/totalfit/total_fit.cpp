@@ -560,9 +560,11 @@ template <bool Justified = false>
 // cleared first, for the lists' copies in it, and then written again.
 // `end`, when given, is the point the line ends at, made already: a line
 // taken from the very list that point holds shares the point's handle.
-[[gnu::always_inline]] inline void fill_node(path_node& n, const soln_draft& d, fbp_ref end) {
+// `ended` is the list that point holds, or is to hold once its record is
+// written: then the point's own handle need not be set yet.
+[[gnu::always_inline]] inline void fill_node(path_node& n, const soln_draft& d, fbp_ref end, const items* ended) {
   const test_line& t = *d.line;
-  const bool shares_end = end && t.made_from && t.made_from->same(end->prev);
+  const bool shares_end = end && t.made_from && t.made_from->same(*ended);
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
   auto& [is_start, in_place, first_line, start, line, slack, ratio, art, cost, prev, made_from, made_from_count,
@@ -580,6 +582,9 @@ template <bool Justified = false>
   made_from_end = shares_end ? end : nullptr;
   if (!t.line.empty()) line = t.line;
   if (!shares_end && t.made_from) made_from = *t.made_from;
+}
+[[gnu::always_inline]] inline void fill_node(path_node& n, const soln_draft& d, fbp_ref end) {
+  fill_node(n, d, end, end ? &end->prev : nullptr);
 }
 
 soln soln_of(const soln_draft& d, const path_node& node) {
@@ -1811,6 +1816,17 @@ struct item_joiners {
   }
 };
 
+// A break point that keeps one solution, with that solution and its line's
+// node, in one record: nearly every break of a walk keeps one. Made with
+// one slot's finding instead of three, and written in one run, so that the
+// walk, which reads a point's solutions right after the point at every
+// break, finds the one after the point's own fields.
+struct lone_point {
+  fbp point;
+  soln only;
+  path_node node;
+};
+
 // The memory of one walk's stores, taken whole by a walk as it starts and
 // given back whole as it ends (see the stores above), with its scratch for
 // measuring lines and its memo of joined words' widths with the item
@@ -1821,6 +1837,7 @@ struct item_joiners {
 // its own, from the heap, and frees it.
 struct walk_memory {
   raw_blocks<fbp> points;
+  raw_blocks<lone_point> lone_points;
   raw_blocks<path_node> nodes;
   raw_blocks<soln> solns;
   raw_blocks<raw_sums> normal_sums, first_sums;
@@ -1857,6 +1874,7 @@ struct walk_memory {
   // to be kept. The stores are gone: nothing lives in their memory.
   void trim() noexcept {
     points.trim();
+    lone_points.trim();
     nodes.trim();
     solns.trim();
     normal_sums.trim();
@@ -2379,6 +2397,7 @@ class walker {
   built_line head_line_;
   // The call's break points and path nodes.
   mutable call_store<fbp> points_{mem_->points};
+  mutable call_store<lone_point> lone_points_{mem_->lone_points};
   mutable call_store<path_node> nodes_{mem_->nodes};
   mutable soln_store solns_{mem_->solns};
   double indent_widths_[3];  // of lines 0, 1 and 2 on
@@ -2708,6 +2727,28 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
 inline fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_draft>& drafts, const items& ended,
                          break_type t, bool j2) const {
   const std::size_t count = drafts.count;
+  if (count == 1) {
+    // Written in this order so that the compiler drops the record's
+    // defaults that these lines write over: it keeps every store made
+    // before a call (the list copies a node seldom takes) or an atomic
+    // write (counting a list's cell up). So the point's list handle comes
+    // last, copied in over the empty one rather than assigned (the
+    // assignment is a call), and the node compares its list with `ended`,
+    // which that handle is about to share.
+    lone_point& c = lone_points_.make();
+    fbp& p = c.point;
+    const soln_draft& d = drafts[0];
+    p.index = index;
+    p.next_line_i = 2;
+    p.fbp_break_type = t;
+    p.prepend_zwj = j2;
+    c.only = soln_of(d, c.node);
+    p.solns = std::span<const soln>(&c.only, 1);
+    fill_node(c.node, d, &p, &ended);
+    std::destroy_at(&p.prev);
+    std::construct_at(&p.prev, ended);
+    return &p;
+  }
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
@@ -3136,6 +3177,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   lines_.release();
   head_line_.line.line = items{};
   points_.clear();
+  lone_points_.clear();
   nodes_.clear();
   items worked_on = kn::reverse_onto(std::move(s.normal), tail);
   for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
@@ -3299,7 +3341,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // seldom pass a few dozen items.
   normal_sums_.reserve(k_sums_first_room);
   first_sums_.reserve(64 + 2);
-  fbp* start = &points_.make();
+  // The start point keeps one solution, as nearly every point does: the
+  // walk's other stores are then seldom touched at all.
+  lone_point& origin_record = lone_points_.make();
+  fbp* start = &origin_record.point;
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
   start->prev = cons(a_.hyphenated_lines_before > 0
@@ -3307,12 +3352,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                          : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}},
                      items{});
   start->fbp_break_type = break_type::other_break_type_zero_width;
-  path_node* origin = &nodes_.make();
+  path_node* origin = &origin_record.node;
   origin->is_start = true;
   origin->first_line = a_.first_line_number;
-  const std::span<soln> first = solns_.make(1);
-  std::construct_at(&first[0], soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin});
-  start->solns = first;
+  origin_record.only = soln{a_.hyphenated_lines_before, start_counter_, 0.0, origin};
+  start->solns = std::span<const soln>(&origin_record.only, 1);
 
   walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
   uncounted_ = &s.remain;

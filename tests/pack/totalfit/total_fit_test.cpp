@@ -15,6 +15,7 @@
 #include "../breakers/breakers_fixture.h"
 #include "fixture.h"
 #include "pack/costs/break_tuning.h"
+#include "pack/costs/para_cost_curves.h"
 #include "pack/costs/para_costs.h"
 #include "pack/knuth/eval.h"
 #include "support/kept_log.h"
@@ -39,7 +40,9 @@ std::vector<std::int64_t> ends_of(const tf::total_fit_result& r) {
 //
 // Every way to break the paragraph into feasible lines, each line built
 // from the items between its breaks (trailing glue trimmed, leading glue
-// dropped) and priced by the same local demerits; the least total wins.
+// dropped) and priced by the same local demerits; the least total wins. A
+// run of three or more hyphenated lines in a row (counting those before
+// the paragraph) costs what its length adds to a run of two.
 struct searched {
   double best = std::numeric_limits<double>::infinity();
   double second = std::numeric_limits<double>::infinity();  // the next distinct total
@@ -57,7 +60,7 @@ std::vector<k::knuth> finished(const std::vector<k::knuth>& para, std::size_t fr
 }
 
 void search(const tf::goal_params& g, const used_style::used_indent& indent, const std::vector<k::knuth>& para,
-            double w, std::size_t start, std::int64_t n, const k::knuth& prev, double so_far,
+            double w, std::size_t start, std::int64_t n, const k::knuth& prev, std::int64_t run, double so_far,
             std::vector<std::int64_t>& ends, searched& out) {
   k::items before;
   for (std::size_t i = 0; i < start; ++i) before = cons(para[i], before);
@@ -76,8 +79,14 @@ void search(const tf::goal_params& g, const used_style::used_indent& indent, con
     if (tf::overfull_for(g, ratio)) break;  // longer lines only get fuller
     if (!forced && tf::too_loose(g, ratio)) continue;
     const tf::line_context c{&g, n, &prev, &indent, w};
-    const double local = *t == k::break_type::forced_short_break ? tf::last_line_demerits(c, ll, m.width, ratio)
-                                                                 : tf::line_demerits(c, wl, *t, para[b], ratio);
+    const std::int64_t hyphens = *t == k::break_type::hyphen ? run + 1 : 0;
+    const double longer =
+        hyphens >= 3 ? para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, hyphens) -
+                           para_cost_curves::hyphen_lines_cost(g.max_hyphen_lines, 2)
+                     : 0.0;
+    const double local = longer + (*t == k::break_type::forced_short_break
+                                       ? tf::last_line_demerits(c, ll, m.width, ratio)
+                                       : tf::line_demerits(c, wl, *t, para[b], ratio));
     ends.push_back(static_cast<std::int64_t>(b + 1));
     if (b + 1 == para.size()) {
       const double total = so_far + local;
@@ -89,7 +98,7 @@ void search(const tf::goal_params& g, const used_style::used_indent& indent, con
         out.second = total;
       }
     } else if (!forced || b + 1 < para.size()) {
-      search(g, indent, para, w, b + 1, 2, para[b], so_far + local, ends, out);
+      search(g, indent, para, w, b + 1, 2, para[b], hyphens, so_far + local, ends, out);
     }
     ends.pop_back();
     if (forced) break;  // no line passes over a forced break
@@ -99,8 +108,13 @@ void search(const tf::goal_params& g, const used_style::used_indent& indent, con
 searched oracle(const tf::total_fit_args& a, const std::vector<k::knuth>& para) {
   searched out;
   std::vector<std::int64_t> ends;
-  search(tf::style_goal_params(*a.style), a.indent, para, a.line_width, 0, 1,
-         k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full}, 0, ends, out);
+  // After hyphenated lines the walk starts from a penalty, as a line after
+  // a hyphen does.
+  const k::knuth start = a.hyphenated_lines_before > 0
+                             ? items::hard()
+                             : k::knuth{k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full}};
+  search(tf::style_goal_params(*a.style), a.indent, para, a.line_width, 0, 1, start, a.hyphenated_lines_before, 0,
+         ends, out);
   return out;
 }
 
@@ -130,6 +144,50 @@ TEST(TotalFit, SearchOracleAgreesOnJustifiedParagraphs) {
     }
   }
   EXPECT_GT(compared, 100);
+}
+
+// Words cut by soft hyphens, under a limit on hyphenated lines in a row or
+// none, after some hyphenated lines or none: the run a point's solutions
+// carry prices the next hyphen's line, whether the point keeps one
+// solution or several, the paragraph's start included.
+TEST(TotalFit, SearchOracleAgreesWhereHyphenRunsCost) {
+  std::mt19937 rng(53);
+  std::uniform_real_distribution<double> measure(60, 160);
+  std::uniform_int_distribution<int> len(2, 5);
+  const std::optional<std::int64_t> limits[] = {std::nullopt, 1, 2};
+  int compared = 0, with_runs = 0;
+  for (int round = 0; round < 240; ++round) {
+    std::vector<k::knuth> para;
+    for (int i = 0; i < 12; ++i) {
+      if (i) para.push_back(items::glue(5, 2.5, 1.5));
+      para.push_back(items::word(std::string(static_cast<std::size_t>(len(rng)), 'a' + i % 26)));
+      if (i % 4 != 3) {
+        para.push_back(items::soft(4, 50));
+        para.push_back(items::word(std::string(static_cast<std::size_t>(len(rng)), 'a' + i % 26)));
+      }
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto style = std::make_shared<css::style::style>(*para_style(true));
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_hyphenate_lines = limits[round % 3];
+    style->misc_inh_props = inh;
+    auto a = args_for(style, para, measure(rng));
+    a.hyphenated_lines_before = (round / 3) % 3;
+    const auto expected = oracle(a, para);
+    if (!std::isfinite(expected.best)) continue;
+    ++compared;
+    const auto got = run(a);
+    std::int64_t in_a_row = a.hyphenated_lines_before, longest = 0;
+    for (const auto& l : got.lines) {
+      in_a_row = l.break_type == k::break_type::hyphen ? in_a_row + 1 : 0;
+      longest = std::max(longest, in_a_row);
+    }
+    if (longest >= 3) ++with_runs;
+    ASSERT_NEAR(total_cost(got), expected.best, 1e-6)
+        << "round " << round << " width " << a.line_width << " before " << a.hyphenated_lines_before;
+  }
+  EXPECT_GT(compared, 100);
+  EXPECT_GT(with_runs, 10);  // runs long enough to cost are met, not just allowed
 }
 
 // A space breaks only after a word or the like: not after a penalty (whose
