@@ -80,10 +80,11 @@ bool is_relative(const style_ref& s) {
 }
 
 // What a right-to-left span does to its children: they shift by `shift`
-// when its edges differ (`shifted`), then reflect between left and right.
+// when its edges differ (`shifted`), then reflect between two edges whose
+// sum is `sum` (a box from x to x + w goes to sum - x - w).
 struct reflection {
   bool shifted = false;
-  real shift = 0, left = 0, right = 0;
+  real shift = 0, sum = 0;
 };
 
 // A level of a line's boxes while the line is converted. A span's children
@@ -124,22 +125,32 @@ struct convert_ctx {
 // innermost first, each computed from the box as the step before left it.
 void reflect(proto_spanbox& b, const reflection& r) {
   if (r.shifted) util::move_proto_spanbox_in_place(b, r.shift, 0);
-  const real left = r.left, right = r.right;
   if (auto* c = std::get_if<charsbox>(&b)) {
-    c->charsbox_x = left + right - c->charsbox_x - c->charsbox_w;
+    c->charsbox_x = r.sum - c->charsbox_x - c->charsbox_w;
     return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {
     // The margin box is reflected; its margins stay on their own sides.
     const used_style::used_style* u = ib->box.box_used_style.ptr().get();
     const real margins = u ? used_style::used_margin_left(*u) - used_style::used_margin_right(*u) : 0.0;
-    const real nx = left + right - ib->box.box_x - ib->box.box_w + margins;
+    const real nx = r.sum - ib->box.box_x - ib->box.box_w + margins;
     util::move_proto_spanbox_in_place(b, nx - ib->box.box_x, 0);
     return;
   }
   auto& s = std::get<span_t>(b);
-  s.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
+  s.span.spanbox_x = r.sum - s.span.spanbox_x - s.span.spanbox_w;
   s.span.spanbox_content_order = content_order::reverse_of_logical_order;
+}
+
+// The steps of `turns`, innermost first, on the x of a box w wide whose
+// shift moves nothing else: a span's box (its children are held apart) or
+// chars with no extra pieces. The same sums as reflect's, kept in a register.
+real reflected_x(real x, real w, const std::vector<reflection>& turns) {
+  for (auto r = turns.rbegin(); r != turns.rend(); ++r) {
+    if (r->shifted) x += r->shift;
+    x = r->sum - x - w;
+  }
+  return x;
 }
 
 // The held boxes of a level made final: every box takes the reflections of
@@ -148,8 +159,16 @@ void reflect(proto_spanbox& b, const reflection& r) {
 boxes_t settle(held_boxes& h, std::vector<reflection>& turns) {
   auto held = h.spans.begin();
   for (proto_spanbox& b : h.boxes) {
-    for (auto r = turns.rbegin(); r != turns.rend(); ++r) reflect(b, *r);
     auto* s = std::get_if<span_t>(&b);
+    if (turns.empty()) {
+    } else if (s) {
+      s->span.spanbox_x = reflected_x(s->span.spanbox_x, s->span.spanbox_w, turns);
+      s->span.spanbox_content_order = content_order::reverse_of_logical_order;
+    } else if (auto* c = std::get_if<charsbox>(&b); c && c->charsbox_extra->empty()) {
+      c->charsbox_x = reflected_x(c->charsbox_x, c->charsbox_w, turns);
+    } else {
+      for (auto r = turns.rbegin(); r != turns.rend(); ++r) reflect(b, *r);
+    }
     if (!s) continue;
     held_boxes& kids = *held++;
     if (kids.turn) turns.push_back(*kids.turn);
@@ -219,7 +238,7 @@ void make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool cl
   proto_nested_spanbox sp;
   const content_box inner = span_head(sp, c, o, f.x, end_x, end_edge, closed);
   if (o.box_dir == css::box::direction::rtl)
-    f.children.turn = reflection{end_edge != o.box_start_edge, end_edge - o.box_start_edge, inner.x, inner.x + inner.w};
+    f.children.turn = reflection{end_edge != o.box_start_edge, end_edge - o.box_start_edge, inner.x + (inner.x + inner.w)};
   into.boxes.push_back(span_t{std::move(sp), {}});
   into.spans.push_back(std::move(f.children));
 }
@@ -1068,7 +1087,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
     }
     const convert_ctx cc{sv, pi, ellipsis_set, first_line, area.top, area.left + content_w};
     std::optional<reflection> line_turn;
-    if (line_rtl) line_turn = reflection{false, 0, area.left, cc.right_end};
+    if (line_rtl) line_turn = reflection{false, 0, area.left + cc.right_end};
     conversion conv = to_proto_spanboxes0(cc, placed.items, line_turn);
     boxes_t boxes = std::move(conv.boxes);
     for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
