@@ -550,6 +550,15 @@ class plist_appender {
     end_ = slot;
     to.link(c);
   }
+  // The latest element replaced by `v` in its own cell, and given back: in
+  // constant time, where handing the latest cell over walks the list to the
+  // cell before it. The appender alone holds its cells (asserted).
+  T exchange_back(T v) {
+    assert(!empty());
+    cell* c = last();
+    assert(c->refs.load(std::memory_order_relaxed) == 1);
+    return std::exchange(c->value, std::move(v));
+  }
   // All of `from`'s elements at the end, in order, taking its cells.
   // `from` must be another list (asserted).
   void append(plist_appender&& from) {

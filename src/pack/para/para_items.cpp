@@ -267,23 +267,29 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   } else {
     push_open();
   }
-  item_builder after_close, last_glue;
-  if (!kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back())) {
-    kids.move_back_to(after_close);
-  } else if (!kids.empty() && std::holds_alternative<knuth_alt::glue>(kids.back()) &&
-             css::style::white_space(*c.style) != css::text::white_space::nowrap) {
-    kids.move_back_to(last_glue);
+  // A forced break last goes after the close, and a space last after a
+  // prohibited break, with a wrap opportunity after the close. Each takes a
+  // cell of its own at the end while the item before it takes its former
+  // cell: the cell before the last is never looked for, a walk over all the
+  // element holds, which nested elements made again at every level.
+  const bool break_last = !kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back());
+  const bool glue_last = !break_last && !kids.empty() && std::holds_alternative<knuth_alt::glue>(kids.back()) &&
+                         css::style::white_space(*c.style) != css::text::white_space::nowrap;
+  if (break_last) {
+    pack::knuth::knuth fb = kids.exchange_back(make_box(box_alt::close{end}));
+    out.append(std::move(kids));
+    out.push_back(std::move(fb));
+  } else if (glue_last) {
+    const real last_cost = item_cost(kids.back());
+    pack::knuth::knuth g = kids.exchange_back(knuth_alt::prohibited_break{});
+    out.append(std::move(kids));
+    out.push_back(std::move(g));
+    out.push_back(make_box(box_alt::close{end}));
+    out.push_back(wrap_opportunity(last_cost));
+  } else {
+    out.append(std::move(kids));
+    out.push_back(make_box(box_alt::close{end}));
   }
-  const bool glue_last = !last_glue.empty();
-  const real last_cost = glue_last ? item_cost(last_glue.back()) : real{0};
-  out.append(std::move(kids));
-  if (glue_last) {
-    out.push_back(knuth_alt::prohibited_break{});
-    out.append(std::move(last_glue));
-  }
-  out.push_back(make_box(box_alt::close{end}));
-  out.append(std::move(after_close));
-  if (glue_last) out.push_back(wrap_opportunity(last_cost));
 }
 
 void sep_items(const page_info& pi, const span_context& c, const prepack::separator& sep,

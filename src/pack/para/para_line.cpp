@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/stack_guard.h"
 #include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
@@ -78,11 +79,30 @@ bool is_relative(const style_ref& s) {
   return std::holds_alternative<css::box::position_relative>(style_or_initial(s).position);
 }
 
+// What a right-to-left span does to its children: they shift by `shift`
+// when its edges differ (`shifted`), then reflect between two edges whose
+// sum is `sum` (a box from x to x + w goes to sum - x - w).
+struct reflection {
+  bool shifted = false;
+  real shift = 0, sum = 0;
+};
+
+// A level of a line's boxes while the line is converted. A span's children
+// stay in hand beside it (the i-th span of `boxes` holds `spans[i]`) until
+// the whole line is made: a right-to-left span reflects all it holds, and
+// reflected where it closed, a span nested n deep was copied and reflected
+// again by each of the n enclosing it.
+struct held_boxes {
+  boxes_t boxes;
+  std::vector<held_boxes> spans;
+  std::optional<reflection> turn;  // the span's own, for its children
+};
+
 // One element's span while the line is converted.
 struct frame {
   real x = 0;
   const ba::open* open = nullptr;
-  boxes_t children;
+  held_boxes children;
 };
 
 struct conversion {
@@ -100,31 +120,63 @@ struct convert_ctx {
   real right_end = 0;
 };
 
-void mirror(proto_spanbox& b, real left, real right);
-
-// Boxes reflected between left and right, in reverse order.
-void mirror_all(boxes_t& bs, real left, real right) {
-  std::reverse(bs.begin(), bs.end());
-  for (proto_spanbox& b : bs) mirror(b, left, right);
-}
-
-void mirror(proto_spanbox& b, real left, real right) {
+// One reflection's step on a box whose children, if it is a span, are held
+// apart: each box takes the steps of the spans enclosing it one by one,
+// innermost first, each computed from the box as the step before left it.
+void reflect(proto_spanbox& b, const reflection& r) {
+  if (r.shifted) util::move_proto_spanbox_in_place(b, r.shift, 0);
   if (auto* c = std::get_if<charsbox>(&b)) {
-    c->charsbox_x = left + right - c->charsbox_x - c->charsbox_w;
+    c->charsbox_x = r.sum - c->charsbox_x - c->charsbox_w;
     return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {
     // The margin box is reflected; its margins stay on their own sides.
     const used_style::used_style* u = ib->box.box_used_style.ptr().get();
     const real margins = u ? used_style::used_margin_left(*u) - used_style::used_margin_right(*u) : 0.0;
-    const real nx = left + right - ib->box.box_x - ib->box.box_w + margins;
+    const real nx = r.sum - ib->box.box_x - ib->box.box_w + margins;
     util::move_proto_spanbox_in_place(b, nx - ib->box.box_x, 0);
     return;
   }
   auto& s = std::get<span_t>(b);
-  s.span.spanbox_x = left + right - s.span.spanbox_x - s.span.spanbox_w;
-  span_kids::with_kids(s, [&](boxes_t& kids) { mirror_all(kids, left, right); });
+  s.span.spanbox_x = r.sum - s.span.spanbox_x - s.span.spanbox_w;
   s.span.spanbox_content_order = content_order::reverse_of_logical_order;
+}
+
+// The steps of `turns`, innermost first, on the x of a box w wide whose
+// shift moves nothing else: a span's box (its children are held apart) or
+// chars with no extra pieces. The same sums as reflect's, kept in a register.
+real reflected_x(real x, real w, const std::vector<reflection>& turns) {
+  for (auto r = turns.rbegin(); r != turns.rend(); ++r) {
+    if (r->shifted) x += r->shift;
+    x = r->sum - x - w;
+  }
+  return x;
+}
+
+// The held boxes of a level made final: every box takes the reflections of
+// `turns` (outermost first), each span its children, and a level reflected
+// an odd number of times is read backwards.
+boxes_t settle(held_boxes& h, std::vector<reflection>& turns) {
+  auto held = h.spans.begin();
+  for (proto_spanbox& b : h.boxes) {
+    auto* s = std::get_if<span_t>(&b);
+    if (turns.empty()) {
+    } else if (s) {
+      s->span.spanbox_x = reflected_x(s->span.spanbox_x, s->span.spanbox_w, turns);
+      s->span.spanbox_content_order = content_order::reverse_of_logical_order;
+    } else if (auto* c = std::get_if<charsbox>(&b); c && c->charsbox_extra->empty()) {
+      c->charsbox_x = reflected_x(c->charsbox_x, c->charsbox_w, turns);
+    } else {
+      for (auto r = turns.rbegin(); r != turns.rend(); ++r) reflect(b, *r);
+    }
+    if (!s) continue;
+    held_boxes& kids = *held++;
+    if (kids.turn) turns.push_back(*kids.turn);
+    s->children = stack_guard::run([&] { return proto_spanboxes(settle(kids, turns)); });
+    if (kids.turn) turns.pop_back();
+  }
+  if (turns.size() % 2 != 0) std::reverse(h.boxes.begin(), h.boxes.end());
+  return std::move(h.boxes);
 }
 
 spanbox_sub_info sub_info(const convert_ctx& c, const css::style::style& st, const std::optional<std::string>& text) {
@@ -179,19 +231,16 @@ content_box span_head(Span& sp, const convert_ctx& c, const ba::open& o, real x,
   return {content_x, content_w};
 }
 
-// The span with its children, which a right-to-left span sets mirrored
-// inside its content box.
-proto_spanbox make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed) {
+// The span added to `into`, its children held beside it; a right-to-left
+// span sets them mirrored inside its content box once the line is made.
+void make_span(const convert_ctx& c, frame f, real end_x, real end_edge, bool closed, held_boxes& into) {
   const ba::open& o = *f.open;
   proto_nested_spanbox sp;
   const content_box inner = span_head(sp, c, o, f.x, end_x, end_edge, closed);
-  boxes_t kids = std::move(f.children);
-  if (o.box_dir == css::box::direction::rtl) {
-    if (end_edge != o.box_start_edge)
-      for (proto_spanbox& k : kids) util::move_proto_spanbox_in_place(k, end_edge - o.box_start_edge, 0);
-    mirror_all(kids, inner.x, inner.x + inner.w);
-  }
-  return span_t{std::move(sp), proto_spanboxes(std::move(kids))};
+  if (o.box_dir == css::box::direction::rtl)
+    f.children.turn = reflection{end_edge != o.box_start_edge, end_edge - o.box_start_edge, inner.x + (inner.x + inner.w)};
+  into.boxes.push_back(span_t{std::move(sp), {}});
+  into.spans.push_back(std::move(f.children));
 }
 
 // The box items whose text becomes one chars box each. item_box and
@@ -377,14 +426,16 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
   return out;
 }
 
-conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_ref>& items) {
+// `line_turn`: the reflection of a right-to-left line, the last its boxes take.
+conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_ref>& items,
+                               std::optional<reflection> line_turn) {
   conversion out;
   // The line's own boxes lie apart from the spans open in it: most lines
   // open none, and then no stack of spans is made.
-  boxes_t top;
-  top.reserve(items.size());
+  held_boxes top;
+  top.boxes.reserve(items.size());
   std::vector<frame> open;
-  const auto level = [&]() -> boxes_t& { return open.empty() ? top : open.back().children; };
+  const auto level = [&]() -> held_boxes& { return open.empty() ? top : open.back().children; };
   for (const placed_ref& p : items) {
     const knuth::knuth& item = *p.item;
     if (auto* o = knuth::box_as<ba::open>(item)) {
@@ -395,18 +446,20 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
       if (open.empty()) continue;  // its element opened on no line of ours
       frame f = std::move(open.back());
       open.pop_back();
-      level().push_back(make_span(c, std::move(f), p.x, cl->width, true));
+      make_span(c, std::move(f), p.x, cl->width, true, level());
       continue;
     }
-    item_box(c, p.x, item, out, level());
+    item_box(c, p.x, item, out, level().boxes);
   }
   for (const frame& f : open) out.still_open.push_back(knuth::make_box(*f.open));
   while (!open.empty()) {
     frame f = std::move(open.back());
     open.pop_back();
-    level().push_back(make_span(c, std::move(f), c.right_end, 0, false));
+    make_span(c, std::move(f), c.right_end, 0, false, level());
   }
-  out.boxes = std::move(top);
+  std::vector<reflection> turns;
+  if (line_turn) turns.push_back(*line_turn);
+  out.boxes = settle(top, turns);
   return out;
 }
 
@@ -1033,9 +1086,10 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       return out;
     }
     const convert_ctx cc{sv, pi, ellipsis_set, first_line, area.top, area.left + content_w};
-    conversion conv = to_proto_spanboxes0(cc, placed.items);
+    std::optional<reflection> line_turn;
+    if (line_rtl) line_turn = reflection{false, 0, area.left + cc.right_end};
+    conversion conv = to_proto_spanboxes0(cc, placed.items, line_turn);
     boxes_t boxes = std::move(conv.boxes);
-    if (line_rtl) mirror_all(boxes, area.left, cc.right_end);
     for (const knuth::knuth& o : conv.still_open) next_open.push_back(continue_open_item(o));
     if (boxes.empty()) {
       out.result = std::optional<parabox>{};

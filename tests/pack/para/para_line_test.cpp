@@ -7,6 +7,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -14,6 +16,24 @@
 #include <vector>
 #include "pack/block/static_pos.h"
 #include "para_fixture.h"
+
+// The heap blocks taken on this thread while a heap_count lives.
+namespace {
+thread_local std::size_t heap_taken = 0;
+thread_local bool heap_counting = false;
+struct heap_count {
+  heap_count() { heap_taken = 0, heap_counting = true; }
+  ~heap_count() { heap_counting = false; }
+  std::size_t taken() const { return heap_taken; }
+};
+}  // namespace
+void* operator new(std::size_t n) {
+  if (heap_counting) ++heap_taken;
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace zelvar::pack::para_main {
 namespace {
@@ -578,6 +598,170 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
         }
     }
   }
+}
+
+// A line box written out whole, every coordinate by its bits, so that two
+// conversions that round one step apart differ here.
+void write_boxes(std::ostringstream& out, const spanbox_list& bs);
+void write_box(std::ostringstream& out, const spanbox& b) {
+  const auto bits = [&](double v) { out << std::hex << std::bit_cast<std::uint64_t>(v) << std::dec << ' '; };
+  if (auto* c = std::get_if<charsbox>(&b)) {
+    out << "c ";
+    bits(c->charsbox_x), bits(c->charsbox_y), bits(c->charsbox_w);
+    out << c->charsbox_cs.items.size() << ' ';
+    for (const charsbox_content& e : *c->charsbox_extra) bits(e.content_x);
+  } else if (auto* n = std::get_if<nested_spanbox>(&b)) {
+    out << "s ";
+    bits(n->spanbox_x), bits(n->spanbox_y), bits(n->spanbox_w), bits(n->spanbox_base), bits(n->spanbox_dx);
+    out << (n->spanbox_content_order == content_order::reverse_of_logical_order ? "r" : "l") << " (";
+    write_boxes(out, *n->spanbox_content);
+    out << ") ";
+  } else {
+    const box& ib = std::get<box>(b);
+    out << "b ";
+    bits(ib.box_x), bits(ib.box_y), bits(ib.box_w);
+  }
+}
+void write_boxes(std::ostringstream& out, const spanbox_list& bs) {
+  for (const spanbox& b : bs) write_box(out, b);
+}
+std::uint64_t fnv(const std::string& s) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char ch : s) h = (h ^ ch) * 1099511628211ull;
+  return h;
+}
+
+// Spans set right to left nested in spans of either direction, reflected
+// once for each enclosing right-to-left span and for a right-to-left line,
+// with start and end edges apart (the children shift before they are
+// reflected) and widths that round. The digests are those of a conversion
+// that reflected each span's whole subtree where the span closed: a change
+// in how the reflections are made must give the same boxes, bit for bit.
+TEST(LineBoxes, NestedRightToLeftSpansReflectTheirContentAsBefore) {
+  bench b;
+  auto ltr_para = para_style();
+  auto rtl_ = std::make_shared<css::style::style>(*ltr_para);
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl_->misc_inh_props = inh;
+  }
+  const css::style::style_ptr rtl_para = rtl_;
+  const auto open = [&](bool rtl, double edge) {
+    auto o = *knuth::box_as<ba::open>(test::items::open(edge, ltr_para));
+    o.box_style = ltr_para;  // a set line height: the test font has no metrics to read
+    o.box_dir = rtl ? css::box::direction::rtl : css::box::direction::ltr;
+    return knuth::make_box(o);
+  };
+  const auto word = [](const std::string& t, double per_char) { return test::items::word(t, per_char); };
+  const auto rtl_word = [](const std::string& t, double per_char) {
+    knuth::knuth w = test::items::word(t, per_char);
+    auto nw = *knuth::box_as<ba::non_word>(w);
+    nw.t.direction = css::box::direction::rtl;
+    return knuth::make_box(nw);
+  };
+  using test::items::close;
+  using test::items::glue;
+  // An atomic inline with margins apart, which reflect with its box.
+  const auto inline_box = [&](double w) {
+    auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
+    used_style::four_used_margins m;
+    m.used_margin_left0 = 1.3;
+    m.used_margin_right0 = 0.45;
+    u->used_margins = m;
+    box bx;
+    bx.box_w = w;
+    bx.box_h = 6;
+    bx.box_style = ltr_para;
+    bx.box_used_style = held<used_style::used_style>(used_style::canonical_used_style(u));
+    ba::inline_block ib{w + 1.75, shared<prepack::block>(prepack::block{}), style_ref(ltr_para), {}};
+    ib.packed = knuth::packed_inline{bx, {}};
+    return knuth::make_box(ib);
+  };
+  // `depth` spans, each holding a word and a space, closed innermost first
+  // (only the `closed` innermost), their directions from `rtl_at`.
+  const auto chain = [&](int depth, int closed, auto rtl_at) {
+    std::vector<knuth::knuth> v;
+    for (int i = 0; i < depth; ++i) {
+      v.push_back(open(rtl_at(i), 1.1 + 0.3 * (i % 3)));
+      v.push_back(i % 2 ? rtl_word("ab", 2.7 + 0.1 * i) : word("cde", 1.9 + 0.05 * i));
+      v.push_back(glue(1.3, 0, 0));
+    }
+    for (int i = 0; i < closed; ++i) v.push_back(close(0.7 + 0.2 * (i % 2)));
+    return v;
+  };
+  const auto all = [](int) { return true; };
+  const auto alternate = [](int i) { return i % 2 == 0; };
+  const auto every_third = [](int i) { return i % 3 == 1; };
+  std::vector<knuth::knuth> siblings;
+  for (int i = 0; i < 3; ++i) {
+    for (auto& k : chain(3, 3, i == 1 ? alternate : all)) siblings.push_back(k);
+    siblings.push_back(rtl_word("xy", 3.1));
+    siblings.push_back(glue(1.3, 0, 0));
+  }
+  std::vector<knuth::knuth> with_box = chain(4, 2, all);
+  with_box.insert(with_box.begin() + 5, inline_box(7.3));
+  with_box.insert(with_box.end() - 1, inline_box(2.9));
+
+  struct row {
+    const char* name;
+    std::vector<knuth::knuth> line;
+    std::uint64_t ltr_digest, rtl_digest;
+  };
+  const std::vector<row> rows = {
+      {"right-to-left chain, closed", chain(7, 7, all), 0x40f8f6369838e6caull, 0xc00d60b49ea8fb1cull},
+      {"right-to-left chain, left open", chain(7, 3, all), 0x789096fe0461b9aeull, 0x241a559afe615dc8ull},
+      {"alternating chain", chain(8, 8, alternate), 0xfb9051e7b71df539ull, 0x34dc7cb432e93980ull},
+      {"one span in three right to left", chain(9, 5, every_third), 0xf421770ce7067307ull, 0x838d9d64f7d840cbull},
+      {"sibling chains", siblings, 0x4bd90535cb903180ull, 0x307d9faa8431e69aull},
+      {"inline boxes in the chain", with_box, 0xd6dd6d81310a52baull, 0x7ef00bf1fda25ef8ull},
+  };
+  for (const row& r : rows) {
+    for (const auto& para : {ltr_para, rtl_para}) {
+      double natural = 0;
+      for (const knuth::knuth& k : r.line) natural += knuth::item_width_in_line(k);
+      line_out l = pack_line(b.sv.line, args_for(para, r.line, natural), page(300), area(300, 100));
+      ASSERT_TRUE(l.result && *l.result) << r.name;
+      const linebox& lb = std::get<linebox>(**l.result);
+      std::ostringstream out;
+      write_boxes(out, *lb.linebox_content);
+      const bool rtl = para == rtl_para;
+      EXPECT_EQ(fnv(out.str()), rtl ? r.rtl_digest : r.ltr_digest) << r.name << (rtl ? " (rtl)" : " (ltr)");
+    }
+  }
+}
+
+// A chain of right-to-left spans n deep takes heap blocks in proportion to
+// n, not to the square of n: reflected where each span closed, every span's
+// children were copied again by each span enclosing it.
+TEST(LineBoxes, NestedRightToLeftSpansTakeHeapInProportionToTheirDepth) {
+  bench b;
+  auto s = para_style();
+  const auto takes = [&](int depth) {
+    std::vector<knuth::knuth> line;
+    for (int i = 0; i < depth; ++i) {
+      auto o = *knuth::box_as<ba::open>(test::items::open(1, s));
+      o.box_style = s;
+      o.box_dir = css::box::direction::rtl;
+      line.push_back(knuth::make_box(o));
+      line.push_back(test::items::word("ab", 1));
+      line.push_back(test::items::glue(1, 0, 0));
+    }
+    for (int i = 0; i < depth; ++i) line.push_back(test::items::close(1));
+    double natural = 0;
+    for (const knuth::knuth& k : line) natural += knuth::item_width_in_line(k);
+    const line_args a = args_for(s, line, natural);
+    const page_info pi = page(1000);
+    const areas::areas ar = area(1000, 100);
+    heap_count count;
+    line_out l = pack_line(b.sv.line, a, pi, ar);
+    const std::size_t n = count.taken();
+    EXPECT_TRUE(l.result && *l.result) << depth;
+    return n;
+  };
+  takes(8);  // the thread's kept lists and pools, filled once
+  const std::size_t shallow = takes(32), deep = takes(128);
+  EXPECT_LT(deep, 6 * shallow) << shallow << " blocks at 32 deep, " << deep << " at 128";
 }
 
 }  // namespace
