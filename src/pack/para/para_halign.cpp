@@ -545,6 +545,10 @@ edge edge_of(const piece& p) {
   return p.k == pk::text && p.cs->empty() ? edge::pass : edge::stop;
 }
 
+// Whether a piece that stops the trimming shows anything, as chars_content
+// answers for its box: text with graphemes and a character-like space.
+bool shows(const piece& p) { return p.k == pk::charlike || (p.k == pk::text && !p.cs->empty()); }
+
 // A piece moved along the line, a span with all it holds.
 void shift(piece& p, real dx) {
   if (dx == 0) return;
@@ -559,7 +563,7 @@ void shift(piece& p, real dx) {
 bool has_content(const piece* from, const piece* to) {
   for (; from != to; ++from)
     if (from->k == pk::span ? has_content(from->span->kids.data(), from->span->kids.data() + from->span->kids.size())
-                            : from->k == pk::text && !from->cs->empty())
+                            : shows(*from))
       return true;
   return false;
 }
@@ -598,7 +602,7 @@ real trim_front(std::vector<piece>& ps, bool& dropped, bool* content) {
           removed += p.w;
           continue;
         }
-        if (!trimming && p.k == pk::text) found = true;
+        if (!trimming && shows(p)) found = true;
       }
       shift(p, -removed);
     }
@@ -635,7 +639,7 @@ real trim_end(std::vector<piece>& ps, bool& dropped, bool* content) {
     }
     const edge e = edge_of(p);
     if (e == edge::stop) {
-      found = p.k == pk::text;
+      found = shows(p);
       unread = i;
       break;
     }
@@ -701,11 +705,24 @@ void run_box(spanbox_list& out, const page_info& pi, real x, real w, grapheme_vi
                    pi.general->writing_mode, std::move(space), pdf::content_item::content_item{});
 }
 
-// The runs that start from ps[from] on, before the first span: under a
-// ratio all but the first of them join it.
+// A character-like space's box, untagged as the general conversion makes
+// it: no graphemes, its code point kept. Kept out of combine_plain, whose
+// loop over every line's pieces it only burdened: most lines hold none.
+[[gnu::noinline]] void apart_box(spanbox_list& out, const page_info& pi, real x, const piece& p) {
+  // The rest stays as a new box has it: at y 0, left to right, no space
+  // beside it, no content item.
+  charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
+  c.charsbox_x = x;
+  c.charsbox_w = p.w;
+  c.charsbox_type = charsbox_type_alt::charlike_space{*p.code_point};
+  c.charsbox_writing_mode = pi.general->writing_mode;
+}
+
+// The runs that start from ps[from] on, before the first span or
+// character-like space: under a ratio all but the first of them join it.
 std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   std::size_t runs = 0;
-  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span; ++i)
+  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span && ps[i].k != pk::charlike; ++i)
     if (ps[i].k == pk::text && (i == from || ps[i - 1].k != pk::text)) ++runs;
   return runs;
 }
@@ -762,9 +779,10 @@ void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, 
 }
 
 // combine_text over plain pieces, untagged and without word spacing, as the
-// line moves by `mv`: the indent and the spaces go, every run becomes a
-// box, under a ratio the runs after the first join it as its segments until
-// a span, and a span's pieces combine inside it, into its own list.
+// line moves by `mv`: the indent and the spaces go, every run and every
+// character-like space becomes a box, under a ratio the runs after the
+// first join it as its segments until a span or a character-like space,
+// and a span's pieces combine inside it, into its own list.
 // `counts`: what glue_totals counted of the pieces; `out`: an empty list.
 // All it calls but the join is set into it: left to the compiler, the
 // segments' and boxes' emplace_back stayed calls, one for each run.
@@ -810,8 +828,15 @@ void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, 
       if (i == n) break;
     }
     piece& first = pieces[i];
-    if (first.k == pk::span) {
+    if (first.k == pk::span || first.k == pk::charlike) {
       close_run();
+      if (first.k == pk::charlike) {
+        // A box of its own, as combine_text keeps it: like a span it closes
+        // the open run, and text after it starts another.
+        apart_box(out.boxes, pi, mv.x_of(first), first);
+        ++i;
+        continue;
+      }
       plain_span& sp = *first.span;
       if (!mv.on) {
         combine_plain(pi, mv, sp.kid_counts, sp.kids, sp.set);

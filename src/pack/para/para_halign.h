@@ -34,16 +34,20 @@ struct aligned_line {
 aligned_line align_line(const page_info& pi, const css::style::style& line_style, const areas::area& area,
                         line_break brk, bool has_leader, real natural_width, std::vector<proto_spanbox> boxes);
 
-// A line of plain pieces: words, spaces, an indent and a final hyphen, all
-// left to right, untagged, with no word spacing set, inside the spans of
-// inline elements that hold such pieces in turn. Such a line is most of a
-// book, and it is set here from the pieces themselves, with no character
-// box made for a space or a word that a run then takes in, straight into
-// the boxes its line box keeps: they are the boxes align_line gives the
-// same line, in their final types (para_valign::open_boxes).
+// A line of plain pieces: words, spaces, character-like spaces (a no-break
+// space), an indent and a final hyphen, all left to right, untagged, with no
+// word spacing set, inside the spans of inline elements that hold such
+// pieces in turn. Such a line is most of a book, and it is set here from
+// the pieces themselves, with no character box made for a space or a word
+// that a run then takes in, straight into the boxes its line box keeps:
+// they are the boxes align_line gives the same line, in their final types
+// (para_valign::open_boxes).
 struct plain_span;
 struct plain_piece {
-  enum class kind : unsigned char { text, indent, glue, span };
+  // A character-like space is a box of its own, as the general conversion
+  // leaves it: untagged it draws nothing, ends the run before it and is not
+  // stretched with the glue.
+  enum class kind : unsigned char { text, indent, glue, span, charlike };
   kind k = kind::text;
   real x = 0, w = 0;
   // The graphemes of the item the piece stands for, read where they lie:
@@ -53,13 +57,20 @@ struct plain_piece {
   real stretch = 0, shrink = 0;  // glue only
   // A span's own box and its pieces, which whoever made the pieces keeps
   // until the line is set: a line's pieces are many and short-lived, and
-  // held by a plain pointer they are copied and let go as bits.
-  plain_span* span = nullptr;
+  // held by a plain pointer they are copied and let go as bits. A
+  // character-like space's code point is read in its item, as the graphemes
+  // are: a field of its own was one more store for every piece of a line.
+  union {
+    plain_span* span = nullptr;
+    const char32_t* code_point;
+  };
 };
 // How many boxes a list of pieces combines into: a box for each span, and
 // one for each stretch of text between them (under a ratio, where the runs
 // after the first join it) or between spans and indents (without one).
-// Under a ratio every space also ends a run: `spaced_runs` counts those.
+// Under a ratio every space also ends a run: `spaced_runs` counts those. A
+// character-like space, a box that no run takes in, counts as a stretch and
+// a run of its own, which the text after it does not continue.
 struct plain_counts {
   std::size_t spans = 0, stretches = 0, runs = 0, spaced_runs = 0;
 };
@@ -72,8 +83,13 @@ struct plain_tally {
     using pk = plain_piece::kind;
     if (k == pk::glue) {
       in_spaced = false;
-    } else if (k == pk::span) {
-      ++n.spans;
+    } else if (k == pk::span || k == pk::charlike) {
+      if (k == pk::span) {
+        ++n.spans;
+      } else {
+        ++n.stretches;
+        ++n.runs;
+      }
       in_stretch = in_run = in_spaced = false;
     } else if (k == pk::indent) {
       in_run = in_spaced = false;

@@ -518,8 +518,8 @@ class line_cursor {
 // span_head), with the open items of the spans the line leaves open. Such
 // a line is most of a book, and its items are read once, with no placed
 // list made first. `empty` when nothing but an indent is placed; `general`
-// when the line holds anything else (an inline block, a leader, a space
-// set apart, right-to-left text or spans, a span with word spacing or a
+// when the line holds anything else (an inline block, a leader, a preserved
+// space, right-to-left text or spans, a span with word spacing or a
 // relatively positioned one, whose offset moves boxes the general
 // conversion holds), which place_line_refs and the general conversion set.
 // `open`: an empty stack for the open spans, whose room is kept for the
@@ -635,6 +635,11 @@ class line_cursor {
         // item_box maps an indent, and an untagged soft penalty below, the
         // same way: a change here goes there too.
         add(pp::kind::indent, place(ind->width), ind->width, &no_graphemes);
+        continue;
+      }
+      if (const auto* sp = std::get_if<ba::charlike_space>(b)) {
+        // item_box's untagged box for it: no graphemes, its code point kept.
+        add(pp::kind::charlike, place(sp->width), sp->width, &no_graphemes).code_point = &sp->code_point;
         continue;
       }
       return plain_line::general;

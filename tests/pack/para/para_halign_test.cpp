@@ -259,6 +259,7 @@ struct plain_part {
   std::string text;
   real stretch = 0, shrink = 0;
   std::vector<plain_part> kids;  // a span's
+  char32_t code_point = 0;       // a character-like space's
 };
 
 // The pieces read their graphemes in `texts`, as a line's read them in its items.
@@ -285,7 +286,10 @@ void build_plain(const std::vector<plain_part>& parts, const style_ref& span_sty
     charsbox c = chars(x, p.w, p.text);
     if (p.k == pk::glue) c.charsbox_type = charsbox_type_alt::glue{p.stretch, p.shrink};
     if (p.k == pk::indent) c.charsbox_type = charsbox_type_alt::indent{};
-    pieces.push_back(plain_piece{p.k, x, p.w, &texts.emplace_back(c.charsbox_cs.items), p.stretch, p.shrink, nullptr});
+    if (p.k == pk::charlike) c.charsbox_type = charsbox_type_alt::charlike_space{p.code_point};
+    plain_piece& made = pieces.emplace_back(
+        plain_piece{p.k, x, p.w, &texts.emplace_back(c.charsbox_cs.items), p.stretch, p.shrink, nullptr});
+    if (p.k == pk::charlike) made.code_point = &p.code_point;
     boxes.emplace_back(std::move(c));
     x += p.w;
   }
@@ -332,6 +336,8 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
   const plain_part sp{pk::glue, 3, " ", 1.5, 1, {}}, ind{pk::indent, 12, "", 0, 0, {}}, zw{pk::glue, 0, "", 0, 0, {}};
   auto word = [](const std::string& t) { return plain_part{pk::text, 5.0 * static_cast<double>(t.size()), t, 0, 0, {}}; };
   auto span = [](std::vector<plain_part> kids) { return plain_part{pk::span, 0, "", 0, 0, std::move(kids)}; };
+  // Character-like spaces of two widths and code points.
+  const plain_part nb{pk::charlike, 3, "", 0, 0, {}, 0xA0}, em{pk::charlike, 6, "", 0, 0, {}, 0x2003};
   const std::vector<std::vector<plain_part>> lines = {
       {sp, word("ab"), sp, word("cd"), sp},
       {ind, word("ab"), sp, word("cdef"), sp, word("g"), plain_part{pk::text, 4, "-", 0, 0, {}}},
@@ -348,6 +354,14 @@ TEST(HorizontalAlignment, PlainLinesSetAsTheGeneralConversionDoes) {
       // first glue with graphemes after the last run joined to it, not from
       // the glue after the run itself.
       {word("ab"), zw, word("cd"), zw, sp, span({word("ef")}), word("g"), sp, word("h")},
+      // A character-like space ends the run before it, stays a box of its
+      // own that no ratio stretches, and stops the trimming.
+      {word("ab"), nb, word("cd"), sp, word("e"), em, word("fg"), sp, word("h")},
+      {sp, nb, word("ab"), sp, sp, nb, nb, sp, word("cd"), em, sp},
+      {ind, nb, sp, word("ab"), zw, em, zw, word("c")},
+      {nb},
+      {sp, span({sp, nb}), sp, word("ab"), sp, span({word("c"), nb, sp}), sp},
+      {word("ab"), sp, span({nb, word("cd"), sp, em}), word("e"), sp, word("f")},
   };
   const std::vector<std::pair<std::string, css::style::style_ptr>> styles = {
       {"left", style_of(text_align::left, text_align::auto_)},

@@ -393,8 +393,13 @@ TEST(LineBoxes, PositionedBlocksMetInALineGoToThePage) {
                abort::program_error);
 }
 
+// The bits of a place, which tell a negative zero from a zero: the page
+// writes them apart.
+std::uint64_t bits_of(real r) { return std::bit_cast<std::uint64_t>(r.v); }
+
 // Whether two lines' boxes are the same, a span's font metrics compared by
-// value: each packing of a line makes its own.
+// value: each packing of a line makes its own. A chars box's places are
+// compared by their bits.
 bool same_boxes(const spanboxes& a, const spanboxes& b) {
   if (a->size() != b->size()) return false;
   for (std::size_t i = 0; i < a->size(); ++i) {
@@ -402,6 +407,12 @@ bool same_boxes(const spanboxes& a, const spanboxes& b) {
     const auto* sb = std::get_if<nested_spanbox>(&(*b)[i]);
     if (!sa || !sb) {
       if (!((*a)[i] == (*b)[i])) return false;
+      const auto* ca = std::get_if<charsbox>(&(*a)[i]);
+      const auto* cb = std::get_if<charsbox>(&(*b)[i]);
+      if (ca && cb &&
+          (bits_of(ca->charsbox_x) != bits_of(cb->charsbox_x) || bits_of(ca->charsbox_y) != bits_of(cb->charsbox_y) ||
+           bits_of(ca->charsbox_w) != bits_of(cb->charsbox_w)))
+        return false;
       continue;
     }
     nested_spanbox own = *sa;
@@ -480,6 +491,21 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
   const knuth::knuth hard = knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0};
 
   const knuth::knuth positioned = positioned_item();
+  // Character-like spaces: a no-break space, and an em space of another
+  // width, so that a code point or width taken from the wrong one shows.
+  const auto charlike = [](char32_t c, double w) {
+    ba::charlike_space cs;
+    cs.width = w;
+    cs.code_point = c;
+    return knuth::make_box(cs);
+  };
+  const knuth::knuth nbsp = charlike(0xA0, 3), emsp = charlike(0x2003, 6);
+  knuth::knuth rtl_open = open_in(s, 1);
+  {
+    auto v = *knuth::box_as<ba::open>(rtl_open);
+    v.box_dir = css::box::direction::rtl;
+    rtl_open = knuth::make_box(v);
+  }
 
   struct row {
     std::string name;
@@ -538,6 +564,29 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
         {"a raised span carried over, one aligned to the line stays open",
          {word("ab"), close(1), glue(), bottom, word("cd"), glue(), sup, word("e"), glue()},
          {sup}},
+        // A character-like space is a box of its own: it ends the run before
+        // it, takes no stretch, and stops the trimming at either end.
+        {"a no-break space alone", {nbsp}, {}},
+        {"no-break spaces inside words",
+         {word("ab"), nbsp, word("cd"), glue(), word("e"), emsp, word("fg"), glue(4, 1, 2), word("h")},
+         {}},
+        {"doubled no-break spaces", {word("ab"), nbsp, nbsp, word("cd"), glue(), word("e"), emsp, nbsp}, {}},
+        {"no-break spaces between spaces",
+         {word("ab"), glue(), nbsp, glue(4, 1, 2), word("cd"), glue(), emsp, glue(), word("e")},
+         {}},
+        {"no-break spaces at the line's ends", {glue(), nbsp, word("ab"), glue(), word("cd"), nbsp, glue()}, {}},
+        {"a no-break space after an indent and before a hyphen", {ind, nbsp, word("ab"), glue(), word("hy"), hyphen}, {}},
+        // A marker's "1&nbsp;", and spans that hold only a no-break space
+        // at the line's ends, past the glue trimmed there.
+        {"a no-break space ending a span", {o1, word("1"), nbsp, close(2), word("ab"), glue(), word("cd")}, {}},
+        {"spans of a no-break space at the line's ends",
+         {glue(), o1, nbsp, close(2), glue(), word("ab"), glue(), o2, glue(), emsp, glue(), close(1), glue()},
+         {}},
+        {"a no-break space in a raised span left open", {word("ab"), glue(), sup, nbsp, word("c"), glue()}, {}},
+        {"a no-break space in a span with word spacing",
+         {glue(), open_in(spaced, 0), word("ab"), nbsp, word("cd"), close(), glue(), word("e")},
+         {}},
+        {"a no-break space in a right-to-left span", {word("ab"), glue(), rtl_open, nbsp, word("c"), close(1)}, {}},
     };
     for (const row& r : rows) {
       for (const auto& para : {s, justified})
