@@ -216,7 +216,9 @@ TEST(TotalFit, SpacesThatMayNotBreakAreNoBreaks) {
       ++compared;
       const auto got = run(a);
       ASSERT_NEAR(total_cost(got), expected.best, 1e-6) << c.name << ", width " << width;
-      if (expected.second - expected.best > 1e-6) EXPECT_EQ(ends_of(got), expected.ends) << c.name << ", width " << width;
+      if (expected.second - expected.best > 1e-6) {
+        EXPECT_EQ(ends_of(got), expected.ends) << c.name << ", width " << width;
+      }
     }
     EXPECT_GT(compared, 0) << c.name;
   }
