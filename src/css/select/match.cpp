@@ -183,6 +183,45 @@ std::int64_t counted_position(sel::nth_kind kind, const element_ref& e) {
   return n;
 }
 
+// The memo of the walk whose lookup runs on this thread, if any.
+thread_local relation_memo* lent_memo = nullptr;
+
+// 1 + the number of siblings before (or after) e that the list selects,
+// for e selected, from the walk's memo: as counted_position does, from the
+// nearest selected sibling before e whose position is known.
+std::int64_t remembered_selected_position(const sel::nth_filter& f, relation_memo& memo, const element_ref& e) {
+  const bool backward = f.kind == sel::nth_kind::prev_selected;
+  auto& known = backward ? memo.selected_before : memo.selected_after;
+  const auto key = [&](const element_ref& x) { return std::pair<const void*, const void*>{&f.list, x.get()}; };
+  const auto selected = [&](const element_ref& s) {
+    ++siblings_read;
+    return matches_of_list(f.list, nullptr, nullptr, s);
+  };
+  std::int64_t n = 1;
+  if (backward) {
+    for (element_ref s = prev_element(e); s; s = prev_element(s)) {
+      if (!selected(s)) continue;
+      if (auto it = known.find(key(s)); it != known.end()) {
+        n += it->second;
+        break;
+      }
+      ++n;
+    }
+  } else {
+    element_ref before = prev_element(e);
+    while (before && !selected(before)) before = prev_element(before);
+    const auto it = before ? known.find(key(before)) : known.end();
+    if (it != known.end()) {
+      n = it->second - 1;
+    } else {
+      for (element_ref s = next_element(e); s; s = next_element(s))
+        if (selected(s)) ++n;
+    }
+  }
+  if (known.size() < relation_memo::max_entries) known.emplace(key(e), n);
+  return n;
+}
+
 // 1 + the number of counted siblings, or nothing when the element itself is
 // not selected by the "of" list.
 std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const scope_elements* scope,
@@ -194,11 +233,16 @@ std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const sco
     in_filter.emplace();
     if (!matches_of_list(f.list, scope, ctx, e)) return std::nullopt;
   }
+  // A walk's memo holds while its tree and sheets stay as they are; the
+  // elements of a scope are the caller's of the moment, so with a scope
+  // every position is counted afresh.
+  if (lent_memo != nullptr && scope == nullptr) return remembered_selected_position(f, *lent_memo, e);
   const bool backward = f.kind == sel::nth_kind::prev || f.kind == sel::nth_kind::prev_of_type ||
                         f.kind == sel::nth_kind::prev_selected;
   std::int64_t n = 1;
   for (element_ref s = backward ? prev_element(e) : next_element(e); s;
        s = backward ? prev_element(s) : next_element(s)) {
+    ++siblings_read;
     switch (f.kind) {
       case sel::nth_kind::prev:
       case sel::nth_kind::next: ++n; break;
@@ -589,6 +633,9 @@ bool match_relations(const sel::selector0& s, const scope_elements* scope, const
                      relation_memo* memo) {
   return walk_relations(s, scope, e, memo);
 }
+
+relation_memo_loan::relation_memo_loan(relation_memo* memo) : before_(lent_memo) { lent_memo = memo; }
+relation_memo_loan::~relation_memo_loan() { lent_memo = before_; }
 
 std::size_t relation_memo::key_hash::operator()(const std::pair<const void*, const void*>& k) const {
   return std::hash<const void*>()(k.first) * 0x9e3779b97f4a7c15ull ^ std::hash<const void*>()(k.second);
