@@ -482,6 +482,28 @@ bool walk_with_memo(const sel::compound& target, relation r, const element_ref& 
   return found;
 }
 
+// Whether the compound reads nothing that a scope could change: no :scope
+// and no selector list of its own, in which one could hide.
+bool scope_free(const sel::compound& c) {
+  for (const auto& simple : c.simples) {
+    const auto* p = std::get_if<sel::pseudo_class>(&simple);
+    if (p == nullptr) continue;
+    const bool plain = std::visit(
+        [](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, sel::pc::nth_such_child> || std::is_same_v<T, sel::pc::no_such_sib>)
+            return v.filter.list.empty();
+          else
+            return !(std::is_same_v<T, sel::pc::scope> || std::is_same_v<T, sel::pc::has_any> ||
+                     std::is_same_v<T, sel::pc::matches_any> || std::is_same_v<T, sel::pc::not_any> ||
+                     std::is_same_v<T, sel::pc::negated>);
+        },
+        *p);
+    if (!plain) return false;
+  }
+  return true;
+}
+
 bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject,
                     relation_memo* memo) {
   const auto& chain = s.chain;
@@ -493,6 +515,13 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
     if (memo != nullptr && scope == nullptr &&
         (r == relation::depend_ancestor || r == relation::depend_prev_indirect_sibling))
       return walk_with_memo(chain[1], r, subject, *memo);
+    // ":has(~ B)" looks at the later siblings of each element it is asked
+    // of: with B reading nothing of the scope, what the walk's memo holds
+    // of those siblings holds as for earlier ones, and a long row is no
+    // longer walked to its end for every element.
+    if (scope != nullptr && lent_memo != nullptr && r == relation::depend_next_indirect_sibling &&
+        scope_free(chain[1]))
+      return walk_with_memo(chain[1], r, subject, *lent_memo);
     for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
       if (match_compound_at(chain[1], scope, c)) return true;
       if (is_single(r)) return false;

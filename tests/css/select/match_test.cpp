@@ -425,6 +425,41 @@ TEST(selector_match, selected_positions_follow_on_in_a_walk) {
   EXPECT_FALSE(m::matches(one("s:has(> :nth-child(" + std::to_string(seen_j + 1) + " of .j))"), parent));
 }
 
+// ":has(~ B)" asked of every child of a long row: with a walk's memo lent,
+// each answer follows from what later siblings are known to hold, and the
+// row is no longer walked to its end for every child; without it, or with
+// a B that could read the scope, each is walked afresh. Answers agree.
+TEST(selector_match, has_later_sibling_follows_on_in_a_walk) {
+  constexpr int count = 3000;
+  std::string row = "<s>";
+  for (int i = 0; i < count; ++i) row += i == count / 3 ? "<q class='z'/>" : i == 2 * count / 3 ? "<q/>" : "<p/>";
+  const auto d = test::make_tree(row + "<p/></s>", false);
+  std::vector<dom::element_ref> kids = test::all_elements(d);
+  kids.erase(kids.begin());
+  const std::size_t n = kids.size();
+  const struct {
+    const char* sel;
+    std::size_t last_true;  // children before this one match
+    bool follows_on;
+  } rows[] = {{"p:has(~ q)", 2 * count / 3, true},
+              {"p:has(~ q.z)", count / 3, true},
+              {"p:has(~ q:not(.z))", 2 * count / 3, false},
+              {"p:has(~ :scope)", 0, false}};
+  for (const auto& r : rows) {
+    const auto sel = one(r.sel);
+    for (int way = 0; way < 2; ++way) {
+      m::relation_memo memo;
+      const m::relation_memo_loan loan(way == 0 ? &memo : nullptr);
+      m::reset_compound_tests();
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool is_p = dom::element_name(kids[i]) == dom::element_name(kids.front());
+        ASSERT_EQ(m::matches(sel, kids[i]), is_p && i < r.last_true) << r.sel << " way " << way << " on child " << i;
+      }
+      if (way == 0 && r.follows_on) EXPECT_LT(m::compound_tests(), 100u * n) << r.sel;
+    }
+  }
+}
+
 // Only selectors that read nothing but the subject's name, attributes and
 // language, and reach other elements through its ancestors, count as
 // answering alike for equal siblings; the cascade walk lets such siblings
