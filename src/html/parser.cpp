@@ -1,6 +1,7 @@
 // The tree-builder half of the parser unit and the parse entries.
 #include "html/parser.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -1434,18 +1435,26 @@ void parser_context::foreign_content(token& t) {
 }
 
 int parser_context::reset_insertion_mode() const {
-  for (std::size_t i = stack_.size(); i-- > 0;) {
+  // Only these names decide the mode, and any of them above the bottom
+  // entry decides it: the walk starts at the topmost of them, which the
+  // stack's index gives at once, and not at the top of a deep stack of
+  // other elements (select soup resets it at every select).
+  static constexpr tag deciding[] = {tag::select,   tag::td,    tag::th,   tag::tr,       tag::tbody,
+                                     tag::thead,    tag::tfoot, tag::caption, tag::colgroup, tag::table,
+                                     tag::template_, tag::head, tag::body, tag::frameset, tag::html};
+  std::int64_t topmost = 0;
+  for (tag t : deciding) topmost = std::max(topmost, stack_.topmost(t, {}));
+  for (std::size_t i = std::min(stack_.size(), static_cast<std::size_t>(topmost) + 1); i-- > 0;) {
     bool last = i == 0;
     const html_node* node = stack_.at(i);
     if (last && context_element_) node = context_element_;
     switch (node->id) {
       case tag::select:
         if (!last) {
-          for (std::size_t j = i; j-- > 0;) {
-            const html_node* ancestor = stack_.at(j);
-            if (ancestor->is(tag::template_)) break;
-            if (ancestor->is(tag::table)) return m_in_select_in_table;
-          }
+          // Below the select the nearer of a table and a template decides;
+          // both lie below it, as it is the topmost deciding element.
+          const std::int64_t table = stack_.topmost(tag::table, {});
+          if (table >= 0 && table > stack_.topmost(tag::template_, {})) return m_in_select_in_table;
         }
         return m_in_select;
       case tag::td: case tag::th:

@@ -212,6 +212,11 @@ struct frame {
   int depth = 0;
   bool flattened = false;     // beyond the nesting bound: content goes up
   bool form_control = false;  // a PDF field: no content, no scope of its own
+  // The frame whose content takes the things made inside this one: itself,
+  // or for a flattened frame the nearest one below that is not; -1 for the
+  // walk's own list. Kept so that a text far below the bound finds where it
+  // goes without passing every flattened frame above it.
+  int collect = -1;
   shared<element_stuff> stuff;
   list_of<bg> layers;
   things content;
@@ -227,9 +232,9 @@ class walker {
  private:
   // Where the things of the open elements below the top `skip` ones go.
   things& collector(std::size_t skip = 0) {
-    for (auto it = stack_.rbegin() + static_cast<std::ptrdiff_t>(skip); it != stack_.rend(); ++it)
-      if (!it->flattened) return it->content;
-    return v_.things;
+    if (stack_.size() <= skip) return v_.things;
+    const int at = stack_[stack_.size() - 1 - skip].collect;
+    return at < 0 ? v_.things : stack_[static_cast<std::size_t>(at)].content;
   }
 
   void visit_list(bool deferred, dom::sibling_node first, bool siblings) {
@@ -362,6 +367,7 @@ class walker {
     f.style = std::move(style);
     f.deferred = deferred;
     f.depth = parent_depth + 1;
+    f.collect = static_cast<int>(stack_.size()) - 1;
     if (f.depth > max_nesting) {
       // Too deep for a box of its own: its content joins the ancestor at the
       // bound, in order, and nothing is lost.
@@ -369,6 +375,7 @@ class walker {
       warned_ = true;
       set_slot(f.element, trimmed_scopes());
       f.flattened = true;
+      f.collect = stack_.size() > 1 ? stack_[stack_.size() - 2].collect : -1;
       f.next = dom::first_child_of_parent(f.element);
       return;
     }

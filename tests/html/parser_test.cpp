@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -248,6 +249,35 @@ TEST(html_tree, foreign_content) {
   html_node* doc = html_parse_memory_fragment("<p>x", 4, false, "svg", ns_svg);
   EXPECT_EQ(show(doc->first_child->first_child), "<p>\"x\"</>");
   free_node_tree(doc);
+}
+
+// The mode after a select, a template or a cell closes is read off the
+// stack: the nearest element that decides it, and for a select the nearer
+// of a table and a template below it. Select soup resets the mode at every
+// select over a stack of open options that only grows: 150,000 of them
+// parse in a tenth of a second, and took 11 s when each reset walked the stack.
+TEST(html_tree, insertion_mode_reset) {
+  struct {
+    const char* input;
+    const char* tree;
+  } cases[] = {
+      // A select with a table below: a cell's tag closes the select.
+      {"<table><tr><td><select><template></template><td>x", "<table><tbody><tr><td><select><template></></></><td>\"x\"</></></></>"},
+      // A template nearer than the table: the tag is dropped in the select.
+      {"<table><tr><td><template><select><template></template><td>x", "<table><tbody><tr><td><template><select><template></>\"x\"</></></></></></>"},
+      // Closing a select over open options and optgroups: the cell decides.
+      {"<table><tr><td><option><optgroup><select><option>a<select>b", "<table><tbody><tr><td><option></><optgroup><select><option>\"a\"</></>\"b\"</></></></></>"},
+      {"<option><optgroup><select><option>a<select>b", "<option></><optgroup><select><option>\"a\"</></>\"b\"</>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(body(c.input), c.tree) << c.input;
+
+  std::string soup = "<select>";
+  for (int i = 0; i < 150000; ++i) soup += "<option>o<optgroup><option>p<select>";
+  const auto start = std::chrono::steady_clock::now();
+  auto r = html_parse_memory(soup.data(), soup.size(), false);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  free_node_tree(r.document);
+  EXPECT_LT(seconds, 2.0);
 }
 
 TEST(html_tree, attribute_lists) {

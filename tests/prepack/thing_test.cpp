@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,37 @@ TEST(Things, DeepNestingIsFlattenedOnce) {
   EXPECT_EQ(text, expected);
   // html, body and div above the spans.
   EXPECT_EQ(depth, 512 - 3 + 1);
+}
+
+// Far beyond the bound every text finds the open element that takes it
+// without passing the flattened ones above it: 120,000 levels, each an
+// element and a text, as unclosed formatting tags make them, walk in a
+// fraction of a second; passing every flattened element took 16 s.
+TEST(Things, TextFarBelowTheBoundIsPlacedAtOnce) {
+  constexpr int levels = 120000;
+  std::string body;
+  for (int i = 0; i < levels; ++i) body += "<b>" + std::to_string(i % 10);
+  const auto doc = styled("<!DOCTYPE html><html><body><div>" + body + "</div></body></html>");
+  const auto start = std::chrono::steady_clock::now();
+  const auto blocks = top_blocks(doc);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(blocks.size(), 1u);
+  std::size_t chars = 0;
+  std::vector<const span*> stack;
+  const block* b = &blocks.front();
+  while (const auto* bs = std::get_if<bcontent_alt::blocks>(&b->block_content)) b = &bs->content.front();
+  for (const auto& s : *std::get<bcontent_alt::para>(b->block_content).value->para_spans) stack.push_back(&s);
+  while (!stack.empty()) {
+    const span* s = stack.back();
+    stack.pop_back();
+    if (const auto* n = std::get_if<nested_span>(s)) {
+      for (const auto& c : *n->span_content) stack.push_back(&c);
+    } else if (const auto* t = std::get_if<span_alt::text>(s)) {
+      chars += textbuf::to_string(t->value.buf()).size();
+    }
+  }
+  EXPECT_EQ(chars, static_cast<std::size_t>(levels));
+  EXPECT_LT(seconds, 4.0);
 }
 
 TEST(Things, ExpansionTextTheGroupingCannotPass) {

@@ -183,6 +183,45 @@ std::int64_t counted_position(sel::nth_kind kind, const element_ref& e) {
   return n;
 }
 
+// The memo of the walk whose lookup runs on this thread, if any.
+thread_local relation_memo* lent_memo = nullptr;
+
+// 1 + the number of siblings before (or after) e that the list selects,
+// for e selected, from the walk's memo: as counted_position does, from the
+// nearest selected sibling before e whose position is known.
+std::int64_t remembered_selected_position(const sel::nth_filter& f, relation_memo& memo, const element_ref& e) {
+  const bool backward = f.kind == sel::nth_kind::prev_selected;
+  auto& known = backward ? memo.selected_before : memo.selected_after;
+  const auto key = [&](const element_ref& x) { return std::pair<const void*, const void*>{&f.list, x.get()}; };
+  const auto selected = [&](const element_ref& s) {
+    ++siblings_read;
+    return matches_of_list(f.list, nullptr, nullptr, s);
+  };
+  std::int64_t n = 1;
+  if (backward) {
+    for (element_ref s = prev_element(e); s; s = prev_element(s)) {
+      if (!selected(s)) continue;
+      if (auto it = known.find(key(s)); it != known.end()) {
+        n += it->second;
+        break;
+      }
+      ++n;
+    }
+  } else {
+    element_ref before = prev_element(e);
+    while (before && !selected(before)) before = prev_element(before);
+    const auto it = before ? known.find(key(before)) : known.end();
+    if (it != known.end()) {
+      n = it->second - 1;
+    } else {
+      for (element_ref s = next_element(e); s; s = next_element(s))
+        if (selected(s)) ++n;
+    }
+  }
+  if (known.size() < relation_memo::max_entries) known.emplace(key(e), n);
+  return n;
+}
+
 // 1 + the number of counted siblings, or nothing when the element itself is
 // not selected by the "of" list.
 std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const scope_elements* scope,
@@ -194,11 +233,16 @@ std::optional<std::int64_t> sibling_position(const sel::nth_filter& f, const sco
     in_filter.emplace();
     if (!matches_of_list(f.list, scope, ctx, e)) return std::nullopt;
   }
+  // A walk's memo holds while its tree and sheets stay as they are; the
+  // elements of a scope are the caller's of the moment, so with a scope
+  // every position is counted afresh.
+  if (lent_memo != nullptr && scope == nullptr) return remembered_selected_position(f, *lent_memo, e);
   const bool backward = f.kind == sel::nth_kind::prev || f.kind == sel::nth_kind::prev_of_type ||
                         f.kind == sel::nth_kind::prev_selected;
   std::int64_t n = 1;
   for (element_ref s = backward ? prev_element(e) : next_element(e); s;
        s = backward ? prev_element(s) : next_element(s)) {
+    ++siblings_read;
     switch (f.kind) {
       case sel::nth_kind::prev:
       case sel::nth_kind::next: ++n; break;
@@ -438,6 +482,28 @@ bool walk_with_memo(const sel::compound& target, relation r, const element_ref& 
   return found;
 }
 
+// Whether the compound reads nothing that a scope could change: no :scope
+// and no selector list of its own, in which one could hide.
+bool scope_free(const sel::compound& c) {
+  for (const auto& simple : c.simples) {
+    const auto* p = std::get_if<sel::pseudo_class>(&simple);
+    if (p == nullptr) continue;
+    const bool plain = std::visit(
+        [](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, sel::pc::nth_such_child> || std::is_same_v<T, sel::pc::no_such_sib>)
+            return v.filter.list.empty();
+          else
+            return !(std::is_same_v<T, sel::pc::scope> || std::is_same_v<T, sel::pc::has_any> ||
+                     std::is_same_v<T, sel::pc::matches_any> || std::is_same_v<T, sel::pc::not_any> ||
+                     std::is_same_v<T, sel::pc::negated>);
+        },
+        *p);
+    if (!plain) return false;
+  }
+  return true;
+}
+
 bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject,
                     relation_memo* memo) {
   const auto& chain = s.chain;
@@ -449,6 +515,13 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
     if (memo != nullptr && scope == nullptr &&
         (r == relation::depend_ancestor || r == relation::depend_prev_indirect_sibling))
       return walk_with_memo(chain[1], r, subject, *memo);
+    // ":has(~ B)" looks at the later siblings of each element it is asked
+    // of: with B reading nothing of the scope, what the walk's memo holds
+    // of those siblings holds as for earlier ones, and a long row is no
+    // longer walked to its end for every element.
+    if (scope != nullptr && lent_memo != nullptr && r == relation::depend_next_indirect_sibling &&
+        scope_free(chain[1]))
+      return walk_with_memo(chain[1], r, subject, *lent_memo);
     for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
       if (match_compound_at(chain[1], scope, c)) return true;
       if (is_single(r)) return false;
@@ -589,6 +662,9 @@ bool match_relations(const sel::selector0& s, const scope_elements* scope, const
                      relation_memo* memo) {
   return walk_relations(s, scope, e, memo);
 }
+
+relation_memo_loan::relation_memo_loan(relation_memo* memo) : before_(lent_memo) { lent_memo = memo; }
+relation_memo_loan::~relation_memo_loan() { lent_memo = before_; }
 
 std::size_t relation_memo::key_hash::operator()(const std::pair<const void*, const void*>& k) const {
   return std::hash<const void*>()(k.first) * 0x9e3779b97f4a7c15ull ^ std::hash<const void*>()(k.second);

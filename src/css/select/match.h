@@ -49,8 +49,27 @@ struct relation_memo {
     std::size_t operator()(const std::pair<const void*, const void*>& k) const;
   };
   std::unordered_map<std::pair<const void*, const void*>, bool, key_hash> known;
+  // Positions counted for ":nth-child(An+B of S)" and ":nth-last-child",
+  // by (S, element), a direction each: an element's follows from that of
+  // its nearest sibling that S selects, so a long row no longer tests S on
+  // the whole row for every element.
+  std::unordered_map<std::pair<const void*, const void*>, std::int64_t, key_hash> selected_before, selected_after;
   // Some 100 MB of answers at most.
   static constexpr std::size_t max_entries = std::size_t{1} << 21;
+};
+
+// Lends a walk's memo to the counting of "of S" positions on this thread
+// while a lookup runs (null lends none); the previous loan comes back at
+// the end.
+class relation_memo_loan {
+ public:
+  explicit relation_memo_loan(relation_memo* memo);
+  ~relation_memo_loan();
+  relation_memo_loan(const relation_memo_loan&) = delete;
+  relation_memo_loan& operator=(const relation_memo_loan&) = delete;
+
+ private:
+  relation_memo* before_;
 };
 
 // The names (lower-cased local name, ids, classes) of the ancestors of the

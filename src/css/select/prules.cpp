@@ -406,6 +406,7 @@ void element_rule_lists_into(const dom::element_ref& e, const prules& index, std
                              match::relation_memo* memo, const match::ancestor_filter* ancestors,
                              bool* sibling_dependent, matched_lists& out) {
   const buffers_lease lease;
+  const match::relation_memo_loan loan(memo);
   lookup l{.e = e,
            .ctx = match::context{std::move(lang)},
            .memo = memo,

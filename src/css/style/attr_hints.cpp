@@ -68,37 +68,77 @@ css::declarations presentation_attributes(const resource::locator::locator& base
   return out;
 }
 
-std::optional<css::declaration> cell_padding_hint(const dom::element_ref& cell,
-                                                  const resource::locator::locator& base) {
-  auto table = dom::nearest_element_ancestor(cell, xmlname::xmlname_html_table);
-  if (!table) return std::nullopt;
-  const std::string* padding = dom::find_attribute_value(table, xmlname::xmlname_cellpadding);
+namespace {
+
+std::optional<css::declaration> padding_hint(const std::string* padding, const resource::locator::locator& base) {
   if (!padding) return std::nullopt;
   auto v = css::parser::parse_value_string(base, *padding);
   if (!v || !v->is<css::values::number>()) return std::nullopt;
   return hint(prop_padding, as_px(*v), css::origin::program);
 }
 
-css::declaration link_color_hint(const dom::element_ref& link, const resource::locator::locator& base) {
-  if (auto body = dom::nearest_element_ancestor(link, xmlname::xmlname_html_body))
-    if (const std::string* color = dom::find_attribute_value(body, xmlname::xmlname_link))
-      if (auto v = css::parser::parse_value_string(base, *color)) return hint(prop_color, *v, css::origin::program);
+css::declaration link_hint(const std::string* color, const resource::locator::locator& base) {
+  if (color)
+    if (auto v = css::parser::parse_value_string(base, *color)) return hint(prop_color, *v, css::origin::program);
   return hint(prop_color, css::values::ident{"blue"}, css::origin::program);
 }
 
+const std::string* attribute_at(const dom::maybe_element& e, xmlname::xmlname name) {
+  return e ? dom::find_attribute_value(e, name) : nullptr;
+}
+
+}  // namespace
+
+std::optional<css::declaration> cell_padding_hint(const dom::element_ref& cell,
+                                                  const resource::locator::locator& base) {
+  return padding_hint(attribute_at(dom::nearest_element_ancestor(cell, xmlname::xmlname_html_table),
+                                   xmlname::xmlname_cellpadding),
+                      base);
+}
+
+css::declaration link_color_hint(const dom::element_ref& link, const resource::locator::locator& base) {
+  return link_hint(attribute_at(dom::nearest_element_ancestor(link, xmlname::xmlname_html_body), xmlname::xmlname_link),
+                   base);
+}
+
+enclosing_attributes enclosing_of(const dom::element_ref& e) {
+  const auto at_or_above = [&](xmlname::xmlname name) {
+    return dom::element_name(e) == name ? dom::maybe_element(e) : dom::nearest_element_ancestor(e, name);
+  };
+  return {attribute_at(at_or_above(xmlname::xmlname_html_body), xmlname::xmlname_link),
+          attribute_at(at_or_above(xmlname::xmlname_html_table), xmlname::xmlname_cellpadding)};
+}
+
+enclosing_attributes enclosing_of_child(const enclosing_attributes& parent, const dom::element_ref& child) {
+  enclosing_attributes out = parent;
+  const auto name = dom::element_name(child);
+  if (name == xmlname::xmlname_html_body)
+    out.body_link = dom::find_attribute_value(child, xmlname::xmlname_link);
+  else if (name == xmlname::xmlname_html_table)
+    out.table_cellpadding = dom::find_attribute_value(child, xmlname::xmlname_cellpadding);
+  return out;
+}
+
 css::declarations element_hints(const dom::element_ref& e, const resource::locator::locator& base) {
+  return element_hints(e, base, enclosing_of(e));
+}
+
+css::declarations element_hints(const dom::element_ref& e, const resource::locator::locator& base,
+                                const enclosing_attributes& enclosing) {
   const auto name = dom::element_name(e);
   if (xmlname::namespace_of(name) == xmlname::xmlns_svg) {
     xml::attributes attrs;
     for (const auto& a : dom::element_attributes(e)) attrs.emplace_back(dom::attribute_name(a), dom::attribute_value(a));
     return presentation_attributes(base, attrs);
   }
+  // A cell is no table and a link no body: what is at or above them is
+  // what is above them.
   if (name == xmlname::xmlname_html_td || name == xmlname::xmlname_html_th) {
-    if (auto h = cell_padding_hint(e, base)) return {*h};
+    if (auto h = padding_hint(enclosing.table_cellpadding, base)) return {*h};
     return {};
   }
   if (name == xmlname::xmlname_html_a && dom::find_attribute_value(e, xmlname::xmlname_href))
-    return {link_color_hint(e, base)};
+    return {link_hint(enclosing.body_link, base)};
   return {};
 }
 

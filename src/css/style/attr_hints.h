@@ -7,6 +7,7 @@
 // Every hint is not important and has index 0. An attribute or value that
 // does not qualify is skipped without a message.
 #include <optional>
+#include <string>
 
 #include "css/syntax/css.h"
 #include "resource/locator.h"
@@ -30,5 +31,22 @@ css::declaration link_color_hint(const dom::element_ref& link, const resource::l
 // XHTML td and th their table's padding, XHTML a with href its link colour;
 // other elements none.
 css::declarations element_hints(const dom::element_ref& e, const resource::locator::locator& base);
+
+// What the hints read above an element: the link attribute of the nearest
+// XHTML body at or above it and the cellpadding attribute of the nearest
+// XHTML table at or above it, each null without that element or attribute.
+// A walk carries them from parent to child, so that no link or cell climbs
+// a deep tree to find its body or table.
+struct enclosing_attributes {
+  const std::string* body_link = nullptr;
+  const std::string* table_cellpadding = nullptr;
+};
+// Found by climbing from the element.
+enclosing_attributes enclosing_of(const dom::element_ref& e);
+// A child's from its parent's, without climbing.
+enclosing_attributes enclosing_of_child(const enclosing_attributes& parent, const dom::element_ref& child);
+// element_hints with what lies above the element given.
+css::declarations element_hints(const dom::element_ref& e, const resource::locator::locator& base,
+                                const enclosing_attributes& enclosing);
 
 }  // namespace zelvar::styledom::attr_hints

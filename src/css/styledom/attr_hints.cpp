@@ -52,7 +52,7 @@ std::size_t attributes_hash(const dom::element_ref& e) {
 // without a style attribute take theirs from remembered_hints instead.
 css::pdecls::pdeclarations<> attribute_declarations(const dom::element_ref& e, const element_place& place,
                                                      bool use_author_style, css::warnings::warnings& warnings) {
-  css::declarations decls = element_hints(e, *place.base);
+  css::declarations decls = element_hints(e, *place.base, place.enclosing);
   if (use_author_style)
     if (const std::string* text = dom::find_attribute_value(e, xn::xmlname_style)) {
       css::declarations attr = css::parser::parse_style_attribute(css::origin::style_attribute, *place.base, *text,
@@ -156,11 +156,11 @@ std::uint64_t styles_computed() { return computed; }
 
 element_place place_of(const dom::element_ref& e) {
   auto lang = dom::element_lang(e);
-  return element_place{dom::element_base_locator(e), std::move(lang)};
+  return element_place{dom::element_base_locator(e), std::move(lang), enclosing_of(e)};
 }
 
 element_place child_place(const element_place& parent, const dom::element_ref& child) {
-  element_place p{parent.base, parent.lang};
+  element_place p{parent.base, parent.lang, enclosing_of_child(parent.enclosing, child)};
   if (const std::string* b = dom::find_attribute_value(child, xn::xmlname_xml_base))
     p.base = std::make_shared<const loc::locator>(loc::resolve(*parent.base, *b));
   const std::string* l = dom::find_attribute_value(child, xn::xmlname_xml_lang);
@@ -214,7 +214,7 @@ styled_element style_element_at(const log::log& g, const resource::loader::loade
   css::pdecls::pdeclarations<> own_attrs;
   const css::pdecls::pdeclarations<>* attrs = &own_attrs;
   if (cache != nullptr && !(use_author_style && dom::find_attribute_value(e, xn::xmlname_style) != nullptr)) {
-    const css::declarations hints = element_hints(e, *place.base);
+    const css::declarations hints = element_hints(e, *place.base, place.enclosing);
     if (!hints.empty()) {
       attrs = remembered_hints(*cache, hints);
       if (attrs == nullptr) {

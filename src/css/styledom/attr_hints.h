@@ -25,6 +25,7 @@
 #include "css/props/pdecls.h"
 #include "css/props/spec_style.h"
 #include "css/select/prules.h"
+#include "css/style/attr_hints.h"
 #include "css/style/compute_style.h"
 #include "css/syntax/warnings.h"
 #include "log/log.h"
@@ -39,6 +40,7 @@ namespace zelvar::styledom::attr_hints {
 struct element_place {
   dom::locator_ref base;
   std::optional<std::string> lang;
+  enclosing_attributes enclosing;
 };
 // Found by climbing from the element; for a walk's first element only.
 element_place place_of(const dom::element_ref& e);

@@ -369,6 +369,97 @@ TEST(selector_match, sibling_positions_follow_on) {
   checks(kids, false);
 }
 
+// Positions among the siblings an "of S" list selects follow on in the same
+// way while a walk lends its memo: every position is right from both ends,
+// asked in order or backwards, and asked in order each sibling is tested a
+// bounded number of times, where testing S on the whole row for every
+// element made a long row quadratic. Without the memo, or within a scope,
+// every position is counted afresh and comes out the same.
+TEST(selector_match, selected_positions_follow_on_in_a_walk) {
+  constexpr int count = 1200;
+  std::string row = "<s>";
+  for (int i = 0; i < count; ++i) row += (i % 3 == 2 || i % 7 == 0) ? "<p/>" : i % 5 == 0 ? "<p class='k j'/>" : "<p class='k'/>";
+  const auto d = test::make_tree(row + "</s>", false);
+  std::vector<dom::element_ref> kids = test::all_elements(d);
+  kids.erase(kids.begin());
+  const std::size_t n = kids.size();
+  std::vector<std::int64_t> k_start(n, 0), k_end(n, 0), j_start(n, 0);
+  std::int64_t seen = 0, seen_j = 0;
+  const auto has = [&](std::size_t i, const char* c) {
+    const std::string* v = dom::find_attribute_value(kids[i], xmlname::xmlname_class);
+    return v != nullptr && (" " + *v + " ").find(std::string(" ") + c + " ") != std::string::npos;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    if (has(i, "k")) k_start[i] = ++seen;
+    if (has(i, "j")) j_start[i] = ++seen_j;
+  }
+  seen = 0;
+  for (std::size_t i = n; i-- > 0;)
+    if (has(i, "k")) k_end[i] = ++seen;
+  const struct {
+    const char* sel;
+    const std::vector<std::int64_t>& pos;
+  } rows[] = {{":nth-child(% of .k)", k_start}, {":nth-last-child(% of .k)", k_end}, {":nth-child(% of .j)", j_start}};
+  for (const auto& r : rows)
+    for (std::int64_t want : {std::int64_t{1}, std::int64_t{2}, std::int64_t{77}, std::int64_t{1000}})
+      for (int way = 0; way < (want == 2 ? 3 : 2); ++way) {
+        std::string text = r.sel;
+        text.replace(text.find('%'), 1, std::to_string(want));
+        const auto sel = one(text);
+        m::relation_memo memo;
+        const m::relation_memo_loan loan(way < 2 ? &memo : nullptr);
+        const bool reversed = way == 1;
+        m::reset_siblings_counted();
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::size_t i = reversed ? n - 1 - k : k;
+          ASSERT_EQ(m::matches(sel, kids[i]), r.pos[i] == want) << text << " way " << way << " on child " << i;
+        }
+        if (way == 0) EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+      }
+  // A scope's elements are the caller's of the moment: :has() inside a
+  // lent walk still finds each count afresh.
+  m::relation_memo memo;
+  const m::relation_memo_loan loan(&memo);
+  const auto parent = test::all_elements(d).front();
+  EXPECT_TRUE(m::matches(one("s:has(> :nth-child(2 of .j))"), parent));
+  EXPECT_FALSE(m::matches(one("s:has(> :nth-child(" + std::to_string(seen_j + 1) + " of .j))"), parent));
+}
+
+// ":has(~ B)" asked of every child of a long row: with a walk's memo lent,
+// each answer follows from what later siblings are known to hold, and the
+// row is no longer walked to its end for every child; without it, or with
+// a B that could read the scope, each is walked afresh. Answers agree.
+TEST(selector_match, has_later_sibling_follows_on_in_a_walk) {
+  constexpr int count = 3000;
+  std::string row = "<s>";
+  for (int i = 0; i < count; ++i) row += i == count / 3 ? "<q class='z'/>" : i == 2 * count / 3 ? "<q/>" : "<p/>";
+  const auto d = test::make_tree(row + "<p/></s>", false);
+  std::vector<dom::element_ref> kids = test::all_elements(d);
+  kids.erase(kids.begin());
+  const std::size_t n = kids.size();
+  const struct {
+    const char* sel;
+    std::size_t last_true;  // children before this one match
+    bool follows_on;
+  } rows[] = {{"p:has(~ q)", 2 * count / 3, true},
+              {"p:has(~ q.z)", count / 3, true},
+              {"p:has(~ q:not(.z))", 2 * count / 3, false},
+              {"p:has(~ :scope)", 0, false}};
+  for (const auto& r : rows) {
+    const auto sel = one(r.sel);
+    for (int way = 0; way < 2; ++way) {
+      m::relation_memo memo;
+      const m::relation_memo_loan loan(way == 0 ? &memo : nullptr);
+      m::reset_compound_tests();
+      for (std::size_t i = 0; i < n; ++i) {
+        const bool is_p = dom::element_name(kids[i]) == dom::element_name(kids.front());
+        ASSERT_EQ(m::matches(sel, kids[i]), is_p && i < r.last_true) << r.sel << " way " << way << " on child " << i;
+      }
+      if (way == 0 && r.follows_on) EXPECT_LT(m::compound_tests(), 100u * n) << r.sel;
+    }
+  }
+}
+
 // Only selectors that read nothing but the subject's name, attributes and
 // language, and reach other elements through its ancestors, count as
 // answering alike for equal siblings; the cascade walk lets such siblings

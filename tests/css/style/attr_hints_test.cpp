@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,6 +113,56 @@ TEST(AttrHints, LinkColour) {
   expect_hints(hints_of(page({{xmlname_link, "#c00"}}, {})), {}, "a without href");
   auto fragment = el(xmlname_html_a, {{xmlname_id, "t"}, {xmlname_href, "x.html"}});
   expect_hints(hints_of(fragment), {{"color", "blue", program}}, "no body");
+}
+
+// What a walk carries down from parent to child gives every element the
+// hints that climbing gives it: a nearer body without a link attribute and
+// a nearer table without cellpadding each hide the farther one's.
+TEST(AttrHints, CarriedEnclosingAttributesMatchClimbing) {
+  const auto program = css::origin::program;
+  auto row_of = [](xml::xml cell) { return el(xmlname_html_tr, {}, {std::move(cell)}); };
+  auto inner = el(xmlname_html_td, {{xmlname_id, "c2"}},
+                  {el(xmlname_html_table, {{xmlname_cellpadding, "7"}}, {row_of(el(xmlname_html_td, {{xmlname_id, "c3"}}))})});
+  auto cell = el(xmlname_html_td, {{xmlname_id, "c1"}},
+                 {el(xmlname_html_body, {}, {el(xmlname_html_a, {{xmlname_id, "a2"}, {xmlname_href, "y"}})}),
+                  el(xmlname_html_table, {}, {row_of(std::move(inner))})});
+  auto root = el(xmlname_html_html, {},
+                 {el(xmlname_html_body, {{xmlname_link, "#c00"}},
+                     {el(xmlname_html_a, {{xmlname_id, "a1"}, {xmlname_href, "x"}}),
+                      el(xmlname_html_table, {{xmlname_cellpadding, "4"}}, {row_of(std::move(cell))})})});
+  xml::document src{std::make_shared<const resource::locator::locator>(test_base()), std::nullopt, std::nullopt, {}, {},
+                    std::get<xml::element>(root)};
+  auto doc = dom::new_document(doctype::doctype::html5, doctype::xmltype::xhtml, dom::default_doc_style_info(),
+                               nullptr, src);
+  std::map<std::string, css::declarations> carried_hints;
+  std::vector<std::pair<dom::element_ref, enclosing_attributes>> stack;
+  const auto top = dom::document_element(doc);
+  stack.emplace_back(top, enclosing_of(top));
+  int elements = 0;
+  while (!stack.empty()) {
+    auto [e, enclosing] = stack.back();
+    stack.pop_back();
+    ++elements;
+    const auto climbed = enclosing_of(e);
+    EXPECT_EQ(enclosing.body_link, climbed.body_link);
+    EXPECT_EQ(enclosing.table_cellpadding, climbed.table_cellpadding);
+    const auto hints = element_hints(e, test_base(), enclosing);
+    const auto alone = element_hints(e, test_base());
+    ASSERT_EQ(hints.size(), alone.size());
+    for (std::size_t i = 0; i < hints.size(); ++i) {
+      EXPECT_EQ(hints[i].prop_name, alone[i].prop_name);
+      EXPECT_EQ(hints[i].value, alone[i].value);
+    }
+    if (const std::string* id = dom::find_attribute_value(e, xmlname_id)) carried_hints[*id] = hints;
+    for (auto c = dom::first_element_child(e); c; c = dom::next_element_sibling(c))
+      stack.emplace_back(c, enclosing_of_child(enclosing, c));
+  }
+  EXPECT_EQ(elements, 14);
+  expect_hints(carried_hints["a1"], {{"color", "#c00", program}}, "link under the outer body");
+  expect_hints(carried_hints["a2"], {{"color", "blue", program}}, "link under a body without link");
+  expect_hints(carried_hints["c1"], {{"padding", "4px", program}}, "cell of the outer table");
+  expect_hints(carried_hints["c2"], {}, "cell of a table without cellpadding");
+  expect_hints(carried_hints["c3"], {{"padding", "7px", program}}, "cell of the inner table");
 }
 
 }  // namespace

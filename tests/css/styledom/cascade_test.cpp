@@ -219,6 +219,27 @@ TEST(CascadeWalk, DeepTree) {
   fixture().lines();
 }
 
+// Unclosed links around blocks nest without end: each link's colour comes
+// from the body's link attribute, and each cell's padding from its table,
+// without climbing to them. 40,000 links style in a fraction of a second;
+// climbing from each took 18 s.
+TEST(CascadeWalk, DeepLinksTakeTheBodysColourWithoutClimbing) {
+  std::string html = "<!DOCTYPE html><html><body link='#0c0'><table cellpadding=3><tr><td>";
+  for (int i = 0; i < 40000; ++i) html += "<a href=#x>x<div>y";
+  html += "<a id=last href=#y>z</a><table cellpadding=5><tr><td id=cell>c</table>";
+  const auto env = parse_sheets({});
+  const auto doc = html_document("file:///doc.html", html, dom::default_doc_style_info());
+  const auto start = std::chrono::steady_clock::now();
+  sd::attr_hints::style_tree(fixture().log, fixture().loader, {}, env.rules, true, dom::document_element(doc), {});
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(value_of(doc, "last", "color"), value_of(styled({}, "<body link='#0c0'><a id=a href=#x>x</a>"), "a", "color"));
+  EXPECT_NE(value_of(doc, "last", "color"), value_of(styled({}, "<body><a id=a href=#x>x</a>"), "a", "color"));
+  EXPECT_EQ(value_of(doc, "cell", "padding-left"),
+            value_of(styled({}, "<table cellpadding=5><tr><td id=cell>c</table>"), "cell", "padding-left"));
+  EXPECT_NE(value_of(doc, "cell", "padding-left"), value_of(doc, "last", "padding-left"));
+  EXPECT_LT(seconds, 3.0);
+}
+
 // 100,000 siblings after one heading: "h1 ~ p" must not send every p back
 // to the first sibling.
 TEST(CascadeWalk, WideTree) {
