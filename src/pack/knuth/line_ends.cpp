@@ -4,6 +4,8 @@
 #include <array>
 #include <atomic>
 #include <cassert>
+#include <cstddef>
+#include <cstring>
 #include <span>
 #include <vector>
 
@@ -1146,8 +1148,27 @@ char32_t first_of(const shared_text& text) {
   return t.empty() || t.front() >= item_record::ask_text ? item_record::ask_text : t.front();
 }
 
+// The walk adds a record to its sums just after making it, reading the
+// measures two at a time (width and stretch, shrink and em weight, each
+// pair one 16-byte load). A pair written as two 8-byte stores, or a field
+// written over the zeroing of a pair, cannot be forwarded to such a load
+// while the stores are still on their way to the cache, and the load waits
+// for them at every item: each pair is stored whole, once, and the record
+// made from an item does not zero them first.
+[[gnu::always_inline]] inline void store_pairs(item_record& r, double width, double stretch, double shrink,
+                                               double em_weight) {
+  static_assert(offsetof(item_record, stretch) == offsetof(item_record, width_mid) + sizeof(double) &&
+                offsetof(item_record, em_weight) == offsetof(item_record, shrink) + sizeof(double));
+  using pair = double __attribute__((vector_size(16)));
+  const pair front = {width, stretch}, back = {shrink, em_weight};
+  char* at = reinterpret_cast<char*>(&r);
+  std::memcpy(at + offsetof(item_record, width_mid), &front, sizeof front);
+  std::memcpy(at + offsetof(item_record, shrink), &back, sizeof back);
+}
+
 // The record's fields for every kind but words and ordinary spaces, over
-// the fields as made by default. It answers for every kind: item_record's
+// the other fields as made by default (the pairs it stores whole, from
+// nothing). It answers for every kind: item_record's
 // constructor reads words and ordinary spaces in one look instead, and
 // must give what this gives them (record_by_queries lets tests compare).
 [[gnu::noinline]] void fill_other(item_record& r, const knuth& k) {
@@ -1157,28 +1178,31 @@ char32_t first_of(const shared_text& text) {
   r.seam = is_joinable_seam(k);
   r.glue = is_glue(k);
   r.plain_glue = is_real_glue(k);
+  double em_weight = 0;
   if (const text_common* t = text_fields(k)) {
     r.font_size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
-    r.em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-    r.em_weighted_size = r.font_size * r.em_weight;
+    em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+    r.em_weighted_size = r.font_size * em_weight;
   }
   // The widths line_measures adds, with words and spaces read in place.
+  double width = 0, stretch = 0, shrink = 0;
   if (r.word) {
-    r.width_mid = r.width_last = word_common(k).width;
+    width = r.width_last = word_common(k).width;
   } else if (r.plain_glue) {
     const auto& g = std::get<glue_alt::glue>(std::get<knuth_alt::glue>(k).g);
-    r.width_mid = r.width_last = g.glue_width;
-    r.stretch = g.stretchability;
-    r.shrink = g.shrinkability;
+    width = r.width_last = g.glue_width;
+    stretch = g.stretchability;
+    shrink = g.shrinkability;
   } else {
-    r.width_mid = item_line_width(k, false);
+    width = item_line_width(k, false);
     r.width_last = item_line_width(k, true);
     if (!std::holds_alternative<knuth_alt::box>(k)) {
       const auto ss = item_stretch_shrink(k);
-      r.stretch = ss.stretch;
-      r.shrink = ss.shrink;
+      stretch = ss.stretch;
+      shrink = ss.shrink;
     }
   }
+  store_pairs(r, width, stretch, shrink, em_weight);
 }
 
 }  // namespace
@@ -1210,18 +1234,18 @@ item_record::item_record(const knuth& k, std::uint64_t made_at) : item(&k), made
       first = first_of(*text);
       word = true;
       font_size = t->style().ptr() ? static_cast<double>(t->style()->font_size.value) : 16.0;
-      em_weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
-      em_weighted_size = font_size * em_weight;
-      width_mid = width_last = t->width;
+      const double weight = t->width > 0 ? static_cast<double>(t->width) : 1.0;
+      em_weighted_size = font_size * weight;
+      width_last = t->width;
+      store_pairs(*this, t->width, 0.0, 0.0, weight);
       return;
     }
   } else if (const auto* g = std::get_if<knuth_alt::glue>(&k)) {
     if (const auto* sp = std::get_if<glue_alt::glue>(&g->g)) {
       lead = leading::drop;
       glue = plain_glue = true;
-      width_mid = width_last = sp->glue_width;
-      stretch = sp->stretchability;
-      shrink = sp->shrinkability;
+      width_last = sp->glue_width;
+      store_pairs(*this, sp->glue_width, sp->stretchability, sp->shrinkability, 0.0);
       return;
     }
   }

@@ -71,19 +71,23 @@ items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& li
 // that are no boxes, as line_measures adds them), and its share of the
 // line's em sums.
 struct item_record {
-  item_record() = default;
+  item_record() noexcept : width_mid(0), stretch(0), shrink(0), em_weight(0) {}
   // The record of k, made when the table's count stood at `made_at`. Each
   // field is set once, in place: a table grows by a record at nearly every
   // item a walk reads, and a record made by default and filled in after
-  // was first zeroed whole.
+  // was first zeroed whole. The two pairs below are each stored whole, once.
   item_record(const knuth& k, std::uint64_t made_at);
 
   const knuth* item = nullptr;  // in its cell: the record is good for that cell only
   // In the order the sums take them (settled_sums, finished_totals), so
-  // that sums paired in vector registers load each pair whole.
-  real width_mid = 0, stretch = 0, shrink = 0;
-  double em_weight = 0, em_weighted_size = 0;  // text items only
-  real width_last = 0;
+  // that sums paired in vector registers load each pair whole: width and
+  // stretch, shrink and em weight. Plain doubles with no default of their
+  // own, so that the constructor from an item stores each pair once rather
+  // than over a zeroing of it (see store_pairs).
+  double width_mid, stretch, shrink;
+  double em_weight;  // text items only
+  double em_weighted_size = 0;  // text items only
+  double width_last = 0;
   double font_size = 16;  // text items: for a joined word's em share
   leading lead = leading::stop;
   bool word = false;        // a word or non_word box

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <new>
+
 #include "base/abort.h"
 #include "items_fixture.h"
 #include "pack/knuth/line_ends.h"
@@ -1429,7 +1432,12 @@ TEST(LineEnds, ARecordIsWhatTheGeneralQueriesGive) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    const item_record got(r.k, 0), want = detail::record_by_queries(r.k);
+    // Made over storage a record held before (a table's slot is reused):
+    // every field must be set, none left over from what was there.
+    alignas(item_record) unsigned char used[sizeof(item_record)];
+    std::memset(used, 0xA5, sizeof used);
+    const item_record& got = *::new (static_cast<void*>(used)) item_record(r.k, 0);
+    const item_record want = detail::record_by_queries(r.k);
     EXPECT_EQ(got.item, want.item);
     EXPECT_EQ(got.width_mid, want.width_mid);
     EXPECT_EQ(got.width_last, want.width_last);
