@@ -351,7 +351,9 @@ TEST(selector_match, sibling_positions_follow_on) {
           const std::size_t i = reversed ? n - 1 - k : k;
           ASSERT_EQ(m::matches(sel, kids[i]), r.pos[i] == want) << text << " on child " << i;
         }
-        if (!reversed) EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+        if (!reversed) {
+          EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+        }
       }
   };
   checks(children(row_of(5000)), false);
@@ -414,7 +416,9 @@ TEST(selector_match, selected_positions_follow_on_in_a_walk) {
           const std::size_t i = reversed ? n - 1 - k : k;
           ASSERT_EQ(m::matches(sel, kids[i]), r.pos[i] == want) << text << " way " << way << " on child " << i;
         }
-        if (way == 0) EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+        if (way == 0) {
+          EXPECT_LT(m::siblings_counted(), 8u * n) << text;
+        }
       }
   // A scope's elements are the caller's of the moment: :has() inside a
   // lent walk still finds each count afresh.
@@ -455,7 +459,9 @@ TEST(selector_match, has_later_sibling_follows_on_in_a_walk) {
         const bool is_p = dom::element_name(kids[i]) == dom::element_name(kids.front());
         ASSERT_EQ(m::matches(sel, kids[i]), is_p && i < r.last_true) << r.sel << " way " << way << " on child " << i;
       }
-      if (way == 0 && r.follows_on) EXPECT_LT(m::compound_tests(), 100u * n) << r.sel;
+      if (way == 0 && r.follows_on) {
+        EXPECT_LT(m::compound_tests(), 100u * n) << r.sel;
+      }
     }
   }
 }

@@ -171,7 +171,9 @@ TEST(rule_index, a_lookup_reads_only_its_own_lowered_attribute_names) {
     pr::reset_rules_tried();
     const auto groups = pr::element_rules(e, index, {});
     EXPECT_EQ(pr::rules_tried(), n == "upper" ? 1u : 0u) << n;
-    if (n == "bare") EXPECT_TRUE(groups.empty());
+    if (n == "bare") {
+      EXPECT_TRUE(groups.empty());
+    }
   }
 }
 
