@@ -72,14 +72,25 @@ std::int64_t column_ids_taken(const page_info& pi) {
   return ids ? *ids : 0;
 }
 
+box_rules::used_block inline_used(const eval_in& in, const page_info& pi, const prepack::block& b) {
+  const areas::area& body = pi.general->body_area;
+  const double h = body.top - body.bottom;
+  return box_rules::block_used_style(false, block_type_alt::inline_block{}, pi, in.used_height, in.direction, b,
+                                     in.container_width, h);
+}
+
+// The width the block takes in its line where its style decides it.
+real outer_width(const eval_in& in, const page_info& pi, const prepack::block& b) {
+  return used_style::margin_box_width(*inline_used(in, pi, b).used);
+}
+
 eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {
   const prepack::block& b = *ib.block;
   const areas::area& body = pi.general->body_area;
   const double h = body.top - body.bottom;
   const block_type kind = block_type_alt::inline_block{};
-  const box_rules::used_block ub =
-      box_rules::block_used_style(false, kind, pi, in.used_height, in.direction, b, in.container_width, h);
+  const box_rules::used_block ub = inline_used(in, pi, b);
   const double w = used_style::margin_box_width(*ub.used);
   // From the top of a page-high area down as far as it goes: an inline
   // block is never broken, and the line it sits in decides where it goes.
@@ -110,6 +121,17 @@ inline_block_scope::~inline_block_scope() {
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {
   if (!ib.block->block_style) abort::abort("eval_knuth: inline block without a style");
+  // Packed here and again where it is placed, each positioned or floated
+  // block packed the ones inside it twice over: nested, the work doubled
+  // with each level.
+  if (in.outflow_unpacked && ib.block_style && !style_in_flow(*ib.block_style)) {
+    if (!style_is_float(*ib.block_style)) return eval_out{make_box(ib), pi, after, false};
+    if (!width_from_box(pi, *ib.block)) {
+      box_alt::inline_block out = ib;
+      out.width = outer_width(in, pi, *ib.block);
+      return eval_out{make_box(std::move(out)), pi, after, false};
+    }
+  }
   if (memo().scopes == 0) return pack_inline_block(in, pi, ib, after);
   if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
     box_alt::inline_block out = ib;

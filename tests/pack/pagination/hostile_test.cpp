@@ -356,5 +356,34 @@ TEST_F(Hostile, InlineBlocksMetAgainKeepTheirFootnotes) {
   }
 }
 
+// Positioned and floated spans nested in one another: a line scan stops at
+// each to place it, and packing it where the scan met it as well packed
+// the ones inside it twice over, two to the power of the depth times in
+// all (the old code took seconds to minutes for each document here).
+// Every level's word shows once.
+TEST_F(Hostile, OutOfFlowSpansNestedInOneAnother) {
+  struct nest {
+    const char* style;
+    int depth;
+  };
+  for (const nest& n : {nest{"position: absolute; left: 1px; top: 1px", 24}, nest{"float: left; width: 100%", 17},
+                        nest{"float: left; border: 1px solid", 23}}) {
+    std::string body = "<p>";
+    for (int i = 1; i <= n.depth; ++i) body += "<span>w" + std::to_string(i) + " ";
+    for (int i = 1; i <= n.depth; ++i) body += "</span>";
+    body += "</p>";
+    SCOPED_TRACE(n.style);
+    const double start = thread_cpu_seconds();
+    const auto p = test::paginate({body}, with_fill("prefer-fill", std::string("span { ") + n.style + " }"));
+    const double spent = thread_cpu_seconds() - start;
+    std::vector<std::string> words = words_of(p.result, "w");
+    std::sort(words.begin(), words.end());
+    std::vector<std::string> want = numbered("w", n.depth);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(words, want);
+    EXPECT_LT(spent, 2.0 * test_support::time_bound_scale) << spent;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack
