@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "base/carried.h"
+
 namespace zelvar::log {
 
 namespace {
@@ -48,13 +50,18 @@ bool level_shown(const verbosity& v, level l) {
 }
 
 namespace {
-thread_local std::uint64_t message_count = 0;
+// Carried onto a fresh stack, so that a memo around a deep walk sees the
+// messages logged below the point where the walk moved threads.
+struct message_tally {
+  std::uint64_t count = 0;
+};
+std::uint64_t& message_count() { return stack_guard::carried<message_tally>().count; }
 }  // namespace
 
-std::uint64_t messages_logged() { return message_count; }
+std::uint64_t messages_logged() { return message_count(); }
 
 void log_message(const log& g, level l, const log_context& context, std::string_view message) {
-  ++message_count;
+  ++message_count();
   if (!level_shown(g.log_verbosity, l)) return;
   std::string text = tidy(message);
   log_context where = tidy(context);

@@ -142,6 +142,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
                              made_later<outflow_stop>& stop) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
+  in.outflow_unpacked = true;
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   scan_state st = start_state(pi);

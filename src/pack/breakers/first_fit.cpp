@@ -24,6 +24,7 @@ namespace {
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
                   real w_line, break_point (&points)[2], made_later<outflow_stop>& stop) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
+  in.outflow_unpacked = true;
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   // It is the scan's own, not the caller's: held in the frame, its fields

@@ -36,6 +36,10 @@ struct eval_in {
   std::optional<real> used_height;
   css::box::direction direction = css::box::direction::ltr;
   real container_width = 0;
+  // Set by a line scan, which stops at an out-of-flow block and places it
+  // from the item as it was before evaluation, reading only a float's
+  // width of the evaluated one: such blocks are then not packed.
+  bool outflow_unpacked = false;
 };
 
 struct eval_out {

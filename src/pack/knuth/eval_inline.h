@@ -13,4 +13,14 @@ namespace zelvar::pack::knuth {
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after);
 
+// While one is alive on the thread, an inline block packed again from the
+// same inputs takes its earlier result (see eval_inline.cpp).
+class inline_block_scope {
+ public:
+  inline_block_scope();
+  ~inline_block_scope();
+  inline_block_scope(const inline_block_scope&) = delete;
+  inline_block_scope& operator=(const inline_block_scope&) = delete;
+};
+
 }  // namespace zelvar::pack::knuth

@@ -314,5 +314,76 @@ TEST_F(Hostile, ThousandsOfNamedStringsOnEachElement) {
   }
 }
 
+// Inline blocks nested in one another, each as wide as its line: every
+// line search meets the block inside where its first line runs out and again
+// at the start of its second. Packed anew each time, the innermost block was
+// packed two to the power of the depth times (some minutes at this depth);
+// packed once for both, the run is a few milliseconds. Every level's word
+// shows once, in order.
+TEST_F(Hostile, InlineBlocksNestedEachAsWideAsItsLine) {
+  const int depth = 22;
+  std::string body = "<p>";
+  for (int i = 1; i <= depth; ++i) body += "<span>w" + std::to_string(i) + " ";
+  for (int i = 1; i <= depth; ++i) body += "</span>";
+  body += "</p>";
+  const std::string css = "span { display: inline-block; width: 100% }";
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill);
+    const double start = thread_cpu_seconds();
+    const auto p = test::paginate({body}, with_fill(fill, css));
+    const double spent = thread_cpu_seconds() - start;
+    EXPECT_EQ(words_of(p.result, "w"), numbered("w", depth));
+    EXPECT_LT(spent, 2.0 * test_support::time_bound_scale) << spent;
+  }
+}
+
+// The same blocks with a footnote call inside each: the block met again
+// at the start of its second line takes the page state its first packing
+// left, so every note is placed once, in order, as every call is.
+TEST_F(Hostile, InlineBlocksMetAgainKeepTheirFootnotes) {
+  const int n = 40;
+  std::string body;
+  for (int i = 1; i <= n; ++i) {
+    const std::string k = std::to_string(i);
+    body += "<p>a" + k + " <span>b" + k + "x<span class=fn>n" + k + "</span> <span>c" + k + "</span></span></p>";
+  }
+  const std::string css = "span { display: inline-block; width: 100% } .fn { float: footnote; display: inline }";
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill);
+    const auto p = test::paginate({body}, with_fill(fill, css));
+    EXPECT_EQ(words_of(p.result, "c"), numbered("c", n));
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+  }
+}
+
+// Positioned and floated spans nested in one another: a line scan stops at
+// each to place it, and packing it where the scan met it as well packed
+// the ones inside it twice over, two to the power of the depth times in
+// all (the old code took seconds to minutes for each document here).
+// Every level's word shows once.
+TEST_F(Hostile, OutOfFlowSpansNestedInOneAnother) {
+  struct nest {
+    const char* style;
+    int depth;
+  };
+  for (const nest& n : {nest{"position: absolute; left: 1px; top: 1px", 24}, nest{"float: left; width: 100%", 17},
+                        nest{"float: left; border: 1px solid", 23}}) {
+    std::string body = "<p>";
+    for (int i = 1; i <= n.depth; ++i) body += "<span>w" + std::to_string(i) + " ";
+    for (int i = 1; i <= n.depth; ++i) body += "</span>";
+    body += "</p>";
+    SCOPED_TRACE(n.style);
+    const double start = thread_cpu_seconds();
+    const auto p = test::paginate({body}, with_fill("prefer-fill", std::string("span { ") + n.style + " }"));
+    const double spent = thread_cpu_seconds() - start;
+    std::vector<std::string> words = words_of(p.result, "w");
+    std::sort(words.begin(), words.end());
+    std::vector<std::string> want = numbered("w", n.depth);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(words, want);
+    EXPECT_LT(spent, 2.0 * test_support::time_bound_scale) << spent;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack

@@ -65,6 +65,12 @@ void span_text(const spanboxes& list, std::string& out) {
   for (const spanbox& s : *list) {
     if (const auto* n = std::get_if<nested_spanbox>(&s)) span_text(n->spanbox_content, out);
     else if (const auto* c = std::get_if<charsbox>(&s)) chars_text(*c, out);
+    else {
+      // An inline block: its lines' texts, in the line's text.
+      std::vector<line_print> inside;
+      box_lines(std::get<box>(s), inside);
+      for (const line_print& l : inside) out += l.text + ' ';
+    }
   }
 }
 

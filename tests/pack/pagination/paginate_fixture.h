@@ -39,8 +39,8 @@ struct line_print {
   double x = 0, base = 0;
 };
 
-// The lines of a page's body (flow, floats, footnotes, positioned boxes)
-// in tree order.
+// The lines of a page's body (flow, floats, footnotes, positioned boxes;
+// an inline block's lines are read into its line's text) in tree order.
 std::vector<line_print> page_lines(const packed_page& p);
 // The texts alone, page by page.
 std::vector<std::vector<std::string>> page_texts(const pack_docs_result& r);
