@@ -160,6 +160,35 @@ TEST_F(Hostile, BlockOfFixedHeightOverManyPages) {
   }
 }
 
+// Pages whose flow holds only floats use no height: every page lands on
+// the search's first node, a balancing search refuses each, and it falls
+// back to the page before and packs the next one again, from the same
+// outputs and towards the same goal, until its budget runs out (about
+// seventy packings for three pages). A packing that left the pass as it
+// found it is handed out again instead: the pages are packed about once
+// each. A float that draws column identities leaves the pass changed, so
+// its page is still packed each time: handing it out again would number
+// every later column differently.
+TEST_F(Hostile, PagesOfFloatsAlonePackedOnce) {
+  const auto document = [](const char* inside) {
+    std::string body = "<div>";
+    for (int i = 1; i <= 6; ++i)
+      body += "<div class=f>" + std::string(inside) + "f" + std::to_string(i) + "</div>";
+    return body + "</div>";
+  };
+  const std::string css = " .f { float: left; width: 100%; height: 300pt } .c { columns: 2 }";
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill);
+    const auto p = test::paginate({document("")}, with_fill(fill, css));
+    EXPECT_EQ(words_of(p.result, "f"), numbered("f", 6));
+    EXPECT_EQ(p.result.pages.size(), 3u);
+    EXPECT_LE(p.result.packings, 6);
+  }
+  const auto columns = test::paginate({document("<div class=c>x</div>")}, with_fill("prefer-balance", css));
+  EXPECT_EQ(words_of(columns.result, "f"), numbered("f", 6));
+  EXPECT_GT(columns.result.packings, 60);
+}
+
 TEST_F(Hostile, HundredThousandParagraphsInOneSection) {
   const int n = 100000;
   std::string body;
