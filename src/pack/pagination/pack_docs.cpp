@@ -198,14 +198,20 @@ class repeated_pages {
 
   static bool applies(const page_info& pi) { return !pi.general->host_js.ptr() && !costs_traced(); }
 
+  // A full store gives up its oldest entry.
   void keep(entry e) {
-    if (entries_.size() == bound) entries_.erase(entries_.begin());
-    entries_.push_back(std::move(e));
+    if (entries_.size() < bound)
+      entries_.push_back(std::move(e));
+    else
+      entries_[oldest_++ % bound] = std::move(e);
   }
 
  private:
-  // A few: the search may alternate between two pages before it gives up.
-  static constexpr std::size_t bound = 4;
+  // Once its budget is spent on one page the search goes on a page at a
+  // time, falling back each time over all the pages after the furthest
+  // accepted one: the store covers as many pages as the search looks back.
+  static constexpr std::size_t bound = 16;
+  std::size_t oldest_ = 0;
 
   static bool same_start(const pagn_types::pack_dest& a, const pagn_types::pack_dest& b) {
     if (a.index() != b.index()) return false;

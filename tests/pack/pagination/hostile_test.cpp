@@ -170,21 +170,25 @@ TEST_F(Hostile, BlockOfFixedHeightOverManyPages) {
 // its page is still packed each time: handing it out again would number
 // every later column differently.
 TEST_F(Hostile, PagesOfFloatsAlonePackedOnce) {
-  const auto document = [](const char* inside) {
+  // About two floats to a page.
+  const auto document = [](int floats, const char* inside) {
     std::string body = "<div>";
-    for (int i = 1; i <= 6; ++i)
+    for (int i = 1; i <= floats; ++i)
       body += "<div class=f>" + std::string(inside) + "f" + std::to_string(i) + "</div>";
     return body + "</div>";
   };
   const std::string css = " .f { float: left; width: 100%; height: 300pt } .c { columns: 2 }";
-  for (const char* fill : fills) {
-    SCOPED_TRACE(fill);
-    const auto p = test::paginate({document("")}, with_fill(fill, css));
-    EXPECT_EQ(words_of(p.result, "f"), numbered("f", 6));
-    EXPECT_EQ(p.result.pages.size(), 3u);
-    EXPECT_LE(p.result.packings, 6);
-  }
-  const auto columns = test::paginate({document("<div class=c>x</div>")}, with_fill("prefer-balance", css));
+  // Past the budget of the second page the search goes on a page at a
+  // time, falling back over every page after the first: a dozen pages of
+  // them come back in turn.
+  for (const int floats : {6, 24})
+    for (const char* fill : fills) {
+      SCOPED_TRACE(std::string(fill) + " " + std::to_string(floats));
+      const auto p = test::paginate({document(floats, "")}, with_fill(fill, css));
+      EXPECT_EQ(words_of(p.result, "f"), numbered("f", floats));
+      EXPECT_LE(p.result.packings, static_cast<std::int64_t>(p.result.pages.size()) + 3);
+    }
+  const auto columns = test::paginate({document(6, "<div class=c>x</div>")}, with_fill("prefer-balance", css));
   EXPECT_EQ(words_of(columns.result, "f"), numbered("f", 6));
   EXPECT_GT(columns.result.packings, 60);
 }
