@@ -198,6 +198,13 @@ class repeated_pages {
 
   static bool applies(const page_info& pi) { return !pi.general->host_js.ptr() && !costs_traced(); }
 
+  // Whether the page leaves the search where it was; the search itself
+  // judges a height that is no finite number.
+  static bool stays_on(pagn_state::search_node node, const pagn_state::page_step& page) {
+    return std::isfinite(page.line_height) && std::isfinite(page.used_height) &&
+           spread_state::next_node(node, page.line_height, page.used_height) == node;
+  }
+
   // A full store gives up its oldest entry.
   void keep(entry e) {
     if (entries_.size() < bound)
@@ -333,8 +340,12 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
                                    packed.line_height,
                                    packed.used_height,
                                    packed.cost};
-      // Only a balancing search, which gives its pages a gap, comes back.
-      if (marks_before && made->gap && *marks_before == repeated_pages::marks(cur->input_page_info, st.cache))
+      // Only a balancing search, which gives its pages a gap, comes back,
+      // and only to a page that left it on the node it came from: kept
+      // past the search's own hold, other pages cost more in memory than
+      // their rare return saves.
+      if (marks_before && made->gap && repeated_pages::stays_on(search.node, *made) &&
+          *marks_before == repeated_pages::marks(cur->input_page_info, st.cache))
         repeats.keep({*started_from, goal, made->page, made->outputs, made->gap, made->line_height, made->used_height,
                       made->cost});
     }
