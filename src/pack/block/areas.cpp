@@ -666,9 +666,40 @@ areas widen_to_outer(const float_intrusion& block, const areas& outer, const are
   }
   const area& ic = inner.container;
   const area& oc = outer.container;
+  const strip_list& ov = outer.available;
+  // Beside rows of floats both lists hold a strip per row, and a search of
+  // all outer strips for each inner one made a block cost rows squared.
+  // Outer strips whose tops and bottoms both run down (none NaN) put the
+  // strips reaching down to an inner strip's bottom last, and those
+  // reaching up to its top first: the first spanning strip is then the
+  // first of the former, if it is one of the latter, and a halving search
+  // finds it. Any other list is searched in full, as a short one is.
+  bool ordered = ov.size() > 8 && inner.available.size() > 1;
+  if (ordered) {
+    const area* prev = nullptr;
+    for (const area& o : ov) {
+      if (prev && !(o.top <= prev->top && o.bottom <= prev->bottom)) {
+        ordered = false;
+        break;
+      }
+      prev = &o;
+    }
+  }
   // The outer strip beside an inner one: the first that spans it vertically.
   auto spanning = [&](const area& a) -> const area* {
-    for (const area& o : outer.available)
+    if (ordered) {
+      std::size_t lo = 0, hi = ov.size();
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (ov[mid].bottom <= a.bottom)
+          hi = mid;
+        else
+          lo = mid + 1;
+      }
+      if (lo < ov.size() && ov[lo].top >= a.top) return &ov[lo];
+      return nullptr;
+    }
+    for (const area& o : ov)
       if (o.top >= a.top && o.bottom <= a.bottom) return &o;
     return nullptr;
   };

@@ -10,14 +10,18 @@
 #include "base/abort.h"
 #include "css/page/page.h"
 #include "hyph/hyph.h"
+#include "log/message_count.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/advance_inputs.h"
 #include "pack/pagination/pack_page.h"
 #include "pack/paginator/advance.h"
+#include "pack/paginator/costs_trace.h"
+#include "pack/paginator/eval_text.h"
 #include "pack/paginator/pagn_state.h"
 #include "textbreak/lang_ranges.h"
 #include "prepack/content_count.h"
+#include "prepack/links.h"
 #include "resource/locator.h"
 #include "xml/dom.h"
 #include "pack/paginator/state_records.h"
@@ -131,12 +135,110 @@ page_outputs drop_unpackable(const log::log& g, const page_info& before, page_ou
   return out;
 }
 
+// A balancing search that finds no acceptable path falls back to the
+// furthest page it reached and packs the page after it again, from the very
+// same outputs and towards the same goal. Pages whose flow holds only floats
+// use no height, so they all sit on one search node and every one of them is
+// refused: the search then packs one page over and over until its budget
+// runs out (some seventy packings of one page for a three-page document).
+// Packing is a function of the page's inputs, the goal and a few things the
+// pass shares; a packing that left those shared things as it found them
+// (logged nothing, read no page total, drew no column or link identity,
+// left the image cache alone, ran no script) is what packing again from the
+// same start would give, so its page and outputs are handed out again. The
+// start is known by the handle the search sent the driver to, which an entry
+// holds so that its address stays its own. The traced costs must show every
+// paragraph broken, so tracing keeps nothing.
+class repeated_pages {
+ public:
+  struct entry {
+    pagn_types::pack_dest from;
+    pagn_types::goal_gap goal;
+    shared<annotated_packed_page> page;
+    shared<page_outputs> outputs;
+    std::optional<range_arith::range> gap;
+    real line_height = 0;
+    real used_height = 0;
+    real cost = 0;
+  };
+
+  // What the pass shares that a packing may move.
+  struct marks {
+    std::uint64_t messages = 0, reads = 0, links = 0;
+    std::int64_t column_ids = 0;
+    std::size_t remote_images = 0, local_images = 0;
+    int next_image = 0;
+    marks(const page_info& pi, const images::images& cache)
+        : messages(log::messages_logged()),
+          reads(total_reads()),
+          links(next_link_id(pi)),
+          column_ids(static_::column_ids_taken(pi)),
+          remote_images(cache.remote_cache.size()),
+          local_images(cache.local_cache.size()),
+          next_image(cache.next_bitmap_image_num) {}
+    bool operator==(const marks&) const = default;
+
+   private:
+    // A copy of the pass's counter draws the identity it would hand out
+    // next, and the pass's own stays where it is.
+    static std::uint64_t next_link_id(const page_info& pi) {
+      const auto& ids = pi.general->link_ids.ptr();
+      if (!ids) return 0;
+      links::identities probe = *ids;
+      return probe.new_link_id().value;
+    }
+  };
+
+  const entry* find(const std::optional<pagn_types::pack_dest>& from, const pagn_types::goal_gap& goal) const {
+    if (!from) return nullptr;
+    for (const entry& e : entries_)
+      if (same_start(e.from, *from) && e.goal == goal) return &e;
+    return nullptr;
+  }
+
+  static bool applies(const page_info& pi) { return !pi.general->host_js.ptr() && !costs_traced(); }
+
+  // Whether the page leaves the search where it was; the search itself
+  // judges a height that is no finite number.
+  static bool stays_on(pagn_state::search_node node, const pagn_state::page_step& page) {
+    return std::isfinite(page.line_height) && std::isfinite(page.used_height) &&
+           spread_state::next_node(node, page.line_height, page.used_height) == node;
+  }
+
+  // A full store gives up its oldest entry.
+  void keep(entry e) {
+    if (entries_.size() < bound)
+      entries_.push_back(std::move(e));
+    else
+      entries_[oldest_++ % bound] = std::move(e);
+  }
+
+ private:
+  // Once its budget is spent on one page the search goes on a page at a
+  // time, falling back each time over all the pages after the furthest
+  // accepted one: the store covers as many pages as the search looks back.
+  static constexpr std::size_t bound = 16;
+  std::size_t oldest_ = 0;
+
+  static bool same_start(const pagn_types::pack_dest& a, const pagn_types::pack_dest& b) {
+    if (a.index() != b.index()) return false;
+    if (const auto* x = std::get_if<pagn_types::pack_dest_alt::advance>(&a))
+      return x->outputs.same(std::get<pagn_types::pack_dest_alt::advance>(b).outputs);
+    return std::get<pagn_types::pack_dest_alt::backtrack>(a).inputs.same(
+        std::get<pagn_types::pack_dest_alt::backtrack>(b).inputs);
+  }
+
+  std::vector<entry> entries_;
+};
+
 // The page loop of one document.
 void pack_sections(const log::log& g, const prepack::pack_document& doc, page_break break_after_doc, page_inputs start,
                    pass_state& st) {
   auto cur = std::make_shared<const page_inputs>(std::move(start));
   pagn_state::pagn_state search = pagn_state::initial_state();
   pagn_state::page_list pages = st.pages;
+  repeated_pages repeats;
+  std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
     const sections rest = cur->sections.rest();
@@ -159,81 +261,102 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
         next.sections = rest;
         next.progress = passed;
         cur = std::make_shared<const page_inputs>(std::move(next));
+        started_from.reset();
         continue;
       }
     }
 
     const pagn_types::goal_gap goal = pagn_state::page_goal(search);
     const real goal_height = pagn_types::packer_gap_goal(goal);
-    page_request req{&doc, blank, head, goal_height, rest.empty(),
-                     page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
-                                cur->shrink_scale, {}}};
-    page_request first = req;
-    first.carry.image_cache = std::move(st.cache);
-    page_result packed = pack_page(std::move(first));
-    keep_margin_redo(*st.redos, packed.page.page, std::move(packed.redo));
-    keep_tooltip_group(st, packed);
-    ++st.packings;
-    if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
-        near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
-      // Overshot the facing page by far: try without a goal, and keep the
-      // first try only when the second is clearly worse.
-      page_request again = req;
-      again.goal = 0.0;
-      again.carry.image_cache = std::move(packed.carry.image_cache);
-      page_result second = pack_page(std::move(again));
-      keep_margin_redo(*st.redos, second.page.page, std::move(second.redo));
-      keep_tooltip_group(st, second);
+    std::optional<pagn_state::page_step> made;
+    if (const repeated_pages::entry* repeat = blank ? nullptr : repeats.find(started_from, goal)) {
+      made = pagn_state::page_step{shared<page_inputs>::adopt(cur), repeat->page,   repeat->outputs,
+                                   repeat->gap,                     pages,          repeat->line_height,
+                                   repeat->used_height,             repeat->cost};
+    } else {
+      const bool may_keep = !blank && started_from && repeated_pages::applies(cur->input_page_info);
+      std::optional<repeated_pages::marks> marks_before;
+      if (may_keep) marks_before.emplace(cur->input_page_info, st.cache);
+      page_request req{&doc, blank, head, goal_height, rest.empty(),
+                       page_carry{cur->group_page_num, cur->prev_page_values, cur->input_page_info, cur->misc_accum,
+                                  cur->shrink_scale, {}}};
+      page_request first = req;
+      first.carry.image_cache = std::move(st.cache);
+      page_result packed = pack_page(std::move(first));
+      keep_margin_redo(*st.redos, packed.page.page, std::move(packed.redo));
+      keep_tooltip_group(st, packed);
       ++st.packings;
-      const bool keep_first =
-          second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
-                            range_arith::abs_range(range_arith::difference(*packed.gap, near->gap)).max +
-                                std::max(3.0, 0.25 * packed.line_height);
-      const real h = packed.line_height;
-      if (keep_first) {
-        packed.carry.image_cache = std::move(second.carry.image_cache);
-      } else {
-        packed = std::move(second);
-        packed.line_height = h;
+      if (const auto* near = std::get_if<pagn_types::goal_gap_alt::near>(&goal);
+          near && !blank && goal_height != 0.0 && packed.gap && packed.gap->min > near->gap.max + 0.75 * packed.line_height) {
+        // Overshot the facing page by far: try without a goal, and keep the
+        // first try only when the second is clearly worse.
+        page_request again = req;
+        again.goal = 0.0;
+        again.carry.image_cache = std::move(packed.carry.image_cache);
+        page_result second = pack_page(std::move(again));
+        keep_margin_redo(*st.redos, second.page.page, std::move(second.redo));
+        keep_tooltip_group(st, second);
+        ++st.packings;
+        const bool keep_first =
+            second.gap && range_arith::abs_range(range_arith::difference(*second.gap, near->gap)).min >
+                              range_arith::abs_range(range_arith::difference(*packed.gap, near->gap)).max +
+                                  std::max(3.0, 0.25 * packed.line_height);
+        const real h = packed.line_height;
+        if (keep_first) {
+          packed.carry.image_cache = std::move(second.carry.image_cache);
+        } else {
+          packed = std::move(second);
+          packed.line_height = h;
+        }
       }
+      st.cache = std::move(packed.carry.image_cache);
+
+      page_outputs outputs;
+      outputs.section_desc = head.desc;
+      outputs.blank = blank;
+      outputs.progress = blank ? passed : counted;
+      outputs.remaining_blocks = packed.remaining;
+      outputs.rest_sections = rest;
+      outputs.deferred_sections = cur->deferred_sections;
+      outputs.page_cvalues = std::move(packed.cvalues);
+      outputs.page_tvalues = std::move(packed.tvalues);
+      outputs.group_page_num = packed.carry.group_page_num;
+      outputs.prev_page_values = std::move(packed.carry.prev_page_values);
+      outputs.output_page_info = std::move(packed.carry.pi);
+      outputs.misc_accum = std::move(packed.carry.misc_accum);
+      outputs.shrink_scale = packed.carry.shrink_scale;
+      if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
+        outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
+      if (blank) pagn_state::check_plain_state(search, packed.gap);
+
+      // The step shares the page's inputs with cur and takes its outputs by
+      // move: the search compares them by identity first, and equal values
+      // compare equal either way.
+      made = pagn_state::page_step{shared<page_inputs>::adopt(cur),
+                                   shared<annotated_packed_page>(std::move(packed.page)),
+                                   shared<page_outputs>(std::move(outputs)),
+                                   packed.gap,
+                                   pages,
+                                   packed.line_height,
+                                   packed.used_height,
+                                   packed.cost};
+      // Only a balancing search, which gives its pages a gap, comes back,
+      // and only to a page that left it on the node it came from: kept
+      // past the search's own hold, other pages cost more in memory than
+      // their rare return saves.
+      if (marks_before && made->gap && repeated_pages::stays_on(search.node, *made) &&
+          *marks_before == repeated_pages::marks(cur->input_page_info, st.cache))
+        repeats.keep({*started_from, goal, made->page, made->outputs, made->gap, made->line_height, made->used_height,
+                      made->cost});
     }
-    st.cache = std::move(packed.carry.image_cache);
-
-    page_outputs outputs;
-    outputs.section_desc = head.desc;
-    outputs.blank = blank;
-    outputs.progress = blank ? passed : counted;
-    outputs.remaining_blocks = packed.remaining;
-    outputs.rest_sections = rest;
-    outputs.deferred_sections = cur->deferred_sections;
-    outputs.page_cvalues = std::move(packed.cvalues);
-    outputs.page_tvalues = std::move(packed.tvalues);
-    outputs.group_page_num = packed.carry.group_page_num;
-    outputs.prev_page_values = std::move(packed.carry.prev_page_values);
-    outputs.output_page_info = std::move(packed.carry.pi);
-    outputs.misc_accum = std::move(packed.carry.misc_accum);
-    outputs.shrink_scale = packed.carry.shrink_scale;
-    if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
-      outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
-    if (blank) pagn_state::check_plain_state(search, packed.gap);
-
-    // The step shares the page's inputs with cur and takes its outputs by
-    // move: the search compares them by identity first, and equal values
-    // compare equal either way.
-    pagn_state::page_step step{shared<page_inputs>::adopt(cur),
-                               shared<annotated_packed_page>(std::move(packed.page)),
-                               shared<page_outputs>(std::move(outputs)),
-                               packed.gap,
-                               pages,
-                               packed.line_height,
-                               packed.used_height,
-                               packed.cost};
+    const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
     st.queue_peak = std::max(st.queue_peak, search.queue.size());
 
+    started_from = result.dest;
     page_inputs next;
     if (const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest)) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");

@@ -67,7 +67,8 @@ struct pack_docs_result {
   std::vector<std::int64_t> tooltip_totals;
   images::images image_cache;
   // What the page-break search cost: pages packed (a page packed again
-  // counts again) and the most paths its queue held at once.
+  // counts again, one handed out again from the same start does not) and
+  // the most paths its queue held at once.
   std::int64_t packings = 0;
   std::int64_t queue_peak = 0;
 };

@@ -1,6 +1,7 @@
 #include "pack/block/areas.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <algorithm>
 #include <bit>
@@ -14,6 +15,7 @@
 #include "pack/block/fits.h"
 #include "prepack/used_style.h"
 #include "style_fixture.h"
+#include "support/time_bound.h"
 
 namespace zelvar::pack::areas {
 namespace {
@@ -640,6 +642,104 @@ TEST(Areas, WideningBackToTheParent) {
   // The outer float's edge comes back; a float inside the child keeps its.
   EXPECT_EQ(widened.available, (std::vector<area>{{350, 300, 0, 80}, {300, 0, 20, 100}}));
   EXPECT_EQ(widened.fragmn_cost, 0.5);
+}
+
+// The widening as every list gave it before ordered lists were searched by
+// halves: each inner strip takes the first outer strip that spans it.
+areas widen_by_full_search(const areas& outer, const areas& inner) {
+  const area& ic = inner.container;
+  const area& oc = outer.container;
+  double prev_left = outer.available.empty() ? oc.left : outer.available.front().left;
+  double prev_right = outer.available.empty() ? oc.right : outer.available.front().right;
+  std::vector<area> strips;
+  for (const area& a : inner.available) {
+    const area* o = nullptr;
+    for (const area& s : outer.available)
+      if (s.top >= a.top && s.bottom <= a.bottom) {
+        o = &s;
+        break;
+      }
+    const double l = a.left > ic.left ? a.left : o ? o->left : prev_left;
+    const double r = a.right < ic.right ? a.right : o ? o->right : prev_right;
+    strips.push_back(area{a.top, a.bottom, l, r});
+    prev_left = l;
+    prev_right = r;
+  }
+  return areas{area{ic.top, oc.bottom, oc.left, oc.right}, strip_list(strips), inner.fragmn_cost};
+}
+
+// Rows of floats 5 high from 200 down, their left edges stepping, then 100
+// of full width below.
+std::vector<area> stepped_rows(int n) {
+  std::vector<area> v;
+  for (int i = 0; i < n; ++i) v.push_back(area{200.0 - 5 * i, 195.0 - 5 * i, 30.0 + 10 * (i % 3), 100});
+  v.push_back(area{200.0 - 5 * n, 100.0 - 5 * n, 0, 100});
+  return v;
+}
+
+TEST(Areas, WideningBesideManyRowsFindsTheSpanningStrip) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<area> zero_high = stepped_rows(12);
+  zero_high.insert(zero_high.begin() + 4, area{180, 180, 45, 100});
+  std::vector<area> overlapping = stepped_rows(12);
+  overlapping[6].bottom = 150;  // reaches below the next strip's bottom
+  std::vector<area> rising = stepped_rows(12);
+  std::swap(rising[3], rising[7]);
+  std::vector<area> nan_edge = stepped_rows(12);
+  nan_edge[5].top = nan;
+  const struct {
+    const char* name;
+    std::vector<area> outer;
+  } outers[] = {{"ordered rows", stepped_rows(20)},
+                {"a strip of no height", zero_high},
+                {"overlapping strips", overlapping},
+                {"rows out of order", rising},
+                {"a NaN edge", nan_edge}};
+  // Inner strips on the rows (one narrowed by a float inside the child),
+  // across two rows, above and below every row, of no height, NaN, and out
+  // of order.
+  const areas inner{area{200, 0, 10, 90},
+                    {{200, 190, 10, 90},
+                     {190, 185, 20, 90},
+                     {185, 175, 10, 90},
+                     {175, 170, 10, 60},
+                     {230, 210, 10, 90},
+                     {150, 150, 10, 90},
+                     {nan, 140, 10, 90},
+                     {140, nan, 10, 90},
+                     {195, 190, 10, 90},
+                     {80, 0, 10, 90},
+                     {-10, -20, 10, 90}},
+                    0.5};
+  for (const auto& c : outers) {
+    SCOPED_TRACE(c.name);
+    const areas plain{area{200, 0, 0, 100}, strip_list(c.outer), 1};
+    expect_same_bits(widen_to_outer(float_intrusion{}, plain, inner), widen_by_full_search(plain, inner));
+    for (const auto& [form, l] : shared_forms(c.outer)) {
+      SCOPED_TRACE(form);
+      const areas shared{area{l.front().top, 0, 0, 100}, l, 1};
+      expect_same_bits(widen_to_outer(float_intrusion{}, shared, inner), widen_by_full_search(shared, inner));
+    }
+  }
+}
+
+// A block beside many rows of floats: each of its strips looked through
+// every row above it before, rows squared in all, some seconds here.
+TEST(Areas, WideningBesideManyRowsGrowsWithTheRows) {
+  const int n = 100000;
+  areas outer = from_area(area{200, -1e6, 0, 100});
+  outer.available = strip_list(stepped_rows(n));
+  outer.available.settle();
+  areas inner{area{200, -1e6, 10, 90}, {}, 0};
+  for (const area& s : stepped_rows(n)) inner.available.push_back(area{s.top, s.bottom, 10, 90});
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  const areas widened = widen_to_outer(float_intrusion{}, outer, inner);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double spent = static_cast<double>(t1.tv_sec - t0.tv_sec) + 1e-9 * static_cast<double>(t1.tv_nsec - t0.tv_nsec);
+  ASSERT_EQ(widened.available.size(), inner.available.size());
+  EXPECT_EQ(widened.available[n - 1].left, 30.0 + 10 * ((n - 1) % 3));
+  EXPECT_LT(spent, 0.5 * test_support::time_bound_scale);
 }
 
 TEST(Areas, QuarterAndHalfTurns) {

@@ -160,6 +160,39 @@ TEST_F(Hostile, BlockOfFixedHeightOverManyPages) {
   }
 }
 
+// Pages whose flow holds only floats use no height: every page lands on
+// the search's first node, a balancing search refuses each, and it falls
+// back to the page before and packs the next one again, from the same
+// outputs and towards the same goal, until its budget runs out (about
+// seventy packings for three pages). A packing that left the pass as it
+// found it is handed out again instead: the pages are packed about once
+// each. A float that draws column identities leaves the pass changed, so
+// its page is still packed each time: handing it out again would number
+// every later column differently.
+TEST_F(Hostile, PagesOfFloatsAlonePackedOnce) {
+  // About two floats to a page.
+  const auto document = [](int floats, const char* inside) {
+    std::string body = "<div>";
+    for (int i = 1; i <= floats; ++i)
+      body += "<div class=f>" + std::string(inside) + "f" + std::to_string(i) + "</div>";
+    return body + "</div>";
+  };
+  const std::string css = " .f { float: left; width: 100%; height: 300pt } .c { columns: 2 }";
+  // Past the budget of the second page the search goes on a page at a
+  // time, falling back over every page after the first: a dozen pages of
+  // them come back in turn.
+  for (const int floats : {6, 24})
+    for (const char* fill : fills) {
+      SCOPED_TRACE(std::string(fill) + " " + std::to_string(floats));
+      const auto p = test::paginate({document(floats, "")}, with_fill(fill, css));
+      EXPECT_EQ(words_of(p.result, "f"), numbered("f", floats));
+      EXPECT_LE(p.result.packings, static_cast<std::int64_t>(p.result.pages.size()) + 3);
+    }
+  const auto columns = test::paginate({document(6, "<div class=c>x</div>")}, with_fill("prefer-balance", css));
+  EXPECT_EQ(words_of(columns.result, "f"), numbered("f", 6));
+  EXPECT_GT(columns.result.packings, 60);
+}
+
 TEST_F(Hostile, HundredThousandParagraphsInOneSection) {
   const int n = 100000;
   std::string body;
