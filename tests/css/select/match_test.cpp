@@ -482,13 +482,22 @@ TEST(selector_match, has_below_follows_on_in_a_walk) {
   const auto w = *std::find_if(elements.begin(), elements.end(), [](const dom::element_ref& e) {
     return xmlname::local_name(dom::element_name(e)) == "w";
   });
+  // Whether the memo bounds the tests, and whether the plain search needs
+  // depth squared of them: only children are linear either way.
   const struct {
     const char* sel;
-    bool follows_on;
-  } rows[] = {{":has(e)", true},           {":has(.y:not(.z))", true}, {":has(> e)", true},
-              {":has(.x e)", true},        {":has(.x > e)", true},     {":has(> .x e)", true},
-              {":has(d + e, .x ~ e)", true}, {":has(f)", true},        {":has(e:not(.z, .w))", false},
-              {":has(> p > q > e)", true}, {":has(> p > e)", true}};
+    bool follows_on, plain_quadratic;
+  } rows[] = {{":has(e)", true, true},
+              {":has(.y:not(.z))", true, true},
+              {":has(> e)", true, false},
+              {":has(.x e)", true, true},
+              {":has(.x > e)", true, true},
+              {":has(> .x e)", true, true},
+              {":has(d + e, .x ~ e)", true, true},
+              {":has(f)", true, true},
+              {":has(e:not(.z, .w))", false, true},
+              {":has(> p > q > e)", true, false},
+              {":has(> p > e)", true, false}};
   const auto answers = [&](const css::selector::selector& sel, m::relation_memo* memo) {
     const m::relation_memo_loan loan(memo);
     std::vector<bool> out;
@@ -497,7 +506,9 @@ TEST(selector_match, has_below_follows_on_in_a_walk) {
   };
   for (const auto& r : rows) {
     const auto sel = one(r.sel);
+    m::reset_compound_tests();
     const auto plain = answers(sel, nullptr);
+    if (r.plain_quadratic) EXPECT_GT(m::compound_tests(), 100u * elements.size()) << r.sel;
     m::relation_memo memo;
     m::reset_compound_tests();
     EXPECT_EQ(answers(sel, &memo), plain) << r.sel;
