@@ -505,29 +505,136 @@ bool scope_free(const sel::compound& c) {
 }
 
 bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject,
-                    relation_memo* memo) {
+                    relation_memo* memo, std::size_t first);
+
+// Whether what chain[level] asks of the elements below one is the same
+// wherever it is asked from: the compounds after it read nothing of the
+// scope, and their relations lead only down and forward, so they stay
+// within the subtree of the element the walk starts from.
+bool searchable_below(const sel::selector0& s, std::size_t level) {
+  for (std::size_t k = level + 1; k < s.chain.size(); ++k) {
+    const relation r = s.chain[k].rel;
+    if (r != relation::depend_none && r != relation::depend_descendant && r != relation::depend_child &&
+        r != relation::depend_next_direct_sibling && r != relation::depend_next_indirect_sibling)
+      return false;
+    if (!scope_free(s.chain[k])) return false;
+  }
+  return true;
+}
+
+// The walk's memory of subtrees, emptied first unless it was filled from
+// e's document as it is.
+relation_memo::subtree_answers& answers_below(const element_ref& e, relation_memo& memo) {
+  const dom::document_ref d = dom::document_of_element(e);
+  const std::int64_t stamp = dom::mutation_count(d);
+  auto& b = memo.below;
+  if (b.doc.lock() != d || b.stamp != stamp) {
+    b.known.clear();
+    b.doc = d;
+    b.stamp = stamp;
+  }
+  return b;
+}
+
+std::optional<bool> known_below(const sel::selector0& s, std::size_t level, const element_ref& e,
+                                relation_memo& memo) {
+  const auto& known = answers_below(e, memo).known;
+  if (auto it = known.find({&s.chain[level], e.get()}); it != known.end()) return it->second;
+  return std::nullopt;
+}
+
+// Whether an element below `top` matches chain[level + 1] and the
+// relations after it. Some element below an element does exactly when one
+// of its children does or has one below it, so each subtree is searched
+// once in the walk and remembered, by its top, for the next element asked.
+bool search_below(const sel::selector0& s, std::size_t level, const scope_elements* scope, const element_ref& top,
+                  relation_memo& memo) {
+  auto& known = answers_below(top, memo).known;
+  const void* asked = &s.chain[level];
+  if (auto it = known.find({asked, top.get()}); it != known.end()) return it->second;
+  const sel::compound& target = s.chain[level + 1];
+  const bool further = target.rel != relation::depend_none;
+  const auto holds = [&](const element_ref& c) {
+    return match_compound_at(target, scope, c) && (!further || walk_relations(s, scope, c, nullptr, level + 1));
+  };
+  const auto remember = [&](const element_ref& e, bool v) {
+    if (known.size() < relation_memo::max_entries)
+      known.emplace(std::pair{asked, static_cast<const void*>(e.get())}, v);
+  };
+  // The elements whose subtrees are being searched, each with the child
+  // it is at; a tree of any depth is safe.
+  struct open {
+    element_ref e;
+    element_ref child;
+  };
+  std::vector<open> stack;
+  stack.push_back({top, first_child_element(top)});
+  while (!stack.empty()) {
+    open& o = stack.back();
+    if (!o.child) {
+      remember(o.e, false);
+      stack.pop_back();
+      if (!stack.empty()) stack.back().child = next_element(stack.back().child);
+      continue;
+    }
+    bool found = holds(o.child);
+    if (!found) {
+      if (auto it = known.find({asked, o.child.get()}); it != known.end()) {
+        found = it->second;
+      } else {
+        element_ref c = o.child;
+        element_ref down = first_child_element(c);
+        stack.push_back({std::move(c), std::move(down)});
+        continue;
+      }
+    }
+    if (found) {
+      // Below the child is below every element open.
+      for (const open& x : stack) remember(x.e, true);
+      return true;
+    }
+    o.child = next_element(o.child);
+  }
+  return false;
+}
+
+bool walk_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& subject,
+                    relation_memo* memo, std::size_t first) {
   const auto& chain = s.chain;
-  if (chain.empty() || chain[0].rel == relation::depend_none) return true;
-  if (chain.size() == 2) {
+  if (chain.empty() || chain[first].rel == relation::depend_none) return true;
+  if (chain.size() - first == 2) {
     // One relation, the common case: a plain walk, nothing to remember
     // unless the walk's owner keeps a memo.
-    const relation r = chain[0].rel;
+    const relation r = chain[first].rel;
+    const sel::compound& target = chain[first + 1];
     if (memo != nullptr && scope == nullptr &&
         (r == relation::depend_ancestor || r == relation::depend_prev_indirect_sibling))
-      return walk_with_memo(chain[1], r, subject, *memo);
+      return walk_with_memo(target, r, subject, *memo);
     // ":has(~ B)" looks at the later siblings of each element it is asked
     // of: with B reading nothing of the scope, what the walk's memo holds
     // of those siblings holds as for earlier ones, and a long row is no
     // longer walked to its end for every element.
     if (scope != nullptr && lent_memo != nullptr && r == relation::depend_next_indirect_sibling &&
-        scope_free(chain[1]))
-      return walk_with_memo(chain[1], r, subject, *lent_memo);
+        scope_free(target))
+      return walk_with_memo(target, r, subject, *lent_memo);
+    const bool below = r == relation::depend_descendant && scope != nullptr && lent_memo != nullptr;
+    if (below && !lent_memo->below.empty())
+      if (const auto known = known_below(s, first, subject, *lent_memo)) return *known;
+    int steps = 0;
     for (element_ref c = first_candidate(r, subject); c; c = following_candidate(r, subject, c, true)) {
-      if (match_compound_at(chain[1], scope, c)) return true;
+      if (match_compound_at(target, scope, c)) return true;
       if (is_single(r)) return false;
+      // ":has(B)" asked of every element of a deep tree searched each
+      // subtree whole: past a few steps the search goes by the subtrees
+      // the walk's memo knows of.
+      if (below && ++steps == memo_after && scope_free(target))
+        return search_below(s, first, scope, subject, *lent_memo);
     }
     return false;
   }
+  if (scope != nullptr && lent_memo != nullptr && chain[first].rel == relation::depend_descendant &&
+      searchable_below(s, first))
+    return search_below(s, first, scope, subject, *lent_memo);
   failed_walks failed;
   auto start = [&](std::size_t level, const element_ref& origin) {
     const relation r = rel_at(s, level);
@@ -543,8 +650,8 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
   // At most one frame per relation of the chain is open at a time.
   std::vector<frame> stack;
   stack.reserve(chain.size());
-  stack.push_back(start(0, subject));
-  failed.known_else_mark(0, subject);
+  stack.push_back(start(first, subject));
+  failed.known_else_mark(first, subject);
   while (!stack.empty()) {
     frame& f = stack.back();
     const relation r = rel_at(s, f.level);
@@ -598,6 +705,13 @@ bool walk_relations(const sel::selector0& s, const scope_elements* scope, const 
     if (chain[k].rel == relation::depend_none) return true;
     if (failed.known_else_mark(k, c)) {
       // Its walk already failed once in this match.
+      f.tried = c;
+      continue;
+    }
+    if (scope != nullptr && lent_memo != nullptr && chain[k].rel == relation::depend_descendant &&
+        searchable_below(s, k)) {
+      // A search below c that the walk's memo may already know of.
+      if (search_below(s, k, scope, c, *lent_memo)) return true;
       f.tried = c;
       continue;
     }
@@ -660,7 +774,7 @@ bool match_compound(const sel::sequence& simples, const scope_elements* scope, c
 
 bool match_relations(const sel::selector0& s, const scope_elements* scope, const element_ref& e,
                      relation_memo* memo) {
-  return walk_relations(s, scope, e, memo);
+  return walk_relations(s, scope, e, memo, 0);
 }
 
 relation_memo_loan::relation_memo_loan(relation_memo* memo) : before_(lent_memo) { lent_memo = memo; }

@@ -13,6 +13,7 @@
 // Pseudo-class arguments recurse, as deep as the parser lets them nest.
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,17 @@ struct relation_memo {
   // its nearest sibling that S selects, so a long row no longer tests S on
   // the whole row for every element.
   std::unordered_map<std::pair<const void*, const void*>, std::int64_t, key_hash> selected_before, selected_after;
+  // For ":has(B)" and its kin, by (compound, element): whether an element
+  // below the element matches what the selector asks from that compound
+  // on. They hold while the walk's tree stays as it is; a change of the
+  // document's links or classes between lookups empties them.
+  struct subtree_answers {
+    std::weak_ptr<dom::dom_document> doc;
+    std::int64_t stamp = 0;
+    std::unordered_map<std::pair<const void*, const void*>, bool, key_hash> known;
+    bool empty() const { return known.empty(); }
+  };
+  subtree_answers below;
   // Some 100 MB of answers at most.
   static constexpr std::size_t max_entries = std::size_t{1} << 21;
 };

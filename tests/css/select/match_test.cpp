@@ -2,6 +2,7 @@
 // XML trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -464,6 +465,79 @@ TEST(selector_match, has_later_sibling_follows_on_in_a_walk) {
       }
     }
   }
+}
+
+// ":has(B)" asked of every element of a deep tree: with a walk's memo
+// lent, each subtree is searched once and what it holds follows on to the
+// elements above it, where searching every element's subtree afresh made
+// depth squared compound tests. Answers agree with the plain search, with
+// child relations kept to children, and after the tree changes under the
+// same memo.
+TEST(selector_match, has_below_follows_on_in_a_walk) {
+  constexpr int depth = 1000;
+  std::string deep;
+  for (int i = 0; i < depth; ++i) deep += i % 2 == 0 ? "<d class='x'>" : "<d>";
+  deep += "<e class='y'/>";
+  for (int i = 0; i < depth; ++i) deep += "</d>";
+  // A wide element whose only e is a grandchild, past the first children.
+  std::string wide = "<w>";
+  for (int i = 0; i < 40; ++i) wide += "<p/>";
+  wide += "<p><q><e/></q></p></w>";
+  const auto d = test::make_tree("<s>" + deep + wide + "</s>", false);
+  const auto elements = test::all_elements(d);
+  const auto w = *std::find_if(elements.begin(), elements.end(), [](const dom::element_ref& e) {
+    return xmlname::local_name(dom::element_name(e)) == "w";
+  });
+  // Whether the memo bounds the tests, and whether the plain search needs
+  // depth squared of them: only children are linear either way.
+  const struct {
+    const char* sel;
+    bool follows_on, plain_quadratic;
+  } rows[] = {{":has(e)", true, true},
+              {":has(.y:not(.z))", true, true},
+              {":has(> e)", true, false},
+              {":has(.x e)", true, true},
+              {":has(.x > e)", true, true},
+              {":has(> .x e)", true, true},
+              {":has(d + e, .x ~ e)", true, true},
+              {":has(f)", true, true},
+              {":has(e:not(.z, .w))", false, true},
+              {":has(> p > q > e)", true, false},
+              {":has(> p > e)", true, false}};
+  const auto answers = [&](const css::selector::selector& sel, m::relation_memo* memo) {
+    const m::relation_memo_loan loan(memo);
+    std::vector<bool> out;
+    for (const auto& e : elements) out.push_back(m::matches(sel, e));
+    return out;
+  };
+  for (const auto& r : rows) {
+    const auto sel = one(r.sel);
+    m::reset_compound_tests();
+    const auto plain = answers(sel, nullptr);
+    if (r.plain_quadratic) EXPECT_GT(m::compound_tests(), 100u * elements.size()) << r.sel;
+    m::relation_memo memo;
+    m::reset_compound_tests();
+    EXPECT_EQ(answers(sel, &memo), plain) << r.sel;
+    if (r.follows_on) EXPECT_LT(m::compound_tests(), 100u * elements.size()) << r.sel;
+  }
+  // Children are not descendants, however many come first.
+  m::relation_memo memo;
+  const m::relation_memo_loan loan(&memo);
+  EXPECT_TRUE(m::matches(one(":has(e)"), w));
+  EXPECT_FALSE(m::matches(one(":has(> p > e)"), w));
+  EXPECT_TRUE(m::matches(one(":has(> p > q > e)"), w));
+  const auto below_x = one("d:has(> .x e)");
+  EXPECT_FALSE(m::matches(below_x, elements[1]));  // its child d is no .x
+  EXPECT_TRUE(m::matches(below_x, elements[2]));
+  // The deep e leaves, then comes back under the middle of the tree: the
+  // same memo follows the change.
+  const auto has_e = one("d:has(e)");
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(m::matches(has_e, elements[1])) << i;
+  const dom::element_ref leaf = elements[depth + 1];
+  dom::detach_child(dom::child_node{leaf});
+  for (int i = 1; i <= depth; ++i) ASSERT_FALSE(m::matches(has_e, elements[i])) << "after leaving, level " << i;
+  dom::append_child(dom::parent_node{elements[depth / 2]}, dom::child_node{leaf});
+  for (int i = 1; i <= depth; ++i) ASSERT_EQ(m::matches(has_e, elements[i]), i <= depth / 2) << "level " << i;
 }
 
 // Only selectors that read nothing but the subject's name, attributes and
