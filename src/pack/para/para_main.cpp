@@ -136,6 +136,50 @@ void forget_rests(const items& l) {
   for (auto& m : c.marks) m = {};
 }
 
+// The trails of the last few long paragraphs' walks (see
+// total_fit::walk_trail), by the lines each walk chose: a page of such a
+// paragraph that ends at a hyphen is broken again from its first line, and
+// that walk meets the one that chose its lines, where the two come to the
+// same state, instead of going on to the paragraph's end. The lines are
+// known by a weak handle, so an entry whose lines are gone is never taken
+// for lines made later where those lay.
+struct trail_table final : canon::table_base {
+  struct entry {
+    std::weak_ptr<const line_vec> lines;
+    std::shared_ptr<const total_fit::walk_trail> trail;
+  };
+  std::array<entry, 4> entries;
+  std::size_t newest = 0;
+  // Another thread's copy starts afresh (its walks break again in full).
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
+};
+
+void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
+  if (!trail || !lines) return;
+  trail_table& t = canon::side_table<trail_table>();
+  t.newest = (t.newest + 1) % t.entries.size();
+  t.entries[t.newest] = {lines, std::move(trail)};
+}
+
+std::shared_ptr<const total_fit::walk_trail> trail_of(const std::shared_ptr<const line_vec>& lines) {
+  if (!lines) return nullptr;
+  trail_table& t = canon::side_table<trail_table>();
+  for (auto& e : t.entries) {
+    if (!e.trail) continue;
+    const auto held = e.lines.lock();
+    if (!held) e = {};  // its paragraph is done
+    else if (held == lines) return e.trail;
+  }
+  return nullptr;
+}
+
+// Lines made by a walk, shared, with the walk's trail kept for them.
+shared_lines lines_of(total_fit::total_fit_result& tf) {
+  shared_lines lines = shared_of(std::move(tf.lines));
+  keep_trail(lines, std::move(tf.trail));
+  return lines;
+}
+
 prepack::bcontent remaining_para(const prepack::para& para, std::int64_t more_lines, prepack::para_content c) {
   prepack::para next;
   next.para_spans = para.para_spans;
@@ -153,8 +197,16 @@ std::int64_t line_boxes_in(const std::vector<parabox>& boxes) {
 
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
                                         double wc, double wa, bool zwj, const items& para, std::int64_t start,
-                                        std::int64_t count) {
+                                        std::int64_t count, const line_run* from = nullptr) {
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj, para};
+  if (from) {
+    if (const items* r = rest_from(para, start)) args.para_from = *r;
+    args.trail = trail_of(from->all());
+    if (args.trail) {
+      args.trail_lines = from->all();
+      args.trail_from = from->from();
+    }
+  }
   return c.sv.total_fit(args, start, count);
 }
 
@@ -242,9 +294,9 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       total_fit::total_fit_result again =
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
-                      static_cast<std::int64_t>(chosen.size()));
+                      static_cast<std::int64_t>(chosen.size()), &lines);
       rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-      std::optional<split_points> re = points_for(again.worked_on, line_run(std::move(again.lines)));
+      std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
       if (!re || re->empty()) return nothing(pi, a);
       if (re->front().state.rest.empty()) {
         chosen = std::move(*re);
@@ -647,7 +699,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole) {
     if (whole) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0);
-      return pack_para_total_fit(c, open, wa, tf.worked_on, shared_of(std::move(tf.lines)), pi, a);
+      return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
@@ -676,7 +728,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
           return nothing(pi, a);
         } else if (memo && whole && keep) {
           total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
-          shared_lines lines = shared_of(std::move(tf.lines));
+          shared_lines lines = lines_of(tf);
           packed_para out = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
           keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all,
                               std::move(tf.worked_on), std::move(lines)});

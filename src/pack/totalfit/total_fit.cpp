@@ -13,6 +13,7 @@
 #include <new>
 #include <span>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -916,7 +917,65 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 
 // ---- The walk ----
 
+// A walk's live state at the first break point it adds past each multiple
+// of k_mark_step items (at most one a step), from some way into a long
+// paragraph: its points and their solutions, with the one the chosen lines
+// pass through. What a walk does from a break depends on the items from
+// there, the live points (their places, line numbers, break kinds and
+// joiners) and their solutions' hyphen runs, line counters and demerits,
+// and, for justified lines, on nothing of the paths before. Demerits only
+// ever meet demerits in differences and comparisons, so a later walk over
+// the same items whose live state at the same break is this one's with
+// every solution's demerits moved by one common amount makes the same
+// choices from there on, and its best lines from there are this walk's.
+// Such a walk started later (a page end priced on its way, or other lines
+// chosen before the page end) carries that amount for good, so it is
+// allowed for; that it is common is judged to within 1e-9 of the
+// totals, far below any difference the demerits of two real choices show
+// and far above the rounding that summing the same line costs from
+// another start leaves. Only choices that tie to within that rounding
+// could go either way.
+struct walk_trail {
+  struct point_mark {
+    std::int64_t index = 0, next_line_i = 0;
+    std::uint32_t solns = 0;
+    break_type type = break_type::other_break_type_zero_width;
+    bool zwj = false;
+  };
+  struct soln_mark {
+    std::int64_t consec_hyphens = 0, nlines_till_change = 0;
+    double demerits = 0;
+  };
+  struct mark {
+    std::int64_t index = 0;
+    std::uint32_t points_from = 0, points_to = 0, solns_from = 0;
+    // The live point and solution the chosen lines pass through (-1: none
+    // found), and how many of the walk's lines come before that point.
+    std::int32_t on_point = -1, on_soln = -1;
+    std::int64_t lines_before = 0;
+  };
+  std::vector<mark> marks;
+  std::vector<point_mark> points;
+  std::vector<soln_mark> solns;
+  // Per line of the walk's result, the line's cost.
+  std::vector<double> costs;
+  // What the walk was given, that a later walk must be given too.
+  const void* style = nullptr;
+  double width = 0, container_width = 0;
+  std::optional<double> used_height;
+  used_style::used_indent indent;
+  held<fonts::fonts> fonts;
+};
+
 namespace {
+
+constexpr std::int64_t k_mark_step = 128;
+// A paragraph shorter than this is walked again whole: marks would cost
+// more than they save.
+constexpr std::int64_t k_mark_from = 2048;
+
+thread_local walk_counts t_counts;
+thread_local bool t_meeting = true;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
 // gathered drafts, line slots, the measuring scratch and memo) keep their
@@ -2219,7 +2278,25 @@ class walker {
   // Ends the walk at f: the call's records are let go of before the
   // evaluated items go into the result, so that most of their cells are
   // only the walk's list's and are turned around, not copied.
-  total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest);
+  // `pick`, when given, is the solution taken at f; `met`, the mark of the
+  // walk before (ref_) this walk met at f's break, whose lines from f on
+  // are taken.
+  total_fit_result finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest,
+                          const soln* pick = nullptr, const walk_trail::mark* met = nullptr);
+  // Marks (see walk_trail): where they start, and at each the state kept
+  // and compared with the walk before's. True when the walk meets it.
+  void start_marks(std::int64_t start_index);
+  [[gnu::noinline]] bool mark(const walk_state& s);
+  bool meets(const walk_state& s, const walk_trail::mark& m) const;
+  // The end of a walk that met the walk before at its mark ref_mark_.
+  [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
+  // Whether the evaluated items, from the start index on, are the given
+  // list's from there, item for item.
+  bool same_from_start(const items& evaluated) const;
+  // Fills the trail's lines and marks once the chosen path is known (the
+  // path's nodes still live), or lets it go.
+  void close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
+                   std::vector<double>& costs);
   // A chosen line that is its items unchanged (finished_as_untouched): the
   // first `count` items of `from`, latest first, of which the line keeps
   // the `kept` deepest. `at` is the depth of its break item in the
@@ -2247,6 +2324,15 @@ class walker {
                                            std::vector<stretch_line>& stretches, std::size_t& size) const;
   static void read_stretches(const items& worked_on, std::size_t skipped, std::vector<knuth_line>& lines,
                              const std::vector<stretch_line>& stretches);
+  // finish's rarer ways, out of its line: the walk before's lines from
+  // line `from` on put after this walk's (last first), their cost to the
+  // end returned; the costs and trail closed, the total to trace returned;
+  // the result's list, the given one where the walk changed none of it
+  // (`given` then its list from the start index).
+  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from) const;
+  [[gnu::noinline]] double trail_done(const walk_state& s, const soln& chosen, const items& rest,
+                                      const walk_trail::mark* met, std::vector<double>& costs);
+  [[gnu::noinline]] items given_or_joined(items evaluated, bool met, items& given);
   // The records' tops brought up to s's lists, which the walk's records
   // follow (see kn::item_records::top_behind): before s lets go of any
   // cell of its lists.
@@ -2281,6 +2367,7 @@ class walker {
   // restored from it; after a cut at overflow the walk takes it and is
   // saved as the checkpoint at once), and the older heads are out of reach.
   borrowed_items keep_rest(items rest) {
+    ++rests_kept_;
     rest_ = std::move(rest);
     return borrowed_items(rest_);
   }
@@ -2292,6 +2379,20 @@ class walker {
   // is still in the cache when its lines are made.
   void settle_if_moved(const walk_state& s) {
     if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
+  }
+  // The same where the walk adds a break point, where it also marks (see
+  // mark). The walk asks once s.index reaches check_at_, which no
+  // paragraph shorter than where both start does. Met, the items left are
+  // put by, so that the walk goes to its end at once, where finish takes
+  // the walk before's lines (no way out of the walk's loop of its own).
+  [[gnu::noinline]] void settle_or_mark(walk_state& s) {
+    if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
+    if (s.index >= mark_at_ && mark(s)) {
+      met_ = true;
+      met_rest_ = s.remain.list();
+      s.remain = {};
+    }
+    check_at_ = std::min(settle_at_, mark_at_);
   }
   // Whether the lines made so far come out as s would make them: the page
   // state has moved nothing its measures depend on.
@@ -2348,8 +2449,21 @@ class walker {
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
+  // The cell of the given list at the start index (a_.para holds it).
+  items::iterator start_at_;
   std::int64_t start_counter_ = 0;
   std::int64_t start_index_ = 0;
+  // The marks this walk keeps, with each marked solution's path, and the
+  // walk before's (given with the items), the next of them to compare.
+  std::shared_ptr<walk_trail> trail_;
+  std::vector<const path_node*> mark_paths_;
+  const walk_trail* ref_ = nullptr;
+  std::size_t ref_mark_ = 0;
+  std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
+  std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
+  bool met_ = false;           // the walk met the walk before at its mark ref_mark_
+  items met_rest_;             // the items left then
+  int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
@@ -3057,7 +3171,193 @@ void walker::settle(const walk_state& s) {
   settled_ = common;
 }
 
-total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest) {
+void walker::start_marks(std::int64_t start_index) {
+  // Justified lines alone: a ragged line's price reads the line before's
+  // (careless_break), which the marks do not hold. Counted lines compare
+  // counts the marks do not reach either.
+  if (!settles_ || !n_lines_auto_ || is_ragged(goal_)) return;
+  const walk_trail* t = a_.trail.get();
+  const auto* lines = a_.trail_lines.get();
+  if (t && lines && !a_.leading_joiner && t->costs.size() == lines->size() && a_.trail_from < lines->size() &&
+      (*lines)[a_.trail_from].start_index == start_index && t->style == &*a_.style && t->width == width_ &&
+      t->container_width == a_.container_width && t->used_height == a_.used_height && t->indent == a_.indent &&
+      t->fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting)
+    ref_ = t;
+  const std::int64_t from = ref_ ? start_index : start_index + k_mark_from;
+  mark_at_ = (from / k_mark_step + 1) * k_mark_step;
+}
+
+bool walker::mark(const walk_state& s) {
+  mark_at_ = (s.index / k_mark_step + 1) * k_mark_step;
+  if (!trail_) trail_ = std::make_shared<walk_trail>();
+  walk_trail& t = *trail_;
+  walk_trail::mark m;
+  m.index = s.index;
+  m.points_from = static_cast<std::uint32_t>(t.points.size());
+  m.solns_from = static_cast<std::uint32_t>(t.solns.size());
+  for (const fbp_ref p : s.active) {
+    t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
+                        p->prepend_zwj});
+    for (const soln& x : p->solns) {
+      t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits});
+      mark_paths_.push_back(x.path);
+    }
+  }
+  m.points_to = static_cast<std::uint32_t>(t.points.size());
+  t.marks.push_back(m);
+  // A walk that cut its items into a list of its own counts them otherwise.
+  if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
+  while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index) ++ref_mark_;
+  return ref_mark_ < ref_->marks.size() && meets(s, ref_->marks[ref_mark_]);
+}
+
+// The same points with the same solutions but for one amount on all
+// demerits (see walk_trail). The amount is the first solution's
+// difference; every other must come to it within 1e-9 of the larger of
+// the two totals.
+bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+  if (m.index != s.index || m.on_point < 0) return false;
+  if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
+  if (s.active.size() != m.points_to - m.points_from) return false;
+  std::size_t i = m.points_from, k = m.solns_from;
+  const double shift = s.active.front()->solns.front().demerits - ref_->solns[k].demerits;
+  for (const fbp_ref p : s.active) {
+    const walk_trail::point_mark& q = ref_->points[i++];
+    if (p->index != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
+        p->prepend_zwj != q.zwj || p->solns.size() != q.solns)
+      return false;
+    for (const soln& x : p->solns) {
+      const walk_trail::soln_mark& y = ref_->solns[k++];
+      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+      // Written so that a NaN fails it.
+      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change ||
+          !(std::abs((x.demerits - y.demerits) - shift) <= within))
+        return false;
+    }
+  }
+  return true;
+}
+
+double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from) const {
+  const std::vector<knuth_line>& after = *a_.trail_lines;
+  for (std::size_t i = after.size(); i-- > from;) lines.push_back(after[i]);
+  return after[from].cost_to_end;
+}
+
+double walker::trail_done(const walk_state& s, const soln& chosen, const items& rest, const walk_trail::mark* met,
+                          std::vector<double>& costs) {
+  std::reverse(costs.begin(), costs.end());
+  if (met) costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+  // Met, the walk's total is what a walk to the end would have summed:
+  // the chosen lines' costs, in order.
+  double traced = chosen.demerits;
+  if (met) {
+    traced = 0;
+    for (const double c : costs) traced += c;
+  }
+  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs);
+  return traced;
+}
+
+items walker::given_or_joined(items evaluated, bool met, items& given) {
+  if (met && same_from_start(evaluated)) {
+    // The items came out as they were given (a walk again over items a
+    // walk evaluated): the given list is the result, its cells before the
+    // start neither copied nor the caller's freed, and a cursor into it
+    // still good.
+    given = items::from(start_at_);
+    return a_.para;
+  }
+  if (a_.para_from) {
+    items before = a_.para;
+    for (std::int64_t i = 0; i < start_index_ && !before.empty(); ++i, before = before.tail())
+      prefix_.push_back(&before.head());
+  }
+  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) evaluated = cons(**p, evaluated);
+  return evaluated;
+}
+
+bool walker::same_from_start(const items& evaluated) const {
+  // Element by element up to the first cell both share (the rest not
+  // reached), as plist's == compares.
+  auto x = evaluated.begin(), y = start_at_;
+  for (; x != y; ++x, ++y)
+    if (x == evaluated.end() || y == items::iterator() || !(*x == *y)) return false;
+  return true;
+}
+
+total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
+  met_ = false;
+  const items rest = std::move(met_rest_);
+  const walk_trail::mark& m = ref_->marks[ref_mark_];
+  const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
+  ++t_counts.met;
+  if (s.active.front()->solns.front().demerits != ref_->solns[m.solns_from].demerits) ++t_counts.met_moved;
+  return finish(s, checkpoint, p, rest, &p->solns[static_cast<std::size_t>(m.on_soln)], &m);
+}
+
+void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
+                         std::vector<double>& costs) {
+  // Cut at overflow, the walk's items are not the ones a later walk is
+  // given; stopped short (at a float), its lines are not the rest's.
+  if (s.cuts != 0 || !whole) {
+    trail_.reset();
+    return;
+  }
+  walk_trail& t = *trail_;
+  // How many of the chosen lines come before each node of them.
+  std::unordered_map<const path_node*, std::int64_t> on_path;
+  std::int64_t own = 0;
+  for (const path_node* p = chosen.path; p; p = p->prev)
+    if (!p->is_start) ++own;
+  {
+    std::int64_t k = own;
+    for (const path_node* p = chosen.path; p; p = p->prev) on_path.emplace(p, k--);
+  }
+  for (walk_trail::mark& m : t.marks) {
+    std::size_t k = m.solns_from;
+    for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
+      for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
+        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
+          m.on_point = static_cast<std::int32_t>(i - m.points_from);
+          m.on_soln = static_cast<std::int32_t>(j);
+          m.lines_before = it->second;
+          break;
+        }
+  }
+  mark_paths_.clear();
+  if (met) {
+    // The walk before's marks past the meeting hold for this walk too: from
+    // there on it goes as that one went.
+    const std::int64_t shift = own - met->lines_before;
+    for (std::size_t i = ref_mark_ + 1; i < ref_->marks.size(); ++i) {
+      walk_trail::mark m = ref_->marks[i];
+      const auto points_from = static_cast<std::uint32_t>(t.points.size());
+      const auto solns_from = static_cast<std::uint32_t>(t.solns.size());
+      t.points.insert(t.points.end(), ref_->points.begin() + m.points_from, ref_->points.begin() + m.points_to);
+      std::size_t n = 0;
+      for (std::uint32_t j = m.points_from; j < m.points_to; ++j) n += ref_->points[j].solns;
+      t.solns.insert(t.solns.end(), ref_->solns.begin() + m.solns_from, ref_->solns.begin() + m.solns_from + n);
+      m.points_to = points_from + (m.points_to - m.points_from);
+      m.points_from = points_from;
+      m.solns_from = solns_from;
+      m.lines_before += shift;
+      t.marks.push_back(m);
+    }
+  }
+  t.costs = costs;
+  t.style = &*a_.style;
+  t.width = width_;
+  t.container_width = a_.container_width;
+  t.used_height = a_.used_height;
+  t.indent = a_.indent;
+  t.fonts = a_.page_info.general->fonts;
+}
+
+total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest,
+                                const soln* pick, const walk_trail::mark* met) {
+  if (met_) [[unlikely]]
+    return finish_met(s, checkpoint);
   if (f->solns.empty()) abort::abort("R0724");
   // The first of the cheapest, over the point's solutions or a list of
   // pointers to some of them.
@@ -3073,10 +3373,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     }
     return best;
   };
-  const soln* chosen = least(f->solns);
+  const soln* chosen = pick ? pick : least(f->solns);
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
-  if (!n_lines_auto_) {
+  if (!pick && !n_lines_auto_) {
     const std::int64_t b = chosen->nlines_till_change;
     std::vector<const soln*> wanted;
     std::string failure = "Failed to change number of lines";
@@ -3107,13 +3407,21 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   }
 
   std::vector<knuth_line> lines;
+  // Met, the walk before's lines from f on are this one's, last first.
+  const std::vector<knuth_line>* after = met ? a_.trail_lines.get() : nullptr;
+  const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
+  const std::size_t after_count = after ? after->size() - after_from : 0;
   {
     std::size_t count = 0;
     for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++count;
-    lines.reserve(count);
+    lines.reserve(count + after_count);
   }
   const fbp* end = f;
-  double to_end = 0;
+  const double to_end_after = after_count > 0 ? take_lines_after(lines, after_from) : 0.0;
+  double to_end = to_end_after;
+  // The chosen lines' costs, last first, where a trail or the trace reads them.
+  const bool costs_wanted = trail_ || ref_;
+  std::vector<double> costs;
   const bool made_early_hold = settled_ && early_lines_hold(s);
   // Lines that would be their items unchanged, last line first, to read in
   // place once the evaluated list is turned round (see stretch_line).
@@ -3129,6 +3437,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   bool seams = false;
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
+    if (costs_wanted) costs.push_back(p->cost);
     // Made in its place: a line made apart was moved in and destroyed.
     knuth_line& l = lines.emplace_back();
     l.cost_to_end = to_end;
@@ -3156,13 +3465,15 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     if (p->art) l.art = *p->art;
     end = p->start;
   }
+  t_counts.items += s.index - start_index_;
+  const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs) : chosen->demerits;
   place_stretches(s, lines, stretches);
   std::reverse(lines.begin(), lines.end());
   for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
   total_fit_result out;
   out.lines = std::move(lines);
   out.page_info = s.pi;
-  const double demerits = chosen->demerits;  // the solutions go with the stores below
+  const double demerits = traced;  // the solutions go with the stores below
   // Everything else that holds cells of the evaluated list goes first, so
   // the list is then turned round in place; cells still shared elsewhere
   // (a caller's) are copied. From here on nothing the walk made may
@@ -3180,9 +3491,15 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   lone_points_.clear();
   nodes_.clear();
   items worked_on = kn::reverse_onto(std::move(s.normal), tail);
-  for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
-  read_stretches(worked_on, prefix_.size(), out.lines, stretches);
+  // Where the result is the given list, the stretches are read from its
+  // start index on.
+  items given;
+  if (met || a_.para_from) worked_on = given_or_joined(std::move(worked_on), met != nullptr, given);
+  else
+    for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  read_stretches(given.empty() ? worked_on : given, given.empty() ? prefix_.size() : 0, out.lines, stretches);
   stretch_scratch = std::move(stretches);
+  out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {
     const std::string trace = cost_trace(goal_, out.lines, demerits);
@@ -3299,7 +3616,9 @@ void walker::place_stretches(const walk_state& s, std::vector<knuth_line>& lines
 void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
   // r may be the newest record, which making room can move: copied first.
   const kn::item_record held = r;
-  if (&sums != &normal_sums_ || !uncounted_) {
+  // A walk that may meet the walk before mostly stops long before the
+  // end: counting the rest would cost it the whole paragraph each time.
+  if (&sums != &normal_sums_ || !uncounted_ || ref_) {
     sums.reserve(2 * sums.size());
   } else {
     std::size_t count = sums.size() + 1;
@@ -3323,15 +3642,23 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
 
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
-  items rest = a_.para;
-  for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
-    prefix_.push_back(&rest.head());
-    rest = rest.tail();
+  items rest;
+  if (a_.para_from) {
+    rest = *a_.para_from;
+  } else {
+    rest = a_.para;
+    for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
+      prefix_.push_back(&rest.head());
+      rest = rest.tail();
+    }
   }
+  start_at_ = rest.begin();
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
   settle_at_ = settles_ ? past(start_index, settling_.from) : std::numeric_limits<std::int64_t>::max();
+  start_marks(start_index);
+  check_at_ = std::min(settle_at_, mark_at_);
   // One entry per item the walk evaluates, in the sums and in the memo's
   // item records for later lines. Counted here, the items cost a chase
   // through every cell of the paragraph at every walk, each cell's link
@@ -3537,7 +3864,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;
-      settle_if_moved(s);
+      if (s.index >= check_at_) [[unlikely]]
+        settle_or_mark(s);
       continue;
     }
 
@@ -3742,6 +4070,9 @@ kept_layout_ops& thread_layout_ops() {
 }
 
 }  // namespace
+
+walk_counts walk_counts_now() { return t_counts; }
+void set_meeting(bool on) { t_meeting = on; }
 
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");

@@ -247,6 +247,12 @@ item_ops item_ops_with(const knuth::text_measurer& m);
 
 // ---- Entry points ----
 
+// What a walk over a long paragraph leaves for a later walk over the same
+// items from one of its lines on: its live state now and then, and its
+// lines' costs. A later walk that comes to the same state at the same item
+// goes on as this one went, so it stops there and takes this one's lines.
+struct walk_trail;
+
 struct total_fit_args {
   pack::page_info page_info;
   std::optional<double> used_height;
@@ -258,13 +264,35 @@ struct total_fit_args {
   double line_width = 0;
   bool leading_joiner = false;
   items para;
+  // The walk whose lines `para` holds, with those lines, and the line the
+  // walk starts at (in them): a walk given these stops where it meets that
+  // walk and takes its lines from there. Optional.
+  std::shared_ptr<const walk_trail> trail{};
+  std::shared_ptr<const std::vector<knuth_line>> trail_lines{};
+  std::size_t trail_from = 0;
+  // `para` from the start index on, where the caller has it at hand: the
+  // walk then need not pass the items before. Optional.
+  std::optional<items> para_from{};
 };
 
 struct total_fit_result {
   items worked_on;  // the items as evaluated, then those not reached
   std::vector<knuth_line> lines;
   pack::page_info page_info;
+  // Left by a walk over a long paragraph, for a later walk over its rest
+  // (see total_fit_args::trail); null for most.
+  std::shared_ptr<const walk_trail> trail{};
 };
+// For tests, on this thread: the items walks have passed, all told (each
+// walk from its start to where it stopped), how many walks met the walk
+// before, and of those how many with demerits moved by some amount.
+struct walk_counts {
+  std::int64_t items = 0, met = 0, met_moved = 0;
+};
+walk_counts walk_counts_now();
+// For tests: off, no walk on this thread meets the walk before; each goes
+// to the end of its items.
+void set_meeting(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
 // From the start index (earlier items pass through untouched), with the

@@ -1,0 +1,119 @@
+// One long justified paragraph with many hyphenation points over many
+// pages. A page that ends at a hyphen has its paragraph broken again from
+// its first line, pricing that page end; that walk stops where it comes to
+// the state of the walk before and takes the rest of its lines. Walking
+// every such page to the paragraph's end made the work grow with the
+// square of the paragraph's length.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "pack/totalfit/total_fit.h"
+#include "pack/wire/wire.h"
+#include "paginate_fixture.h"
+
+namespace zelvar::pack {
+namespace {
+
+const std::string base_css =
+    "head { display: none } html, body, div, p { display: block; margin: 0 }"
+    " body { font-size: 10pt }";
+
+struct para_shape {
+  int words;
+  bool soft;  // soft hyphens in the words; else hyphens: auto
+  const char* page;
+  unsigned seed;
+};
+
+// Words of one to five syllables, the longer ones with soft hyphens
+// between their syllables where asked.
+std::string paragraph(const para_shape& p) {
+  static const char* const syll[] = {"ta", "per", "li", "con", "tion", "mo", "ra", "ble", "ex", "ven", "tu", "re",
+                                     "sto", "gra", "phi", "cal", "in", "dus", "tri", "al", "com", "mu", "ni", "ca"};
+  std::uint32_t x = p.seed;
+  auto next = [&x](std::uint32_t n) {
+    x = x * 1664525u + 1013904223u;
+    return (x >> 8) % n;
+  };
+  std::string out = std::string("<p lang=en style=\"text-align: justify; hyphens: ") + (p.soft ? "manual" : "auto") +
+                    "\">";
+  for (int i = 0; i < p.words; ++i) {
+    if (i > 0) out += ' ';
+    const std::uint32_t k = 1 + next(5);
+    for (std::uint32_t j = 0; j < k; ++j) {
+      if (j > 0 && p.soft && k >= 3) out += "\u00ad";
+      out += syll[next(24)];
+    }
+  }
+  return out + "</p>";
+}
+
+struct run_result {
+  std::vector<std::vector<std::string>> texts;
+  total_fit::walk_counts counts;
+};
+
+run_result paginate_para(const para_shape& p, bool meeting) {
+  total_fit::set_meeting(meeting);
+  const total_fit::walk_counts before = total_fit::walk_counts_now();
+  const auto r = test::paginate({paragraph(p)}, base_css + " @page { size: " + p.page + "; margin: 10mm }");
+  total_fit::set_meeting(true);
+  total_fit::walk_counts c = total_fit::walk_counts_now();
+  c.items -= before.items;
+  c.met -= before.met;
+  c.met_moved -= before.met_moved;
+  return {test::page_texts(r.result), c};
+}
+
+class LongParagraph : public ::testing::Test {
+ protected:
+  void SetUp() override { wire::install_stages(); }
+  void TearDown() override { total_fit::set_meeting(true); }
+};
+
+// Twice the words, not much more than twice the items walked, soft
+// hyphens or found ones alike (some 2.5 and 1.8 times at these sizes);
+// walked to the end from every page that ends at a hyphen, it was 3.6 and
+// 3.7 times, and grows further with the length.
+TEST_F(LongParagraph, ItemsWalkedGrowWithTheLength) {
+  for (const bool soft : {true, false}) {
+    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
+    const run_result small = paginate_para({3000, soft, "100mm 80mm", 7}, true);
+    const run_result large = paginate_para({6000, soft, "100mm 80mm", 7}, true);
+    ASSERT_GT(small.texts.size(), 20u);
+    ASSERT_GT(small.counts.met, 3) << "pages that end at a hyphen are broken again and meet";
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 3.0) << small.counts.items << " then " << large.counts.items;
+  }
+}
+
+// A walk that meets the walk before makes the very pages that walking on
+// to the end makes: paragraphs of random words in narrow and wide
+// measures, on short and tall pages. Some meetings come with the demerits
+// moved by the page end's price or by other lines before it, which must
+// not change the lines after.
+TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
+  const para_shape shapes[] = {
+      {2500, true, "100mm 80mm", 7},  {2500, false, "100mm 80mm", 11}, {1800, true, "60mm 90mm", 3},
+      {1800, false, "60mm 70mm", 5},  {3000, true, "150mm 60mm", 13},  {2200, false, "80mm 120mm", 17},
+      {2000, true, "45mm 100mm", 19},
+  };
+  std::int64_t moved = 0;
+  for (const para_shape& p : shapes) {
+    SCOPED_TRACE(std::to_string(p.words) + (p.soft ? " soft " : " auto ") + p.page);
+    const run_result met = paginate_para(p, true);
+    const run_result full = paginate_para(p, false);
+    EXPECT_EQ(full.counts.met, 0);
+    EXPECT_GT(met.counts.met, 0);
+    EXPECT_LT(met.counts.items, full.counts.items);
+    EXPECT_EQ(met.texts, full.texts);
+    moved += met.counts.met_moved;
+  }
+  EXPECT_GT(moved, 0) << "no meeting had its demerits moved";
+}
+
+}  // namespace
+}  // namespace zelvar::pack
