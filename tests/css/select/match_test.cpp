@@ -514,11 +514,15 @@ TEST(selector_match, has_below_follows_on_in_a_walk) {
     const auto sel = one(r.sel);
     m::reset_compound_tests();
     const auto plain = answers(sel, nullptr);
-    if (r.plain_quadratic) EXPECT_GT(m::compound_tests(), 100u * elements.size()) << r.sel;
+    if (r.plain_quadratic) {
+      EXPECT_GT(m::compound_tests(), 100u * elements.size()) << r.sel;
+    }
     m::relation_memo memo;
     m::reset_compound_tests();
     EXPECT_EQ(answers(sel, &memo), plain) << r.sel;
-    if (r.follows_on) EXPECT_LT(m::compound_tests(), 100u * elements.size()) << r.sel;
+    if (r.follows_on) {
+      EXPECT_LT(m::compound_tests(), 100u * elements.size()) << r.sel;
+    }
   }
   // Children are not descendants, however many come first.
   m::relation_memo memo;
