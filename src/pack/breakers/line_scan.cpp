@@ -149,7 +149,7 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
   add(r.finished_sum, dropped ? line_measure{} : line_measure{line_w, ss.stretch, ss.shrink});
   if (!dropped) ++r.kept;
   ++r.count;
-  if (!box && is_seam(c)) ++r.seams;
+  if (!box && r.seams == 0 && is_seam(c)) r.seams = 1;
   if (box) {
     text_sizes ts{r.text_weight, r.text_size_sum};
     add_text_size(ts, c);
@@ -351,23 +351,23 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
 }  // namespace
 
 bool detail::joins_pieces(scan_sums& s, const items& packed) {
-  if (s.joins_read == k_pieces_join) return true;
+  if (s.seams == k_pieces_join) return true;
   // Runs whose latest item is new: those ending within the first `fresh`
   // items, latest first.
-  const std::size_t fresh = s.count - s.joins_read;
+  const std::size_t fresh = s.count - (s.seams - 1);
   const pack::knuth::knuth* later = nullptr;  // the item before the one read, latest first
   const pack::knuth::knuth* latest = nullptr;  // the one before that
   std::size_t i = 0;
   for (auto it = packed.begin(); it != packed.end() && i < fresh + 2; ++it, ++i) {
     const pack::knuth::knuth& k = *it;
     if (latest && is_word_or_non_word(*latest) && is_joinable_seam(*later) && is_word_or_non_word(k)) {
-      s.joins_read = k_pieces_join;
+      s.seams = k_pieces_join;
       return true;
     }
     latest = later;
     later = &k;
   }
-  s.joins_read = s.count;
+  s.seams = s.count + 1;
   return false;
 }
 

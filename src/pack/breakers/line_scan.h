@@ -143,10 +143,12 @@ struct scan_sums {
   std::size_t count = 0;
   knuth::line_measure finished_sum;
   std::optional<std::size_t> lead_end;  // index of the first item the line's start keeps with all after it
-  std::size_t seams = 0;                // soft penalties and wrap opportunities packed
-  // Packed items looked at for word pieces that finishing the line joins
-  // (detail::joins_pieces), or k_pieces_join once some are found.
-  std::size_t joins_read = 0;
+  // 0 while the line holds no seam (a soft penalty or wrap opportunity);
+  // after one, 1 + how many packed items were looked at for word pieces
+  // that finishing the line joins (detail::joins_pieces), or k_pieces_join
+  // once some are found. One field, not two: every break point copies the
+  // sums.
+  std::size_t seams = 0;
   knuth::real text_weight = 0, text_size_sum = 0;  // see text_sizes
   std::size_t kept = 0;  // packed items the finished line keeps, before trimming its end
 };
