@@ -149,7 +149,7 @@ void add_other_to_sums(scan_state& r, const pack::knuth::knuth& c);
   add(r.finished_sum, dropped ? line_measure{} : line_measure{line_w, ss.stretch, ss.shrink});
   if (!dropped) ++r.kept;
   ++r.count;
-  if (!box && is_seam(c)) ++r.seams;
+  if (!box && r.seams == 0 && is_seam(c)) r.seams = 1;
   if (box) {
     text_sizes ts{r.text_weight, r.text_size_sum};
     add_text_size(ts, c);
@@ -316,16 +316,22 @@ line_measure detail::finished_measure(const scan_state& s, std::size_t& kept) {
 
 namespace {
 
-void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
-                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
+// `joins`: whether the line's finish joins word pieces (joins_pieces).
+void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, bool joins,
+                      const items& before_c, const pack::knuth::knuth& c, const items& after, break_type type,
+                      break_point& bp) {
   if (after_c.seams == 0) return detail::make_plain_break(after_c, after, type, bp, false);
+  // A line whose seams join nothing, broken where no joiner goes, finishes
+  // as a line without seams: measured from the sums, not finished at each
+  // break, which made a line of n seams cost n finishes of up to n items.
+  const joiner_flags flags = joiners_needed(before_c, c, after);
+  if (!joins && !flags.before && !flags.after) return detail::make_plain_break(after_c, after, type, bp, false);
   // Points after a seam (word pieces to join) take their handles at once:
   // they are few, and holding them keeps their line independent of what
   // the scan does to its own lists next.
   assign_state(bp.state, after_c);
   bp.pending = false;
   bp.type = type;
-  const joiner_flags flags = joiners_needed(before_c, c, after);
   if (flags.before)
     bp.joined_reversed = add_break_item_flags(*sv.measurer, n, before_c, c, after).line_reversed;
   else
@@ -344,9 +350,32 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
 
 }  // namespace
 
+bool detail::joins_pieces(scan_sums& s, const items& packed) {
+  if (s.seams == k_pieces_join) return true;
+  // Runs whose latest item is new: those ending within the first `fresh`
+  // items, latest first.
+  const std::size_t fresh = s.count - (s.seams - 1);
+  const pack::knuth::knuth* later = nullptr;  // the item before the one read, latest first
+  const pack::knuth::knuth* latest = nullptr;  // the one before that
+  std::size_t i = 0;
+  for (auto it = packed.begin(); it != packed.end() && i < fresh + 2; ++it, ++i) {
+    const pack::knuth::knuth& k = *it;
+    if (latest && is_word_or_non_word(*latest) && is_joinable_seam(*later) && is_word_or_non_word(k)) {
+      s.seams = k_pieces_join;
+      return true;
+    }
+    latest = later;
+    later = &k;
+  }
+  s.seams = s.count + 1;
+  return false;
+}
+
 void make_break_into(const services& sv, std::int64_t n, const scan_state& after_c, const items& before_c,
                      const pack::knuth::knuth& c, const items& after, break_type type, break_point& bp) {
-  make_break_parts(sv, n, after_c, before_c, c, after, type, bp);
+  scan_sums sums = after_c;
+  make_break_parts(sv, n, after_c, after_c.seams != 0 && detail::joins_pieces(sums, after_c.packed), before_c, c,
+                   after, type, bp);
 }
 
 void drop_line(break_point& bp) {
@@ -431,14 +460,15 @@ bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_bui
   return true;
 }
 
-void detail::break_at_general(const services& sv, std::int64_t n, const scan_state& st, break_type bt,
+void detail::break_at_general(const services& sv, std::int64_t n, scan_state& st, break_type bt,
                               const items& after, break_point& out, bool defer_state) {
   if (bt == break_type::other_break_type_zero_width && drops_real_glue(after))
     bt = break_type::other_break_type_nonzero_width;
   if (st.seams == 0) return make_plain_break(st, after, bt, out, defer_state);
   // The line before the break item is read only for joiners, which go only
   // at a seam: a line without one takes no handle on it.
-  make_break_parts(sv, n, st, st.packed.tail(), st.packed.head(), after, bt, out);
+  const bool joins = joins_pieces(st, st.packed);
+  make_break_parts(sv, n, st, joins, st.packed.tail(), st.packed.head(), after, bt, out);
 }
 
 void scan_rest::take_rewritten(items l) {

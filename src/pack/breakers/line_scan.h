@@ -143,11 +143,17 @@ struct scan_sums {
   std::size_t count = 0;
   knuth::line_measure finished_sum;
   std::optional<std::size_t> lead_end;  // index of the first item the line's start keeps with all after it
-  std::size_t seams = 0;                // soft penalties and wrap opportunities packed
+  // 0 while the line holds no seam (a soft penalty or wrap opportunity);
+  // after one, 1 + how many packed items were looked at for word pieces
+  // that finishing the line joins (detail::joins_pieces), or k_pieces_join
+  // once some are found. One field, not two: every break point copies the
+  // sums.
+  std::size_t seams = 0;
   knuth::real text_weight = 0, text_size_sum = 0;  // see text_sizes
   std::size_t kept = 0;  // packed items the finished line keeps, before trimming its end
 };
 static_assert(std::is_trivially_copyable_v<scan_sums>);
+inline constexpr std::size_t k_pieces_join = static_cast<std::size_t>(-1);
 
 struct scan_state : scan_sums {
   page_info pi;
@@ -369,12 +375,18 @@ knuth::line_measure finished_measure(const scan_state& st, std::size_t& kept);
 }
 // break_at_packed for any other point: a zero-width break, whose type reads
 // the items after it, or a line with a seam.
-void break_at_general(const services& sv, std::int64_t n, const scan_state& st, knuth::break_type bt,
+void break_at_general(const services& sv, std::int64_t n, scan_state& st, knuth::break_type bt,
                       const items& after, break_point& out, bool defer_state);
+// Whether finishing the line `packed` (latest first, s's items) joins word
+// pieces: a word, a joinable seam and a word in a row. Only the items
+// packed since s was last asked are read, with the two before them, and s
+// keeps the answer: a line of seams between other items (inline blocks
+// with nothing between them) is read once however many breaks it offers.
+bool joins_pieces(scan_sums& s, const items& packed);
 }  // namespace detail
 // Makes the break point at the item packed last on st, a legal break of
 // type bt there, in `out` (as pack_or_break does after packing).
-[[gnu::always_inline]] inline void break_at_packed(const services& sv, std::int64_t n, const scan_state& st,
+[[gnu::always_inline]] inline void break_at_packed(const services& sv, std::int64_t n, scan_state& st,
                                                    knuth::break_type bt, const items& after, break_point& out,
                                                    bool defer_state) {
   if (st.seams == 0 && bt != knuth::break_type::other_break_type_zero_width) [[likely]]

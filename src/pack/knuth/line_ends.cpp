@@ -926,6 +926,18 @@ struct settle_point {
   std::size_t at = 0;  // index among the records measured
 };
 
+// Items besides words after which a longer line from the same start is
+// measured alike: an inline block in the flow is neither word nor seam, so
+// no run reaches across its end whatever follows, it stops the trailing
+// scan, so no longer line's trim reaches back past it, and it adds the same
+// width whether it ends the line or not. A line of inline blocks and no
+// words would otherwise be measured from its start at every break. (An
+// element's open is no such item: the trim passes an element that holds
+// only a line feed whole, its open too.)
+bool settles_after(const knuth& k) {
+  return box_as<box_alt::inline_block>(k) && !is_outflow_inline_block(k);
+}
+
 // Adds the parts of a line's items, given by their records, to `s`,
 // cutting them as make_parts does (`at_start`: the items begin the line).
 // With `settle`, notes the
@@ -965,6 +977,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   };
   std::size_t global = s.parts_before;
   bool last_is_word = false;
+  bool settle_after_end = false;  // see the end
   // A joined word is a box: its width counts, last or not. Its width is
   // kept with its first piece's record, for the walk's later lines over the
   // same pieces (records made afresh are never `made`).
@@ -1024,10 +1037,15 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     std::size_t settle_at = size;  // none
     if (settle && !(trimmed_first && untouched == size && recs[size - 1].word && is_real_glue(*trimmed_first)))
       for (std::size_t j = std::min(untouched, size); j-- > std::max<std::size_t>(i, 1);)
-        if (recs[j].word && !recs[j - 1].seam) {
+        if (recs[j].word ? !recs[j - 1].seam : !recs[j].glue && settles_after(*recs[j].item)) {
+          // After the block: before it, a seam may stand, and a longer line
+          // over other items after the seam could join a word across it.
+          if (!recs[j].word) ++j;
           settle_at = j;
           break;
         }
+    settle_after_end = settle_at == size && untouched == size && size > 0 && !recs[size - 1].word &&
+                       !recs[size - 1].glue && settles_after(*recs[size - 1].item);
     while (i < size) {
       const item_record& k = recs[i];
       if (i == settle_at) note_settle(global, i);
@@ -1061,6 +1079,9 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   if (settle && trimmed_first && untouched == size && last_is_word && global >= 2 &&
       is_real_glue(*trimmed_first))
     note_settle(global, untouched);
+  // A line whose last untouched item is an inline block settles after it
+  // (the search above found it, one past the loop's last item).
+  if (settle && settle_after_end && global >= 2) note_settle(global, size);
 }
 
 // The records of items `from` on of a view's `order`, read afresh, after

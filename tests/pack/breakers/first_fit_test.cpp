@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ctime>
 #include <random>
 
@@ -211,7 +212,8 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
                              forced(css::text::zelvar_forced_breaks::short_),
                              open(2), close(3), nbsp, em, kn::make_box(kn::box_alt::newline{}),
                              kn::knuth_alt::prohibited_break{}, soft(), hyphenatable("de"), word("fg", 0),
-                             word("hi", 5, big), inline_block(6, [](css::style::style&) {})};
+                             word("hi", 5, big), inline_block(6, [](css::style::style&) {}),
+                             kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0}};
   line_scan::break_point reused;
   for (int round = 0; round < 300; ++round) {
     line_scan::scan_state st = line_scan::start_state(page_info{});
@@ -240,6 +242,82 @@ TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
       ASSERT_EQ(kn::line_measures(kept), kn::line_measures(fresh)) << "round " << round;
       ASSERT_EQ(kept.size(), fresh.size()) << "round " << round;
     }
+  }
+}
+
+// A line is finished at a break only where its word pieces join (a word,
+// a joinable seam and a word in a row, as the finished line cuts its
+// parts) or the break takes a joiner; any other seam leaves the point
+// measured from the sums, with the line finish_line makes. Inline blocks
+// parted by wrap opportunities, met by the thousand in a row, finish no
+// line at any break, however long the line grows; a join the scan finds
+// across the items it read at the break before is still found.
+TEST(FirstFit, OnlyLinesWhosePiecesJoinAreFinishedAtTheirBreaks) {
+  bench b;
+  const knuth ib = inline_block(0, [](css::style::style&) {});
+  const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
+  // Packs `line` as the scan does, the items after each as its rest, and
+  // counts the breaks whose point holds a finished line.
+  const auto finished_breaks = [&](const std::vector<knuth>& line, const std::string& what) {
+    line_scan::scan_state st = line_scan::start_state(page_info{});
+    line_scan::break_point bp;
+    kn::finished_view v;
+    int finished = 0;
+    kn::items rest = kn::from_vector(line);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+      const kn::items after = rest.tail();
+      rest = after;
+      kn::plist_builder<knuth> cell;
+      cell.push_back(line[i]);
+      if (!line_scan::pack_and_break(b.sv, 2, st, std::move(cell), nullptr, after, bp)) continue;
+      const std::string at = what + ", item " + std::to_string(i);
+      // What finishing the line cuts it into: a part of more than one item
+      // is a joined word.
+      kn::view_finished(line_scan::line_of(bp), static_cast<std::size_t>(-1), v);
+      const bool joins = std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+      if (!bp.finished) {
+        EXPECT_FALSE(joins) << at;
+        EXPECT_TRUE(bp.joined_reversed.empty()) << at;
+        EXPECT_EQ(bp.measure, line_scan::finished_measure_slow(b.sv, 2, bp)) << at;
+        const kn::items fresh = kn::finish_line(2, b.measurer, line_scan::line_of(bp));
+        EXPECT_EQ(bp.empty, fresh.empty()) << at;
+        line_scan::break_point taken = bp;
+        EXPECT_EQ(kn::to_vector(line_scan::take_finished_line(b.sv, 2, taken)), kn::to_vector(fresh)) << at;
+      } else {
+        ++finished;
+        EXPECT_TRUE(joins || !bp.joined_reversed.empty()) << at;
+      }
+    }
+    return finished;
+  };
+  const auto run = [](std::size_t n, const std::vector<knuth>& unit) {
+    std::vector<knuth> out;
+    for (std::size_t i = 0; i < n; ++i) out.insert(out.end(), unit.begin(), unit.end());
+    return out;
+  };
+  struct case_ {
+    std::string what;
+    std::vector<knuth> line;
+    int finished;
+  };
+  const std::vector<case_> cases = {
+      {"inline blocks parted by wrap opportunities", run(500, {ib, wrap}), 0},
+      {"inline blocks and words parted by seams", run(100, {ib, soft(), word("ab"), wrap}), 0},
+      // Each break past the first soft hyphen holds the joined word.
+      {"word pieces parted by soft hyphens", run(20, {word("ab"), soft()}), 19},
+      // The join's last piece comes after the break at the seam before it,
+      // which read the line up to that seam: the breaks after hold it.
+      {"a join across the last read", {ib, wrap, word("ab"), wrap, word("cd"), ib, wrap, ib, wrap}, 2},
+      {"a join at the line's start", {word("ab"), soft(), word("cd"), wrap, ib, wrap}, 2},
+  };
+  for (const case_& c : cases) EXPECT_EQ(finished_breaks(c.line, c.what), c.finished) << c.what;
+  // Lines drawn from seams and the items around them, against the cut.
+  std::mt19937 rng(5);
+  const std::vector<knuth> pool = {ib, wrap, soft(), word("ab"), word("c", 0), glue(), open(2), close(3), hard()};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<knuth> line(1 + rng() % 16);
+    for (knuth& k : line) k = pool[rng() % pool.size()];
+    finished_breaks(line, "round " + std::to_string(round));
   }
 }
 

@@ -599,6 +599,9 @@ TEST(LineEnds, SpaceAfterABreak) {
 // the items past some point were replaced (a walk that went back).
 TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
   fixed_measurer m;
+  const auto ib = [](double width) {
+    return make_box(box_alt::inline_block{width, {}, style_with([](css::style::style&) {}), {}});
+  };
   const knuth nbsp = charlike(0xA0), em = charlike(0x2003);
   const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   struct row {
@@ -622,6 +625,13 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
        {g(), open(), w("a"), g(), close(), em, w("b"), nbsp, w("c"), g(), open(), newline(), close(), g(), w("d"),
         g(), w("e")},
        {g(), w("f"), em, w("g")}},
+      // Inline blocks and elements without words: lines go on before the
+      // blocks, past seams, but never from before an open or a close, which
+      // the trim may pass.
+      {"inline blocks and elements parted by seams",
+       {ib(1.25), wrap, ib(0.5), wrap, open(), ib(2), close(), wrap, ib(0.75), soft(), ib(1), g(), open(), close(),
+        wrap, ib(3), w("a"), wrap, ib(0.5), close(), close(), wrap, open(), ib(1.5)},
+       {ib(0.25), wrap, open(), close(), wrap, ib(1), soft(), w("b")}},
   };
   const knuth indent = make_box(box_alt::indent{12.5});
   for (const auto& r : rows) {
@@ -665,6 +675,31 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
           }
         }
       }
+  }
+}
+
+// A line of inline blocks parted by wrap opportunities, as a walk weighs
+// it break after break, goes on from before its last block: each measure
+// reads the few items after that front, not the whole line again.
+TEST(LineEnds, LinesOfInlineBlocksGoOnFromTheirLastBlock) {
+  fixed_measurer m;
+  const knuth block = make_box(box_alt::inline_block{0.5, {}, style_with([](css::style::style&) {}), {}});
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  for (const knuth& between : {wrap, glue(0.7, 0.3, 0.1), close()}) {
+    measure_resume resume;
+    finished_view scratch, whole;
+    joined_width_memo memo;
+    items l;
+    for (std::size_t count = 1; count <= 400; ++count) {
+      l = cons(count % 2 ? block : between, l);
+      const finished_totals got = measure_finished_from(2, m, l, count, nullptr, scratch, memo, resume);
+      view_finished(l, count, whole);
+      ASSERT_TRUE(same_totals(got, measure_finished(2, m, whole, nullptr, memo))) << count;
+      if (count > 8) {
+        ASSERT_TRUE(resume.valid) << count;
+        ASSERT_GE(resume.settled + 3, count) << count;
+      }
+    }
   }
 }
 
