@@ -1,6 +1,7 @@
 #include "prepack/bookmarks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/utf8.h"
 #include "css/style/style.h"
@@ -81,28 +82,35 @@ links::bookmarks bookmark_tree(flat_bookmarks flats) {
   const std::size_t n = flats.size();
   constexpr std::size_t top = static_cast<std::size_t>(-1);
   std::vector<std::size_t> parent(n, top), open;
+  std::vector<std::uint32_t> children(n, 0);
+  std::size_t roots_count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     while (!open.empty() && flats[open.back()].flat_bookmark_level >= flats[i].flat_bookmark_level) open.pop_back();
-    if (!open.empty()) parent[i] = open.back();
+    if (!open.empty()) {
+      parent[i] = open.back();
+      ++children[open.back()];
+    } else {
+      ++roots_count;
+    }
     open.push_back(i);
   }
-  // Children come after their parents, so going backwards every node is
-  // complete when it moves into its parent; children arrive last first.
-  std::vector<links::bookmark> nodes(n);
+  // Every list is made at its final size before anything goes in, so no
+  // list moves and each node is built where it stays: the outline is made
+  // once, with no spare room (the tree is kept until the document is
+  // written) and no second array of nodes beside it.
   links::bookmarks roots;
-  for (std::size_t i = n; i-- > 0;) {
-    links::bookmark& b = nodes[i];
+  roots.reserve(roots_count);
+  std::vector<links::bookmark*> placed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<links::bookmark>& into = parent[i] == top ? roots : placed[parent[i]]->bookmark_children;
+    links::bookmark& b = into.emplace_back();
     b.bookmark_label = std::move(flats[i].flat_bookmark_content);
     b.bookmark_state = flats[i].flat_bookmark_state;
     b.bookmark_target = std::move(flats[i].flat_bookmark_target);
     b.bookmark_link_type = flats[i].flat_bookmark_link_type;
-    std::reverse(b.bookmark_children.begin(), b.bookmark_children.end());
-    if (parent[i] == top)
-      roots.push_back(std::move(b));
-    else
-      nodes[parent[i]].bookmark_children.push_back(std::move(b));
+    b.bookmark_children.reserve(children[i]);
+    placed[i] = &b;
   }
-  std::reverse(roots.begin(), roots.end());
   return roots;
 }
 
