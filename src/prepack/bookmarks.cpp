@@ -47,10 +47,12 @@ std::string normalise_label(const textbuf::textbuf& text) {
 
 flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                      std::int64_t total_pages, const targets::target_page_nums& target_pages,
-                                     const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+                                     std::span<const pre_bookmark* const> newest_first,
+                                     const label_evaluator& evaluate) {
   flat_bookmarks out;
   out.reserve(newest_first.size());
-  for (const pre_bookmark& p : newest_first) {
+  for (const pre_bookmark* each : newest_first) {
+    const pre_bookmark& p = *each;
     const targets::page_num* counters_page = &p.page;
     links::link_target target = links::internal{p.page.pdf_page_num, p.y};
     std::optional<std::pair<targets::page_num, double>> found;
@@ -114,12 +116,35 @@ links::bookmarks bookmark_tree(flat_bookmarks flats) {
   return roots;
 }
 
+namespace {
+
+std::vector<const pre_bookmark*> addresses(const pre_bookmarks& list) {
+  std::vector<const pre_bookmark*> out;
+  out.reserve(list.size());
+  for (const pre_bookmark& p : list) out.push_back(&p);
+  return out;
+}
+
+}  // namespace
+
+flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                     std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                     const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+  return resolve_pre_bookmarks(loader, documents, total_pages, target_pages, addresses(newest_first), evaluate);
+}
+
 links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                 std::int64_t total_pages, const targets::target_page_nums& target_pages,
-                                const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+                                std::span<const pre_bookmark* const> newest_first, const label_evaluator& evaluate) {
   flat_bookmarks flats = resolve_pre_bookmarks(loader, documents, total_pages, target_pages, newest_first, evaluate);
   std::reverse(flats.begin(), flats.end());
   return bookmark_tree(std::move(flats));
+}
+
+links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+  return make_bookmarks(loader, documents, total_pages, target_pages, addresses(newest_first), evaluate);
 }
 
 }  // namespace zelvar::prepack::bookmarks
