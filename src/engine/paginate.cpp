@@ -31,10 +31,12 @@ pass_result paginate(pass_input in) {
   for (auto& t : r.link_to_footnote_counter) out.targets_that_matter.push_back(std::move(t));
 
   // Bookmark labels are evaluated once every page is known, against the
-  // counters of the page their target landed on.
-  prepack::bookmarks::pre_bookmarks newest_first;
+  // counters of the page their target landed on. They are read where the
+  // pass keeps them: a copy of each held every label twice at the end of
+  // layout, with every page still held.
+  std::vector<const prepack::bookmarks::pre_bookmark*> newest_first;
   newest_first.reserve(r.pre_bookmarks.size());
-  for (auto it = r.pre_bookmarks.rbegin(); it != r.pre_bookmarks.rend(); ++it) newest_first.push_back(*it->ptr());
+  for (auto it = r.pre_bookmarks.rbegin(); it != r.pre_bookmarks.rend(); ++it) newest_first.push_back(it->ptr().get());
   const auto evaluate = [](const prepack::text_things& label, const prepack::bookmarks::label_page& p) {
     const prepack::page_values values;
     return prepack::generated::text_things_to_text(

@@ -36,21 +36,22 @@ struct fonts_state {
   std::vector<font_ref> used;  // in order of first use
   font_id next_id = 1;
   bool artificial = true;
-  std::vector<std::unique_ptr<map_glyphs_cache_entry>> text_cache;
+  text_cache_store text_cache;
   shaped_text_memo text_memo;
   std::uint64_t resets = 0;  // reset_font_faces and free_fonts
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
 
-std::vector<std::unique_ptr<map_glyphs_cache_entry>>& text_cache(const fonts& f) {
-  auto& slots = f.state->text_cache;
-  if (slots.empty()) slots.resize(map_glyphs_cache_slots);
-  return slots;
+text_cache_store& text_cache(const fonts& f) {
+  auto& store = f.state->text_cache;
+  if (store.slots.empty()) store.slots.resize(map_glyphs_cache_slots);
+  return store;
 }
 
 void clear_text_cache(const fonts& f) {
-  f.state->text_cache.clear();
+  f.state->text_cache.slots.clear();
+  f.state->text_cache.graphemes = 0;
   f.state->text_memo.clear();
 }
 

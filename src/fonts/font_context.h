@@ -162,6 +162,16 @@ struct map_glyphs_cache_entry {
   std::vector<std::vector<grapheme>> value;  // one list per face sub-run
 };
 inline constexpr std::size_t map_glyphs_cache_slots = 32768;
+// The slots, and the graphemes their entries hold. A run that would take the
+// held graphemes past the bound is shaped and handed on but not kept: texts
+// too long for the shaped-text memo come here, and a document of long
+// unbreakable words once kept one copy of nearly every one of them (8 KB a
+// 200-letter word) beside the copy its line holds, until layout ended.
+struct text_cache_store {
+  static constexpr std::size_t max_graphemes = 1 << 17;
+  std::vector<std::unique_ptr<map_glyphs_cache_entry>> slots;
+  std::size_t graphemes = 0;
+};
 
 // ---- The context ----
 
@@ -216,7 +226,7 @@ const system_fonts& system_fonts_of(const fonts& f);
 
 // The text cache's slots, made on first use. A slot holds its entry out of
 // line, so the empty slots of a small document cost a pointer each.
-std::vector<std::unique_ptr<map_glyphs_cache_entry>>& text_cache(const fonts& f);
+text_cache_store& text_cache(const fonts& f);
 void clear_text_cache(const fonts& f);
 
 void set_artificial_fonts(const fonts& f, bool allowed);

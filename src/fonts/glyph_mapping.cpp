@@ -507,7 +507,8 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
   std::uint64_t h = static_cast<std::uint64_t>(first.font.font->id);
   for (char32_t c : t) h = text_hash(h) ^ c;
   std::size_t slot = (text_hash(h) ^ t.size()) & (map_glyphs_cache_slots - 1);
-  auto& slots = text_cache(f);
+  text_cache_store& store = text_cache(f);
+  auto& slots = store.slots;
   // The slot's key is compared field by field: a hit makes no key.
   if (const auto& e = slots[slot]; e && e->key.font == first.font.font->id && e->key.request == &req &&
                                    e->key.unicodes == t && e->key.vertical == vertical && e->key.script == script &&
@@ -523,6 +524,15 @@ void map_run(const log::log_context& ctx, const fonts& f, const font_req& req, b
     std::vector<std::vector<grapheme>> value;
     split_run(ctx, f, req, vertical, script, sw, t, first,
               [&](std::vector<grapheme>&& run) { value.push_back(std::move(run)); });
+    std::size_t held = store.graphemes;
+    if (slots[slot])
+      for (const auto& part : slots[slot]->value) held -= part.size();
+    for (const auto& part : value) held += part.size();
+    if (held > text_cache_store::max_graphemes) {
+      for (auto& part : value) take(std::move(part));
+      return;
+    }
+    store.graphemes = held;
     slots[slot] = std::make_unique<map_glyphs_cache_entry>(map_glyphs_cache_entry{
         {font, &req, std::u32string(t), vertical, script, sw.feature_key, sw.ligatures, sw.numeric, sw.kerning},
         std::move(value)});

@@ -1,6 +1,7 @@
 #include "prepack/bookmarks.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/utf8.h"
 #include "css/style/style.h"
@@ -46,10 +47,12 @@ std::string normalise_label(const textbuf::textbuf& text) {
 
 flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                      std::int64_t total_pages, const targets::target_page_nums& target_pages,
-                                     const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+                                     std::span<const pre_bookmark* const> newest_first,
+                                     const label_evaluator& evaluate) {
   flat_bookmarks out;
   out.reserve(newest_first.size());
-  for (const pre_bookmark& p : newest_first) {
+  for (const pre_bookmark* each : newest_first) {
+    const pre_bookmark& p = *each;
     const targets::page_num* counters_page = &p.page;
     links::link_target target = links::internal{p.page.pdf_page_num, p.y};
     std::optional<std::pair<targets::page_num, double>> found;
@@ -81,37 +84,67 @@ links::bookmarks bookmark_tree(flat_bookmarks flats) {
   const std::size_t n = flats.size();
   constexpr std::size_t top = static_cast<std::size_t>(-1);
   std::vector<std::size_t> parent(n, top), open;
+  std::vector<std::uint32_t> children(n, 0);
+  std::size_t roots_count = 0;
   for (std::size_t i = 0; i < n; ++i) {
     while (!open.empty() && flats[open.back()].flat_bookmark_level >= flats[i].flat_bookmark_level) open.pop_back();
-    if (!open.empty()) parent[i] = open.back();
+    if (!open.empty()) {
+      parent[i] = open.back();
+      ++children[open.back()];
+    } else {
+      ++roots_count;
+    }
     open.push_back(i);
   }
-  // Children come after their parents, so going backwards every node is
-  // complete when it moves into its parent; children arrive last first.
-  std::vector<links::bookmark> nodes(n);
+  // Every list is made at its final size before anything goes in, so no
+  // list moves and each node is built where it stays: the outline is made
+  // once, with no spare room (the tree is kept until the document is
+  // written) and no second array of nodes beside it.
   links::bookmarks roots;
-  for (std::size_t i = n; i-- > 0;) {
-    links::bookmark& b = nodes[i];
+  roots.reserve(roots_count);
+  std::vector<links::bookmark*> placed(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::vector<links::bookmark>& into = parent[i] == top ? roots : placed[parent[i]]->bookmark_children;
+    links::bookmark& b = into.emplace_back();
     b.bookmark_label = std::move(flats[i].flat_bookmark_content);
     b.bookmark_state = flats[i].flat_bookmark_state;
     b.bookmark_target = std::move(flats[i].flat_bookmark_target);
     b.bookmark_link_type = flats[i].flat_bookmark_link_type;
-    std::reverse(b.bookmark_children.begin(), b.bookmark_children.end());
-    if (parent[i] == top)
-      roots.push_back(std::move(b));
-    else
-      nodes[parent[i]].bookmark_children.push_back(std::move(b));
+    b.bookmark_children.reserve(children[i]);
+    placed[i] = &b;
   }
-  std::reverse(roots.begin(), roots.end());
   return roots;
+}
+
+namespace {
+
+std::vector<const pre_bookmark*> addresses(const pre_bookmarks& list) {
+  std::vector<const pre_bookmark*> out;
+  out.reserve(list.size());
+  for (const pre_bookmark& p : list) out.push_back(&p);
+  return out;
+}
+
+}  // namespace
+
+flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                     std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                     const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
+  return resolve_pre_bookmarks(loader, documents, total_pages, target_pages, addresses(newest_first), evaluate);
+}
+
+links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                std::span<const pre_bookmark* const> newest_first, const label_evaluator& evaluate) {
+  flat_bookmarks flats = resolve_pre_bookmarks(loader, documents, total_pages, target_pages, newest_first, evaluate);
+  std::reverse(flats.begin(), flats.end());
+  return bookmark_tree(std::move(flats));
 }
 
 links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                 std::int64_t total_pages, const targets::target_page_nums& target_pages,
                                 const pre_bookmarks& newest_first, const label_evaluator& evaluate) {
-  flat_bookmarks flats = resolve_pre_bookmarks(loader, documents, total_pages, target_pages, newest_first, evaluate);
-  std::reverse(flats.begin(), flats.end());
-  return bookmark_tree(std::move(flats));
+  return make_bookmarks(loader, documents, total_pages, target_pages, addresses(newest_first), evaluate);
 }
 
 }  // namespace zelvar::prepack::bookmarks

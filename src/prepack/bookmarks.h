@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,13 +84,22 @@ std::optional<bookmark_stuff> make_bookmark_stuff(const css::style::style& s, co
 // runs of it made one space; a zero-width space is dropped and ends a run.
 std::string normalise_label(const textbuf::textbuf& text);
 
-// One flat bookmark per pre-bookmark, in the same order.
+// One flat bookmark per pre-bookmark, in the same order. The pre-bookmarks
+// may be given where they lie: the paginator's are shared handles, and a
+// copy of each beside them would only be read once, at the end of layout.
+flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                     std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                     std::span<const pre_bookmark* const> newest_first,
+                                     const label_evaluator& evaluate);
 flat_bookmarks resolve_pre_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                      std::int64_t total_pages, const targets::target_page_nums& target_pages,
                                      const pre_bookmarks& newest_first, const label_evaluator& evaluate);
 // Each bookmark takes the following ones of a greater level as children.
 links::bookmarks bookmark_tree(flat_bookmarks in_document_order);
 // The outline of the last pass, from its pre-bookmarks newest first.
+links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
+                                std::int64_t total_pages, const targets::target_page_nums& target_pages,
+                                std::span<const pre_bookmark* const> newest_first, const label_evaluator& evaluate);
 links::bookmarks make_bookmarks(const resource::loader::loader& loader, const targets::document_table& documents,
                                 std::int64_t total_pages, const targets::target_page_nums& target_pages,
                                 const pre_bookmarks& newest_first, const label_evaluator& evaluate);

@@ -33,7 +33,7 @@ std::u32string chars(const std::vector<grapheme>& gs) {
 }
 
 std::size_t filled(const fonts& f) {
-  const auto& slots = text_cache(f);
+  const auto& slots = text_cache(f).slots;
   return static_cast<std::size_t>(std::count_if(slots.begin(), slots.end(), [](const auto& s) { return s != nullptr; }));
 }
 
@@ -536,6 +536,51 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   EXPECT_EQ(chars(*shared(t)), t);
   EXPECT_NE(shared(U"a"), first);  // it went with the rest
   EXPECT_EQ(*shared(U"a"), *first);
+}
+
+// Long texts skip the memo and come to the text cache: a document of long
+// unbreakable words kept nearly every one there until layout ended. Short
+// runs replace the slot's entry, so the count must follow replacements too.
+TEST(TextRuns, TheTextCacheHoldsBoundedGraphemes) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  serif_job job;
+  auto req = job.req();
+  auto held = [&] {
+    std::size_t n = 0;
+    for (const auto& e : text_cache(job.f).slots)
+      if (e)
+        for (const auto& part : e->value) n += part.size();
+    return n;
+  };
+  std::uint32_t seed = 7;
+  auto word = [&](std::size_t length) {
+    std::u32string t;
+    for (std::size_t k = 0; k < length; ++k) {
+      seed = seed * 1664525u + 1013904223u;
+      t += static_cast<char32_t>(U'a' + (seed >> 24) % 26);
+    }
+    return t;
+  };
+  for (std::size_t i = 0; i < 6000; ++i) (void)text_of(job, *req, word(3 + i % 12));
+  ASSERT_EQ(text_cache(job.f).graphemes, held());
+  const std::size_t long_words = 2 * text_cache_store::max_graphemes / 200;
+  std::u32string last;
+  for (std::size_t i = 0; i < long_words; ++i) {
+    last = word(200);
+    auto runs = text_of(job, *req, last);
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_EQ(chars(runs[0]), last);
+    if (i % 64 == 0) ASSERT_EQ(text_cache(job.f).graphemes, held()) << i;
+  }
+  EXPECT_EQ(text_cache(job.f).graphemes, held());
+  EXPECT_LE(held(), text_cache_store::max_graphemes);
+  EXPECT_GT(held(), text_cache_store::max_graphemes / 2);
+  // A run shaped past the bound is the same as one the cache gives back.
+  auto again = text_of(job, *req, last);
+  EXPECT_EQ(again, text_of(job, *req, last));
+  clear_text_cache(job.f);
+  EXPECT_EQ(text_cache(job.f).graphemes, 0u);
+  EXPECT_EQ(text_of(job, *req, last), again);
 }
 
 TEST(TextRuns, SharedMappingsWarnAsOftenAsMappingDoes) {

@@ -54,6 +54,32 @@ TEST(Bookmarks, TreeFromLevels) {
   }
 }
 
+// The outline is kept until the document is written: its lists hold no
+// spare room, however many siblings they gather.
+TEST(Bookmarks, TreeListsAreMadeAtTheirSize) {
+  flat_bookmarks flats;
+  for (int k = 0; k < 37; ++k) {
+    flats.push_back(flat(1));
+    for (int j = 0; j < k; ++j) flats.push_back(flat(2 + j % 2));
+  }
+  const links::bookmarks tree = bookmark_tree(std::move(flats));
+  ASSERT_EQ(tree.size(), 37u);
+  EXPECT_EQ(tree.capacity(), tree.size());
+  std::vector<const links::bookmark_list*> lists;
+  for (const auto& b : tree) lists.push_back(&b.bookmark_children);
+  std::size_t nodes = tree.size();
+  while (!lists.empty()) {
+    const links::bookmark_list* l = lists.back();
+    lists.pop_back();
+    nodes += l->size();
+    EXPECT_EQ(l->capacity(), l->size());
+    for (const auto& b : *l) lists.push_back(&b.bookmark_children);
+  }
+  EXPECT_EQ(nodes, 37u + 36u * 37u / 2u);
+  EXPECT_EQ(tree[3].bookmark_children.size(), 2u);
+  EXPECT_EQ(shape({tree[3]}), "1(2(3),2)");
+}
+
 TEST(Bookmarks, RisingLevelsNestWithoutRecursion) {
   flat_bookmarks flats;
   for (int i = 1; i <= 100000; ++i) flats.push_back(flat(i));

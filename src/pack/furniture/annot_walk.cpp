@@ -1,6 +1,7 @@
 #include "pack/furniture/annot_walk.h"
 
 #include <algorithm>
+#include <iterator>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -178,10 +179,26 @@ struct walker {
   walk_values values;
   page_table<std::vector<std::int64_t>> counters{std::move(values.curr_cvalues)};
   page_table<prepack::text_things> strings{std::move(values.curr_tvalues)};
+  // The walk's bookmarks and destinations in the order met; finish puts
+  // them newest first before those it was given. Each put at the front as
+  // it was met moved all the page's earlier ones: a page of many headings
+  // (empty ones whose margins collapse together) took quadratic time.
+  decltype(walk_values::pre_bookmarks) found_bookmarks{};
+  decltype(walk_values::destinations) found_destinations{};
+
+  template <class List>
+  static void newest_first_before(List& found, List& given) {
+    if (found.empty()) return;
+    std::reverse(found.begin(), found.end());
+    found.insert(found.end(), std::make_move_iterator(given.begin()), std::make_move_iterator(given.end()));
+    given = std::move(found);
+  }
 
   walk_values finish() && {
     values.curr_cvalues = std::move(counters).finish();
     values.curr_tvalues = std::move(strings).finish();
+    newest_first_before(found_bookmarks, values.pre_bookmarks);
+    newest_first_before(found_destinations, values.destinations);
     return std::move(values);
   }
 
@@ -264,11 +281,10 @@ struct walker {
         }
     }
     if (st && !is_repeat_type(type) && st->extras->bookmark_stuff)
-      values.pre_bookmarks.insert(values.pre_bookmarks.begin(),
-                                  prepack::bookmarks::pre_bookmark{*st->extras->bookmark_stuff.ptr(), page, pos.y});
+      found_bookmarks.push_back(prepack::bookmarks::pre_bookmark{*st->extras->bookmark_stuff.ptr(), page, pos.y});
     // Each fragment of an element names its destination once per page.
     if (const auto* d = std::get_if<css::dest_props::dest::string>(&css::style::zelvar_pdf_destination(s).v))
-      values.destinations.insert(values.destinations.begin(), {d->name, {page.pdf_page_num, pos}});
+      found_destinations.push_back({d->name, {page.pdf_page_num, pos}});
     if (!st || is_repeat_type(type)) return;
 
     const auto* plain = std::get_if<prepack::element_info_alt::element>(&st->element_info);

@@ -137,13 +137,17 @@ TEST(AnnotationWalk, TargetsDestinationsAndBookmarksByPage) {
     b.box_type = type;
     return b;
   };
-  // The element's first fragment on page 3, its rest on page 4.
+  // The element's first fragment on page 3, its rest on page 4 (two
+  // pieces there): newest first, each page's before those of earlier pages.
   walk_result first = w.run({fragment(prepack::element_type_alt::original{}, 500)});
   w.page = {4, 4, {{"page", 4}}};
-  walk_result second = w.run({fragment(prepack::element_type_alt::original_frag{}, 700)}, first.values);
-  ASSERT_EQ(second.values.destinations.size(), 2u);
-  EXPECT_EQ(second.values.destinations[0], (named_destination{"here", {4, pos{0, 700}}}));
-  EXPECT_EQ(second.values.destinations[1], (named_destination{"here", {3, pos{0, 500}}}));
+  walk_result second = w.run({fragment(prepack::element_type_alt::original_frag{}, 700),
+                              fragment(prepack::element_type_alt::original_frag{}, 800)},
+                             first.values);
+  ASSERT_EQ(second.values.destinations.size(), 3u);
+  EXPECT_EQ(second.values.destinations[0], (named_destination{"here", {4, pos{0, 800}}}));
+  EXPECT_EQ(second.values.destinations[1], (named_destination{"here", {4, pos{0, 700}}}));
+  EXPECT_EQ(second.values.destinations[2], (named_destination{"here", {3, pos{0, 500}}}));
   ASSERT_EQ(second.values.targets.tpn.size(), 1u);
   const auto& target = second.values.targets.tpn.begin()->second;
   EXPECT_EQ(target.page_num.pdf_page_num, 3) << "an anchor keeps its first page";
