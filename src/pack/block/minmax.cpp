@@ -10,6 +10,7 @@
 #include "base/carried.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
+#include "log/message_count.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/replaced_size.h"
 #include "pack/block/resolve.h"
@@ -140,6 +141,49 @@ measure_scope::~measure_scope() {
   if (--memo().scopes == 0) memo().results.clear();
 }
 
+namespace {
+
+struct table_key {
+  std::tuple<bool, double, double> flags_and_widths;
+  block_identity block;
+  page_info pi;
+  friend auto operator<=>(const table_key&, const table_key&) = default;
+};
+
+// As the measure memo, a kept result holds its block alive.
+struct table_memo {
+  int scopes = 0;
+  std::map<table_key, std::pair<prepack::block, stages::table_widths>> results;
+};
+table_memo& tables() { return stack_guard::carried<table_memo>(); }
+
+std::int64_t column_ids_taken(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
+
+stages::table_widths measure_table(const stages::table_min_max_fn& measure, const page_info& pi, bool ignore_width,
+                                   const prepack::block& b, double x, double k) {
+  const std::optional<block_identity> id = tables().scopes == 0 ? std::nullopt : identity_of(b);
+  if (!id) return measure(pi, ignore_width, b, x, k);
+  table_key key{{ignore_width, x, k}, *id, pi};
+  if (auto it = tables().results.find(key); it != tables().results.end()) return it->second.second;
+  const std::uint64_t messages = log::messages_logged();
+  const std::int64_t ids = column_ids_taken(pi);
+  stages::table_widths t = measure(pi, ignore_width, b, x, k);
+  if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return t;
+  // Found after the work inside, which may have filled the memo itself.
+  tables().results.emplace(std::move(key), std::pair{b, t});
+  return t;
+}
+
+}  // namespace
+
+table_measure_scope::table_measure_scope() { ++tables().scopes; }
+table_measure_scope::~table_measure_scope() {
+  if (--tables().scopes == 0) tables().results.clear();
+}
+
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
   const int depth = util::depth_guard::current_depth();
   const auto measure = [&] {
@@ -234,7 +278,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     if (!measure) stages::not_built("measuring tables (table layout)");
     // The table's own edges come from table layout; the wrapper adds only
     // its margins.
-    const stages::table_widths t = measure(pi, ignore_width, b, x, k);
+    const stages::table_widths t = measure_table(measure, pi, ignore_width, b, x, k);
     const double h = used_style::horizontal_margins(*u);
     return {t.pi, {t.min + h + t.edges, t.max + h + t.edges, t.min + h + t.edges}};
   }

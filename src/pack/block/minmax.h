@@ -109,6 +109,21 @@ class measure_scope {
   measure_scope& operator=(const measure_scope&) = delete;
 };
 
+// While one is alive on the thread, a table measured again with the same
+// page info, flags and widths gives its first result. A paragraph keeps one
+// alive while it packs: a table inside a table's cell is measured by each
+// table around it, and again when each of those is packed, so tables
+// nested inline cost the square of their depth. Measuring that logged a
+// message or took a column identity is measured again. The last one to end
+// forgets the results.
+class table_measure_scope {
+ public:
+  table_measure_scope();
+  ~table_measure_scope();
+  table_measure_scope(const table_measure_scope&) = delete;
+  table_measure_scope& operator=(const table_measure_scope&) = delete;
+};
+
 // A block in a containing width, multi-column blocks included. With
 // `ignore_width` the block's own `width` (and an image's) counts as `auto`.
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x);

@@ -15,6 +15,7 @@
 #include "pack/block/fits.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
+#include "pack/block/minmax.h"
 #include "pack/knuth/eval_inline.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_items.h"
@@ -681,6 +682,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   // Line searches meet an inline block again at the start of the line after
   // the one it overflowed; the block is packed once for both.
   const knuth::inline_block_scope inline_blocks;
+  // Tables nested in one another are measured by every table around them.
+  const minmax::table_measure_scope nested_tables;
   const css::style::style& s = *style;
   std::optional<style_ref> first_line;
   if (para.first_line_style) first_line = first_line_style(style, *para.first_line_style);

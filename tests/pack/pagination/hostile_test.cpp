@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "pack/block/stages.h"
 #include "pack/wire/wire.h"
 #include "support/time_bound.h"
 #include "paginate_fixture.h"
@@ -418,5 +419,41 @@ TEST_F(Hostile, OutOfFlowSpansNestedInOneAnother) {
   }
 }
 
+
+// Tables nested inline, each in the one cell of the table around it: every
+// table measures the tables inside it, and so does each of those when it is
+// packed. Measured anew each time, a table n deep was measured about n*n/2
+// times; kept while the paragraph packs, a table is measured once for each
+// width it is measured in, and the count grows with the depth. Counted at
+// two depths rather than timed; every level's word still shows once, in
+// order.
+TEST_F(Hostile, InlineTablesNestedAreMeasuredOncePerWidth) {
+  std::int64_t measures = 0;
+  stages::registry r = stages::stages();
+  r.table_min_max = [&measures, inner = r.table_min_max](const page_info& pi, bool ignore_width,
+                                                          const prepack::block& wrapper, double x, double k) {
+    ++measures;
+    return inner(pi, ignore_width, wrapper, x, k);
+  };
+  struct restore {
+    stages::registry before;
+    ~restore() { stages::set_stages(std::move(before)); }
+  } const restored{stages::set_stages(std::move(r))};
+  const auto measured_at = [&](int depth) {
+    std::string body = "<p>";
+    for (int i = 1; i <= depth; ++i) body += "<span class=t>w" + std::to_string(i) + " ";
+    for (int i = 1; i <= depth; ++i) body += "</span>";
+    body += "</p>";
+    measures = 0;
+    const auto p = test::paginate({body}, with_fill("prefer-fill", "span.t { display: inline-table }"));
+    EXPECT_EQ(words_of(p.result, "w"), numbered("w", depth));
+    return measures;
+  };
+  const std::int64_t at64 = measured_at(64), at128 = measured_at(128);
+  // Measured anew each time: 3,798 and 16,024.
+  // Twice as deep, at most twice the measures (now 358 and 484); the
+  // square of the depth would be four times.
+  EXPECT_LT(at128, at64 * 2) << at64 << " then " << at128;
+}
 }  // namespace
 }  // namespace zelvar::pack
