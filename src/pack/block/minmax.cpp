@@ -1,6 +1,8 @@
 #include "pack/block/minmax.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <map>
 #include <tuple>
 #include <numeric>
@@ -143,8 +145,10 @@ measure_scope::~measure_scope() {
 
 namespace {
 
+// The widths by their bits: a total order (a NaN width is no key equal to
+// every other), and a result kept for -0 is not handed out for +0.
 struct table_key {
-  std::tuple<bool, double, double> flags_and_widths;
+  std::tuple<bool, std::uint64_t, std::uint64_t> flags_and_widths;
   block_identity block;
   page_info pi;
   friend auto operator<=>(const table_key&, const table_key&) = default;
@@ -166,7 +170,7 @@ stages::table_widths measure_table(const stages::table_min_max_fn& measure, cons
                                    const prepack::block& b, double x, double k) {
   const std::optional<block_identity> id = tables().scopes == 0 ? std::nullopt : identity_of(b);
   if (!id) return measure(pi, ignore_width, b, x, k);
-  table_key key{{ignore_width, x, k}, *id, pi};
+  table_key key{{ignore_width, std::bit_cast<std::uint64_t>(x), std::bit_cast<std::uint64_t>(k)}, *id, pi};
   if (auto it = tables().results.find(key); it != tables().results.end()) return it->second.second;
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
