@@ -60,7 +60,7 @@ const prepack::block* last_in_flow(const prepack::block_list& kids) {
 // address stands for no other block while kept.
 struct step {
   const prepack::block* block;
-  const prepack::block_list* list;  // the one holding it; null for the first
+  const prepack::block_list* list;  // the one holding it
 };
 struct kept_after {
   prepack::block_list list;  // holds the block
@@ -73,14 +73,15 @@ struct after_memo {
 };
 after_memo& deep_afters() { return stack_guard::carried<after_memo>(); }
 
-constexpr int shallow_walk = 4;
+constexpr int shallow_walk = 1;
 
-// The walk from `b` on, with what it passes kept. Joining breaks is
-// associative, so a nest's break folds from the bottom up as well as from
-// the top down.
-break_::page_col_break deep_break_after(after_memo& m, const prepack::block& b) {
+// The break after `c`, the last child in flow of `list`, with what the walk
+// passes kept. Joining breaks is associative, so a nest's break folds from
+// the bottom up as well as from the top down.
+break_::page_col_break deep_break_after(after_memo& m, const prepack::block& c, const prepack::block_list& list) {
+  if (auto it = m.kept.find(&c); it != m.kept.end()) return it->second.after;
   std::vector<step>& chain = m.chain;
-  chain.assign(1, step{&b, nullptr});
+  chain.assign(1, step{&c, &list});
   std::optional<break_::page_col_break> below;
   while (const prepack::block_list* kids = children_of(*chain.back().block)) {
     const prepack::block* last = last_in_flow(*kids);
@@ -97,7 +98,7 @@ break_::page_col_break deep_break_after(after_memo& m, const prepack::block& b) 
     const break_::page_col_break own = own_after(*chain[i].block->block_style);
     v = below ? break_::combine(own, *below) : own;
     below = v;
-    if (chain[i].list != nullptr) m.kept.insert_or_assign(chain[i].block, kept_after{*chain[i].list, v});
+    m.kept.insert_or_assign(chain[i].block, kept_after{*chain[i].list, v});
   }
   return v;
 }
@@ -113,7 +114,7 @@ break_::page_col_break break_after_of(const prepack::block& b) {
     if (last == nullptr) break;
     if (++depth > shallow_walk) {
       after_memo& m = deep_afters();
-      if (m.scopes > 0) return deep_break_after(m, b);
+      if (m.scopes > 0) return break_::combine(v, deep_break_after(m, *last, *kids));
     }
     v = break_::combine(v, own_after(*last->block_style));
     cur = last;
