@@ -48,7 +48,7 @@ page_info with_accum(page_info pi, accum a) {
   return pi;
 }
 
-page_info with_general(page_info pi, general g) {
+page_info with_general(page_info pi, general&& g) {
   pi.general = shared<general>(std::move(g));
   return pi;
 }
