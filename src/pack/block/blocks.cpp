@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "css/style/queries.h"
 #include "log/log.h"
 #include "pack/block/box_rules.h"
@@ -41,19 +45,77 @@ break_::page_col_break own_before(const css::style::style& s) {
   return break_::page_col_break::make(css::style::page_break_before(s), css::style::column_break_before(s));
 }
 
+const prepack::block* last_in_flow(const prepack::block_list& kids) {
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it)
+    if (css::style::queries::is_in_flow(*it->block_style)) return &*it;
+  return nullptr;
+}
+
+// Every block packed asks for the break after it, which walks down its last
+// children to the bottom of the nest: packing a nest d deep walked d^2/2
+// levels, and multi-column blocks nested in one another pack the nest again
+// for every attempt of every level. Inside multi-column packing the walk
+// below a depth keeps what it found for each block it passed, so the next
+// level down reads its own at once. A kept block's list is held, so its
+// address stands for no other block while kept.
+struct step {
+  const prepack::block* block;
+  const prepack::block_list* list;  // the one holding it
+};
+struct kept_after {
+  prepack::block_list list;  // holds the block
+  break_::page_col_break after;
+};
+struct after_memo {
+  int scopes = 0;
+  std::unordered_map<const prepack::block*, kept_after> kept;
+  std::vector<step> chain;  // the walk's own, reused
+};
+after_memo& deep_afters() { return stack_guard::carried<after_memo>(); }
+
+constexpr int shallow_walk = 1;
+
+// The break after `c`, the last child in flow of `list`, with what the walk
+// passes kept. Joining breaks is associative, so a nest's break folds from
+// the bottom up as well as from the top down.
+break_::page_col_break deep_break_after(after_memo& m, const prepack::block& c, const prepack::block_list& list) {
+  if (auto it = m.kept.find(&c); it != m.kept.end()) return it->second.after;
+  std::vector<step>& chain = m.chain;
+  chain.assign(1, step{&c, &list});
+  std::optional<break_::page_col_break> below;
+  while (const prepack::block_list* kids = children_of(*chain.back().block)) {
+    const prepack::block* last = last_in_flow(*kids);
+    if (last == nullptr) break;
+    if (auto it = m.kept.find(last); it != m.kept.end()) {
+      below = it->second.after;
+      break;
+    }
+    chain.push_back({last, kids});
+  }
+  if (m.kept.size() + chain.size() > 8192) m.kept.clear();
+  break_::page_col_break v{};
+  for (std::size_t i = chain.size(); i-- > 0;) {
+    const break_::page_col_break own = own_after(*chain[i].block->block_style);
+    v = below ? break_::combine(own, *below) : own;
+    below = v;
+    m.kept.insert_or_assign(chain[i].block, kept_after{*chain[i].list, v});
+  }
+  return v;
+}
+
 // The break-after at the end of a block: its own, joined by that of its
 // last child in flow, and so on down (walked without recursion).
 break_::page_col_break break_after_of(const prepack::block& b) {
   break_::page_col_break v = own_after(*b.block_style);
   const prepack::block* cur = &b;
+  int depth = 0;
   while (const prepack::block_list* kids = children_of(*cur)) {
-    const prepack::block* last = nullptr;
-    for (auto it = kids->rbegin(); it != kids->rend(); ++it)
-      if (css::style::queries::is_in_flow(*it->block_style)) {
-        last = &*it;
-        break;
-      }
+    const prepack::block* last = last_in_flow(*kids);
     if (last == nullptr) break;
+    if (++depth > shallow_walk) {
+      after_memo& m = deep_afters();
+      if (m.scopes > 0) return break_::combine(v, deep_break_after(m, *last, *kids));
+    }
     v = break_::combine(v, own_after(*last->block_style));
     cur = last;
   }
@@ -528,6 +590,15 @@ block::packed<blocks_res> choose_break(const context& cx, held_entries held, boo
 }
 
 }  // namespace
+
+deep_break_scope::deep_break_scope() { ++deep_afters().scopes; }
+deep_break_scope::~deep_break_scope() {
+  after_memo& m = deep_afters();
+  if (--m.scopes == 0) {
+    m.kept = {};
+    m.chain = {};
+  }
+}
 
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest) {
   break_::page_col_break v = break_after_of(b);

@@ -91,6 +91,16 @@ block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_u
                                       const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
                                       const areas::areas& a, bool may_retry = true);
 
+// While one lives on the thread, the break after a deeply nested block is
+// found once for each block of the nest rather than by a walk to its bottom
+// at every level; what was kept is let go with the last one.
+struct deep_break_scope {
+  deep_break_scope();
+  ~deep_break_scope();
+  deep_break_scope(const deep_break_scope&) = delete;
+  deep_break_scope& operator=(const deep_break_scope&) = delete;
+};
+
 // The break at the junction after `b` and before the blocks of `rest`.
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest);
 

@@ -48,7 +48,7 @@ page_info with_accum(page_info pi, accum a) {
   return pi;
 }
 
-page_info with_general(page_info pi, general g) {
+page_info with_general(page_info pi, general&& g) {
   pi.general = shared<general>(std::move(g));
   return pi;
 }
@@ -376,6 +376,7 @@ block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, 
   fr.f = frame{cid, style, used, make_columns_info(areas::area_width(whole), column_count, util::used_column_gap(s)),
                whole};
 
+  const blocks::deep_break_scope deep_breaks;
   const attempt best = best_attempt(fr, whole);
   if (!best.packed_any && !best.cols.s_remain_blocks.empty()) return {block::bcontent_res_alt::none{}, pi, gap, a};
 

@@ -150,6 +150,57 @@ TEST_F(Columns, NestedColumnsShareOneBoundedRetryBudget) {
   EXPECT_LT(main_of(r).boxes.at(0).box_h, 500);
 }
 
+// A column break after the innermost or a middle block of a nest twelve
+// deep ends the nest's column, so the block after the nest starts the next
+// one, whether the columns fill in turn or balance (every retry asks for
+// the break again); without the break, filled in turn, both share the
+// first column.
+TEST_F(Columns, ABreakDeepInANestEndsItsColumn) {
+  const auto plain = styled([](css::style::style&) {});
+  const auto breaking = styled([](css::style::style& s) {
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_column_break_after = css::box::column_break::always; });
+  });
+  struct row {
+    css::box::column_fill fill;
+    int broken_at;  // the level from the innermost; none when negative
+  };
+  const int depth = 12;
+  for (const row& c : {row{css::box::column_fill::auto_, -1}, row{css::box::column_fill::auto_, 0},
+                       row{css::box::column_fill::auto_, 6}, row{css::box::column_fill::balance, 0},
+                       row{css::box::column_fill::balance, 6}}) {
+    SCOPED_TRACE(testing::Message() << "balance " << (c.fill == css::box::column_fill::balance) << " at "
+                                    << c.broken_at);
+    prepack::block nest = leaf(c.broken_at == 0 ? breaking : plain);
+    for (int level = 1; level <= depth; ++level) nest = parent(level == c.broken_at ? breaking : plain, {tall(10), nest});
+    const page p;
+    const multicol_style ms{.fill = c.fill};
+    const auto r = flow(p.pi, {parent(ms.make(), {nest, tall(50)})});
+    const multicols& m = columns_of(main_of(r).boxes.at(0));
+    const bool broken = c.broken_at >= 0;
+    ASSERT_EQ(m.columns->size(), broken ? 2u : 1u);
+    EXPECT_EQ((*m.columns)[0].column_content->size(), broken ? 1u : 2u);
+    if (broken) {
+      ASSERT_EQ((*m.columns)[1].column_content->size(), 1u);
+      EXPECT_EQ((*m.columns)[1].column_content->front().box_h, 50);
+    }
+    EXPECT_TRUE(main_of(r).remain.empty());
+  }
+  // The same columns inside balanced ones: the retry that wins packs them
+  // again, and asks again for the break it found in the first pass.
+  prepack::block nest = leaf(breaking);
+  for (int level = 1; level <= depth; ++level) nest = parent(plain, {tall(10), nest});
+  const page p;
+  const multicol_style inner{.fill = css::box::column_fill::auto_}, outer;
+  const auto r =
+      flow(p.pi, {parent(outer.make(), {tall(100), tall(100), parent(inner.make(), {nest, tall(50)})})});
+  const multicols& o = columns_of(main_of(r).boxes.at(0));
+  ASSERT_EQ(o.columns->size(), 2u);
+  ASSERT_EQ((*o.columns)[1].column_content->size(), 2u);
+  const multicols& m = columns_of((*o.columns)[1].column_content->back());
+  ASSERT_EQ(m.columns->size(), 2u);
+  EXPECT_EQ((*m.columns)[0].column_content->size(), 1u);
+}
+
 TEST_F(Columns, AUsedHeightFixesAutoFilledColumns) {
   const page p;
   const multicol_style ms{.fill = css::box::column_fill::auto_, .height = 300};
