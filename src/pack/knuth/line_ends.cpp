@@ -938,6 +938,28 @@ bool settles_after(const knuth& k) {
   return box_as<box_alt::inline_block>(k) && !is_outflow_inline_block(k);
 }
 
+// An element's open stops every trailing scan that reaches it, unless the
+// scan takes it whole with the line feed and close after it: a longer line
+// from the same start is measured alike up to just after it whenever those
+// two items are not a line feed and a close. No run reaches across it (it is
+// neither word nor seam) and its width is the same last or not. A line of
+// empty elements and wrap opportunities would otherwise be measured from its
+// start at every break. The items after the open are checked again where
+// the front is taken up (open_front_passed): a walk that went back may have
+// put others there.
+bool settles_after_open(const item_record* recs, std::size_t j, std::size_t untouched) {
+  return is_open(*recs[j].item) && j + 2 < untouched &&
+         !(is_newline(*recs[j + 1].item) && is_close(*recs[j + 2].item));
+}
+
+// Whether a trailing scan from the end of a line whose front ends after an
+// open could pass that open: the items just after it are a line feed and a
+// close, which the scan takes whole with it.
+bool open_front_passed(const item_record* front_last, const item_record* recs, std::size_t taken) {
+  return taken >= 2 && !recs[0].word && is_newline(*recs[0].item) && is_close(*recs[1].item) &&
+         is_open(*front_last->item);
+}
+
 // Adds the parts of a line's items, given by their records, to `s`,
 // cutting them as make_parts does (`at_start`: the items begin the line).
 // With `settle`, notes the
@@ -1037,7 +1059,8 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     std::size_t settle_at = size;  // none
     if (settle && !(trimmed_first && untouched == size && recs[size - 1].word && is_real_glue(*trimmed_first)))
       for (std::size_t j = std::min(untouched, size); j-- > std::max<std::size_t>(i, 1);)
-        if (recs[j].word ? !recs[j - 1].seam : !recs[j].glue && settles_after(*recs[j].item)) {
+        if (recs[j].word ? !recs[j - 1].seam
+                         : !recs[j].glue && (settles_after(*recs[j].item) || settles_after_open(recs, j, untouched))) {
           // After the block: before it, a seam may stand, and a longer line
           // over other items after the seam could join a word across it.
           if (!recs[j].word) ++j;
@@ -2120,6 +2143,7 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
     // and the new items are read from the records where they are.
     item_record* line = table.recs.data() + *first;
     if (settled && line[settled - 1].made != r.settled_made) settled = 0;
+    if (settled && open_front_passed(&line[settled - 1], line + settled, count - settled)) settled = 0;
     recs = line + settled;
     taken = count - settled;
     r.records_first = *first;

@@ -632,6 +632,15 @@ TEST(LineEnds, ResumedMeasuresEqualMeasuresFromScratch) {
        {ib(1.25), wrap, ib(0.5), wrap, open(), ib(2), close(), wrap, ib(0.75), soft(), ib(1), g(), open(), close(),
         wrap, ib(3), w("a"), wrap, ib(0.5), close(), close(), wrap, open(), ib(1.5)},
        {ib(0.25), wrap, open(), close(), wrap, ib(1), soft(), w("b")}},
+      // Empty elements parted by wrap opportunities and spaces go on after
+      // an open; an element of a line feed alone is passed whole by the
+      // trim, its open too, and the second half starts with the rest of one
+      // after the first half's open.
+      {"empty elements, line feeds and words",
+       {open(), close(), wrap, open(), close(), g(), open(), newline(), close(), wrap, open(), close(), g(), open(),
+        open(), close(), close(), wrap, w("a"), close(), g(), open(), close(), wrap, open(), newline(), close(), g(),
+        open(), close()},
+       {newline(), close(), g(), open(), close(), wrap, open(), newline(), close(), wrap, w("b")}},
   };
   const knuth indent = make_box(box_alt::indent{12.5});
   for (const auto& r : rows) {
@@ -699,6 +708,46 @@ TEST(LineEnds, LinesOfInlineBlocksGoOnFromTheirLastBlock) {
         ASSERT_TRUE(resume.valid) << count;
         ASSERT_GE(resume.settled + 3, count) << count;
       }
+    }
+  }
+}
+
+// A line of empty elements parted by wrap opportunities goes on from its
+// last open, measure after measure; a front after an open is dropped where
+// a walk that went back put a line feed and a close after it, which the
+// trim passes whole with the open and the space before it.
+TEST(LineEnds, LinesOfEmptyElementsGoOnFromAnOpen) {
+  fixed_measurer m;
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const std::vector<knuth> unit = {open(), close(), wrap, open(), close(), g()};
+  std::vector<items> at{items{}};
+  for (std::size_t i = 0; i < 120; ++i) at.push_back(cons(unit[i % unit.size()], at.back()));
+  measure_resume resume;
+  finished_view scratch, whole;
+  joined_width_memo memo;
+  auto same_as_scratch = [&](const items& l, std::size_t count) {
+    const finished_totals got = measure_finished_from(2, m, l, count, nullptr, scratch, memo, resume);
+    view_finished(l, count, whole);
+    return same_totals(got, measure_finished(2, m, whole, nullptr, memo));
+  };
+  for (std::size_t count = 1; count < at.size(); ++count) {
+    ASSERT_TRUE(same_as_scratch(at[count], count)) << count;
+    if (count > 12) {
+      ASSERT_TRUE(resume.valid) << count;
+      ASSERT_GE(resume.settled + 8, count) << count;
+    }
+    // Back to just after the front's open, and on with a line feed and a
+    // close there.
+    if (resume.valid && resume.settled >= 2) {
+      const measure_resume kept = resume;
+      items redone = at[resume.settled];
+      std::size_t n = resume.settled;
+      for (const knuth& k : {newline(), close(), g(), wrap}) {
+        redone = cons(k, redone);
+        ASSERT_TRUE(same_as_scratch(redone, ++n)) << count << ", back at " << kept.settled << ", " << n;
+      }
+      resume = kept;
+      ASSERT_TRUE(same_as_scratch(at[count], count)) << count << ", again";
     }
   }
 }
