@@ -223,11 +223,15 @@ template <class Em>
 // the processor cannot forward from two stores: the head line's measure
 // waited on two such copies at every break.
 // LineRatiosMadeInPlaceAreTheItemLayers holds the two to one result.
-[[gnu::always_inline]] inline void adjustment_ratio_into(adj_ratio::adjustment_ratio& to, kn::real target,
+// The target is a number (line_ratio_em_into makes it so), so the width's
+// test against it is the plain comparison, which the reals' order answers
+// alike: that order's call, out of line where the head line is measured,
+// cost one at every break.
+[[gnu::always_inline]] inline void adjustment_ratio_into(adj_ratio::adjustment_ratio& to, double target,
                                                          kn::real width, kn::real stretch, kn::real shrink) {
   const double d = target - width;
   if (std::abs(d) <= 0.0001) to.emplace<adj_ratio::ratio>(0.0);
-  else if (width < target) {
+  else if (static_cast<double>(width) < target) {
     if (stretch >= kn::unlimited_stretch) to.emplace<adj_ratio::ratio>(0.0);
     else if (stretch > 0) to.emplace<adj_ratio::ratio>(d / stretch);
     else to.emplace<adj_ratio::positive_infinite>();
