@@ -32,6 +32,13 @@ void* operator new(std::size_t n) {
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
+// The library's temporary buffers (stable sorts) take the no-throw form and
+// give it back through the plain delete below: both must be malloc's, or a
+// sanitizer build's own no-throw new meets free().
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (heap_counting) ++heap_taken;
+  return std::malloc(n ? n : 1);
+}
 // GCC takes the replaced new for the library's and warns that free() meets
 // a pointer from new; both are malloc's here.
 #pragma GCC diagnostic push
