@@ -93,13 +93,13 @@ prepack::targets::target_page_nums pass_target_page_nums(const misc_accum& m) {
 }
 
 sections::sections(const std::vector<section>& in_order) {
-  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) cells_ = rlist::snoc(cells_, *it);
+  for (auto it = in_order.rbegin(); it != in_order.rend(); ++it) *this = with_front(*it);
 }
 
 const section& sections::front() const {
-  const section* s = rlist::last(cells_);
-  if (!s) abort::abort("sections::front: no section");
-  return *s;
+  const cell* c = rlist::last(cells_);
+  if (!c) abort::abort("sections::front: no section");
+  return c->s;
 }
 
 sections sections::rest() const {
@@ -108,15 +108,35 @@ sections sections::rest() const {
   return out;
 }
 
+sections::reach sections::reach_from_front() const {
+  const cell* c = rlist::last(cells_);
+  return c ? c->r : reach{};
+}
+
 sections sections::with_front(section s) const {
+  reach r = reach_from_front();
+  const auto further = [](std::int64_t& d) {
+    if (d != reach::none) ++d;
+  };
+  further(r.either);
+  further(r.left);
+  further(r.right);
+  const css::box::float_defer_page& d = desc_of(s).sec_defer_page;
+  if (d.count <= 0) {
+    switch (d.side) {
+      case css::box::float_defer_side::either: r.either = 0; break;
+      case css::box::float_defer_side::left: r.left = 0; break;
+      case css::box::float_defer_side::right: r.right = 0; break;
+    }
+  }
   sections out;
-  out.cells_ = rlist::snoc(cells_, std::move(s));
+  out.cells_ = rlist::snoc(cells_, cell{std::move(s), r});
   return out;
 }
 
 std::vector<section> sections::to_vector() const {
-  std::vector<section> out = rlist::to_list(cells_);
-  std::reverse(out.begin(), out.end());
+  std::vector<section> out;
+  for (sections at = *this; !at.empty(); at = at.rest()) out.push_back(at.front());
   return out;
 }
 
@@ -151,23 +171,20 @@ std::pair<sections, sections> release_deferred_sections(bool next_page_is_right,
 
 std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
                                                      const sections& deferred) {
-  using fside = css::box::float_defer_side;
-  auto qualifies = [&](const section& s) {
-    const auto& d = desc_of(s).sec_defer_page;
-    if (d.count > 0) return true;
-    if (!side) return d.side != fside::either;
-    return (d.side == fside::left && *side == page_side::right) ||
-           (d.side == fside::right && *side == page_side::left);
-  };
-  // Only the leading sections are looked at: the rest stays shared.
+  // A section waits when it has pages to wait, or a side other than this
+  // page's (with no side known, any side). The leading ones that wait end
+  // at the first that takes the page as it is.
+  const sections::reach r = secs.reach_from_front();
+  std::int64_t waiting_run = r.either;
+  if (side == page_side::left) waiting_run = std::min(waiting_run, r.left);
+  if (side == page_side::right) waiting_run = std::min(waiting_run, r.right);
+  // None waits, or every one would: nothing moves, and the rest stays shared.
+  if (waiting_run == 0 || waiting_run == sections::reach::none) return {secs, deferred};
   sections stay = secs, waiting = deferred;
-  bool moved = false;
-  while (!stay.empty() && qualifies(stay.front())) {
+  for (std::int64_t i = 0; i < waiting_run; ++i) {
     waiting = waiting.with_front(stay.front());
     stay = stay.rest();
-    moved = true;
   }
-  if (!moved || stay.empty()) return {secs, deferred};
   return {std::move(stay), std::move(waiting)};
 }
 

@@ -54,8 +54,19 @@ struct section {
 // the head off or putting a section in front makes one cell, never a copy
 // of the sections after it, so a page costs nothing per section still to
 // come.
+//
+// Each cell also knows how far it is to the next section of each kind that
+// takes the page it comes to (no count of pages to wait), so that a run of
+// sections that would all be deferred is seen at once rather than walked
+// before every page.
 class sections {
  public:
+  // Cells from the head to the first section with no count of pages to
+  // wait, by the side it asks for; `none` where no such section follows.
+  struct reach {
+    static constexpr std::int64_t none = INT64_MAX;
+    std::int64_t either = none, left = none, right = none;
+  };
   sections() = default;
   explicit sections(const std::vector<section>& in_order);  // head first
   bool empty() const { return cells_.is_empty(); }
@@ -63,11 +74,18 @@ class sections {
   sections rest() const;         // empty for an empty list
   sections with_front(section s) const;
   std::vector<section> to_vector() const;  // head first; walks the whole list
+  reach reach_from_front() const;  // all `none` for an empty list
   friend bool operator==(const sections&, const sections&) = default;
   friend auto operator<=>(const sections&, const sections&) = default;
 
  private:
-  rlist::rlist<section> cells_;  // the head is the last cell added
+  struct cell {
+    section s;
+    reach r;  // from this cell on; follows from the sections, so never compared
+    friend bool operator==(const cell& a, const cell& b) { return a.s == b.s; }
+    friend auto operator<=>(const cell& a, const cell& b) { return a.s <=> b.s; }
+  };
+  rlist::rlist<cell> cells_;  // the head is the last cell added
 };
 
 // What the pass gathers page by page. The lists grow by a cell per entry,

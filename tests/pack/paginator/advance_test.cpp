@@ -1,8 +1,10 @@
 #include "pack/paginator/advance.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include "support/kept_log.h"
+#include "support/time_bound.h"
 
 namespace zelvar::pack {
 namespace {
@@ -125,12 +127,40 @@ TEST(SectionDeferral, LeadingSectionsWaitUnlessAllWould) {
       {"no side known yet: any side waits", std::nullopt, {sec(1, 0, fside::right), sec(2, 0)}, {2}, {1}},
       {"only leading ones", page_side::left, {sec(1, 0), sec(2, 3)}, {1, 2}, {}},
       {"all would wait: none does", page_side::left, {sec(1, 1), sec(2, 2)}, {1, 2}, {}},
+      {"all would wait, the last by its side", page_side::left, {sec(1, 1), sec(2, 0, fside::right)}, {1, 2}, {}},
+      {"the other side waits, the page's own stops the run", page_side::left,
+       {sec(1, 1), sec(2, 0, fside::right), sec(3, 0, fside::left), sec(4, 2)}, {3, 4}, {2, 1}},
+      {"on a right page the right side stops it", page_side::right,
+       {sec(1, 0, fside::left), sec(2, 0, fside::right), sec(3, 0)}, {2, 3}, {1}},
   };
   for (const auto& c : cases) {
     const auto [stay, deferred] = defer_leading_sections(c.side, sections(c.secs), sections());
     EXPECT_EQ(names(stay), c.stay) << c.what;
     EXPECT_EQ(names(deferred), c.deferred) << c.what;
   }
+}
+
+// Sections that would all wait are packed one by one as they come, and
+// before every page the driver asks again which leading ones wait. Walking
+// the run to its end each time made a document of such sections quadratic:
+// 10,000 of them took seconds here, where asking as they come takes
+// milliseconds.
+TEST(SectionDeferral, RunThatWouldAllWaitIsNotWalkedPerPage) {
+  const int n = 10000;
+  std::vector<section> all;
+  for (int i = 0; i < n; ++i) all.push_back(sec(1, 1 + i % 3, i % 2 ? fside::left : fside::either));
+  sections secs(all);
+  timespec t0{}, t1{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+  for (int i = 0; i < n; ++i) {
+    const auto [stay, deferred] = defer_leading_sections(i % 2 ? page_side::left : page_side::right, secs, sections());
+    ASSERT_TRUE(deferred.empty()) << i;
+    ASSERT_TRUE(stay == secs) << i;
+    secs = secs.rest();
+  }
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+  const double spent = static_cast<double>(t1.tv_sec - t0.tv_sec) + static_cast<double>(t1.tv_nsec - t0.tv_nsec) * 1e-9;
+  EXPECT_LT(spent, 0.5 * test_support::time_bound_scale);
 }
 
 TEST(SectionDeferral, ReleaseCountsDownAndRestoresDocumentOrder) {
