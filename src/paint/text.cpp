@@ -364,19 +364,37 @@ bool same_run(const glyph_run& r, const fonts::shaped_glyph& g, fonts::font_id i
 std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
                                        const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
                                        double font_size) {
+  using mark_items = std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>;
+  // A mark may carry marks of its own, each on the one before, as high as
+  // the text stacks them: the tree is walked with a stack of its levels
+  // rather than by recursion, and its runs come out flat, each mark before
+  // those it carries, the order they are written in.
+  struct level {
+    const mark_items* marks;
+    std::size_t next;
+    matrix::point base;
+    double end_x, base_size;
+  };
   std::vector<glyph_run> out;
-  for (const auto& [m, adj] : marks) {
+  std::vector<level> levels{{&marks, 0, base, end_x, base_size}};
+  while (!levels.empty()) {
+    level& l = levels.back();
+    if (l.next == l.marks->size()) {
+      levels.pop_back();
+      continue;
+    }
+    const auto& [m, adj] = (*l.marks)[l.next++];
     if (!m.base_glyph) continue;
     const fonts::shaped_glyph& g = *m.base_glyph;
     const double ms = fonts::glyph_font_size(g, font_size);
     matrix::point p;
     if (const auto* a = std::get_if<fonts::adjust_anchor>(&adj))
-      p = {base.x + base_size * a->first.x - ms * a->second.x, base.y + base_size * a->first.y - ms * a->second.y};
+      p = {l.base.x + l.base_size * a->first.x - ms * a->second.x, l.base.y + l.base_size * a->first.y - ms * a->second.y};
     else
-      p = {right_to_left ? double(base.x) : end_x, double(base.y)};
+      p = {right_to_left ? double(l.base.x) : l.end_x, double(l.base.y)};
     if (const auto* d = std::get_if<fonts::adjust_distance>(&m.place.value())) p = {p.x + d->dx * ms, p.y + d->dy * ms};
-    auto inner = mark_glyph_runs(right_to_left, p, p.x + ms * g.glyph.hori_advance, ms, m.marks, font_size);
-    out.push_back(new_run(g, false, p, std::move(inner), true));
+    out.push_back(new_run(g, false, p, {}, true));
+    if (!m.marks.empty()) levels.push_back({&m.marks.items(), 0, p, p.x + ms * g.glyph.hori_advance, ms});
   }
   return out;
 }

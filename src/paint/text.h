@@ -50,7 +50,9 @@ struct glyph_run {
   bool glyph_run_small_cap = false;
   matrix::point glyph_run_pos;                     // where the first glyph is drawn
   std::vector<glyph_segment> glyph_run_segments;   // in reading order
-  std::vector<glyph_run> glyph_run_marks;          // the marks' own runs, absolute positions
+  // The marks' own runs, absolute positions; the runs of a mark's own
+  // marks follow it here, so a mark's run holds none.
+  std::vector<glyph_run> glyph_run_marks;
   glyph_run_state state = glyph_run_state::open;
 };
 
@@ -208,7 +210,8 @@ std::vector<glyph_run> continue_glyph_run(bool right_to_left, bool vertical, boo
                                           double letter_spacing);
 
 // The runs of a base glyph's marks, placed from the base's drawing position
-// (bx, by) and its end x.
+// (bx, by) and its end x: one flat list, each mark's run before the runs of
+// the marks it carries.
 std::vector<glyph_run> mark_glyph_runs(bool right_to_left, matrix::point base, double end_x, double base_size,
                                        const std::vector<std::pair<fonts::grapheme, fonts::mark_adjust>>& marks,
                                        double font_size);

@@ -289,6 +289,40 @@ TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
   }
 }
 
+// Combining marks stacked each on the one before, far higher than any
+// script stacks them: placed and written without a call per level, so the
+// stack's height is no bound (25,000 levels took more stack than a thread
+// has).
+TEST(TextRuns, AStackOfMarksIsPlacedAndWrittenInOrder) {
+  REQUIRE_FONT(f);
+  constexpr int height = 25000;
+  // Each mark sits a tenth of an em (1 pt at size 10) above the one it is on.
+  const fonts::mark_adjust above = fonts::adjust_anchor{{0, 0.1}, {0, 0}};
+  fonts::mark_list::items_type stack;
+  for (int i = 0; i < height; ++i) {
+    fonts::grapheme m = gr(f, 10);
+    m.marks = std::move(stack);
+    stack = {};
+    stack.emplace_back(std::move(m), above);
+  }
+  const auto marks = mark_glyph_runs(false, {100, 0}, 110, 10, stack, 10);
+  ASSERT_EQ(marks.size(), std::size_t(height));
+  for (int i = 0; i < height; ++i) {
+    EXPECT_TRUE(marks[i].glyph_run_marks.empty()) << i;
+    EXPECT_EQ(marks[i].glyph_run_pos, (matrix::point{100, double(i + 1)})) << i;
+  }
+  glyph_run base = run_at(f, 100, 0);
+  base.glyph_run_marks = marks;
+  text_ops ops;
+  write_glyph_runs(fake_bold_handling::include_fake_bold, matrix::identity(), {base}, {}, ops, 10, 0);
+  EXPECT_EQ(std::count_if(ops.begin(), ops.end(), is_show), height + 1);
+  const gir::move_text_position* last = nullptr;
+  for (const auto& op : ops)
+    if (const auto* td = as_td(op)) last = td;
+  ASSERT_TRUE(last);
+  EXPECT_NEAR(last->offset.y, 1, 1e-9);
+}
+
 TEST(TextRuns, CharsBoxTextAndItsSyntheticBoldObject) {
   REQUIRE_FONT(f);
   auto bold = gr(f, 10);
