@@ -541,7 +541,7 @@ using piece = plain_piece;
 using pk = plain_piece::kind;
 
 edge edge_of(const piece& p) {
-  if (p.k == pk::glue) return edge::drop;
+  if (p.k >= pk::newline) return edge::drop;  // or glue
   return p.k == pk::text && p.cs->empty() ? edge::pass : edge::stop;
 }
 
@@ -705,24 +705,31 @@ void run_box(spanbox_list& out, const page_info& pi, real x, real w, grapheme_vi
                    pi.general->writing_mode, std::move(space), pdf::content_item::content_item{});
 }
 
-// A character-like space's box, untagged as the general conversion makes
-// it: no graphemes, its code point kept. Kept out of combine_plain, whose
-// loop over every line's pieces it only burdened: most lines hold none.
+// The box of a character-like space or a line feed, untagged as the
+// general conversion makes it: no graphemes, a space's code point kept.
+// Kept out of combine_plain, whose loop over every line's pieces it only
+// burdened: most lines hold neither.
 [[gnu::noinline]] void apart_box(spanbox_list& out, const page_info& pi, real x, const piece& p) {
   // The rest stays as a new box has it: at y 0, left to right, no space
   // beside it, no content item.
   charsbox& c = std::get<charsbox>(out.emplace_back(std::in_place_type<charsbox>));
   c.charsbox_x = x;
   c.charsbox_w = p.w;
-  c.charsbox_type = charsbox_type_alt::charlike_space{*p.code_point};
+  if (p.k == pk::charlike) c.charsbox_type = charsbox_type_alt::charlike_space{*p.code_point};
+  else c.charsbox_type = charsbox_type_alt::newline{};
   c.charsbox_writing_mode = pi.general->writing_mode;
 }
 
-// The runs that start from ps[from] on, before the first span or
-// character-like space: under a ratio all but the first of them join it.
+// Whether a piece is a box apart from the runs around it, which it ends.
+bool apart(const piece& p) { return p.k == pk::charlike || p.k == pk::newline; }
+// Whether a piece is a box of its own: a span or a piece apart.
+bool own_box(const piece& p) { return p.k >= pk::span && p.k <= pk::newline; }
+
+// The runs that start from ps[from] on, before the first span or piece
+// apart: under a ratio all but the first of them join it.
 std::size_t runs_before_span(const std::vector<piece>& ps, std::size_t from) {
   std::size_t runs = 0;
-  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span && ps[i].k != pk::charlike; ++i)
+  for (std::size_t i = from; i < ps.size() && ps[i].k != pk::span && !apart(ps[i]); ++i)
     if (ps[i].k == pk::text && (i == from || ps[i - 1].k != pk::text)) ++runs;
   return runs;
 }
@@ -828,9 +835,9 @@ void add_segment(charsbox& host, charsbox_segment_list& extras, real x, real w, 
       if (i == n) break;
     }
     piece& first = pieces[i];
-    if (first.k == pk::span || first.k == pk::charlike) {
+    if (own_box(first)) {
       close_run();
-      if (first.k == pk::charlike) {
+      if (apart(first)) {
         // A box of its own, as combine_text keeps it: like a span it closes
         // the open run, and text after it starts another.
         apart_box(out.boxes, pi, mv.x_of(first), first);

@@ -35,9 +35,9 @@ aligned_line align_line(const page_info& pi, const css::style::style& line_style
                         line_break brk, bool has_leader, real natural_width, std::vector<proto_spanbox> boxes);
 
 // A line of plain pieces: words, spaces, character-like spaces (a no-break
-// space), an indent and a final hyphen, all left to right, untagged, with no
-// word spacing set, inside the spans of inline elements that hold such
-// pieces in turn. Such a line is most of a book, and it is set here from
+// space), line feeds, an indent and a final hyphen, all left to right,
+// untagged, with no word spacing set, inside the spans of inline elements
+// that hold such pieces in turn. Such a line is most of a book, and it is set here from
 // the pieces themselves, with no character box made for a space or a word
 // that a run then takes in, straight into the boxes its line box keeps:
 // they are the boxes align_line gives the same line, in their final types
@@ -46,8 +46,12 @@ struct plain_span;
 struct plain_piece {
   // A character-like space is a box of its own, as the general conversion
   // leaves it: untagged it draws nothing, ends the run before it and is not
-  // stretched with the glue.
-  enum class kind : unsigned char { text, indent, glue, span, charlike };
+  // stretched with the glue. So is a line feed that trimming leaves, which
+  // unlike it shows nothing and goes with the glue at the line's ends.
+  // In this order, the kinds that are boxes of their own (from span to
+  // newline) and those trimming drops (newline and glue) are each one
+  // range, asked with one comparison for every piece.
+  enum class kind : unsigned char { text, indent, span, charlike, newline, glue };
   kind k = kind::text;
   real x = 0, w = 0;
   // The graphemes of the item the piece stands for, read where they lie:
@@ -69,8 +73,9 @@ struct plain_piece {
 // one for each stretch of text between them (under a ratio, where the runs
 // after the first join it) or between spans and indents (without one).
 // Under a ratio every space also ends a run: `spaced_runs` counts those. A
-// character-like space, a box that no run takes in, counts as a stretch and
-// a run of its own, which the text after it does not continue.
+// character-like space or a line feed, a box that no run takes in, counts
+// as a stretch and a run of its own, which the text after it does not
+// continue.
 struct plain_counts {
   std::size_t spans = 0, stretches = 0, runs = 0, spaced_runs = 0;
 };
@@ -83,7 +88,7 @@ struct plain_tally {
     using pk = plain_piece::kind;
     if (k == pk::glue) {
       in_spaced = false;
-    } else if (k == pk::span || k == pk::charlike) {
+    } else if (k >= pk::span) {  // span, charlike, newline
       if (k == pk::span) {
         ++n.spans;
       } else {

@@ -325,6 +325,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
             // below, the same way: a change here goes there too.
             chars(into, pi, x, v.width, {}, ct::indent{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::newline>) {
+            // plain_pieces maps a line feed the same way.
             chars(into, pi, x, 0, {}, ct::newline{}, ltr);
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
             const std::optional<knuth::packed_inline>& packed = v.packed;
@@ -640,6 +641,11 @@ class line_cursor {
       if (const auto* sp = std::get_if<ba::charlike_space>(b)) {
         // item_box's untagged box for it: no graphemes, its code point kept.
         add(pp::kind::charlike, place(sp->width), sp->width, &no_graphemes).code_point = &sp->code_point;
+        continue;
+      }
+      if (std::holds_alternative<ba::newline>(*b)) {
+        // item_box's box for it: no width, no graphemes.
+        add(pp::kind::newline, place(0), 0, &no_graphemes);
         continue;
       }
       return plain_line::general;

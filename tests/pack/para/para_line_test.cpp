@@ -512,6 +512,7 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
     return knuth::make_box(cs);
   };
   const knuth::knuth nbsp = charlike(0xA0, 3), emsp = charlike(0x2003, 6);
+  const knuth::knuth lf = knuth::make_box(ba::newline{});
   knuth::knuth rtl_open = open_in(s, 1);
   {
     auto v = *knuth::box_as<ba::open>(rtl_open);
@@ -599,6 +600,20 @@ TEST(LineBoxes, PlainLinesPackAsTheGeneralConversionPacksThem) {
          {glue(), open_in(spaced, 0), word("ab"), nbsp, word("cd"), close(), glue(), word("e")},
          {}},
         {"a no-break space in a right-to-left span", {word("ab"), glue(), rtl_open, nbsp, word("c"), close(1)}, {}},
+        // A line feed goes with the spaces at the line's ends; one that
+        // stays is a box of its own, which ends the run before it.
+        {"a line feed before a forced break", {word("ab"), glue(), word("cd"), lf, hard}, {}},
+        {"a space and a line feed at the end", {word("ab"), glue(4, 1, 2), word("cd"), glue(), lf}, {}},
+        {"a line feed alone", {lf}, {}},
+        {"an indent and a line feed", {ind, lf}, {}},
+        {"line feeds inside the line",
+         {lf, glue(), word("ab"), lf, word("cd"), glue(), lf, glue(4, 1, 2), word("e"), glue(), word("fg")},
+         {}},
+        {"a line feed beside no-break spaces", {word("ab"), nbsp, lf, word("cd"), glue(), lf, emsp, word("e")}, {}},
+        {"line feeds in spans at the line's ends",
+         {o1, lf, close(2), glue(), word("ab"), glue(), o2, word("cd"), glue(), lf, close(1)},
+         {}},
+        {"a line feed in a raised span left open", {word("ab"), glue(), sup, word("c"), lf, word("d"), glue()}, {}},
     };
     for (const row& r : rows) {
       for (const auto& para : {s, justified})
