@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 #include <string>
 
 #include "base/abort.h"
@@ -61,52 +62,72 @@ std::optional<std::pair<int, int>> recorded_dpi(const image::image_info& info) {
   return std::pair{d->x, d->y};
 }
 
-rowbox move_row(const rowbox& r, double dx, double dy) { return {move_box(r.row_content, dx, dy), r.row_base - dy}; }
+// The movers below make a list of moves, in order, in one copy of the tree:
+// every coordinate takes each move in turn, as it would from moves made one
+// by one, and each list is copied once. No move in the list is (0, 0).
+using moves = std::span<const box_move>;
 
-template <class Span>
-void move_span_fields(Span& s, double dx, double dy) {
-  s.spanbox_x += dx;
-  s.spanbox_y -= dy;
-  s.spanbox_base -= dy;
+template <class T>
+void add_x(T& x, moves ms) {
+  for (const box_move& m : ms) x += m.dx;
+}
+template <class T>
+void sub_y(T& y, moves ms) {
+  for (const box_move& m : ms) y -= m.dy;
 }
 
-void move_chars_in_place(charsbox& c, double dx, double dy) {
-  c.charsbox_x += dx;
-  c.charsbox_y -= dy;
-  if (dx == 0) return;  // the extra pieces keep only their x
+box move_box_by(const box& b, moves ms);
+void move_box_in_place_by(box& b, moves ms);
+boxes move_boxes_by(const boxes& list, moves ms);
+box_content move_content_by(const box_content& c, moves ms);
+
+rowbox move_row(const rowbox& r, moves ms) {
+  rowbox out{move_box_by(r.row_content, ms), r.row_base};
+  sub_y(out.row_base, ms);
+  return out;
+}
+
+template <class Span>
+void move_span_fields(Span& s, moves ms) {
+  add_x(s.spanbox_x, ms);
+  sub_y(s.spanbox_y, ms);
+  sub_y(s.spanbox_base, ms);
+}
+
+void move_chars_in_place(charsbox& c, moves ms) {
+  add_x(c.charsbox_x, ms);
+  sub_y(c.charsbox_y, ms);
+  // The extra pieces keep only their x.
+  if (std::none_of(ms.begin(), ms.end(), [](const box_move& m) { return m.dx != 0; })) return;
   c.charsbox_extra = map_list(c.charsbox_extra, [&](charsbox_content x) {
-    x.content_x += dx;
+    for (const box_move& m : ms)
+      if (m.dx != 0) x.content_x += m.dx;
     return x;
   });
 }
 
-charsbox move_chars(charsbox c, double dx, double dy) {
-  move_chars_in_place(c, dx, dy);
-  return c;
-}
+void move_spanbox_in_place(spanbox& s, moves ms);
 
-void move_spanbox_in_place(spanbox& s, double dx, double dy);
-
-spanboxes move_spanboxes(const spanboxes& list, double dx, double dy) {
-  return map_list_in_place(list, [&](spanbox& s) { move_spanbox_in_place(s, dx, dy); });
+spanboxes move_spanboxes(const spanboxes& list, moves ms) {
+  return map_list_in_place(list, [&](spanbox& s) { move_spanbox_in_place(s, ms); });
 }
 
 // A run of characters holds no items, so only a span or a box nested in
 // the line leads the walk deeper.
-void move_spanbox_in_place(spanbox& s, double dx, double dy) {
-  if (auto* c = std::get_if<charsbox>(&s)) return move_chars_in_place(*c, dx, dy);
-  if (auto* b = std::get_if<box>(&s)) return move_box_in_place(*b, dx, dy);
+void move_spanbox_in_place(spanbox& s, moves ms) {
+  if (auto* c = std::get_if<charsbox>(&s)) return move_chars_in_place(*c, ms);
+  if (auto* b = std::get_if<box>(&s)) return move_box_in_place_by(*b, ms);
   auto& n = std::get<nested_spanbox>(s);
-  move_span_fields(n, dx, dy);
-  n.spanbox_content = stack_guard::run([&] { return move_spanboxes(n.spanbox_content, dx, dy); });
+  move_span_fields(n, ms);
+  n.spanbox_content = stack_guard::run([&] { return move_spanboxes(n.spanbox_content, ms); });
 }
 
-void move_parabox_in_place(parabox& p, double dx, double dy) {
-  if (auto* b = std::get_if<box>(&p)) return move_box_in_place(*b, dx, dy);
+void move_parabox_in_place(parabox& p, moves ms) {
+  if (auto* b = std::get_if<box>(&p)) return move_box_in_place_by(*b, ms);
   linebox& l = std::get<linebox>(p);
-  l.linebox_x += dx;
-  l.linebox_base -= dy;
-  l.linebox_content = move_spanboxes(l.linebox_content, dx, dy);
+  add_x(l.linebox_x, ms);
+  sub_y(l.linebox_base, ms);
+  l.linebox_content = move_spanboxes(l.linebox_content, ms);
 }
 
 abs_blocks move_abs_blocks(const abs_blocks& blocks, double dx, double dy) {
@@ -119,22 +140,131 @@ abs_blocks move_abs_blocks(const abs_blocks& blocks, double dx, double dy) {
   });
 }
 
+// The box's edges move now, its content when it is settled.
+void defer_inline_box_move(proto_spanbox_alt::proto_inline_box& ib, double dx, double dy) {
+  ib.box.box_x += dx;
+  ib.box.box_y -= dy;
+  ib.pending.push_back({dx, dy});
+  ib.abs_blocks = move_abs_blocks(ib.abs_blocks, dx, dy);
+}
+
 proto_spanbox move_proto(const proto_spanbox& p, double dx, double dy) {
   return std::visit(
       [&](const auto& x) -> proto_spanbox {
         using T = std::decay_t<decltype(x)>;
         if constexpr (std::is_same_v<T, proto_spanbox_alt::proto_spanbox>) {
           proto_spanbox_alt::proto_spanbox out = x;
-          move_span_fields(out.span, dx, dy);
+          const box_move m{dx, dy};
+          move_span_fields(out.span, moves(&m, 1));
           out.children = move_proto_spanboxes(x.children, dx, dy);
           return out;
         } else if constexpr (std::is_same_v<T, proto_spanbox_alt::proto_inline_box>) {
-          return proto_spanbox_alt::proto_inline_box{move_box(x.box, dx, dy), move_abs_blocks(x.abs_blocks, dx, dy)};
+          proto_spanbox_alt::proto_inline_box out = x;
+          defer_inline_box_move(out, dx, dy);
+          return out;
         } else {
-          return move_chars(x, dx, dy);
+          charsbox out = x;
+          const box_move m{dx, dy};
+          move_chars_in_place(out, moves(&m, 1));
+          return out;
         }
       },
       p);
+}
+
+box move_box_by(const box& b, moves ms) {
+  box out = b;
+  move_box_in_place_by(out, ms);
+  return out;
+}
+
+void move_box_in_place_by(box& b, moves ms) {
+  add_x(b.box_x, ms);
+  sub_y(b.box_y, ms);
+  b.box_content = move_content_by(b.box_content, ms);
+}
+
+boxes move_boxes_by(const boxes& list, moves ms) {
+  return map_list_in_place(list, [&](box& b) { move_box_in_place_by(b, ms); });
+}
+
+template <class P>
+P moved_by(P p, moves ms) {
+  for (const box_move& m : ms) p = moved(p, m.dx, m.dy);
+  return p;
+}
+
+box_content move_content_by(const box_content& c, moves ms) {
+  if (ms.empty()) return c;
+  // Nesting depth follows the document; deep trees continue on a fresh stack.
+  return stack_guard::run([&]() -> box_content {
+    return std::visit(
+        [&](const auto& x) -> box_content {
+          using T = std::decay_t<decltype(x)>;
+          if constexpr (std::is_same_v<T, bc::with_abs>) {
+            return bc::with_abs{move_content_by(*x.content, ms), move_boxes_by(x.abs_boxes, ms)};
+          } else if constexpr (std::is_same_v<T, bc::boxes>) {
+            return bc::boxes{move_boxes_by(x.children, ms)};
+          } else if constexpr (std::is_same_v<T, bc::table_anony_box>) {
+            return bc::table_anony_box{move_boxes_by(x.children, ms)};
+          } else if constexpr (std::is_same_v<T, bc::list>) {
+            return bc::list{changed(x.item, [&](listbox& l) {
+              l.list_content = move_boxes_by(l.list_content, ms);
+              if (l.markerbox) move_box_in_place_by(*l.markerbox, ms);
+            })};
+          } else if constexpr (std::is_same_v<T, bc::para>) {
+            return bc::para{map_list_in_place(x.items, [&](parabox& p) { move_parabox_in_place(p, ms); })};
+          } else if constexpr (std::is_same_v<T, bc::table>) {
+            return bc::table{changed(x.grid, [&](tablebox& t) {
+              auto rows = [&](const rowboxes& r) { return map_list(r, [&](const rowbox& b) { return move_row(b, ms); }); };
+              t.thead = rows(t.thead);
+              t.tbody = rows(t.tbody);
+              t.tfoot = rows(t.tfoot);
+              t.borders = map_list(t.borders, [&](const border_boxes& row) {
+                return map_list(row, [&](border_box bb) {
+                  add_x(bb.border_box_x, ms);
+                  sub_y(bb.border_box_y, ms);
+                  return bb;
+                });
+              });
+            })};
+          } else if constexpr (std::is_same_v<T, bc::table_row>) {
+            return bc::table_row{map_list(x.cells, [&](tablecellbox cell) {
+              cell.tablecell_content = move_box_by(cell.tablecell_content, ms);
+              return cell;
+            })};
+          } else if constexpr (std::is_same_v<T, bc::flex>) {
+            return bc::flex{map_list(x.lines, [&](flexlinebox l) {
+              add_x(l.flexlinebox_x, ms);
+              sub_y(l.flexlinebox_y, ms);
+              sub_y(l.flexlinebox_baseline, ms);
+              l.flexlinebox_items = move_boxes_by(l.flexlinebox_items, ms);
+              return l;
+            })};
+          } else if constexpr (std::is_same_v<T, bc::columns>) {
+            return bc::columns{changed(x.cols, [&](multicols& m) {
+              m.columns = map_list(m.columns, [&](columnbox col) {
+                add_x(col.column_x, ms);
+                sub_y(col.column_y, ms);
+                col.column_content = move_boxes_by(col.column_content, ms);
+                return col;
+              });
+              m.rules = map_list(m.rules, [&](rulebox r) {
+                r.rulebox_pos = moved_by(r.rulebox_pos, ms);
+                return r;
+              });
+            })};
+          } else if constexpr (std::is_same_v<T, bc::svg>) {
+            return bc::svg{changed(x.drawing, [&](svgbox& s) { s.svgbox_pos = moved_by(s.svgbox_pos, ms); })};
+          } else if constexpr (std::is_same_v<T, bc::image>) {
+            return bc::image{changed(x.picture, [&](imagebox& i) { i.imagebox_pos = moved_by(i.imagebox_pos, ms); })};
+          } else {
+            if (!x.control->formcontrolbox_base) return x;
+            return bc::form_control_placeholder{changed(x.control, [&](formcontrolbox& f) { sub_y(*f.formcontrolbox_base, ms); })};
+          }
+        },
+        c);
+  });
 }
 
 }  // namespace
@@ -251,107 +381,44 @@ box move_box(const box& b, double dx, double dy) {
 
 void move_box_in_place(box& b, double dx, double dy) {
   if (dx == 0 && dy == 0) return;
-  b.box_x += dx;
-  b.box_y -= dy;
-  b.box_content = move_content(b.box_content, dx, dy);
+  const box_move m{dx, dy};
+  move_box_in_place_by(b, moves(&m, 1));
 }
 
 boxes move_boxes(const boxes& list, double dx, double dy) {
   if (dx == 0 && dy == 0) return list;
-  return map_list_in_place(list, [&](box& b) { move_box_in_place(b, dx, dy); });
+  const box_move m{dx, dy};
+  return move_boxes_by(list, moves(&m, 1));
 }
 
 box_content move_content(const box_content& c, double dx, double dy) {
   if (dx == 0 && dy == 0) return c;
-  // Nesting depth follows the document; deep trees continue on a fresh stack.
-  return stack_guard::run([&]() -> box_content {
-    return std::visit(
-        [&](const auto& x) -> box_content {
-          using T = std::decay_t<decltype(x)>;
-          if constexpr (std::is_same_v<T, bc::with_abs>) {
-            return bc::with_abs{move_content(*x.content, dx, dy), move_boxes(x.abs_boxes, dx, dy)};
-          } else if constexpr (std::is_same_v<T, bc::boxes>) {
-            return bc::boxes{move_boxes(x.children, dx, dy)};
-          } else if constexpr (std::is_same_v<T, bc::table_anony_box>) {
-            return bc::table_anony_box{move_boxes(x.children, dx, dy)};
-          } else if constexpr (std::is_same_v<T, bc::list>) {
-            return bc::list{changed(x.item, [&](listbox& l) {
-              l.list_content = move_boxes(l.list_content, dx, dy);
-              if (l.markerbox) move_box_in_place(*l.markerbox, dx, dy);
-            })};
-          } else if constexpr (std::is_same_v<T, bc::para>) {
-            return bc::para{map_list_in_place(x.items, [&](parabox& p) { move_parabox_in_place(p, dx, dy); })};
-          } else if constexpr (std::is_same_v<T, bc::table>) {
-            return bc::table{changed(x.grid, [&](tablebox& t) {
-              auto rows = [&](const rowboxes& r) { return map_list(r, [&](const rowbox& b) { return move_row(b, dx, dy); }); };
-              t.thead = rows(t.thead);
-              t.tbody = rows(t.tbody);
-              t.tfoot = rows(t.tfoot);
-              t.borders = map_list(t.borders, [&](const border_boxes& row) {
-                return map_list(row, [&](border_box bb) {
-                  bb.border_box_x += dx;
-                  bb.border_box_y -= dy;
-                  return bb;
-                });
-              });
-            })};
-          } else if constexpr (std::is_same_v<T, bc::table_row>) {
-            return bc::table_row{map_list(x.cells, [&](tablecellbox cell) {
-              cell.tablecell_content = move_box(cell.tablecell_content, dx, dy);
-              return cell;
-            })};
-          } else if constexpr (std::is_same_v<T, bc::flex>) {
-            return bc::flex{map_list(x.lines, [&](flexlinebox l) {
-              l.flexlinebox_x += dx;
-              l.flexlinebox_y -= dy;
-              l.flexlinebox_baseline -= dy;
-              l.flexlinebox_items = move_boxes(l.flexlinebox_items, dx, dy);
-              return l;
-            })};
-          } else if constexpr (std::is_same_v<T, bc::columns>) {
-            return bc::columns{changed(x.cols, [&](multicols& m) {
-              m.columns = map_list(m.columns, [&](columnbox col) {
-                col.column_x += dx;
-                col.column_y -= dy;
-                col.column_content = move_boxes(col.column_content, dx, dy);
-                return col;
-              });
-              m.rules = map_list(m.rules, [&](rulebox r) {
-                r.rulebox_pos = moved(r.rulebox_pos, dx, dy);
-                return r;
-              });
-            })};
-          } else if constexpr (std::is_same_v<T, bc::svg>) {
-            return bc::svg{changed(x.drawing, [&](svgbox& s) { s.svgbox_pos = moved(s.svgbox_pos, dx, dy); })};
-          } else if constexpr (std::is_same_v<T, bc::image>) {
-            return bc::image{changed(x.picture, [&](imagebox& i) { i.imagebox_pos = moved(i.imagebox_pos, dx, dy); })};
-          } else {
-            if (!x.control->formcontrolbox_base) return x;
-            return bc::form_control_placeholder{
-                changed(x.control, [&](formcontrolbox& f) { *f.formcontrolbox_base -= dy; })};
-          }
-        },
-        c);
-  });
+  const box_move m{dx, dy};
+  return move_content_by(c, moves(&m, 1));
 }
 
 void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy) {
   if (dx == 0 && dy == 0) return;
+  const box_move m{dx, dy};
   if (auto* c = std::get_if<charsbox>(&p)) {
-    move_chars_in_place(*c, dx, dy);
+    move_chars_in_place(*c, moves(&m, 1));
   } else if (auto* s = std::get_if<proto_spanbox_alt::proto_spanbox>(&p)) {
-    move_span_fields(s->span, dx, dy);
+    move_span_fields(s->span, moves(&m, 1));
     s->children = move_proto_spanboxes(s->children, dx, dy);
   } else {
-    auto& ib = std::get<proto_spanbox_alt::proto_inline_box>(p);
-    ib.box = move_box(ib.box, dx, dy);
-    ib.abs_blocks = move_abs_blocks(ib.abs_blocks, dx, dy);
+    defer_inline_box_move(std::get<proto_spanbox_alt::proto_inline_box>(p), dx, dy);
   }
 }
 
 proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy) {
   if (dx == 0 && dy == 0) return list;
   return stack_guard::run([&] { return map_list(list, [&](const proto_spanbox& p) { return move_proto(p, dx, dy); }); });
+}
+
+void settle_inline_box(proto_spanbox_alt::proto_inline_box& ib) {
+  if (ib.pending.empty()) return;
+  ib.box.box_content = move_content_by(ib.box.box_content, ib.pending);
+  ib.pending.clear();
 }
 
 std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blocks, double dx, double dy) {

@@ -85,7 +85,12 @@ boxes move_boxes(const boxes& list, double dx, double dy);
 box_content move_content(const box_content& c, double dx, double dy);
 proto_spanboxes move_proto_spanboxes(const proto_spanboxes& list, double dx, double dy);
 // The same for one box of a line being assembled, changed where it lies.
+// An atomic inline's content only records the move (see proto_inline_box):
+// settle it before its content is read or the box leaves the line.
 void move_proto_spanbox_in_place(proto_spanbox& p, double dx, double dy);
+// Makes the moves an atomic inline's content has recorded, in order, in one
+// copy of its tree.
+void settle_inline_box(proto_spanbox_alt::proto_inline_box& ib);
 // The box and the positioned blocks found inside it, whose static
 // positions move with it.
 std::pair<box, abs_blocks> move_box_with_abs(const box& b, const abs_blocks& blocks, double dx, double dy);

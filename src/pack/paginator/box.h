@@ -430,6 +430,13 @@ struct proto_nested_spanbox {
 };
 #undef ZELVAR_PACK_SPANBOX_FIELDS
 
+// One move of a box by (dx, dy), as util's movers make it: x + dx, y - dy.
+struct box_move {
+  real dx = 0;
+  real dy = 0;
+  ZELVAR_PACK_ORDER(box_move)
+};
+
 namespace proto_spanbox_alt {
 struct proto_spanbox;
 struct proto_inline_box;
@@ -545,10 +552,17 @@ struct proto_spanbox {
   ZELVAR_PACK_ORDER_DECLARED(proto_spanbox)
 };
 // An atomic inline with the positioned blocks met inside it, whose static
-// positions move with it.
+// positions move with it. While the line is assembled the box is moved
+// several times (aligned, lowered to the baseline, shifted, reflected): its
+// own edges and the blocks move at once, but its content only records the
+// moves in `pending`, to make them in one copy of its tree, in the same
+// order, when the content is read or the line is finished
+// (util::settle_inline_box). An inline table nested in a line of an inline
+// table is copied once per level so, not once per move.
 struct proto_inline_box {
   pack::box box;
   pack::abs_blocks abs_blocks;
+  std::vector<box_move> pending;
   ZELVAR_PACK_ORDER(proto_inline_box)
 };
 }  // namespace proto_spanbox_alt

@@ -796,6 +796,7 @@ spanbox_list finish_spanboxes(Boxes& in, page_info& pi, double down) {
       }();
       util::move_proto_spanbox_in_place(m, 0, down);
       auto& ib = std::get<proto_inline_box>(m);
+      util::settle_inline_box(ib);
       if (!ib.abs_blocks->empty()) {
         pack::accum acc = *pi.accum;
         acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, *ib.abs_blocks);

@@ -181,6 +181,8 @@ void place_inline_box(const css::style::style& block, const fm& parent, proto_sp
     // On the box's own baseline, or on the bottom of its margin box when
     // it has none (an image, an empty block, a baseline below its bottom).
     const double margin_bottom = ib.box.box_y - ib.box.box_h - (u ? double(used_style::used_margin_bottom(*u)) : 0.0);
+    // Its baseline is read from its content.
+    util::settle_inline_box(std::get<proto_inline_box>(item));
     const double beta = baseline::inline_box_baseline(block, ib.box).value_or(margin_bottom);
     t = (ib.box.box_y + m) - beta + length_of(q);
     nr.top = std::max(nr.top, t);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -231,6 +232,116 @@ TEST(LayoutUtil, MovingBoxes) {
   EXPECT_EQ(mab->front().pos.ptr()->x, 11);
   EXPECT_EQ(mab->front().pos.ptr()->y, 18);
   EXPECT_TRUE(move_box_with_abs(inner, ab, 0, 0).second.same(ab));
+}
+
+// Trees an atomic inline may hold, each reaching one kind of content that
+// moves: a line with a span, runs with extra pieces and a nested inline
+// table; a list with its marker; flex lines; columns with a rule; an image
+// and a form control with a baseline, under positioned boxes.
+std::vector<box> inline_box_trees() {
+  charsbox run;
+  run.charsbox_x = 3.3;
+  run.charsbox_y = 40.1;
+  run.charsbox_extra = charsbox_segments(charsbox_segment_list{charsbox_content{4.4, {}}, charsbox_content{5.5, {}}});
+  tablebox t;
+  t.tbody = rowboxes(std::vector<rowbox>{{plain(0.7, 50.3, 10, 10,
+                                                bc::table_row{tablecellboxes(std::vector<tablecellbox>{
+                                                    {0, 0, 0, 1, 1, plain(0.9, 49.9, 5, 5)}})}),
+                                          45.1}});
+  t.borders = list_of<border_boxes>(std::vector<border_boxes>{border_boxes(std::vector<border_box>{{1.1, 50.2, 10, 10, {}}})});
+  nested_spanbox span;
+  span.spanbox_x = 2.2;
+  span.spanbox_y = 40.3;
+  span.spanbox_base = 38.7;
+  span.spanbox_content = spanboxes(spanbox_list{run, plain(6.1, 44.2, 4, 4, bc::table{t})});
+  linebox line;
+  line.linebox_x = 1.9;
+  line.linebox_base = 40.6;
+  line.linebox_content = spanboxes(spanbox_list{span, run});
+  const box para = plain(0.3, 50.9, 10, 10, bc::para{paraboxes(std::vector<parabox>{line, plain(0.1, 30.2, 10, 5)})});
+
+  listbox lb;
+  lb.list_content = boxes(std::vector<box>{para});
+  lb.markerbox = plain(-8.1, 50.7, 6, 10);
+  flexlinebox fl;
+  fl.flexlinebox_x = 0.6;
+  fl.flexlinebox_y = 20.3;
+  fl.flexlinebox_baseline = 15.1;
+  fl.flexlinebox_items = boxes(std::vector<box>{para});
+  columnbox col;
+  col.column_x = 0.2;
+  col.column_y = 70.1;
+  col.column_content = boxes(std::vector<box>{plain(0.2, 70.1, 3, 3)});
+  rulebox rule;
+  rule.rulebox_pos = {4.1, 70.3};
+  multicols mc;
+  mc.columns = list_of<columnbox>(std::vector<columnbox>{col});
+  mc.rules = list_of<rulebox>(std::vector<rulebox>{rule});
+  imagebox img;
+  img.imagebox_pos = {0.3, 9.7};
+  formcontrolbox fc;
+  fc.formcontrolbox_base = 8.3;
+  const box image = plain(0.3, 9.7, 2, 2, bc::image{img});
+  const box with_abs = plain(0, 12.1, 5, 5,
+                             bc::with_abs{shared<box_content>(bc::boxes{boxes(std::vector<box>{image})}),
+                                          boxes(std::vector<box>{plain(1.7, 3.1, 1, 1,
+                                                                       bc::form_control_placeholder{fc})})});
+  return {para,
+          plain(0, 50.5, 10, 10, bc::list{lb}),
+          plain(0, 20.3, 10, 10, bc::flex{flexbox(std::vector<flexlinebox>{fl})}),
+          plain(0, 70.1, 10, 10, bc::columns{mc}),
+          with_abs};
+}
+
+// Static positions are held records, which compare by identity.
+std::vector<std::pair<double, double>> static_positions(const abs_blocks& list) {
+  std::vector<std::pair<double, double>> out;
+  for (const abs_block& a : *list) out.emplace_back(a.pos.ptr()->x, a.pos.ptr()->y);
+  return out;
+}
+
+TEST(LayoutUtil, InlineBoxMovesWaitForTheSettle) {
+  // Moves whose sum differs from their steps in the last bit, a move along
+  // one axis (runs' extra pieces keep only their x), and no move at all.
+  const std::vector<std::pair<double, double>> steps = {{0.1, 0.2}, {0, 0.7}, {0, 0}, {-0.3, 0}, {1e-9, -0.1}};
+  const abs_blocks ab(std::vector<abs_block>{
+      {shared<prepack::block>{}, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
+                                   static_pos::static_pos{static_pos::static_pos_x::left, static_pos::static_pos_y::top,
+                                                          10.1, 20.3}))}});
+  for (const box& tree : inline_box_trees()) {
+    // The way before: each move made at once, the whole tree copied each time.
+    box eager = tree;
+    abs_blocks eager_ab = ab;
+    for (const auto& [dx, dy] : steps) std::tie(eager, eager_ab) = move_box_with_abs(eager, eager_ab, dx, dy);
+
+    proto_spanbox p = proto_spanbox_alt::proto_inline_box{tree, ab, {}};
+    // A span's items are shared: they move by copy, the box inside too.
+    proto_spanbox_alt::proto_spanbox span;
+    span.children = proto_spanboxes(std::vector<proto_spanbox>{p});
+    proto_spanbox in_span = span;
+    for (const auto& [dx, dy] : steps) {
+      move_proto_spanbox_in_place(p, dx, dy);
+      move_proto_spanbox_in_place(in_span, dx, dy);
+    }
+    auto& ib = std::get<proto_spanbox_alt::proto_inline_box>(p);
+    auto ib_in_span = std::get<proto_spanbox_alt::proto_inline_box>(
+        std::get<proto_spanbox_alt::proto_spanbox>(in_span).children->front());
+    for (const auto* moved : {&ib, &ib_in_span}) {
+      EXPECT_EQ(moved->box.box_x, eager.box_x);
+      EXPECT_EQ(moved->box.box_y, eager.box_y);
+      EXPECT_EQ(static_positions(moved->abs_blocks), static_positions(eager_ab));
+      EXPECT_EQ(moved->box.box_content, tree.box_content) << "the content is not copied before it is settled";
+    }
+    EXPECT_EQ(ib.box, ib_in_span.box);
+    EXPECT_EQ(ib.pending, ib_in_span.pending);
+    settle_inline_box(ib);
+    EXPECT_TRUE(ib.pending.empty());
+    EXPECT_EQ(ib.box, eager);
+    EXPECT_NE(ib.box.box_content, tree.box_content);
+    // Settled twice, it stays.
+    settle_inline_box(ib);
+    EXPECT_EQ(ib.box, eager);
+  }
 }
 
 TEST(LayoutUtil, MarkerStartEdge) {
