@@ -1,6 +1,8 @@
 #include "pack/block/blocks.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -54,10 +56,11 @@ const prepack::block* last_in_flow(const prepack::block_list& kids) {
 // Every block packed asks for the break after it, which walks down its last
 // children to the bottom of the nest: packing a nest d deep walked d^2/2
 // levels, and multi-column blocks nested in one another pack the nest again
-// for every attempt of every level. Inside multi-column packing the walk
-// below a depth keeps what it found for each block it passed, so the next
-// level down reads its own at once. A kept block's list is held, so its
-// address stands for no other block while kept.
+// for every attempt of every level; the rest of a nest is new blocks on
+// every page, walked from every level again. While a page or a multi-column
+// block packs, the walk below a depth keeps what it found for each block it
+// passed, so the next level down reads its own at once. A kept block's list
+// is held, so its address stands for no other block while kept.
 struct step {
   const prepack::block* block;
   const prepack::block_list* list;  // the one holding it
@@ -68,6 +71,8 @@ struct kept_after {
 };
 struct after_memo {
   int scopes = 0;
+  int keep_below = std::numeric_limits<int>::max();  // the deepest scope's own
+  std::int64_t deep_steps = 0;
   std::unordered_map<const prepack::block*, kept_after> kept;
   std::vector<step> chain;  // the walk's own, reused
 };
@@ -92,6 +97,7 @@ break_::page_col_break deep_break_after(after_memo& m, const prepack::block& c, 
     }
     chain.push_back({last, kids});
   }
+  m.deep_steps += static_cast<std::int64_t>(chain.size());
   if (m.kept.size() + chain.size() > 8192) m.kept.clear();
   break_::page_col_break v{};
   for (std::size_t i = chain.size(); i-- > 0;) {
@@ -114,7 +120,8 @@ break_::page_col_break break_after_of(const prepack::block& b) {
     if (last == nullptr) break;
     if (++depth > shallow_walk) {
       after_memo& m = deep_afters();
-      if (m.scopes > 0) return break_::combine(v, deep_break_after(m, *last, *kids));
+      ++m.deep_steps;
+      if (depth > m.keep_below) return break_::combine(v, deep_break_after(m, *last, *kids));
     }
     v = break_::combine(v, own_after(*last->block_style));
     cur = last;
@@ -591,14 +598,22 @@ block::packed<blocks_res> choose_break(const context& cx, held_entries held, boo
 
 }  // namespace
 
-deep_break_scope::deep_break_scope() { ++deep_afters().scopes; }
+deep_break_scope::deep_break_scope(int walked) {
+  after_memo& m = deep_afters();
+  ++m.scopes;
+  outer_ = m.keep_below;
+  m.keep_below = std::min(outer_, std::max(walked, shallow_walk));
+}
 deep_break_scope::~deep_break_scope() {
   after_memo& m = deep_afters();
+  m.keep_below = outer_;
   if (--m.scopes == 0) {
     m.kept = {};
     m.chain = {};
   }
 }
+
+std::int64_t deep_break_steps() { return deep_afters().deep_steps; }
 
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest) {
   break_::page_col_break v = break_after_of(b);

@@ -13,6 +13,7 @@
 // copy of the siblings, so long flows pack in linear time.
 #include "pack/block/records.h"  // first: see there
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <utility>
 #include <variant>
@@ -93,13 +94,22 @@ block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_u
 
 // While one lives on the thread, the break after a deeply nested block is
 // found once for each block of the nest rather than by a walk to its bottom
-// at every level; what was kept is let go with the last one.
+// at every level; what was kept is let go with the last one. A walk keeps
+// what it finds only below `walked` levels (the least of the live scopes'):
+// a few levels cost less to walk again than to keep.
 struct deep_break_scope {
-  deep_break_scope();
+  explicit deep_break_scope(int walked = 1);
   ~deep_break_scope();
   deep_break_scope(const deep_break_scope&) = delete;
   deep_break_scope& operator=(const deep_break_scope&) = delete;
+
+ private:
+  int outer_;
 };
+
+// The levels below a block's last child that the walks for the break after
+// it have stepped through on this thread so far: the work a deep nest costs.
+std::int64_t deep_break_steps();
 
 // The break at the junction after `b` and before the blocks of `rest`.
 css::box::page_break effective_break(bool in_columns, const prepack::block& b, const remain_list& rest);

@@ -423,6 +423,11 @@ bool starts_with_top_spacing(const block_tail& t) { return top_spacing_in(list_o
 
 page_result pack_page(page_request r) {
   if (r.doc == nullptr) abort::abort("pack_page: no document");
+  // The rest of a nest is new blocks on every page, and each level of it
+  // asks for the break after itself: kept for the page, the walk to the
+  // nest's bottom is made once per page rather than once per level. An
+  // ordinary flow is a few levels deep and walks them as it did.
+  const blocks::deep_break_scope deep_breaks(8);
   const prepack::pack_document& doc = *r.doc;
   const prepack::page_desc& desc = desc_of(r.current);
   const general& g0 = *r.carry.pi.general;

@@ -322,6 +322,81 @@ TEST(BlockLists, BreaksWhereTheNextBlockDoesNotFit) {
   EXPECT_EQ(main_of(forced).remain.size(), 1u);
 }
 
+// The break after each block of a nest 12 deep, asked top down as a page
+// packing asks, twice, and bottom up, the answers kept below the first
+// level or the eighth: every answer is the one a plain walk to the bottom
+// gives, wherever in the nest the breaks sit, with an out-of-flow last
+// child passed over and in columns.
+TEST(BlockLists, KeptBreaksAfterANestAreTheWalkedOnes) {
+  using css::box::column_break;
+  using css::box::page_break;
+  struct mark {
+    int level;  // 0 the outermost, 11 the innermost
+    page_break after;
+    column_break column = column_break::auto_;
+  };
+  struct nest_case {
+    const char* what;
+    std::vector<mark> marks;
+    int floated_last = -1;  // a level whose last child is a float
+  };
+  const int depth = 12;
+  const std::vector<nest_case> cases = {
+      {"none", {}},
+      {"innermost forced", {{11, page_break::always}}},
+      {"middle avoid", {{6, page_break::avoid}}},
+      {"inner avoid under outer forced", {{2, page_break::always}, {9, page_break::avoid}}},
+      {"inner right under middle left", {{5, page_break::left}, {10, page_break::right}}},
+      {"column break deep", {{8, page_break::auto_, column_break::always}}},
+      {"forced below a float", {{11, page_break::always}}, 4},
+  };
+  const auto floated = styled([](css::style::style& s) {
+    s.float_placement = css::box::float_placement_left{};
+    test::change_uninh(s, [](css::style::misc_uninh_props& u) { u.mu_page_break_after = page_break::always; });
+  });
+  for (const nest_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto style_at = [&](int level) {
+      return styled([&](css::style::style& s) {
+        test::change_uninh(s, [&](css::style::misc_uninh_props& u) {
+          for (const mark& m : c.marks)
+            if (m.level == level) {
+              u.mu_page_break_after = m.after;
+              u.mu_column_break_after = m.column;
+            }
+        });
+      });
+    };
+    prepack::block nest = leaf(style_at(depth - 1));
+    for (int level = depth - 2; level >= 0; --level) {
+      std::vector<prepack::block> kids{leaf(sized(10)), nest};
+      if (level == c.floated_last) kids.push_back(leaf(floated));
+      nest = parent(style_at(level), std::move(kids));
+    }
+    // Each level with the siblings after it, outermost first.
+    const blocks::remain_list top{{}, prepack::blocks({nest, leaf(sized(10))}), 0};
+    std::vector<std::pair<const prepack::block*, blocks::remain_list>> levels{{&top.front(), top.drop(1)}};
+    while (levels.size() < depth) {
+      const auto& kids = std::get<bc::blocks>(levels.back().first->block_content).content;
+      levels.emplace_back(&kids[1], kids.drop(2));
+    }
+    for (const bool in_columns : {false, true}) {
+      std::vector<css::box::page_break> walked;
+      for (const auto& [b, rest] : levels) walked.push_back(blocks::effective_break(in_columns, *b, rest));
+      for (const int kept_below : {1, 8}) {
+        const blocks::deep_break_scope kept(kept_below);
+        for (int round = 0; round < 3; ++round)
+          for (int i = 0; i < depth; ++i) {
+            const int k = round < 2 ? i : depth - 1 - i;
+            EXPECT_EQ(blocks::effective_break(in_columns, *levels[k].first, levels[k].second), walked[k])
+                << "level " << k << " round " << round << " in columns " << in_columns << " kept below "
+                << kept_below;
+          }
+      }
+    }
+  }
+}
+
 // Asking a list that broke inside its last block to break earlier: that
 // block's cookie says only that it broke, so it is asked to end at least
 // 12pt higher, for a leaf and for a block with children alike (handing the

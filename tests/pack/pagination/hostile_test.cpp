@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "pack/block/blocks.h"
 #include "pack/block/stages.h"
 #include "pack/wire/wire.h"
 #include "support/time_bound.h"
@@ -345,6 +346,34 @@ TEST_F(Hostile, ThousandsOfNamedStringsOnEachElement) {
       EXPECT_EQ(right.at(k), "p" + std::to_string(k + 1)) << "page " << k + 1;
     }
     EXPECT_LT(spent, 2.0 * test_support::time_bound_scale) << spent;
+  }
+}
+
+// Blocks nested d deep around paragraphs that run over ten pages: each
+// level of the nest's rest asks on every page for the break after it.
+// Walked to the bottom each time, that was d*d/2 levels a page (65% of the
+// run at 500 deep); kept for the page, the walk is made once per page.
+// Counted at two depths: twice as deep, about twice the steps (now 6,339
+// and 13,187; a walk from every level took 24,203 and 97,547). Every
+// paragraph shows once, in order.
+TEST_F(Hostile, DeepNestAcrossPagesWalksItsBreaksOncePerPage) {
+  const int paras = 340;
+  const auto steps_at = [&](const char* fill, int depth) {
+    std::string body;
+    for (int i = 0; i < depth; ++i) body += i % 5 == 2 ? "<div style='break-after: avoid'>" : "<div>";
+    for (int i = 1; i <= paras; ++i) body += "<p>w" + std::to_string(i) + "</p>";
+    for (int i = 0; i < depth; ++i) body += "</div>";
+    body += "<p>w" + std::to_string(paras + 1) + "</p>";
+    const std::int64_t before = blocks::deep_break_steps();
+    const auto p = test::paginate({body}, with_fill(fill, ""));
+    EXPECT_EQ(words_of(p.result, "w"), numbered("w", paras + 1)) << depth;
+    EXPECT_GE(p.result.pages.size(), 10u);
+    return blocks::deep_break_steps() - before;
+  };
+  for (const char* fill : fills) {
+    SCOPED_TRACE(fill);
+    const std::int64_t at64 = steps_at(fill, 64), at128 = steps_at(fill, 128);
+    EXPECT_LT(at128, at64 * 3) << at64 << " then " << at128;
   }
 }
 
