@@ -61,7 +61,7 @@ areas::areas packing_area(const areas::area& against, double top, double height,
 // answers an equal try on the same page. A try is kept per float, the
 // latest; the page's state (its general record) clears them all.
 struct failed_try {
-  page_float f;
+  page_float f;  // holds the block, so that its address names no other while kept
   page_info pi;
   areas::areas room;
   bool in_order = false;
