@@ -2,21 +2,26 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "base/rlist.h"
 #include "css/style/style.h"
 #include "log/log.h"
+#include "log/message_count.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
 #include "pack/paginator/columns.h"
+#include "pack/paginator/eval_text.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/packed_stuff.h"
 #include "pack/furniture/region.h"
+#include "pack/furniture/static.h"
 
 namespace zelvar::pack::page_floats {
 namespace {
@@ -48,7 +53,28 @@ areas::areas packing_area(const areas::area& against, double top, double height,
                            against.right - used_style::right_edge_width(region_used)});
 }
 
+// A float that cannot be placed waits and is tried again at every float met
+// and every page start, most often against the same state and room, where
+// its packing can only fail again. Packing is a function of the float, the
+// page state and the room, so a failed try that touched nothing outside
+// them (logged no message, read no text, took no column id) is kept and
+// answers an equal try on the same page. A try is kept per float, the
+// latest; the page's state (its general record) clears them all.
+struct failed_try {
+  page_float f;  // holds the block, so that its address names no other while kept
+  page_info pi;
+  areas::areas room;
+  bool in_order = false;
+};
+struct failed_tries {
+  shared<general> page;
+  std::unordered_map<const prepack::block*, failed_try> by_block;
+  std::int64_t packings = 0;
+};
+failed_tries& tries() { return stack_guard::carried<failed_tries>(); }
+
 block::packed<block::block_res> pack_float(const page_info& pi, const page_float& f, const areas::areas& where) {
+  ++tries().packings;
   return block::pack_block_as(used_style::zero_used_style(), pi.general->frainer_direction,
                               block_type_alt::page_float_block{}, *f.pf_block, pi, margin_collapsing::initial_gap,
                               margin_collapsing::initial_gap, where);
@@ -242,12 +268,38 @@ std::optional<box::float_position> placeable(const page_info& pi, bool in_order,
   return std::nullopt;
 }
 
-placed_float place_pending_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f) {
+namespace {
+
+placed_float place_pending_float_once(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f) {
   const auto& ref = css::style::float_reference(style_of(f));
   if (const auto* side_ref = std::get_if<box::float_reference_side>(&ref)) return place_sidenote(pi, a, f, side_ref->value);
   const auto* page_ref = std::get_if<box::float_reference_on_page>(&ref);
   return place_top_bottom_float(pi, a, in_order, f, page_ref && page_ref->value != box::float_reference_page::normal);
 }
+
+}  // namespace
+
+placed_float place_pending_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f) {
+  failed_tries& t = tries();
+  if (!t.page.same(pi.general)) {
+    t.by_block.clear();
+    t.page = pi.general;
+  }
+  const prepack::block* key = &*f.pf_block;
+  if (const auto it = t.by_block.find(key); it != t.by_block.end()) {
+    const failed_try& e = it->second;
+    if (e.in_order == in_order && e.room == a && e.f == f && e.pi == pi) return unplaced(pi, a);
+  }
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+  const std::int64_t ids = static_::column_ids_taken(pi);
+  placed_float r = place_pending_float_once(pi, a, in_order, f);
+  if (std::holds_alternative<res::none>(r.res) && log::messages_logged() == messages && total_reads() == reads &&
+      static_::column_ids_taken(pi) == ids)
+    t.by_block.insert_or_assign(key, failed_try{f, pi, a, in_order});
+  return r;
+}
+
+std::int64_t float_packings() { return tries().packings; }
 
 placed_float place_column_float(const page_info& pi_in, const areas::areas& a, bool in_order, const page_float& f) {
   const general& g = *pi_in.general;

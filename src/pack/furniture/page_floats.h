@@ -52,6 +52,9 @@ std::optional<css::box::float_position> placeable(const page_info& pi, bool in_o
 // One pending float, placed by its reference: as a sidenote, or at the top
 // or bottom of the page area.
 placed_float place_pending_float(const page_info& pi, const areas::areas& a, bool in_order, const page_float& f);
+// How many times this thread has packed a float's block; tests bound the
+// work of placing with it.
+std::int64_t float_packings();
 
 // One pending column float at the top or bottom of the current column
 // and the columns its span takes to the right (left in right-to-left

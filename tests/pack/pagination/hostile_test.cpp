@@ -37,21 +37,7 @@ std::string with_fill(const char* fill, const std::string& css) {
   return base_css + " @page { zelvar-page-fill: " + fill + " } " + css;
 }
 
-// The words of every page that start with `stem` and a digit, in order.
-std::vector<std::string> words_of(const pack_docs_result& r, const std::string& stem) {
-  std::vector<std::string> out;
-  for (const auto& page : r.pages)
-    for (const auto& l : test::page_lines(page.page)) {
-      std::size_t at = 0;
-      while ((at = l.text.find(stem, at)) != std::string::npos) {
-        std::size_t end = at + stem.size();
-        while (end < l.text.size() && l.text[end] >= '0' && l.text[end] <= '9') ++end;
-        if (end > at + stem.size()) out.push_back(l.text.substr(at, end - at));
-        at = end;
-      }
-    }
-  return out;
-}
+using test::words_of;
 
 // The first such word of page k (from 0), or "" when it has none.
 std::string first_word_of_page(const pack_docs_result& r, std::size_t k, const std::string& stem) {

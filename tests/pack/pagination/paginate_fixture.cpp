@@ -152,4 +152,19 @@ std::string paragraphs(int n) {
   return out;
 }
 
+std::vector<std::string> words_of(const pack_docs_result& r, const std::string& stem) {
+  std::vector<std::string> out;
+  for (const auto& page : r.pages)
+    for (const auto& l : page_lines(page.page)) {
+      std::size_t at = 0;
+      while ((at = l.text.find(stem, at)) != std::string::npos) {
+        std::size_t end = at + stem.size();
+        while (end < l.text.size() && l.text[end] >= '0' && l.text[end] <= '9') ++end;
+        if (end > at + stem.size()) out.push_back(l.text.substr(at, end - at));
+        at = end;
+      }
+    }
+  return out;
+}
+
 }  // namespace zelvar::pack::test

@@ -44,6 +44,9 @@ struct line_print {
 std::vector<line_print> page_lines(const packed_page& p);
 // The texts alone, page by page.
 std::vector<std::vector<std::string>> page_texts(const pack_docs_result& r);
+// Every word that starts with `stem` and a digit ("n12" for "n"), page by
+// page in tree order.
+std::vector<std::string> words_of(const pack_docs_result& r, const std::string& stem);
 
 // A margin box with content: its region's name ("top-center"), its text,
 // its border box and where its first line's baseline starts.
