@@ -192,25 +192,27 @@ deferred_sections deferred_sections::with_newest(section s) const {
   using side = css::box::float_defer_side;
   const css::box::float_defer_page& d = desc_of(s).sec_defer_page;
   const int at = d.side == side::left ? 1 : d.side == side::right ? 2 : 0;
-  deferred_sections out = *this;
-  const waiting w{std::move(s), passed_, due_after(passed_, d.count), next_seq_};
-  out.heaps_[at] = merge(heaps_[at], heap(node{1, w, {}, {}}));
-  ++out.next_seq_;
-  ++out.size_;
+  state st = *s_;
+  const waiting w{std::move(s), st.passed, due_after(st.passed, d.count), st.next_seq};
+  st.heaps[at] = merge(st.heaps[at], heap(node{1, w, {}, {}}));
+  ++st.next_seq;
+  ++st.size;
+  deferred_sections out;
+  out.s_ = prepack::shared<state>(std::move(st));
   return out;
 }
 
 std::pair<std::vector<section>, deferred_sections> deferred_sections::pass_page(bool right) const {
-  deferred_sections out = *this;
-  ++out.passed_;
+  state st = *s_;
+  ++st.passed;
   std::vector<waiting> due;
-  for (heap* side : {&out.heaps_[0], right ? &out.heaps_[2] : &out.heaps_[1]})
-    for (heap& h = *side; h->rank != 0 && h->w.due <= out.passed_;) {
+  for (heap* side : {&st.heaps[0], right ? &st.heaps[2] : &st.heaps[1]})
+    for (heap& h = *side; h->rank != 0 && h->w.due <= st.passed;) {
       ++heap_cells_visited;
       due.push_back(h->w);
       h = merge(h->left, h->right);
     }
-  out.size_ -= static_cast<std::int64_t>(due.size());
+  st.size -= static_cast<std::int64_t>(due.size());
   std::sort(due.begin(), due.end(), [](const waiting& a, const waiting& b) { return a.seq < b.seq; });
   std::vector<section> back;
   back.reserve(due.size());
@@ -219,13 +221,15 @@ std::pair<std::vector<section>, deferred_sections> deferred_sections::pass_page(
     d.sec_defer_page.count = 0;
     back.push_back(with_desc(w.s, std::move(d)));
   }
+  deferred_sections out;
+  out.s_ = prepack::shared<state>(std::move(st));
   return {std::move(back), std::move(out)};
 }
 
 std::vector<section> deferred_sections::to_vector() const {
   std::vector<const waiting*> all;
   std::vector<const node*> todo;
-  for (const heap& h : heaps_)
+  for (const heap& h : s_->heaps)
     if (h->rank != 0) todo.push_back(&*h);
   while (!todo.empty()) {
     const node* n = todo.back();
@@ -238,12 +242,12 @@ std::vector<section> deferred_sections::to_vector() const {
   std::sort(all.begin(), all.end(), [](const waiting* a, const waiting* b) { return a->seq > b->seq; });
   std::vector<section> out;
   out.reserve(all.size());
-  for (const waiting* w : all) out.push_back(counted_down(*w, passed_));
+  for (const waiting* w : all) out.push_back(counted_down(*w, s_->passed));
   return out;
 }
 
 bool operator==(const deferred_sections& a, const deferred_sections& b) {
-  if (a.size_ != b.size_) return false;
+  if (a.s_->size != b.s_->size) return false;
   return a.to_vector() == b.to_vector();
 }
 

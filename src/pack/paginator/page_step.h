@@ -99,7 +99,7 @@ class sections {
 class deferred_sections {
  public:
   deferred_sections() = default;
-  bool empty() const { return size_ == 0; }
+  bool empty() const { return s_->size == 0; }
   // The section waits as the newest, for the count its settings ask for.
   deferred_sections with_newest(section s) const;
   // A page passes, a right one or a left: the sections that come due on it,
@@ -122,10 +122,13 @@ class deferred_sections {
   using heap = prepack::shared<node>;  // an empty heap reads as a node of rank 0
 
  private:
-  heap heaps_[3];  // by the side asked for: either, left, right
-  std::int64_t passed_ = 0;
-  std::int64_t next_seq_ = 0;
-  std::int64_t size_ = 0;
+  struct state {
+    heap heaps[3];  // by the side asked for: either, left, right
+    std::int64_t passed = 0, next_seq = 0, size = 0;
+  };
+  // One handle, so that a page's inputs copy the list as cheaply as an
+  // empty one.
+  prepack::shared<state> s_;
 };
 
 struct deferred_sections::node {
