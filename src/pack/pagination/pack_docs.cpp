@@ -563,7 +563,7 @@ pack_docs_result pack_docs(const pack_docs_env& env, const prepack::targets::tar
       flows.push_back({name, entries});
       a.static_flows = std::move(flows);
     }
-    auto [secs, deferred] = defer_leading_sections(std::nullopt, all[i], sections());
+    auto [secs, deferred] = defer_leading_sections(std::nullopt, all[i], deferred_sections());
     if (st.first_document && !secs.empty())
       g.document_progression_flags =
           css::page::progression_flags(*dom::element_style(dom::document_element(doc.pack_doc)), first_break_before(secs));

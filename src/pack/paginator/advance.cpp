@@ -150,27 +150,127 @@ section with_desc(const section& s, prepack::page_desc d) {
           s.blocks};
 }
 
-std::pair<sections, sections> release_deferred_sections(bool next_page_is_right, const sections& deferred,
-                                                        const sections& secs) {
-  if (deferred.empty()) return {secs, deferred};
-  using side = css::box::float_defer_side;
-  std::vector<section> kept, released;
-  for (const section& s : deferred.to_vector()) {
-    prepack::page_desc d = desc_of(s);
-    d.sec_defer_page.count = std::max<std::int64_t>(0, d.sec_defer_page.count - 1);
-    const bool waits = d.sec_defer_page.count > 0 || (d.sec_defer_page.side == side::left && next_page_is_right) ||
-                       (d.sec_defer_page.side == side::right && !next_page_is_right);
-    (waits ? kept : released).push_back(with_desc(s, std::move(d)));
-  }
-  // The deferred list is newest first: putting each released section in
-  // front in turn gives them back in document order.
-  sections out = secs;
-  for (section& s : released) out = out.with_front(std::move(s));
-  return {std::move(out), sections(kept)};
+namespace {
+
+thread_local std::int64_t heap_cells_visited = 0;
+
+using heap = deferred_sections::heap;
+using waiting = deferred_sections::waiting;
+
+bool before(const waiting& a, const waiting& b) { return a.due != b.due ? a.due < b.due : a.seq < b.seq; }
+
+// Leftist heaps: the path from the root down its right-hand children is
+// short, and merging walks only those paths, copying the cells on them.
+heap merge(const heap& a, const heap& b) {
+  if (a->rank == 0) return b;
+  if (b->rank == 0) return a;
+  ++heap_cells_visited;
+  const heap& top = before(b->w, a->w) ? b : a;
+  const heap& other = before(b->w, a->w) ? a : b;
+  heap merged = merge(top->right, other);
+  deferred_sections::node n{0, top->w, top->left, std::move(merged)};
+  if (n.left->rank < n.right->rank) std::swap(n.left, n.right);
+  n.rank = n.right->rank + 1;
+  return heap(std::move(n));
 }
 
-std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
-                                                     const sections& deferred) {
+std::int64_t due_after(std::int64_t since, std::int64_t count) {
+  return count > INT64_MAX - since ? INT64_MAX : since + count;
+}
+
+// The settings with the count that the pages passed since have left.
+section counted_down(const waiting& w, std::int64_t passed) {
+  if (passed == w.since) return w.s;
+  prepack::page_desc d = desc_of(w.s);
+  d.sec_defer_page.count = std::max<std::int64_t>(0, d.sec_defer_page.count - (passed - w.since));
+  return with_desc(w.s, std::move(d));
+}
+
+}  // namespace
+
+deferred_sections deferred_sections::with_newest(section s) const {
+  using side = css::box::float_defer_side;
+  const css::box::float_defer_page& d = desc_of(s).sec_defer_page;
+  const int at = d.side == side::left ? 1 : d.side == side::right ? 2 : 0;
+  state st = *s_;
+  const waiting w{std::move(s), st.passed, due_after(st.passed, d.count), st.next_seq};
+  st.heaps[at] = merge(st.heaps[at], heap(node{1, w, {}, {}}));
+  ++st.next_seq;
+  ++st.size;
+  deferred_sections out;
+  out.s_ = prepack::shared<state>(std::move(st));
+  return out;
+}
+
+std::pair<std::vector<section>, deferred_sections> deferred_sections::pass_page(bool right) const {
+  state st = *s_;
+  ++st.passed;
+  std::vector<waiting> due;
+  for (heap* side : {&st.heaps[0], right ? &st.heaps[2] : &st.heaps[1]})
+    for (heap& h = *side; h->rank != 0 && h->w.due <= st.passed;) {
+      ++heap_cells_visited;
+      due.push_back(h->w);
+      h = merge(h->left, h->right);
+    }
+  st.size -= static_cast<std::int64_t>(due.size());
+  std::sort(due.begin(), due.end(), [](const waiting& a, const waiting& b) { return a.seq < b.seq; });
+  std::vector<section> back;
+  back.reserve(due.size());
+  for (const waiting& w : due) {
+    prepack::page_desc d = desc_of(w.s);
+    d.sec_defer_page.count = 0;
+    back.push_back(with_desc(w.s, std::move(d)));
+  }
+  deferred_sections out;
+  out.s_ = prepack::shared<state>(std::move(st));
+  return {std::move(back), std::move(out)};
+}
+
+std::vector<section> deferred_sections::to_vector() const {
+  std::vector<const waiting*> all;
+  std::vector<const node*> todo;
+  for (const heap& h : s_->heaps)
+    if (h->rank != 0) todo.push_back(&*h);
+  while (!todo.empty()) {
+    const node* n = todo.back();
+    todo.pop_back();
+    ++heap_cells_visited;
+    all.push_back(&n->w);
+    for (const heap* c : {&n->left, &n->right})
+      if ((*c)->rank != 0) todo.push_back(&**c);
+  }
+  std::sort(all.begin(), all.end(), [](const waiting* a, const waiting* b) { return a->seq > b->seq; });
+  std::vector<section> out;
+  out.reserve(all.size());
+  for (const waiting* w : all) out.push_back(counted_down(*w, s_->passed));
+  return out;
+}
+
+bool operator==(const deferred_sections& a, const deferred_sections& b) {
+  if (a.s_->size != b.s_->size) return false;
+  return a.to_vector() == b.to_vector();
+}
+
+std::weak_ordering operator<=>(const deferred_sections& a, const deferred_sections& b) {
+  return sections(a.to_vector()) <=> sections(b.to_vector());
+}
+
+std::int64_t deferred_sections::cells_visited() { return heap_cells_visited; }
+
+std::pair<sections, deferred_sections> release_deferred_sections(bool next_page_is_right,
+                                                                 const deferred_sections& deferred,
+                                                                 const sections& secs) {
+  if (deferred.empty()) return {secs, deferred};
+  auto [back, still] = deferred.pass_page(next_page_is_right);
+  // Putting each section in front in turn, the newest first, gives them
+  // back in document order.
+  sections out = secs;
+  for (auto it = back.rbegin(); it != back.rend(); ++it) out = out.with_front(std::move(*it));
+  return {std::move(out), std::move(still)};
+}
+
+std::pair<sections, deferred_sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
+                                                              const deferred_sections& deferred) {
   // A section waits when it has pages to wait, or a side other than this
   // page's (with no side known, any side). The leading ones that wait end
   // at the first that takes the page as it is.
@@ -180,9 +280,10 @@ std::pair<sections, sections> defer_leading_sections(std::optional<page_side> si
   if (side == page_side::right) waiting_run = std::min(waiting_run, r.right);
   // None waits, or every one would: nothing moves, and the rest stays shared.
   if (waiting_run == 0 || waiting_run == sections::reach::none) return {secs, deferred};
-  sections stay = secs, waiting = deferred;
+  sections stay = secs;
+  deferred_sections waiting = deferred;
   for (std::int64_t i = 0; i < waiting_run; ++i) {
-    waiting = waiting.with_front(stay.front());
+    waiting = waiting.with_newest(stay.front());
     stay = stay.rest();
   }
   return {std::move(stay), std::move(waiting)};

@@ -26,19 +26,20 @@ const prepack::page_desc& desc_of(const section& s);
 // The section with other settings and the same blocks.
 section with_desc(const section& s, prepack::page_desc d);
 
-// Sections set aside by `zelvar-float-defer-page` wait in a list, newest
-// first, until their count of pages has run down and a page of their side
-// comes. Both steps return (sections, deferred).
+// Sections set aside by `zelvar-float-defer-page` wait until their count of
+// pages has run down and a page of their side comes. Both steps return
+// (sections, deferred).
 //
-// Each deferred section's count goes down by one; those whose time has come
-// go back in front of the sections, in document order.
-std::pair<sections, sections> release_deferred_sections(bool next_page_is_right, const sections& deferred,
-                                                        const sections& secs);
+// A page passes for each deferred section; those whose time has come go
+// back in front of the sections, in document order.
+std::pair<sections, deferred_sections> release_deferred_sections(bool next_page_is_right,
+                                                                 const deferred_sections& deferred,
+                                                                 const sections& secs);
 // Leading sections that must wait for this page (a count above 0, or a side
 // this page is not; with no side known yet, any side at all) move onto the
 // deferred list. When every section would wait, none does: something must
 // be packed.
-std::pair<sections, sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
-                                                     const sections& deferred);
+std::pair<sections, deferred_sections> defer_leading_sections(std::optional<page_side> side, const sections& secs,
+                                                              const deferred_sections& deferred);
 
 }  // namespace zelvar::pack

@@ -88,6 +88,55 @@ class sections {
   rlist::rlist<cell> cells_;  // the head is the last cell added
 };
 
+// Sections set aside until their count of pages has passed and a page of
+// the side they ask for comes. Each keeps the number of pages passed at
+// which it comes due rather than a count run down on every page, in a heap
+// of its side ordered by that number, so that a page looks only at the
+// sections it gives back. The heaps share their cells as `sections` does.
+//
+// Equality and order are those of the list of sections, newest first, each
+// with its count as the pages passed have run it down.
+class deferred_sections {
+ public:
+  deferred_sections() = default;
+  bool empty() const { return s_->size == 0; }
+  // The section waits as the newest, for the count its settings ask for.
+  deferred_sections with_newest(section s) const;
+  // A page passes, a right one or a left: the sections that come due on it,
+  // oldest first, each with no count left, and those that still wait.
+  std::pair<std::vector<section>, deferred_sections> pass_page(bool right) const;
+  std::vector<section> to_vector() const;  // newest first; walks them all
+  friend bool operator==(const deferred_sections& a, const deferred_sections& b);
+  friend std::weak_ordering operator<=>(const deferred_sections& a, const deferred_sections& b);
+
+  // Heap cells made or looked at since the thread began, for tests.
+  static std::int64_t cells_visited();
+
+  struct waiting {
+    section s;             // with its settings as they were when it was set aside
+    std::int64_t since;    // pages passed when it was set aside
+    std::int64_t due;      // pages passed from which its count has run down
+    std::int64_t seq;      // the order it was set aside in
+  };
+  struct node;
+  using heap = prepack::shared<node>;  // an empty heap reads as a node of rank 0
+
+ private:
+  struct state {
+    heap heaps[3];  // by the side asked for: either, left, right
+    std::int64_t passed = 0, next_seq = 0, size = 0;
+  };
+  // One handle, so that a page's inputs copy the list as cheaply as an
+  // empty one.
+  prepack::shared<state> s_;
+};
+
+struct deferred_sections::node {
+  std::int64_t rank = 0;  // 0 for the empty heap
+  waiting w;
+  heap left, right;
+};
+
 // What the pass gathers page by page. The lists grow by a cell per entry,
 // sharing what the pages before found, so a page never copies them.
 struct misc_accum {
@@ -130,7 +179,7 @@ struct progress_stats {
 
 struct page_inputs {
   pack::sections sections;           // the head is the current section
-  pack::sections deferred_sections;  // newest first
+  pack::deferred_sections deferred_sections;
   std::int64_t group_page_num = 1;
   pack::prev_page_values prev_page_values;
   std::optional<progress_stats> progress;
@@ -149,7 +198,7 @@ struct page_outputs {
   std::optional<progress_stats> progress;
   block_tail remaining_blocks;  // of the current section
   pack::sections rest_sections;
-  pack::sections deferred_sections;
+  pack::deferred_sections deferred_sections;
   shared<prepack::page_cvalues> page_cvalues;
   shared<prepack::page_tvalues> page_tvalues;
   std::int64_t group_page_num = 1;

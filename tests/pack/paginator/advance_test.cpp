@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <cmath>
+#include <string>
+
 #include "support/kept_log.h"
 #include "support/time_bound.h"
 
@@ -107,7 +110,8 @@ section sec(int name, std::int64_t count, fside side = fside::either) {
   s.blocks.list = prepack::blocks(std::vector<prepack::block>(static_cast<std::size_t>(name)));
   return s;
 }
-std::vector<int> names(const sections& l) {
+template <class List>
+std::vector<int> names(const List& l) {
   std::vector<int> out;
   for (const auto& s : l.to_vector()) out.push_back(static_cast<int>(tail_size(s.blocks)));
   return out;
@@ -134,7 +138,7 @@ TEST(SectionDeferral, LeadingSectionsWaitUnlessAllWould) {
        {sec(1, 0, fside::left), sec(2, 0, fside::right), sec(3, 0)}, {2, 3}, {1}},
   };
   for (const auto& c : cases) {
-    const auto [stay, deferred] = defer_leading_sections(c.side, sections(c.secs), sections());
+    const auto [stay, deferred] = defer_leading_sections(c.side, sections(c.secs), deferred_sections());
     EXPECT_EQ(names(stay), c.stay) << c.what;
     EXPECT_EQ(names(deferred), c.deferred) << c.what;
   }
@@ -153,7 +157,8 @@ TEST(SectionDeferral, RunThatWouldAllWaitIsNotWalkedPerPage) {
   timespec t0{}, t1{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
   for (int i = 0; i < n; ++i) {
-    const auto [stay, deferred] = defer_leading_sections(i % 2 ? page_side::left : page_side::right, secs, sections());
+    const auto [stay, deferred] =
+        defer_leading_sections(i % 2 ? page_side::left : page_side::right, secs, deferred_sections());
     ASSERT_TRUE(deferred.empty()) << i;
     ASSERT_TRUE(stay == secs) << i;
     secs = secs.rest();
@@ -163,17 +168,23 @@ TEST(SectionDeferral, RunThatWouldAllWaitIsNotWalkedPerPage) {
   EXPECT_LT(spent, 0.5 * test_support::time_bound_scale);
 }
 
+deferred_sections deferred_of(const std::vector<section>& newest_first) {
+  deferred_sections out;
+  for (auto it = newest_first.rbegin(); it != newest_first.rend(); ++it) out = out.with_newest(*it);
+  return out;
+}
+
 TEST(SectionDeferral, ReleaseCountsDownAndRestoresDocumentOrder) {
   // Deferred newest first: 2 was met after 1.
-  const sections deferred(std::vector<section>{sec(2, 1), sec(1, 1), sec(0, 3)});
+  const deferred_sections deferred = deferred_of({sec(2, 1), sec(1, 1), sec(0, 3)});
   const auto [secs, still] = release_deferred_sections(true, deferred, sections(std::vector<section>{sec(9, 0)}));
   EXPECT_EQ(names(secs), (std::vector<int>{1, 2, 9}));
   ASSERT_EQ(names(still), (std::vector<int>{0}));
-  EXPECT_EQ(desc_of(still.front()).sec_defer_page.count, 2);
+  EXPECT_EQ(desc_of(still.to_vector().front()).sec_defer_page.count, 2);
   EXPECT_EQ(desc_of(secs.front()).sec_defer_page.count, 0);
 
   // A sided section waits for its side once its count has run down.
-  const sections left(std::vector<section>{sec(5, 1, fside::left)});
+  const deferred_sections left = deferred_of({sec(5, 1, fside::left)});
   EXPECT_EQ(names(release_deferred_sections(true, left, sections()).second), (std::vector<int>{5}));
   EXPECT_EQ(names(release_deferred_sections(false, left, sections()).first), (std::vector<int>{5}));
 }
@@ -182,12 +193,124 @@ TEST(SectionDeferral, TwoPagesLaterAcrossThePages) {
   // Met before page 1 with a count of 2: still waiting after page 1,
   // released after page 2, so it starts on page 3.
   auto [secs, deferred] = defer_leading_sections(page_side::right, sections(std::vector<section>{sec(1, 2), sec(2, 0)}),
-                                                 sections());
+                                                 deferred_sections());
   std::tie(secs, deferred) = release_deferred_sections(false, deferred, secs);
   EXPECT_EQ(names(deferred), (std::vector<int>{1}));
   std::tie(secs, deferred) = release_deferred_sections(true, deferred, secs);
   EXPECT_EQ(names(secs), (std::vector<int>{1, 2}));
   EXPECT_TRUE(deferred.empty());
+}
+
+// The list as it was kept before: every page runs each count down by one
+// and gives back, in document order, those at 0 whose side the page is.
+struct counted_list {
+  struct entry {
+    int name;
+    std::int64_t count;
+    fside side;
+  };
+  std::vector<entry> newest_first;
+  std::vector<int> pass(bool right) {
+    std::vector<entry> kept;
+    std::vector<int> back;
+    for (entry e : newest_first) {
+      e.count = std::max<std::int64_t>(0, e.count - 1);
+      const bool waits = e.count > 0 || (e.side == fside::left && right) || (e.side == fside::right && !right);
+      if (waits)
+        kept.push_back(e);
+      else
+        back.insert(back.begin(), e.name);
+    }
+    newest_first = kept;
+    return back;
+  }
+};
+
+TEST(SectionDeferral, ReleasesAsTheCountedListDid) {
+  struct met {
+    int page, name;
+    std::int64_t count;
+    fside side;
+  };
+  struct release_case {
+    const char* what;
+    std::vector<met> sections;  // in the order met
+    const char* sides;          // of the pages that pass: r or l
+  };
+  const release_case cases[] = {
+      {"ties come back in the order met", {{0, 1, 2, fside::either}, {0, 2, 2, fside::either}, {1, 3, 1, fside::either}},
+       "rlrl"},
+      {"a later one with a shorter count comes back first",
+       {{0, 1, 4, fside::either}, {1, 2, 1, fside::either}, {1, 3, 3, fside::either}}, "rlrlrl"},
+      {"sides wait for their page, then join the order met",
+       {{0, 1, 1, fside::left}, {0, 2, 1, fside::right}, {0, 3, 2, fside::either}, {1, 4, 0, fside::right}}, "rrllrl"},
+      {"run down while waiting for a side",
+       {{0, 1, 3, fside::left}, {0, 2, 1, fside::left}, {2, 3, 0, fside::left}, {2, 4, 1, fside::either}},
+       "rrrrrl"},
+      {"counts of 0 and below on an either side", {{0, 1, 0, fside::either}, {0, 2, -3, fside::either}, {1, 3, 1, fside::either}},
+       "lrl"},
+      {"a huge count never comes due", {{0, 1, INT64_MAX, fside::either}, {3, 2, 1, fside::right}}, "lrlrlr"},
+  };
+  for (const auto& c : cases) {
+    counted_list old;
+    deferred_sections now;
+    const std::string sides = c.sides;
+    for (int page = 0; page < static_cast<int>(sides.size()); ++page) {
+      for (const met& m : c.sections)
+        if (m.page == page) {
+          old.newest_first.insert(old.newest_first.begin(), {m.name, m.count, m.side});
+          now = now.with_newest(sec(m.name, m.count, m.side));
+        }
+      const bool right = sides[static_cast<std::size_t>(page)] == 'r';
+      const std::vector<int> want = old.pass(right);
+      const auto [back, still] = release_deferred_sections(right, now, sections());
+      now = still;
+      const std::string at = std::string(c.what) + ", page " + std::to_string(page);
+      EXPECT_EQ(names(back), want) << at;
+      // What still waits, and how long, as the counted list has it.
+      const std::vector<section> waiting = now.to_vector();
+      ASSERT_EQ(waiting.size(), old.newest_first.size()) << at;
+      for (std::size_t i = 0; i < waiting.size(); ++i) {
+        EXPECT_EQ(static_cast<int>(tail_size(waiting[i].blocks)), old.newest_first[i].name) << at;
+        EXPECT_EQ(desc_of(waiting[i]).sec_defer_page.count, old.newest_first[i].count) << at;
+      }
+    }
+  }
+}
+
+// Lists that hold the same sections with the same counts left are the same
+// list, whenever each was set aside; a count differs from another as the
+// counted list's did.
+TEST(SectionDeferral, EqualByWhatIsLeftToWait) {
+  const deferred_sections early = release_deferred_sections(true, deferred_of({sec(1, 3)}), sections()).second;
+  const deferred_sections late = deferred_of({sec(1, 2)});
+  EXPECT_TRUE(early == late);
+  EXPECT_EQ(early <=> late, std::weak_ordering::equivalent);
+  const deferred_sections longer = deferred_of({sec(1, 4)});
+  EXPECT_FALSE(early == longer);
+  EXPECT_EQ(early <=> longer, sections(std::vector<section>{sec(1, 2)}) <=> sections(std::vector<section>{sec(1, 4)}));
+  EXPECT_FALSE(deferred_of({sec(1, 2), sec(2, 2)}) == deferred_of({sec(2, 2), sec(1, 2)}));
+}
+
+// Each page used to run down and rebuild every section still waiting: a
+// section met on every page, each waiting as many pages as there are
+// sections, made the pass quadratic. A page now looks at a few cells for
+// each section it sets aside or gives back.
+TEST(SectionDeferral, APageLooksOnlyAtWhatComesDue) {
+  for (const int n : {1000, 2000}) {
+    deferred_sections deferred;
+    const std::int64_t before = deferred_sections::cells_visited();
+    std::size_t back = 0;
+    for (int page = 0; page < 3 * n; ++page) {
+      if (page < 2 * n) deferred = deferred.with_newest(sec(1, n, page % 3 ? fside::either : fside::right));
+      auto [secs, still] = release_deferred_sections(page % 2 == 0, deferred, sections());
+      back += secs.to_vector().size();
+      deferred = still;
+    }
+    EXPECT_EQ(back, static_cast<std::size_t>(2 * n)) << n;
+    const double per_page = static_cast<double>(deferred_sections::cells_visited() - before) / (3.0 * n);
+    EXPECT_LT(per_page, 16.0 * std::log2(n)) << n;
+  }
 }
 
 TEST(BlockTail, FrontThenTheRestOfTheSharedList) {
