@@ -247,11 +247,14 @@ std::vector<section> deferred_sections::to_vector() const {
 }
 
 bool operator==(const deferred_sections& a, const deferred_sections& b) {
+  // A page's inputs mostly share the list of the page before: no walk then.
+  if (a.s_.same(b.s_)) return true;
   if (a.s_->size != b.s_->size) return false;
   return a.to_vector() == b.to_vector();
 }
 
 std::weak_ordering operator<=>(const deferred_sections& a, const deferred_sections& b) {
+  if (a.s_.same(b.s_)) return std::weak_ordering::equivalent;
   return sections(a.to_vector()) <=> sections(b.to_vector());
 }
 
