@@ -168,19 +168,30 @@ using grapheme_boundary::grapheme_class;
 // The character that meets a break on the grapheme's right edge: the last
 // of its marks (searched from the end, depth first), else of its glyph.
 std::optional<char32_t> last_char(const grapheme& g) {
-  for (auto it = g.marks.rbegin(); it != g.marks.rend(); ++it)
-    if (auto c = last_char(it->first)) return c;
-  if (!g.base_glyph->unicodes.empty()) return g.base_glyph->unicodes.back();
-  return std::nullopt;
+  if (g.marks.empty()) {
+    if (!g.base_glyph->unicodes.empty()) return g.base_glyph->unicodes.back();
+    return std::nullopt;
+  }
+  // The last glyph with characters in the order of walk_in_order, whose
+  // reverse is the search from the end.
+  std::optional<char32_t> last;
+  walk_in_order(g, [&last](const grapheme& m) {
+    if (!m.base_glyph->unicodes.empty()) last = m.base_glyph->unicodes.back();
+    return false;
+  });
+  return last;
 }
 
 // The character that meets a break on the grapheme's left edge: the first
 // of its glyph, else of its marks.
 std::optional<char32_t> first_char(const grapheme& g) {
-  if (!g.base_glyph->unicodes.empty()) return g.base_glyph->unicodes.front();
-  for (const auto& [mark, adjust] : g.marks)
-    if (auto c = first_char(mark)) return c;
-  return std::nullopt;
+  std::optional<char32_t> first;
+  walk_in_order(g, [&first](const grapheme& m) {
+    if (m.base_glyph->unicodes.empty()) return false;
+    first = m.base_glyph->unicodes.front();
+    return true;
+  });
+  return first;
 }
 
 // Whether a break may fall before grapheme i (0 < i < size).

@@ -86,6 +86,10 @@ class place_adjust {
 struct grapheme;
 
 // The marks attached to a glyph, each with its placement on it, in order.
+// A mark carries the marks stacked on it, so a stack of combining marks is
+// as deep as it is tall; copying, comparing and destroying one walk it with
+// a stack of their own, never a call per level. A list without marks below
+// its own stays on the plain member-wise path.
 class mark_list {
  public:
   using value_type = std::pair<grapheme, mark_adjust>;
@@ -95,7 +99,7 @@ class mark_list {
   mark_list(const mark_list& o);
   mark_list(mark_list&&) noexcept = default;
   mark_list& operator=(const mark_list& o);
-  mark_list& operator=(mark_list&&) noexcept = default;
+  mark_list& operator=(mark_list&& o) noexcept;
   ~mark_list();
 
   // The marks as a vector; a plain grapheme's is one shared empty vector.
@@ -111,7 +115,10 @@ class mark_list {
   friend bool operator==(const mark_list& a, const mark_list& b);
 
  private:
-  std::unique_ptr<const items_type> held_;  // never an empty vector: that is null
+  static std::unique_ptr<items_type> copy_of(const items_type& from);
+  static bool same_items(const items_type& a, const items_type& b);
+  void release() noexcept;
+  std::unique_ptr<items_type> held_;  // never an empty vector: that is null
 };
 
 struct grapheme {
@@ -123,15 +130,30 @@ struct grapheme {
 };
 static_assert(sizeof(grapheme) == 40, "a grapheme is its glyph, its kerning and two pointers");
 
+// Calls visit on g, then on each of its marks in order, depth first (the
+// marks stacked on a mark come right after it), until visit returns true;
+// says whether it did. The levels wait on a stack of its own.
+template <class Visit>
+bool walk_in_order(const grapheme& g, Visit&& visit);
+
 inline mark_list::mark_list(items_type items)
-    : held_(items.empty() ? nullptr : std::make_unique<const items_type>(std::move(items))) {}
-inline mark_list::mark_list(const mark_list& o)
-    : held_(o.held_ ? std::make_unique<const items_type>(*o.held_) : nullptr) {}
+    : held_(items.empty() ? nullptr : std::make_unique<items_type>(std::move(items))) {}
+inline mark_list::mark_list(const mark_list& o) : held_(o.held_ ? copy_of(*o.held_) : nullptr) {}
 inline mark_list& mark_list::operator=(const mark_list& o) {
-  if (this != &o) held_ = o.held_ ? std::make_unique<const items_type>(*o.held_) : nullptr;
+  if (this != &o && (held_ || o.held_)) *this = mark_list(o);
   return *this;
 }
-inline mark_list::~mark_list() = default;
+inline mark_list& mark_list::operator=(mark_list&& o) noexcept {
+  // The old marks go through release, not through the pointer's own reset.
+  if (this != &o) {
+    mark_list old(std::move(*this));
+    held_ = std::move(o.held_);
+  }
+  return *this;
+}
+inline mark_list::~mark_list() {
+  if (held_) release();
+}
 inline const mark_list::items_type& mark_list::items() const {
   static const items_type none;
   return held_ ? *held_ : none;
@@ -143,6 +165,27 @@ inline mark_list::items_type::const_iterator mark_list::begin() const { return i
 inline mark_list::items_type::const_iterator mark_list::end() const { return items().end(); }
 inline mark_list::items_type::const_reverse_iterator mark_list::rbegin() const { return items().rbegin(); }
 inline mark_list::items_type::const_reverse_iterator mark_list::rend() const { return items().rend(); }
-inline bool operator==(const mark_list& a, const mark_list& b) { return a.items() == b.items(); }
+inline bool operator==(const mark_list& a, const mark_list& b) {
+  if (!a.held_ || !b.held_) return a.held_ == b.held_;
+  return mark_list::same_items(*a.held_, *b.held_);
+}
+
+template <class Visit>
+bool walk_in_order(const grapheme& g, Visit&& visit) {
+  if (visit(g)) return true;
+  if (g.marks.empty()) return false;
+  std::vector<std::pair<const mark_list*, std::size_t>> pending{{&g.marks, 0}};
+  while (!pending.empty()) {
+    auto& [list, next] = pending.back();
+    if (next == list->size()) {
+      pending.pop_back();
+      continue;
+    }
+    const grapheme& m = (*list)[next++].first;
+    if (visit(m)) return true;
+    if (!m.marks.empty()) pending.emplace_back(&m.marks, 0);
+  }
+  return false;
+}
 
 }  // namespace zelvar::fonts

@@ -1,6 +1,7 @@
-// Documents built to hurt: deep nesting, a huge table, and contents whose
-// page numbers never settle. Each converts, or fails with a message; none
-// may crash or outlive its time limit.
+// Documents built to hurt: deep nesting, a huge table, a letter under a
+// tall stack of marks, and contents whose page numbers never settle. Each
+// converts, or fails with a message; none may crash or outlive its time
+// limit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -51,6 +52,13 @@ TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   // The passes stop at their bound and the last layout is written.
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
+}
+
+TEST(Hostile, LetterUnderThreeHundredThousandCombiningMarks) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  // Each mark stacks on the one before, so the stack is as deep as it is tall.
+  const zelvar_run r = survive("<!DOCTYPE html><p>a" + repeat("\u0301", 300000) + "</p>", 120);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
 }
 
 }  // namespace

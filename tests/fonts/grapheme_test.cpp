@@ -82,5 +82,72 @@ TEST(Grapheme, EmptyMarksAreNoMarks) {
   EXPECT_EQ(a, b);
 }
 
+// A stack of combining marks, each carrying the next: as deep as it is
+// tall. The glyphs are shared, so the levels cost little memory.
+grapheme stack_of(std::size_t height, const grapheme& top) {
+  const grapheme level = glyph_of(7);
+  grapheme g = top;
+  for (std::size_t i = 0; i < height; ++i) {
+    mark_list::items_type on;
+    on.emplace_back(std::move(g), adjust_anchor{{0, 1}, {0, 0}});
+    g = level;
+    g.marks = mark_list(std::move(on));
+  }
+  return g;
+}
+
+// Copying, comparing and destroying a stack take no call per level: a
+// tall one would run out of stack.
+TEST(Grapheme, TallStackOfMarksCopiesComparesAndDies) {
+  const std::size_t height = 300000;
+  const grapheme top = glyph_of(1);
+  grapheme other_top = glyph_of(1);
+  other_top.kerning = 0.5;
+  {
+    const grapheme a = stack_of(height, top);
+    const grapheme copy = a;
+    EXPECT_EQ(copy, a);
+    EXPECT_NE(&copy.marks.items(), &a.marks.items());
+    EXPECT_NE(a, stack_of(height, other_top));  // only the topmost mark differs
+    EXPECT_NE(a, stack_of(height - 1, top));
+
+    // Assigning over a stack frees the old one the same way.
+    grapheme b = copy;
+    b = glyph_of(2);
+    EXPECT_TRUE(b.marks.empty());
+    b = a;
+    EXPECT_EQ(b, a);
+    std::size_t levels = 0, sevens = 0;
+    walk_in_order(b, [&](const grapheme& m) {
+      ++levels;
+      sevens += m.base_glyph->glyph.index == 7;
+      return false;
+    });
+    EXPECT_EQ(levels, height + 1);
+    EXPECT_EQ(sevens, height);
+  }
+}
+
+// The walk is the glyph, then each mark followed by the marks it carries,
+// and stops where the visit asks.
+TEST(Grapheme, WalkIsDepthFirstInMarkOrder) {
+  grapheme m1 = glyph_of(2);
+  m1.marks = mark_list::items_type{{glyph_of(3), adjust_none{}}, {glyph_of(4), adjust_none{}}};
+  grapheme g = glyph_of(1);
+  g.marks = mark_list::items_type{{m1, adjust_none{}}, {glyph_of(5), adjust_none{}}};
+  std::vector<uint32_t> seen;
+  EXPECT_FALSE(walk_in_order(g, [&](const grapheme& m) {
+    seen.push_back(m.base_glyph->glyph.index);
+    return false;
+  }));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3, 4, 5}));
+  seen.clear();
+  EXPECT_TRUE(walk_in_order(g, [&](const grapheme& m) {
+    seen.push_back(m.base_glyph->glyph.index);
+    return m.base_glyph->glyph.index == 3;
+  }));
+  EXPECT_EQ(seen, (std::vector<uint32_t>{1, 2, 3}));
+}
+
 }  // namespace
 }  // namespace zelvar::fonts

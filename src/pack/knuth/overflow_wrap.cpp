@@ -14,9 +14,12 @@ namespace {
 
 // A grapheme's code points: its base characters, then those of its marks.
 void code_points(const fonts::grapheme& g, std::u32string& out) {
-  if (g.base_glyph) out += g.base_glyph->unicodes.empty() && g.base_glyph->origin ? std::u32string(1, g.base_glyph->origin)
-                                                                                  : g.base_glyph->unicodes;
-  for (const auto& [mark, adj] : g.marks) code_points(mark, out);
+  fonts::walk_in_order(g, [&out](const fonts::grapheme& m) {
+    if (m.base_glyph)
+      out += m.base_glyph->unicodes.empty() && m.base_glyph->origin ? std::u32string(1, m.base_glyph->origin)
+                                                                    : m.base_glyph->unicodes;
+    return false;
+  });
 }
 
 bool is_punct(char32_t c) {

@@ -43,18 +43,55 @@ std::weak_ordering compare_elements(const std::vector<fonts::grapheme>& a, const
   return a.size() <=> b.size();
 }
 
+// A grapheme's own fields, its marks aside.
+std::weak_ordering compare_head(const fonts::grapheme& a, const fonts::grapheme& b) {
+  if (auto c = std::compare_three_way{}(a.base_glyph.get(), b.base_glyph.get()); c != 0) return c;
+  if (auto c = compare_adjust(a.place.value(), b.place.value()); c != 0) return c;
+  return by_real(a.kerning, b.kerning);
+}
+
+// Two graphemes' marks: mark by mark, each mark with its own marks before
+// its adjustment, then the counts. A stack of marks is as deep as it is
+// tall, so the levels being compared wait on a stack of our own.
+std::weak_ordering compare_marks(const fonts::mark_list& a, const fonts::mark_list& b) {
+  struct level {
+    const fonts::mark_list *x, *y;
+    std::size_t i;
+  };
+  std::vector<level> above;
+  level at{&a, &b, 0};
+  for (;;) {
+    if (at.i < at.x->size() && at.i < at.y->size()) {
+      const auto& [p, p_adjust] = (*at.x)[at.i];
+      const auto& [q, q_adjust] = (*at.y)[at.i];
+      if (&p != &q) {
+        if (auto c = compare_head(p, q); c != 0) return c;
+        if (!p.marks.empty() || !q.marks.empty()) {
+          above.push_back(at);
+          at = {&p.marks, &q.marks, 0};
+          continue;
+        }
+      }
+      if (auto c = compare_adjust(p_adjust, q_adjust); c != 0) return c;
+      ++at.i;
+      continue;
+    }
+    if (auto c = at.x->size() <=> at.y->size(); c != 0) return c;
+    if (above.empty()) return std::weak_ordering::equivalent;
+    at = above.back();
+    above.pop_back();
+    if (auto c = compare_adjust((*at.x)[at.i].second, (*at.y)[at.i].second); c != 0) return c;
+    ++at.i;
+  }
+}
+
 }  // namespace
 
 std::weak_ordering compare_grapheme(const fonts::grapheme& a, const fonts::grapheme& b) {
   if (&a == &b) return std::weak_ordering::equivalent;
-  if (auto c = std::compare_three_way{}(a.base_glyph.get(), b.base_glyph.get()); c != 0) return c;
-  if (auto c = compare_adjust(a.place.value(), b.place.value()); c != 0) return c;
-  if (auto c = by_real(a.kerning, b.kerning); c != 0) return c;
-  for (std::size_t i = 0; i < a.marks.size() && i < b.marks.size(); ++i) {
-    if (auto c = compare_grapheme(a.marks[i].first, b.marks[i].first); c != 0) return c;
-    if (auto c = compare_adjust(a.marks[i].second, b.marks[i].second); c != 0) return c;
-  }
-  return a.marks.size() <=> b.marks.size();
+  if (auto c = compare_head(a, b); c != 0) return c;
+  if (a.marks.empty() && b.marks.empty()) return std::weak_ordering::equivalent;
+  return compare_marks(a.marks, b.marks);
 }
 
 void grapheme_view::too_many() { abort::abort("grapheme_view: more graphemes than a view holds"); }

@@ -102,6 +102,60 @@ TEST(LineItemOrder, GraphemeArraysOrderByLengthFirstListsByElements) {
   EXPECT_LT((grapheme_list{{glyph(1)}}), long_list);  // a proper prefix first
 }
 
+// A grapheme with kerning k and the given marks, each placed by an anchor
+// at height y.
+fonts::grapheme marked(double k, std::vector<std::pair<fonts::grapheme, double>> marks = {}) {
+  fonts::grapheme g;
+  g.kerning = k;
+  fonts::mark_list::items_type items;
+  for (auto& [m, y] : marks) items.emplace_back(std::move(m), fonts::adjust_anchor{{0, y}, {}});
+  g.marks = fonts::mark_list(std::move(items));
+  return g;
+}
+
+// Marks order mark by mark, each mark with the marks it carries before its
+// own placement, and the count last.
+TEST(LineItemOrder, GraphemeMarksOrderDepthFirst) {
+  using fonts::grapheme;
+  struct case_ {
+    const char* what;
+    grapheme a, b;
+    std::weak_ordering want;
+  };
+  const grapheme m = marked(1);
+  const case_ cases[] = {
+      {"no marks first", marked(0), marked(0, {{m, 0}}), std::weak_ordering::less},
+      {"a carried mark before the placement", marked(0, {{marked(1, {{marked(1), 0}}), 9}}),
+       marked(0, {{marked(1, {{marked(2), 0}}), 0}}), std::weak_ordering::less},
+      {"the placement once carried marks agree", marked(0, {{marked(1, {{m, 0}}), 2}}),
+       marked(0, {{marked(1, {{m, 0}}), 1}}), std::weak_ordering::greater},
+      {"a mark before the count", marked(0, {{marked(2), 0}}), marked(0, {{m, 0}, {m, 0}}), std::weak_ordering::greater},
+      {"the count last", marked(0, {{m, 0}}), marked(0, {{m, 0}, {m, 0}}), std::weak_ordering::less},
+      {"equal", marked(0, {{marked(1, {{m, 3}}), 2}, {m, 1}}), marked(0, {{marked(1, {{m, 3}}), 2}, {m, 1}}),
+       std::weak_ordering::equivalent},
+  };
+  for (const case_& c : cases) {
+    EXPECT_EQ(compare_grapheme(c.a, c.b), c.want) << c.what;
+    EXPECT_EQ(compare_grapheme(c.b, c.a), 0 <=> c.want) << c.what;
+  }
+
+  // A stack as tall as text can make compares without a call per level.
+  auto stack = [](std::size_t height, double top) {
+    fonts::grapheme g = marked(top);
+    for (std::size_t i = 0; i < height; ++i) {
+      fonts::mark_list::items_type on;
+      on.emplace_back(std::move(g), fonts::adjust_anchor{{0, 1}, {}});
+      g = marked(0);
+      g.marks = fonts::mark_list(std::move(on));
+    }
+    return g;
+  };
+  const grapheme tall = stack(300000, 0);
+  EXPECT_EQ(compare_grapheme(tall, stack(300000, 0)), std::weak_ordering::equivalent);
+  EXPECT_EQ(compare_grapheme(tall, stack(300000, 1)), std::weak_ordering::less);
+  EXPECT_EQ(compare_grapheme(stack(299999, 0), tall), std::weak_ordering::less);
+}
+
 TEST(GraphemeViews, JoinedPiecesShareTheirArrayOrCopyItOnce) {
   auto glyphs = [](std::initializer_list<double> kerns) {
     std::vector<fonts::grapheme> out;
