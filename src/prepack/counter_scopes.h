@@ -39,6 +39,8 @@ class counter_scope {
   std::optional<std::int64_t> find(std::string_view name) const;
   // The pair in front of the scope, any old pair of the name taken out.
   counter_scope set_front(std::string name, std::int64_t value) const;
+  // Whether set_front(name, value) would give an equal scope.
+  bool front_is(std::string_view name, std::int64_t value) const { return map_.front_is(name, value); }
   // The pairs in list order (the pair set last first).
   std::vector<counter_pair> to_list() const;
 

@@ -66,6 +66,13 @@ class recent_map {
     return n ? found{&n->item->second, n->seq} : found{};
   }
 
+  // Whether the pair in front is this one, so that setting it again would
+  // give an equal map.
+  bool front_is(std::string_view name, const V& value) const {
+    const found f = find_with_seq(name);
+    return f.value && f.seq + 1 == next_seq_ && *f.value == value;
+  }
+
   // Calls f(name, value, seq) for every entry of this map that `base` may
   // not hold as it is: all entries whose name `base` lacks or maps to
   // another value, and perhaps some it holds alike. Maps derived from one

@@ -160,6 +160,9 @@ dom::prepack_counter_scopes scopes_to_slot(const counter_scopes& scopes) { retur
 
 void set_footnote_counter(const dom::element_ref& footnote, std::int64_t number) {
   counter_scopes scopes = slot_to_scopes(dom::element_counter_scopes(footnote));
+  // The breaker numbers a call each time it weighs its line, mostly with
+  // the number it had: the scopes would come out equal, built anew.
+  if (!scopes.empty() && scopes.front().front_is("footnote", number)) return;
   counter_scope innermost = scopes.front().set_front("footnote", number);
   scopes = scopes.empty() ? counter_scopes{}.push_front(innermost) : scopes.pop_front().push_front(innermost);
   dom::set_element_counter_scopes(footnote, scopes_to_slot(scopes));

@@ -164,6 +164,17 @@ TEST(TargetElements, TextCountersAndFootnoteNumbers) {
   EXPECT_EQ(target_counter_scopes(docs, name("doc.html#intro")),
             counter_scopes{}.push_front(outer).push_front(counter_scope::from_list({{"footnote", 7}, {"a", 2}})));
 
+  // The same number again leaves the scopes as they are, the very cell kept;
+  // a pair of that value behind another is still brought to the front.
+  const dom::prepack_counter_scopes numbered = dom::element_counter_scopes(intro);
+  set_footnote_counter(intro, 7);
+  EXPECT_EQ(dom::element_counter_scopes(intro), numbered);
+  dom::set_element_counter_scopes(
+      intro, scopes_to_slot(counter_scopes{}.push_front(counter_scope::from_list({{"a", 2}, {"footnote", 7}}))));
+  set_footnote_counter(intro, 7);
+  EXPECT_EQ(target_counter_scopes(docs, name("doc.html#intro")),
+            counter_scopes{}.push_front(counter_scope::from_list({{"footnote", 7}, {"a", 2}})));
+
   // A whole document reads its root's scopes; a missing one has none.
   dom::set_element_counter_scopes(dom::document_element(doc), scopes_to_slot(counter_scopes{}.push_front(outer)));
   EXPECT_EQ(target_counter_scopes(docs, name("doc.html")), counter_scopes{}.push_front(outer));
