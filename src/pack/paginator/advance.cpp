@@ -182,7 +182,9 @@ std::int64_t due_after(std::int64_t since, std::int64_t count) {
 section counted_down(const waiting& w, std::int64_t passed) {
   if (passed == w.since) return w.s;
   prepack::page_desc d = desc_of(w.s);
-  d.sec_defer_page.count = std::max<std::int64_t>(0, d.sec_defer_page.count - (passed - w.since));
+  // max(0, count - gone), written so that no count, however low, overflows.
+  const std::int64_t gone = passed - w.since, count = d.sec_defer_page.count;
+  d.sec_defer_page.count = count > gone ? count - gone : 0;
   return with_desc(w.s, std::move(d));
 }
 

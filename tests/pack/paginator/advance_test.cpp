@@ -214,7 +214,7 @@ struct counted_list {
     std::vector<entry> kept;
     std::vector<int> back;
     for (entry e : newest_first) {
-      e.count = std::max<std::int64_t>(0, e.count - 1);
+      e.count = e.count > 1 ? e.count - 1 : 0;  // max(0, count - 1), for the lowest count too
       const bool waits = e.count > 0 || (e.side == fside::left && right) || (e.side == fside::right && !right);
       if (waits)
         kept.push_back(e);
@@ -250,6 +250,7 @@ TEST(SectionDeferral, ReleasesAsTheCountedListDid) {
       {"counts of 0 and below on an either side", {{0, 1, 0, fside::either}, {0, 2, -3, fside::either}, {1, 3, 1, fside::either}},
        "lrl"},
       {"a huge count never comes due", {{0, 1, INT64_MAX, fside::either}, {3, 2, 1, fside::right}}, "lrlrlr"},
+      {"the lowest count waits for its side", {{0, 1, INT64_MIN, fside::left}, {1, 2, INT64_MIN, fside::either}}, "rrl"},
   };
   for (const auto& c : cases) {
     counted_list old;
