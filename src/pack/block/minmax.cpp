@@ -200,7 +200,10 @@ measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, 
   if (!id) return measure();
   measure_key key{{ignore_width, in_columns, x}, *id, pi};
   if (auto it = memo().results.find(key); it != memo().results.end()) return it->second.second;
+  const std::uint64_t messages = log::messages_logged();
+  const std::int64_t ids = column_ids_taken(pi);
   measured m = measure();
+  if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return m;
   memo().results.emplace(std::move(key), std::pair{b, m});
   return m;
 }

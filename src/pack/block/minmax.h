@@ -98,9 +98,11 @@ std::optional<block_identity> identity_of(const prepack::block& b);
 
 // While one is alive on the thread, a block measured again with the same
 // page info, flags and containing width gives its first result. Flex
-// layout keeps one alive while it packs: each level of nested containers
+// layout keeps one alive while it packs, and so does an inline block: each
+// level of nested containers, or of inline blocks nested in one another,
 // measures everything below it, and without this nesting would cost the
-// square of its depth. The last one to end forgets the results.
+// square of its depth. Measuring that logged a message or took a column
+// identity is measured again. The last one to end forgets the results.
 class measure_scope {
  public:
   measure_scope();

@@ -14,6 +14,7 @@
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
+#include "pack/block/minmax.h"
 #include "pack/block/util.h"
 
 namespace zelvar::pack::knuth {
@@ -86,6 +87,10 @@ real outer_width(const eval_in& in, const page_info& pi, const prepack::block& b
 
 eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {
+  // The block is measured for its width, and measuring it measures every
+  // inline block inside it; each of those, packed in its turn, is measured
+  // again: nested, each level measured all the levels below it.
+  const minmax::measure_scope nested_blocks;
   const prepack::block& b = *ib.block;
   const areas::area& body = pi.general->body_area;
   const double h = body.top - body.bottom;

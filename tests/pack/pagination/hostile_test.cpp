@@ -435,40 +435,66 @@ TEST_F(Hostile, OutOfFlowSpansNestedInOneAnother) {
 }
 
 
-// Tables nested inline, each in the one cell of the table around it: every
-// table measures the tables inside it, and so does each of those when it is
-// packed. Measured anew each time, a table n deep was measured about n*n/2
-// times; kept while the paragraph packs, a table is measured once for each
-// width it is measured in, and the count grows with the depth. Counted at
-// two depths rather than timed; every level's word still shows once, in
-// order.
-TEST_F(Hostile, InlineTablesNestedAreMeasuredOncePerWidth) {
-  std::int64_t measures = 0;
+// The tables and paragraphs measured while spans nested `depth` deep, a
+// word at each level, are paginated with `css`; every level's word shows
+// once, in order.
+struct measure_counts {
+  std::int64_t tables = 0;
+  std::int64_t paras = 0;
+};
+measure_counts measures_in_nest(const std::string& css, int depth) {
+  measure_counts n;
   stages::registry r = stages::stages();
-  r.table_min_max = [&measures, inner = r.table_min_max](const page_info& pi, bool ignore_width,
-                                                          const prepack::block& wrapper, double x, double k) {
-    ++measures;
+  r.table_min_max = [&n, inner = r.table_min_max](const page_info& pi, bool ignore_width,
+                                                   const prepack::block& wrapper, double x, double k) {
+    ++n.tables;
     return inner(pi, ignore_width, wrapper, x, k);
+  };
+  r.para_min_max = [&n, inner = r.para_min_max](const page_info& pi, const style_ref& s, const prepack::para& p,
+                                                 double x) {
+    ++n.paras;
+    return inner(pi, s, p, x);
   };
   struct restore {
     stages::registry before;
     ~restore() { stages::set_stages(std::move(before)); }
   } const restored{stages::set_stages(std::move(r))};
-  const auto measured_at = [&](int depth) {
-    std::string body = "<p>";
-    for (int i = 1; i <= depth; ++i) body += "<span class=t>w" + std::to_string(i) + " ";
-    for (int i = 1; i <= depth; ++i) body += "</span>";
-    body += "</p>";
-    measures = 0;
-    const auto p = test::paginate({body}, with_fill("prefer-fill", "span.t { display: inline-table }"));
-    EXPECT_EQ(words_of(p.result, "w"), numbered("w", depth));
-    return measures;
-  };
-  const std::int64_t at64 = measured_at(64), at128 = measured_at(128);
+  std::string body = "<p>";
+  for (int i = 1; i <= depth; ++i) body += "<span class=n>w" + std::to_string(i) + " ";
+  for (int i = 1; i <= depth; ++i) body += "</span>";
+  body += "</p>";
+  const auto p = test::paginate({body}, with_fill("prefer-fill", css));
+  EXPECT_EQ(words_of(p.result, "w"), numbered("w", depth));
+  return n;
+}
+
+// Tables nested inline, each in the one cell of the table around it: every
+// table measures the tables inside it, and so does each of those when it is
+// packed. Measured anew each time, a table n deep was measured about n*n/2
+// times; kept while the paragraph packs, a table is measured once for each
+// width it is measured in, and the count grows with the depth. Counted at
+// two depths rather than timed.
+TEST_F(Hostile, InlineTablesNestedAreMeasuredOncePerWidth) {
+  const std::string css = "span.n { display: inline-table }";
+  const std::int64_t at64 = measures_in_nest(css, 64).tables, at128 = measures_in_nest(css, 128).tables;
   // Measured anew each time: 3,798 and 16,024.
   // Twice as deep, at most twice the measures (now 358 and 484); the
   // square of the depth would be four times.
   EXPECT_LT(at128, at64 * 2) << at64 << " then " << at128;
+}
+
+// Inline blocks nested in one another: each block is measured for its
+// shrink-to-fit width when it is packed, and measuring it measures every
+// block inside it. Measured anew each time, a nest n deep measured about
+// n*n paragraphs (3,906 and 16,264); kept while the outermost block
+// packs, a block is measured once for each width it is measured in
+// (now 380 and 502).
+TEST_F(Hostile, InlineBlocksNestedAreMeasuredOncePerWidth) {
+  const std::string css = "span.n { display: inline-block }";
+  const std::int64_t at64 = measures_in_nest(css, 64).paras, at128 = measures_in_nest(css, 128).paras;
+  // Twice as deep, about twice the measures; the square of the depth would
+  // be four times.
+  EXPECT_LT(at128 * 10, at64 * 26) << at64 << " then " << at128;
 }
 }  // namespace
 }  // namespace zelvar::pack
