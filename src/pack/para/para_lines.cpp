@@ -559,21 +559,20 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   // the page before starts part way into its break's lines.
   shared_lines lines = lines0.all();
   std::size_t next = lines0.from();
-  split_points made;  // oldest first
+  split_points made;
   made.reserve(lines0.size());
   std::vector<parabox> boxes;
   boxes.reserve(lines0.size());
-  // The points turn newest first where they lie: a second list of a
-  // paragraph's length would be one more large block from the heap per
-  // paragraph, and a move of every point into it. A paragraph that stops
-  // early (or grew past its first breaking) keeps only the room its points
-  // fill: a page's cookie holds them while the page is packed.
+  // The points stay in the order they were made, oldest first: turned
+  // newest first, each paragraph swapped half its points with the other
+  // half, field by field. A paragraph that stops early (or grew past its
+  // first breaking) keeps only the room its points fill: a page's cookie
+  // holds them while the page is packed.
   auto result = [&]() -> std::optional<total_fit_packing> {
     if (made.empty()) return std::nullopt;
     // A line's box is made in the list before the line is known to stay:
     // a line refused after it must have taken its box out again.
     if (made.back().boxes_end != boxes.size()) abort::abort("pack_total_fit_lines: a refused line left its box");
-    std::reverse(made.begin(), made.end());
     if (made.capacity() != made.size()) made.shrink_to_fit();
     return total_fit_packing{std::move(boxes), std::move(made)};
   };
