@@ -54,9 +54,12 @@ bool column_floats_pending(const page_info& pi, std::int64_t key) {
 // them is moved or copied. On false both are left as they came, as the
 // caller drops the line and packs on from them.
 bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, areas::areas& a, bool never_reject) {
-  const bool keep_with_line =
-      css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
-  const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
+  // Read from the style only where something was brought in: most lines
+  // bring nothing, and the reading came before every line's early return.
+  const auto may_reject = [&] {
+    return css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line &&
+           !started.max_page_area && !never_reject;
+  };
   if (started.pack_page_stuff) {
     // Only whether footnotes wait is asked, never how many: a count would
     // copy the waiting list after every line.
@@ -64,7 +67,7 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && !npi.accum->page_footnotes.is_empty()) return false;
+    if (!npi.accum->page_footnotes.is_empty() && may_reject()) return false;
     pi = std::move(npi);
     a = std::move(na);
     return true;
@@ -77,7 +80,7 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && !left->is_empty()) return false;
+    if (started.last_column && left && !left->is_empty() && may_reject()) return false;
     pi = std::move(npi);
     a = std::move(na);
     return true;
