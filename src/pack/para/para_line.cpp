@@ -486,10 +486,10 @@ class line_cursor {
  public:
   line_cursor(const std::vector<const knuth::knuth*>& head, items::iterator from, items::iterator to,
               const items& trailing)
-      : head_(head), list_(from), to_(to), trailing_(trailing) {}
+      : head_(head.data()), head_n_(head.size()), list_(from), to_(to), trailing_(trailing) {}
   // The next item; null past the last.
   const knuth::knuth* next() {
-    if (h_ < head_.size()) return head_[h_++];
+    if (h_ < head_n_) return head_[h_++];
     for (;;) {
       if (list_ != to_) {
         const knuth::knuth& k = *list_;
@@ -503,10 +503,14 @@ class line_cursor {
     }
   }
   // Whether the item given last was the line's last.
-  bool at_end() const { return h_ == head_.size() && list_ == to_ && (in_trailing_ || trailing_.empty()); }
+  bool at_end() const { return h_ == head_n_ && list_ == to_ && (in_trailing_ || trailing_.empty()); }
 
  private:
-  const std::vector<const knuth::knuth*>& head_;
+  // The head's start and length, read once: through the vector, both were
+  // loaded again for every item, as a piece stored in between might have
+  // changed them.
+  const knuth::knuth* const* head_;
+  std::size_t head_n_;
   std::size_t h_ = 0;
   items::iterator list_, to_;  // the line's, then the trailing items
   const items& trailing_;
@@ -548,10 +552,11 @@ class line_cursor {
   static const grapheme_view no_graphemes;
   // By pointer: a piece keeps it, so a temporary must not bind here.
   // Set into its callers: it is called for nearly every item of a line.
-  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs) __attribute__((always_inline)) -> pp& {
+  const auto add = [&](pp::kind k, real x, real w, const grapheme_view* cs, real stretch = 0,
+                       real shrink = 0) __attribute__((always_inline)) -> pp& {
     // Made whole from its fields, each written once: filled after a default
     // construction, every field was written twice.
-    pp& n = level->emplace_back(pp{k, x, w, cs, 0, 0, nullptr});
+    pp& n = level->emplace_back(pp{k, x, w, cs, stretch, shrink, nullptr});
     tally.add(k);
     return n;
   };
@@ -651,9 +656,9 @@ class line_cursor {
       return plain_line::general;
     } else if (auto* g = std::get_if<knuth::knuth_alt::glue>(&k)) {
       const glue_parts gp = glue_parts_of(g->g);
-      pp& n = add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes);
-      n.stretch = gp.stretch;
-      n.shrink = gp.shrink;
+      // Its stretch and shrink go in as it is made: stored after, they
+      // were kept on the stack across the piece's making and read back.
+      add(pp::kind::glue, place(gp.w), gp.w, gp.cs ? gp.cs : &no_graphemes, gp.stretch, gp.shrink);
       stretch += gp.stretch;
       shrink += gp.shrink;
     } else if (std::holds_alternative<knuth::knuth_alt::leader>(k)) {

@@ -54,9 +54,12 @@ bool column_floats_pending(const page_info& pi, std::int64_t key) {
 // them is moved or copied. On false both are left as they came, as the
 // caller drops the line and packs on from them.
 bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, areas::areas& a, bool never_reject) {
-  const bool keep_with_line =
-      css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line;
-  const bool may_reject = keep_with_line && !started.max_page_area && !never_reject;
+  // Read from the style only where something was brought in: most lines
+  // bring nothing, and the reading came before every line's early return.
+  const auto may_reject = [&] {
+    return css::style::zelvar_footnote_policy(*p.style) == css::box::zelvar_footnote_policy::keep_with_line &&
+           !started.max_page_area && !never_reject;
+  };
   if (started.pack_page_stuff) {
     // Only whether footnotes wait is asked, never how many: a count would
     // copy the waiting list after every line.
@@ -64,7 +67,7 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
     const auto& place = stages::stages().place_page_stuff;
     if (!place) stages::not_built("placing page floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
-    if (may_reject && !npi.accum->page_footnotes.is_empty()) return false;
+    if (!npi.accum->page_footnotes.is_empty() && may_reject()) return false;
     pi = std::move(npi);
     a = std::move(na);
     return true;
@@ -77,7 +80,7 @@ bool fit_after_line(const para_setting& p, const flags& started, page_info& pi, 
     if (!place) stages::not_built("placing column floats and footnotes (the paginator)");
     auto [npi, na] = place(pi, a);
     const auto* left = column_footnotes_of(npi, key);
-    if (may_reject && started.last_column && left && !left->is_empty()) return false;
+    if (started.last_column && left && !left->is_empty() && may_reject()) return false;
     pi = std::move(npi);
     a = std::move(na);
     return true;
@@ -559,21 +562,20 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   // the page before starts part way into its break's lines.
   shared_lines lines = lines0.all();
   std::size_t next = lines0.from();
-  split_points made;  // oldest first
+  split_points made;
   made.reserve(lines0.size());
   std::vector<parabox> boxes;
   boxes.reserve(lines0.size());
-  // The points turn newest first where they lie: a second list of a
-  // paragraph's length would be one more large block from the heap per
-  // paragraph, and a move of every point into it. A paragraph that stops
-  // early (or grew past its first breaking) keeps only the room its points
-  // fill: a page's cookie holds them while the page is packed.
+  // The points stay in the order they were made, oldest first: turned
+  // newest first, each paragraph swapped half its points with the other
+  // half, field by field. A paragraph that stops early (or grew past its
+  // first breaking) keeps only the room its points fill: a page's cookie
+  // holds them while the page is packed.
   auto result = [&]() -> std::optional<total_fit_packing> {
     if (made.empty()) return std::nullopt;
     // A line's box is made in the list before the line is known to stay:
     // a line refused after it must have taken its box out again.
     if (made.back().boxes_end != boxes.size()) abort::abort("pack_total_fit_lines: a refused line left its box");
-    std::reverse(made.begin(), made.end());
     if (made.capacity() != made.size()) made.shrink_to_fit();
     return total_fit_packing{std::move(boxes), std::move(made)};
   };

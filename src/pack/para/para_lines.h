@@ -107,9 +107,8 @@ struct split_state {
   items para;     // the items the lines index into
   line_run rest;  // lines still to pack
   friend bool operator==(const split_state&, const split_state&) = default;
-  // Field by field: the points of a packing are turned newest first in
-  // place, and a swap of whole states moved each three times through a
-  // temporary that was then destroyed. The binding names every field, so
+  // Field by field: a swap of whole states moved each three times through
+  // a temporary that was then destroyed. The binding names every field, so
   // that one added stops the build here, to be swapped too.
   friend void swap(split_state& x, split_state& y) noexcept {
     using std::swap;
@@ -134,13 +133,13 @@ struct split_point {
     swap(at, y.state);
   }
 };
-using split_points = std::vector<split_point>;  // newest first
+using split_points = std::vector<split_point>;  // oldest first
 
 // The lines of a total-fit paragraph as packed: their boxes in line order
 // (one a line, none for an empty line), and a split point after each line.
 struct total_fit_packing {
   std::vector<parabox> boxes;
-  split_points points;  // newest first
+  split_points points;  // oldest first
 };
 
 // The lines come shared: the split points share them too, so a solution

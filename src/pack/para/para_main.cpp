@@ -220,15 +220,16 @@ std::int64_t widows_count(const css::style::style& s, const split_point& newest)
   return r && 1 - r->value >= f ? 1 : 2;
 }
 
-// The points are the caller's to give up: the kept ones move on.
+// The points are the caller's to give up: the kept ones move on, where
+// they lie, as the points dropped are the newest.
 std::optional<split_points> choose_by_orphans_widows(const call& c, const page_info& pi, split_points&& points) {
   const std::int64_t orphans = css::style::orphans(*c.p.style);
-  const split_point& newest = points.front();
+  const split_point& newest = points.back();
   const std::optional<std::ptrdiff_t> dropped =
       split_dropped(pi, orphans, widows_count(*c.p.style, newest), static_cast<std::int64_t>(points.size()),
                     static_cast<std::int64_t>(newest.state.rest.size()), points.size());
   if (!dropped) return std::nullopt;
-  points.erase(points.begin(), points.begin() + *dropped);
+  points.erase(points.end() - *dropped, points.end());
   return std::move(points);
 }
 
@@ -274,7 +275,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
   split_points chosen;
   bool whole = false;
   std::optional<double> rerun_cost;
-  if (points->front().state.rest.empty()) {
+  if (points->back().state.rest.empty()) {
     // Only a continued paragraph's pages ask for the item before them.
     if (std::holds_alternative<pc::knuth_lines>(c.para.para_content)) forget_rests(para);
     chosen = std::move(*points);
@@ -283,7 +284,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     auto pick = choose_by_orphans_widows(c, pi, std::move(*points));
     if (!pick) return nothing(pi, a);
     chosen = std::move(*pick);
-    const split_point& at = chosen.front();
+    const split_point& at = chosen.back();
     const knuth::knuth_line& first_left = at.state.rest.front();
     const knuth::knuth* before = item_before_page(at.state.para, first_left.start_index - 1);
     if (before && std::holds_alternative<knuth::knuth_alt::penalty>(*before) && !a.available.empty()) {
@@ -299,7 +300,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
       std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
       if (!re || re->empty()) return nothing(pi, a);
-      if (re->front().state.rest.empty()) {
+      if (re->back().state.rest.empty()) {
         chosen = std::move(*re);
       } else {
         auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
@@ -308,7 +309,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       }
     }
   }
-  const split_point& at = chosen.front();
+  const split_point& at = chosen.back();
   // Broken again, the rest goes on in the new break's list.
   if (!whole && !at.state.para.same(para)) forget_rests(para);
   areas::areas out_areas = at.state.areas;
@@ -647,19 +648,19 @@ std::optional<split_points> choose_split(const page_info& pi, std::int64_t a, st
                                          std::int64_t d, const split_points& points) {
   const std::optional<std::ptrdiff_t> dropped = split_dropped(pi, a, b, c, d, points.size());
   if (!dropped) return std::nullopt;
-  return split_points(points.begin() + *dropped, points.end());
+  return split_points(points.begin(), points.end() - *dropped);
 }
 
 split_points older_points(const total_fit_choices& c) {
   if (c.points.size() < 2) return {};
-  return split_points(c.points.begin() + 1, c.points.end());
+  return split_points(c.points.begin(), c.points.end() - 1);
 }
 
 double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width) {
   double cost = 0;
   if (chosen.size() == 1) cost += break_tuning::single_line_cost();
-  if (!chosen.empty() && chosen.front().state.rest.size() == 1) {
-    const auto& r = chosen.front().state.rest.front().adjustment_ratio;
+  if (!chosen.empty() && chosen.back().state.rest.size() == 1) {
+    const auto& r = chosen.back().state.rest.front().adjustment_ratio;
     if (const auto* x = std::get_if<adj_ratio::ratio>(&r))
       cost += para_cost_curves::widow_cost((1 - x->value) * width, width);
     else if (std::holds_alternative<adj_ratio::positive_infinite>(r))

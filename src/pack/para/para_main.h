@@ -23,10 +23,10 @@
 
 namespace zelvar::pack::para_main {
 
-// The cookie of a total-fit packing: its split points, newest first, and
+// The cookie of a total-fit packing: its split points, oldest first, and
 // the boxes of every line, held with the content they went into rather than
 // copied for the points. The points are kept as the packing made them, the
-// one taken (after the last line) first: a retry chooses among the older
+// one taken (after the last line) last: a retry chooses among the older
 // ones, `older_points`, and the list is neither copied nor moved point by
 // point into one of its own.
 struct total_fit_choices {
@@ -34,7 +34,7 @@ struct total_fit_choices {
   split_points points;
   friend bool operator==(const total_fit_choices&, const total_fit_choices&) = default;
 };
-// The points older than the one taken, newest first (none in an empty cookie).
+// The points older than the one taken, oldest first (none in an empty cookie).
 split_points older_points(const total_fit_choices& c);
 
 using packed_para = block::packed<block::bcontent_res>;
@@ -52,7 +52,7 @@ packed_para pack_para_with(const para_services& sv, const css::style::style& s, 
 // when the paragraph must move whole.
 std::optional<std::ptrdiff_t> split_dropped(const page_info& pi, std::int64_t orphans, std::int64_t widows,
                                             std::int64_t count, std::int64_t lines_left, std::size_t size);
-// Orphans and widows: the points kept (a suffix of `points`), or none when
+// Orphans and widows: the points kept (a prefix of `points`), or none when
 // the paragraph must move whole; the copying form, kept for tests.
 std::optional<split_points> choose_split(const page_info& pi, std::int64_t orphans, std::int64_t widows,
                                          std::int64_t count, std::int64_t lines_left, const split_points& points);

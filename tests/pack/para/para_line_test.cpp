@@ -923,12 +923,12 @@ std::string shape_of(const parabox& b) {
   return out.str();
 }
 
-// The points come newest first whether the paragraph fits whole or its area
+// The points come oldest first whether the paragraph fits whole or its area
 // ends it, and a paragraph cut short keeps no room for the lines it left:
 // a page's cookie holds its points while the page is packed. The lines
 // handed over are packed where they lie: every point's rest reads the
 // caller's array, not a copy of it.
-TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
+TEST(LinePacking, TotalFitPointsOldestFirstInTheirOwnRoom) {
   bench b;
   auto s = para_style({.justify = true});
   const auto para = prose(300);
@@ -945,8 +945,8 @@ TEST(LinePacking, TotalFitPointsNewestFirstInTheirOwnRoom) {
     EXPECT_EQ(pts->points.capacity(), n) << height;
     for (std::size_t i = 0; i < n; ++i) {
       const split_state& st = pts->points[i].state;
-      EXPECT_EQ(pts->points[i].boxes_end, n - i) << height << ' ' << i;
-      EXPECT_EQ(st.rest.size(), r.lines.size() - (n - i)) << height << ' ' << i;
+      EXPECT_EQ(pts->points[i].boxes_end, i + 1) << height << ' ' << i;
+      EXPECT_EQ(st.rest.size(), r.lines.size() - (i + 1)) << height << ' ' << i;
       if (!st.rest.empty()) {
         EXPECT_EQ(&st.rest.front(), &(*lines)[lines->size() - st.rest.size()]) << height << ' ' << i;
       }
@@ -983,10 +983,9 @@ TEST(LinePacking, TotalFitLinesEachTakeTheirOwnNumberAndWidth) {
   EXPECT_EQ(std::get<linebox>(pts->boxes.back()).linebox_w, last);
 }
 
-// The points are turned newest first by swapping them: two points that
-// differ in every field trade all of them, also the tags left open and the
-// items the lines index into, which the packings above leave alike from
-// point to point.
+// Two split points swapped, field by field, that differ in every field
+// trade all of them, also the tags left open and the items the lines index
+// into, which the packings above leave alike from point to point.
 TEST(LinePacking, SwappedSplitPointsTradeEveryField) {
   const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(2);
   split_point x{1, split_state{{test::items::open()}, page(300, true), area(300, 100),
@@ -1037,7 +1036,7 @@ TEST(LinePacking, MeasuredLinesAreSetAsTheBreakerGaveThem) {
     la.break_type = l.break_type;
     const line_out set = pack_line(b.sv.line, la, pi, a);
     ASSERT_TRUE(set.result && *set.result) << i;
-    const split_point& point = pts->points[pts->points.size() - 1 - i];
+    const split_point& point = pts->points[i];
     ASSERT_EQ(point.boxes_end, i + 1) << i;
     EXPECT_EQ(shape_of(pts->boxes[i]), shape_of(**set.result)) << i;
     a = point.state.areas;

@@ -196,7 +196,7 @@ TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   EXPECT_EQ(*b.total_fit_runs, 2);
   EXPECT_EQ(lines_of(wider).size(), 1u);
 
-  // All packed: the cookie holds the shorter choices, newest first.
+  // All packed: the cookie holds the shorter choices, oldest first.
   packed_para all = pack(b, s, p, page(100), area(100, 10 * lh));
   const auto* c = cookie_of(all);
   ASSERT_TRUE(c);
@@ -669,13 +669,13 @@ TEST(ParagraphPacking, ChooseSplitAndItsCost) {
   page_info pi = page(100);
   split_points pts(5);
   // Three lines left at the newest point.
-  pts.front().state.rest = line_run(std::vector<knuth::knuth_line>(1));
+  pts.back().state.rest = line_run(std::vector<knuth::knuth_line>(1));
   EXPECT_EQ(choose_split(pi, 2, 1, 5, 1, pts)->size(), 5u);
   EXPECT_EQ(choose_split(pi, 2, 3, 5, 1, pts)->size(), 3u);  // two more lines go along
   // The newest points are the ones dropped: each point marked apart.
   split_points marked = pts;
   for (std::size_t i = 0; i < marked.size(); ++i) marked[i].state.areas.container.top = double(i);
-  EXPECT_EQ(*choose_split(pi, 2, 3, 5, 1, marked), split_points(marked.begin() + 2, marked.end()));
+  EXPECT_EQ(*choose_split(pi, 2, 3, 5, 1, marked), split_points(marked.begin(), marked.end() - 2));
   EXPECT_FALSE(choose_split(pi, 5, 3, 5, 1, pts));           // orphans and widows both unmet
   page_info fresh = page(100, true);
   EXPECT_EQ(choose_split(fresh, 6, 1, 5, 1, pts)->size(), 5u);
