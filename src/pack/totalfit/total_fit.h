@@ -285,9 +285,11 @@ struct total_fit_result {
 };
 // For tests, on this thread: the items walks have passed, all told (each
 // walk from its start to where it stopped), how many walks met the walk
-// before, and of those how many with demerits moved by some amount.
+// before, and of those how many with demerits moved by some amount; and the
+// active points offered a line at the breaks the walks took (the most a
+// break's scan may weigh).
 struct walk_counts {
-  std::int64_t items = 0, met = 0, met_moved = 0;
+  std::int64_t items = 0, met = 0, met_moved = 0, offered = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes
