@@ -3861,18 +3861,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       auto j = add_break_point(s, s.active.all(), end, t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
       if (j->solns.empty()) abort::abort("L2428");
-      t_counts.offered += static_cast<std::int64_t>(s.active.size());
       if (is_forced_break(item)) {
         s.active = {j};
       } else {
         checkpoint.active.release();  // the checkpoint is the state here next
         s.active.push_back(j);
+        const std::size_t live = s.active.size();
         // A line whose items add no width as it grows (negative letter or
         // word spacing) is never overfull, so no point would ever leave the
         // front and every break would weigh a line from every break before
         // it. Ordinary lines hold a few dozen points; the oldest beyond
         // this many go.
-        if (s.active.size() > k_most_active) s.active.erase_front(s.active.size() - k_most_active);
+        if (live > k_most_active) [[unlikely]]
+          s.active.erase_front(live - k_most_active);
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;

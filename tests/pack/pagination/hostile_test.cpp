@@ -470,5 +470,22 @@ TEST_F(Hostile, InlineTablesNestedAreMeasuredOncePerWidth) {
   // square of the depth would be four times.
   EXPECT_LT(at128, at64 * 2) << at64 << " then " << at128;
 }
+
+// Letters spaced closer than their advance make words narrower than
+// nothing: a justified line shrinks as it takes words and is never
+// overfull, so no break point left the front of the active list and every
+// break weighed a line from every break before it, the work growing with
+// the square of the words (these 24,000: 4.6 s of CPU, about half a second
+// bounded). Every word still lands once, in order.
+TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
+  const int n = 24000;
+  std::string body = "<p style=\"text-align: justify; letter-spacing: -6pt\">";
+  for (int i = 1; i <= n; ++i) body += " n" + std::to_string(i);
+  const double start = thread_cpu_seconds();
+  const auto p = test::paginate({body + "</p>"}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
+  const double spent = thread_cpu_seconds() - start;
+  EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+  EXPECT_LT(spent, 1.6 * test_support::time_bound_scale) << spent;
+}
 }  // namespace
 }  // namespace zelvar::pack

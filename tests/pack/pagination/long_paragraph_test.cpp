@@ -115,31 +115,5 @@ TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
   EXPECT_GT(moved, 0) << "no meeting had its demerits moved";
 }
 
-// Letters spaced closer than their advance make words narrower than
-// nothing: a line shrinks as it takes words and is never overfull, so no
-// point left the front of the active list and each break weighed a line
-// from every break before it, the work growing with the square of the
-// words. The points offered a line at each break stay bounded, and every
-// word still lands once, in order.
-TEST_F(LongParagraph, LinesThatNeverGrowWeighABoundedNumberOfPoints) {
-  auto offered = [](int words) {
-    std::string p = "<p style=\"text-align: justify; letter-spacing: -6pt\">";
-    for (int i = 0; i < words; ++i) p += (i ? " n" : "n") + std::to_string(i);
-    const std::int64_t before = total_fit::walk_counts_now().offered;
-    const auto r = test::paginate({p + "</p>"}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
-    const std::vector<std::string> seen = test::words_of(r.result, "n");
-    EXPECT_EQ(seen.size(), static_cast<std::size_t>(words));
-    for (std::size_t i = 0; i < seen.size(); ++i)
-      if (seen[i] != "n" + std::to_string(i)) {
-        ADD_FAILURE() << "word " << i << " is " << seen[i];
-        break;
-      }
-    return total_fit::walk_counts_now().offered - before;
-  };
-  const std::int64_t small = offered(3000), large = offered(6000);
-  EXPECT_LT(static_cast<double>(large), 2.5 * static_cast<double>(small)) << small << " then " << large;
-  EXPECT_LT(large, std::int64_t{6000} * 1024) << large;
-}
-
 }  // namespace
 }  // namespace zelvar::pack
