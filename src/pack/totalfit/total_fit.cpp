@@ -47,6 +47,7 @@ const bool g_show_costs = costs_traced();
 
 constexpr double k_width_tolerance = 1e-4;
 constexpr std::size_t k_max_solutions = 16;
+constexpr std::size_t k_most_active = 512;
 constexpr std::size_t k_gathered_room = 32;
 constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose item records grow as they go
 constexpr std::size_t k_sums_first_room = 512;  // sums entries made room for before any item is counted
@@ -3865,6 +3866,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       } else {
         checkpoint.active.release();  // the checkpoint is the state here next
         s.active.push_back(j);
+        const std::size_t live = s.active.size();
+        // A line whose items add no width as it grows (negative letter or
+        // word spacing) is never overfull, so no point would ever leave the
+        // front and every break would weigh a line from every break before
+        // it. Ordinary lines hold a few dozen points; the oldest beyond
+        // this many go.
+        if (live > k_most_active) [[unlikely]]
+          s.active.erase_front(live - k_most_active);
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;

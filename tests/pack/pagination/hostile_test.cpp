@@ -496,5 +496,22 @@ TEST_F(Hostile, InlineBlocksNestedAreMeasuredOncePerWidth) {
   // be four times.
   EXPECT_LT(at128 * 10, at64 * 26) << at64 << " then " << at128;
 }
+
+// Letters spaced closer than their advance make words narrower than
+// nothing: a justified line shrinks as it takes words and is never
+// overfull, so no break point left the front of the active list and every
+// break weighed a line from every break before it, the work growing with
+// the square of the words (these 48,000: about 18 s of CPU, about a second
+// bounded). Every word still lands once, in order.
+TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
+  const int n = 48000;
+  std::string body = "<p style=\"text-align: justify; letter-spacing: -6pt\">";
+  for (int i = 1; i <= n; ++i) body += " n" + std::to_string(i);
+  const double start = thread_cpu_seconds();
+  const auto p = test::paginate({body + "</p>"}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
+  const double spent = thread_cpu_seconds() - start;
+  EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+  EXPECT_LT(spent, 4.0 * test_support::time_bound_scale) << spent;
+}
 }  // namespace
 }  // namespace zelvar::pack
