@@ -501,7 +501,7 @@ TEST_F(Hostile, InlineBlocksNestedAreMeasuredOncePerWidth) {
 // nothing: a justified line shrinks as it takes words and is never
 // overfull, so no break point left the front of the active list and every
 // break weighed a line from every break before it, the work growing with
-// the square of the words (these 48,000: about 18 s of CPU, about a second
+// the square of the words (these 48,000: about 16 s of CPU, about half a second
 // bounded). Every word still lands once, in order.
 TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
   const int n = 48000;
