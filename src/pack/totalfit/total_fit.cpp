@@ -1365,11 +1365,16 @@ void restore_state(walk_state& to, const saved_state& from) {
 // seams nothing is joined), so its measures are the sums' differences, up
 // to rounding. The head line is overfull once at nearly every point, just
 // before the point is dropped.
-struct raw_sums {
+//
+// A cache line each: the screens read two entries at nearly every point
+// they look at, and an entry 56 bytes apart from the next took three
+// instructions to find from its index where a shift does it.
+struct alignas(64) raw_sums {
   double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
   std::int64_t risky = 0;
   bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
+static_assert(sizeof(raw_sums) == 64, "a sums entry fills one cache line, no more");
 
 // An item's record holds what the sums add, read as the general queries
 // read it (its width within a line, its stretch and shrink, its text's
@@ -2109,8 +2114,11 @@ class walker {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(n, 0, 2));
   }
   [[gnu::always_inline]] double indent_width(std::int64_t n) const { return indent_widths_[line_slot(n)]; }
+  // The same for the line from p, by the slot it keeps.
+  [[gnu::always_inline]] double indent_width(const fbp& p) const { return indent_widths_[p.line_slot]; }
   // The indent box of line n, or null.
   const knuth* lead_of(std::int64_t n) const { return leads_[line_slot(n)]; }
+  const knuth* lead_of(const fbp& p) const { return leads_[p.line_slot]; }
   // `measured`, when given, is the line from r to end that the point
   // builder measured: the head builder takes its measures over (in place,
   // when the point builder measured it into `out`).
@@ -2564,7 +2572,7 @@ inline bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const
   const bool at_space = g && std::holds_alternative<kn::glue_alt::glue>(g->g) && pe > pr + 1;
   const raw_sums& b = sums[at_space ? pe - 1 : pe];
   if (b.risky != a.risky) return inconclusive();
-  const double w = b.width - a.width + indent_width(head.next_line_i);
+  const double w = b.width - a.width + indent_width(head);
   const double margin = 1e-9 * (1 + std::abs(w) + width_);  // sums in another order round otherwise
   bool loose;
   if (is_ragged(goal_)) {
@@ -2599,7 +2607,7 @@ inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knu
   // width_ - w, rounded, which is not negative; a NaN answers no either
   // way). The line's ends and the margins are looked at only past them.
   if (b.risky != a.risky) return false;
-  const double w = b.width - a.width + indent_width(r.next_line_i);
+  const double w = b.width - a.width + indent_width(r);
   if (!is_ragged(goal_) && !(w > width_)) return false;
   // The line's first item and the one before its break are words.
   if (!sums[pr + 1].ends_in_word || !b.ends_in_word) return false;
@@ -2719,7 +2727,7 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
   // Most lines add a word and a space or two to the line measured from
   // the same start at the break before: those are summed here, without
   // the item layer's call.
-  const knuth* const lead = lead_of(r->next_line_i);
+  const knuth* const lead = lead_of(*r);
   const kn::finished_totals& f = line_totals(pi, r, list, n, lead);
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
@@ -2859,6 +2867,7 @@ inline fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_dr
     const soln_draft& d = drafts[0];
     p.index = index;
     p.next_line_i = 2;
+    p.line_slot = 2;
     p.fbp_break_type = t;
     p.prepend_zwj = j2;
     c.only = soln_of(d, c.node);
@@ -2871,6 +2880,7 @@ inline fbp_ref walker::point_of(std::int64_t index, const kept_solutions<soln_dr
   fbp& p = points_.make();
   p.index = index;
   p.next_line_i = 2;
+  p.line_slot = 2;
   p.prev = ended;
   p.fbp_break_type = t;
   p.prepend_zwj = j2;
@@ -2993,7 +3003,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // dash cost their start) hold the two to one result.
       const std::int64_t n = end - r->index;
       if (n <= 0) abort::abort("R1591.pl");
-      const knuth* const lead = lead_of(r->next_line_i);
+      const knuth* const lead = lead_of(*r);
       const kn::finished_totals& f = line_totals(s.pi, r, list, n, lead);
       const auto& m = f.measure;
       // line_ratio_em's ratio for a plain break, whose line reads no em;
@@ -3679,6 +3689,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   fbp* start = &origin_record.point;
   start->index = start_index;
   start->next_line_i = a_.first_line_number;
+  start->line_slot = static_cast<std::uint8_t>(line_slot(a_.first_line_number));
   start->prev = cons(a_.hyphenated_lines_before > 0
                          ? knuth{ka::penalty{kn::penalty_alt::hard{}, words_.hard_penalty_cost()}}
                          : knuth{ka::forced_break{css::text::zelvar_forced_breaks::full}},

@@ -91,6 +91,10 @@ struct fbp {
   // Set once the walk's running sums could not tell that a line from here
   // is too loose: the walk then measures the lines from here without asking.
   mutable bool sums_inconclusive = false;
+  // next_line_i clamped to 0..2, set with it: the walk reads the next
+  // line's indent by it at nearly every line it weighs, where clamping the
+  // number each time cost more than the rest of the lookup.
+  std::uint8_t line_slot = 1;
   std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing. Last: what the walk
