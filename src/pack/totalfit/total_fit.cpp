@@ -573,8 +573,8 @@ template <bool Justified = false>
   const bool shares_end = end && t.made_from && t.made_from->same(*ended);
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
-  auto& [is_start, in_place, first_line, start, line, slack, ratio, art, cost, prev, made_from, made_from_count,
-         made_from_end] = n;
+  auto& [is_start, in_place, first_line, start, line, slack, ratio, art, cost, local, prev, made_from,
+         made_from_count, made_from_end] = n;
   is_start = false;
   in_place = 0;
   first_line = 1;
@@ -583,6 +583,7 @@ template <bool Justified = false>
   ratio = t.ratio;
   art = t.art;
   cost = d.cost;
+  local = t.local_demerits;
   prev = *d.prev;
   made_from_count = t.made_from_count;
   made_from_end = shares_end ? end : nullptr;
@@ -940,6 +941,16 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 // and far above the rounding that summing the same line costs from
 // another start leaves. Only choices that tie to within that rounding
 // could go either way.
+//
+// A hyphen run's price grows with the run's length, so two states whose
+// runs differ price every later hyphenated line apart and may choose
+// apart: such states do not meet that way. But from a mark past which
+// the walk never chose (every point it made was made from one point with
+// one solution, which a text whose lines can only be cut where they
+// overflow makes), the lines are fixed by the items and the points alone,
+// whatever the runs and demerits; a later walk in that structure at the
+// mark, each point with one solution and no line counted, takes the same
+// lines and prices them again for its own run, from their local demerits.
 struct walk_trail {
   struct point_mark {
     std::int64_t index = 0, next_line_i = 0;
@@ -958,12 +969,19 @@ struct walk_trail {
     // found), and how many of the walk's lines come before that point.
     std::int32_t on_point = -1, on_soln = -1;
     std::int64_t lines_before = 0;
+    // The walk made no choice past the mark (see above).
+    bool no_choice_after = false;
+    // The solutions held are the walk's own: false for a mark taken over
+    // from a walk before that this one met by its lines alone, whose runs
+    // and demerits were that walk's.
+    bool solns_held = true;
   };
   std::vector<mark> marks;
   std::vector<point_mark> points;
   std::vector<soln_mark> solns;
-  // Per line of the walk's result, the line's cost.
-  std::vector<double> costs;
+  // Per line of the walk's result, the line's cost, and its local demerits
+  // (its cost without what the solution it extended added).
+  std::vector<double> costs, locals;
   // What the walk was given, that a later walk must be given too.
   const void* style = nullptr;
   double width = 0, container_width = 0;
@@ -2301,6 +2319,7 @@ class walker {
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
   bool meets(const walk_state& s, const walk_trail::mark& m) const;
+  bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
   // The end of a walk that met the walk before at its mark ref_mark_.
   [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
   // Whether the evaluated items, from the start index on, are the given
@@ -2309,7 +2328,7 @@ class walker {
   // Fills the trail's lines and marks once the chosen path is known (the
   // path's nodes still live), or lets it go.
   void close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
-                   std::vector<double>& costs);
+                   std::vector<double>& costs, std::vector<double>& locals);
   // A chosen line that is its items unchanged (finished_as_untouched): the
   // first `count` items of `from`, latest first, of which the line keeps
   // the `kept` deepest. `at` is the depth of its break item in the
@@ -2342,9 +2361,12 @@ class walker {
   // end returned; the costs and trail closed, the total to trace returned;
   // the result's list, the given one where the walk changed none of it
   // (`given` then its list from the start index).
-  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from) const;
+  // Met by the lines alone, they are priced for this walk's hyphen run,
+  // which is `run` at the first of them.
+  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run);
   [[gnu::noinline]] double trail_done(const walk_state& s, const soln& chosen, const items& rest,
-                                      const walk_trail::mark* met, std::vector<double>& costs);
+                                      const walk_trail::mark* met, std::vector<double>& costs,
+                                      std::vector<double>& locals);
   [[gnu::noinline]] items given_or_joined(items evaluated, bool met, items& given);
   // The records' tops brought up to s's lists, which the walk's records
   // follow (see kn::item_records::top_behind): before s lets go of any
@@ -2400,6 +2422,11 @@ class walker {
   // the walk before's lines (no way out of the walk's loop of its own).
   [[gnu::noinline]] void settle_or_mark(walk_state& s) {
     if (s.index >= settle_at_ && s.active.front() != settled_head_) settle(s);
+    mark_if_due(s);
+  }
+  // The marking alone, where the walk forces a break: it settles there as
+  // it did before it marked there.
+  void mark_if_due(walk_state& s) {
     if (s.index >= mark_at_ && mark(s)) {
       met_ = true;
       met_rest_ = s.remain.list();
@@ -2475,7 +2502,15 @@ class walker {
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
   std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
+  bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
   items met_rest_;             // the items left then
+  // Points made from more than one solution so far (a choice at each), and
+  // that count at each of the walk's marks.
+  mutable std::int64_t choices_ = 0;
+  std::vector<std::int64_t> mark_choices_;
+  // Met by the lines alone, the costs of the walk before's lines as this
+  // walk prices them, in order.
+  std::vector<double> after_costs_;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
@@ -2902,6 +2937,7 @@ inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_
   // stops at the first), a break that is neither forced nor short, no
   // joiner before it, the item layer measuring, and the head's line at
   // hand. Nearly every break of justified prose is one.
+  if (points.size() != 1 || points.front()->solns.size() != 1) ++choices_;
   const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
   if (plain && by_run_break(t)) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
@@ -3220,10 +3256,14 @@ bool walker::mark(const walk_state& s) {
   }
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   t.marks.push_back(m);
+  mark_choices_.push_back(choices_);
   // A walk that cut its items into a list of its own counts them otherwise.
   if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
   while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index) ++ref_mark_;
-  return ref_mark_ < ref_->marks.size() && meets(s, ref_->marks[ref_mark_]);
+  if (ref_mark_ >= ref_->marks.size()) return false;
+  const walk_trail::mark& r = ref_->marks[ref_mark_];
+  if (r.solns_held && meets(s, r)) return true;
+  return met_by_lines_ = meets_by_lines(s, r);
 }
 
 // The same points with the same solutions but for one amount on all
@@ -3253,16 +3293,58 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
   return true;
 }
 
-double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from) const {
+// The same points, each with one solution that counts no lines, at a mark
+// past which the walk before made no choice: whatever the runs and the
+// demerits, the lines from here are that walk's (see walk_trail).
+bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) const {
+  if (!m.no_choice_after || m.index != s.index || m.on_point < 0 || ref_->locals.size() != ref_->costs.size())
+    return false;
+  if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
+  if (s.active.size() != m.points_to - m.points_from) return false;
+  std::size_t i = m.points_from, k = m.solns_from;
+  for (const fbp_ref p : s.active) {
+    const walk_trail::point_mark& q = ref_->points[i++];
+    if (p->index != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
+        p->prepend_zwj != q.zwj || p->solns.size() != 1 || q.solns != 1)
+      return false;
+    if (p->solns.front().nlines_till_change != 0 || ref_->solns[k++].nlines_till_change != 0) return false;
+  }
+  return true;
+}
+
+double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run) {
   const std::vector<knuth_line>& after = *a_.trail_lines;
-  for (std::size_t i = after.size(); i-- > from;) lines.push_back(after[i]);
-  return after[from].cost_to_end;
+  if (!met_by_lines_) {
+    for (std::size_t i = after.size(); i-- > from;) lines.push_back(after[i]);
+    return after[from].cost_to_end;
+  }
+  // As draft_extension prices a line of a solution that counts no lines,
+  // to the bit, and the costs summed from the last as finish sums them.
+  after_costs_.clear();
+  for (std::size_t i = from; i < after.size(); ++i) {
+    run = after[i].break_type == break_type::hyphen ? run + 1 : 0;
+    double extra = 0;
+    if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
+    after_costs_.push_back(ref_->locals[i] + extra);
+  }
+  double to_end = 0;
+  for (std::size_t i = after.size(); i-- > from;) {
+    to_end += after_costs_[i - from];
+    lines.push_back(after[i]);
+    lines.back().cost_to_end = to_end;
+  }
+  return to_end;
 }
 
 double walker::trail_done(const walk_state& s, const soln& chosen, const items& rest, const walk_trail::mark* met,
-                          std::vector<double>& costs) {
+                          std::vector<double>& costs, std::vector<double>& locals) {
   std::reverse(costs.begin(), costs.end());
-  if (met) costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+  std::reverse(locals.begin(), locals.end());
+  if (met) {
+    if (met_by_lines_) costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
+    else costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+    if (trail_) locals.insert(locals.end(), ref_->locals.begin() + met->lines_before, ref_->locals.end());
+  }
   // Met, the walk's total is what a walk to the end would have summed:
   // the chosen lines' costs, in order.
   double traced = chosen.demerits;
@@ -3270,7 +3352,7 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
     traced = 0;
     for (const double c : costs) traced += c;
   }
-  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs);
+  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs, locals);
   return traced;
 }
 
@@ -3307,12 +3389,13 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   const walk_trail::mark& m = ref_->marks[ref_mark_];
   const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
   ++t_counts.met;
-  if (s.active.front()->solns.front().demerits != ref_->solns[m.solns_from].demerits) ++t_counts.met_moved;
+  if (met_by_lines_) ++t_counts.met_by_lines;
+  else if (s.active.front()->solns.front().demerits != ref_->solns[m.solns_from].demerits) ++t_counts.met_moved;
   return finish(s, checkpoint, p, rest, &p->solns[static_cast<std::size_t>(m.on_soln)], &m);
 }
 
 void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
-                         std::vector<double>& costs) {
+                         std::vector<double>& costs, std::vector<double>& locals) {
   // Cut at overflow, the walk's items are not the ones a later walk is
   // given; stopped short (at a float), its lines are not the rest's.
   if (s.cuts != 0 || !whole) {
@@ -3329,6 +3412,11 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     std::int64_t k = own;
     for (const path_node* p = chosen.path; p; p = p->prev) on_path.emplace(p, k--);
   }
+  // Past the meeting the walk goes as the walk before went.
+  const bool chose_after = met && !met->no_choice_after;
+  for (std::size_t n = 0; n < t.marks.size(); ++n)
+    t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
+  mark_choices_.clear();
   for (walk_trail::mark& m : t.marks) {
     std::size_t k = m.solns_from;
     for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
@@ -3357,10 +3445,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       m.points_from = points_from;
       m.solns_from = solns_from;
       m.lines_before += shift;
+      if (met_by_lines_) m.solns_held = false;
       t.marks.push_back(m);
     }
   }
   t.costs = costs;
+  t.locals = locals;
   t.style = &*a_.style;
   t.width = width_;
   t.container_width = a_.container_width;
@@ -3426,17 +3516,20 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   const std::vector<knuth_line>* after = met ? a_.trail_lines.get() : nullptr;
   const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
   const std::size_t after_count = after ? after->size() - after_from : 0;
-  {
-    std::size_t count = 0;
-    for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++count;
-    lines.reserve(count + after_count);
-  }
+  std::size_t own_lines = 0;
+  for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++own_lines;
+  lines.reserve(own_lines + after_count);
   const fbp* end = f;
-  const double to_end_after = after_count > 0 ? take_lines_after(lines, after_from) : 0.0;
+  const double to_end_after =
+      after_count > 0 ? take_lines_after(lines, after_from, pick ? pick->consec_hyphens : 0) : 0.0;
   double to_end = to_end_after;
   // The chosen lines' costs, last first, where a trail or the trace reads them.
   const bool costs_wanted = trail_ || ref_;
-  std::vector<double> costs;
+  std::vector<double> costs, locals;
+  if (costs_wanted) costs.reserve(own_lines + after_count);
+  // The local demerits only for the trail, which a later walk reprices.
+  const bool locals_wanted = trail_ != nullptr;
+  if (locals_wanted) locals.reserve(own_lines + after_count);
   const bool made_early_hold = settled_ && early_lines_hold(s);
   // Lines that would be their items unchanged, last line first, to read in
   // place once the evaluated list is turned round (see stretch_line).
@@ -3453,6 +3546,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) {
     to_end += p->cost;
     if (costs_wanted) costs.push_back(p->cost);
+    if (locals_wanted) locals.push_back(p->local);
     // Made in its place: a line made apart was moved in and destroyed.
     knuth_line& l = lines.emplace_back();
     l.cost_to_end = to_end;
@@ -3481,7 +3575,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     end = p->start;
   }
   t_counts.items += s.index - start_index_;
-  const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs) : chosen->demerits;
+  const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs, locals) : chosen->demerits;
   place_stretches(s, lines, stretches);
   std::reverse(lines.begin(), lines.end());
   for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
@@ -3939,6 +4033,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       s.active = {j};
       ++checkpoint_gen;
       save_state(checkpoint, s);
+      if (s.index >= mark_at_) [[unlikely]]
+        mark_if_due(s);
       continue;
     }
     if (second) {
@@ -3985,6 +4081,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
     draft_buffer& solns = gathered_;
     solns.clear();
+    if (head->solns.size() != 1) ++choices_;
     extend_all(s, page_side(s), *head, taken, solns);
     if (solns.empty()) abort::abort("L5176");
     // The list the taken line was made from: the line's break item on top.
@@ -3995,6 +4092,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     save_state(checkpoint, s);
     ++checkpoint_gen;
     settle_if_moved(s);
+    if (s.index >= mark_at_) [[unlikely]]
+      mark_if_due(s);
   }
 }
 

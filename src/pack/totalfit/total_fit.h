@@ -119,6 +119,7 @@ struct path_node {
   adj_ratio::adjustment_ratio ratio;
   std::optional<double> art;         // the largest ratio the line tolerates when set again
   double cost = 0;                   // local demerits plus the extras of extending
+  double local = 0;                  // the local demerits alone
   line_path prev = nullptr;
   // Set when `line` is not made yet: it is the first `made_from_count`
   // items of made_from_list() (reversed, the break item on top), finished.
@@ -289,9 +290,11 @@ struct total_fit_result {
 };
 // For tests, on this thread: the items walks have passed, all told (each
 // walk from its start to where it stopped), how many walks met the walk
-// before, and of those how many with demerits moved by some amount.
+// before, and of those how many with demerits moved by some amount and how
+// many by the lines alone (with other hyphen runs, past the walk before's
+// last choice).
 struct walk_counts {
-  std::int64_t items = 0, met = 0, met_moved = 0;
+  std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

@@ -115,5 +115,42 @@ TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
   EXPECT_GT(moved, 0) << "no meeting had its demerits moved";
 }
 
+// One word over many pages, hyphenated at every line end: its pieces
+// joined by soft hyphens, or a word run together without spaces that the
+// patterns cut. No line has room to stretch, so each is cut where it
+// overflows, and the run of hyphenated lines never ends: the walk of a
+// page, which started the run again at its own page end, never comes to
+// the state of the walk before, whose run went on. Walked to the end from
+// every page, the items walked grew some 3.8 times with twice the pieces;
+// met by their lines, some 1.9 times.
+std::string endless_word(int pieces, bool soft) {
+  std::string out = std::string("<p lang=en style=\"text-align: justify; hyphens: ") + (soft ? "manual" : "auto") +
+                    "\">";
+  for (int i = 0; i < pieces; ++i) out += soft ? "ab\u00ad" : "typesetting";
+  return out + (soft ? "ab</p>" : "</p>");
+}
+
+total_fit::walk_counts paginate_word(int pieces, bool soft) {
+  const total_fit::walk_counts before = total_fit::walk_counts_now();
+  test::paginate({endless_word(pieces, soft)}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
+  total_fit::walk_counts c = total_fit::walk_counts_now();
+  c.items -= before.items;
+  c.met -= before.met;
+  c.met_by_lines -= before.met_by_lines;
+  return c;
+}
+
+TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
+  for (const bool soft : {true, false}) {
+    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
+    const int n = soft ? 12000 : 1500;
+    const total_fit::walk_counts small = paginate_word(n, soft);
+    const total_fit::walk_counts large = paginate_word(2 * n, soft);
+    EXPECT_GT(small.met_by_lines, 5) << "the pages' walks meet the walk before by their lines";
+    const double growth = static_cast<double>(large.items) / static_cast<double>(small.items);
+    EXPECT_LT(growth, 2.6) << small.items << " then " << large.items;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack

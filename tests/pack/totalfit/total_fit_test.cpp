@@ -2198,5 +2198,100 @@ TEST(TotalFit, CostTraceSwitch) {
   EXPECT_EQ(off.find("Found para solution"), std::string::npos) << off;
 }
 
+// A paragraph set page by page as the paginator sets it: walked whole,
+// then broken again from each page's first line with the page's lines
+// counted, each walk given the one before's lines and trail. The lines
+// of every walk, with their costs to the bit, must be those of walks that
+// never meet the walk before. The pages end inside one long word of
+// pieces with no room to stretch, so a page's walk starts the hyphen run
+// afresh where the walk before's run goes on: the walks meet by their
+// lines alone, and each prices the lines it takes for its own run. Prose
+// after the word, where the walk before chooses again and a walk that
+// took its lines as they stand could choose otherwise, and a limit on
+// hyphenated lines are cases too. (The prose is of measures where no two
+// breakings tie in cost: one that meets the same state may take either
+// of two such.)
+struct endless_word_case {
+  const char* what;
+  int pieces;
+  double measure;
+  std::int64_t page_lines;
+  int prose_words = 0;
+  std::optional<std::int64_t> hyphen_limit{};
+  std::int64_t pages = 6;
+  unsigned seed = 41;
+};
+
+std::vector<tf::total_fit_result> set_by_pages(const tf::item_ops& ops, const tf::total_fit_args& a,
+                                               const endless_word_case& c, bool meeting) {
+  tf::set_meeting(meeting);
+  std::vector<tf::total_fit_result> walks;
+  walks.push_back(tf::total_fit_from(ops, a, 0, 0));
+  std::int64_t first_line = 1;
+  for (std::int64_t page = 0; page < c.pages; ++page) {
+    const tf::total_fit_result& before = walks.back();
+    // The page-1 break again starts where the whole walk did; each later
+    // one a page into the walk before's lines.
+    const std::size_t from = page == 0 ? 0 : static_cast<std::size_t>(c.page_lines);
+    if (before.lines.size() <= from + static_cast<std::size_t>(c.page_lines)) break;
+    tf::total_fit_args b = a;
+    b.para = before.worked_on;
+    b.trail = before.trail;
+    b.trail_lines = std::make_shared<const std::vector<k::knuth_line>>(before.lines);
+    b.trail_from = from;
+    b.hyphenated_lines_before = from > 0 && before.lines[from - 1].break_type == k::break_type::hyphen ? 1 : 0;
+    first_line += static_cast<std::int64_t>(from);
+    b.first_line_number = first_line;
+    walks.push_back(tf::total_fit_from(ops, b, before.lines[from].start_index, c.page_lines));
+  }
+  tf::set_meeting(true);
+  return walks;
+}
+
+TEST(TotalFit, WalksThatMeetByTheirLinesPriceThemForTheirOwnRun) {
+  const endless_word_case cases[] = {
+      {"one word", 1500, 137, 20},
+      {"one word, wider", 1800, 263, 12},
+      {"one word, long pages", 1400, 137, 45, 0, {}, 4},
+      {"a limit on hyphenated lines", 1500, 137, 20, 0, 3},
+      {"prose after the word", 1300, 137, 20, 400},
+      {"prose after the word, shorter pages", 1100, 107, 24, 300, {}, 6, 5},
+      {"prose after the word, other words", 1100, 107, 24, 300, {}, 6, 7},
+      {"prose after the word, a limit on hyphenated lines", 1100, 113, 30, 300, 4, 6, 2},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::int64_t met_by_lines = 0;
+  for (const endless_word_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(c.seed);
+    std::vector<k::knuth> para;
+    push_pieces(para, std::string(2 * static_cast<std::size_t>(c.pieces), 'a'), c.pieces,
+                [](const std::string& piece) { return items::word(piece, 5); });
+    for (const auto& w : random_words(rng, c.prose_words)) {
+      para.push_back(styled_space());
+      push_pieces(para, w, 3, [](const std::string& piece) { return items::word(piece, 5); });
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto style = std::make_shared<css::style::style>(*para_style(true));
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_hyphenate_lines = c.hyphen_limit;
+    style->misc_inh_props = inh;
+    const auto a = args_for(style, para, c.measure);
+    const tf::walk_counts before = tf::walk_counts_now();
+    const auto met = set_by_pages(ops, a, c, true);
+    met_by_lines += tf::walk_counts_now().met_by_lines - before.met_by_lines;
+    const auto full = set_by_pages(ops, a, c, false);
+    ASSERT_EQ(met.size(), full.size());
+    ASSERT_GT(met.size(), 3u);
+    int hyphen_lines = 0, joined_lines = 0;
+    for (std::size_t i = 0; i < met.size(); ++i)
+      expect_same_lines(met[i], full[i], std::string(c.what) + ", walk " + std::to_string(i), hyphen_lines,
+                        joined_lines);
+    EXPECT_GT(hyphen_lines, 100);
+  }
+  EXPECT_GT(met_by_lines, 10) << "no walk met the walk before by its lines";
+}
+
 }  // namespace
 }  // namespace zelvar::test::totalfit
