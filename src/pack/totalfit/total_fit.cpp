@@ -1383,16 +1383,11 @@ void restore_state(walk_state& to, const saved_state& from) {
 // seams nothing is joined), so its measures are the sums' differences, up
 // to rounding. The head line is overfull once at nearly every point, just
 // before the point is dropped.
-//
-// A cache line each: the screens read two entries at nearly every point
-// they look at, and an entry 56 bytes apart from the next took three
-// instructions to find from its index where a shift does it.
-struct alignas(64) raw_sums {
+struct raw_sums {
   double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
   std::int64_t risky = 0;
   bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
-static_assert(sizeof(raw_sums) == 64, "a sums entry fills one cache line, no more");
 
 // An item's record holds what the sums add, read as the general queries
 // read it (its width within a line, its stretch and shrink, its text's
