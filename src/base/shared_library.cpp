@@ -29,8 +29,9 @@ found find(void* handle, const char* name) {
 
 void library::fail(std::string message) {
   std::lock_guard lock(failure_mutex_);
-  if (!failure_.empty()) failure_ += "; ";
-  failure_ += message;
+  std::string& failure = failure_ ? *failure_ : failure_.emplace();
+  if (!failure.empty()) failure += "; ";
+  failure += message;
   // Only once the reason is written: whoever sees the library incomplete
   // then reads why.
   complete_ = false;
@@ -56,7 +57,7 @@ void* library::symbol(const char* name) {
 std::optional<std::string> library::take_failure() {
   if (complete_ || reported_.exchange(true)) return std::nullopt;
   std::lock_guard lock(failure_mutex_);
-  return failure_;
+  return failure_.value_or(std::string());
 }
 
 }  // namespace zelvar::shared_library

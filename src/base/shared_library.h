@@ -53,7 +53,9 @@ class library {
   std::once_flag opened_;
   void* handle_ = nullptr;
   std::mutex failure_mutex_;
-  std::string failure_;
+  // Not a bare string: clang 16 with libstdc++ 12 cannot constant-initialize
+  // an empty one, and the libraries are constinit globals.
+  std::optional<std::string> failure_;
   std::atomic<bool> complete_ = true;
   std::atomic<bool> reported_ = false;
 };

@@ -5,6 +5,7 @@
 // in its queue and returns to them when it packs a page again, so they are
 // immutable and shared: a section's remaining blocks and the rest of the
 // sections are handles, never copied per page.
+#include <compare>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -83,7 +84,9 @@ class sections {
     section s;
     reach r;  // from this cell on; follows from the sections, so never compared
     friend bool operator==(const cell& a, const cell& b) { return a.s == b.s; }
-    friend auto operator<=>(const cell& a, const cell& b) { return a.s <=> b.s; }
+    // Not deduced: clang checks the defaulted order of `sections` before it
+    // has read this body, and would find no order for a cell.
+    friend std::compare_three_way_result_t<section> operator<=>(const cell& a, const cell& b) { return a.s <=> b.s; }
   };
   rlist::rlist<cell> cells_;  // the head is the last cell added
 };

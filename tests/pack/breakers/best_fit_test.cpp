@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "breakers_fixture.h"
+#include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
 #include "pack/totalfit/total_fit.h"

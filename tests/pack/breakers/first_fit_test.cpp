@@ -5,6 +5,7 @@
 #include <random>
 
 #include "breakers_fixture.h"
+#include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
 #include "pack/knuth/line_ends.h"

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "../breakers/breakers_fixture.h"
+#include "../breakers/hyphenating.h"
 #include "fixture.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
