@@ -484,6 +484,8 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
 
 namespace {
 
+thread_local std::int64_t t_context_items = 0;
+
 // Every kind but the few a walk meets at nearly every item, which
 // eval_item_in evaluates itself; `after()` gives the items after this one:
 // only an inline block reads them, and a caller that holds the item at the
@@ -499,6 +501,7 @@ template <class R, class After>
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    ++t_context_items;
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
     if (auto* o = open_of(b->b)) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
@@ -537,7 +540,10 @@ template <class R, class After>
   }
   if (std::holds_alternative<knuth_alt::script_func_head>(item))
     not_built("script functions at layout time need the script host, which is");
-  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) return {item, queue_footnote(pi, *f)};
+  if (auto* f = std::get_if<knuth_alt::footnote>(&item)) {
+    ++t_context_items;
+    return {item, queue_footnote(pi, *f)};
+  }
   // Forced and prohibited breaks, hard penalties, script function tails.
   return unchanged();
 }
@@ -604,6 +610,8 @@ template <class R, class After>
 }
 
 }  // namespace
+
+std::int64_t context_items_evaluated() { return t_context_items; }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after) {

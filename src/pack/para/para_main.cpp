@@ -143,7 +143,10 @@ void forget_rests(const items& l) {
 // that walk meets the one that chose its lines, where the two come to the
 // same state, instead of going on to the paragraph's end. The lines are
 // known by a weak handle, so an entry whose lines are gone is never taken
-// for lines made later where those lay.
+// for lines made later where those lay. Where page widths alternate, a
+// page's walk meets the walk two pages back (total_fit::walk_trail::other),
+// whose lines no page holds by then: the lines of the two walks kept
+// before the newest are held.
 struct trail_table final : canon::table_base {
   struct entry {
     std::weak_ptr<const line_vec> lines;
@@ -151,6 +154,8 @@ struct trail_table final : canon::table_base {
   };
   std::array<entry, 4> entries;
   std::size_t newest = 0;
+  std::array<std::shared_ptr<const line_vec>, 2> held;
+  std::size_t held_newest = 0;
   // Another thread's copy starts afresh (its walks break again in full).
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
@@ -158,6 +163,10 @@ struct trail_table final : canon::table_base {
 void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
   if (!trail || !lines) return;
   trail_table& t = canon::side_table<trail_table>();
+  if (auto before = t.entries[t.newest].lines.lock()) {
+    t.held_newest = (t.held_newest + 1) % t.held.size();
+    t.held[t.held_newest] = std::move(before);
+  }
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
 }
@@ -198,14 +207,20 @@ std::int64_t line_boxes_in(const std::vector<parabox>& boxes) {
 
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
                                         double wc, double wa, bool zwj, const items& para, std::int64_t start,
-                                        std::int64_t count, const line_run* from = nullptr) {
+                                        std::int64_t count, const line_run* from = nullptr,
+                                        const line_run* rest_of = nullptr) {
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj, para};
   if (from) {
     if (const items* r = rest_from(para, start)) args.para_from = *r;
-    args.trail = trail_of(from->all());
+  }
+  // The walk that chose the lines, for this one to meet: `from` holds
+  // lines over `para`, `rest_of` lines whose first starts `para`.
+  if (const line_run* by = from ? from : rest_of) {
+    args.trail = trail_of(by->all());
     if (args.trail) {
-      args.trail_lines = from->all();
-      args.trail_from = from->from();
+      args.trail_lines = by->all();
+      args.trail_from = by->from();
+      if (rest_of) args.trail_at = rest_of->front().start_index;
     }
   }
   return c.sv.total_fit(args, start, count);
@@ -700,9 +715,10 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   // `whole`: whether the items are broken whole (whole_test, or a single
   // strip for a paragraph's rest), asked by the caller, which has often
   // asked it already: the test walks every item.
-  auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole) {
+  auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole,
+                              const line_run* rest_of = nullptr) {
     if (whole) {
-      total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0);
+      total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
       return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
@@ -755,7 +771,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
         const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
         if (!found) abort::abort("pack_para: unexpected condition.");
         const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-        packed_para out = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1);
+        packed_para out = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1, &lines);
         forget_rests(all);  // the rest, if any, goes on in a list of its own
         return out;
       }

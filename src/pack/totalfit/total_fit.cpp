@@ -988,6 +988,23 @@ struct walk_trail {
   std::optional<double> used_height;
   used_style::used_indent indent;
   held<fonts::fonts> fonts;
+  // The walk evaluated nothing that reads the page state or the container
+  // (see kn::context_items_evaluated), nor did the walk it met: its lines
+  // then hold for a walk over the same items on another page.
+  bool plain = false;
+  // The last walk over these items at another width, with its lines, that
+  // this walk was given and could not meet, and the index there of this
+  // walk's first item: where page widths alternate (left and right pages),
+  // every other page is broken at that width, and its walk meets the one
+  // two pages back. Weak, so that no trail holds a chain of those before
+  // it: the caller keeps the last few walks' lines and trails.
+  std::weak_ptr<const walk_trail> other;
+  std::weak_ptr<const std::vector<knuth_line>> other_lines;
+  std::int64_t other_at = 0;
+  // Added to an index here, the index in the items of the first walk
+  // over them: marks are made at the steps of that one's indices, so that
+  // walks over a rest in a list of its own mark at the same items.
+  std::int64_t phase = 0;
 };
 
 namespace {
@@ -2493,8 +2510,21 @@ class walker {
   std::shared_ptr<walk_trail> trail_;
   std::vector<const path_node*> mark_paths_;
   const walk_trail* ref_ = nullptr;
+  // ref_'s lines, and the index in its items of this walk's item 0.
+  std::shared_ptr<const std::vector<knuth_line>> ref_lines_;
+  std::int64_t ref_at_ = 0;
+  // ref_ when it is the walk before's other (walk_trail::other), held for
+  // the walk; the one this walk's trail names so; and the count of items
+  // that read the page or the container as the walk started.
+  std::shared_ptr<const walk_trail> ref_held_;
+  std::weak_ptr<const walk_trail> other_;
+  std::weak_ptr<const std::vector<knuth_line>> other_lines_;
+  std::int64_t other_at_ = 0;
+  std::int64_t context_at_start_ = 0;
+  std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
+  std::int64_t next_mark_at(std::int64_t i) const { return ((i + phase_) / k_mark_step + 1) * k_mark_step - phase_; }
   std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
@@ -3224,17 +3254,48 @@ void walker::start_marks(std::int64_t start_index) {
   if (!settles_ || !n_lines_auto_ || is_ragged(goal_)) return;
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
-  if (t && lines && !a_.leading_joiner && t->costs.size() == lines->size() && a_.trail_from < lines->size() &&
-      (*lines)[a_.trail_from].start_index == start_index && t->style == &*a_.style && t->width == width_ &&
-      t->container_width == a_.container_width && t->used_height == a_.used_height && t->indent == a_.indent &&
-      t->fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting)
+  context_at_start_ = kn::context_items_evaluated();
+  auto given_as_this = [&](const walk_trail& x, const std::vector<knuth_line>& l) {
+    return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
+           x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
+           x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
+  };
+  if (t && lines && a_.trail_from < lines->size() &&
+      (*lines)[a_.trail_from].start_index == start_index + a_.trail_at && given_as_this(*t, *lines)) {
     ref_ = t;
+    ref_lines_ = a_.trail_lines;
+    ref_at_ = a_.trail_at;
+  } else if (t && lines && t->width != width_ && !a_.leading_joiner) {
+    // The walk before went at another width: this walk's trail names it,
+    // and the one it named, at this width, may be met instead. That one
+    // went over these items from some other line on, on another page:
+    // only a walk that read nothing of its page is taken.
+    other_ = a_.trail;
+    other_lines_ = a_.trail_lines;
+    other_at_ = a_.trail_at;
+    std::shared_ptr<const walk_trail> o = t->other.lock();
+    std::shared_ptr<const std::vector<knuth_line>> ol = t->other_lines.lock();
+    if (o && ol && o->plain && given_as_this(*o, *ol)) {
+      ref_held_ = std::move(o);
+      ref_ = ref_held_.get();
+      ref_lines_ = std::move(ol);
+      ref_at_ = t->other_at + a_.trail_at;
+    }
+  }
+  if (t && lines && t->width == width_ && !a_.leading_joiner) {
+    // Over the same items as the walk before, at its width: that walk's
+    // other is this one's.
+    other_ = t->other;
+    other_lines_ = t->other_lines;
+    other_at_ = t->other_at + a_.trail_at;
+  }
   const std::int64_t from = ref_ ? start_index : start_index + k_mark_from;
-  mark_at_ = (from / k_mark_step + 1) * k_mark_step;
+  if (t && !a_.leading_joiner) phase_ = t->phase + a_.trail_at;
+  mark_at_ = next_mark_at(from);
 }
 
 bool walker::mark(const walk_state& s) {
-  mark_at_ = (s.index / k_mark_step + 1) * k_mark_step;
+  mark_at_ = next_mark_at(s.index);
   if (!trail_) trail_ = std::make_shared<walk_trail>();
   walk_trail& t = *trail_;
   walk_trail::mark m;
@@ -3254,7 +3315,7 @@ bool walker::mark(const walk_state& s) {
   mark_choices_.push_back(choices_);
   // A walk that cut its items into a list of its own counts them otherwise.
   if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
-  while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index) ++ref_mark_;
+  while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->marks.size()) return false;
   const walk_trail::mark& r = ref_->marks[ref_mark_];
   if (r.solns_held && meets(s, r)) return true;
@@ -3266,14 +3327,14 @@ bool walker::mark(const walk_state& s) {
 // difference; every other must come to it within 1e-9 of the larger of
 // the two totals.
 bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
-  if (m.index != s.index || m.on_point < 0) return false;
+  if (m.index != s.index + ref_at_ || m.on_point < 0) return false;
   if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
   if (s.active.size() != m.points_to - m.points_from) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   const double shift = s.active.front()->solns.front().demerits - ref_->solns[k].demerits;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_->points[i++];
-    if (p->index != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
+    if (p->index + ref_at_ != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
         p->prepend_zwj != q.zwj || p->solns.size() != q.solns)
       return false;
     for (const soln& x : p->solns) {
@@ -3292,14 +3353,15 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
 // past which the walk before made no choice: whatever the runs and the
 // demerits, the lines from here are that walk's (see walk_trail).
 bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) const {
-  if (!m.no_choice_after || m.index != s.index || m.on_point < 0 || ref_->locals.size() != ref_->costs.size())
+  if (!m.no_choice_after || m.index != s.index + ref_at_ || m.on_point < 0 ||
+      ref_->locals.size() != ref_->costs.size())
     return false;
   if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
   if (s.active.size() != m.points_to - m.points_from) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_->points[i++];
-    if (p->index != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
+    if (p->index + ref_at_ != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
         p->prepend_zwj != q.zwj || p->solns.size() != 1 || q.solns != 1)
       return false;
     if (p->solns.front().nlines_till_change != 0 || ref_->solns[k++].nlines_till_change != 0) return false;
@@ -3308,9 +3370,15 @@ bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) cons
 }
 
 double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run) {
-  const std::vector<knuth_line>& after = *a_.trail_lines;
+  const std::vector<knuth_line>& after = *ref_lines_;
+  // Placed by this walk's items.
+  auto take = [&](std::size_t i) {
+    knuth_line& l = lines.emplace_back(after[i]);
+    l.start_index -= ref_at_;
+    l.end_index -= ref_at_;
+  };
   if (!met_by_lines_) {
-    for (std::size_t i = after.size(); i-- > from;) lines.push_back(after[i]);
+    for (std::size_t i = after.size(); i-- > from;) take(i);
     return after[from].cost_to_end;
   }
   // As draft_extension prices a line of a solution that counts no lines,
@@ -3325,7 +3393,7 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
   double to_end = 0;
   for (std::size_t i = after.size(); i-- > from;) {
     to_end += after_costs_[i - from];
-    lines.push_back(after[i]);
+    take(i);
     lines.back().cost_to_end = to_end;
   }
   return to_end;
@@ -3433,6 +3501,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       const auto points_from = static_cast<std::uint32_t>(t.points.size());
       const auto solns_from = static_cast<std::uint32_t>(t.solns.size());
       t.points.insert(t.points.end(), ref_->points.begin() + m.points_from, ref_->points.begin() + m.points_to);
+      for (std::size_t j = points_from; j < t.points.size(); ++j) t.points[j].index -= ref_at_;
+      m.index -= ref_at_;
       std::size_t n = 0;
       for (std::uint32_t j = m.points_from; j < m.points_to; ++j) n += ref_->points[j].solns;
       t.solns.insert(t.solns.end(), ref_->solns.begin() + m.solns_from, ref_->solns.begin() + m.solns_from + n);
@@ -3452,6 +3522,11 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.used_height = a_.used_height;
   t.indent = a_.indent;
   t.fonts = a_.page_info.general->fonts;
+  t.plain = kn::context_items_evaluated() == context_at_start_ && (!met || ref_->plain);
+  t.other = other_;
+  t.other_lines = other_lines_;
+  t.other_at = other_at_;
+  t.phase = phase_;
 }
 
 total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest,
@@ -3508,7 +3583,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
 
   std::vector<knuth_line> lines;
   // Met, the walk before's lines from f on are this one's, last first.
-  const std::vector<knuth_line>* after = met ? a_.trail_lines.get() : nullptr;
+  const std::vector<knuth_line>* after = met ? ref_lines_.get() : nullptr;
   const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
   const std::size_t after_count = after ? after->size() - after_from : 0;
   std::size_t own_lines = 0;

@@ -275,6 +275,9 @@ struct total_fit_args {
   std::shared_ptr<const walk_trail> trail{};
   std::shared_ptr<const std::vector<knuth_line>> trail_lines{};
   std::size_t trail_from = 0;
+  // The index in the trail's items of `para`'s first: a rest broken in a
+  // list of its own starts that far into them.
+  std::int64_t trail_at = 0;
   // `para` from the start index on, where the caller has it at hand: the
   // walk then need not pass the items before. Optional.
   std::optional<items> para_from{};

@@ -56,10 +56,11 @@ struct run_result {
   total_fit::walk_counts counts;
 };
 
-run_result paginate_para(const para_shape& p, bool meeting) {
+run_result paginate_para(const para_shape& p, bool meeting, const std::string& more_css = "") {
   total_fit::set_meeting(meeting);
   const total_fit::walk_counts before = total_fit::walk_counts_now();
-  const auto r = test::paginate({paragraph(p)}, base_css + " @page { size: " + p.page + "; margin: 10mm }");
+  const auto r =
+      test::paginate({paragraph(p)}, base_css + " @page { size: " + p.page + "; margin: 10mm }" + more_css);
   total_fit::set_meeting(true);
   total_fit::walk_counts c = total_fit::walk_counts_now();
   c.items -= before.items;
@@ -149,6 +150,28 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
     EXPECT_GT(small.met_by_lines, 5) << "the pages' walks meet the walk before by their lines";
     const double growth = static_cast<double>(large.items) / static_cast<double>(small.items);
     EXPECT_LT(growth, 2.6) << small.items << " then " << large.items;
+  }
+}
+
+// Left and right pages of different widths: every page's rest is broken
+// again at the other width, and its walk meets the walk two pages back,
+// which went at its own. Walked to the end from every page, the items
+// walked grew some 3.5 times with twice the words; meeting, some 2 times.
+// The pages must be those of walks that never meet.
+run_result paginate_alternating(const para_shape& p, bool meeting) {
+  return paginate_para(p, meeting, " @page :left { margin-left: 25mm }");
+}
+
+TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
+  for (const bool soft : {true, false}) {
+    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
+    const run_result small = paginate_alternating({2500, soft, "100mm 80mm", 7}, true);
+    const run_result large = paginate_alternating({5000, soft, "100mm 80mm", 7}, true);
+    ASSERT_GT(small.texts.size(), 20u);
+    EXPECT_GT(small.counts.met, 10);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+    EXPECT_EQ(small.texts, paginate_alternating({2500, soft, "100mm 80mm", 7}, false).texts);
   }
 }
 

@@ -2296,3 +2296,106 @@ TEST(TotalFit, WalksThatMeetByTheirLinesPriceThemForTheirOwnRun) {
 
 }  // namespace
 }  // namespace zelvar::test::totalfit
+
+namespace zelvar::test::totalfit {
+namespace {
+
+// A paragraph set page by page on pages of alternating widths, as the
+// paginator sets it: each page's rest is a list of its own, broken again
+// at the next page's width and given the lines (and trail) of the walk
+// before, which went at the other width; the lines of the walks before
+// stay held, as the paginator holds the last few. The lines and their
+// costs, to the bit, and the items worked on must be those of walks that
+// never meet a walk before.
+struct alternating_case {
+  const char* what;
+  int words;
+  std::vector<double> widths;  // page by page, round
+  std::int64_t page_lines;
+  unsigned seed = 5;
+};
+
+struct alternating_walks {
+  std::vector<tf::total_fit_result> walks;
+  std::vector<std::shared_ptr<const std::vector<k::knuth_line>>> lines;  // each walk's, shared
+  std::int64_t items = 0;  // walked, all told
+};
+
+alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting) {
+  std::mt19937 rng(c.seed);
+  std::vector<k::knuth> para;
+  for (const auto& w : random_words(rng, c.words)) {
+    if (!para.empty()) para.push_back(styled_space());
+    para.push_back(items::word(w));
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  // One style for all: a walk meets only a walk of the same.
+  const tf::total_fit_args whole = args_for(para_style(true), para, c.widths[0]);
+  tf::set_meeting(meeting);
+  const tf::walk_counts before = tf::walk_counts_now();
+  alternating_walks out;
+  out.walks.push_back(tf::total_fit_from(ops, whole, 0, 0));
+  const auto from = static_cast<std::size_t>(c.page_lines);
+  for (std::size_t page = 1; out.walks.back().lines.size() > from; ++page) {
+    const tf::total_fit_result& last = out.walks.back();
+    const std::int64_t at = last.lines[from].start_index;
+    k::items rest = last.worked_on;
+    for (std::int64_t i = 0; i < at; ++i) rest = rest.tail();
+    tf::total_fit_args b = whole;
+    b.line_width = b.container_width = c.widths[page % c.widths.size()];
+    b.para = rest;
+    b.trail = last.trail;
+    out.lines.push_back(std::make_shared<const std::vector<k::knuth_line>>(last.lines));
+    b.trail_lines = out.lines.back();
+    b.trail_from = from;
+    b.trail_at = at;
+    b.first_line_number = 1 + static_cast<std::int64_t>(page * from);
+    out.walks.push_back(tf::total_fit_from(ops, b, 0, 0));
+  }
+  out.items = tf::walk_counts_now().items - before.items;
+  tf::set_meeting(true);
+  return out;
+}
+
+TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
+  const alternating_case cases[] = {
+      {"two widths", 3000, {230, 190}, 30},
+      {"two widths, short pages", 3000, {230, 190}, 8, 9},
+      {"two widths, far apart", 3000, {320, 140}, 25, 13},
+      {"the wider second", 3000, {190, 230}, 30, 17},
+      {"three widths", 2500, {230, 190, 260}, 30},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  std::int64_t met = 0;
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tf::walk_counts before = tf::walk_counts_now();
+    const auto got = set_alternating(ops, c, true);
+    met += tf::walk_counts_now().met - before.met;
+    const auto want = set_alternating(ops, c, false);
+    ASSERT_EQ(got.walks.size(), want.walks.size());
+    ASSERT_GT(got.walks.size(), 5u);
+    int hyphen_lines = 0, joined_lines = 0;
+    for (std::size_t i = 0; i < got.walks.size(); ++i) {
+      expect_same_lines(got.walks[i], want.walks[i], std::string(c.what) + ", walk " + std::to_string(i),
+                        hyphen_lines, joined_lines);
+      EXPECT_EQ(items::text_of(got.walks[i].worked_on), items::text_of(want.walks[i].worked_on)) << i;
+    }
+  }
+  EXPECT_GT(met, 40) << "no walk met the walk two pages back";
+}
+
+// Each page's walk stops where it meets the walk two pages back, so the
+// items walked grow with the paragraph, not with its square.
+TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const auto n = set_alternating(ops, {"n", 4000, {230, 190}, 30}, true);
+  const auto n2 = set_alternating(ops, {"2n", 8000, {230, 190}, 30}, true);
+  ASSERT_GT(n.walks.size(), 20u);
+  EXPECT_LT(static_cast<double>(n2.items), 2.6 * static_cast<double>(n.items)) << n.items << " -> " << n2.items;
+}
+
+}  // namespace
+}  // namespace zelvar::test::totalfit
