@@ -51,6 +51,16 @@ std::string paragraph(const para_shape& p) {
   return out + "</p>";
 }
 
+// What the walks on this thread have counted since `before`.
+total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
+  total_fit::walk_counts c = total_fit::walk_counts_now();
+  c.items -= before.items;
+  c.met -= before.met;
+  c.met_moved -= before.met_moved;
+  c.met_by_lines -= before.met_by_lines;
+  return c;
+}
+
 struct run_result {
   std::vector<std::vector<std::string>> texts;
   total_fit::walk_counts counts;
@@ -62,11 +72,7 @@ run_result paginate_para(const para_shape& p, bool meeting, const std::string& m
   const auto r =
       test::paginate({paragraph(p)}, base_css + " @page { size: " + p.page + "; margin: 10mm }" + more_css);
   total_fit::set_meeting(true);
-  total_fit::walk_counts c = total_fit::walk_counts_now();
-  c.items -= before.items;
-  c.met -= before.met;
-  c.met_moved -= before.met_moved;
-  return {test::page_texts(r.result), c};
+  return {test::page_texts(r.result), counts_since(before)};
 }
 
 class LongParagraph : public ::testing::Test {
@@ -134,11 +140,7 @@ std::string endless_word(int pieces, bool soft) {
 total_fit::walk_counts paginate_word(int pieces, bool soft) {
   const total_fit::walk_counts before = total_fit::walk_counts_now();
   test::paginate({endless_word(pieces, soft)}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
-  total_fit::walk_counts c = total_fit::walk_counts_now();
-  c.items -= before.items;
-  c.met -= before.met;
-  c.met_by_lines -= before.met_by_lines;
-  return c;
+  return counts_since(before);
 }
 
 TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {

@@ -2294,12 +2294,6 @@ TEST(TotalFit, WalksThatMeetByTheirLinesPriceThemForTheirOwnRun) {
   EXPECT_GT(met_by_lines, 10) << "no walk met the walk before by its lines";
 }
 
-}  // namespace
-}  // namespace zelvar::test::totalfit
-
-namespace zelvar::test::totalfit {
-namespace {
-
 // A paragraph set page by page on pages of alternating widths, as the
 // paginator sets it: each page's rest is a list of its own, broken again
 // at the next page's width and given the lines (and trail) of the walk
