@@ -10,6 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -62,11 +63,35 @@ void justified_paragraph(benchmark::State& st) {
 }
 BENCHMARK(justified_paragraph)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
+// prose's paragraphs as the product's item layer leaves them: the product
+// keeps one text for each distinct word (the paragraph's word table) and
+// one shaped array for it (the mapping memo), which every item of that
+// word shares, and its spaces share theirs. prose gives every item its
+// own, some 700,000 small blocks over the book, and the walk, which copies
+// each item it evaluates, then met two of them cold at nearly every item.
+struct shared_items {
+  std::map<std::size_t, k::knuth> words;  // by length
+  k::knuth space = test::items::space(3, 1.5, 1);
+  k::knuth end = test::items::forced(css::text::zelvar_forced_breaks::short_);
+};
+std::vector<k::knuth> product_prose(int words, std::uint64_t seed, shared_items& shared) {
+  std::vector<k::knuth> v;
+  for (const std::size_t n : prose_lengths(words, seed)) {
+    if (!v.empty()) v.push_back(shared.space);
+    auto w = shared.words.find(n);
+    if (w == shared.words.end()) w = shared.words.emplace(n, test::items::word(std::string(n, 'x'), 5)).first;
+    v.push_back(w->second);
+  }
+  v.push_back(shared.end);
+  return v;
+}
+
 void book(benchmark::State& st, style_opts o) {
   product_bench b;
   auto s = para_style(o);
   std::vector<prepack::para> paras;
-  for (int i = 0; i < 3500; ++i) paras.push_back(para_of(prose(100, static_cast<std::uint64_t>(i))));
+  shared_items shared;
+  for (int i = 0; i < 3500; ++i) paras.push_back(para_of(product_prose(100, static_cast<std::uint64_t>(i), shared)));
   for (auto _ : st)
     for (const auto& p : paras) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
   st.SetItemsProcessed(st.iterations() * 3500);  // paragraphs
