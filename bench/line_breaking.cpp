@@ -50,19 +50,6 @@ int pack_through_pages(product_bench& b, const css::style::style_ptr& s, prepack
   }
 }
 
-void justified_paragraph(benchmark::State& st) {
-  const int words = static_cast<int>(st.range(0));
-  product_bench b;
-  auto s = para_style({.justify = true});
-  const prepack::para p = para_of(prose(words, 1));
-  for (auto _ : st) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
-  st.SetItemsProcessed(st.iterations() * words);
-  st.counters["us_per_word"] =
-      benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
-}
-BENCHMARK(justified_paragraph)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
-
 // prose's paragraphs as the product's item layer leaves them: the product
 // keeps one text for each distinct word (the paragraph's word table) and
 // one shaped array for it (the mapping memo), which every item of that
@@ -85,6 +72,20 @@ std::vector<k::knuth> product_prose(int words, std::uint64_t seed, shared_items&
   v.push_back(shared.end);
   return v;
 }
+
+void justified_paragraph(benchmark::State& st) {
+  const int words = static_cast<int>(st.range(0));
+  product_bench b;
+  auto s = para_style({.justify = true});
+  shared_items shared;
+  const prepack::para p = para_of(product_prose(words, 1, shared));
+  for (auto _ : st) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
+  st.SetItemsProcessed(st.iterations() * words);
+  st.counters["us_per_word"] =
+      benchmark::Counter(static_cast<double>(words), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+}
+BENCHMARK(justified_paragraph)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void book(benchmark::State& st, style_opts o) {
   product_bench b;
