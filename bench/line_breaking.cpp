@@ -9,7 +9,9 @@
 // a second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -49,11 +51,60 @@ int pack_through_pages(product_bench& b, const css::style::style_ptr& s, prepack
   }
 }
 
+// prose's paragraphs as the product's item layer leaves them: the product
+// keeps one text for each distinct word (the word table) and one shaped
+// array for it (the mapping memo), which every item of that word shares,
+// and its spaces share theirs. prose gives every item its own, some 700,000
+// small blocks over the book, and the walk, which copies each item it
+// evaluates, then met two of them cold at nearly every item. A book's
+// vocabulary is large, though, so sharing one item per length would keep
+// all of the bench's words in cache as no book's are: each length here has
+// up to 1,600 spellings (16,000 words in all, about a novel's), drawn with
+// Zipf's frequencies, the common ones first. The lengths stay prose's, and
+// so do the lines: the test font gives every letter the same advance.
+struct shared_items {
+  static constexpr std::size_t forms_per_length = 1600;
+  std::map<std::pair<std::size_t, std::size_t>, k::knuth> words;  // by length and spelling
+  std::vector<double> zipf;  // cumulative frequencies of the spellings' ranks
+  std::uint64_t draw = 0x2545F4914F6CDD1Dull;
+  k::knuth space = test::items::space(3, 1.5, 1);
+  k::knuth end = test::items::forced(css::text::zelvar_forced_breaks::short_);
+  shared_items() {
+    double sum = 0;
+    for (std::size_t r = 1; r <= forms_per_length; ++r) zipf.push_back(sum += 1.0 / static_cast<double>(r));
+  }
+  // A spelling of n letters for the rank drawn, within the forms n letters have.
+  std::pair<std::size_t, std::string> spelling(std::size_t n) {
+    draw ^= draw << 13, draw ^= draw >> 7, draw ^= draw << 17;
+    std::size_t forms = forms_per_length;
+    if (n <= 2) forms = std::min<std::size_t>(forms, 26 * 26);
+    const double u = static_cast<double>(draw >> 11) / 9007199254740992.0 * zipf[forms - 1];
+    std::size_t rank = static_cast<std::size_t>(std::lower_bound(zipf.begin(), zipf.begin() + forms, u) - zipf.begin());
+    rank = std::min(rank, forms - 1);
+    std::string text(n, 'x');
+    for (std::size_t i = 0, id = rank; i < n && id; ++i, id /= 26) text[i] = static_cast<char>('a' + id % 26);
+    return {rank, text};
+  }
+};
+std::vector<k::knuth> product_prose(int words, std::uint64_t seed, shared_items& shared) {
+  std::vector<k::knuth> v;
+  for (const std::size_t n : prose_lengths(words, seed)) {
+    if (!v.empty()) v.push_back(shared.space);
+    auto [rank, text] = shared.spelling(n);
+    auto w = shared.words.find({n, rank});
+    if (w == shared.words.end()) w = shared.words.emplace(std::pair{n, rank}, test::items::word(text, 5)).first;
+    v.push_back(w->second);
+  }
+  v.push_back(shared.end);
+  return v;
+}
+
 void justified_paragraph(benchmark::State& st) {
   const int words = static_cast<int>(st.range(0));
   product_bench b;
   auto s = para_style({.justify = true});
-  const prepack::para p = para_of(prose(words, 1));
+  shared_items shared;
+  const prepack::para p = para_of(product_prose(words, 1, shared));
   for (auto _ : st) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
   st.SetItemsProcessed(st.iterations() * words);
   st.counters["us_per_word"] =
@@ -66,7 +117,8 @@ void book(benchmark::State& st, style_opts o) {
   product_bench b;
   auto s = para_style(o);
   std::vector<prepack::para> paras;
-  for (int i = 0; i < 3500; ++i) paras.push_back(para_of(prose(100, static_cast<std::uint64_t>(i))));
+  shared_items shared;
+  for (int i = 0; i < 3500; ++i) paras.push_back(para_of(product_prose(100, static_cast<std::uint64_t>(i), shared)));
   for (auto _ : st)
     for (const auto& p : paras) benchmark::DoNotOptimize(pack_through_pages(b, s, p, 300));
   st.SetItemsProcessed(st.iterations() * 3500);  // paragraphs

@@ -84,15 +84,24 @@ inline std::vector<k::knuth> word_items(int n) {
   return v;
 }
 
+// The lengths of prose's words: 2 to 11 in a fixed pseudo-random order.
+inline std::vector<std::size_t> prose_lengths(int words, std::uint64_t seed = 0) {
+  std::vector<std::size_t> v;
+  std::uint64_t s = seed * 2654435761u + 88172645463325252ull;
+  for (int i = 0; i < words; ++i) {
+    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
+    v.push_back(2 + s % 10);
+  }
+  return v;
+}
+
 // Words of 2 to 11 five-point characters in a fixed pseudo-random order,
 // ending in a short forced break.
 inline std::vector<k::knuth> prose(int words, std::uint64_t seed = 0) {
   std::vector<k::knuth> v;
-  std::uint64_t s = seed * 2654435761u + 88172645463325252ull;
-  for (int i = 0; i < words; ++i) {
-    s ^= s << 13, s ^= s >> 7, s ^= s << 17;
-    if (i) v.push_back(items::space(3, 1.5, 1));
-    v.push_back(items::word(std::string(2 + s % 10, 'x'), 5));
+  for (const std::size_t n : prose_lengths(words, seed)) {
+    if (!v.empty()) v.push_back(items::space(3, 1.5, 1));
+    v.push_back(items::word(std::string(n, 'x'), 5));
   }
   v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
   return v;
