@@ -388,7 +388,7 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
       any_placed = true;
       cur_pi = &own_pi.emplace(std::move(done->pi));
       cur_areas = &own_areas.emplace(std::move(done->areas));
-      own_rest = drop_leading_discardables(stop->rest);
+      own_rest = drop_leading_discardables_after(own_rest, stop->rest);
       if (!own_rest.empty() && box_as<box_alt::indent>(own_rest.head())) own_rest = own_rest.tail();
       rest = &own_rest;
       if (!own_args) own_args.emplace(args);

@@ -147,7 +147,7 @@ breaker_out first_fit_line_with(const services& sv, const line_args& args, const
       if (!moved) moved = std::make_unique<after_outflows>(after_outflows{args, {}, {}, {}});
       moved->pi = std::move(done->pi);
       moved->areas = std::move(done->areas);
-      moved->rest = drop_leading_discardables(stop->rest);
+      moved->rest = drop_leading_discardables_after(moved->rest, stop->rest);
       moved->args.indent.indent_amount = 0;  // an indent box already among the items stays
       a = &moved->args;
       rest = &moved->rest;

@@ -340,15 +340,43 @@ leading leading_kind(const knuth& k) {
   return leading::stop;
 }
 
+namespace {
+thread_local std::size_t t_leading_read = 0;
+}  // namespace
+
+std::size_t leading_items_read() { return t_leading_read; }
+
 items drop_leading_discardables_rest(const items& line) {
-  std::vector<knuth> kept;
-  items l = line;
-  for (; !l.empty(); l = l.tail()) {
-    leading kind = leading_kind(l.head());
+  // Only the items kept ahead of the last one dropped are copied; from
+  // there on the line's own cells are shared. A line that opens with a run
+  // of out-of-flow blocks comes here again after each one is placed, and
+  // copying the whole run every time made the run cost its length squared.
+  std::vector<const knuth*> kept;
+  std::size_t copied = 0;  // how many of `kept` lie ahead of the last item dropped
+  items::iterator shared = line.begin();
+  std::size_t read = 0;
+  for (auto it = line.begin(); it != line.end(); ++it) {
+    ++read;
+    const leading kind = leading_kind(*it);
     if (kind == leading::stop) break;
-    if (kind == leading::keep_going) kept.push_back(l.head());
+    if (kind == leading::keep_going) {
+      kept.push_back(&*it);
+    } else {
+      copied = kept.size();
+      shared = std::next(it);
+    }
   }
-  return from_vector(kept, l);
+  t_leading_read += read;
+  if (copied == 0) return items::from(shared);
+  std::vector<knuth> front;
+  front.reserve(copied);
+  for (std::size_t i = 0; i < copied; ++i) front.push_back(*kept[i]);
+  return from_vector(front, items::from(shared));
+}
+
+items drop_leading_discardables_after(const items& opened, const items& rest) {
+  if (!opened.empty() && leading_kind(opened.head()) == leading::keep_going && rest.same(opened.tail())) return rest;
+  return drop_leading_discardables(rest);
 }
 
 bool drops_real_glue(const items& line) {

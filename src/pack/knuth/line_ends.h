@@ -574,6 +574,17 @@ inline items drop_leading_discardables(const items& line) {
   if (!line.empty() && is_word_or_non_word(line.head())) return line;
   return drop_leading_discardables_rest(line);
 }
+// The same for `rest`, where `opened` is a list this has already been
+// applied to: when rest is opened's own tail and opened's head is an item
+// the line's start keeps and passes, rest opens with nothing to drop and
+// is returned as it is. A line that meets many out-of-flow blocks in a row
+// places them one by one, each time going on from the tail of the rest
+// before: walking each such rest to its first word made the run cost its
+// length squared.
+items drop_leading_discardables_after(const items& opened, const items& rest);
+// How many items the drops above have read on this thread, for tests: the
+// work of finding where lines start.
+std::size_t leading_items_read();
 bool drops_real_glue(const items& line);
 
 // A soft hyphen or a wrap opportunity: where word pieces join when the

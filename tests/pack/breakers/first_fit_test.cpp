@@ -166,6 +166,48 @@ TEST(FirstFit, FloatsAndPositionedBoxesMetInALine) {
   }
 }
 
+// Many positioned boxes in a row at a line's start are placed one by one,
+// by first fit and by best fit, the line going on after each from the rest
+// of the row: each rest is read from where the one before left off, not
+// again to the row's end.
+TEST(FirstFit, ARunOfPositionedBoxesIsReadOnceForTheLinesStart) {
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  const knuth box = inline_block(5, absolute);
+  auto run = [&](bool first, std::size_t boxes) {
+    std::vector<knuth> v(boxes, box);
+    for (const char* w : {"aa", "bb", "cc"}) {
+      v.push_back(glue());
+      v.push_back(word(w));
+    }
+    v.push_back(forced());
+    bench b;
+    const std::size_t before = kn::leading_items_read();
+    std::optional<kn::items> line;
+    if (first) {
+      auto out = first_fit_line_with(b.sv, args(100), list(v), page_info{}, area_of(100));
+      if (out.result && out.result->line) line = out.result->line->line;
+    } else {
+      best_fit::line_args a;
+      a.style = css::style::initial_style();
+      a.goal = best_fit::badness::style_goal_params(*a.style);
+      a.container_width = 100;
+      auto out = best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, list(v), std::nullopt, page_info{},
+                                              area_of(100));
+      if (out.out.result && out.out.result->line) line = out.out.result->line->line;
+    }
+    EXPECT_EQ(b.outflows.size(), boxes);
+    EXPECT_EQ(line ? text_of(*line) : "(no line)", "aabbcc");
+    return kn::leading_items_read() - before;
+  };
+  for (bool first : {true, false}) {
+    const std::size_t n = run(first, 200), n2 = run(first, 400);
+    // Read once, the count is the row's length and a little more; read to
+    // the row's end at each box, half its square (20 000 and 80 000 here).
+    EXPECT_LT(n, 200u * 4) << first;
+    EXPECT_LT(n2, 400u * 4) << first;
+  }
+}
+
 TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
   bench b;
   auto ars = area_of(100);

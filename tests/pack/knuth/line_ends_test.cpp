@@ -466,6 +466,30 @@ TEST(LineEnds, LeadingDiscardables) {
   EXPECT_EQ(drop_leading_discardables({}), items());
 }
 
+TEST(LineEnds, LeadingDiscardablesShareTheCellsAfterTheLastDropped) {
+  knuth g = glue(), w = word("x"), o = open(), c = open(2);
+  // Nothing dropped: the line itself. Dropped at the front only: its tail.
+  const items whole = list({o, c, w, g});
+  EXPECT_TRUE(drop_leading_discardables(whole).same(whole));
+  const items front = list({g, o, c, w});
+  EXPECT_TRUE(drop_leading_discardables(front).same(front.tail()));
+  // Kept ahead of a drop: copied, and the cells after the drop shared.
+  const items mid = list({o, g, c, w});
+  const items got = drop_leading_discardables(mid);
+  EXPECT_EQ(got, list({o, c, w}));
+  EXPECT_TRUE(got.tail().same(mid.tail().tail()));
+
+  // Going on from a rest already opened: its tail as it is when the head
+  // it passes is kept, read again when the head stopped the drop (what
+  // follows a word may be dropped) or when the rest is other cells.
+  const items opened = drop_leading_discardables(list({g, o, c, w, g}));
+  EXPECT_TRUE(drop_leading_discardables_after(opened, opened.tail()).same(opened.tail()));
+  const items at_word = list({w, g, w});
+  EXPECT_EQ(drop_leading_discardables_after(at_word, at_word.tail()), list({w}));
+  EXPECT_EQ(drop_leading_discardables_after(list({o, w}), list({g, w})), list({w}));
+  EXPECT_EQ(drop_leading_discardables_after({}, list({g, o, w})), list({o, w}));
+}
+
 TEST(LineEnds, JoinersAcrossABreakInsideAJoiningWord) {
   fixed_measurer m;
   knuth beh = arabic(U"\u0628\u0628"), teh = arabic(U"\u062A\u062A"), latin = word("ab");
