@@ -1402,9 +1402,13 @@ void restore_state(walk_state& to, const saved_state& from) {
 // before the point is dropped.
 struct raw_sums {
   double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
-  std::int64_t risky = 0;
+  // Compared for equality alone, and never near 2^31 (an item adds one at
+  // most): 32 bits, with the flag after them, keep an entry to 48 bytes,
+  // and the walk holds an entry for every item it evaluates.
+  std::int32_t risky = 0;
   bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
+static_assert(sizeof(raw_sums) == 48, "a sums entry has grown");
 
 // An item's record holds what the sums add, read as the general queries
 // read it (its width within a line, its stretch and shrink, its text's
