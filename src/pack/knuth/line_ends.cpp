@@ -1484,7 +1484,7 @@ namespace {
 // Kept inline where fronts are set (some 150 k times on the book), the
 // copy of a lead that is no indent, which the walk never has, out of line.
 [[gnu::noinline]] void keep_other_lead(measure_resume& r, const knuth& lead) {
-  r.lead.keep(lead);
+  r.lead = std::make_shared<const knuth>(lead);
 }
 [[gnu::always_inline]] inline void keep_lead(measure_resume& r, const knuth* lead) {
   using kind = measure_resume::lead_kind;
@@ -1815,7 +1815,7 @@ template <bool Measures, bool Fresh>
     }
     copy_start(front.start, start);
     r.valid = true;
-    r.set_n(n);
+    r.n = n;
     r.records_id = records_id;
     keep_lead(r, lead);
     r.settled = front_at;
@@ -1899,7 +1899,7 @@ template <bool Measures>
   sums.put(front);
   copy_start(front.start, start);
   r.valid = true;
-  r.set_n(n);
+  r.n = n;
   r.records_id = records_id;
   keep_lead(r, lead);
   r.settled = size;
@@ -2089,7 +2089,7 @@ template <bool Measures>
     return true;
   }
   if (!settled) {
-    r.set_n(n);
+    r.n = n;
     r.records_id = table.id;
     keep_lead(r, lead);
     r.parts_before = 0;
@@ -2217,7 +2217,7 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
   // untouched item, whose record is the table's.
   if (settle.at && taken + settled == count && recs[settle.at - 1].made) {
     if (!settled) {
-      r.set_n(n);
+      r.n = n;
       r.records_id = table.id;
       keep_lead(r, lead);
     }

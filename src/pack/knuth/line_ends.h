@@ -12,7 +12,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
@@ -292,11 +291,6 @@ finished_totals measure_finished(std::int64_t n, const text_measurer& m, const f
 // over the very records it was measured over, which the memo's records
 // keep with their cells (a walk that went back and evaluated items anew
 // starts over). One per start point.
-//
-// Every break point of a walk holds one, kept to the walk's end, so its
-// fields are packed: the line number in 32 bits beside the flags (one
-// past them is stored as a number no line has, and the front is then
-// never taken up), the rare lead behind one pointer.
 struct measure_resume {
   bool valid = false;
   // The lead the front was measured under: an indent box by its width,
@@ -304,12 +298,7 @@ struct measure_resume {
   // line measured compares them), any other item kept whole in `lead`.
   enum class lead_kind : std::uint8_t { none, indent, other };
   lead_kind lead_is = lead_kind::none;
-  std::int32_t n = 0;
-  // Sets n, to a number no line has where the line's does not fit.
-  void set_n(std::int64_t line) {
-    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
-    n = line >= -most && line <= most ? static_cast<std::int32_t>(line) : -most - 1;
-  }
+  std::int64_t n = 0;
   real lead_width = 0;
   std::uint64_t records_id = 0;    // the records' table
   std::uint64_t settled_made = 0;  // when the record of the front's last item was made
@@ -322,26 +311,8 @@ struct measure_resume {
   // Out of line: every break point of a walk holds a resume, and the walk
   // never sets this (its leads are indents); held inline, an item's room
   // was more than half of each point's record, between the fields the walk
-  // reads at every break. Copied with the resume (the walk's are empty).
-  class kept_lead {
-   public:
-    kept_lead() = default;
-    kept_lead(const kept_lead& o) : p_(o.p_ ? std::make_unique<const knuth>(*o.p_) : nullptr) {}
-    kept_lead(kept_lead&&) noexcept = default;
-    kept_lead& operator=(const kept_lead& o) {
-      if (this != &o) p_ = o.p_ ? std::make_unique<const knuth>(*o.p_) : nullptr;
-      return *this;
-    }
-    kept_lead& operator=(kept_lead&&) noexcept = default;
-    void keep(const knuth& k) { p_ = std::make_unique<const knuth>(k); }
-    void reset() { p_.reset(); }
-    explicit operator bool() const { return p_ != nullptr; }
-    const knuth& operator*() const { return *p_; }
-
-   private:
-    std::unique_ptr<const knuth> p_;
-  };
-  kept_lead lead;
+  // reads at every break.
+  std::shared_ptr<const knuth> lead;
 };
 // measure_finished of the first `count` items of a reversed line, through
 // `resume`.
