@@ -3692,7 +3692,9 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   else
     for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
   read_stretches(given.empty() ? worked_on : given, given.empty() ? prefix_.size() : 0, out.lines, stretches);
-  stretch_scratch = std::move(stretches);
+  // Kept no larger than the walk's stores: the room of a paragraph of a
+  // hundred thousand lines stayed the thread's to the job's end.
+  if (stretches.capacity() * sizeof(stretch_line) <= k_kept_bytes) stretch_scratch = std::move(stretches);
   out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <thread>
@@ -1782,6 +1783,36 @@ TEST(TotalFit, AWalkHandedItsItemsLetsGoOfThosePassed) {
     }
   }
   EXPECT_GT(hyphen_lines, 20);
+}
+
+TEST(TotalFit, AWalkKeepsNoRoomForItsLinesPastItsEnd) {
+  // The end's room for the lines it reads in place was the thread's, kept
+  // at the size of the longest paragraph broken until the job's end: the
+  // heap a walk leaves behind grew with its lines. Every store kept is
+  // capped, so a walk of twice the lines leaves as much behind.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const auto style = para_style(true, "", css::text::line_break_choices::body_lookahead, css::text::n_lines_auto{});
+  auto left_behind = [&](int words) {
+    std::vector<k::knuth> para;
+    for (int i = 0; i < words; ++i) {
+      if (!para.empty()) para.push_back(styled_space());
+      para.push_back(items::word(i % 2 ? "lorem" : "ipsum", 5));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t lines = 0;
+    {
+      const auto a = args_for(style, para, 40);
+      lines = tf::total_fit_from(ops, a, 0, 0).lines.size();
+    }
+    EXPECT_GT(lines, static_cast<std::size_t>(words) / 3);
+    const std::size_t after = mallinfo2().uordblks;
+    return after > before ? after - before : 0;
+  };
+  left_behind(20000);  // the capped stores and pools fill up
+  const std::size_t once = left_behind(20000), twice = left_behind(40000);
+  EXPECT_LT(twice, once + (std::size_t{256} << 10)) << once << " then " << twice;
 }
 
 TEST(TotalFit, PathsThatNeverMeetCostSettlingAFixedShareOfTheWalk) {
