@@ -38,13 +38,6 @@ used_style::used_style_ptr edge_only(const used_style::used_style_ptr& u, edges 
   return used_style::set_background_image(used_style::set_used_background_color(b, clear), {});
 }
 
-std::pair<prepack::bgs, images::images> region_backgrounds(const page_info& pi, const css::style::style& s,
-                                                           images::images cache) {
-  const general& g = *pi.general;
-  if (!g.log.ptr() || !g.loader.ptr() || !g.fonts.ptr() || !g.doc_env.ptr()) return {{}, std::move(cache)};
-  return prepack::make_bg_layers(*g.log.ptr(), *g.loader.ptr(), *g.fonts.ptr(), *g.doc_env.ptr(), s, std::move(cache));
-}
-
 prepack::list_of<prepack::bg> region_layers(const page_info& pi, const css::style::style& s, images::images& cache) {
   const general& g = *pi.general;
   if (!g.log.ptr() || !g.loader.ptr() || !g.fonts.ptr() || !g.doc_env.ptr()) return {};

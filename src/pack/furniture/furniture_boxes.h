@@ -30,11 +30,8 @@ used_style::used_style_ptr edge_only(const used_style::used_style_ptr& u, edges 
 // The background layers of a region's style, loading its images into the
 // cache. A page state made outside a job (without log, loader, fonts and
 // documents) has nothing to load images with and gets no layers.
-std::pair<prepack::bgs, images::images> region_backgrounds(const page_info& pi, const css::style::style& s,
-                                                           images::images cache);
-// The same as the records hold them, for a caller that only reads the
-// layers: a region with the usual plain layer (most of them, every page)
-// makes no list and leaves the cache where it is.
+// As the records hold them: a region with the usual plain layer (most of
+// them, on every page) makes no list and leaves the cache where it is.
 prepack::list_of<prepack::bg> region_layers(const page_info& pi, const css::style::style& s, images::images& cache);
 
 }  // namespace zelvar::pack::furniture

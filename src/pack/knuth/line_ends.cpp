@@ -636,9 +636,29 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
     if (first && is_joinable_seam(*it)) return {0, true};
     first = &*it;
   }
-  if (!first || leading_kind(*first) != leading::stop) return {};
+  if (!first) return {};
+  if (const leading lead = leading_kind(*first); lead != leading::stop) {
+    // Items the start keeps and passes (an element's opens) leave the line
+    // whole as long as the first item that is none of them stays: the
+    // line's last such item in this order, latest first.
+    if (lead != leading::keep_going) return {};
+    leading start = lead;
+    counted_items at{line_reversed.begin(), count};
+    for (; !at.done(); ++at)
+      if (const leading l = leading_kind(*at); l != leading::keep_going) start = l;
+    if (start != leading::stop) return {};
+  }
   return {(kept.empty() ? 0 : scanned) + untouched, false};
 }
+
+namespace {
+// Whether the start of the line whose records run from `lo` to `end` keeps
+// it whole: past any items it keeps and passes, an item that stays.
+bool start_kept_whole(const item_record* lo, const item_record* end) {
+  while (lo != end && lo->lead == leading::keep_going) ++lo;
+  return lo != end && lo->lead == leading::stop;
+}
+}  // namespace
 
 untouched_line finished_as_untouched(const items& line_reversed, std::size_t count, const item_records& t,
                                      std::size_t head_at) {
@@ -658,7 +678,6 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   while (r != lo && r[-1].glue) --r;
   std::size_t scanned = static_cast<std::size_t>(head - r);
   bool kept_any = false;
-  bool kept_last_stops = false;
   if (r != lo && !r[-1].word) {
     const kept_end_scratch scratch;
     std::vector<knuth>& kept = *scratch;
@@ -668,12 +687,12 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
       for (const knuth& k : kept)
         if (box_as<box_alt::charlike_space>(k)) return {};
       kept_any = true;
-      kept_last_stops = leading_kind(kept.back()) == leading::stop;
     }
     r = head - scanned;
   }
   if (r == lo) {
-    if (!kept_any || !kept_last_stops) return {};
+    // The kept end is the whole line, its items unchanged in their cells.
+    if (!kept_any || !start_kept_whole(lo, head)) return {};
     return {scanned, false};
   }
   // A seam between two untouched items, or between the last and the kept
@@ -684,7 +703,7 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
     if (q[0].seam | q[1].seam | q[2].seam | q[3].seam) return {0, true};
   for (; q != seams_end; ++q)
     if (q->seam) return {0, true};
-  if (lo->lead != leading::stop) return {};
+  if (!start_kept_whole(lo, head)) return {};
   return {(kept_any ? scanned : 0) + (count - scanned), false};
 }
 

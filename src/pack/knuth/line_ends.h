@@ -54,8 +54,10 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
 // line_reversed holds when it is exactly the deepest of them, in reading
 // order: the untouched items below a trimmed end, or all of them when the
 // end is kept whole (no item dropped or rewritten there), with no seam
-// between two items and a first item that stays; 0 for any other line,
-// with `seam` set when a seam between two items was what told.
+// between two items and a start the line keeps whole: a first item that
+// stays, or items the start passes and keeps (an element's opens) up to
+// one that stays; 0 for any other line, with `seam` set when a seam
+// between two items was what told.
 struct untouched_line {
   std::size_t items = 0;
   bool seam = false;

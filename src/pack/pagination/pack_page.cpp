@@ -311,7 +311,7 @@ box flow_wrapper(std::vector<box> boxes, const area& body, double bottom) {
 
 // The packed page both kinds share: geometry, styles, backgrounds.
 packed_page make_packed_page(const std::shared_ptr<const css::page::page_style>& shared_style, const paper_areas& pa,
-                             prepack::bgs paper_bg, std::vector<margin_box> margins) {
+                             prepack::list_of<prepack::bg> paper_bg, std::vector<margin_box> margins) {
   const css::page::page_style& style = *shared_style;
   packed_page p;
   p.packed_page_style = prepack::opaque<css::page::page_style>::make(shared_style);
@@ -477,9 +477,10 @@ page_result pack_page(page_request r) {
                                                             std::move(page_targets), body.top);
 
   images::images cache = std::move(r.carry.image_cache);
-  prepack::bgs doc_bg, paper_bg;
-  std::tie(doc_bg, cache) = furniture::region_backgrounds(pi, doc_style, std::move(cache));
-  std::tie(paper_bg, cache) = furniture::region_backgrounds(pi, *style.region_body, std::move(cache));
+  // Every page of a document nearly always has the same plain layers:
+  // shared, they cost a page no copy of its own.
+  prepack::list_of<prepack::bg> doc_bg = furniture::region_layers(pi, doc_style, cache);
+  prepack::list_of<prepack::bg> paper_bg = furniture::region_layers(pi, *style.region_body, cache);
 
   const int quarter_turns = static_cast<int>(rotate_body_of(style.zelvar_rotate_body));
 

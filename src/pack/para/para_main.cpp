@@ -208,8 +208,10 @@ std::int64_t line_boxes_in(const std::vector<parabox>& boxes) {
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
                                         double wc, double wa, bool zwj, const items& para, std::int64_t start,
                                         std::int64_t count, const line_run* from = nullptr,
-                                        const line_run* rest_of = nullptr) {
-  total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj, para};
+                                        const line_run* rest_of = nullptr, items* lent = nullptr) {
+  total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj,
+                                 lent ? items{} : para};
+  args.lent_para = lent;
   if (from) {
     if (const items* r = rest_from(para, start)) args.para_from = *r;
   }
@@ -495,13 +497,16 @@ bool footnotes_area_static(const page_info& pi) {
   return !r || std::holds_alternative<css::box::position_static>(r->position);
 }
 
+// Whether the paragraph's footnotes stay with it: asked of its items.
+bool keeps_footnotes(const call& c, const items& all) {
+  return css::style::zelvar_footnote_policy(*c.p.style) == css::box::zelvar_footnote_policy::keep_with_block &&
+         has_footnote(all);
+}
+
 // In place: the packing is kept as it is nearly always, and handed in
 // and back by value it was moved twice.
-void keep_footnotes_with_block(const call& c, const items& all, packed_para& r, const page_info& pi,
-                               const areas::areas& a) {
-  if (css::style::zelvar_footnote_policy(*c.p.style) != css::box::zelvar_footnote_policy::keep_with_block ||
-      !has_footnote(all))
-    return;
+void keep_footnotes_with_block(bool keeps, packed_para& r, const page_info& pi, const areas::areas& a) {
+  if (!keeps) return;
   const auto* m = std::get_if<rs::packed_main>(&r.res);
   const bool split = m && std::holds_alternative<block::remaining<prepack::bcontent>>(m->rest);
   const bool grew = split || rlist::to_list(r.pi.accum->page_footnotes).size() >
@@ -712,6 +717,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   const double wa = a.available.empty() ? wc : areas::area_width(a.available.front());
   const std::int64_t n = para.current_line_number;
   items all;
+  // Asked before `all` is handed over, where it is.
+  std::optional<bool> keeps;
   // `whole`: whether the items are broken whole (whole_test, or a single
   // strip for a paragraph's rest), asked by the caller, which has often
   // asked it already: the test walks every item.
@@ -753,6 +760,13 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
           keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all,
                               std::move(tf.worked_on), std::move(lines)});
           return out;
+        } else if (whole) {
+          // Nothing here reads the items again but for their footnotes: the
+          // walk is handed them, and lets go of those it has passed.
+          keeps = keeps_footnotes(c, all);
+          items lent = std::move(all);
+          total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, {}, 0, 0, nullptr, nullptr, &lent);
+          return pack_para_total_fit(c, {}, wa, tf.worked_on, lines_of(tf), pi, a);
         } else {
           return whole_or_by_line({}, all, false, whole);
         }
@@ -777,7 +791,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       }
     }
   }();
-  keep_footnotes_with_block(c, all, r, pi, a);
+  keep_footnotes_with_block(keeps ? *keeps : keeps_footnotes(c, all), r, pi, a);
   return r;
 }
 

@@ -1402,9 +1402,13 @@ void restore_state(walk_state& to, const saved_state& from) {
 // before the point is dropped.
 struct raw_sums {
   double width = 0, stretch = 0, shrink = 0, em_weight = 0, em_weighted_size = 0;
-  std::int64_t risky = 0;
+  // Compared for equality alone, and never near 2^31 (an item adds one at
+  // most): 32 bits, with the flag after them, keep an entry to 48 bytes,
+  // and the walk holds an entry for every item it evaluates.
+  std::int32_t risky = 0;
   bool ends_in_word = false;  // the item this entry ends with is a word or non-word box
 };
+static_assert(sizeof(raw_sums) == 48, "a sums entry has grown");
 
 // An item's record holds what the sums add, read as the general queries
 // read it (its width within a line, its stretch and shrink, its text's
@@ -2402,6 +2406,12 @@ class walker {
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
   void settle(const walk_state& s);
+  // Settled at the state just saved, the walk never goes back before its
+  // items: where it was given them to keep, those passed are let go.
+  [[gnu::noinline]] void let_go_passed(const walk_state& s) { rest_ = s.remain.list(); }
+  // The given items from the start index on, the items before it noted.
+  // Out of line: asked once a walk.
+  [[gnu::noinline]] items given_from(std::int64_t start_index);
   // `rest` kept, and borrowed: the walk's state then steps from item to
   // item, and is saved and restored, without counting a cell up and down
   // at each. Every list the state's remaining items come from passes
@@ -2498,10 +2508,13 @@ class walker {
   std::int64_t made_early_ = 0;         // lines made by settle, for tests
   std::int64_t walked_back_ = 0;        // steps settle took back along the paths, for tests
   items rest_;                          // what walk states' remaining items borrow from
+  // The items the walk was given.
+  const items& para() const { return a_.lent_para ? *a_.lent_para : a_.para; }
   // The items before the start index, in reading order, in the caller's
   // list (which outlives the call): copied once, into the result.
   std::vector<const knuth*> prefix_;
-  // The cell of the given list at the start index (a_.para holds it).
+  // The cell of the given list at the start index (the list holds it; read
+  // only by a walk that meets another, which never lets go of its items).
   items::iterator start_at_;
   std::int64_t start_counter_ = 0;
   std::int64_t start_index_ = 0;
@@ -2527,6 +2540,7 @@ class walker {
   std::int64_t next_mark_at(std::int64_t i) const { return ((i + phase_) / k_mark_step + 1) * k_mark_step - phase_; }
   std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
+  bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
   items met_rest_;             // the items left then
   // Points made from more than one solution so far (a choice at each), and
@@ -3190,6 +3204,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
 }
 
 void walker::settle(const walk_state& s) {
+  if (lets_go_) let_go_passed(s);
   settled_head_ = s.active.front();
   settle_at_ = past(s.index, settling_.stride);
   if (settled_ && !early_lines_hold(s)) return;  // would be made again at the end
@@ -3426,10 +3441,10 @@ items walker::given_or_joined(items evaluated, bool met, items& given) {
     // start neither copied nor the caller's freed, and a cursor into it
     // still good.
     given = items::from(start_at_);
-    return a_.para;
+    return para();
   }
   if (a_.para_from) {
-    items before = a_.para;
+    items before = para();
     for (std::int64_t i = 0; i < start_index_ && !before.empty(); ++i, before = before.tail())
       prefix_.push_back(&before.head());
   }
@@ -3677,7 +3692,9 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   else
     for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
   read_stretches(given.empty() ? worked_on : given, given.empty() ? prefix_.size() : 0, out.lines, stretches);
-  stretch_scratch = std::move(stretches);
+  // Kept no larger than the walk's stores: the room of a paragraph of a
+  // hundred thousand lines stayed the thread's to the job's end.
+  if (stretches.capacity() * sizeof(stretch_line) <= k_kept_bytes) stretch_scratch = std::move(stretches);
   out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {
@@ -3819,18 +3836,25 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
   return std::holds_alternative<ka::forced_break>(k) || std::holds_alternative<ka::penalty>(k);
 }
 
+items walker::given_from(std::int64_t start_index) {
+  if (a_.para_from) return *a_.para_from;
+  if (a_.lent_para && start_index == 0 && !a_.trail) {
+    // Taken: the walk's own list is then the only one that holds the items
+    // it has not passed (see settle).
+    lets_go_ = true;
+    return std::move(*a_.lent_para);
+  }
+  items rest = para();
+  for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
+    prefix_.push_back(&rest.head());
+    rest = rest.tail();
+  }
+  return rest;
+}
+
 total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) {
   // Set up.
-  items rest;
-  if (a_.para_from) {
-    rest = *a_.para_from;
-  } else {
-    rest = a_.para;
-    for (std::int64_t i = 0; i < start_index && !rest.empty(); ++i) {
-      prefix_.push_back(&rest.head());
-      rest = rest.tail();
-    }
-  }
+  items rest = given_from(start_index);
   start_at_ = rest.begin();
   rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;

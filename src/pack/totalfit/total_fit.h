@@ -281,6 +281,13 @@ struct total_fit_args {
   // `para` from the start index on, where the caller has it at hand: the
   // walk then need not pass the items before. Optional.
   std::optional<items> para_from{};
+  // The items handed over instead of `para` (left empty then), by a caller
+  // that keeps no other handle on their cells: a walk from the first item,
+  // with no walk before to meet, takes them and lets go of those it has
+  // passed as it goes, so that a long paragraph is not held whole twice
+  // over, as given and as evaluated, to the walk's end. Any other walk
+  // reads them where they lie. Optional.
+  items* lent_para = nullptr;
 };
 
 struct total_fit_result {

@@ -382,8 +382,9 @@ TEST(LineEnds, FinishedLinesJoinOnlyPiecesOnBothSidesOfASeam) {
 
 // A line that finishing leaves as its untouched items (read in place by
 // total fit) is told by their count; any line finishing changes is told
-// by 0: a kept or rewritten end, a seam between two items, a first item
-// that is dropped or kept apart. The count is that of the finished line,
+// by 0: a kept or rewritten end, a seam between two items, an item dropped
+// at the start, before or after opens the start keeps. The count is that
+// of the finished line,
 // whose items are the line's first in reading order.
 TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
   fixed_measurer m;
@@ -406,7 +407,10 @@ TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
       {"a seam between two pieces", {a, soft(), b, sp}, 4, 0},
       {"a hyphen break ends the line", {a, sp, b, soft()}, 4, 4},
       {"leading glue dropped", {sp, a, sp, b}, 4, 0},
-      {"an element's open first", {open(), a, sp, b}, 4, 0},
+      {"an element's open first", {open(), a, sp, b}, 4, 4},
+      {"opens kept before the first word", {open(), open(), a, sp, b, sp}, 6, 5},
+      {"a space dropped after an open", {open(), sp, a, sp, b}, 5, 0},
+      {"an open after a dropped space", {sp, open(), a, sp, b}, 5, 0},
       {"nothing but spaces", {sp, sp}, 2, 0},
   };
   for (const auto& r : rows) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <limits>
+#include <malloc.h>
 #include <map>
 #include <random>
 #include <thread>
@@ -1717,6 +1718,101 @@ TEST(TotalFit, LinesMadeAsTheWalkGoesAreThoseMadeAtTheEnd) {
   EXPECT_GT(made_early, 200);
   EXPECT_GT(hyphen_lines, 50);
   EXPECT_GT(joined_lines, 5);
+}
+
+// The items of `from` in cells of their own, the first word's text held
+// by `text` (of the same content), which then counts the cells holding it.
+k::items copied_with_probe(const k::items& from, std::shared_ptr<const std::u32string>& text) {
+  std::vector<k::knuth> v = k::to_vector(from);
+  auto probed = [&text](auto w) {
+    text = std::make_shared<const std::u32string>(w.text.str());
+    w.text = k::shared_text(text);
+    return k::make_box(w);
+  };
+  for (k::knuth& x : v) {
+    if (const auto* w = k::box_as<k::box_alt::word>(x)) x = probed(*w);
+    else if (const auto* n = k::box_as<k::box_alt::non_word>(x)) x = probed(*n);
+    if (text) break;
+  }
+  return k::from_vector(std::move(v));
+}
+
+TEST(TotalFit, AWalkHandedItsItemsLetsGoOfThosePassed) {
+  // Handed its items, a walk from the first item takes them, and as it
+  // settles lets go of those behind the state it last saved (the first
+  // word's cell is gone before the walk's last evaluation); it breaks every
+  // kind of paragraph as a walk that reads its items where they lie. A
+  // walk from a later item reads the handed items and keeps them.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const tf::settle_options every_break{0, 0};
+  std::mt19937 rng(115);
+  int hyphen_lines = 0, joined_lines = 0;
+  for (const para_kind& c : k_para_kinds) {
+    for (int round = 0; round < 4; ++round) {
+      const auto a = kind_args(rng, c, 50, round);
+      const std::string where = std::string(c.what) + ", round " + std::to_string(round);
+      // The holders of the first word's text at the walk's last evaluation.
+      auto holders_at_end = [&](const tf::total_fit_args& args, const std::shared_ptr<const std::u32string>& text,
+                                tf::total_fit_result& out) {
+        long seen = 0;
+        auto run_ops = ops;
+        run_ops.evaluate = [e = ops.evaluate, &text, &seen](const pack::page_info& pi, std::optional<double> used_height,
+                                                            css::box::direction dir, double container_width,
+                                                            bool want_first, bool want_other, const k::items& rest) {
+          seen = text.use_count();
+          return e(pi, used_height, dir, container_width, want_first, want_other, rest);
+        };
+        tf::settle_counts counts;
+        out = tf::total_fit_settling(run_ops, args, c.start, c.line_count, every_break, counts);
+        return seen;
+      };
+      std::shared_ptr<const std::u32string> read_text, lent_text;
+      tf::total_fit_args read = a, lent = a;
+      read.para = copied_with_probe(a.para, read_text);
+      k::items handed = copied_with_probe(a.para, lent_text);
+      lent.para = {};
+      lent.lent_para = &handed;
+      ASSERT_TRUE(read_text && lent_text) << where;
+      tf::total_fit_result want, got;
+      const long kept = holders_at_end(read, read_text, want);
+      const long left = holders_at_end(lent, lent_text, got);
+      expect_same_lines(got, want, where, hyphen_lines, joined_lines);
+      EXPECT_EQ(handed.empty(), c.start == 0) << where;
+      EXPECT_EQ(kept - left, c.start == 0 ? 1 : 0) << where;
+    }
+  }
+  EXPECT_GT(hyphen_lines, 20);
+}
+
+TEST(TotalFit, AWalkKeepsNoRoomForItsLinesPastItsEnd) {
+  // The end's room for the lines it reads in place was the thread's, kept
+  // at the size of the longest paragraph broken until the job's end: the
+  // heap a walk leaves behind grew with its lines. Every store kept is
+  // capped, so a walk of twice the lines leaves as much behind.
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const auto style = para_style(true, "", css::text::line_break_choices::body_lookahead, css::text::n_lines_auto{});
+  auto left_behind = [&](int words) {
+    std::vector<k::knuth> para;
+    for (int i = 0; i < words; ++i) {
+      if (!para.empty()) para.push_back(styled_space());
+      para.push_back(items::word(i % 2 ? "lorem" : "ipsum", 5));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const std::size_t before = mallinfo2().uordblks;
+    std::size_t lines = 0;
+    {
+      const auto a = args_for(style, para, 40);
+      lines = tf::total_fit_from(ops, a, 0, 0).lines.size();
+    }
+    EXPECT_GT(lines, static_cast<std::size_t>(words) / 3);
+    const std::size_t after = mallinfo2().uordblks;
+    return after > before ? after - before : 0;
+  };
+  left_behind(20000);  // the capped stores and pools fill up
+  const std::size_t once = left_behind(20000), twice = left_behind(40000);
+  EXPECT_LT(twice, once + (std::size_t{256} << 10)) << once << " then " << twice;
 }
 
 TEST(TotalFit, PathsThatNeverMeetCostSettlingAFixedShareOfTheWalk) {
