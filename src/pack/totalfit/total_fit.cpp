@@ -1017,6 +1017,12 @@ constexpr std::int64_t k_mark_from = 2048;
 // kept apart by the same few amounts, after which a walk takes that
 // walk's lines (walker::stays_apart).
 constexpr int k_apart_marks = k_mark_from / k_mark_step;
+// The items a walk passes before that bound may end it: a paragraph's
+// lines on a page are chosen as a walk to the end would choose them for
+// every page that has fewer than this many items after it, so that only
+// paragraphs of thousands of words, and only their later choices, can
+// come out otherwise.
+constexpr std::int64_t k_apart_from = 4 * k_mark_from;
 
 thread_local walk_counts t_counts;
 thread_local bool t_meeting = true;
@@ -3426,7 +3432,7 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   apart_count_ = count;
   apart_on_ = on_amount;
   apart_marks_ = kept ? run + 1 : 1;
-  return apart_marks_ >= k_apart_marks;
+  return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
 // The same points, each with one solution that counts no lines, at a mark

@@ -222,6 +222,12 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   const run_result full = paginate_compounds(3000, false);
   EXPECT_EQ(full.counts.met, 0);
   EXPECT_EQ(small.texts, full.texts);
+  // Over a walk's first thousands of items the bound never ends it: a
+  // paragraph that short is set as walks to its end set it.
+  const run_result short_para = paginate_compounds(600, true);
+  ASSERT_GT(short_para.texts.size(), 4u);
+  EXPECT_EQ(short_para.counts.met_apart, 0);
+  EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
 }
 
 }  // namespace
