@@ -1013,6 +1013,16 @@ constexpr std::int64_t k_mark_step = 128;
 // A paragraph shorter than this is walked again whole: marks would cost
 // more than they save.
 constexpr std::int64_t k_mark_from = 2048;
+// The marks in a row (k_mark_from's items) whose states another walk's
+// kept apart by the same few amounts, after which a walk takes that
+// walk's lines (walker::stays_apart).
+constexpr int k_apart_marks = k_mark_from / k_mark_step;
+// The items a walk passes before that bound may end it: a paragraph's
+// lines on a page are chosen as a walk to the end would choose them for
+// every page that has fewer than this many items after it, so that only
+// paragraphs of thousands of words, and only their later choices, can
+// come out otherwise.
+constexpr std::int64_t k_apart_from = 4 * k_mark_from;
 
 thread_local walk_counts t_counts;
 thread_local bool t_meeting = true;
@@ -2336,6 +2346,14 @@ class walker {
   [[gnu::noinline]] bool mark(const walk_state& s);
   bool meets(const walk_state& s, const walk_trail::mark& m) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
+  // Whether the points at m are the walk before's, each solution with its
+  // hyphen run and counter; `each` is asked of every pair of solutions,
+  // this walk's and the walk before's, in order, and may say no.
+  template <class F>
+  bool same_points(const walk_state& s, const walk_trail::mark& m, F&& each) const;
+  // See k_apart_marks: true at the mark that ends such a stretch. `run`
+  // is how many marks in a row before this one kept apart so.
+  bool stays_apart(const walk_state& s, const walk_trail::mark& m, int run);
   // The end of a walk that met the walk before at its mark ref_mark_.
   [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
   // Whether the evaluated items, from the start index on, are the given
@@ -2542,6 +2560,13 @@ class walker {
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
   bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
+  bool met_apart_ = false;     // kept apart by the same amounts (stays_apart)
+  // The marks in a row so far whose states the walk before's kept apart
+  // by the same few amounts, and those amounts, least first.
+  int apart_marks_ = 0;
+  std::size_t apart_count_ = 0;
+  std::array<double, 4> apart_{};
+  double apart_on_ = 0;  // the amount where the walk before's lines pass
   items met_rest_;             // the items left then
   // Points made from more than one solution so far (a choice at each), and
   // that count at each of the walk's marks.
@@ -3328,25 +3353,25 @@ bool walker::mark(const walk_state& s) {
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   t.marks.push_back(m);
   mark_choices_.push_back(choices_);
+  // Kept apart only at marks in a row.
+  const int apart_run = apart_marks_;
+  apart_marks_ = 0;
   // A walk that cut its items into a list of its own counts them otherwise.
   if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
   while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->marks.size()) return false;
   const walk_trail::mark& r = ref_->marks[ref_mark_];
   if (r.solns_held && meets(s, r)) return true;
-  return met_by_lines_ = meets_by_lines(s, r);
+  if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+  return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
 }
 
-// The same points with the same solutions but for one amount on all
-// demerits (see walk_trail). The amount is the first solution's
-// difference; every other must come to it within 1e-9 of the larger of
-// the two totals.
-bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+template <class F>
+bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& each) const {
   if (m.index != s.index + ref_at_ || m.on_point < 0) return false;
   if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
   if (s.active.size() != m.points_to - m.points_from) return false;
   std::size_t i = m.points_from, k = m.solns_from;
-  const double shift = s.active.front()->solns.front().demerits - ref_->solns[k].demerits;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_->points[i++];
     if (p->index + ref_at_ != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
@@ -3354,14 +3379,75 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
       return false;
     for (const soln& x : p->solns) {
       const walk_trail::soln_mark& y = ref_->solns[k++];
-      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
-      // Written so that a NaN fails it.
-      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change ||
-          !(std::abs((x.demerits - y.demerits) - shift) <= within))
+      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change || !each(x, y))
         return false;
     }
   }
   return true;
+}
+
+// The same points with the same solutions but for one amount on all
+// demerits (see walk_trail). The amount is the first solution's
+// difference; every other must come to it within 1e-9 of the larger of
+// the two totals.
+bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+  // The first pair's difference.
+  std::optional<double> shift;
+  return same_points(s, m, [&shift](const soln& x, const walk_trail::soln_mark& y) {
+    if (!shift) shift = x.demerits - y.demerits;
+    const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+    // Written so that a NaN fails it.
+    return std::abs((x.demerits - y.demerits) - *shift) <= within;
+  });
+}
+
+// Two walks whose states differ, past this walk's page end, only in how
+// far apart the demerits of some of their solutions are: families of
+// lines that do not meet for thousands of items (a text that repeats
+// itself never lets them; long justified text hyphenated at nearly every
+// line end, now and then, for a long stretch), which crossed this walk's
+// page end at other lines and were priced apart there, by a few amounts
+// for good. Whether such a walk still makes the lines of the walk before
+// depends on every later choice between the families, which no record of
+// that walk tells: in a text that repeats itself they tie exactly. So
+// this is a bound, not a meeting: after k_apart_marks marks in a row whose
+// states stayed so, each with the same few amounts (at most
+// apart_.size()) and the same one where the walk before's lines pass, the
+// walk takes the walk before's lines from there, as at a meeting. Where a
+// later choice between the families comes within those amounts, a walk
+// to the end could have taken others.
+bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run) {
+  std::array<double, 4> amounts{};
+  std::size_t count = 0;
+  double scale = 0;
+  const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
+    const double d = x.demerits - y.demerits;
+    if (!std::isfinite(d)) return false;
+    scale = std::max({scale, std::abs(x.demerits), std::abs(y.demerits)});
+    for (std::size_t i = 0; i < count; ++i)
+      if (std::abs(amounts[i] - d) <= 1e-9 * scale) return true;
+    if (count == amounts.size()) return false;
+    // Kept least first.
+    std::size_t at = count++;
+    for (; at > 0 && amounts[at - 1] > d; --at) amounts[at] = amounts[at - 1];
+    amounts[at] = d;
+    return true;
+  });
+  if (!same || count < 2) return false;
+  // The amount of the solution where the walk before's lines pass: the
+  // same at every mark, or this walk's solution there is another path.
+  std::size_t k = m.solns_from + static_cast<std::size_t>(m.on_soln);
+  for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
+    k += ref_->points[i].solns;
+  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  const double on_amount = on.demerits - ref_->solns[k].demerits;
+  bool kept = run > 0 && count == apart_count_ && std::abs(on_amount - apart_on_) <= 1e-9 * scale;
+  for (std::size_t i = 0; kept && i < count; ++i) kept = std::abs(amounts[i] - apart_[i]) <= 1e-9 * scale;
+  apart_ = amounts;
+  apart_count_ = count;
+  apart_on_ = on_amount;
+  apart_marks_ = kept ? run + 1 : 1;
+  return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
 // The same points, each with one solution that counts no lines, at a mark
@@ -3468,6 +3554,7 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
   ++t_counts.met;
   if (met_by_lines_) ++t_counts.met_by_lines;
+  else if (met_apart_) ++t_counts.met_apart;
   else if (s.active.front()->solns.front().demerits != ref_->solns[m.solns_from].demerits) ++t_counts.met_moved;
   return finish(s, checkpoint, p, rest, &p->solns[static_cast<std::size_t>(m.on_soln)], &m);
 }

@@ -300,11 +300,12 @@ struct total_fit_result {
 };
 // For tests, on this thread: the items walks have passed, all told (each
 // walk from its start to where it stopped), how many walks met the walk
-// before, and of those how many with demerits moved by some amount and how
+// before, and of those how many with demerits moved by some amount, how
 // many by the lines alone (with other hyphen runs, past the walk before's
-// last choice).
+// last choice) and how many took its lines after their states had stayed
+// apart from its by the same few amounts for a long stretch.
 struct walk_counts {
-  std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0;
+  std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0, met_apart = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

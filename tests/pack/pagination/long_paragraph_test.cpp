@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met -= before.met;
   c.met_moved -= before.met_moved;
   c.met_by_lines -= before.met_by_lines;
+  c.met_apart -= before.met_apart;
   return c;
 }
 
@@ -66,13 +68,16 @@ struct run_result {
   total_fit::walk_counts counts;
 };
 
-run_result paginate_para(const para_shape& p, bool meeting, const std::string& more_css = "") {
+run_result paginate_html(const std::string& html, const std::string& css, bool meeting) {
   total_fit::set_meeting(meeting);
   const total_fit::walk_counts before = total_fit::walk_counts_now();
-  const auto r =
-      test::paginate({paragraph(p)}, base_css + " @page { size: " + p.page + "; margin: 10mm }" + more_css);
+  const auto r = test::paginate({html}, base_css + css);
   total_fit::set_meeting(true);
   return {test::page_texts(r.result), counts_since(before)};
+}
+
+run_result paginate_para(const para_shape& p, bool meeting, const std::string& more_css = "") {
+  return paginate_html(paragraph(p), std::string(" @page { size: ") + p.page + "; margin: 10mm }" + more_css, meeting);
 }
 
 class LongParagraph : public ::testing::Test {
@@ -175,6 +180,54 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
     EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
     EXPECT_EQ(small.texts, paginate_alternating({2500, soft, "100mm 80mm", 7}, false).texts);
   }
+}
+
+// The same few long compounds over and over, each cut by soft hyphens
+// into its syllables, justified: nearly every line ends at a hyphen, and
+// so does nearly every page. Lines of a text that repeats itself fall into
+// families that never meet, and a page's walk, which priced the families
+// apart where they crossed its page end, never comes to the state of the
+// walk before: walked to the end from every page, the items walked grew
+// some 3.9 times with twice the words; kept apart for a stretch, then
+// taking the lines before, some 2 times.
+std::string repeated_compounds(int words) {
+  static const char* const compounds[] = {
+      "Do\u00adnau\u00addampf\u00adschiff\u00adfahrts\u00adge\u00adsell\u00adschaft",
+      "Bun\u00addes\u00adver\u00adfas\u00adsungs\u00adge\u00adricht",
+      "Kraft\u00adfahr\u00adzeug\u00adhaft\u00adpflicht\u00adver\u00adsi\u00adche\u00adrung",
+      "und", "die",
+      "Ar\u00adbeits\u00adge\u00admein\u00adschaft", "der",
+      "Un\u00adter\u00adneh\u00admens\u00adbe\u00adra\u00adtung", "so\u00adwie",
+      "Rechts\u00adschutz\u00adver\u00adsi\u00adche\u00adrungs\u00adge\u00adsell\u00adschaf\u00adten"};
+  std::string out = "<p lang=de style=\"text-align: justify; hyphens: manual\">";
+  for (int i = 0; i < words; ++i) {
+    if (i > 0) out += ' ';
+    out += compounds[i % std::size(compounds)];
+  }
+  return out + "</p>";
+}
+
+run_result paginate_compounds(int words, bool meeting) {
+  return paginate_html(repeated_compounds(words), " @page { size: 150mm 100mm; margin: 10mm } body { font-size: 12pt }",
+                       meeting);
+}
+
+TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
+  const run_result small = paginate_compounds(3000, true);
+  const run_result large = paginate_compounds(6000, true);
+  ASSERT_GT(small.texts.size(), 20u);
+  EXPECT_GT(small.counts.met_apart, 5) << "the pages' walks stay apart from the walk before, then take its lines";
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+  const run_result full = paginate_compounds(3000, false);
+  EXPECT_EQ(full.counts.met, 0);
+  EXPECT_EQ(small.texts, full.texts);
+  // Over a walk's first thousands of items the bound never ends it: a
+  // paragraph that short is set as walks to its end set it.
+  const run_result short_para = paginate_compounds(600, true);
+  ASSERT_GT(short_para.texts.size(), 4u);
+  EXPECT_EQ(short_para.counts.met_apart, 0);
+  EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
 }
 
 }  // namespace
