@@ -481,14 +481,27 @@ struct soln_draft {
   const line_path* prev = nullptr;  // the extended solution's path
 };
 
+// Whether a ragged line of this ratio is loose enough that the line after
+// it is checked for a careless break: only then does its slack matter.
+bool loose_for_careless(const goal_params& g, const adj_ratio::adjustment_ratio& ratio) {
+  double x = number_of(ratio);
+  if (x > 0) x = x / g.wide_r_per_em / 1.5;
+  return x >= 0.75;
+}
+
+// What of a solution's last line the next line's price reads, for ragged
+// lines: the slack of a line loose enough for the check, else nothing.
+std::optional<double> careless_slack(const goal_params& g, const soln& x) {
+  if (!is_ragged(g) || !x.path || x.path->is_start || !loose_for_careless(g, x.path->ratio)) return std::nullopt;
+  return x.path->slack;
+}
+
 // Whether a line after a loose ragged line `prev` starts with words that
 // would have fitted on that one: read item by item, so kept apart from the
 // drafting every extension does.
 [[gnu::noinline]] bool careless_break(const goal_params& g, const path_node& prev, const test_line& t) {
   const fbp& r = *t.start;
-  double x = number_of(prev.ratio);
-  if (x > 0) x = x / g.wide_r_per_em / 1.5;
-  if (x >= 0.75) {
+  if (loose_for_careless(g, prev.ratio)) {
     const double u = kn::item_cost(r.prev_knuth());
     double v = is_penalty(r.prev_knuth()) ? 0 : 4;
     items walked;
@@ -929,7 +942,10 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
 // pass through. What a walk does from a break depends on the items from
 // there, the live points (their places, line numbers, break kinds and
 // joiners) and their solutions' hyphen runs, line counters and demerits,
-// and, for justified lines, on nothing of the paths before. Demerits only
+// and on nothing of the paths before but, for ragged lines, each
+// solution's last line: the next line's price asks whether its first words
+// would have fitted on that one, where it was loose (careless_break), and
+// reads its slack then. So a solution's mark holds that slack too. Demerits only
 // ever meet demerits in differences and comparisons, so a later walk over
 // the same items whose live state at the same break is this one's with
 // every solution's demerits moved by one common amount makes the same
@@ -961,6 +977,8 @@ struct walk_trail {
   struct soln_mark {
     std::int64_t consec_hyphens = 0, nlines_till_change = 0;
     double demerits = 0;
+    // See careless_slack.
+    std::optional<double> careless_slack;
   };
   struct mark {
     std::int64_t index = 0;
@@ -971,6 +989,14 @@ struct walk_trail {
     std::int64_t lines_before = 0;
     // The walk made no choice past the mark (see above).
     bool no_choice_after = false;
+    // Ragged lines: how far the demerits of a walk that meets this one
+    // here may stray from this one's (but for the common amount) and still
+    // come to every choice this one made after the mark between solutions
+    // that go on apart, and the most lines summed to such a choice (see
+    // walker::note_close_calls). A walk with no such choice after the mark
+    // has infinite room.
+    double close_room = 0;
+    std::int64_t close_lines = 0;
     // The solutions held are the walk's own: false for a mark taken over
     // from a walk before that this one met by its lines alone, whose runs
     // and demerits were that walk's.
@@ -2345,6 +2371,17 @@ class walker {
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
   bool meets(const walk_state& s, const walk_trail::mark& m) const;
+  // Ragged walks: at a break, how close the choice between drafts that go
+  // on apart came (whose lines the next line's price reads apart, or that
+  // differ in their runs or counts). A walk from another start that meets
+  // this one sums the same costs onto other totals, rounded otherwise: it
+  // makes this walk's choices only where its demerits stray from these by
+  // less than such a gap, so the marks before keep the least room left
+  // (walk_trail::mark::close_room). Tied drafts that read alike, with the
+  // same run and count, leave the same costs after either, as tied
+  // justified lines do.
+  void note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const;
+  void note_close_call(double gap, std::int64_t lines, double most) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
   // Whether the points at m are the walk before's, each solution with its
   // hyphen run and counter; `each` is asked of every pair of solutions,
@@ -2572,6 +2609,14 @@ class walker {
   // that count at each of the walk's marks.
   mutable std::int64_t choices_ = 0;
   std::vector<std::int64_t> mark_choices_;
+  // Ragged walks that mark: the room and lines of the close calls since the
+  // last mark (note_close_calls), and of those before each mark, in order.
+  // Met, how far this walk's demerits strayed from the walk before's.
+  bool watch_ties_ = false;
+  mutable double close_room_ = std::numeric_limits<double>::infinity();
+  mutable std::int64_t close_lines_ = 0;
+  std::vector<std::pair<double, std::int64_t>> close_before_mark_;
+  mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
   std::vector<double> after_costs_;
@@ -2942,6 +2987,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
+  if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
@@ -3288,10 +3334,9 @@ void walker::settle(const walk_state& s) {
 }
 
 void walker::start_marks(std::int64_t start_index) {
-  // Justified lines alone: a ragged line's price reads the line before's
-  // (careless_break), which the marks do not hold. Counted lines compare
-  // counts the marks do not reach either.
-  if (!settles_ || !n_lines_auto_ || is_ragged(goal_)) return;
+  // Counted lines compare counts the marks do not reach.
+  if (!settles_ || !n_lines_auto_) return;
+  watch_ties_ = is_ragged(goal_);
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
@@ -3346,7 +3391,7 @@ bool walker::mark(const walk_state& s) {
     t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
                         p->prepend_zwj});
     for (const soln& x : p->solns) {
-      t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits});
+      t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
     }
   }
@@ -3356,6 +3401,11 @@ bool walker::mark(const walk_state& s) {
   // Kept apart only at marks in a row.
   const int apart_run = apart_marks_;
   apart_marks_ = 0;
+  if (watch_ties_) {
+    close_before_mark_.emplace_back(close_room_, close_lines_);
+    close_room_ = std::numeric_limits<double>::infinity();
+    close_lines_ = 0;
+  }
   // A walk that cut its items into a list of its own counts them otherwise.
   if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
   while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index + ref_at_) ++ref_mark_;
@@ -3364,6 +3414,59 @@ bool walker::mark(const walk_state& s) {
   if (r.solns_held && meets(s, r)) return true;
   if ((met_by_lines_ = meets_by_lines(s, r))) return true;
   return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
+}
+
+void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
+  const auto apart = [&](const soln_draft& a, const soln_draft& b) {
+    const test_line& x = *a.line;
+    const test_line& y = *b.line;
+    if (a.consec_hyphens != b.consec_hyphens || a.nlines_till_change != b.nlines_till_change) return true;
+    if (!adj_ratio::as_ratio(x.ratio) || !adj_ratio::as_ratio(y.ratio)) return true;
+    const bool lx = loose_for_careless(goal_, x.ratio);
+    return lx != loose_for_careless(goal_, y.ratio) || (lx && !(x.slack == y.slack));
+  };
+  std::int64_t lines = 0;
+  double most = 0;
+  bool plain = true, nan = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    lines = std::max(lines, d[i].line->start->next_line_i);
+    most = std::max(most, std::abs(d[i].demerits));
+    nan = nan || std::isnan(d[i].demerits);
+    plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
+  }
+  // A NaN leaves no room.
+  double gap = nan ? 0 : std::numeric_limits<double>::infinity();
+  if (plain) {
+    // The break keeps one, the latest of the cheapest (keep_at_break): the
+    // choice is between it and each other.
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < n; ++i)
+      if (!(d[kept].demerits < d[i].demerits)) kept = i;
+    for (std::size_t i = 0; i < n; ++i)
+      if (i != kept && apart(d[kept], d[i])) gap = std::min(gap, d[i].demerits - d[kept].demerits);
+  } else {
+    // The pruning passes weigh every pair, against each other and, for
+    // counts apart, against the tolerance.
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) {
+        if (!apart(d[i], d[j])) continue;
+        const double g = std::abs(d[i].demerits - d[j].demerits);
+        gap = std::min(gap, g);
+        if (d[i].nlines_till_change != d[j].nlines_till_change) gap = std::min(gap, std::abs(g - tolerance));
+      }
+  }
+  note_close_call(gap, lines, most);
+}
+
+// A later walk's totals stray from this one's by what they strayed at the
+// meeting and, at most, the rounding of every line summed since; a choice
+// weighs two of them, each as far astray. An eighth of its gap, less that
+// rounding, is the room it leaves, with plenty to spare.
+void walker::note_close_call(double gap, std::int64_t lines, double most) const {
+  if (!(gap < std::numeric_limits<double>::infinity())) return;
+  const double room = gap / 8 - static_cast<double>(lines) * most * 0x1p-52;
+  close_room_ = std::min(close_room_, std::isnan(room) ? 0.0 : room);
+  close_lines_ = std::max(close_lines_, lines);
 }
 
 template <class F>
@@ -3379,8 +3482,11 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
       return false;
     for (const soln& x : p->solns) {
       const walk_trail::soln_mark& y = ref_->solns[k++];
-      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change || !each(x, y))
+      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change)
         return false;
+      // Slacks equal to the bit; a NaN fails here too.
+      if (careless_slack(goal_, x) != y.careless_slack) return false;
+      if (!each(x, y)) return false;
     }
   }
   return true;
@@ -3391,14 +3497,30 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // difference; every other must come to it within 1e-9 of the larger of
 // the two totals.
 bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+  const bool ragged = is_ragged(goal_);
+  if (ragged && !(m.close_room > 0)) return false;
   // The first pair's difference.
   std::optional<double> shift;
-  return same_points(s, m, [&shift](const soln& x, const walk_trail::soln_mark& y) {
+  double stray = 0;
+  const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
     if (!shift) shift = x.demerits - y.demerits;
     const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
     // Written so that a NaN fails it.
-    return std::abs((x.demerits - y.demerits) - *shift) <= within;
+    if (!(std::abs((x.demerits - y.demerits) - *shift) <= within)) return false;
+    if (ragged) {
+      const double most = std::max(std::abs(x.demerits), std::abs(y.demerits));
+      stray = std::max(stray, std::abs((x.demerits - y.demerits) - *shift) + most * 0x1p-50);
+    }
+    return true;
   });
+  if (!same) return false;
+  if (ragged) {
+    // A larger common amount rounds the lines summed after more coarsely.
+    stray += static_cast<double>(m.close_lines) * std::abs(shift.value_or(0)) * 0x1p-52;
+    if (!(stray < m.close_room)) return false;
+    met_stray_ = stray;
+  }
+  return true;
 }
 
 // Two walks whose states differ, past this walk's page end, only in how
@@ -3454,6 +3576,9 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
 // past which the walk before made no choice: whatever the runs and the
 // demerits, the lines from here are that walk's (see walk_trail).
 bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) const {
+  // A ragged line's cost may hold the careless-break extra, which the
+  // lines' local demerits leave out: the lines taken could not be priced.
+  if (is_ragged(goal_)) return false;
   if (!m.no_choice_after || m.index != s.index + ref_at_ || m.on_point < 0 ||
       ref_->locals.size() != ref_->costs.size())
     return false;
@@ -3582,6 +3707,24 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   for (std::size_t n = 0; n < t.marks.size(); ++n)
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
+  if (watch_ties_) {
+    // Each mark's room: the least after it, this walk's own to its end or
+    // to the meeting, and past that what the walk before left less what
+    // this one strayed from it.
+    double room = close_room_;
+    std::int64_t lines = close_lines_;
+    if (met) {
+      room = std::min(room, met->close_room - met_stray_);
+      lines = std::max(lines, met->close_lines);
+    }
+    for (std::size_t n = t.marks.size(); n-- > 0;) {
+      t.marks[n].close_room = room;
+      t.marks[n].close_lines = lines;
+      room = std::min(room, close_before_mark_[n].first);
+      lines = std::max(lines, close_before_mark_[n].second);
+    }
+    close_before_mark_.clear();
+  }
   for (walk_trail::mark& m : t.marks) {
     std::size_t k = m.solns_from;
     for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)

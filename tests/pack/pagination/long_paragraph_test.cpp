@@ -27,6 +27,7 @@ struct para_shape {
   bool soft;  // soft hyphens in the words; else hyphens: auto
   const char* page;
   unsigned seed;
+  const char* lines = "text-align: justify";  // how the lines are set
 };
 
 // Words of one to five syllables, the longer ones with soft hyphens
@@ -39,8 +40,7 @@ std::string paragraph(const para_shape& p) {
     x = x * 1664525u + 1013904223u;
     return (x >> 8) % n;
   };
-  std::string out = std::string("<p lang=en style=\"text-align: justify; hyphens: ") + (p.soft ? "manual" : "auto") +
-                    "\">";
+  std::string out = std::string("<p lang=en style=\"") + p.lines + "; hyphens: " + (p.soft ? "manual" : "auto") + "\">";
   for (int i = 0; i < p.words; ++i) {
     if (i > 0) out += ' ';
     const std::uint32_t k = 1 + next(5);
@@ -163,22 +163,31 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
 // Left and right pages of different widths: every page's rest is broken
 // again at the other width, and its walk meets the walk two pages back,
 // which went at its own. Walked to the end from every page, the items
-// walked grew some 3.5 times with twice the words; meeting, some 2 times.
-// The pages must be those of walks that never meet.
+// walked grew some 3.5 times with twice the words (ragged lines, whose
+// walks took no marks, 3.9 times); meeting, some 2 times. The pages must
+// be those of walks that never meet.
 run_result paginate_alternating(const para_shape& p, bool meeting) {
   return paginate_para(p, meeting, " @page :left { margin-left: 25mm }");
 }
 
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
-  for (const bool soft : {true, false}) {
-    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
-    const run_result small = paginate_alternating({2500, soft, "100mm 80mm", 7}, true);
-    const run_result large = paginate_alternating({5000, soft, "100mm 80mm", 7}, true);
+  const struct {
+    bool soft;
+    const char* lines;
+  } cases[] = {
+      {true, "text-align: justify"},
+      {false, "text-align: justify"},
+      {false, "zelvar-line-break-choices: body-lookahead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto"));
+    const run_result small = paginate_alternating({2500, c.soft, "100mm 80mm", 7, c.lines}, true);
+    const run_result large = paginate_alternating({5000, c.soft, "100mm 80mm", 7, c.lines}, true);
     ASSERT_GT(small.texts.size(), 20u);
     EXPECT_GT(small.counts.met, 10);
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-    EXPECT_EQ(small.texts, paginate_alternating({2500, soft, "100mm 80mm", 7}, false).texts);
+    EXPECT_EQ(small.texts, paginate_alternating({2500, c.soft, "100mm 80mm", 7, c.lines}, false).texts);
   }
 }
 

@@ -2396,13 +2396,20 @@ TEST(TotalFit, WalksThatMeetByTheirLinesPriceThemForTheirOwnRun) {
 // before, which went at the other width; the lines of the walks before
 // stay held, as the paginator holds the last few. The lines and their
 // costs, to the bit, and the items worked on must be those of walks that
-// never meet a walk before.
+// never meet a walk before. Ragged lines too, whose price reads the line
+// before (a loose line followed by words that would have fitted on it):
+// a walk meets only where every live solution's last line reads alike,
+// and only where the walk before never chose after by a margin the other
+// walk's rounding could undo between two solutions that go on apart.
+// Words of two lengths make such near ties common.
 struct alternating_case {
   const char* what;
   int words;
   std::vector<double> widths;  // page by page, round
   std::int64_t page_lines;
   unsigned seed = 5;
+  std::optional<css::text::line_break_choices> ragged{};  // not set: justified
+  int word_len = 0;  // set: words of this many letters or one more, else of 1 to 9
 };
 
 struct alternating_walks {
@@ -2414,13 +2421,15 @@ struct alternating_walks {
 alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting) {
   std::mt19937 rng(c.seed);
   std::vector<k::knuth> para;
-  for (const auto& w : random_words(rng, c.words)) {
+  for (auto w : random_words(rng, c.words)) {
+    if (c.word_len) w = std::string(c.word_len + (w.size() % 2), 'a');
     if (!para.empty()) para.push_back(styled_space());
     para.push_back(items::word(w));
   }
   para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
   // One style for all: a walk meets only a walk of the same.
-  const tf::total_fit_args whole = args_for(para_style(true), para, c.widths[0]);
+  const auto style = c.ragged ? para_style(false, "", *c.ragged) : para_style(true);
+  const tf::total_fit_args whole = args_for(style, para, c.widths[0]);
   tf::set_meeting(meeting);
   const tf::walk_counts before = tf::walk_counts_now();
   alternating_walks out;
@@ -2448,21 +2457,32 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
 }
 
 TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
+  using lbc = css::text::line_break_choices;
   const alternating_case cases[] = {
       {"two widths", 3000, {230, 190}, 30},
       {"two widths, short pages", 3000, {230, 190}, 8, 9},
       {"two widths, far apart", 3000, {320, 140}, 25, 13},
       {"the wider second", 3000, {190, 230}, 30, 17},
       {"three widths", 2500, {230, 190, 260}, 30},
+      {"ragged", 3000, {230, 190}, 30, 5, lbc::body_lookahead},
+      {"ragged, short pages", 3000, {230, 190}, 8, 9, lbc::body_lookahead},
+      {"ragged headings", 2500, {230, 190}, 20, 21, lbc::heading_lookahead},
+      {"ragged title", 2500, {320, 140}, 25, 13, lbc::title_page_lookahead},
+      {"pie crust", 2500, {190, 230}, 30, 17, lbc::pie_crust},
+      {"pie crust, words of two lengths", 1500, {130, 93}, 11, 3, lbc::pie_crust, 3},
+      {"pie crust, longer words of two lengths", 1500, {130, 93}, 11, 3, lbc::pie_crust, 4},
+      {"ragged headings, words of two lengths", 1500, {130, 93}, 11, 3, lbc::heading_lookahead, 2},
+      {"ragged, words of two lengths", 1500, {130, 93}, 11, 3, lbc::body_lookahead, 3},
   };
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  std::int64_t met = 0;
+  std::int64_t met = 0, ragged_met = 0;
   for (const alternating_case& c : cases) {
     SCOPED_TRACE(c.what);
     const tf::walk_counts before = tf::walk_counts_now();
     const auto got = set_alternating(ops, c, true);
     met += tf::walk_counts_now().met - before.met;
+    if (c.ragged) ragged_met += tf::walk_counts_now().met - before.met;
     const auto want = set_alternating(ops, c, false);
     ASSERT_EQ(got.walks.size(), want.walks.size());
     ASSERT_GT(got.walks.size(), 5u);
@@ -2474,17 +2494,27 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
     }
   }
   EXPECT_GT(met, 40) << "no walk met the walk two pages back";
+  EXPECT_GT(ragged_met, 40) << "no walk of ragged lines met the walk two pages back";
 }
 
 // Each page's walk stops where it meets the walk two pages back, so the
-// items walked grow with the paragraph, not with its square.
+// items walked grow with the paragraph, not with its square: justified
+// lines, and ragged ones, whose walks took no marks at all before and
+// walked to the end from every page (some 3.9 times the items with twice
+// the words). The pie crust here: these letters of one width make ties
+// between ragged breakings of other goals past nearly every mark (see
+// above), which the pages of real fonts seldom do.
 TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
+  using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  const auto n = set_alternating(ops, {"n", 4000, {230, 190}, 30}, true);
-  const auto n2 = set_alternating(ops, {"2n", 8000, {230, 190}, 30}, true);
-  ASSERT_GT(n.walks.size(), 20u);
-  EXPECT_LT(static_cast<double>(n2.items), 2.6 * static_cast<double>(n.items)) << n.items << " -> " << n2.items;
+  for (const std::optional<lbc> goal : {std::optional<lbc>{}, std::optional{lbc::pie_crust}}) {
+    SCOPED_TRACE(goal ? "pie crust" : "justified");
+    const auto n = set_alternating(ops, {"n", 4000, {230, 190}, 30, 5, goal}, true);
+    const auto n2 = set_alternating(ops, {"2n", 8000, {230, 190}, 30, 5, goal}, true);
+    ASSERT_GT(n.walks.size(), 20u);
+    EXPECT_LT(static_cast<double>(n2.items), 2.6 * static_cast<double>(n.items)) << n.items << " -> " << n2.items;
+  }
 }
 
 }  // namespace
