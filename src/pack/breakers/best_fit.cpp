@@ -431,8 +431,12 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
 }
 
 // What the line cache keeps of a look-ahead: the items it worked on and
-// its lines.
-total_fit_lines lines_of(total_fit::total_fit_result r) { return {std::move(r.worked_on), std::move(r.lines)}; }
+// its lines; nothing of a walk that gave up, so that the cache records
+// that nothing looks ahead at this width.
+total_fit_lines lines_of(total_fit::total_fit_result r) {
+  if (r.gave_up) return {};
+  return {std::move(r.worked_on), std::move(r.lines)};
+}
 
 }  // namespace
 

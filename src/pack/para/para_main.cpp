@@ -312,15 +312,18 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
                       static_cast<std::int64_t>(chosen.size()), &lines);
-      rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-      std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
-      if (!re || re->empty()) return nothing(pi, a);
-      if (re->back().state.rest.empty()) {
-        chosen = std::move(*re);
-      } else {
-        auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
-        if (!pick2) return nothing(pi, a);
-        chosen = std::move(*pick2);
+      // A walk that gave up prices nothing: the split chosen stands.
+      if (!again.gave_up) {
+        rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
+        std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
+        if (!re || re->empty()) return nothing(pi, a);
+        if (re->back().state.rest.empty()) {
+          chosen = std::move(*re);
+        } else {
+          auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
+          if (!pick2) return nothing(pi, a);
+          chosen = std::move(*pick2);
+        }
       }
     }
   }
@@ -719,7 +722,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
                               const line_run* rest_of = nullptr) {
     if (whole) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
-      return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
+      if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
@@ -748,6 +751,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
           return nothing(pi, a);
         } else if (memo && whole && keep) {
           total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
+          if (tf.gave_up) return whole_or_by_line({}, all, false, false);
           shared_lines lines = lines_of(tf);
           packed_para out = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
           keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all,

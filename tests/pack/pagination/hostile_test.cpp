@@ -501,8 +501,9 @@ TEST_F(Hostile, InlineBlocksNestedAreMeasuredOncePerWidth) {
 // nothing: a justified line shrinks as it takes words and is never
 // overfull, so no break point left the front of the active list and every
 // break weighed a line from every break before it, the work growing with
-// the square of the words (these 48,000: about 16 s of CPU, about half a second
-// bounded). Every word still lands once, in order.
+// the square of the words (these 48,000: about 16 s of CPU). Total fit now
+// gives up once too many points are live and the lines are set one at a
+// time (about a tenth of a second). Every word still lands once, in order.
 TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
   const int n = 48000;
   std::string body = "<p style=\"text-align: justify; letter-spacing: -6pt\">";
@@ -512,6 +513,21 @@ TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
   const double spent = thread_cpu_seconds() - start;
   EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
   EXPECT_LT(spent, 4.0 * test_support::time_bound_scale) << spent;
+}
+// A measure wide enough for more breaks than total fit weighs lines from at
+// once: it gives up, and the lines are set one at a time, on a filling
+// search and on a balancing one (which keeps the breaking of a paragraph
+// to pack it again). Every word lands once, in order.
+TEST_F(Hostile, AMeasureOfHundredsOfBreaksLosesNothing) {
+  const int n = 3000;
+  std::string body = "<p style=\"text-align: justify\">";
+  for (int i = 1; i <= n; ++i) body += " n" + std::to_string(i);
+  for (const char* fill : fills) {
+    const auto p = test::paginate(
+        {body + "</p>"},
+        with_fill(fill, "body { font-size: 2pt; line-height: 4pt } @page { size: 2000mm 80mm; margin: 10mm }"));
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n)) << fill;
+  }
 }
 }  // namespace
 }  // namespace zelvar::pack
