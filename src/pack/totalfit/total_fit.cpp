@@ -3693,9 +3693,8 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
 total_fit_result walker::given_up(const walk_state& s) {
   t_counts.items += s.index - start_index_;
   total_fit_result out;
-  out.gave_up = true;
   out.worked_on = a_.para;
-  out.page_info = a_.page_info;
+  out.gave_up = true;
   return out;
 }
 

@@ -293,8 +293,8 @@ struct total_fit_result {
   // Set when the walk gave up: more break points stayed live at once than
   // it weighs lines from (a measure that holds hundreds of breaks, or a
   // line that never grows). Then `lines` is empty, `worked_on` the items
-  // as given and the page info the one given: the caller sets the lines
-  // one at a time, as where nothing looks ahead.
+  // as given and nothing else is set: the caller sets the lines one at a
+  // time, as where nothing looks ahead.
   bool gave_up = false;
 };
 // For tests, on this thread: the items walks have passed, all told (each
