@@ -538,10 +538,12 @@ TEST(ParagraphPacking, MethodChoice) {
 // One-letter words with stretchy spaces on a 4000-point measure: from
 // about 110 words on a line is not too loose and up to about 780 it is not
 // overfull, so more breaks stay live at once than total fit weighs lines
-// from, and it gives up on the paragraph and on every rest. The lines are
-// then those of best fit with nothing looking ahead: full ones, not the
-// short lines of the latest 512 breaks. A paragraph split over two pages
-// goes on line by line, and one asked for less packs a line less.
+// from, and it gives up on the paragraph. The lines are then those of best
+// fit with nothing looking ahead: full ones, not the short lines of the
+// latest 512 breaks. Total fit is asked once: not again for each line, nor
+// for the rest on the next page, each walk of which would go as far again
+// before giving up. A paragraph split over two pages goes on line by line,
+// and one asked for less packs a line less.
 TEST(ParagraphPacking, AMeasureOfHundredsOfBreaksIsSetLineByLine) {
   namespace ti = test::items;
   const auto s = para_style({.justify = true});
@@ -580,10 +582,16 @@ TEST(ParagraphPacking, AMeasureOfHundredsOfBreaksIsSetLineByLine) {
   const total_fit::item_ops layer = total_fit::item_ops_with(b.measurer);
   b.ops.measure_finished = layer.measure_finished;
   b.ops.finish_line = layer.finish_line;
-  b.sv.best_fit_total_fit = best_fit::total_fit_with(b.ops);
+  int line_walks = 0;  // asked by best fit, for its lines
+  b.sv.best_fit_total_fit = [&line_walks, f = best_fit::total_fit_with(b.ops)](
+                                const best_fit::line_args& a, const items& its, const page_info& pi, knuth::real w) {
+    ++line_walks;
+    return f(a, its, pi, w);
+  };
   const prepack::para p = para_of(v);
   const packed_para whole = pack(b, s, p, page(width), area(width, 10 * lh));
-  EXPECT_GT(*b.total_fit_runs, 0);
+  EXPECT_EQ(*b.total_fit_runs, 1);
+  EXPECT_EQ(line_walks, 0);
   EXPECT_EQ(packed_lines(whole), best_fit);
 
   const packed_para first = pack(b, s, p, page(width), area(width, 2.5 * lh));
@@ -591,7 +599,9 @@ TEST(ParagraphPacking, AMeasureOfHundredsOfBreaksIsSetLineByLine) {
   ASSERT_TRUE(rest);
   EXPECT_TRUE(std::holds_alternative<pc::knuths>(rest->para_content));
   std::vector<std::size_t> both = packed_lines(first);
+  *b.total_fit_runs = 0;
   const std::vector<std::size_t> second = packed_lines(pack(b, s, *rest, page(width), area(width, 10 * lh)));
+  EXPECT_EQ(*b.total_fit_runs + line_walks, 0);
   both.insert(both.end(), second.begin(), second.end());
   EXPECT_EQ(both, best_fit);
 
