@@ -49,6 +49,10 @@ namespace para_content_alt {
 struct knuths {
   opaque<knuth_list> unclosed_open_tags1{};
   opaque<knuth_items> knuth_para1{};
+  // The line width at which total fit gave up on the paragraph (more
+  // breaks live at once than it weighs): the rest is set line by line at
+  // that width without walking it again, page after page. None for most.
+  std::optional<geom::real> given_up_at{};
   ZELVAR_PREPACK_ORDER(knuths)
 };
 // The rest of a paragraph whose remaining lines were chosen for line_width.

@@ -280,6 +280,11 @@ bool looks_ahead(const css::style::style& s) {
   return total_fit::total_fit_style_test(s) && css::text::white_space_collapses(css::style::white_space(s));
 }
 
+// Whether a cache records that total fit gave up at its width (see
+// lines_of): it holds neither items nor lines, where a walk that stopped
+// before its first line (at an inline float) keeps its items.
+bool gave_up_record(const badness::line_cache& c) { return c.lines.empty() && c.items.empty(); }
+
 // What a line starts from when total fit looks ahead: a fresh cache for
 // width w, or none for this call.
 badness::maybe_line_cache compute_cache(const used_services& bs, const line_args& a, const items& its, const page_info& pi,
@@ -401,12 +406,17 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
     pts->keep_only(bp);
     items line = take_finished_line(bs.scan, a->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
+    // Where total fit gave up at this width, the next line is not offered
+    // to it again: each walk would go as far again before giving up, line
+    // after line.
+    badness::maybe_line_cache after;
+    if (ahead && cache && gave_up_record(*cache)) after = *cache;
     if (!line.empty())
       return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
-              std::move(bp.state.pi), areas_out(), std::nullopt};
+              std::move(bp.state.pi), areas_out(), std::move(after)};
     if (bp.remain.empty())
       return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out(),
-              std::nullopt};
+              std::move(after)};
     return nothing();
   }
 }
@@ -431,8 +441,12 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
 }
 
 // What the line cache keeps of a look-ahead: the items it worked on and
-// its lines.
-total_fit_lines lines_of(total_fit::total_fit_result r) { return {std::move(r.worked_on), std::move(r.lines)}; }
+// its lines; nothing of a walk that gave up, so that the cache records
+// that nothing looks ahead at this width.
+total_fit_lines lines_of(total_fit::total_fit_result r) {
+  if (r.gave_up) return {};
+  return {std::move(r.worked_on), std::move(r.lines)};
+}
 
 }  // namespace
 

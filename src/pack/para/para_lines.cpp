@@ -612,15 +612,18 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_items_ratio(goal, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
     auto room = [&] { return has_at_least(para, l.start_index); };
+    // Whether the rest was broken again: a walk that gave up leaves the
+    // lines as they were, and this one is set as it stands.
     auto rebreak = [&] {
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
       total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
+      if (r.gave_up) return false;
       para = r.worked_on;
       lines = prepack::make_record<const std::vector<knuth::knuth_line>>(std::move(r.lines));
       next = 0;
+      return true;
     };
-    if (ev && ev->changed && room()) {
-      rebreak();
+    if (ev && ev->changed && room() && rebreak()) {
       reruns = 0;
       continue;
     }
@@ -636,9 +639,10 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       off = true;
     if (off && reruns <= 2 && room()) {
       const int count = reruns + 1;
-      rebreak();
-      reruns = count;
-      continue;
+      if (rebreak()) {
+        reruns = count;
+        continue;
+      }
     }
     la.force = pi->flags.max_page_area;
     la.n = n;

@@ -314,15 +314,18 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
                       static_cast<std::int64_t>(chosen.size()), &lines);
-      rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-      std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
-      if (!re || re->empty()) return nothing(pi, a);
-      if (re->back().state.rest.empty()) {
-        chosen = std::move(*re);
-      } else {
-        auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
-        if (!pick2) return nothing(pi, a);
-        chosen = std::move(*pick2);
+      // A walk that gave up prices nothing: the split chosen stands.
+      if (!again.gave_up) {
+        rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
+        std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
+        if (!re || re->empty()) return nothing(pi, a);
+        if (re->back().state.rest.empty()) {
+          chosen = std::move(*re);
+        } else {
+          auto pick2 = choose_by_orphans_widows(c, pi, std::move(*re));
+          if (!pick2) return nothing(pi, a);
+          chosen = std::move(*pick2);
+        }
       }
     }
   }
@@ -376,8 +379,9 @@ struct pass {
 };
 
 pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
-              const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a) {
-  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, std::nullopt};
+              const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a,
+              const best_fit::badness::maybe_line_cache& cache) {
+  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, cache};
   // Made in place: a pass made empty and assigned after cleared and
   // destroyed one more page state and areas.
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
@@ -401,8 +405,12 @@ double linebox_width(const std::vector<parabox>& boxes) {
   return 0;
 }
 
+// `gave_up_at`: the width at which total fit gave up on the paragraph,
+// whose lines best fit then finds without asking it again at that width,
+// here and, through the rest, on the pages after.
 packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth>& open, const items& para,
-                                   const page_info& pi, const areas::areas& a) {
+                                   const page_info& pi, const areas::areas& a,
+                                   std::optional<double> gave_up_at = std::nullopt) {
   const css::style::style& st = *c.p.style;
   const pack_method method = css::style::line_break_choices(st) == css::text::line_break_choices::fast
                                  ? pack_method{first_fit_method{}}
@@ -415,7 +423,9 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   const std::int64_t orphans = css::style::orphans(st);
   const css::box::widows widows = css::style::widows(st);
   const double top = a.container.top;
-  pass p = run_pass(c, method, budget, open, para, pi, a);
+  best_fit::badness::maybe_line_cache start_cache;
+  if (gave_up_at) start_cache = best_fit::badness::line_cache{*gave_up_at, {}, {}};
+  pass p = run_pass(c, method, budget, open, para, pi, a, start_cache);
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
     // The content is made in the result's own variant, not moved into it.
@@ -431,7 +441,8 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       return {block::bcontent_res(std::in_place_type<rs::packed_main>,
                                   box_content_alt::para{own_boxes(std::move(q.out.boxes))},
                                   block::remaining<prepack::bcontent>{remaining_para(
-                                      c.para, q.i, pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest)})},
+                                      c.para, q.i,
+                                      pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at})},
                                   edges),
               std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
@@ -473,7 +484,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       if (pi.flags.max_page_area) return with_rest(p, pass_areas);
       return nothing(pi, a);
     }
-    p = run_pass(c, method, fewer, open, para, pi, a);
+    p = run_pass(c, method, fewer, open, para, pi, a, start_cache);
   }
 }
 
@@ -726,7 +737,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
                               const line_run* rest_of = nullptr) {
     if (whole) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
-      return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
+      if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
+      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa);
     }
     return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
   };
@@ -755,6 +767,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
           return nothing(pi, a);
         } else if (memo && whole && keep) {
           total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, all, 0, 0);
+          if (tf.gave_up) return pack_para_line_by_line(c, {}, all, pi, a, wa);
           shared_lines lines = lines_of(tf);
           packed_para out = pack_para_total_fit(c, {}, wa, tf.worked_on, lines, pi, a);
           keep_broken(*memo, {para, style, c.p.used_height, c.p.indent, wc, wa, pi.general, all,
@@ -766,14 +779,21 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
           keeps = keeps_footnotes(c, all);
           items lent = std::move(all);
           total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, false, {}, 0, 0, nullptr, nullptr, &lent);
-          return pack_para_total_fit(c, {}, wa, tf.worked_on, lines_of(tf), pi, a);
+          if (!tf.gave_up) return pack_para_total_fit(c, {}, wa, tf.worked_on, lines_of(tf), pi, a);
+          // The walk let go of the items it passed before it gave up: they
+          // are made again for the lines set one at a time.
+          all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
+          return pack_para_line_by_line(c, {}, all, pi, a, wa);
         } else {
           return whole_or_by_line({}, all, false, whole);
         }
       }
     } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
       all = items_of(k->knuth_para1);
-      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole_test(s, a, all));
+      const bool whole = whole_test(s, a, all);
+      if (whole && k->given_up_at && std::abs(*k->given_up_at - wa) <= 1e-4)
+        return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa);
+      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole);
     } else {
       const auto& kl = std::get<pc::knuth_lines>(para.para_content);
       all = items_of(kl.knuth_para2);

@@ -2393,6 +2393,8 @@ class walker {
   bool stays_apart(const walk_state& s, const walk_trail::mark& m, int run);
   // The end of a walk that met the walk before at its mark ref_mark_.
   [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
+  // The end of a walk that gave up (see total_fit_result::gave_up).
+  [[gnu::noinline]] total_fit_result given_up(const walk_state& s);
   // Whether the evaluated items, from the start index on, are the given
   // list's from there, item for item.
   bool same_from_start(const items& evaluated) const;
@@ -3935,6 +3937,14 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   return out;
 }
 
+total_fit_result walker::given_up(const walk_state& s) {
+  t_counts.items += s.index - start_index_;
+  total_fit_result out;
+  out.worked_on = a_.para;
+  out.gave_up = true;
+  return out;
+}
+
 // The stretch lines' items read where they now lie in the paragraph's
 // evaluated items, which start `skipped` items into `worked_on`: the first
 // in reading order is the last placed. One walk, up to the last line's end.
@@ -4295,14 +4305,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       } else {
         checkpoint.active.release();  // the checkpoint is the state here next
         s.active.push_back(j);
-        const std::size_t live = s.active.size();
         // A line whose items add no width as it grows (negative letter or
         // word spacing) is never overfull, so no point would ever leave the
         // front and every break would weigh a line from every break before
-        // it. Ordinary lines hold a few dozen points; the oldest beyond
-        // this many go.
-        if (live > k_most_active) [[unlikely]]
-          s.active.erase_front(live - k_most_active);
+        // it. Ordinary lines hold a few dozen points. Dropping the oldest
+        // beyond this many would cut short the lines of a measure wide
+        // enough to hold more breaks than that, whose long lines start
+        // there: the walk gives up instead, and its caller sets the lines
+        // one at a time.
+        if (s.active.size() > k_most_active) [[unlikely]]
+          return given_up(s);
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;

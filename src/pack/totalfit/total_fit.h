@@ -297,6 +297,12 @@ struct total_fit_result {
   // Left by a walk over a long paragraph, for a later walk over its rest
   // (see total_fit_args::trail); null for most.
   std::shared_ptr<const walk_trail> trail{};
+  // Set when the walk gave up: more break points stayed live at once than
+  // it weighs lines from (a measure that holds hundreds of breaks, or a
+  // line that never grows). Then `lines` is empty, `worked_on` the items
+  // as given and nothing else is set: the caller sets the lines one at a
+  // time, as where nothing looks ahead.
+  bool gave_up = false;
 };
 // For tests, on this thread: the items walks have passed, all told (each
 // walk from its start to where it stopped), how many walks met the walk

@@ -20,6 +20,7 @@
 
 #include "pack/block/blocks.h"
 #include "pack/block/stages.h"
+#include "pack/totalfit/total_fit.h"
 #include "pack/wire/wire.h"
 #include "support/time_bound.h"
 #include "paginate_fixture.h"
@@ -501,8 +502,9 @@ TEST_F(Hostile, InlineBlocksNestedAreMeasuredOncePerWidth) {
 // nothing: a justified line shrinks as it takes words and is never
 // overfull, so no break point left the front of the active list and every
 // break weighed a line from every break before it, the work growing with
-// the square of the words (these 48,000: about 16 s of CPU, about half a second
-// bounded). Every word still lands once, in order.
+// the square of the words (these 48,000: about 16 s of CPU). Total fit now
+// gives up once too many points are live and the lines are set one at a
+// time (about a tenth of a second). Every word still lands once, in order.
 TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
   const int n = 48000;
   std::string body = "<p style=\"text-align: justify; letter-spacing: -6pt\">";
@@ -512,6 +514,43 @@ TEST_F(Hostile, JustifiedLinesThatNeverGrow) {
   const double spent = thread_cpu_seconds() - start;
   EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
   EXPECT_LT(spent, 4.0 * test_support::time_bound_scale) << spent;
+}
+// A long justified paragraph that ends in letters spaced closer than their
+// advance: a walk over any rest of it goes on to that end, where it gives
+// up. Walked again for every page (or every line) set after that, the
+// items walked grew with the square of the words (some 3.5 times for
+// twice the words); the rest is set line by line on the pages after
+// without walking it again. Every word lands once, in order.
+TEST_F(Hostile, AParagraphThatEndsInLinesThatNeverGrowIsWalkedOnce) {
+  const auto walked = [](int n) {
+    std::string body = "<p style=\"text-align: justify\">";
+    for (int i = 1; i <= n; ++i) body += " w" + std::to_string(i);
+    body += " <span style=\"letter-spacing: -6pt\">";
+    for (int i = 1; i <= 2000; ++i) body += " n" + std::to_string(i);
+    const std::int64_t before = total_fit::walk_counts_now().items;
+    const auto p = test::paginate({body + "</span></p>"}, base_css + " @page { size: 100mm 80mm; margin: 10mm }");
+    EXPECT_EQ(words_of(p.result, "w"), numbered("w", n));
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", 2000));
+    return total_fit::walk_counts_now().items - before;
+  };
+  const std::int64_t small = walked(3000), large = walked(6000);
+  EXPECT_LT(large, 3 * small) << small << " then " << large;
+}
+
+// A measure wide enough for more breaks than total fit weighs lines from at
+// once: it gives up, and the lines are set one at a time, on a filling
+// search and on a balancing one (which keeps the breaking of a paragraph
+// to pack it again). Every word lands once, in order.
+TEST_F(Hostile, AMeasureOfHundredsOfBreaksLosesNothing) {
+  const int n = 3000;
+  std::string body = "<p style=\"text-align: justify\">";
+  for (int i = 1; i <= n; ++i) body += " n" + std::to_string(i);
+  for (const char* fill : fills) {
+    const auto p = test::paginate(
+        {body + "</p>"},
+        with_fill(fill, "body { font-size: 2pt; line-height: 4pt } @page { size: 2000mm 80mm; margin: 10mm }"));
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n)) << fill;
+  }
 }
 }  // namespace
 }  // namespace zelvar::pack

@@ -891,6 +891,30 @@ TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
   EXPECT_LE(*b.total_fit_runs, 3 * static_cast<int>(narrow->points.size()));
 }
 
+// Asked to break the rest again, a walk that gives up leaves the lines as
+// they were: each is set as it stands, overfull in a narrower area, and
+// asked about once, not taken for a breaking without lines.
+TEST(LinePacking, TotalFitLinesStandWhereTheWalkBreakingThemAgainGivesUp) {
+  bench b;
+  auto s = para_style({.justify = true});
+  total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, prose(300), 300), 0, 0);
+  auto giving_up = b.sv;
+  int asked = 0;
+  giving_up.total_fit = [&](const total_fit::total_fit_args& a, std::int64_t, std::int64_t) {
+    ++asked;
+    total_fit::total_fit_result out;
+    out.gave_up = true;
+    out.worked_on = a.para;
+    return out;
+  };
+  auto narrow =
+      pack_copied_lines(giving_up, setting_of(s), {}, 1, page(250, true), area(250, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(narrow);
+  EXPECT_EQ(narrow->points.size(), r.lines.size());
+  EXPECT_GT(asked, 0);
+  EXPECT_LE(asked, static_cast<int>(r.lines.size()));
+}
+
 // A line box as drawn: its place and, box by box, where each run of
 // glyphs and each of its segments stands and what it holds. (Boxes share
 // their metrics records by identity, which two settings do not.)

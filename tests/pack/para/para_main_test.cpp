@@ -535,6 +535,125 @@ TEST(ParagraphPacking, MethodChoice) {
   }
 }
 
+// One-letter words with stretchy spaces on a 4000-point measure: from
+// about 110 words on a line is not too loose and up to about 780 it is not
+// overfull, so more breaks stay live at once than total fit weighs lines
+// from, and it gives up on the paragraph. The lines are then those of best
+// fit with nothing looking ahead: full ones, not the short lines of the
+// latest 512 breaks. Total fit is asked once: not again for each line, nor
+// for the rest on the next page, each walk of which would go as far again
+// before giving up. A paragraph split over two pages goes on line by line,
+// and one asked for less packs a line less.
+TEST(ParagraphPacking, AMeasureOfHundredsOfBreaksIsSetLineByLine) {
+  namespace ti = test::items;
+  const auto s = para_style({.justify = true});
+  const double width = 4000, lh = line_h(*s);
+  std::vector<knuth::knuth> v;
+  for (int i = 0; i < 3300; ++i) {
+    if (i) v.push_back(ti::glue(1, 3, 0.3));
+    v.push_back(ti::word("a"));
+  }
+  v.push_back(ti::forced(css::text::zelvar_forced_breaks::short_));
+  const auto words_per_line = [](const std::vector<parabox>& boxes) {
+    std::vector<std::size_t> out;
+    for (const parabox& pb : boxes)
+      if (auto* l = std::get_if<linebox>(&pb)) out.push_back(bracketed(l->linebox_content).size());
+    return out;
+  };
+  const auto packed_lines = [&](const packed_para& r) {
+    return words_per_line(*std::get<box_content_alt::para>(std::get<rs::packed_main>(r.res).content).items);
+  };
+
+  bench by_line;
+  by_line.sv.best_fit_total_fit = [](const best_fit::line_args&, const items&, const page_info&, knuth::real) {
+    return best_fit::total_fit_lines{};
+  };
+  const para_setting ps{std::nullopt, s, used_style::zero_used_style(), std::nullopt, strut, {}};
+  const lines_in in{best_fit_method{best_fit::badness::style_goal_params(*s)}, std::nullopt, 1, false, {},
+                    knuth::from_vector(v), {}};
+  const std::vector<std::size_t> best_fit =
+      words_per_line(pack_lines(by_line.sv, ps, in, page(width), area(width, 1000)).boxes);
+  ASSERT_EQ(best_fit.size(), 5u);
+  for (std::size_t i = 0; i + 1 < best_fit.size(); ++i) EXPECT_GT(best_fit[i], 512u) << "line " << i;
+
+  // The walks sum their lines as the product's do: made one by one, the
+  // lines of hundreds of live breaks take a minute.
+  bench b;
+  const total_fit::item_ops layer = total_fit::item_ops_with(b.measurer);
+  b.ops.measure_finished = layer.measure_finished;
+  b.ops.finish_line = layer.finish_line;
+  int line_walks = 0;  // asked by best fit, for its lines
+  b.sv.best_fit_total_fit = [&line_walks, f = best_fit::total_fit_with(b.ops)](
+                                const best_fit::line_args& a, const items& its, const page_info& pi, knuth::real w) {
+    ++line_walks;
+    return f(a, its, pi, w);
+  };
+  const prepack::para p = para_of(v);
+  const packed_para whole = pack(b, s, p, page(width), area(width, 10 * lh));
+  EXPECT_EQ(*b.total_fit_runs, 1);
+  EXPECT_EQ(line_walks, 0);
+  EXPECT_EQ(packed_lines(whole), best_fit);
+
+  const packed_para first = pack(b, s, p, page(width), area(width, 2.5 * lh));
+  const prepack::para* rest = rest_of(first);
+  ASSERT_TRUE(rest);
+  EXPECT_TRUE(std::holds_alternative<pc::knuths>(rest->para_content));
+  std::vector<std::size_t> both = packed_lines(first);
+  *b.total_fit_runs = 0;
+  const std::vector<std::size_t> second = packed_lines(pack(b, s, *rest, page(width), area(width, 10 * lh)));
+  EXPECT_EQ(*b.total_fit_runs + line_walks, 0);
+  both.insert(both.end(), second.begin(), second.end());
+  EXPECT_EQ(both, best_fit);
+
+  const block::less_cookie* c = cookie_of(whole);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(packed_lines(pack(b, s, p, page(width), area(width, 10 * lh), *c)),
+            std::vector<std::size_t>(best_fit.begin(), best_fit.end() - 1));
+}
+
+// A page that ends at a hyphen breaks the paragraph again to price that
+// end (a second walk); where that walk gives up, the split first chosen
+// stands, rather than a breaking without lines moving the paragraph on.
+TEST(ParagraphPacking, ASplitAtAHyphenStandsWhereBreakingAgainGivesUp) {
+  namespace ti = test::items;
+  const auto s = para_style({.justify = true});
+  const double lh = line_h(*s);
+  std::vector<knuth::knuth> v;  // words of two halves with a hyphenation point between
+  for (int i = 0; i < 40; ++i) {
+    if (i) v.push_back(ti::glue(3, 1.5, 1));
+    v.push_back(ti::word(std::string(2 + i % 4, 'a')));
+    v.push_back(ti::soft(4));
+    v.push_back(ti::word(std::string(3 + i % 3, 'b')));
+  }
+  v.push_back(ti::forced(css::text::zelvar_forced_breaks::short_));
+  const prepack::para p = para_of(v);
+  bench b;
+  const std::vector<line_shape> all = line_shapes(pack(b, s, p, page(100), area(100, 1000)));
+  std::size_t at_hyphen = 0;  // lines on a page that ends at a hyphen
+  for (std::size_t n = 1; n < all.size() && !at_hyphen; ++n) {
+    *b.total_fit_runs = 0;
+    pack(b, s, p, page(100), area(100, (static_cast<double>(n) + 0.5) * lh));
+    if (*b.total_fit_runs == 2) at_hyphen = n;
+  }
+  ASSERT_GT(at_hyphen, 0u);
+
+  bench once;
+  int walks = 0;
+  once.sv.total_fit = [&](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
+    if (walks++ == 0) return total_fit::total_fit_from(once.ops, a, start, count);
+    total_fit::total_fit_result out;
+    out.gave_up = true;
+    out.worked_on = a.para;
+    return out;
+  };
+  const packed_para split = pack(once, s, p, page(100), area(100, (static_cast<double>(at_hyphen) + 0.5) * lh));
+  EXPECT_EQ(walks, 2);
+  ASSERT_FALSE(packed_nothing(split));
+  EXPECT_EQ(line_shapes(split),
+            std::vector<line_shape>(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(at_hyphen)));
+  EXPECT_TRUE(rest_of(split));
+}
+
 TEST(ParagraphPacking, FootnoteKeptWithItsBlockMovesTheSplitParagraphWhole) {
   struct row {
     css::box::zelvar_footnote_policy policy;

@@ -2219,6 +2219,31 @@ TEST(TotalFit, LinesOfHundredsOfItemsBreakWhereTheyFit) {
   }
 }
 
+// A measure that holds more breaks than the walk weighs lines from at once
+// (one-letter words with stretchy spaces: from about 1/36 of the measure
+// to about 1/5 of it in words a line is neither too loose nor overfull)
+// makes the walk give up rather than drop the oldest points, whose lines
+// are the long ones: no lines, and the items as given, the ones before the
+// start index too. A narrower measure holds fewer and is broken.
+TEST(TotalFit, AWalkGivesUpWhereMoreBreaksStayLiveThanItWeighs) {
+  const summed_and_made ops;
+  auto para = paragraph(std::vector<std::string>(3000, "a"), 1, 3, 0.3);
+  struct row {
+    double width;
+    std::int64_t start;
+    bool gives_up;
+  } rows[] = {{2000, 0, false}, {4000, 0, true}, {4000, 2, true}};
+  for (const row& r : rows) {
+    const auto got = tf::total_fit_from(ops.summed, args_for(para_style(true), para, r.width), r.start, 0);
+    EXPECT_EQ(got.gave_up, r.gives_up) << r.width << " from " << r.start;
+    EXPECT_EQ(got.lines.empty(), r.gives_up) << r.width << " from " << r.start;
+    if (r.gives_up) {
+      EXPECT_EQ(k::to_vector(got.worked_on), para) << r.width << " from " << r.start;
+      EXPECT_FALSE(got.trail) << r.width << " from " << r.start;
+    }
+  }
+}
+
 // A walk keeps its stores' memory for the next walk on its thread, and a
 // walk started from inside another's evaluation (as a footnote or a cell
 // is broken while a paragraph's walk runs) must get stores of its own.
