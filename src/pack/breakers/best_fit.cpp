@@ -155,15 +155,50 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
   // Made at the first justified break past the measure (ragged lines never
   // read it), then kept for the others.
   made_later<finished_view> view;
+  run_watch run(sv);
   while (true) {
     if (rest.empty()) {
       pts.take_states(st);
       return best.bp ? &pts.chosen_best() : &pts.last();
     }
+    // A justified line past the measure may still shrink: it reads on.
+    if (run.from && !a.goal.justified && at_run_edge(sv, a.n, run, st, rest, w_line)) [[unlikely]] {
+      // Past the edge in a plain run: the run's end overflows, and the line
+      // goes as it would from there, with the run's rest unread.
+      pts.take_states(st);
+      const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
+      std::optional<open_cut> cut;
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (!cuts || cut) {
+        if (hyphenate) {
+          break_point& last = pts.last();
+          if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain,
+                                            packed_since(st, last))) {
+            break_point& again = pts.last_apart_from_best();
+            assign_state(st, again.state);
+            again.remain = *hy;
+            rest.take(std::move(*hy));
+            run.in = false;
+            continue;
+          }
+        }
+        if (best.bp) return &pts.chosen_best();
+        if (!cuts) return &pts.last();
+        ++wrap_restarts;
+        items again = take_open_cut(sv, std::move(*cut));
+        st = start_state(pi);
+        pts.reset_best();
+        pts.last() = initial_break(st, again);
+        rest.take(std::move(again));
+        run.reset(sv);
+        continue;
+      }
+    }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       pts.reset_best();
       pts.last() = initial_break(st, rest.list());
+      run.in = false;
       continue;
     }
     if (stp.kind == step::outflow) return nullptr;
@@ -196,6 +231,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         assign_state(st, again.state);
         again.remain = *hy;
         rest.take(std::move(*hy));
+        run.in = false;
         continue;
       }
     }
@@ -208,6 +244,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
           return &pts.chosen(chosen);
         rest.take(g.remain);
         pts.advance(took);
+        run.in = false;
         continue;
       }
     }
@@ -222,6 +259,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
+        run.reset(sv);
         continue;
       }
     }

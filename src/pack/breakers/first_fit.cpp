@@ -39,14 +39,44 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   break_point* weighed = &points[1];
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
+  run_watch run(sv);
   while (true) {
     if (rest.empty()) {
       take_state(*last, st);
       return last;
     }
+    if (run.from && at_run_edge(sv, a.n, run, st, rest, w_line)) [[unlikely]] {
+      // Past the edge in a plain run: the run's end overflows, and the line
+      // goes as it would from there, with the run's rest unread.
+      take_state(*last, st);
+      const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
+      std::optional<open_cut> cut;
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (!cuts || cut) {
+        if (a.hyphenate) {
+          if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain,
+                                            packed_since(st, *last))) {
+            assign_state(st, last->state);
+            last->remain = *hy;
+            rest.take(std::move(*hy));
+            run.in = false;
+            continue;
+          }
+        }
+        if (!cuts) return last;
+        ++wrap_restarts;
+        items again = take_open_cut(sv, std::move(*cut));
+        st = start_state(pi);
+        *last = initial_break(st, again);
+        rest.take(std::move(again));
+        run.reset(sv);
+        continue;
+      }
+    }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
       *last = initial_break(st, rest.list());
+      run.in = false;
       continue;
     }
     if (stp.kind == step::outflow) return nullptr;
@@ -79,6 +109,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         assign_state(st, last->state);
         last->remain = *hy;
         rest.take(std::move(*hy));
+        run.in = false;
         continue;
       }
     }
@@ -94,6 +125,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         st = start_state(pi);
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
+        run.reset(sv);
         continue;
       }
     }

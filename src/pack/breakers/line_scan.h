@@ -99,11 +99,41 @@ struct eval_result {
 // tests and fuzzing can evaluate otherwise.
 using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const items& rest)>;
 
+// A run of boxes with no break between them that overflow wrap cuts line
+// after line (a long run of inline elements with no space between them):
+// the cells of `from` on, up to the first that is no box, hold only text
+// boxes, element starts and ends whose evaluation cannot change from line
+// to line and whose widths keep to what a cut beyond the edge needs
+// (detail::plain_in_run), and that first cell is a glue, penalty or forced
+// break. A scan that passes `from` knows the rest of the run without
+// reading it, and may stop at the edge (at_run_edge): a line then costs
+// the items it keeps, not the rest of the run. The cells are held, so that
+// their address names them alone; what is said of them holds wherever they
+// are met. The product's services share one record a thread
+// (thread_plain_run): a paragraph is packed page by page, each page with
+// services of its own, and a run goes on from page to page.
+struct plain_run {
+  // The last few noted, the latest first: a line that does not fit its
+  // page is set again on the next from the items before it, in the run
+  // noted before its own.
+  static constexpr std::size_t kept = 4;
+  items from[kept];
+  void note(items l) {
+    for (std::size_t i = kept - 1; i > 0; --i) from[i] = std::move(from[i - 1]);
+    from[0] = std::move(l);
+  }
+};
+
+plain_run& thread_plain_run();
+
 struct services {
   evaluator eval;
   const knuth::text_measurer* measurer = nullptr;
   std::function<std::optional<outflow_placed>(const outflow_request&)> place_outflow;
   const log::log* log = nullptr;
+  // Where the run a cut started lies; none: every line is scanned to its
+  // break.
+  plain_run* run = nullptr;
 };
 
 // The product's placement of an out-of-flow block met in a line
@@ -605,7 +635,59 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 
 // The items to break again after an overflow-wrap cut of the overflowing
 // break g: the kept items, a hard penalty, the cut items, the held-back
-// floats, the break item and the rest; none when no cut is possible.
+// floats, the break item and the rest; none when no cut is possible. The
+// run the cut items start, if they start one, is noted in the services.
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
+
+namespace detail {
+// Whether an item may lie in a plain run (see plain_run): a word, a piece
+// of one or a text box of graphemes, without first-line styling or
+// hyphenation at layout time, whose width is between 0 and 1e7 and whose
+// first grapheme has no negative advance; or an element's start (with no
+// tooltip to number) or end of no width.
+bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k);
+}  // namespace detail
+
+// What a scan knows of the plain run it may be in: the cell the services'
+// record starts at, and whether the scan has passed it (every item still
+// to read up to the first that is no box is then in the run).
+struct run_watch {
+  bool from = false;  // some run is noted
+  bool in = false;
+  explicit run_watch(const services& sv) { reset(sv); }
+  void reset(const services& sv) {
+    from = false;
+    if (sv.run)
+      for (const items& l : sv.run->from) from = from || !l.empty();
+    in = false;
+  }
+};
+// Whether the scan may stop before the head of `rest` as if it had read on
+// to the run's end: it is in a plain run, past the edge by more than any
+// rounding of the sums (each item still to read then starts beyond it, and
+// the break at the run's end cannot fit), its last item is a word with
+// graphemes (a line end's trim stops there, and the style context of every
+// item read is known), and no seam, held-back float or first-line styling
+// could make the rest count otherwise. Only called while w.from is set.
+bool at_run_edge(const services& sv, std::int64_t n, run_watch& w, const scan_state& st, const scan_rest& rest,
+                 real line_width);
+// The items to break again after an overflow-wrap cut of the line st has
+// packed, for a scan stopped by at_run_edge: the kept items, a hard
+// penalty, the cut items and `rest` (what the scan has not read); none when
+// the cut would read the items not scanned. Taking the cut notes the run
+// its cut items start (take_open_cut).
+struct open_cut {
+  items again;
+  std::size_t skip = 0, cut = 0;  // cells before the cut items, and of them
+};
+std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
+                                      real line_width);
+items take_open_cut(const services& sv, open_cut&& c);
+// How many items of `from`'s remaining items the scan has packed since
+// `from`: a hyphenation walk from there need read no further, as the rest
+// of the run holds no break and no word to cut.
+inline std::size_t packed_since(const scan_state& st, const break_point& from) {
+  return st.count - from.state.count;
+}
 
 }  // namespace zelvar::pack::line_scan
