@@ -471,7 +471,9 @@ void note_run(const services& sv, const items& again, std::size_t skip, std::siz
   // there (what a line's break leaves after it is taken apart): the run is
   // known from the first cell that stays. Past the cut items, every cell to
   // the run's end is in it.
-  const auto element_edge = [](const pack::knuth::knuth& k) { return box_as<box_alt::open>(k) || box_as<box_alt::close>(k); };
+  const auto element_edge = [](const pack::knuth::knuth& k) {
+    return box_as<box_alt::open>(k) || box_as<box_alt::close>(k);
+  };
   while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
   if (from != items::iterator()) sv.run->note(items::from(from));
 }
@@ -508,22 +510,38 @@ bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k) {
   return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
 }
 
-bool at_run_edge(const services& sv, std::int64_t n, run_watch& w, const scan_state& st, const scan_rest& rest,
-                 real line_width) {
-  if (!w.in) {
-    for (const items& l : sv.run->from) w.in = w.in || rest.list().same(l);
-    if (!w.in) return false;
+borrowed_items run_start(const services& sv, const items& start) {
+  plain_run* r = sv.run;
+  if (!r || !r->any) return {};
+  if (++r->unmet > plain_run::forgotten_after) {
+    r->forget();
+    return {};
   }
-  if (!std::holds_alternative<knuth_alt::box>(rest.head())) {
-    w.in = false;  // the run's end
-    return false;
-  }
+  constexpr int looked_at = 16;
+  borrowed_items at(start);
+  for (int i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
+    for (const items& l : r->from)
+      if (!l.empty() && at.list().same(l)) {
+        r->unmet = 0;
+        return at;
+      }
+  return {};
+}
+
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
   if (n == 1 || !st.delay_floats.empty() || st.seams != 0 || st.packed.empty()) return false;
   const pack::knuth::knuth& last = st.packed.head();
   if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
   // Far above the rounding of sums of up to millions of items.
   const real margin = 1e-4 + 1e-6 * (1 + std::abs(line_width));
   return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
+}
+
+void pack_run_item(const services& sv, const eval_in& in, scan_state& st, scan_rest& rest) {
+  eval_result ev = sv.eval(in, st.pi, rest.list());
+  if (ev.changed() || ev.ev.pi) abort::abort("line breaking: an item of a plain run evaluated otherwise");
+  pack_item_into(st, std::move(ev.ev.cell), nullptr);
+  rest.step_to(rest.after());
 }
 
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,

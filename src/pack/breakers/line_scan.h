@@ -92,6 +92,9 @@ struct eval_result {
   knuth::eval_cell_out ev;
   std::optional<items> rewritten;  // the items after, when the item changed them
   bool changed() const { return rewritten.has_value(); }
+  // Inline in the breakers' loops, which destroy one at every item: left
+  // to itself, GCC called it there once the loops grew past a size.
+  [[gnu::always_inline]] ~eval_result() = default;
 };
 
 // How the line breakers evaluate items: the head of `rest` (the items after
@@ -118,9 +121,21 @@ struct plain_run {
   // noted before its own.
   static constexpr std::size_t kept = 4;
   items from[kept];
+  // Lines begun since one last met a run: past a few pages' lines the runs
+  // are let go, so that the lines of the rest of a job do not look for
+  // them.
+  int unmet = 0;
+  static constexpr int forgotten_after = 256;
+  bool any = false;  // some run is noted: all a line without one reads here
   void note(items l) {
     for (std::size_t i = kept - 1; i > 0; --i) from[i] = std::move(from[i - 1]);
     from[0] = std::move(l);
+    unmet = 0;
+    any = true;
+  }
+  void forget() {
+    for (items& l : from) l = items();
+    any = false;
   }
 };
 
@@ -536,6 +551,12 @@ class scan_rest {
   scan_rest(const scan_rest&) = delete;
   scan_rest& operator=(const scan_rest&) = delete;
   bool empty() const { return at_.empty(); }
+  // Whether the rest is at its end or at the cell set_stop gave, in the
+  // one test the scan's loop makes at every item.
+  bool at_end_or_stop() const { return at_.same(stop_); }
+  // The cell to stop at, which lies ahead in this rest (none: the end);
+  // taking a list clears it.
+  void set_stop(const borrowed_items& s) { stop_ = s; }
   const knuth::knuth& head() const { return at_.head(); }
   const items& list() const { return at_.list(); }
   // The items after the first, read in place as well.
@@ -550,6 +571,7 @@ class scan_rest {
   void take(items l) {
     own_ = std::move(l);
     at_ = borrowed_items(own_);
+    stop_ = borrowed_items();
   }
   // The same for the items an evaluation rewrote, while points not yet
   // taken may still read the rest they replace (their items after the
@@ -561,6 +583,7 @@ class scan_rest {
  private:
   items own_;
   borrowed_items at_;
+  borrowed_items stop_;
   std::vector<items> replaced_;
 };
 
@@ -648,29 +671,25 @@ namespace detail {
 bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k);
 }  // namespace detail
 
-// What a scan knows of the plain run it may be in: the cell the services'
-// record starts at, and whether the scan has passed it (every item still
-// to read up to the first that is no box is then in the run).
-struct run_watch {
-  bool from = false;  // some run is noted
-  bool in = false;
-  explicit run_watch(const services& sv) { reset(sv); }
-  void reset(const services& sv) {
-    from = false;
-    if (sv.run)
-      for (const items& l : sv.run->from) from = from || !l.empty();
-    in = false;
-  }
-};
-// Whether the scan may stop before the head of `rest` as if it had read on
-// to the run's end: it is in a plain run, past the edge by more than any
-// rounding of the sums (each item still to read then starts beyond it, and
-// the break at the run's end cannot fit), its last item is a word with
+// Where the line `start` meets a noted run, if one of its first cells
+// starts one (a line whose cut items were kept starts a few cells before
+// its run): the cell a scan stops at, through scan_rest::set_stop, to go
+// on through the run (the breakers' through_run). Empty for none. Each
+// line asked counts towards forgetting the runs (plain_run::unmet).
+borrowed_items run_start(const services& sv, const items& start);
+// Whether the scan, in a plain run, may stop before the head of its rest
+// as if it had read on to the run's end: past the edge by more than any
+// rounding of the sums (each item still to read then starts beyond it,
+// and the break at the run's end cannot fit), its last item a word with
 // graphemes (a line end's trim stops there, and the style context of every
 // item read is known), and no seam, held-back float or first-line styling
-// could make the rest count otherwise. Only called while w.from is set.
-bool at_run_edge(const services& sv, std::int64_t n, run_watch& w, const scan_state& st, const scan_rest& rest,
-                 real line_width);
+// that could make the rest count otherwise.
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
+// Evaluates the head of `rest`, an item of a plain run, packs it onto st
+// and moves past it. Such an item evaluates to what it was, leaves the
+// page state alone and breaks nowhere: the scan's general step is not
+// needed. Out of line, so that the breakers' loops stay as they were.
+void pack_run_item(const services& sv, const knuth::eval_in& in, scan_state& st, scan_rest& rest);
 // The items to break again after an overflow-wrap cut of the line st has
 // packed, for a scan stopped by at_run_edge: the kept items, a hard
 // penalty, the cut items and `rest` (what the scan has not read); none when

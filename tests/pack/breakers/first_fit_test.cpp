@@ -476,8 +476,8 @@ broken break_run(breaker br, const kn::items& run, bool noted) {
       break;
     }
     out.lines.push_back(o.result->line ? text_of(o.result->line->line) : "");
-    out.set.push_back(out.lines.back() + " " + std::to_string(o.result->line ? double(o.result->line->width) : -1.0) + " " +
-                      std::to_string(o.result->boxes.size()));
+    const double width = o.result->line ? double(o.result->line->width) : -1.0;
+    out.set.push_back(out.lines.back() + " " + std::to_string(width) + " " + std::to_string(o.result->boxes.size()));
     rest = o.remaining;
   }
   out.evaluations = *b.evaluations;
@@ -511,7 +511,8 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
     const char* what;
     extra_fn extra;
   } runs[] = {
-      {"a space after every seventh element", [](int i) { return i % 7 == 6 ? std::vector{glue()} : std::vector<knuth>{}; }},
+      {"a space after every seventh element",
+       [](int i) { return i % 7 == 6 ? std::vector{glue()} : std::vector<knuth>{}; }},
       {"a float in the run", [](int i) { return i == 9 ? std::vector{float_box} : std::vector<knuth>{}; }},
       {"a positioned box in the run", [](int i) { return i == 9 ? std::vector{positioned} : std::vector<knuth>{}; }},
       // Past the space the run has ended, though the line reads on.
@@ -520,7 +521,8 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
          if (i == 10) return std::vector{positioned};
          return i == 9 ? std::vector{glue()} : std::vector<knuth>{};
        }},
-      {"an element of some width", [](int i) { return i == 9 ? std::vector{open(2), close(1)} : std::vector<knuth>{}; }},
+      {"an element of some width",
+       [](int i) { return i == 9 ? std::vector{open(2), close(1)} : std::vector<knuth>{}; }},
       {"a soft hyphen in the run", [](int i) { return i == 9 ? std::vector{soft()} : std::vector<knuth>{}; }},
       {"a word that is not cut", [](int i) { return i == 9 ? std::vector{word("zzzz")} : std::vector<knuth>{}; }},
       {"an empty word", [](int i) { return i % 3 == 1 ? std::vector{word("")} : std::vector<knuth>{}; }},
