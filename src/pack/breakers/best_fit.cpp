@@ -135,6 +135,62 @@ bool better_candidate(const badness::goal_params& goal, std::int64_t n, candidat
   return badness::better_line(goal, n, *best.bp, best.bad, nb, w);
 }
 
+// What a scan through a plain run does next: read on, start again from
+// the rest it set, or end the line with `chosen`.
+struct at_edge {
+  enum { read_on, again, ends } kind = read_on;
+  break_point* chosen = nullptr;
+};
+
+// The scan from the first cell of a plain run (set as its rest's stop):
+// it packs the run's items, boxes that never break, until the edge of a
+// ragged line, where the run's end is known to overflow and the line goes
+// as it would from there, with the run's rest unread; or, where the run
+// ends first, the cut would read past what was scanned, or the line is
+// justified (past the measure it may still shrink), reads on as it would
+// have. Out of line: a scan meets it only at such runs, which every other
+// line would pay for in the loop.
+[[gnu::cold, gnu::noinline]] at_edge through_run(const line_scan::services& sv, const line_args& a, const eval_in& in,
+                                      const page_info& pi, real w_line, bool hyphenate, scan_state& st,
+                                      scan_rest& rest, scan_points& pts, int& changed_restarts, int& wrap_restarts,
+                                      made_later<outflow_stop>& stop) {
+  rest.set_stop({});
+  if (a.goal.justified) return {};
+  const candidate& best = pts.best();
+  while (!rest.empty() && std::holds_alternative<knuth_alt::box>(rest.head())) {
+    if (at_run_edge(a.n, st, w_line)) {
+      pts.take_states(st);
+      const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
+      std::optional<open_cut> cut;
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (cuts && !cut) return {};
+      if (hyphenate) {
+        break_point& last = pts.last();
+        if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain,
+                                          packed_since(st, last))) {
+          break_point& again = pts.last_apart_from_best();
+          assign_state(st, again.state);
+          again.remain = *hy;
+          rest.take(std::move(*hy));
+          return {at_edge::again};
+        }
+      }
+      if (best.bp) return {at_edge::ends, &pts.chosen_best()};
+      if (!cuts) return {at_edge::ends, &pts.last()};
+      ++wrap_restarts;
+      items again = take_open_cut(sv, std::move(*cut));
+      st = start_state(pi);
+      pts.reset_best();
+      pts.last() = initial_break(st, again);
+      rest.take(std::move(again));
+      rest.set_stop(run_start(sv, rest.list()));
+      return {at_edge::again};
+    }
+    pack_run_item(sv, in, st, rest);
+  }
+  return {};
+}
+
 // The chosen break, in one of the scan's points; none where the scan
 // stopped at an out-of-flow block, made in `stop` then.
 break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
@@ -155,10 +211,18 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
   // Made at the first justified break past the measure (ragged lines never
   // read it), then kept for the others.
   made_later<finished_view> view;
+  // A noted run the line meets is gone through apart, from its first cell.
+  rest.set_stop(run_start(sv, start_items));
   while (true) {
-    if (rest.empty()) {
-      pts.take_states(st);
-      return best.bp ? &pts.chosen_best() : &pts.last();
+    if (rest.at_end_or_stop()) {
+      if (rest.empty()) {
+        pts.take_states(st);
+        return best.bp ? &pts.chosen_best() : &pts.last();
+      }
+      const at_edge e =
+          through_run(sv, a, in, pi, w_line, hyphenate, st, rest, pts, changed_restarts, wrap_restarts, stop);
+      if (e.kind == at_edge::ends) return e.chosen;
+      continue;
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
@@ -222,6 +286,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
+        rest.set_stop(run_start(sv, rest.list()));
         continue;
       }
     }

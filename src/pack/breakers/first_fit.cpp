@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+#include "base/abort.h"
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
@@ -15,6 +16,51 @@ using namespace knuth;
 using namespace line_scan;
 
 namespace {
+
+// What a scan through a plain run does next.
+enum class at_edge { read_on, again, ends };
+
+// The scan from the first cell of a plain run (set as its rest's stop):
+// it packs the run's items, boxes that never break, until the edge, where
+// the run's end is known to overflow and the line goes as it would from
+// there, with the run's rest unread (`last` ends the line on
+// at_edge::ends); or, where the run ends first or the cut would read past
+// what was scanned, reads on as it would have. Out of line: a scan meets
+// it only at such runs, which every other line would pay for in the loop.
+[[gnu::cold, gnu::noinline]] at_edge through_run(const services& sv, const line_args& a, const eval_in& in, const page_info& pi,
+                                      real w_line, scan_state& st, scan_rest& rest, break_point* last,
+                                      break_point* weighed, int& changed_restarts, int& wrap_restarts,
+                                      made_later<outflow_stop>& stop) {
+  rest.set_stop({});
+  while (!rest.empty() && std::holds_alternative<knuth_alt::box>(rest.head())) {
+    if (at_run_edge(a.n, st, w_line)) {
+      take_state(*last, st);
+      const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
+      std::optional<open_cut> cut;
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (cuts && !cut) return at_edge::read_on;
+      if (a.hyphenate) {
+        if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain,
+                                          packed_since(st, *last))) {
+          assign_state(st, last->state);
+          last->remain = *hy;
+          rest.take(std::move(*hy));
+          return at_edge::again;
+        }
+      }
+      if (!cuts) return at_edge::ends;
+      ++wrap_restarts;
+      items again = take_open_cut(sv, std::move(*cut));
+      st = start_state(pi);
+      *last = initial_break(st, again);
+      rest.take(std::move(again));
+      rest.set_stop(run_start(sv, rest.list()));
+      return at_edge::again;
+    }
+    pack_run_item(sv, in, st, rest);
+  }
+  return at_edge::read_on;
+}
 
 // Scans one line from page state pi and points[0], the point at its start
 // (initial_break at pi), and gives the point that ends it, one of the two,
@@ -39,10 +85,18 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   break_point* weighed = &points[1];
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
+  // A noted run the line meets is gone through apart, from its first cell.
+  rest.set_stop(run_start(sv, start_items));
   while (true) {
-    if (rest.empty()) {
-      take_state(*last, st);
-      return last;
+    if (rest.at_end_or_stop()) {
+      if (rest.empty()) {
+        take_state(*last, st);
+        return last;
+      }
+      const at_edge e = through_run(sv, a, in, pi, w_line, st, rest, last, weighed, changed_restarts, wrap_restarts,
+                                    stop);
+      if (e == at_edge::ends) return last;
+      continue;
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
     if (stp.kind == step::restarted) {
@@ -94,6 +148,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         st = start_state(pi);
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
+        rest.set_stop(run_start(sv, rest.list()));
         continue;
       }
     }

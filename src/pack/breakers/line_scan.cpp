@@ -38,7 +38,12 @@ product_services::product_services(const page_info& pi)
       s_{[m = &m_, memo = &memo_](const eval_in& in, const page_info& p, const items& rest) {
            return eval_result{eval_item_cell(*m, in, p, rest, *memo), std::nullopt};
          },
-         &m_, product_place_outflow, pi.general->log.ptr().get()} {}
+         &m_, product_place_outflow, pi.general->log.ptr().get(), &thread_plain_run()} {}
+
+plain_run& thread_plain_run() {
+  thread_local plain_run r;
+  return r;
+}
 
 scan_state start_state(const page_info& pi) {
   // The page state copied in place: made empty first and assigned after,
@@ -439,13 +444,121 @@ void detail::step_met_rarely(scan_step& r, const pack::knuth::knuth& unevaluated
   }
 }
 
+namespace {
+
+// The break a plain run ends at.
+bool ends_run(const pack::knuth::knuth& k) {
+  return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k) ||
+         std::holds_alternative<knuth_alt::forced_break>(k);
+}
+
+// Notes the run the items to break again after a cut start, if any: the
+// `cut` cells after the first `skip` of `again` are the cut items, and the
+// cell after them starts the rest of a run a scan has passed (known), or is
+// to be the break that ends the run.
+void note_run(const services& sv, const items& again, std::size_t skip, std::size_t cut, bool known) {
+  if (!sv.run) return;
+  auto it = again.begin();
+  for (std::size_t i = 0; i < skip; ++i) ++it;
+  auto from = it;
+  for (std::size_t i = 0; i < cut; ++i) {
+    const pack::knuth::knuth& k = *it;
+    ++it;
+    if (!detail::plain_in_run(*sv.measurer, k)) from = it;
+  }
+  if (!known && (it == items::iterator() || !ends_run(*it))) return;
+  // Elements' starts and ends that begin the next line are made again
+  // there (what a line's break leaves after it is taken apart): the run is
+  // known from the first cell that stays. Past the cut items, every cell to
+  // the run's end is in it.
+  const auto element_edge = [](const pack::knuth::knuth& k) {
+    return box_as<box_alt::open>(k) || box_as<box_alt::close>(k);
+  };
+  while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
+  if (from != items::iterator()) sv.run->note(items::from(from));
+}
+
+}  // namespace
+
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width) {
   auto cut = do_overflow_wrap(sv.log, *sv.measurer, n, g.state.packed, line_width, g.state.width);
   if (!cut) return std::nullopt;
-  return reverse_onto(cut->stay_reversed,
-                      cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0},
-                           reverse_onto(cut->cut_reversed,
-                                        reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
+  items again = reverse_onto(
+      cut->stay_reversed,
+      cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0},
+           reverse_onto(cut->cut_reversed, reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
+  // Held-back floats come between the cut items and the break: no run.
+  if (g.state.delay_floats.empty())
+    note_run(sv, again, cut->stay_reversed.size() + 1, cut->cut_reversed.size(), false);
+  return again;
+}
+
+bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k) {
+  const knuth_box* b = as_box(k);
+  if (!b) return false;
+  if (const box_alt::open* o = open_of(*b)) return !open_tooltip_stuff(*o) && item_width_in_line(k) == 0;
+  if (std::holds_alternative<box_alt::close>(*b)) return item_width_in_line(k) == 0;
+  const bool is_word = std::holds_alternative<box_alt::word>(*b);
+  if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
+    return false;
+  const text_common& t = *text_box_fields(k);
+  if (t.first_line() || !t.style().ptr() || t.graphemes.empty() || !(t.width >= 0 && t.width <= 1e7)) return false;
+  const css::style::style& s = *t.style();
+  if (is_word && css::style::hyphens(s) == css::text::hyphens::auto_) return false;
+  // What a cut beyond the edge keeps of the box: its first grapheme.
+  const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
+  return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
+}
+
+borrowed_items run_start(const services& sv, const items& start) {
+  plain_run* r = sv.run;
+  if (!r || !r->any) return {};
+  if (++r->unmet > plain_run::forgotten_after) {
+    r->forget();
+    return {};
+  }
+  constexpr int looked_at = 16;
+  borrowed_items at(start);
+  for (int i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
+    for (const items& l : r->from)
+      if (!l.empty() && at.list().same(l)) {
+        r->unmet = 0;
+        return at;
+      }
+  return {};
+}
+
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
+  if (n == 1 || !st.delay_floats.empty() || st.seams != 0 || st.packed.empty()) return false;
+  const pack::knuth::knuth& last = st.packed.head();
+  if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
+  // Far above the rounding of sums of up to millions of items.
+  const real margin = 1e-4 + 1e-6 * (1 + std::abs(line_width));
+  return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
+}
+
+void pack_run_item(const services& sv, const eval_in& in, scan_state& st, scan_rest& rest) {
+  eval_result ev = sv.eval(in, st.pi, rest.list());
+  if (ev.changed() || ev.ev.pi) abort::abort("line breaking: an item of a plain run evaluated otherwise");
+  pack_item_into(st, std::move(ev.ev.cell), nullptr);
+  rest.step_to(rest.after());
+}
+
+std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
+                                      real line_width) {
+  auto cut = overflow_wrap_open_line(*sv.measurer, n, st.packed, line_width);
+  if (!cut) return std::nullopt;
+  open_cut c;
+  c.skip = cut->stay_reversed.size() + 1;
+  c.cut = cut->cut_reversed.size();
+  c.again = reverse_onto(cut->stay_reversed,
+                         cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0}, reverse_onto(cut->cut_reversed, rest)));
+  return c;
+}
+
+items take_open_cut(const services& sv, open_cut&& c) {
+  note_run(sv, c.again, c.skip, c.cut, true);
+  return std::move(c.again);
 }
 
 bool pack_or_break(const services& sv, std::int64_t n, scan_state& st, plist_builder<pack::knuth::knuth>&& cell,

@@ -92,6 +92,9 @@ struct eval_result {
   knuth::eval_cell_out ev;
   std::optional<items> rewritten;  // the items after, when the item changed them
   bool changed() const { return rewritten.has_value(); }
+  // Inline in the breakers' loops, which destroy one at every item: left
+  // to itself, GCC called it there once the loops grew past a size.
+  [[gnu::always_inline]] ~eval_result() = default;
 };
 
 // How the line breakers evaluate items: the head of `rest` (the items after
@@ -99,11 +102,53 @@ struct eval_result {
 // tests and fuzzing can evaluate otherwise.
 using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const items& rest)>;
 
+// A run of boxes with no break between them that overflow wrap cuts line
+// after line (a long run of inline elements with no space between them):
+// the cells of `from` on, up to the first that is no box, hold only text
+// boxes, element starts and ends whose evaluation cannot change from line
+// to line and whose widths keep to what a cut beyond the edge needs
+// (detail::plain_in_run), and that first cell is a glue, penalty or forced
+// break. A scan that passes `from` knows the rest of the run without
+// reading it, and may stop at the edge (at_run_edge): a line then costs
+// the items it keeps, not the rest of the run. The cells are held, so that
+// their address names them alone; what is said of them holds wherever they
+// are met. The product's services share one record a thread
+// (thread_plain_run): a paragraph is packed page by page, each page with
+// services of its own, and a run goes on from page to page.
+struct plain_run {
+  // The last few noted, the latest first: a line that does not fit its
+  // page is set again on the next from the items before it, in the run
+  // noted before its own.
+  static constexpr std::size_t kept = 4;
+  items from[kept];
+  // Lines begun since one last met a run: past a few pages' lines the runs
+  // are let go, so that the lines of the rest of a job do not look for
+  // them.
+  int unmet = 0;
+  static constexpr int forgotten_after = 256;
+  bool any = false;  // some run is noted: all a line without one reads here
+  void note(items l) {
+    for (std::size_t i = kept - 1; i > 0; --i) from[i] = std::move(from[i - 1]);
+    from[0] = std::move(l);
+    unmet = 0;
+    any = true;
+  }
+  void forget() {
+    for (items& l : from) l = items();
+    any = false;
+  }
+};
+
+plain_run& thread_plain_run();
+
 struct services {
   evaluator eval;
   const knuth::text_measurer* measurer = nullptr;
   std::function<std::optional<outflow_placed>(const outflow_request&)> place_outflow;
   const log::log* log = nullptr;
+  // Where the run a cut started lies; none: every line is scanned to its
+  // break.
+  plain_run* run = nullptr;
 };
 
 // The product's placement of an out-of-flow block met in a line
@@ -506,6 +551,12 @@ class scan_rest {
   scan_rest(const scan_rest&) = delete;
   scan_rest& operator=(const scan_rest&) = delete;
   bool empty() const { return at_.empty(); }
+  // Whether the rest is at its end or at the cell set_stop gave, in the
+  // one test the scan's loop makes at every item.
+  bool at_end_or_stop() const { return at_.same(stop_); }
+  // The cell to stop at, which lies ahead in this rest (none: the end);
+  // taking a list clears it.
+  void set_stop(const borrowed_items& s) { stop_ = s; }
   const knuth::knuth& head() const { return at_.head(); }
   const items& list() const { return at_.list(); }
   // The items after the first, read in place as well.
@@ -520,6 +571,7 @@ class scan_rest {
   void take(items l) {
     own_ = std::move(l);
     at_ = borrowed_items(own_);
+    stop_ = borrowed_items();
   }
   // The same for the items an evaluation rewrote, while points not yet
   // taken may still read the rest they replace (their items after the
@@ -531,6 +583,7 @@ class scan_rest {
  private:
   items own_;
   borrowed_items at_;
+  borrowed_items stop_;
   std::vector<items> replaced_;
 };
 
@@ -605,7 +658,55 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 
 // The items to break again after an overflow-wrap cut of the overflowing
 // break g: the kept items, a hard penalty, the cut items, the held-back
-// floats, the break item and the rest; none when no cut is possible.
+// floats, the break item and the rest; none when no cut is possible. The
+// run the cut items start, if they start one, is noted in the services.
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
+
+namespace detail {
+// Whether an item may lie in a plain run (see plain_run): a word, a piece
+// of one or a text box of graphemes, without first-line styling or
+// hyphenation at layout time, whose width is between 0 and 1e7 and whose
+// first grapheme has no negative advance; or an element's start (with no
+// tooltip to number) or end of no width.
+bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k);
+}  // namespace detail
+
+// Where the line `start` meets a noted run, if one of its first cells
+// starts one (a line whose cut items were kept starts a few cells before
+// its run): the cell a scan stops at, through scan_rest::set_stop, to go
+// on through the run (the breakers' through_run). Empty for none. Each
+// line asked counts towards forgetting the runs (plain_run::unmet).
+borrowed_items run_start(const services& sv, const items& start);
+// Whether the scan, in a plain run, may stop before the head of its rest
+// as if it had read on to the run's end: past the edge by more than any
+// rounding of the sums (each item still to read then starts beyond it,
+// and the break at the run's end cannot fit), its last item a word with
+// graphemes (a line end's trim stops there, and the style context of every
+// item read is known), and no seam, held-back float or first-line styling
+// that could make the rest count otherwise.
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
+// Evaluates the head of `rest`, an item of a plain run, packs it onto st
+// and moves past it. Such an item evaluates to what it was, leaves the
+// page state alone and breaks nowhere: the scan's general step is not
+// needed. Out of line, so that the breakers' loops stay as they were.
+void pack_run_item(const services& sv, const knuth::eval_in& in, scan_state& st, scan_rest& rest);
+// The items to break again after an overflow-wrap cut of the line st has
+// packed, for a scan stopped by at_run_edge: the kept items, a hard
+// penalty, the cut items and `rest` (what the scan has not read); none when
+// the cut would read the items not scanned. Taking the cut notes the run
+// its cut items start (take_open_cut).
+struct open_cut {
+  items again;
+  std::size_t skip = 0, cut = 0;  // cells before the cut items, and of them
+};
+std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
+                                      real line_width);
+items take_open_cut(const services& sv, open_cut&& c);
+// How many items of `from`'s remaining items the scan has packed since
+// `from`: a hyphenation walk from there need read no further, as the rest
+// of the run holds no break and no word to cut.
+inline std::size_t packed_since(const scan_state& st, const break_point& from) {
+  return st.count - from.state.count;
+}
 
 }  // namespace zelvar::pack::line_scan

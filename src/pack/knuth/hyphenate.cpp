@@ -153,14 +153,15 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
 // Flattened: the walk asks at nearly every break it reaches, and the word
 // test (cut_word) was a call of its own for every word passed.
 [[gnu::flatten]] std::optional<items> hyphenate_next_word(std::int64_t n, const general& g,
-                                                          const items& previous_reversed, const items& rest) {
+                                                          const items& previous_reversed, const items& rest,
+                                                          std::size_t within) {
   // Most walks find no word to cut, and most stop at the first item: the
   // walk reads the cells in place, and lists are made only when a word is
   // cut, straight from the cut (back to front) in front of the items after
   // the word.
   const knuth* before = previous_reversed.empty() ? nullptr : &previous_reversed.head();
   std::size_t passed = 0;
-  for (auto it = rest.begin(), end = rest.end(); it != end; ++passed) {
+  for (auto it = rest.begin(), end = rest.end(); it != end && passed < within; ++passed) {
     const knuth& h = *it;
     if (std::holds_alternative<knuth_alt::penalty>(h) || std::holds_alternative<knuth_alt::forced_break>(h)) break;
     if (std::holds_alternative<knuth_alt::glue>(h) && before && glue_may_break_after(*before)) break;

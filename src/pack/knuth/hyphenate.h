@@ -19,8 +19,10 @@ namespace zelvar::pack::knuth {
 // The items with the first hyphenatable word before the next break
 // opportunity hyphenated, or none when there is no such word (nearly every
 // call): the caller keeps the list it has, and no handle of it is made.
+// `within`: how many items of `rest` to read at most, for a caller that
+// knows the items after those hold no break and no word to cut.
 std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed,
-                                         const items& rest);
+                                         const items& rest, std::size_t within = static_cast<std::size_t>(-1));
 // The pieces and penalties that replace a hyphenatable word, or none.
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& previous_reversed,
                                                  const knuth& item, const items& after);

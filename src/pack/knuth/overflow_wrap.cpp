@@ -171,8 +171,8 @@ style_context context_before(const knuth& c, const style_context& after) {
 
 struct pending {
   real e = 0;
-  knuth c;
-  items before;  // reversed
+  const knuth* c = nullptr;
+  items::iterator before;  // the items before c, latest first, where they lie in the line
   real wc = 0;
   std::optional<split_pieces> split;
   style_context ctx;
@@ -186,9 +186,10 @@ struct wrap_state {
 
 // Walking back from c over the items before it, an item with content is met
 // before an unmatched element start.
-bool content_before(const items& before) {
+bool content_before(items::iterator it) {
   std::int64_t depth = 0;
-  for (const knuth& k : before) {
+  for (; it != items::iterator(); ++it) {
+    const knuth& k = *it;
     if (box_as<box_alt::close>(k)) {
       ++depth;
     } else if (box_as<box_alt::open>(k)) {
@@ -200,6 +201,78 @@ bool content_before(const items& before) {
   return false;
 }
 
+// Whether the style context at an item's start edge is the same whatever
+// follows it: an element's start or end, and a text box or pre-space
+// without graphemes, hand on the context after them; everything else sets
+// its own.
+bool sets_context(const knuth& c) {
+  if (auto* t = text_box_fields(c)) return !t->graphemes.empty();
+  if (auto* p = box_as<box_alt::pre_space>(c)) return !p->graphemes.empty();
+  return !box_as<box_alt::open>(c) && !box_as<box_alt::close>(c);
+}
+
+// The cut of the items before the break (latest first). An open line goes
+// on past them with items that start beyond the edge: none comes back when
+// the cut could depend on those.
+std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, std::int64_t n, const items& before_k,
+                                   real available, bool open) {
+  if (open && (before_k.empty() || !sets_context(before_k.head()))) return std::nullopt;
+  // Each item's overflow at its end edge from the widths before it, as
+  // the scan that packed them summed them: the same for a line cut where
+  // its break lies and for one whose scan stopped at the edge.
+  std::vector<items::iterator> at;
+  for (auto it = before_k.begin(); it != before_k.end(); ++it) at.push_back(it);
+  std::vector<real> ends(at.size());
+  real sum = 0;
+  for (std::size_t i = at.size(); i-- > 0;) {
+    sum += item_width_in_line(*at[i]);
+    ends[i] = sum - available;
+  }
+
+  std::vector<pending> steps;  // latest item first
+  wrap_state start;
+  style_context ctx;
+  for (std::size_t i = 0; i < at.size(); ++i) {
+    const knuth& c = *at[i];
+    items::iterator before = at[i];
+    ++before;
+    const real e = ends[i];
+    real wc = item_width_in_line(c);
+    auto split = split_box(g, m, n, c, wc, wc - e);
+    if (split && e <= split->second_width + 0.0001) {
+      start = {state_kind::truncated, cons(split->first, items::from(before)), cons(split->second, items())};
+      break;
+    }
+    ctx = context_before(c, ctx);
+    steps.push_back(pending{e, &c, before, wc, std::move(split), ctx});
+  }
+
+  wrap_state r = start;
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    const pending& p = *it;
+    bool allowed = r.kind != state_kind::nothing_yet && p.ctx.known && p.ctx.depth == 0 && breaks_words(p.ctx.style) &&
+                   p.before != items::iterator() && content_before(p.before);
+    if (allowed) {
+      if (r.kind == state_kind::truncated && p.wc + 0.0001 < p.e)
+        r.cut = cons(*p.c, r.cut);
+      else
+        r = {state_kind::truncated, items::from(p.before), cons(*p.c, items())};
+    } else if (!p.split) {
+      if (r.kind == state_kind::truncated)
+        r.cut = cons(*p.c, r.cut);
+      else if (r.kind == state_kind::nothing_yet && has_content(*p.c))
+        r.kind = state_kind::content_seen;
+    } else if (r.kind == state_kind::truncated) {
+      r.cut = cons(*p.c, r.cut);
+    } else {
+      r = {state_kind::truncated, cons(p.split->first, items::from(p.before)), cons(p.split->second, items())};
+    }
+  }
+  if (r.kind != state_kind::truncated) return std::nullopt;
+  if (r.stay.empty()) abort::abort("do_overflow_wrap: InclTsRev = []");
+  return r;
+}
+
 }  // namespace
 
 grapheme_match match_graphemes(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t) {
@@ -208,51 +281,18 @@ grapheme_match match_graphemes(const grapheme_view& f, const grapheme_view& g, c
 }
 
 std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measurer& m, std::int64_t n,
-                                             const items& line_reversed, real available, real width) {
+                                             const items& line_reversed, real available, real) {
   if (line_reversed.empty() || line_reversed.tail().empty()) return std::nullopt;
-  const knuth& k = line_reversed.head();
-  real e = (width - item_width_in_line(k)) - available;
+  auto r = cut_line(g, m, n, line_reversed.tail(), available, false);
+  if (!r) return std::nullopt;
+  return overflow_cut{std::move(r->stay), std::move(r->cut), line_reversed.head()};
+}
 
-  std::vector<pending> steps;  // latest item first
-  wrap_state start;
-  style_context ctx;
-  for (items l = line_reversed.tail(); !l.empty(); l = l.tail()) {
-    const knuth& c = l.head();
-    real wc = item_width_in_line(c);
-    auto split = split_box(g, m, n, c, wc, wc - e);
-    if (split && e <= split->second_width + 0.0001) {
-      start = {state_kind::truncated, cons(split->first, l.tail()), cons(split->second, items())};
-      break;
-    }
-    ctx = context_before(c, ctx);
-    steps.push_back(pending{e, c, l.tail(), wc, std::move(split), ctx});
-    e -= wc;
-  }
-
-  wrap_state r = start;
-  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
-    const pending& p = *it;
-    bool allowed = r.kind != state_kind::nothing_yet && p.ctx.known && p.ctx.depth == 0 && breaks_words(p.ctx.style) &&
-                   !p.before.empty() && content_before(p.before);
-    if (allowed) {
-      if (r.kind == state_kind::truncated && p.wc + 0.0001 < p.e)
-        r.cut = cons(p.c, r.cut);
-      else
-        r = {state_kind::truncated, p.before, cons(p.c, items())};
-    } else if (!p.split) {
-      if (r.kind == state_kind::truncated)
-        r.cut = cons(p.c, r.cut);
-      else if (r.kind == state_kind::nothing_yet && has_content(p.c))
-        r.kind = state_kind::content_seen;
-    } else if (r.kind == state_kind::truncated) {
-      r.cut = cons(p.c, r.cut);
-    } else {
-      r = {state_kind::truncated, cons(p.split->first, p.before), cons(p.split->second, items())};
-    }
-  }
-  if (r.kind != state_kind::truncated) return std::nullopt;
-  if (r.stay.empty()) abort::abort("do_overflow_wrap: InclTsRev = []");
-  return overflow_cut{r.stay, r.cut, k};
+std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std::int64_t n,
+                                                     const items& line_reversed, real available) {
+  auto r = cut_line(nullptr, m, n, line_reversed, available, true);
+  if (!r) return std::nullopt;
+  return open_line_cut{std::move(r->stay), std::move(r->cut)};
 }
 
 }  // namespace zelvar::pack::knuth

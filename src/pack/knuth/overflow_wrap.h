@@ -6,9 +6,11 @@
 // items, a hard penalty, the cut-off items, the held-back floats, the break
 // item and the rest) and breaks the line again.
 //
-// A cut costs time in the items kept on the line: the scan goes back over
-// the line once, a split measures only the graphemes that stay, and the
-// pieces are views of the word's grapheme array.
+// A cut costs time in the items it reads: the scan goes back over them
+// once, a split measures only the graphemes that stay, and the pieces are
+// views of the word's grapheme array. A scan that stops at the edge of a
+// run with no break in it has the rest of the run cut off unread
+// (overflow_wrap_open_line).
 #include <cstdint>
 #include <optional>
 
@@ -28,8 +30,30 @@ struct overflow_cut {
 // on top; available: the line's width; width: the packed width including the
 // break item (a penalty counting 0). The log receives the warning of a
 // failed first-line mapping; it may be null.
+//
+// Each item's overflow is reckoned from the widths before it, summed from
+// the line's start as a scan packs them, not back from the line's end: a
+// cut then reads the same numbers whether its scan went on to the break or
+// stopped at the edge (overflow_wrap_open_line), and `width` is not read.
 std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measurer& m, std::int64_t n,
                                              const items& line_reversed, real available, real width);
+
+// The cut of a line whose scan stopped past the edge, short of its break:
+// line_reversed holds the items packed so far, latest first, the last a
+// text box with graphemes. It is the cut do_overflow_wrap makes of the
+// whole line, with the items not scanned after the ones cut off, when each
+// of those items starts more than the tolerance beyond the edge, is a box
+// (no break, float or other out-of-flow block among them), has a width of
+// zero or more, and a text box among them splits no first grapheme of
+// negative width off; and when the line is not a paragraph's first (no
+// first-line styling is mapped, and nothing is logged). None when the cut
+// would read the items not scanned.
+struct open_line_cut {
+  items stay_reversed;  // the items that stay on the line, latest first
+  items cut_reversed;   // the scanned items cut off, latest first
+};
+std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std::int64_t n,
+                                                     const items& line_reversed, real available);
 
 // The unmatched rest of first-line graphemes F and base graphemes G when
 // their code points are compared pair by pair, G's put through the

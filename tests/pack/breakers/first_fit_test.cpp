@@ -453,5 +453,132 @@ TEST(FirstFit, AHugeWordIsCutInTimeOfWhatStays) {
   EXPECT_LT(secs, 5.0) << lines << " lines";
 }
 
+// A run of inline elements with no break between them under break-word,
+// in lines one letter wide: each line is cut, the rest of the run going to
+// the next. Once a cut has found the run, a line reads only a few items
+// past what it keeps (a scan to the run's end made every line cost the
+// whole rest of the run), and the lines are those a scan to the run's end
+// makes, under either breaker, for runs that hold other items too.
+namespace spans {
+
+using breaker = line_scan::breaker_out (*)(const bench&, const kn::items&, std::int64_t n);
+const struct {
+  const char* what;
+  breaker run;
+} breakers[] = {
+    {"first fit",
+     [](const bench& b, const kn::items& its, std::int64_t n) {
+       return first_fit_line_with(b.sv, args(8, n), its, page_info{}, area_of(8));
+     }},
+    {"best fit",
+     [](const bench& b, const kn::items& its, std::int64_t n) {
+       best_fit::line_args a;
+       a.style = css::style::initial_style();
+       a.goal = best_fit::badness::style_goal_params(*a.style);
+       a.n = n;
+       a.container_width = 8;
+       return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, page_info{}, area_of(8)).out;
+     }},
+};
+
+// Element i of a run: an element holding twelve 5-point letters, and what
+// `extra` puts after it.
+using extra_fn = std::vector<knuth> (*)(int i);
+kn::items run_of(int n, extra_fn extra) {
+  const auto br = breaking_words(true);
+  std::vector<knuth> v;
+  for (int i = 0; i < n; ++i) {
+    v.push_back(open(0, br));
+    v.push_back(word(std::string(12, static_cast<char>('a' + i % 26)), 5, br));
+    v.push_back(close());
+    if (extra)
+      for (knuth& k : extra(i)) v.push_back(std::move(k));
+  }
+  v.push_back(forced());
+  return list(v);
+}
+
+struct broken {
+  std::vector<std::string> lines;  // each line's letters
+  // And with them the line's width and the boxes placed before it.
+  std::vector<std::string> set;
+  long evaluations = 0;
+};
+// The run broken line by line, with the services noting runs or not.
+broken break_run(breaker br, const kn::items& run, bool noted) {
+  bench b;
+  line_scan::plain_run record;
+  if (noted) b.sv.run = &record;
+  broken out;
+  kn::items rest = run;
+  for (std::int64_t n = 1; !rest.empty() && n < 100000; ++n) {
+    auto o = br(b, rest, n);
+    if (!o.result) {
+      ADD_FAILURE() << "no line " << n;
+      break;
+    }
+    out.lines.push_back(o.result->line ? text_of(o.result->line->line) : "");
+    const double width = o.result->line ? double(o.result->line->width) : -1.0;
+    out.set.push_back(out.lines.back() + " " + std::to_string(width) + " " + std::to_string(o.result->boxes.size()));
+    rest = o.remaining;
+  }
+  out.evaluations = *b.evaluations;
+  return out;
+}
+
+TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
+  for (const auto& br : breakers) {
+    SCOPED_TRACE(br.what);
+    const broken small = break_run(br.run, run_of(60, nullptr), true);
+    const broken big = break_run(br.run, run_of(120, nullptr), true);
+    std::string letters, expected;
+    for (const std::string& l : small.lines) {
+      EXPECT_EQ(l.size(), 1u);
+      letters += l;
+    }
+    for (int i = 0; i < 60; ++i) expected += std::string(12, static_cast<char>('a' + i % 26));
+    EXPECT_EQ(letters, expected);
+    EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr), false).set);
+    // Twice the run, twice the work: read to the run's end, each line
+    // costs the rest of the run, and the work grows fourfold.
+    EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
+  }
+}
+
+TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  static const knuth float_box = inline_block(2, floated), positioned = inline_block(2, absolute);
+  const struct {
+    const char* what;
+    extra_fn extra;
+  } runs[] = {
+      {"a space after every seventh element",
+       [](int i) { return i % 7 == 6 ? std::vector{glue()} : std::vector<knuth>{}; }},
+      {"a float in the run", [](int i) { return i == 9 ? std::vector{float_box} : std::vector<knuth>{}; }},
+      {"a positioned box in the run", [](int i) { return i == 9 ? std::vector{positioned} : std::vector<knuth>{}; }},
+      // Past the space the run has ended, though the line reads on.
+      {"a space, then a positioned box an element later",
+       [](int i) {
+         if (i == 10) return std::vector{positioned};
+         return i == 9 ? std::vector{glue()} : std::vector<knuth>{};
+       }},
+      {"an element of some width",
+       [](int i) { return i == 9 ? std::vector{open(2), close(1)} : std::vector<knuth>{}; }},
+      {"a soft hyphen in the run", [](int i) { return i == 9 ? std::vector{soft()} : std::vector<knuth>{}; }},
+      {"a word that is not cut", [](int i) { return i == 9 ? std::vector{word("zzzz")} : std::vector<knuth>{}; }},
+      {"an empty word", [](int i) { return i % 3 == 1 ? std::vector{word("")} : std::vector<knuth>{}; }},
+  };
+  for (const auto& br : breakers) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(br.what) + ", " + r.what);
+      const kn::items run = run_of(20, r.extra);
+      EXPECT_EQ(break_run(br.run, run, true).set, break_run(br.run, run, false).set);
+    }
+  }
+}
+
+}  // namespace spans
+
 }  // namespace
 }  // namespace zelvar::pack::first_fit
