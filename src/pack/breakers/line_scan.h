@@ -99,11 +99,30 @@ struct eval_result {
 // tests and fuzzing can evaluate otherwise.
 using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const items& rest)>;
 
+// The front of the line last measured at a break with word pieces to join:
+// its items up to a word followed by a space, which nothing after them can
+// join with or drop, and what finishing them gave, in the order the line's
+// sums take it. The next break of the line measures only what follows its
+// front, and moves the front up to its own; a line of n breaks then costs
+// n short finishes, where finishing it whole at each cost n finishes of up
+// to n items. Held by the cell (latest first), so no other cell takes its
+// address while it is kept.
+struct line_front {
+  items front;
+  std::int64_t n = 0;
+  const knuth::text_measurer* measurer = nullptr;
+  knuth::line_measure measure;
+  knuth::real text_weight = 0, text_size_sum = 0;
+};
+
 struct services {
   evaluator eval;
   const knuth::text_measurer* measurer = nullptr;
   std::function<std::optional<outflow_placed>(const outflow_request&)> place_outflow;
   const log::log* log = nullptr;
+  // Where breaks with word pieces keep their line's front; none measures
+  // each such line by finishing it whole.
+  line_front* front = nullptr;
 };
 
 // The product's placement of an out-of-flow block met in a line
@@ -130,6 +149,7 @@ class product_services {
  private:
   knuth::font_measurer m_;
   knuth::mapping_memo memo_;
+  line_front front_;
   services s_;
 };
 
@@ -255,6 +275,9 @@ struct break_point {
   // is kept (with its line number), so the break chosen is not finished again.
   std::optional<items> finished;
   std::int64_t finished_n = 0;
+  // A line with word pieces measured without finishing it: it is finished
+  // when taken.
+  bool unfinished = false;
   // A point made with its state deferred (pack_and_break's defer_state)
   // holds the state's sums but not yet its handles: its packed items, its
   // held-back floats and the items after its break are read in the scan's
@@ -372,6 +395,7 @@ knuth::line_measure finished_measure(const scan_state& st, std::size_t& kept);
   bp.measure = plain_finished_measure(after_c, kept);
   bp.empty = kept == 0;
   bp.finished.reset();
+  bp.unfinished = false;
 }
 // break_at_packed for any other point: a zero-width break, whose type reads
 // the items after it, or a line with a seam.

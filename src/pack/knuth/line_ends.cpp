@@ -469,6 +469,8 @@ constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
 // The view's order alone, without its parts: the first `count` items in
 // reading order, the trimmed end's kept items last.
+thread_local std::size_t t_finished_read = 0;
+
 void view_order(const items& line_reversed, std::size_t count, finished_view& v) {
   std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
@@ -496,6 +498,7 @@ void view_order(const items& line_reversed, std::size_t count, finished_view& v)
     }
     order.assign(lf.rbegin() + static_cast<std::ptrdiff_t>(lf.size() - got), lf.rend());
   }
+  t_finished_read += got;
   // The trailing scan reads the order from its back, latest first.
   using back = std::reverse_iterator<const knuth* const*>;
   const knuth* const* const o = order.data();
@@ -567,6 +570,7 @@ struct counted_items {
   const counted_items end{items::iterator(), 0};
   counted_items it{line_reversed.begin(), count};
   for (std::size_t n = trim_scan(it, end, kept); n > 0; --n) ++it;
+  t_finished_read += kept.size();
   // The kept end, `kept` latest first. The scan keeps no seam, so only the
   // untouched items are tested for one.
   for (const knuth& k : kept) out = cons_copied(k, std::move(out));
@@ -582,6 +586,7 @@ struct counted_items {
     }
     between = true;
     first = &k;
+    ++t_finished_read;
     out = cons_copied(k, std::move(out));
   }
   if (first && leading_kind(*first) != leading::stop) {
@@ -767,6 +772,23 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   scratch = std::move(v);
   return out;
 }
+
+items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
+  // A view of its own: these are finished between finish_line's, which
+  // keep their scratch and their guess at the next line's kind.
+  thread_local finished_view scratch;
+  view_order(line_reversed, count, scratch);
+  finished_view v = std::move(scratch);
+  make_parts(v, false);
+  const bool any_joined =
+      std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+  items out = finished_from_parts(n, m, v, any_joined);
+  v.kept.clear();
+  scratch = std::move(v);
+  return out;
+}
+
+std::size_t finished_items_read() { return t_finished_read; }
 
 std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
   std::size_t h = std::hash<const void*>{}(k.req) ^ (std::hash<const void*>{}(k.style) << 1);
