@@ -105,8 +105,9 @@ using evaluator = std::function<eval_result(const knuth::eval_in&, const page_in
 // sums take it. The next break of the line measures only what follows its
 // front, and moves the front up to its own; a line of n breaks then costs
 // n short finishes, where finishing it whole at each cost n finishes of up
-// to n items. Held by the cell (latest first), so no other cell takes its
-// address while it is kept.
+// to n items. The front (latest first) is held, so no other cell takes
+// the address of its last word while it is kept; the address is what a
+// later line is matched by.
 struct line_front {
   items front;
   std::int64_t n = 0;
