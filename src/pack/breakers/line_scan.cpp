@@ -337,15 +337,17 @@ void add_finished(line_measure& m, real& weight, real& size_sum, const items& pi
 }
 
 // The measures of the finished line `line` (latest first) into bp, from its
-// front: its items up to the last word followed by a space and a word,
-// whose finish nothing after them changes, taken from f when f holds a
-// front they extend and kept in f for the next break. False, with nothing
-// set, for a line without such a front, measured whole by the caller.
-// Costs the items after the front and those between f's front and this
-// one: nearly every break of a line with spaces reads a few.
+// front: its items up to the last word, and the spans' closes right after
+// it, that a space and a word follow, whose finish nothing after them
+// changes, taken from f when f holds a front they extend and kept in f for
+// the next break. False, with nothing set, for a line without such a
+// front, measured whole by the caller. Costs the items after the front and
+// those between f's front and this one: nearly every break of a line with
+// spaces reads a few.
 bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
   // The end after the front, read from the line's end: a word, then the
-  // space just after the front's last word.
+  // space just after the front's last word and closes. The closes the
+  // front ends in are what its own finish keeps at its end, as they are.
   std::size_t end_items = 0;
   bool word_after = false;
   auto it = line.begin();
@@ -353,6 +355,7 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
     if (word_after && is_space(*it)) {
       auto next = it;
       ++next;
+      while (next != line.end() && box_as<box_alt::close>(*next)) ++next;
       if (next != line.end() && is_word_or_non_word(*next)) break;
     }
     if (is_word_or_non_word(*it)) word_after = true;
@@ -375,8 +378,9 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
       }
   }
   if (extends) {
-    // The items between the two fronts follow a word and end at one: none
-    // is dropped or trimmed, and none joins across either end.
+    // The items between the two fronts follow a word or its closes and end
+    // at one or at its closes, kept whole: none is dropped or changed, and
+    // none joins across either end.
     fm = f.measure;
     weight = f.text_weight;
     size_sum = f.text_size_sum;

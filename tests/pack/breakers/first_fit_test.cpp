@@ -416,38 +416,48 @@ TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
 // A line with word pieces is measured at each break as finished, but
 // finishing it whole there made a line of n breaks cost n finishes of up to
 // n items. Measured from its front, which each break moves up, the items
-// finished stay near the line's length, under first fit and best fit, and
-// the line and its width are the ones finishing it whole gives.
+// finished stay near the line's length, under first fit and best fit, for
+// words alone and words in spans, and the line and its width are the ones
+// finishing it whole gives.
 TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
-  auto run = [](bool first, std::size_t units) {
-    std::vector<knuth> v;
-    for (std::size_t i = 0; i < units; ++i)
-      for (const knuth& k : {word("ab"), soft(), word("cd"), glue()}) v.push_back(k);
-    v.push_back(word("ef"));
-    v.push_back(forced());
-    bench b;
-    const std::size_t before = kn::finished_items_read();
-    const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
-    const std::size_t read = kn::finished_items_read() - before;
-    std::string want;
-    for (std::size_t i = 0; i < units; ++i) want += "abcd";
-    want += "ef";
-    EXPECT_EQ(line ? text_of(line->line) : "(no line)", want) << first;
-    if (line) {
-      // The pieces join into one word each, so the line is its words and spaces.
-      EXPECT_EQ(line->line.size(), 2 * units + 2) << first;
-      EXPECT_DOUBLE_EQ(line->width, kn::line_measures(kn::finish_line(1, b.measurer, kn::reverse(list(v)))).width)
-          << first;
-    }
-    return read;
+  const struct {
+    const char* what;
+    std::vector<knuth> unit;
+    std::size_t kept;  // the unit's items in the finished line
+  } shapes[] = {
+      {"words", {word("ab"), soft(), word("cd"), glue()}, 2},
+      {"words in spans", {open(2), word("ab"), soft(), word("cd"), close(3), glue()}, 4},
   };
-  for (bool first : {true, false}) {
-    const std::size_t n = run(first, 300), n2 = run(first, 600);
-    // Some ten items a unit of four; finished whole at each of its two
-    // breaks, the units' square (180 000 and 720 000 here).
-    EXPECT_LT(n, 300u * 40) << first;
-    EXPECT_LT(n2, 600u * 40) << first;
-    EXPECT_LT(n2, 3 * n) << first;
+  for (const auto& shape : shapes) {
+    auto run = [&](bool first, std::size_t units) {
+      std::vector<knuth> v;
+      for (std::size_t i = 0; i < units; ++i) v.insert(v.end(), shape.unit.begin(), shape.unit.end());
+      v.push_back(word("ef"));
+      v.push_back(forced());
+      bench b;
+      const std::size_t before = kn::finished_items_read();
+      const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
+      const std::size_t read = kn::finished_items_read() - before;
+      std::string want;
+      for (std::size_t i = 0; i < units; ++i) want += "abcd";
+      want += "ef";
+      EXPECT_EQ(line ? text_of(line->line) : "(no line)", want) << shape.what << first;
+      if (line) {
+        // The pieces join into one word each.
+        EXPECT_EQ(line->line.size(), shape.kept * units + 2) << shape.what << first;
+        EXPECT_DOUBLE_EQ(line->width, kn::line_measures(kn::finish_line(1, b.measurer, kn::reverse(list(v)))).width)
+            << shape.what << first;
+      }
+      return read;
+    };
+    for (bool first : {true, false}) {
+      const std::size_t n = run(first, 300), n2 = run(first, 600);
+      // Some ten items a unit; finished whole at each of its two breaks,
+      // the units' square and more (180 000 and 720 000 here for words).
+      EXPECT_LT(n, 300u * 60) << shape.what << first;
+      EXPECT_LT(n2, 600u * 60) << shape.what << first;
+      EXPECT_LT(n2, 3 * n) << shape.what << first;
+    }
   }
 }
 
