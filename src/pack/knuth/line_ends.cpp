@@ -570,7 +570,6 @@ struct counted_items {
   const counted_items end{items::iterator(), 0};
   counted_items it{line_reversed.begin(), count};
   for (std::size_t n = trim_scan(it, end, kept); n > 0; --n) ++it;
-  t_finished_read += kept.size();
   // The kept end, `kept` latest first. The scan keeps no seam, so only the
   // untouched items are tested for one.
   for (const knuth& k : kept) out = cons_copied(k, std::move(out));
@@ -581,14 +580,16 @@ struct counted_items {
   for (; !it.done(); ++it) {
     const knuth& k = *it;
     if (between && is_joinable_seam(k)) {
+      t_finished_read += count - it.left;
       out = items();
       return false;
     }
     between = true;
     first = &k;
-    ++t_finished_read;
     out = cons_copied(k, std::move(out));
   }
+  // The cells walked, told once: `it` counts them down from `count`.
+  t_finished_read += count - it.left;
   if (first && leading_kind(*first) != leading::stop) {
     out = items();
     return false;
