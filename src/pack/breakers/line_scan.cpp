@@ -38,7 +38,7 @@ product_services::product_services(const page_info& pi)
       s_{[m = &m_, memo = &memo_](const eval_in& in, const page_info& p, const items& rest) {
            return eval_result{eval_item_cell(*m, in, p, rest, *memo), std::nullopt};
          },
-         &m_, product_place_outflow, pi.general->log.ptr().get(), &thread_plain_run()} {}
+         &m_, product_place_outflow, pi.general->log.ptr().get(), &thread_plain_run(), &front_} {}
 
 plain_run& thread_plain_run() {
   thread_local plain_run r;
@@ -214,7 +214,7 @@ items take_finished_line(const services& sv, std::int64_t n, break_point& bp) {
   // Word pieces leave the point its finished line, taken above. What
   // remains for the long way is a line kept for another n, and a line with
   // a joiner, which is no longer the point's packed items.
-  if (bp.finished || !bp.joined_reversed.empty()) return finish_line(n, *sv.measurer, line_of(bp));
+  if (bp.finished || bp.unfinished || !bp.joined_reversed.empty()) return finish_line(n, *sv.measurer, line_of(bp));
   // The line's end as finish_line trims it when it holds only spaces,
   // which go, and forced breaks, which stay: anything else there is
   // trimmed the long way. This repeats, for those ends only, trim_scan and
@@ -321,6 +321,91 @@ line_measure detail::finished_measure(const scan_state& s, std::size_t& kept) {
 
 namespace {
 
+bool is_space(const pack::knuth::knuth& k) {
+  const auto* g = std::get_if<knuth_alt::glue>(&k);
+  return g && std::holds_alternative<glue_alt::glue>(g->g);
+}
+
+// Adds a finished piece of a line to its measures as line_measures and
+// text_sizes_of add it to the whole line's; `ends` when the piece ends the
+// line.
+void add_finished(line_measure& m, real& weight, real& size_sum, const items& piece, bool ends) {
+  text_sizes t{weight, size_sum};
+  for (auto it = piece.begin(); it != piece.end(); ++it) {
+    auto next = it;
+    ++next;
+    add_line_item(m, *it, ends && next == piece.end());
+    add_text_size(t, *it);
+  }
+  weight = t.weight;
+  size_sum = t.size_sum;
+}
+
+// The measures of the finished line `line` (latest first) into bp, from its
+// front: its items up to the last word, and the spans' closes right after
+// it, that a space and a word follow, whose finish nothing after them
+// changes, taken from f when f holds a front they extend and kept in f for
+// the next break. False, with nothing set, for a line without such a
+// front, measured whole by the caller. Costs the items after the front and
+// those between f's front and this one: nearly every break of a line with
+// spaces reads a few.
+bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
+  // The end after the front, read from the line's end: a word, then the
+  // space just after the front's last word and closes. The closes the
+  // front ends in are what its own finish keeps at its end, as they are.
+  std::size_t end_items = 0;
+  bool word_after = false;
+  auto it = line.begin();
+  for (; it != line.end(); ++it, ++end_items) {
+    if (word_after && is_space(*it)) {
+      auto next = it;
+      ++next;
+      while (next != line.end() && box_as<box_alt::close>(*next)) ++next;
+      if (next != line.end() && is_word_or_non_word(*next)) break;
+    }
+    if (is_word_or_non_word(*it)) word_after = true;
+  }
+  if (it == line.end()) return false;
+  ++end_items;
+  // The front: the list from the cell of its last word, below the space.
+  items front = line;
+  for (std::size_t i = 0; i < end_items; ++i) front = front.tail();
+  line_measure fm;
+  real weight = 0, size_sum = 0;
+  std::size_t between = 0;
+  bool extends = false;
+  if (!f.front.empty() && f.n == n && f.measurer == &m) {
+    const pack::knuth::knuth* known = &f.front.head();
+    for (auto k = front.begin(); k != front.end(); ++k, ++between)
+      if (&*k == known) {
+        extends = true;
+        break;
+      }
+  }
+  if (extends) {
+    // The items between the two fronts follow a word or its closes and end
+    // at one or at its closes, kept whole: none is dropped or changed, and
+    // none joins across either end.
+    fm = f.measure;
+    weight = f.text_weight;
+    size_sum = f.text_size_sum;
+    if (between) add_finished(fm, weight, size_sum, finish_line_rest(n, m, front, between), false);
+  } else {
+    add_finished(fm, weight, size_sum, finish_line(n, m, front), false);
+  }
+  f.front = front;
+  f.n = n;
+  f.measurer = &m;
+  f.measure = fm;
+  f.text_weight = weight;
+  f.text_size_sum = size_sum;
+  add_finished(fm, weight, size_sum, finish_line_rest(n, m, line, end_items), true);
+  bp.measure = fm;
+  bp.sizes = {weight, size_sum};
+  bp.empty = false;
+  return true;
+}
+
 // `joins`: whether the line's finish joins word pieces (joins_pieces).
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, bool joins,
                       const items& before_c, const pack::knuth::knuth& c, const items& after, break_type type,
@@ -344,7 +429,13 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
   if (flags.after) bp.remain = prepend_joiner_if(true, after);
   else bp.remain = after;
   // A line with a seam may hold word pieces, which joining shapes again:
-  // it is measured by finishing it, and the finished line kept.
+  // it is measured as finished, from its front and what follows it where
+  // it has a front, else by finishing it and keeping the finished line.
+  bp.unfinished = sv.front && measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp);
+  if (bp.unfinished) {
+    bp.finished.reset();
+    return;
+  }
   items line = finish_line(n, *sv.measurer, line_of(bp));
   bp.measure = line_measures(line);
   bp.sizes = text_sizes_of(line);

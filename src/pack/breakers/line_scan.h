@@ -141,6 +141,23 @@ struct plain_run {
 
 plain_run& thread_plain_run();
 
+// The front of the line last measured at a break with word pieces to join:
+// its items up to a word followed by a space, which nothing after them can
+// join with or drop, and what finishing them gave, in the order the line's
+// sums take it. The next break of the line measures only what follows its
+// front, and moves the front up to its own; a line of n breaks then costs
+// n short finishes, where finishing it whole at each cost n finishes of up
+// to n items. The front (latest first) is held, so no other cell takes
+// the address of its last word while it is kept; the address is what a
+// later line is matched by.
+struct line_front {
+  items front;
+  std::int64_t n = 0;
+  const knuth::text_measurer* measurer = nullptr;
+  knuth::line_measure measure;
+  knuth::real text_weight = 0, text_size_sum = 0;
+};
+
 struct services {
   evaluator eval;
   const knuth::text_measurer* measurer = nullptr;
@@ -149,6 +166,9 @@ struct services {
   // Where the run a cut started lies; none: every line is scanned to its
   // break.
   plain_run* run = nullptr;
+  // Where breaks with word pieces keep their line's front; none measures
+  // each such line by finishing it whole.
+  line_front* front = nullptr;
 };
 
 // The product's placement of an out-of-flow block met in a line
@@ -175,6 +195,7 @@ class product_services {
  private:
   knuth::font_measurer m_;
   knuth::mapping_memo memo_;
+  line_front front_;
   services s_;
 };
 
@@ -300,6 +321,9 @@ struct break_point {
   // is kept (with its line number), so the break chosen is not finished again.
   std::optional<items> finished;
   std::int64_t finished_n = 0;
+  // A line with word pieces measured without finishing it: it is finished
+  // when taken.
+  bool unfinished = false;
   // A point made with its state deferred (pack_and_break's defer_state)
   // holds the state's sums but not yet its handles: its packed items, its
   // held-back floats and the items after its break are read in the scan's
@@ -417,6 +441,7 @@ knuth::line_measure finished_measure(const scan_state& st, std::size_t& kept);
   bp.measure = plain_finished_measure(after_c, kept);
   bp.empty = kept == 0;
   bp.finished.reset();
+  bp.unfinished = false;
 }
 // break_at_packed for any other point: a zero-width break, whose type reads
 // the items after it, or a line with a seam.

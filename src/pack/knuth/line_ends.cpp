@@ -469,6 +469,8 @@ constexpr std::size_t k_counted_room = std::size_t{1} << 16;
 
 // The view's order alone, without its parts: the first `count` items in
 // reading order, the trimmed end's kept items last.
+thread_local std::size_t t_finished_read = 0;
+
 void view_order(const items& line_reversed, std::size_t count, finished_view& v) {
   std::vector<const knuth*>& order = v.order;
   std::size_t got = 0;
@@ -496,6 +498,7 @@ void view_order(const items& line_reversed, std::size_t count, finished_view& v)
     }
     order.assign(lf.rbegin() + static_cast<std::ptrdiff_t>(lf.size() - got), lf.rend());
   }
+  t_finished_read += got;
   // The trailing scan reads the order from its back, latest first.
   using back = std::reverse_iterator<const knuth* const*>;
   const knuth* const* const o = order.data();
@@ -577,6 +580,7 @@ struct counted_items {
   for (; !it.done(); ++it) {
     const knuth& k = *it;
     if (between && is_joinable_seam(k)) {
+      t_finished_read += count - it.left;
       out = items();
       return false;
     }
@@ -584,6 +588,8 @@ struct counted_items {
     first = &k;
     out = cons_copied(k, std::move(out));
   }
+  // The cells walked, told once: `it` counts them down from `count`.
+  t_finished_read += count - it.left;
   if (first && leading_kind(*first) != leading::stop) {
     out = items();
     return false;
@@ -786,6 +792,23 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   scratch = std::move(v);
   return out;
 }
+
+items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
+  // A view of its own: these are finished between finish_line's, which
+  // keep their scratch and their guess at the next line's kind.
+  thread_local finished_view scratch;
+  view_order(line_reversed, count, scratch);
+  finished_view v = std::move(scratch);
+  make_parts(v, false);
+  const bool any_joined =
+      std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
+  items out = finished_from_parts(n, m, v, any_joined);
+  v.kept.clear();
+  scratch = std::move(v);
+  return out;
+}
+
+std::size_t finished_items_read() { return t_finished_read; }
 
 std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
   std::size_t h = std::hash<const void*>{}(k.req) ^ (std::hash<const void*>{}(k.style) << 1);

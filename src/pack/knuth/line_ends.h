@@ -50,6 +50,16 @@ leading leading_kind(const knuth& k);
 // The line of the first `count` items of line_reversed (all by default).
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
                   std::size_t count = static_cast<std::size_t>(-1));
+// finish_line's items for the first `count` items of line_reversed where
+// they follow the start of their line rather than begin it: nothing is
+// dropped at their start, and their end is trimmed as the line's end.
+// What finish_line makes of a line is what it makes of the line up to a
+// word followed by a space, then this of the rest: a line is measured in
+// pieces so, without finishing it whole at each break.
+items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count);
+// How many items the finishes above have read on this thread, for tests:
+// the work of measuring a line at its breaks.
+std::size_t finished_items_read();
 // How many items finish_line's line of the first `count` items of
 // line_reversed holds when it is exactly the deepest of them, in reading
 // order: the untouched items below a trimmed end, or all of them when the

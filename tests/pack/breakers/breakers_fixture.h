@@ -22,9 +22,11 @@ struct bench {
   items::fixed_measurer measurer{0.5};
   std::shared_ptr<long> evaluations = std::make_shared<long>(0);
   std::vector<ls::outflow_request> outflows;
+  ls::line_front front;
   ls::services sv;
 
   bench() {
+    sv.front = &front;
     auto count = evaluations;
     sv.eval = [count](const k::eval_in&, const pack::page_info&, const k::items& rest) {
       const k::knuth& item = rest.head();

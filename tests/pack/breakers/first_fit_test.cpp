@@ -46,6 +46,23 @@ knuth hyphenatable(const std::string& text, double per_char = 5) {
   return kn::make_box(kn::box_alt::word{w.t, w.text});
 }
 
+// The first line of `its` in a line of `width`, by first fit or by best fit.
+std::optional<line_scan::line_out> one_line(bench& b, bool first, const kn::items& its, double width) {
+  if (first) {
+    auto out = first_fit_line_with(b.sv, args(width), its, page_info{}, area_of(width));
+    if (out.result && out.result->line) return out.result->line;
+    return std::nullopt;
+  }
+  best_fit::line_args a;
+  a.style = css::style::initial_style();
+  a.goal = best_fit::badness::style_goal_params(*a.style);
+  a.container_width = width;
+  auto out =
+      best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, std::nullopt, page_info{}, area_of(width));
+  if (out.out.result && out.out.result->line) return out.out.result->line;
+  return std::nullopt;
+}
+
 TEST(FirstFit, TakesTheLastBreakThatFits) {
   bench b;
   auto out = first_fit_line_with(b.sv, args(50), words({"aaaa", "bbbb", "cccc"}), page_info{}, area_of(50));
@@ -183,18 +200,7 @@ TEST(FirstFit, ARunOfPositionedBoxesIsReadOnceForTheLinesStart) {
     bench b;
     const std::size_t before = kn::leading_items_read();
     std::optional<kn::items> line;
-    if (first) {
-      auto out = first_fit_line_with(b.sv, args(100), list(v), page_info{}, area_of(100));
-      if (out.result && out.result->line) line = out.result->line->line;
-    } else {
-      best_fit::line_args a;
-      a.style = css::style::initial_style();
-      a.goal = best_fit::badness::style_goal_params(*a.style);
-      a.container_width = 100;
-      auto out = best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, list(v), std::nullopt, page_info{},
-                                              area_of(100));
-      if (out.out.result && out.out.result->line) line = out.out.result->line->line;
-    }
+    if (auto l = one_line(b, first, list(v), 100)) line = l->line;
     EXPECT_EQ(b.outflows.size(), boxes);
     EXPECT_EQ(line ? text_of(*line) : "(no line)", "aabbcc");
     return kn::leading_items_read() - before;
@@ -300,7 +306,7 @@ TEST(FirstFit, OnlyLinesWhosePiecesJoinAreFinishedAtTheirBreaks) {
   const knuth ib = inline_block(0, [](css::style::style&) {});
   const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
   // Packs `line` as the scan does, the items after each as its rest, and
-  // counts the breaks whose point holds a finished line.
+  // counts the breaks whose line is measured as finished.
   const auto finished_breaks = [&](const std::vector<knuth>& line, const std::string& what) {
     line_scan::scan_state st = line_scan::start_state(page_info{});
     line_scan::break_point bp;
@@ -318,7 +324,7 @@ TEST(FirstFit, OnlyLinesWhosePiecesJoinAreFinishedAtTheirBreaks) {
       // is a joined word.
       kn::view_finished(line_scan::line_of(bp), static_cast<std::size_t>(-1), v);
       const bool joins = std::any_of(v.parts.begin(), v.parts.end(), [](const auto& p) { return p.to - p.from != 1; });
-      if (!bp.finished) {
+      if (!bp.finished && !bp.unfinished) {
         EXPECT_FALSE(joins) << at;
         EXPECT_TRUE(bp.joined_reversed.empty()) << at;
         EXPECT_EQ(bp.measure, line_scan::finished_measure_slow(b.sv, 2, bp)) << at;
@@ -404,6 +410,54 @@ TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
     const kn::items want = line_scan::finished_line(b.sv, 2, fresh);
     EXPECT_EQ(texts_of(line_scan::finished_line(b.sv, 2, reused)), texts_of(want)) << c.what;
     EXPECT_EQ(texts_of(line_scan::take_finished_line(b.sv, 2, reused)), texts_of(want)) << c.what;
+  }
+}
+
+// A line with word pieces is measured at each break as finished, but
+// finishing it whole there made a line of n breaks cost n finishes of up to
+// n items. Measured from its front, which each break moves up, the items
+// finished stay near the line's length, under first fit and best fit, for
+// words alone and words in spans, and the line and its width are the ones
+// finishing it whole gives.
+TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
+  const struct {
+    const char* what;
+    std::vector<knuth> unit;
+    std::size_t kept;  // the unit's items in the finished line
+  } shapes[] = {
+      {"words", {word("ab"), soft(), word("cd"), glue()}, 2},
+      {"words in spans", {open(2), word("ab"), soft(), word("cd"), close(3), glue()}, 4},
+  };
+  for (const auto& shape : shapes) {
+    auto run = [&](bool first, std::size_t units) {
+      std::vector<knuth> v;
+      for (std::size_t i = 0; i < units; ++i) v.insert(v.end(), shape.unit.begin(), shape.unit.end());
+      v.push_back(word("ef"));
+      v.push_back(forced());
+      bench b;
+      const std::size_t before = kn::finished_items_read();
+      const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
+      const std::size_t read = kn::finished_items_read() - before;
+      std::string want;
+      for (std::size_t i = 0; i < units; ++i) want += "abcd";
+      want += "ef";
+      EXPECT_EQ(line ? text_of(line->line) : "(no line)", want) << shape.what << first;
+      if (line) {
+        // The pieces join into one word each.
+        EXPECT_EQ(line->line.size(), shape.kept * units + 2) << shape.what << first;
+        EXPECT_DOUBLE_EQ(line->width, kn::line_measures(kn::finish_line(1, b.measurer, kn::reverse(list(v)))).width)
+            << shape.what << first;
+      }
+      return read;
+    };
+    for (bool first : {true, false}) {
+      const std::size_t n = run(first, 300), n2 = run(first, 600);
+      // Some ten items a unit; finished whole at each of its two breaks,
+      // the units' square and more (180 000 and 720 000 here for words).
+      EXPECT_LT(n, 300u * 60) << shape.what << first;
+      EXPECT_LT(n2, 600u * 60) << shape.what << first;
+      EXPECT_LT(n2, 3 * n) << shape.what << first;
+    }
   }
 }
 
