@@ -214,9 +214,11 @@ std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const area
   return {out, areas::shrink_bottom(a, -rec.reduction)};
 }
 
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list);
+page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list, std::size_t from = 0);
 std::vector<footnote_thing> column_list(const accum& a, std::int64_t key);
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list);
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list,
+                           std::size_t from = 0);
+const grow_list<footnote_thing>* column_cells(const accum& a, std::int64_t key);
 
 struct fitted {
   page_info pi;  // its pending list is what still waits, in order
@@ -224,6 +226,20 @@ struct fitted {
   std::optional<prev_inline_footnote> carried;
   std::int64_t count = 0;
 };
+
+// The elements added after `base` to make `longer`, first added first,
+// when `longer` begins with base's elements; none when it does not. A
+// list that only grew reads its added cells alone.
+std::optional<std::vector<footnote_thing>> added_since(const grow_list<footnote_thing>& longer,
+                                                       const grow_list<footnote_thing>& base) {
+  std::vector<footnote_thing> added;
+  for (grow_list<footnote_thing> l = longer; !(l == base); l = rlist::drop_last(l)) {
+    if (l.is_empty()) return std::nullopt;
+    added.push_back(*rlist::last(l));
+  }
+  std::reverse(added.begin(), added.end());
+  return added;
+}
 
 const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
   return *std::get<ft::inline_footnote>(t).items;
@@ -246,10 +262,12 @@ std::optional<packed_one> pack_footnote_flat(page_info pi, const areas::areas& a
   return one;
 }
 
-// Where one kind of pending list lives in the page state.
+// Where one kind of pending list lives in the page state: `set` puts the
+// list's elements from `from` on there, `cells` hands back where they lie.
 struct pending_list {
   std::function<std::vector<footnote_thing>(const page_info&)> get;
-  std::function<page_info(const page_info&, const std::vector<footnote_thing>&)> set;
+  std::function<page_info(const page_info&, const std::vector<footnote_thing>&, std::size_t from)> set;
+  std::function<const grow_list<footnote_thing>*(const page_info&)> cells;
 };
 
 // Packs the pending footnotes in order until one does not fit whole. Run-in
@@ -265,9 +283,14 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
   const auto renumbered = [&](const std::vector<inline_footnote>& run) {
     return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
   };
+  // The list is read once: after each footnote packed, only what it
+  // called is read back from the state, and what waits is the rest of
+  // this copy from `next` on. The state's list is still made again for
+  // each footnote, whose packing must find the others waiting there.
   std::vector<footnote_thing> pending = list.get(out.pi);
-  while (!pending.empty()) {
-    const footnote_thing head = pending.front();
+  std::size_t next = 0;
+  while (next < pending.size()) {
+    const footnote_thing head = pending[next];
     const bool is_inline = std::holds_alternative<ft::inline_footnote>(head);
     if (out.carried && !is_inline) {
       out.carried.reset();  // the run-in paragraph stays as packed
@@ -292,19 +315,33 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
       b = unfloated(*std::get<ft::block_footnote>(head).block);
     }
     // Taken off the list while it is packed.
-    std::vector<footnote_thing> others(pending.begin() + 1, pending.end());
-    auto one = pack_footnote_flat(list.set(pi0, others), a0, bounds, b);
+    const page_info packing = list.set(pi0, pending, next + 1);
+    auto one = pack_footnote_flat(packing, a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
     out.pi = std::move(one->pi), out.areas = std::move(one->areas);
     ++out.count;
-    pending = list.get(out.pi);  // the others, then what the footnote called
+    ++next;
+    // The others, then what the footnote called, added after their cells.
+    const grow_list<footnote_thing>* left_pending = list.cells(packing);
+    const grow_list<footnote_thing>* now_pending = list.cells(out.pi);
+    std::optional<std::vector<footnote_thing>> called;
+    if (left_pending && now_pending) called = added_since(*now_pending, *left_pending);
+    if (called) {
+      pending.insert(pending.end(), called->begin(), called->end());
+    } else {
+      pending = list.get(out.pi);
+      next = 0;
+    }
     if (one->rest) {
       const shared<prepack::block> rest(*one->rest);
-      pending.insert(pending.begin(), is_inline ? footnote_thing(ft::inline_footnote{list_of<inline_footnote>(
-                                                      {inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
-                                                : footnote_thing(ft::block_footnote{rest}));
-      out.pi = list.set(out.pi, pending);
+      const footnote_thing left =
+          is_inline ? footnote_thing(ft::inline_footnote{
+                          list_of<inline_footnote>({inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
+                    : footnote_thing(ft::block_footnote{rest});
+      if (next) pending[--next] = left;
+      else pending.insert(pending.begin(), left);
+      out.pi = list.set(out.pi, pending, next);
       break;
     }
     if (is_inline) {
@@ -321,10 +358,16 @@ bool region_is_static(const page_info& pi) {
   return std::holds_alternative<box::position_static>(furniture::region_style(pi, region::footnotes)->position);
 }
 
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list) {
+grow_list<footnote_thing> list_from(const std::vector<footnote_thing>& list, std::size_t from) {
+  grow_list<footnote_thing> out;
+  for (std::size_t i = from; i < list.size(); ++i) out = rlist::snoc(out, list[i]);
+  return out;
+}
+
+page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list, std::size_t from) {
   page_info out = pi;
   accum acc = *pi.accum;
-  acc.page_footnotes = rlist::snoc_list(grow_list<footnote_thing>(), list);
+  acc.page_footnotes = list_from(list, from);
   out.accum = shared<accum>(std::move(acc));
   return out;
 }
@@ -338,10 +381,15 @@ std::optional<prev_inline_footnote> unhold(const held<prev_inline_footnote>& h) 
   return *h.ptr();
 }
 
-std::vector<footnote_thing> column_list(const accum& a, std::int64_t key) {
+const grow_list<footnote_thing>* column_cells(const accum& a, std::int64_t key) {
   for (const auto& k : *a.column_footnotes)
-    if (k.key == key) return rlist::to_list(k.items);
-  return {};
+    if (k.key == key) return &k.items;
+  return nullptr;
+}
+
+std::vector<footnote_thing> column_list(const accum& a, std::int64_t key) {
+  const grow_list<footnote_thing>* l = column_cells(a, key);
+  return l ? rlist::to_list(*l) : std::vector<footnote_thing>{};
 }
 
 held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
@@ -350,9 +398,10 @@ held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
   return {};
 }
 
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list) {
+page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list,
+                           std::size_t from) {
   std::vector<keyed<grow_list<footnote_thing>>> cols;
-  cols.push_back({key, rlist::snoc_list(grow_list<footnote_thing>(), list)});
+  cols.push_back({key, list_from(list, from)});
   for (const auto& k : *pi.accum->column_footnotes)
     if (k.key != key) cols.push_back(k);
   page_info out = pi;
@@ -378,9 +427,10 @@ page_info with_column_record(const page_info& pi, std::int64_t key, const std::o
 std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_info& pi, const areas::areas& a) {
   if (!region_is_static(pi) || pi.accum->page_footnotes.is_empty()) return {pi, a, 0};
   const pending_list list{[](const page_info& p) { return rlist::to_list(p.accum->page_footnotes); },
-                          [](const page_info& p, const std::vector<footnote_thing>& l) {
-                            return with_page_footnotes(p, l);
-                          }};
+                          [](const page_info& p, const std::vector<footnote_thing>& l, std::size_t from) {
+                            return with_page_footnotes(p, l, from);
+                          },
+                          [](const page_info& p) { return &p.accum->page_footnotes; }};
   fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
   if (f.count == 0) return {pi, a, 0};
   // Block footnotes carry no run-in paragraph on, and the page state then
@@ -399,9 +449,10 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const pag
   const areas::area& body = pi.general->body_area;
   const areas::area& col = pi.general->column_info.column_area;
   const pending_list list{[column_key](const page_info& p) { return column_list(*p.accum, column_key); },
-                          [column_key](const page_info& p, const std::vector<footnote_thing>& l) {
-                            return with_column_list(p, column_key, l);
-                          }};
+                          [column_key](const page_info& p, const std::vector<footnote_thing>& l, std::size_t from) {
+                            return with_column_list(p, column_key, l, from);
+                          },
+                          [column_key](const page_info& p) { return column_cells(*p.accum, column_key); }};
   const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
                        unhold(column_carried(*pi.accum, column_key)));
   if (f.count == 0) return {pi, a, 0};

@@ -346,6 +346,12 @@ thread_local std::size_t t_leading_read = 0;
 
 std::size_t leading_items_read() { return t_leading_read; }
 
+namespace {
+thread_local std::size_t t_declined_read = 0;
+}  // namespace
+
+std::size_t declined_records_read() { return t_declined_read; }
+
 items drop_leading_discardables_rest(const items& line) {
   // Only the items kept ahead of the last one dropped are copied; from
   // there on the line's own cells are shared. A line that opens with a run
@@ -994,7 +1000,15 @@ struct settle_point {
   finished_totals totals;
   std::size_t parts_before = 0;
   std::size_t at = 0;  // index among the records measured
+  bool leading = false;  // within the line's leading run: the items after it are still at the line's start
 };
+
+// The line mode a front within the line's leading run is kept under. Only
+// the general measure takes such a front up, going on from it still at the
+// line's start; every other pass that takes up a front checks its mode,
+// and so passes this one by. A line of out-of-flow items and no words, which
+// settles nowhere else, was otherwise measured from its start at every break.
+constexpr std::int64_t leading_front_mode(std::int64_t n) { return -1 - n; }
 
 // Items besides words after which a longer line from the same start is
 // measured alike: an inline block in the flow is neither word nor seam, so
@@ -1052,10 +1066,11 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     out.measure.stretch += k.stretch;
     out.measure.shrink += k.shrink;
   };
-  auto note_settle = [&](std::size_t global, std::size_t from) {
+  auto note_settle = [&](std::size_t global, std::size_t from, bool leading = false) {
     settle->totals = out;
     settle->parts_before = global;
     settle->at = from;
+    settle->leading = leading;
   };
   // The line's start reads its first part and the item that opens the
   // second, which is known only once that part is cut.
@@ -1098,6 +1113,10 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     s.pending = nullptr;
     if (settle && global >= 2 && p.from >= 1 && p.from < untouched && k.word && !recs[p.from - 1].seam)
       note_settle(global, p.from);
+    // Still at the line's start, this part is one kept going: every item
+    // before it is dropped or kept going too, and untouched, so any longer
+    // line from the same start measures them alike.
+    if (settle && at_start && global >= 2 && p.from >= 1 && p.from < untouched) note_settle(global, p.from, true);
     if (p.to - p.from == 1) {
       s.pending = &k;
       out.em_weight += k.em_weight;
@@ -2200,8 +2219,12 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.
   std::size_t settled = 0;
-  if (r.valid && r.n == n && r.records_id == table.id && r.settled < count && same_lead(r, lead))
+  bool leading_front = false;
+  if (r.valid && (r.n == n || r.n == leading_front_mode(n)) && r.records_id == table.id && r.settled < count &&
+      same_lead(r, lead)) {
     settled = r.settled;
+    leading_front = r.n != n;
+  }
   const std::optional<std::size_t> first =
       count ? locate_line(table, line_reversed, count, r.records_first, v.latest_first) : std::nullopt;
   // The new items' records, in reading order.
@@ -2217,10 +2240,12 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
     recs = line + settled;
     taken = count - settled;
     r.records_first = *first;
+    if (!settled) leading_front = false;
   } else {
     // A list shorter than the line: its items straight into `order`, in
     // reading order, from its back, and read afresh.
     settled = 0;
+    leading_front = false;
     v.order.resize(count);
     std::size_t got = 0;
     for (auto it = line_reversed.begin(); it != line_reversed.end() && got < count; ++it) v.order[count - ++got] = &*it;
@@ -2229,14 +2254,23 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
     recs = v.records.data();
     taken = v.records.size();
   }
+  t_declined_read += taken;
+  const bool at_start = settled == 0 || leading_front;
+  // New items that all lie in the line's leading run are measured as they
+  // stand: the trailing scan would pass only glue, which the start drops
+  // too, and keep the others as they are. Copied, a long run of out-of-flow
+  // items was copied again for every break in it.
+  bool all_leading = first && at_start;
+  for (std::size_t i = 0; all_leading && i < taken; ++i) all_leading = recs[i].lead != leading::stop;
   // The new items as view_finished makes them; the trailing scan stops at
   // the settled front's first word at the latest, and parts never reach
   // across its edge. Most lines end in a word or in spaces after one, where
   // the scan passes the spaces and keeps nothing.
   std::size_t scanned = 0;
-  while (scanned < taken && recs[taken - 1 - scanned].glue) ++scanned;
+  if (!all_leading)
+    while (scanned < taken && recs[taken - 1 - scanned].glue) ++scanned;
   bool kept = false;
-  if (scanned < taken && !recs[taken - 1 - scanned].word) {
+  if (!all_leading && scanned < taken && !recs[taken - 1 - scanned].word) {
     v.kept.clear();
     scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
     kept = !v.kept.empty();
@@ -2262,16 +2296,16 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
     s.pending = &lead_record;
   }
   settle_point settle;
-  measure_parts(n, m, recs, size, memo, s, settled == 0, untouched, &settle, trimmed_first);
+  measure_parts(n, m, recs, size, memo, s, at_start, untouched, &settle, trimmed_first);
   // Only a complete line (count items) may leave a settled front: a shorter
   // list has no later candidates that extend it. The front ends at an
   // untouched item, whose record is the table's.
   if (settle.at && taken + settled == count && recs[settle.at - 1].made) {
     if (!settled) {
-      r.n = n;
       r.records_id = table.id;
       keep_lead(r, lead);
     }
+    r.n = settle.leading ? leading_front_mode(n) : n;
     r.valid = true;
     r.settled_made = recs[settle.at - 1].made;
     r.settled = settled + settle.at;

@@ -597,6 +597,9 @@ items drop_leading_discardables_after(const items& opened, const items& rest);
 // How many items the drops above have read on this thread, for tests: the
 // work of finding where lines start.
 std::size_t leading_items_read();
+// How many records measure_finished_declined has summed on this thread, for
+// tests: the work of the lines it measures past their settled fronts.
+std::size_t declined_records_read();
 bool drops_real_glue(const items& line);
 
 // A soft hyphen or a wrap opportunity: where word pieces join when the

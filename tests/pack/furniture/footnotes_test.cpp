@@ -67,6 +67,27 @@ TEST(Footnotes, FittedAtTheBottomOfThePage) {
   }
 }
 
+// A footnote split under the region's limit waits with its rest ahead of
+// those after it, and they come out on the next page in the order called.
+TEST(Footnotes, TheRestOfASplitFootnoteWaitsAheadOfTheOthers) {
+  const auto limited = css::style::set_max_height(css::style::initial_style(), box::max_width_length{60});
+  const auto setup = [&] { return test::page_setup().region(region::footnotes, limited).make(); };
+  const auto [next, a, count] = fit_page_footnotes(with_notes(setup(), {30, 20, 40, 5, 7}), body);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(next.packed_stuff->footnotes_height, 60);
+  ASSERT_EQ(count_page_footnotes(next), 3);
+  accum acc = *setup().accum;
+  acc.page_footnotes = next.accum->page_footnotes;
+  page_info later = setup();
+  later.accum = shared<accum>(std::move(acc));
+  const auto [after, a2, count2] = fit_page_footnotes(later, body);
+  EXPECT_EQ(count2, 3);
+  std::vector<double> heights;
+  for (const pack::box& b : rlist::to_list(after.packed_stuff->footnotes_boxes)) heights.push_back(b.box_h);
+  EXPECT_EQ(heights, (std::vector<double>{30, 5, 7}));
+  EXPECT_EQ(count_page_footnotes(after), 0);
+}
+
 // Fitting again after the floats were placed is skipped only where it
 // could but repeat the first fit: that fit fitted nothing and left no
 // trace, and the floats left the state and the room as they were.

@@ -1299,6 +1299,58 @@ TEST(TotalFit, ZeroWidthBreaksStayLinear) {
   EXPECT_EQ(r.lines.size(), 1u);
 }
 
+// A paragraph that opens with a long run of positioned boxes, a break after
+// each: every line from the paragraph's start to a break in the run has no
+// word, and each was summed from the start again, copying the run's kept
+// end, so the run cost its length squared. The lines measured through the
+// sums must still be those made in full, the boxes in order.
+TEST(TotalFit, ARunOfPositionedBoxesIsSummedOnce) {
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  const auto positioned = items::style_with(absolute);
+  const k::knuth wrap = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
+  items::fixed_measurer font;
+  const auto layer = tf::item_ops_with(font);
+  auto walk = [&](std::size_t boxes, bool summed) {
+    std::vector<k::knuth> para;
+    for (std::size_t i = 0; i < boxes; ++i) {
+      para.push_back(k::make_box(k::box_alt::inline_block{static_cast<double>(i), {}, positioned, {}}));
+      para.push_back(wrap);
+      para.push_back(wrap);
+    }
+    for (const char* w : {"aa", "bb", "cc"}) {
+      para.push_back(items::glue(5, 2.5, 1.5));
+      para.push_back(items::word(w));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    tf::item_ops ops = measured_ops();
+    if (summed) ops.measure_finished = layer.measure_finished;
+    ops.finish_line = layer.finish_line;
+    const std::size_t before = k::declined_records_read();
+    const auto r = tf::total_fit_from(ops, args_for(para_style(true), para, 40), 0, 0);
+    std::vector<double> order;
+    std::string text;
+    for (const auto& l : r.lines) {
+      for (const k::knuth& x : l.line_content)
+        if (const auto* b = k::box_as<k::box_alt::inline_block>(x)) order.push_back(b->width);
+      text += items::text_of(l.line_content);
+    }
+    return std::tuple(k::declined_records_read() - before, order, text, r.lines.size());
+  };
+  const auto [read, order, text, lines] = walk(300, true);
+  const auto [read2, order2, text2, lines2] = walk(600, true);
+  // Summed from the start at each break, 600 boxes read some 540 000
+  // records, four times what 300 read; going on from each front, 3 000.
+  EXPECT_LT(read2, 20u * 1200) << read;
+  EXPECT_LT(read2, 3 * read + 1000) << read;
+  ASSERT_EQ(order2.size(), 600u);
+  for (std::size_t i = 0; i < order2.size(); ++i) ASSERT_EQ(order2[i], static_cast<double>(i)) << i;
+  EXPECT_EQ(text2, "aabbcc");
+  const auto [made_read, made_order, made_text, made_lines] = walk(300, false);
+  EXPECT_EQ(order, made_order);
+  EXPECT_EQ(text, made_text);
+  EXPECT_EQ(lines, made_lines);
+}
+
 // The walk measuring through the item layer over the test font (trusting
 // the running sums where they tell), and the same walk making every line
 // it weighs: the two must break alike. The operations measure through the
