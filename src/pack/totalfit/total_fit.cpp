@@ -4045,7 +4045,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const std::optional<double>& art = loose ? k_no_art : k_art;
       auto j = add_break_point(s, s.active.all(), end, t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
-      if (j->solns.empty()) abort::abort("L2428");
+      if (j->solns.empty()) {
+        // Before a joiner the head's line is judged with the box before the
+        // break mapped again with the joiner, the lines drafted here with
+        // the joiner only in its text: where the joiner's own advance (its
+        // letter spacing, say) was all that kept the head's line from being
+        // too loose, every drafted line is, and as at step 7 no line ends
+        // here. Nothing else leaves a break that is not forced without one.
+        if (is_forced_break(item)) abort::abort("L2428");
+        save_state(checkpoint, s);
+        ++checkpoint_gen;
+        settle_if_moved(s);
+        continue;
+      }
       if (is_forced_break(item)) {
         s.active = {j};
       } else {

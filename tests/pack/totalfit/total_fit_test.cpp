@@ -1580,6 +1580,48 @@ TEST(TotalFit, AWordCutByOverflowWrapAfterAJoinedSeam) {
   EXPECT_GT(joined_whole, 0);
 }
 
+// At a soft hyphen after a joining letter the head's line is weighed with
+// the letter mapped again with its joiner, which letter spacing gives an
+// advance; the lines drafted from the break points carry the joiner in
+// their text only. Where that advance alone kept the head's line from being
+// too loose, the walk found no line to end there and stopped with an
+// internal error; the break is now passed over as a loose one. A German
+// paragraph weighs looseness hardest; the letters must all come through.
+TEST(TotalFit, ABreakTooLooseOnlyWithoutItsJoinerEndsNoLine) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  int broken = 0;
+  for (int tenths = 0; tenths <= 60; tenths += 2) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto mi = *s->misc_inh_props;
+    mi.mi_letter_spacing = css::box::letter_spacing_length{tenths / 10.0};
+    s->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+    const css::style::style_ptr spaced = s;
+    const auto text = [&](const std::u32string& t) {
+      k::text_common c;
+      c.styles = k::text_styles_of({}, spaced);
+      return k::make_box(k::box_alt::non_word{c, k::shared_text(t)});
+    };
+    // A lam, a soft hyphen, and a word that a joiner starts (it joins
+    // whatever comes before), too long for the line.
+    const std::vector<k::knuth> para = {
+        text(U"\u0644"), k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, k::text_styles_of({}, spaced)}, 54},
+        text(U"\u200d\u200ctsdys--c"), items::forced(css::text::zelvar_forced_breaks::short_)};
+    for (double width : {40.0, 48.0, 56.0}) {
+      const std::string what = std::to_string(tenths) + " tenths in " + std::to_string(width);
+      tf::total_fit_result r;
+      ASSERT_NO_THROW(r = tf::total_fit_from(ops, args_for(para_style(false, "de"), para, width), 0, 0)) << what;
+      std::u32string got;
+      for (const auto& l : r.lines)
+        for (const auto& it : l.line_content)
+          if (const auto* t = k::word_text(it)) std::copy_if(t->str().begin(), t->str().end(), std::back_inserter(got), [](char32_t c) { return c != U'\u200D'; });
+      EXPECT_EQ(got, U"\u0644\u200ctsdys--c") << what;
+      broken += r.lines.size() > 1;
+    }
+  }
+  EXPECT_GT(broken, 0);
+}
+
 // The slots lines are weighed in outlive their walk, kept for the next
 // one on the thread; the lines made in them with joiners hold evaluated
 // items of the paragraph. Once the walk has returned and its result and
