@@ -120,6 +120,15 @@ items drop(items l, std::int64_t n) {
   return l;
 }
 
+// Whether a line after a cursive break can take its joiner: the joiner goes
+// into the text of the line's first item, and where overflow wrap cut the
+// first word that item is a piece of the word's graphemes, which has no text.
+// Such a line starts without the joiner. Asked only where a joiner is due.
+bool takes_joiner(const items& line_reversed) {
+  return !line_reversed.empty() && kn::is_word_or_non_word(last_of(line_reversed));
+}
+bool takes_leading_joiner(const items& line) { return !line.empty() && kn::is_word_or_non_word(line.head()); }
+
 }  // namespace
 
 // ---- Goals ----
@@ -2841,7 +2850,8 @@ void walker::make_into(built_line& out, const walk_state& s, const fbp_ref& r, c
   const knuth& k = list.head();
   test_line& tl = out.line;
   reset_slot(out, r, art, t, k);
-  items line_rev = ops_.prepend_joiner_reversed_if(r->prepend_zwj, take(list.tail(), n - 1));
+  items line_rev = take(list.tail(), n - 1);
+  if (r->prepend_zwj && takes_joiner(line_rev)) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
   items joined;
   if (b == builder::head) {
     auto flagged = ops_.add_break_item_flags(r->next_line_i, s.pi, line_rev, k, after);
@@ -4096,7 +4106,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // Set up.
   items rest = given_from(start_index);
   start_at_ = rest.begin();
-  rest = ops_.prepend_joiner_if(a_.leading_joiner, rest);
+  rest = ops_.prepend_joiner_if(a_.leading_joiner && takes_leading_joiner(rest), rest);
   start_counter_ = line_count != 0 ? line_count : !n_lines_auto_ ? -1 : 0;
   start_index_ = start_index;
   settle_at_ = settles_ ? past(start_index, settling_.from) : std::numeric_limits<std::int64_t>::max();
@@ -4299,7 +4309,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       const std::optional<double>& art = loose ? k_no_art : k_art;
       auto j = add_break_point(s, s.active.all(), end, t, head_line.joiner_before, head_line.joiner_after, art,
                                &head_line);
-      if (j->solns.empty()) abort::abort("L2428");
+      if (j->solns.empty()) {
+        // Before a joiner the head's line is judged with the box before the
+        // break mapped again with the joiner, the lines drafted here with
+        // the joiner only in its text: where the joiner's own advance (its
+        // letter spacing, say) was all that kept the head's line from being
+        // too loose, every drafted line is, and as at step 7 no line ends
+        // here. Nothing else leaves a break that is not forced without one.
+        if (is_forced_break(item)) abort::abort("L2428");
+        save_state(checkpoint, s);
+        ++checkpoint_gen;
+        settle_if_moved(s);
+        continue;
+      }
       if (is_forced_break(item)) {
         s.active = {j};
       } else {
@@ -4382,7 +4404,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
     // 11.4 Cut the line from the head, or take it overfull.
     const std::int64_t n = end - head->index;
-    const items line_rev = ops_.prepend_joiner_reversed_if(head->prepend_zwj, take(head_list, n));
+    // Cut without the joiner the line's first word takes: the joiner only
+    // changes the word's text, not its measure, so the cut falls where it
+    // would with it; and the items kept go back into the walk's list, in
+    // which the line's start has no joiner yet (the line made from them
+    // below adds it, as every line from this point does).
+    const items line_rev = take(head_list, n);
     double so_far = 0;
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);

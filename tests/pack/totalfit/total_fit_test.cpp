@@ -1558,6 +1558,123 @@ TEST(TotalFit, EveryLineBrokenInsideJoinedLettersEndsInAJoiner) {
   EXPECT_GT(checked, 10);
 }
 
+// After a break inside joined letters the next line's first word takes a
+// joiner in front of its text. Where that word is too long for the line and
+// overflow wrap cuts it, the line starts with a piece of its graphemes, which
+// has no text: the walk had raised an internal error there, and so had a
+// walk over the rest started from such a line with its leading joiner. The
+// lines keep the paragraph's letters, and a first word left whole still
+// takes its joiner.
+TEST(TotalFit, AWordCutByOverflowWrapAfterAJoinedSeam) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*breaking->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  breaking->text = text;
+  const css::style::style_ptr style = breaking;
+  const auto beh = [&](std::size_t letters) {
+    auto w = items::word(std::string(letters, 'x'), 6, style);
+    std::get<k::box_alt::non_word>(std::get<k::knuth_alt::box>(w).b).text =
+        k::shared_text(std::u32string(letters, U'\u0628'));
+    return w;
+  };
+  const auto letters = [](const k::items& line) {
+    std::size_t n = 0;
+    for (const auto& it : line) {
+      if (auto* t = k::word_text(it)) n += static_cast<std::size_t>(std::count(t->str().begin(), t->str().end(), U'\u0628'));
+      else if (auto* g = k::box_as<k::box_alt::grapheme_seq>(it)) n += g->t.graphemes.size();
+    }
+    return n;
+  };
+  // Two words joined at a seam, and a third right after them (no break
+  // between) where not 0.
+  struct case_t {
+    std::size_t first, second, third;
+    double width;
+  };
+  int cut_first = 0, joined_whole = 0;
+  for (const case_t& c : {case_t{4, 20, 0, 30}, case_t{4, 20, 0, 60}, case_t{6, 20, 0, 60}, case_t{2, 10, 0, 40},
+                          case_t{6, 4, 0, 50}, case_t{6, 4, 20, 50}}) {
+    auto seam = items::soft(4, 50);
+    std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_styles =
+        k::text_styles_of({}, style);
+    std::vector<k::knuth> para = {beh(c.first), seam, beh(c.second)};
+    if (c.third) para.push_back(beh(c.third));
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    for (bool justify : {false, true}) {
+      const std::string what = std::to_string(c.first) + "+" + std::to_string(c.second) + " " +
+                               std::to_string(c.third) + " in " + std::to_string(c.width) +
+                               (justify ? " justified" : "");
+      const auto a = args_for(para_style(justify), para, c.width);
+      tf::total_fit_result r;
+      ASSERT_NO_THROW(r = tf::total_fit_from(ops, a, 0, 0)) << what;
+      std::size_t got = 0;
+      for (const auto& l : r.lines) {
+        got += letters(l.line_content);
+        if (!l.need_zwj) continue;
+        if (const auto* t = k::word_text(l.line_content.head())) {
+          // One joiner, not one more where the line was cut further on.
+          EXPECT_EQ(t->str().substr(0, 2), std::u32string(U"\u200D\u0628")) << what;
+          ++joined_whole;
+        } else {
+          ++cut_first;
+        }
+        // The rest from that line on, broken again with its joiner.
+        auto again = a;
+        again.para = r.worked_on;
+        again.leading_joiner = true;
+        EXPECT_NO_THROW(tf::total_fit_from(ops, again, l.start_index, 0)) << what;
+      }
+      EXPECT_EQ(got, c.first + c.second + c.third) << what;
+    }
+  }
+  EXPECT_GT(cut_first, 0);
+  EXPECT_GT(joined_whole, 0);
+}
+
+// At a soft hyphen after a joining letter the head's line is weighed with
+// the letter mapped again with its joiner, which letter spacing gives an
+// advance; the lines drafted from the break points carry the joiner in
+// their text only. Where that advance alone kept the head's line from being
+// too loose, the walk found no line to end there and stopped with an
+// internal error; the break is now passed over as a loose one. A German
+// paragraph weighs looseness hardest; the letters must all come through.
+TEST(TotalFit, ABreakTooLooseOnlyWithoutItsJoinerEndsNoLine) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  int broken = 0;
+  for (int tenths = 0; tenths <= 60; tenths += 2) {
+    auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto mi = *s->misc_inh_props;
+    mi.mi_letter_spacing = css::box::letter_spacing_length{tenths / 10.0};
+    s->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+    const css::style::style_ptr spaced = s;
+    const auto text = [&](const std::u32string& t) {
+      k::text_common c;
+      c.styles = k::text_styles_of({}, spaced);
+      return k::make_box(k::box_alt::non_word{c, k::shared_text(t)});
+    };
+    // A lam, a soft hyphen, and a word that a joiner starts (it joins
+    // whatever comes before), too long for the line.
+    const std::vector<k::knuth> para = {
+        text(U"\u0644"), k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, k::text_styles_of({}, spaced)}, 54},
+        text(U"\u200d\u200ctsdys--c"), items::forced(css::text::zelvar_forced_breaks::short_)};
+    for (double width : {40.0, 48.0, 56.0}) {
+      const std::string what = std::to_string(tenths) + " tenths in " + std::to_string(width);
+      tf::total_fit_result r;
+      ASSERT_NO_THROW(r = tf::total_fit_from(ops, args_for(para_style(false, "de"), para, width), 0, 0)) << what;
+      std::u32string got;
+      for (const auto& l : r.lines)
+        for (const auto& it : l.line_content)
+          if (const auto* t = k::word_text(it)) std::copy_if(t->str().begin(), t->str().end(), std::back_inserter(got), [](char32_t c) { return c != U'\u200D'; });
+      EXPECT_EQ(got, U"\u0644\u200ctsdys--c") << what;
+      broken += r.lines.size() > 1;
+    }
+  }
+  EXPECT_GT(broken, 0);
+}
+
 // The slots lines are weighed in outlive their walk, kept for the next
 // one on the thread; the lines made in them with joiners hold evaluated
 // items of the paragraph. Once the walk has returned and its result and
