@@ -616,7 +616,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
       total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
       para = r.worked_on;
-      lines = prepack::make_record<const std::vector<knuth::knuth_line>>(std::move(r.lines));
+      lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));
       next = 0;
     };
     if (ev && ev->changed && room()) {

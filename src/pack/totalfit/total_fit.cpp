@@ -999,7 +999,7 @@ struct walk_trail {
   // two pages back. Weak, so that no trail holds a chain of those before
   // it: the caller keeps the last few walks' lines and trails.
   std::weak_ptr<const walk_trail> other;
-  std::weak_ptr<const std::vector<knuth_line>> other_lines;
+  std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
   // Added to an index here, the index in the items of the first walk
   // over them: marks are made at the steps of that one's indices, so that
@@ -2396,8 +2396,11 @@ class walker {
   // the result's list, the given one where the walk changed none of it
   // (`given` then its list from the start index).
   // Met by the lines alone, they are priced for this walk's hyphen run,
-  // which is `run` at the first of them.
-  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run);
+  // which is `run` at the first of them. With `share`, the lines from
+  // `kept_from` on (the store's size: none) are left in the walk before's
+  // store, as they are there to the bit.
+  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run,
+                                            bool share, std::size_t& kept_from);
   [[gnu::noinline]] double trail_done(const walk_state& s, const soln& chosen, const items& rest,
                                       const walk_trail::mark* met, std::vector<double>& costs,
                                       std::vector<double>& locals);
@@ -2542,14 +2545,14 @@ class walker {
   std::vector<const path_node*> mark_paths_;
   const walk_trail* ref_ = nullptr;
   // ref_'s lines, and the index in its items of this walk's item 0.
-  std::shared_ptr<const std::vector<knuth_line>> ref_lines_;
+  std::shared_ptr<const pack::knuth::line_store> ref_lines_;
   std::int64_t ref_at_ = 0;
   // ref_ when it is the walk before's other (walk_trail::other), held for
   // the walk; the one this walk's trail names so; and the count of items
   // that read the page or the container as the walk started.
   std::shared_ptr<const walk_trail> ref_held_;
   std::weak_ptr<const walk_trail> other_;
-  std::weak_ptr<const std::vector<knuth_line>> other_lines_;
+  std::weak_ptr<const pack::knuth::line_store> other_lines_;
   std::int64_t other_at_ = 0;
   std::int64_t context_at_start_ = 0;
   std::int64_t phase_ = 0;  // see walk_trail::phase
@@ -3295,7 +3298,7 @@ void walker::start_marks(std::int64_t start_index) {
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
-  auto given_as_this = [&](const walk_trail& x, const std::vector<knuth_line>& l) {
+  auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
            x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
@@ -3314,7 +3317,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_lines_ = a_.trail_lines;
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
-    std::shared_ptr<const std::vector<knuth_line>> ol = t->other_lines.lock();
+    std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
     if (o && ol && o->plain && given_as_this(*o, *ol)) {
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
@@ -3470,16 +3473,21 @@ bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) cons
   return true;
 }
 
-double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run) {
-  const std::vector<knuth_line>& after = *ref_lines_;
+double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run, bool share,
+                                std::size_t& kept_from) {
+  const pack::knuth::line_store& after = *ref_lines_;
+  kept_from = after.size();
   // Placed by this walk's items.
   auto take = [&](std::size_t i) {
+    ++t_counts.lines_copied;
     knuth_line& l = lines.emplace_back(after[i]);
     l.start_index -= ref_at_;
     l.end_index -= ref_at_;
   };
   if (!met_by_lines_) {
-    for (std::size_t i = after.size(); i-- > from;) take(i);
+    if (share) kept_from = from;
+    else
+      for (std::size_t i = after.size(); i-- > from;) take(i);
     return after[from].cost_to_end;
   }
   // As draft_extension prices a line of a solution that counts no lines,
@@ -3491,8 +3499,13 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
     if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
     after_costs_.push_back(ref_->locals[i] + extra);
   }
-  double to_end = 0;
-  for (std::size_t i = after.size(); i-- > from;) {
+  // From the first line that ends at no hyphen on, both walks' runs are
+  // the same, and so are the lines' prices and their sums from the end.
+  if (share)
+    for (std::size_t i = from; i < after.size() && kept_from == after.size(); ++i)
+      if (after[i].break_type != break_type::hyphen) kept_from = i;
+  double to_end = kept_from < after.size() ? static_cast<double>(after[kept_from].cost_to_end) : 0.0;
+  for (std::size_t i = kept_from; i-- > from;) {
     to_end += after_costs_[i - from];
     take(i);
     lines.back().cost_to_end = to_end;
@@ -3685,15 +3698,23 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
 
   std::vector<knuth_line> lines;
   // Met, the walk before's lines from f on are this one's, last first.
-  const std::vector<knuth_line>* after = met ? ref_lines_.get() : nullptr;
+  const pack::knuth::line_store* after = met ? ref_lines_.get() : nullptr;
   const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
   const std::size_t after_count = after ? after->size() - after_from : 0;
+  // Lines the walk before placed by these very items, costs and all, are
+  // read in its store where the caller takes that; lines placed by another
+  // list's items are copied.
+  const bool share_after = a_.share_tail && ref_at_ == 0;
   std::size_t own_lines = 0;
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++own_lines;
-  lines.reserve(own_lines + after_count);
+  lines.reserve(own_lines + (share_after ? 0 : after_count));
   const fbp* end = f;
+  std::size_t kept_from = 0;
   const double to_end_after =
-      after_count > 0 ? take_lines_after(lines, after_from, pick ? pick->consec_hyphens : 0) : 0.0;
+      after_count > 0
+          ? take_lines_after(lines, after_from, pick ? pick->consec_hyphens : 0, share_after, kept_from)
+          : 0.0;
+  const bool shared_after = after_count > 0 && kept_from < after->size();
   double to_end = to_end_after;
   // The chosen lines' costs, last first, where a trail or the trace reads them.
   const bool costs_wanted = trail_ || ref_;
@@ -3753,6 +3774,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
   total_fit_result out;
   out.lines = std::move(lines);
+  if (shared_after) {
+    out.tail = ref_lines_;
+    out.tail_from = kept_from;
+  }
   out.page_info = s.pi;
   const double demerits = traced;  // the solutions go with the stores below
   // Everything else that holds cells of the evaluated list goes first, so
@@ -3785,7 +3810,12 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {
-    const std::string trace = cost_trace(goal_, out.lines, demerits);
+    std::vector<knuth_line> traced_lines;
+    if (out.tail) {
+      traced_lines = out.lines;
+      traced_lines.insert(traced_lines.end(), out.tail->at(out.tail_from), out.tail->end());
+    }
+    const std::string trace = cost_trace(goal_, out.tail ? traced_lines : out.lines, demerits);
     [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
   }
   out.worked_on = std::move(worked_on);
