@@ -2360,7 +2360,8 @@ class walker {
   // list's from there, item for item.
   bool same_from_start(const items& evaluated) const;
   // Fills the trail's lines and marks once the chosen path is known (the
-  // path's nodes still live), or lets it go.
+  // path's nodes still live), or lets it go; it takes the costs and
+  // locals given.
   void close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
                    std::vector<double>& costs, std::vector<double>& locals);
   // A chosen line that is its items unchanged (finished_as_untouched): the
@@ -3629,8 +3630,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       t.marks.push_back(m);
     }
   }
-  t.costs = costs;
-  t.locals = locals;
+  // The caller is done with them: moved, a met walk's trail no longer
+  // copies the costs of every line to the paragraph's end once more.
+  t.costs = std::move(costs);
+  t.locals = std::move(locals);
   t.style = &*a_.style;
   t.width = width_;
   t.container_width = a_.container_width;
