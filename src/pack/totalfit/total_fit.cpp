@@ -2579,6 +2579,8 @@ class walker {
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
   std::vector<double> after_costs_;
+  // Where in the walk before's lines those costs end: its own from there.
+  std::size_t after_kept_from_ = 0;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
@@ -3491,20 +3493,22 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
       for (std::size_t i = after.size(); i-- > from;) take(i);
     return after[from].cost_to_end;
   }
+  // From the first line that ends at no hyphen on, both walks' runs are
+  // the same, and so are the lines' prices and their sums from the end:
+  // those are the walk before's, lines and costs alike.
+  if (share)
+    for (std::size_t i = from; i < after.size() && kept_from == after.size(); ++i)
+      if (after[i].break_type != break_type::hyphen) kept_from = i;
+  after_kept_from_ = kept_from;
   // As draft_extension prices a line of a solution that counts no lines,
   // to the bit, and the costs summed from the last as finish sums them.
   after_costs_.clear();
-  for (std::size_t i = from; i < after.size(); ++i) {
+  for (std::size_t i = from; i < kept_from; ++i) {
     run = after[i].break_type == break_type::hyphen ? run + 1 : 0;
     double extra = 0;
     if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
     after_costs_.push_back(ref_->locals[i] + extra);
   }
-  // From the first line that ends at no hyphen on, both walks' runs are
-  // the same, and so are the lines' prices and their sums from the end.
-  if (share)
-    for (std::size_t i = from; i < after.size() && kept_from == after.size(); ++i)
-      if (after[i].break_type != break_type::hyphen) kept_from = i;
   double to_end = kept_from < after.size() ? static_cast<double>(after[kept_from].cost_to_end) : 0.0;
   for (std::size_t i = kept_from; i-- > from;) {
     to_end += after_costs_[i - from];
@@ -3519,14 +3523,19 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
   std::reverse(costs.begin(), costs.end());
   std::reverse(locals.begin(), locals.end());
   if (met) {
-    if (met_by_lines_) costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
-    else costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+    if (met_by_lines_) {
+      costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
+      const auto kept = std::max<std::int64_t>(static_cast<std::int64_t>(after_kept_from_), met->lines_before);
+      costs.insert(costs.end(), ref_->costs.begin() + kept, ref_->costs.end());
+    } else {
+      costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+    }
     if (trail_) locals.insert(locals.end(), ref_->locals.begin() + met->lines_before, ref_->locals.end());
   }
   // Met, the walk's total is what a walk to the end would have summed:
-  // the chosen lines' costs, in order.
+  // the chosen lines' costs, in order. Only the trace reads it.
   double traced = chosen.demerits;
-  if (met) {
+  if (met && g_show_costs) {
     traced = 0;
     for (const double c : costs) traced += c;
   }
