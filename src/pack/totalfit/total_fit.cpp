@@ -921,6 +921,21 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
   return out;
 }
 
+namespace {
+
+// A result's trace, its lines read on into the store it ends in. Apart
+// and cold: grown into finish, it changed what the compiler inlined in
+// the walk's hot loop.
+[[gnu::noinline, gnu::cold]] std::string cost_trace_of(const goal_params& g, const total_fit_result& r,
+                                                      double demerits) {
+  if (!r.tail) return cost_trace(g, r.lines, demerits);
+  std::vector<knuth_line> lines = r.lines;
+  lines.insert(lines.end(), r.tail->at(r.tail_from), r.tail->end());
+  return cost_trace(g, lines, demerits);
+}
+
+}  // namespace
+
 // ---- The walk ----
 
 // A walk's live state at the first break point it adds past each multiple
@@ -3822,12 +3837,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {
-    std::vector<knuth_line> traced_lines;
-    if (out.tail) {
-      traced_lines = out.lines;
-      traced_lines.insert(traced_lines.end(), out.tail->at(out.tail_from), out.tail->end());
-    }
-    const std::string trace = cost_trace(goal_, out.tail ? traced_lines : out.lines, demerits);
+    const std::string trace = cost_trace_of(goal_, out, demerits);
     [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
   }
   out.worked_on = std::move(worked_on);
