@@ -67,8 +67,8 @@ TEST(LineStore, ChainedStoresReadAsOneArray) {
 }
 
 // Where each store goes on inside the runs of the one before, the runs
-// add up; past a few the store copies the rest once, so that finding a
-// line stays a short scan, and reads the same.
+// add up; past a few the store copies all but the last into its own, so
+// that finding a line stays a short scan, and reads the same.
 TEST(LineStore, ManyRunsAreCopiedOnceAndReadTheSame) {
   std::shared_ptr<const line_store> s = std::make_shared<const line_store>(numbered(0, 100));
   std::vector<std::int64_t> flat = starts(*s);
