@@ -1,7 +1,7 @@
 #pragma once
 // The lines of a total-fit solution from one on. Every split point of a
 // paragraph, and the continuation each page of it hands on, shares the
-// break's one array with the index its rest starts at: a page copies no
+// break's one store with the index its rest starts at: a page copies no
 // lines, where a copy of the rest per page made a paragraph of P pages and
 // L lines copy about P*L/2 of them.
 #include <algorithm>
@@ -13,23 +13,25 @@
 #include <vector>
 
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/line_store.h"
 
 namespace zelvar::pack::para_main {
 
 class line_run {
  public:
   using lines = std::vector<knuth::knuth_line>;
+  using store = knuth::line_store;
   line_run() = default;
-  line_run(lines v) : all_(std::make_shared<const lines>(std::move(v))) {}
-  line_run(std::shared_ptr<const lines> all, std::size_t from = 0) : all_(std::move(all)), from_(all_ ? from : 0) {}
+  line_run(lines v) : all_(std::make_shared<const store>(std::move(v))) {}
+  line_run(std::shared_ptr<const store> all, std::size_t from = 0) : all_(std::move(all)), from_(all_ ? from : 0) {}
   std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
   bool empty() const { return size() == 0; }
   const knuth::knuth_line& front() const { return (*all_)[from_]; }
   const knuth::knuth_line& operator[](std::size_t i) const { return (*all_)[from_ + i]; }
-  lines::const_iterator begin() const { return all_ ? all_->begin() + static_cast<std::ptrdiff_t>(from_) : lines::const_iterator{}; }
-  lines::const_iterator end() const { return all_ ? all_->end() : lines::const_iterator{}; }
-  // The array shared and where the run starts in it.
-  const std::shared_ptr<const lines>& all() const { return all_; }
+  store::iterator begin() const { return all_ ? all_->at(from_) : store::iterator{}; }
+  store::iterator end() const { return all_ ? all_->end() : store::iterator{}; }
+  // The store shared and where the run starts in it.
+  const std::shared_ptr<const store>& all() const { return all_; }
   std::size_t from() const { return from_; }
   std::vector<knuth::knuth_line> to_vector() const { return lines(begin(), end()); }
 
@@ -47,7 +49,7 @@ class line_run {
   }
 
  private:
-  std::shared_ptr<const lines> all_;
+  std::shared_ptr<const store> all_;
   std::size_t from_ = 0;
 };
 

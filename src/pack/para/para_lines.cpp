@@ -619,7 +619,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
-      lines = prepack::make_record<const std::vector<knuth::knuth_line>>(std::move(r.lines));
+      lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));
       next = 0;
       return true;
     };

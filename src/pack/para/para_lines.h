@@ -145,7 +145,7 @@ struct total_fit_packing {
 // The lines come shared: the split points share them too, so a solution
 // held already (a paragraph's rest, a break just made) is packed without a
 // copy of its lines.
-using shared_lines = std::shared_ptr<const std::vector<knuth::knuth_line>>;
+using shared_lines = std::shared_ptr<const knuth::line_store>;
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,

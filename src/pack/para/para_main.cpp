@@ -61,7 +61,7 @@ items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : it
 // This handle, the cookie's choices and a rest's handles are made in the
 // record pool, as the boxes' records are: a few small blocks a paragraph,
 // each of which the heap took and gave back at every packing.
-shared_lines shared_of(line_vec&& lines) { return prepack::make_record<const line_vec>(std::move(lines)); }
+shared_lines shared_of(line_vec&& lines) { return prepack::make_record<const knuth::line_store>(std::move(lines)); }
 // A rest's lines travel as the run the split point holds: the handle, not
 // a copy of the lines.
 prepack::opaque<line_run> opaque_of(const line_run& r) {
@@ -149,12 +149,12 @@ void forget_rests(const items& l) {
 // before the newest are held.
 struct trail_table final : canon::table_base {
   struct entry {
-    std::weak_ptr<const line_vec> lines;
+    std::weak_ptr<const knuth::line_store> lines;
     std::shared_ptr<const total_fit::walk_trail> trail;
   };
   std::array<entry, 4> entries;
   std::size_t newest = 0;
-  std::array<std::shared_ptr<const line_vec>, 2> held;
+  std::array<shared_lines, 2> held;
   std::size_t held_newest = 0;
   // Another thread's copy starts afresh (its walks break again in full).
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
@@ -171,7 +171,7 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
   t.entries[t.newest] = {lines, std::move(trail)};
 }
 
-std::shared_ptr<const total_fit::walk_trail> trail_of(const std::shared_ptr<const line_vec>& lines) {
+std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines) {
   if (!lines) return nullptr;
   trail_table& t = canon::side_table<trail_table>();
   for (auto& e : t.entries) {
@@ -185,7 +185,9 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const std::shared_ptr<cons
 
 // Lines made by a walk, shared, with the walk's trail kept for them.
 shared_lines lines_of(total_fit::total_fit_result& tf) {
-  shared_lines lines = shared_of(std::move(tf.lines));
+  shared_lines lines = tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from)
+                               : shared_of(std::move(tf.lines));
+  tf.tail.reset();
   keep_trail(lines, std::move(tf.trail));
   return lines;
 }
@@ -212,6 +214,7 @@ total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std:
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj,
                                  lent ? items{} : para};
   args.lent_para = lent;
+  args.share_tail = true;  // the result's lines go into a store (lines_of)
   if (from) {
     if (const items* r = rest_from(para, start)) args.para_from = *r;
   }
@@ -316,8 +319,9 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
                       static_cast<std::int64_t>(chosen.size()), &lines);
       // A walk that gave up prices nothing: the split chosen stands.
       if (!again.gave_up) {
-        rerun_cost = again.lines.empty() ? 0.0 : again.lines.front().cost_to_end - own_first.cost_to_end;
-        std::optional<split_points> re = points_for(again.worked_on, line_run(lines_of(again)));
+        const shared_lines again_lines = lines_of(again);
+        rerun_cost = again_lines->empty() ? 0.0 : again_lines->front().cost_to_end - own_first.cost_to_end;
+        std::optional<split_points> re = points_for(again.worked_on, line_run(again_lines));
         if (!re || re->empty()) return nothing(pi, a);
         if (re->back().state.rest.empty()) {
           chosen = std::move(*re);

@@ -943,6 +943,21 @@ std::string cost_trace(const goal_params& g, const std::vector<knuth_line>& line
   return out;
 }
 
+namespace {
+
+// A result's trace, its lines read on into the store it ends in. Apart
+// and cold: grown into finish, it changed what the compiler inlined in
+// the walk's hot loop.
+[[gnu::noinline, gnu::cold]] std::string cost_trace_of(const goal_params& g, const total_fit_result& r,
+                                                      double demerits) {
+  if (!r.tail) return cost_trace(g, r.lines, demerits);
+  std::vector<knuth_line> lines = r.lines;
+  lines.insert(lines.end(), r.tail->at(r.tail_from), r.tail->end());
+  return cost_trace(g, lines, demerits);
+}
+
+}  // namespace
+
 // ---- The walk ----
 
 // A walk's live state at the first break point it adds past each multiple
@@ -1034,7 +1049,7 @@ struct walk_trail {
   // two pages back. Weak, so that no trail holds a chain of those before
   // it: the caller keeps the last few walks' lines and trails.
   std::weak_ptr<const walk_trail> other;
-  std::weak_ptr<const std::vector<knuth_line>> other_lines;
+  std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
   // Added to an index here, the index in the items of the first walk
   // over them: marks are made at the steps of that one's indices, so that
@@ -2408,7 +2423,8 @@ class walker {
   // list's from there, item for item.
   bool same_from_start(const items& evaluated) const;
   // Fills the trail's lines and marks once the chosen path is known (the
-  // path's nodes still live), or lets it go.
+  // path's nodes still live), or lets it go; it takes the costs and
+  // locals given.
   void close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
                    std::vector<double>& costs, std::vector<double>& locals);
   // A chosen line that is its items unchanged (finished_as_untouched): the
@@ -2444,8 +2460,11 @@ class walker {
   // the result's list, the given one where the walk changed none of it
   // (`given` then its list from the start index).
   // Met by the lines alone, they are priced for this walk's hyphen run,
-  // which is `run` at the first of them.
-  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run);
+  // which is `run` at the first of them. With `share`, the lines from
+  // `kept_from` on (the store's size: none) are left in the walk before's
+  // store, as they are there to the bit.
+  [[gnu::noinline]] double take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run,
+                                            bool share, std::size_t& kept_from);
   [[gnu::noinline]] double trail_done(const walk_state& s, const soln& chosen, const items& rest,
                                       const walk_trail::mark* met, std::vector<double>& costs,
                                       std::vector<double>& locals);
@@ -2590,14 +2609,14 @@ class walker {
   std::vector<const path_node*> mark_paths_;
   const walk_trail* ref_ = nullptr;
   // ref_'s lines, and the index in its items of this walk's item 0.
-  std::shared_ptr<const std::vector<knuth_line>> ref_lines_;
+  std::shared_ptr<const pack::knuth::line_store> ref_lines_;
   std::int64_t ref_at_ = 0;
   // ref_ when it is the walk before's other (walk_trail::other), held for
   // the walk; the one this walk's trail names so; and the count of items
   // that read the page or the container as the walk started.
   std::shared_ptr<const walk_trail> ref_held_;
   std::weak_ptr<const walk_trail> other_;
-  std::weak_ptr<const std::vector<knuth_line>> other_lines_;
+  std::weak_ptr<const pack::knuth::line_store> other_lines_;
   std::int64_t other_at_ = 0;
   std::int64_t context_at_start_ = 0;
   std::int64_t phase_ = 0;  // see walk_trail::phase
@@ -2631,6 +2650,8 @@ class walker {
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
   std::vector<double> after_costs_;
+  // Where in the walk before's lines those costs end: its own from there.
+  std::size_t after_kept_from_ = 0;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
@@ -3352,7 +3373,7 @@ void walker::start_marks(std::int64_t start_index) {
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
-  auto given_as_this = [&](const walk_trail& x, const std::vector<knuth_line>& l) {
+  auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
            x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
@@ -3371,7 +3392,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_lines_ = a_.trail_lines;
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
-    std::shared_ptr<const std::vector<knuth_line>> ol = t->other_lines.lock();
+    std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
     if (o && ol && o->plain && given_as_this(*o, *ol)) {
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
@@ -3607,29 +3628,41 @@ bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) cons
   return true;
 }
 
-double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run) {
-  const std::vector<knuth_line>& after = *ref_lines_;
+double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from, std::int64_t run, bool share,
+                                std::size_t& kept_from) {
+  const pack::knuth::line_store& after = *ref_lines_;
+  kept_from = after.size();
   // Placed by this walk's items.
   auto take = [&](std::size_t i) {
+    ++t_counts.lines_copied;
     knuth_line& l = lines.emplace_back(after[i]);
     l.start_index -= ref_at_;
     l.end_index -= ref_at_;
   };
   if (!met_by_lines_) {
-    for (std::size_t i = after.size(); i-- > from;) take(i);
+    if (share) kept_from = from;
+    else
+      for (std::size_t i = after.size(); i-- > from;) take(i);
     return after[from].cost_to_end;
   }
+  // From the first line that ends at no hyphen on, both walks' runs are
+  // the same, and so are the lines' prices and their sums from the end:
+  // those are the walk before's, lines and costs alike.
+  if (share)
+    for (std::size_t i = from; i < after.size() && kept_from == after.size(); ++i)
+      if (after[i].break_type != break_type::hyphen) kept_from = i;
+  after_kept_from_ = kept_from;
   // As draft_extension prices a line of a solution that counts no lines,
   // to the bit, and the costs summed from the last as finish sums them.
   after_costs_.clear();
-  for (std::size_t i = from; i < after.size(); ++i) {
+  for (std::size_t i = from; i < kept_from; ++i) {
     run = after[i].break_type == break_type::hyphen ? run + 1 : 0;
     double extra = 0;
     if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
     after_costs_.push_back(ref_->locals[i] + extra);
   }
-  double to_end = 0;
-  for (std::size_t i = after.size(); i-- > from;) {
+  double to_end = kept_from < after.size() ? static_cast<double>(after[kept_from].cost_to_end) : 0.0;
+  for (std::size_t i = kept_from; i-- > from;) {
     to_end += after_costs_[i - from];
     take(i);
     lines.back().cost_to_end = to_end;
@@ -3642,14 +3675,19 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
   std::reverse(costs.begin(), costs.end());
   std::reverse(locals.begin(), locals.end());
   if (met) {
-    if (met_by_lines_) costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
-    else costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+    if (met_by_lines_) {
+      costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
+      const auto kept = std::max<std::int64_t>(static_cast<std::int64_t>(after_kept_from_), met->lines_before);
+      costs.insert(costs.end(), ref_->costs.begin() + kept, ref_->costs.end());
+    } else {
+      costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+    }
     if (trail_) locals.insert(locals.end(), ref_->locals.begin() + met->lines_before, ref_->locals.end());
   }
   // Met, the walk's total is what a walk to the end would have summed:
-  // the chosen lines' costs, in order.
+  // the chosen lines' costs, in order. Only the trace reads it.
   double traced = chosen.demerits;
-  if (met) {
+  if (met && g_show_costs) {
     traced = 0;
     for (const double c : costs) traced += c;
   }
@@ -3771,8 +3809,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       t.marks.push_back(m);
     }
   }
-  t.costs = costs;
-  t.locals = locals;
+  // The caller is done with them: moved, a met walk's trail no longer
+  // copies the costs of every line to the paragraph's end once more.
+  t.costs = std::move(costs);
+  t.locals = std::move(locals);
   t.style = &*a_.style;
   t.width = width_;
   t.container_width = a_.container_width;
@@ -3840,15 +3880,23 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
 
   std::vector<knuth_line> lines;
   // Met, the walk before's lines from f on are this one's, last first.
-  const std::vector<knuth_line>* after = met ? ref_lines_.get() : nullptr;
+  const pack::knuth::line_store* after = met ? ref_lines_.get() : nullptr;
   const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
   const std::size_t after_count = after ? after->size() - after_from : 0;
+  // Lines the walk before placed by these very items, costs and all, are
+  // read in its store where the caller takes that; lines placed by another
+  // list's items are copied.
+  const bool share_after = a_.share_tail && ref_at_ == 0;
   std::size_t own_lines = 0;
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++own_lines;
-  lines.reserve(own_lines + after_count);
+  lines.reserve(own_lines + (share_after ? 0 : after_count));
   const fbp* end = f;
+  std::size_t kept_from = 0;
   const double to_end_after =
-      after_count > 0 ? take_lines_after(lines, after_from, pick ? pick->consec_hyphens : 0) : 0.0;
+      after_count > 0
+          ? take_lines_after(lines, after_from, pick ? pick->consec_hyphens : 0, share_after, kept_from)
+          : 0.0;
+  const bool shared_after = after_count > 0 && kept_from < after->size();
   double to_end = to_end_after;
   // The chosen lines' costs, last first, where a trail or the trace reads them.
   const bool costs_wanted = trail_ || ref_;
@@ -3908,6 +3956,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
   total_fit_result out;
   out.lines = std::move(lines);
+  if (shared_after) {
+    out.tail = ref_lines_;
+    out.tail_from = kept_from;
+  }
   out.page_info = s.pi;
   const double demerits = traced;  // the solutions go with the stores below
   // Everything else that holds cells of the evaluated list goes first, so
@@ -3940,7 +3992,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   out.trail = std::move(trail_);
   // Traced once every line holds its items.
   if (g_show_costs) {
-    const std::string trace = cost_trace(goal_, out.lines, demerits);
+    const std::string trace = cost_trace_of(goal_, out, demerits);
     [[maybe_unused]] auto written = ::write(2, trace.data(), trace.size());
   }
   out.worked_on = std::move(worked_on);

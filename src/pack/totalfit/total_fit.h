@@ -42,6 +42,7 @@
 #include "pack/knuth/eval.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
+#include "pack/knuth/line_store.h"
 #include "pack/knuth/measure.h"
 #include "pack/paginator/page_state.h"
 
@@ -273,7 +274,7 @@ struct total_fit_args {
   // walk starts at (in them): a walk given these stops where it meets that
   // walk and takes its lines from there. Optional.
   std::shared_ptr<const walk_trail> trail{};
-  std::shared_ptr<const std::vector<knuth_line>> trail_lines{};
+  std::shared_ptr<const knuth::line_store> trail_lines{};
   std::size_t trail_from = 0;
   // The index in the trail's items of `para`'s first: a rest broken in a
   // list of its own starts that far into them.
@@ -288,11 +289,19 @@ struct total_fit_args {
   // over, as given and as evaluated, to the walk's end. Any other walk
   // reads them where they lie. Optional.
   items* lent_para = nullptr;
+  // The result may read the lines of the walk it met in that walk's store
+  // (total_fit_result::tail) instead of holding copies of them.
+  bool share_tail = false;
 };
 
 struct total_fit_result {
   items worked_on;  // the items as evaluated, then those not reached
   std::vector<knuth_line> lines;
+  // Where asked (total_fit_args::share_tail), the lines after `lines`: a
+  // walk that met the walk before ends in that walk's lines from
+  // `tail_from` on, read in its store. Null for most.
+  std::shared_ptr<const knuth::line_store> tail{};
+  std::size_t tail_from = 0;
   pack::page_info page_info;
   // Left by a walk over a long paragraph, for a later walk over its rest
   // (see total_fit_args::trail); null for most.
@@ -312,6 +321,8 @@ struct total_fit_result {
 // apart from its by the same few amounts for a long stretch.
 struct walk_counts {
   std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0, met_apart = 0;
+  // The lines met walks copied from the walk before into their results.
+  std::int64_t lines_copied = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

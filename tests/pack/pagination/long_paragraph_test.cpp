@@ -60,6 +60,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met_moved -= before.met_moved;
   c.met_by_lines -= before.met_by_lines;
   c.met_apart -= before.met_apart;
+  c.lines_copied -= before.lines_copied;
   return c;
 }
 
@@ -99,6 +100,32 @@ TEST_F(LongParagraph, ItemsWalkedGrowWithTheLength) {
     ASSERT_GT(small.counts.met, 3) << "pages that end at a hyphen are broken again and meet";
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 3.0) << small.counts.items << " then " << large.counts.items;
+  }
+}
+
+// A page's walk that meets the walk before goes on in that walk's lines,
+// read where they lie, not copied into every page's result: only lines
+// priced again for the walk's own hyphen run, up to the first that ends
+// at no hyphen, are copied, and a store's run of under half its array,
+// once. Copied to the paragraph's end from every page, the lines copied
+// were many times the paragraph's (some 20 times at 6000 words on 88
+// pages, 160 times on narrow pages) and grew some 4.5 times with twice
+// the words; read in place, about the paragraph's lines or fewer.
+TEST_F(LongParagraph, MetWalksCopyFewLinesOfTheWalkBefore) {
+  const para_shape shapes[] = {
+      {3000, false, "100mm 80mm", 7}, {3000, true, "100mm 80mm", 7}, {1500, false, "60pt 200pt", 5}};
+  for (const para_shape& p : shapes) {
+    SCOPED_TRACE(std::to_string(p.words) + (p.soft ? " soft " : " auto ") + p.page);
+    const run_result small = paginate_para(p, true);
+    para_shape twice = p;
+    twice.words *= 2;
+    const std::int64_t stores_before = knuth::line_store::copied_now();
+    const run_result large = paginate_para(twice, true);
+    const std::int64_t copied = large.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
+    ASSERT_GT(small.counts.met, 5);
+    std::size_t lines = 0;
+    for (const auto& page : large.texts) lines += page.size();
+    EXPECT_LE(copied, 2 * static_cast<std::int64_t>(lines)) << small.counts.lines_copied << " then " << copied;
   }
 }
 

@@ -858,7 +858,7 @@ std::optional<total_fit_packing> pack_copied_lines(const para_services& sv, cons
                                                    const page_info& pi, const areas::areas& a, const items& para,
                                                    const std::vector<knuth::knuth_line>& lines) {
   return pack_total_fit_lines(sv, p, open_tags, n, pi, a, para,
-                              std::make_shared<const std::vector<knuth::knuth_line>>(lines));
+                              std::make_shared<const knuth::line_store>(lines));
 }
 
 TEST(LinePacking, TotalFitLinesAreBrokenAgainOnlyWhenTheyChange) {
@@ -959,7 +959,7 @@ TEST(LinePacking, TotalFitPointsOldestFirstInTheirOwnRoom) {
   total_fit::total_fit_result r = b.sv.total_fit(test::totalfit::args_for(s, para, 300), 0, 0);
   ASSERT_GT(r.lines.size(), 6u);
   const double lh = line_h(*s);
-  const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(r.lines);
+  const auto lines = std::make_shared<const knuth::line_store>(r.lines);
   for (const double height : {10000.0, 3.5 * lh}) {
     auto pts = pack_total_fit_lines(b.sv, setting_of(s), {}, 1, page(300, true), area(300, height), r.worked_on,
                                     lines);
@@ -1011,7 +1011,7 @@ TEST(LinePacking, TotalFitLinesEachTakeTheirOwnNumberAndWidth) {
 // trade all of them, also the tags left open and the items the lines index
 // into, which the packings above leave alike from point to point.
 TEST(LinePacking, SwappedSplitPointsTradeEveryField) {
-  const auto lines = std::make_shared<const std::vector<knuth::knuth_line>>(2);
+  const auto lines = std::make_shared<const knuth::line_store>(std::vector<knuth::knuth_line>(2));
   split_point x{1, split_state{{test::items::open()}, page(300, true), area(300, 100),
                                knuth::from_vector(word_items(2)), line_run(lines, 0)}};
   split_point y{2, split_state{{}, page(250), area(250, 50), knuth::from_vector(word_items(3)), line_run(lines, 1)}};

@@ -1354,7 +1354,7 @@ TEST(ParagraphPacking, ContinuedLinesAreSharedFromWherePagesStopped) {
     return out;
   };
   std::vector<std::string> paged;
-  std::shared_ptr<const std::vector<knuth::knuth_line>> array;
+  std::shared_ptr<const knuth::line_store> array;
   std::size_t total = 0;
   prepack::para p = whole;
   int pages = 0;

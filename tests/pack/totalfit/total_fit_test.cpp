@@ -2528,7 +2528,7 @@ std::vector<tf::total_fit_result> set_by_pages(const tf::item_ops& ops, const tf
     tf::total_fit_args b = a;
     b.para = before.worked_on;
     b.trail = before.trail;
-    b.trail_lines = std::make_shared<const std::vector<k::knuth_line>>(before.lines);
+    b.trail_lines = std::make_shared<const k::line_store>(before.lines);
     b.trail_from = from;
     b.hyphenated_lines_before = from > 0 && before.lines[from - 1].break_type == k::break_type::hyphen ? 1 : 0;
     first_line += static_cast<std::int64_t>(from);
@@ -2608,7 +2608,7 @@ struct alternating_case {
 
 struct alternating_walks {
   std::vector<tf::total_fit_result> walks;
-  std::vector<std::shared_ptr<const std::vector<k::knuth_line>>> lines;  // each walk's, shared
+  std::vector<std::shared_ptr<const k::line_store>> lines;  // each walk's, shared
   std::int64_t items = 0;  // walked, all told
 };
 
@@ -2638,7 +2638,7 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
     b.line_width = b.container_width = c.widths[page % c.widths.size()];
     b.para = rest;
     b.trail = last.trail;
-    out.lines.push_back(std::make_shared<const std::vector<k::knuth_line>>(last.lines));
+    out.lines.push_back(std::make_shared<const k::line_store>(last.lines));
     b.trail_lines = out.lines.back();
     b.trail_from = from;
     b.trail_at = at;

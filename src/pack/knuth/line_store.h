@@ -1,0 +1,148 @@
+#pragma once
+// The lines of one total-fit solution, in order, immutable once shared.
+// A walk that meets the walk before goes on as that one went, so its lines
+// past the meeting are that walk's: the store holds the walk's own lines
+// and, after them, runs of the stores it met, read in place. A paragraph
+// broken again at every page end then copies only each walk's own lines,
+// where a copy of the rest per walk made a paragraph of P pages and L
+// lines copy about P*L/2 of them (and free them again).
+//
+// A store only ever refers to the arrays of older ones, so no cycle forms,
+// and it holds only those arrays, not the stores around them. The runs are
+// few (a walk meets the walk before soon after its start, past that walk's
+// own lines), and a store that would take more than a few runs copies all
+// but the last into its own, so that reading a line by its index stays a
+// short scan.
+#include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "pack/knuth/knuth.h"
+
+namespace zelvar::pack::knuth {
+
+class line_store {
+ public:
+  using lines = std::vector<knuth_line>;
+  line_store() = default;
+  explicit line_store(lines own) : own_(std::make_shared<const lines>(std::move(own))), size_(own_->size()) {}
+  // `own`, then the lines of `tail` from `from` on.
+  line_store(lines own, const std::shared_ptr<const line_store>& tail, std::size_t from) : own_() {
+    if (tail && from < tail->size()) {
+      const lines& first = *tail->own_;
+      if (from < first.size()) {
+        take_run({tail->own_, from, first.size()});
+        from = 0;
+      } else {
+        from -= first.size();
+      }
+      for (const part& p : tail->tail_) {
+        const std::size_t n = p.to - p.from;
+        if (from >= n) {
+          from -= n;
+          continue;
+        }
+        take_run({p.of, p.from + from, p.to});
+        from = 0;
+      }
+      if (tail_.size() > k_max_parts) {
+        // The newest runs are the short ones, the lines of the walks just
+        // before; the last is most often the long run to the end.
+        for (auto p = tail_.begin(); p + 1 != tail_.end(); ++p) {
+          own.insert(own.end(), p->of->begin() + offset(p->from), p->of->begin() + offset(p->to));
+          t_copied += static_cast<std::int64_t>(p->to - p->from);
+        }
+        tail_.erase(tail_.begin(), tail_.end() - 1);
+      }
+    }
+    own_ = std::make_shared<const lines>(std::move(own));
+    size_ = own_->size();
+    for (const part& p : tail_) size_ += p.to - p.from;
+  }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const knuth_line& operator[](std::size_t i) const {
+    const lines& own = *own_;
+    if (i < own.size()) [[likely]]
+      return own[i];
+    i -= own.size();
+    for (const part& p : tail_) {
+      if (i < p.to - p.from) return (*p.of)[p.from + i];
+      i -= p.to - p.from;
+    }
+    return own[own.size()];  // past the end, as a vector's would be
+  }
+  const knuth_line& front() const { return (*this)[0]; }
+  const knuth_line& back() const { return (*this)[size_ - 1]; }
+  // The lines the store holds as its own, the rest read in older stores.
+  const lines& own() const { return *own_; }
+  std::size_t runs() const { return tail_.size(); }
+  // For tests: the lines stores made on this thread copied from older
+  // ones, all told.
+  static std::int64_t copied_now() { return t_copied; }
+  lines to_vector() const { return lines(begin(), end()); }
+
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = knuth_line;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const knuth_line*;
+    using reference = const knuth_line&;
+    iterator() = default;
+    iterator(const line_store* s, std::size_t i) : s_(s), i_(i) {}
+    reference operator*() const { return (*s_)[i_]; }
+    pointer operator->() const { return &(*s_)[i_]; }
+    iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator was = *this;
+      ++i_;
+      return was;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.i_ == b.i_; }
+
+   private:
+    const line_store* s_ = nullptr;
+    std::size_t i_ = 0;
+  };
+  iterator begin() const { return {this, 0}; }
+  iterator end() const { return {this, size_}; }
+  iterator at(std::size_t i) const { return {this, i}; }
+
+ private:
+  static constexpr std::size_t k_max_parts = 8;
+  static inline thread_local std::int64_t t_copied = 0;
+  static std::ptrdiff_t offset(std::size_t i) { return static_cast<std::ptrdiff_t>(i); }
+  struct part {
+    std::shared_ptr<const lines> of;
+    std::size_t from = 0, to = 0;
+  };
+  // A run of under half its array is read in a copy of its own: the lines
+  // before it are set on pages by now, and holding them held the items
+  // of the paragraph they read to its end. Each array is so copied once
+  // its run has halved, so all told the copies are about a paragraph's
+  // lines.
+  void take_run(part p) {
+    if (2 * (p.to - p.from) < p.of->size()) {
+      p.of = std::make_shared<const lines>(p.of->begin() + offset(p.from), p.of->begin() + offset(p.to));
+      t_copied += static_cast<std::int64_t>(p.to - p.from);
+      p.to -= p.from;
+      p.from = 0;
+    }
+    tail_.push_back(std::move(p));
+  }
+  // Held apart, so that a later store's run keeps these lines alive, not
+  // this store's own runs of stores before it, and so on down the chain.
+  std::shared_ptr<const lines> own_ = std::make_shared<const lines>();
+  std::vector<part> tail_;
+  std::size_t size_ = 0;
+};
+
+}  // namespace zelvar::pack::knuth
