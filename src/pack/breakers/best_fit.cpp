@@ -407,7 +407,11 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
     real w_line = areas::area_width(h);
     real height = cur_areas->available.empty() ? areas::container_height(*cur_areas)
                                                : areas::area_height(cur_areas->available.front());
-    if (fresh || !cache || std::abs(cache->width - w_line) > 1e-4) {
+    // A record that total fit gave up at this width stands after an
+    // out-of-flow block is placed too: walked again, the rest would go as
+    // far again before giving up, block after block.
+    const bool given_up = ahead && cache && gave_up_record(*cache);
+    if ((fresh && !given_up) || !cache || std::abs(cache->width - w_line) > 1e-4) {
       if (ahead) {
         made = compute_cache(bs, *a, *rest, *cur_pi, w_line, height);
         cache = made ? &*made : nullptr;

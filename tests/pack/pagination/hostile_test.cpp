@@ -537,6 +537,31 @@ TEST_F(Hostile, AParagraphThatEndsInLinesThatNeverGrowIsWalkedOnce) {
   EXPECT_LT(large, 3 * small) << small << " then " << large;
 }
 
+// The same where positioned boxes stand between the words of a measure
+// too wide for total fit: the line goes on after each box is placed, and
+// walked again there, each walk went as far as the last before giving up
+// (a tiny font with a box every few words took over a minute).
+TEST_F(Hostile, APositionedBoxDoesNotWalkAGivenUpParagraphAgain) {
+  const auto walked = [](int n) {
+    std::string body = "<p style=\"text-align: justify; position: relative\">";
+    for (int i = 1; i <= n; ++i) {
+      body += " n" + std::to_string(i);
+      if (i % 50 == 0) body += " <span style=\"position: absolute; left: 0; top: 0\">b</span>";
+    }
+    const std::int64_t before = total_fit::walk_counts_now().items;
+    const auto p = test::paginate(
+        {body + "</p>"}, base_css + " body { font-size: 2pt; line-height: 4pt } @page { size: 2000mm 80mm; margin: 10mm }");
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+    return total_fit::walk_counts_now().items - before;
+  };
+  // One walk goes until it gives up, a few thousand items; walked again
+  // at each box, the walks passed some thirty times the paragraph's items.
+  for (const int n : {3000, 6000}) {
+    const std::int64_t items = walked(n);
+    EXPECT_LT(items, 4 * n) << n << " words";
+  }
+}
+
 // A measure wide enough for more breaks than total fit weighs lines from at
 // once: it gives up, and the lines are set one at a time, on a filling
 // search and on a balancing one (which keeps the breaking of a paragraph
