@@ -2407,6 +2407,14 @@ class walker {
   void note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const;
   void note_close_call(double gap, std::int64_t lines, double most) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
+  // Whether the live points stand where the walk before's stood at m, at
+  // the same index, with the same fonts and as many: each point at the
+  // same place, line number, break kind and joiner (its solutions aside).
+  bool same_places(const walk_state& s, const walk_trail::mark& m) const;
+  static bool same_place(const fbp& p, const walk_trail::point_mark& q, std::int64_t shift) {
+    return p.index + shift == q.index && p.next_line_i == q.next_line_i && p.fbp_break_type == q.type &&
+           p.prepend_zwj == q.zwj;
+  }
   // Whether the points at m are the walk before's, each solution with its
   // hyphen run and counter; `each` is asked of every pair of solutions,
   // this walk's and the walk before's, in order, and may say no.
@@ -3502,17 +3510,19 @@ void walker::note_close_call(double gap, std::int64_t lines, double most) const 
   close_lines_ = std::max(close_lines_, lines);
 }
 
+bool walker::same_places(const walk_state& s, const walk_trail::mark& m) const {
+  return m.index == s.index + ref_at_ && m.on_point >= 0 &&
+         s.pi.general->fonts.ptr().get() == ref_->fonts.ptr().get() &&
+         s.active.size() == m.points_to - m.points_from;
+}
+
 template <class F>
 bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& each) const {
-  if (m.index != s.index + ref_at_ || m.on_point < 0) return false;
-  if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
-  if (s.active.size() != m.points_to - m.points_from) return false;
+  if (!same_places(s, m)) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_->points[i++];
-    if (p->index + ref_at_ != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
-        p->prepend_zwj != q.zwj || p->solns.size() != q.solns)
-      return false;
+    if (!same_place(*p, q, ref_at_) || p->solns.size() != q.solns) return false;
     for (const soln& x : p->solns) {
       const walk_trail::soln_mark& y = ref_->solns[k++];
       if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change)
@@ -3612,17 +3622,11 @@ bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) cons
   // A ragged line's cost may hold the careless-break extra, which the
   // lines' local demerits leave out: the lines taken could not be priced.
   if (is_ragged(goal_)) return false;
-  if (!m.no_choice_after || m.index != s.index + ref_at_ || m.on_point < 0 ||
-      ref_->locals.size() != ref_->costs.size())
-    return false;
-  if (s.pi.general->fonts.ptr().get() != ref_->fonts.ptr().get()) return false;
-  if (s.active.size() != m.points_to - m.points_from) return false;
+  if (!m.no_choice_after || ref_->locals.size() != ref_->costs.size() || !same_places(s, m)) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_->points[i++];
-    if (p->index + ref_at_ != q.index || p->next_line_i != q.next_line_i || p->fbp_break_type != q.type ||
-        p->prepend_zwj != q.zwj || p->solns.size() != 1 || q.solns != 1)
-      return false;
+    if (!same_place(*p, q, ref_at_) || p->solns.size() != 1 || q.solns != 1) return false;
     if (p->solns.front().nlines_till_change != 0 || ref_->solns[k++].nlines_till_change != 0) return false;
   }
   return true;
