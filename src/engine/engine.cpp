@@ -17,6 +17,7 @@
 #include "css/syntax/units.h"
 #include "engine/heap_pages.h"
 #include "fonts/job_fonts.h"
+#include "pack/breakers/line_scan.h"
 #include "pdf/bulkio.h"
 #include "pdf/file.h"
 #include "xmlbind/entity_loader.h"
@@ -213,8 +214,14 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   // Script output must not end up inside a PDF written to standard output.
   const log::log g = std::holds_alternative<job::stdout_>(j.output_dest) ? log::divert_output_lines(job_log) : job_log;
   // The values shared within the job go with it, however it ends.
+  // The line breakers' run record holds items, and through their styles
+  // fonts: kept past the job, it would free them after the font context
+  // that made them (at the thread's exit, a crash).
   struct canon_reset {
-    ~canon_reset() { canon::reset(); }
+    ~canon_reset() {
+      pack::line_scan::thread_plain_run().forget();
+      canon::reset();
+    }
   } reset_on_exit;
   const stage_timing timing(g);
 

@@ -54,6 +54,31 @@ TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
 }
 
+TEST(Hostile, HundredThousandNestedInlineElementsUnderEachBreaker) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const std::size_t depth = 100000;
+  const std::string nest = repeat("<span>", depth) + "deep text here " + repeat("</span>", depth);
+  for (const char* breaker : {"text-align: justify", "", "zelvar-line-break-choices: fast"}) {
+    const zelvar_run r =
+        survive("<!DOCTYPE html><style>p { " + std::string(breaker) + " }</style><p>" + nest + "</p>", 120);
+    EXPECT_EQ(r.exit_status, 0) << breaker << "\n" << r.err;
+  }
+}
+
+TEST(Hostile, EmojiCutUnderBreakWordLetTheProcessEndCleanly) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  // A word of emoji sequences, cut line after line by the line-by-line
+  // breakers: the cut's run was still held when the process ended, and
+  // freed the emoji font's face after the font context had gone.
+  const std::string word = repeat("\U0001F469\u200D\U0001F469\u200D\U0001F467", 100);
+  for (const char* breaker : {"", "zelvar-line-break-choices: fast"}) {
+    const zelvar_run r = survive("<!DOCTYPE html><style>p { overflow-wrap: break-word; " + std::string(breaker) +
+                                     " }</style><p>" + word + "</p>",
+                                 60);
+    EXPECT_EQ(r.exit_status, 0) << breaker << "\n" << r.err;
+  }
+}
+
 TEST(Hostile, LetterUnderThreeHundredThousandCombiningMarks) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   // Each mark stacks on the one before, so the stack is as deep as it is tall.

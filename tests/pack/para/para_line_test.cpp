@@ -123,6 +123,31 @@ TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
   EXPECT_GT(dots->charsbox_w, 0);
 }
 
+// A pattern far narrower than its line is drawn a bounded number of times:
+// a leader of hair-thin dots across a wide line must not make a box of
+// millions of glyphs.
+TEST(LineBoxes, ALeaderRepeatsItsPatternAtMostTenThousandTimes) {
+  using leader_type = charsbox_type_alt::leader;
+  struct row {
+    double pattern;
+    std::size_t least, most;
+  } rows[] = {{10, 1, 9}, {1e-3, 10000, 10000}, {1e-9, 10000, 10000}};
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style();
+    const line_out out = pack_line(
+        b.sv.line, args_for(s, {test::items::word("Summary"), leader(r.pattern, 0), test::items::word("2")}, 40),
+        page(100), area(100, 100));
+    ASSERT_TRUE(out.result && *out.result);
+    const charsbox* dots = nullptr;
+    for (const spanbox& k : *std::get<linebox>(**out.result).linebox_content)
+      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+    ASSERT_NE(dots, nullptr) << r.pattern;
+    EXPECT_GE(dots->charsbox_cs.items.size(), r.least) << r.pattern;
+    EXPECT_LE(dots->charsbox_cs.items.size(), r.most) << r.pattern;
+  }
+}
+
 TEST(LineBoxes, EmptyLinesTallLinesAndTheForceFlag) {
   bench b;
   auto s = para_style();
