@@ -79,6 +79,28 @@ TEST(Hostile, EmojiCutUnderBreakWordLetTheProcessEndCleanly) {
   }
 }
 
+// Runs that an overflow-wrap cut must split line after line: each cut
+// costs what stays on its line, so each breaker gets through them in well
+// under a second where a rescan of the run per line took minutes.
+TEST(Hostile, OverflowWrapCutsHugeRunsUnderEachBreaker) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const struct {
+    const char* what;
+    std::string css, body;
+  } runs[] = {
+      {"a 1 MB word", "", std::string(1 << 20, 'w')},
+      {"100,000 preserved spaces", "white-space: pre-wrap;", "a" + std::string(100000, ' ') + "b"},
+      {"100,000 no-break spaces", "", "a" + repeat("\u00A0", 100000) + "b"},
+  };
+  for (const auto& run : runs)
+    for (const char* breaker : {"text-align: justify", "", "zelvar-line-break-choices: fast"}) {
+      const zelvar_run r = survive("<!DOCTYPE html><style>p { overflow-wrap: break-word; " + run.css +
+                                       std::string(breaker) + " }</style><p>" + run.body + "</p>",
+                                   60);
+      EXPECT_EQ(r.exit_status, 0) << run.what << ", " << breaker << "\n" << r.err;
+    }
+}
+
 TEST(Hostile, LetterUnderThreeHundredThousandCombiningMarks) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   // Each mark stacks on the one before, so the stack is as deep as it is tall.
