@@ -688,11 +688,8 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
 
 namespace detail {
-// Whether an item may lie in a plain run (see plain_run): a word, a piece
-// of one or a text box of graphemes, without first-line styling or
-// hyphenation at layout time, whose width is between 0 and 1e7 and whose
-// first grapheme has no negative advance; or an element's start (with no
-// tooltip to number) or end of no width.
+// Whether an item may lie in a plain run (see plain_run): the item layer's
+// knuth::plain_in_run, which total fit's cuts in such runs share.
 bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k);
 }  // namespace detail
 

@@ -4,6 +4,7 @@
 
 #include "base/abort.h"
 #include "base/utf8.h"
+#include "pack/knuth/eval.h"
 #include "pack/knuth/line_ends.h"
 #include "unicode/unicode_case.h"
 #include "unicode/unicode_props.h"
@@ -293,6 +294,23 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
   auto r = cut_line(nullptr, m, n, line_reversed, available, true);
   if (!r) return std::nullopt;
   return open_line_cut{std::move(r->stay), std::move(r->cut)};
+}
+
+bool plain_in_run(const text_measurer& m, const knuth& k) {
+  const knuth_box* b = as_box(k);
+  if (!b) return false;
+  if (const box_alt::open* o = open_of(*b)) return !open_tooltip_stuff(*o) && item_width_in_line(k) == 0;
+  if (std::holds_alternative<box_alt::close>(*b)) return item_width_in_line(k) == 0;
+  const bool is_word = std::holds_alternative<box_alt::word>(*b);
+  if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
+    return false;
+  const text_common& t = *text_box_fields(k);
+  if (t.first_line() || !t.style().ptr() || t.graphemes.empty() || !(t.width >= 0 && t.width <= 1e7)) return false;
+  const css::style::style& s = *t.style();
+  if (is_word && css::style::hyphens(s) == css::text::hyphens::auto_) return false;
+  // What a cut beyond the edge keeps of the box: its first grapheme.
+  const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
+  return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
 }
 
 }  // namespace zelvar::pack::knuth

@@ -55,6 +55,15 @@ struct open_line_cut {
 std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std::int64_t n,
                                                      const items& line_reversed, real available);
 
+// Whether an item may lie among the items such a cut leaves unread, in a
+// run with no break that it cuts line after line: a word, a piece of one
+// or a text box of graphemes, without first-line styling or hyphenation at
+// layout time, whose width is between 0 and 1e7 and whose first grapheme
+// has no negative advance; or an element's start (with no tooltip to
+// number) or end of no width. Evaluated once, such an item comes out the
+// same on every later line and leaves the page state alone.
+bool plain_in_run(const text_measurer& m, const knuth& k);
+
 // The unmatched rest of first-line graphemes F and base graphemes G when
 // their code points are compared pair by pair, G's put through the
 // first-line text transform.

@@ -1979,6 +1979,72 @@ struct item_joiners {
   }
 };
 
+// Whether an item cut off a line in a run with no break stays in the run:
+// it evaluates alike on every later line and leaves the page state alone,
+// and a cut past the edge need not read it (kn::plain_in_run), or it is a
+// space of a fixed width, measured by its own style. A text box's font
+// size raises `font`, which bounds the em of any line of the run.
+bool stays_in_run(const kn::text_measurer& m, const knuth& k, double& font) {
+  if (const auto* c = kn::box_as<kn::box_alt::charlike_space>(k))
+    return c->style.ptr() && !c->first_line.get().has_value() && c->width >= 0 && c->width <= 1e7;
+  if (!kn::plain_in_run(m, k)) return false;
+  if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
+  return true;
+}
+
+// What the walk asks of overflow wrap where it cuts line after line in a
+// run with no break (walker::through_run): the cut of a line it stopped
+// past the edge, and whether the items a cut leaves stay in the run.
+class run_cutting {
+ public:
+  virtual std::optional<kn::open_line_cut> open(const page_info& pi, std::int64_t n, const items& line_reversed,
+                                                double width_left) const = 0;
+  // Whether every item of `cut_reversed` stays in the run (stays_in_run).
+  virtual bool stay(const page_info& pi, const items& cut_reversed, double& font) const = 0;
+
+ protected:
+  ~run_cutting() = default;
+};
+
+// The item layer's overflow wrap over the measurer that `with` lends. A
+// named type, so that the walk knows that a cut it makes of a line stopped
+// short of its break is the one this makes at the break.
+template <class With>
+class overflow_wrap_with final : public run_cutting {
+ public:
+  explicit overflow_wrap_with(With w) : with_(w) {}
+  std::optional<overflow_cut> operator()(const page_info& pi, std::int64_t n, const items& line_reversed,
+                                         double width_left, double width_so_far) const {
+    return with_(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {
+      if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
+        return overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
+      return std::nullopt;
+    });
+  }
+  std::optional<kn::open_line_cut> open(const page_info& pi, std::int64_t n, const items& line_reversed,
+                                        double width_left) const override {
+    return with_(pi, [&](const kn::text_measurer& m) {
+      return kn::overflow_wrap_open_line(m, n, line_reversed, width_left);
+    });
+  }
+  bool stay(const page_info& pi, const items& cut_reversed, double& font) const override {
+    return with_(pi, [&](const kn::text_measurer& m) {
+      for (const knuth& k : cut_reversed)
+        if (!stays_in_run(m, k, font)) return false;
+      return true;
+    });
+  }
+
+ private:
+  With with_;
+};
+
+const run_cutting* run_cutting_of(const item_ops& o) {
+  if (const auto* c = o.overflow_wrap.target<overflow_wrap_with<layout_with>>()) return c;
+  if (const auto* c = o.overflow_wrap.target<overflow_wrap_with<measurer_with>>()) return c;
+  return nullptr;
+}
+
 // A break point that keeps one solution, with that solution and its line's
 // node, in one record: nearly every break of a walk keeps one. Made with
 // one slot's finding instead of three, and written in one run, so that the
@@ -2484,6 +2550,26 @@ class walker {
     kn::hold_top(2, memo_, s.normal);
     kn::hold_top(1, memo_, s.first);
   }
+  // The line from `head` cut by overflow wrap: of its `n` items on top of
+  // the walk's lists, `stay_reversed` stays and `cut_reversed` goes back
+  // in front of `after`, to be walked again. The line that stays costs
+  // nothing of its own; j2 is its joiner after.
+  [[gnu::noinline]] test_line take_cut(walk_state& s, fbp_ref head, std::int64_t n, const items& stay_reversed,
+                                       const items& cut_reversed, items after, bool& j2);
+  // The line taken from the head, made from `list`, ends at the walk's
+  // index, whose point becomes the only one; the checkpoint is saved there.
+  [[gnu::noinline]] void end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen,
+                                       const fbp& head, const items& list, const test_line& taken, bool j2);
+  // After a cut whose cut-off items stay in a run with no break up to the
+  // break that ends it: whether the walk may go through the run line by
+  // line as through_run does, from the state the cut left.
+  bool runs_cut_short(const walk_state& s) const;
+  // Whether the line from `head` to the walk's index is past the edge so
+  // far that the line to the run's end is overfull and a cut made here is
+  // the one made there; `font` bounds the run's font sizes.
+  bool past_run_edge(const walk_state& s, const fbp& head, double font) const;
+  [[gnu::noinline]] void through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen,
+                                     double font);
   // Inline where the walk evaluates an item, as the entry's making is.
   [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r);
   // The two below are inline where the walk calls them, at nearly every
@@ -2566,6 +2652,9 @@ class walker {
   const bool item_joiners_ = ops_.joiners_needed.target<item_joiners>() != nullptr;
   // The operations' hyphenation is the item layer's (see item_hyphenation).
   const bool item_hyphenation_ = ops_.hyphenate_next_word.target<item_hyphenation>() != nullptr;
+  // The operations' overflow wrap is the item layer's, which also cuts a
+  // line the walk stopped short of its break (see through_run); else null.
+  const run_cutting* const run_cuts_ = run_cutting_of(ops_);
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
@@ -4472,47 +4561,131 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
     if (head_line_gone) build_head();
     price(head_line);
-    test_line taken = head_line.line;
-    bool j2 = head_line.joiner_after;
-    if (cut && !cut->stay_reversed.empty()) {
-      const std::int64_t kept = static_cast<std::int64_t>(cut->stay_reversed.size());
-      const std::int64_t line_end = head->index + kept;
-      auto on_top = [&](const items& list) { return kn::reverse_onto(kn::reverse(cut->stay_reversed), drop(list, n)); };
-      const bool first_line = head->next_line_i == 1;
-      hold_tops(s);
-      s.normal = on_top(s.normal);
-      if (first_line) s.first = on_top(s.first);
-      s.remain = keep_rest(kn::reverse_onto(cut->cut_reversed, cons(cut->break_item, s.remain.list())));
-      ++s.cuts;
-      s.index = line_end;
-      std::int64_t at = head->index;
-      for (const auto& k : kn::reverse(cut->stay_reversed)) {
-        ++at;
-        const kn::item_record r = kn::record_of(k);
-        push_sums(normal_sums_, at, r);
-        if (first_line) push_sums(first_sums_, at, r);
-      }
-      const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain.list(), false, k_art,
-                           break_type::other_break_type_zero_width);
-      taken = b.line;
-      taken.local_demerits = 0;
-      j2 = b.joiner_after;
+    if (!cut || cut->stay_reversed.empty()) {
+      end_head_line(s, checkpoint, checkpoint_gen, *head, head_list, head_line.line, head_line.joiner_after);
+      continue;
     }
-    draft_buffer& solns = gathered_;
-    solns.clear();
-    if (head->solns.size() != 1) ++choices_;
-    extend_all(s, page_side(s), *head, taken, solns);
-    if (solns.empty()) abort::abort("L5176");
-    // The list the taken line was made from: the line's break item on top.
-    solns.reverse();  // make_fbp reads them from the back
-    auto j = make_fbp(s, s.index, solns, head_list, taken.testline_break_type, j2);
-    if (j->solns.empty()) abort::abort("L8153");
-    s.active = {j};
-    save_state(checkpoint, s);
-    ++checkpoint_gen;
-    settle_if_moved(s);
-    if (s.index >= mark_at_) [[unlikely]]
-      mark_if_due(s);
+    bool j2 = false;
+    const test_line taken = take_cut(s, head, n, cut->stay_reversed, cut->cut_reversed,
+                                     cons(cut->break_item, s.remain.list()), j2);
+    end_head_line(s, checkpoint, checkpoint_gen, *head, head_list, taken, j2);
+    // What the cut leaves may be a run with no break that every line from
+    // here cuts again: those lines need not read it to its end. The break
+    // that ends it must leave the page state as it was, since a line that
+    // stops short of it no longer evaluates it.
+    double font = 0;
+    if (run_cuts_ && !pi_before && runs_cut_short(s) && run_cuts_->stay(s.pi, cut->cut_reversed, font))
+      through_run(s, checkpoint, checkpoint_gen, font);
+  }
+}
+
+test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, const items& stay_reversed,
+                           const items& cut_reversed, items after, bool& j2) {
+  const std::int64_t kept = static_cast<std::int64_t>(stay_reversed.size());
+  const std::int64_t line_end = head->index + kept;
+  auto on_top = [&](const items& list) { return kn::reverse_onto(kn::reverse(stay_reversed), drop(list, n)); };
+  const bool first_line = head->next_line_i == 1;
+  hold_tops(s);
+  s.normal = on_top(s.normal);
+  if (first_line) s.first = on_top(s.first);
+  s.remain = keep_rest(kn::reverse_onto(cut_reversed, std::move(after)));
+  ++s.cuts;
+  s.index = line_end;
+  std::int64_t at = head->index;
+  for (const auto& k : kn::reverse(stay_reversed)) {
+    ++at;
+    const kn::item_record r = kn::record_of(k);
+    push_sums(normal_sums_, at, r);
+    if (first_line) push_sums(first_sums_, at, r);
+  }
+  const auto b = build(s, head, first_line ? s.first : s.normal, line_end, builder::head, s.remain.list(), false, k_art,
+                       break_type::other_break_type_zero_width);
+  test_line taken = b.line;
+  taken.local_demerits = 0;
+  j2 = b.joiner_after;
+  return taken;
+}
+
+void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, const fbp& head,
+                           const items& list, const test_line& taken, bool j2) {
+  draft_buffer& solns = gathered_;
+  solns.clear();
+  if (head.solns.size() != 1) ++choices_;
+  extend_all(s, page_side(s), head, taken, solns);
+  if (solns.empty()) abort::abort("L5176");
+  // The list the taken line was made from: the line's break item on top.
+  solns.reverse();  // make_fbp reads them from the back
+  auto j = make_fbp(s, s.index, solns, list, taken.testline_break_type, j2);
+  if (j->solns.empty()) abort::abort("L8153");
+  s.active = {j};
+  save_state(checkpoint, s);
+  ++checkpoint_gen;
+  settle_if_moved(s);
+  if (s.index >= mark_at_) [[unlikely]]
+    mark_if_due(s);
+}
+
+bool walker::runs_cut_short(const walk_state& s) const {
+  // The hyphenation the walk would ask at the run's end declines every
+  // word of a run (none is hyphenated at layout time); a joiner in front of
+  // the next line shapes its first word anew, which the sums do not bound;
+  // and a measure of no width is taken as 0 where the sums are not.
+  const fbp& head = *s.active.front();
+  return item_hyphenation_ && s.active.size() == 1 && head.next_line_i != 1 && !head.prepend_zwj && width_ > 0 &&
+         !s.active.wants_first() && s.active.wants_other() && !s.remain.empty();
+}
+
+bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) const {
+  // A word with graphemes last: a line's end is trimmed back no further
+  // than a word, and the open cut reads the style where it stops.
+  const knuth& last = s.normal.head();
+  if (!kn::is_word_or_non_word(last) || kn::text_box_fields(last)->graphemes.empty()) return false;
+  const auto pe = static_cast<std::size_t>(s.index - start_index_);
+  const auto pr = static_cast<std::size_t>(head.index - start_index_);
+  if (normal_sums_.size() != pe + 1 || pr >= pe) return false;
+  const raw_sums& a = normal_sums_[pr];
+  const raw_sums& b = normal_sums_[pe];
+  if (b.risky != a.risky || b.shrink != a.shrink) return false;
+  const double w = b.width - a.width + indent_width(head);
+  // Beyond the cut's own tolerance and the rounding of the running sums,
+  // so that every item not read starts past the edge, and the line to the
+  // run's end, which holds all of this one and more of no shrink, is
+  // overfull: justified, a line wider than the measure with no shrink is;
+  // a ragged line must pass it by a ten-thousandth of its allowance, which
+  // one and a half ems of the run's largest font bound.
+  double margin = 1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width));
+  if (is_ragged(goal_)) margin += 1.5e-4 * (1 + 1e-6) * std::max(16.0, font);
+  return w - width_ > margin;
+}
+
+void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, double font) {
+  // The items to the run's end are boxes that stay in it: the walk would
+  // evaluate each, find no break, and at the run's end find the line from
+  // the cut's point overfull and cut it again, where the cut depends on
+  // the items up to the edge alone. So it stops once past the edge and cuts
+  // there, and leaves the rest of the run unread.
+  while (true) {
+    const fbp& head = *s.active.front();
+    bool at_edge = false;
+    while (!at_edge && !s.remain.empty() && std::holds_alternative<ka::box>(s.remain.list().head())) {
+      auto ev = evaluate(s.pi, false, true, s.remain.list());
+      if (ev.other.pi) abort::abort("total fit: an item of a plain run moved the page state");
+      s.remain.pop_front();
+      ev.other.cell.link_onto(s.normal);
+      s.index += 1;
+      if (const kn::item_record* r = kn::record_head(2, memo_, s.normal)) push_sums(normal_sums_, s.index, *r);
+      else push_sums(normal_sums_, s.index, kn::record_of(s.normal.head()));
+      at_edge = past_run_edge(s, head, font);
+    }
+    if (!at_edge) return;
+    const std::int64_t n = s.index - head.index;
+    auto cut = run_cuts_->open(s.pi, head.next_line_i, take(s.normal, n), width_ - indent_width(head.next_line_i));
+    if (!cut) return;
+    const bool stays = run_cuts_->stay(s.pi, cut->cut_reversed, font);
+    bool j2 = false;
+    const test_line taken = take_cut(s, &head, n, cut->stay_reversed, cut->cut_reversed, s.remain.list(), j2);
+    end_head_line(s, checkpoint, checkpoint_gen, head, s.normal, taken, j2);
+    if (!stays || !runs_cut_short(s)) return;
   }
 }
 
@@ -4525,14 +4698,7 @@ item_ops make_ops(With with) {
   item_ops o;
   o.evaluate = evaluate_with<With>{with, std::make_shared<memo_under>()};
   o.hyphenate_next_word = item_hyphenation{};
-  o.overflow_wrap = [with](const page_info& pi, std::int64_t n, const items& line_reversed, double width_left,
-                           double width_so_far) {
-    return with(pi, [&](const kn::text_measurer& m) -> std::optional<overflow_cut> {
-      if (auto c = kn::do_overflow_wrap(pi.general->log.ptr().get(), m, n, line_reversed, width_left, width_so_far))
-        return overflow_cut{c->stay_reversed, c->cut_reversed, c->break_item};
-      return std::nullopt;
-    });
-  };
+  o.overflow_wrap = overflow_wrap_with<With>{with};
   o.finish_line = finish_line_with<With>{with};
   o.add_break_item_flags = [with](std::int64_t n, const page_info& pi, const items& line_reversed,
                                   const knuth& break_item, const items& after) {

@@ -2711,5 +2711,103 @@ TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
   }
 }
 
+// A run of inline elements (or of words joined by no-break spaces) with no
+// break between them under break-word: each line is cut where it passes
+// the edge, and the rest of the run goes to the next. A walk that read on
+// to the run's end before it found the line overfull made every line cost
+// the rest of the run, so that twice the run cost four times the work.
+// Once a cut has found the run, a line reads only a few items past what
+// it keeps; the lines and their costs are those of a walk to the run's
+// end, which a walk through operations it cannot tell from the item
+// layer's still makes.
+TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
+  items::fixed_measurer font;
+  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*breaking->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  breaking->text = text;
+  auto big = std::make_shared<css::style::style>(*breaking);
+  big->font_size.value = 40;
+  const css::style::style_ptr style = breaking, large = big;
+  const k::knuth nbsp =
+      k::make_box(k::box_alt::charlike_space{4, k::space_width_alt::ems{0.3}, 0xA0, {}, style, {}});
+  const std::vector<std::string> words = {"lorem", "ipsum", "do", "consectetur", "sit", "amet"};
+  enum class kind { spans, nbsp, nbsp_spans, prose_around, sizes };
+  const auto paragraph = [&](kind what, int units) {
+    std::vector<k::knuth> p;
+    const auto prose = [&] {
+      for (int i = 0; i < 12; ++i) {
+        p.push_back(items::word(words[static_cast<std::size_t>(i) % words.size()], 6, style));
+        p.push_back(styled_space());
+      }
+    };
+    if (what == kind::prose_around) prose();
+    for (int i = 0; i < units; ++i) {
+      const std::string& w = words[static_cast<std::size_t>(i) % words.size()];
+      const bool spans = what != kind::nbsp;
+      if (i && (what == kind::nbsp || what == kind::nbsp_spans)) p.push_back(nbsp);
+      if (spans) p.push_back(items::open(0, style));
+      p.push_back(items::word(w, 6, what == kind::sizes && i % 5 == 3 ? large : style));
+      if (spans) p.push_back(items::close());
+    }
+    if (what == kind::prose_around) {
+      p.push_back(styled_space());
+      prose();
+    }
+    p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    return p;
+  };
+  // The item layer's operations, counting the items the walk evaluates;
+  // and the same with an overflow wrap the walk cannot tell from any other,
+  // which it asks only at a break.
+  std::int64_t evaluated = 0;
+  auto counted = tf::item_ops_with(font);
+  counted.evaluate = [inner = counted.evaluate, &evaluated](auto&&... a) {
+    ++evaluated;
+    return inner(a...);
+  };
+  auto at_breaks = counted;
+  at_breaks.overflow_wrap = [inner = counted.overflow_wrap](auto&&... a) { return inner(a...); };
+  struct case_t {
+    const char* name;
+    kind what;
+    bool justify;
+    double width;
+  };
+  for (const case_t& c : {case_t{"spans", kind::spans, true, 40}, case_t{"nbsp", kind::nbsp, true, 40},
+                          case_t{"nbsp spans", kind::nbsp_spans, true, 40},
+                          case_t{"prose around", kind::prose_around, true, 60},
+                          case_t{"spans, ragged", kind::spans, false, 40},
+                          case_t{"large letters, ragged", kind::sizes, false, 70},
+                          case_t{"nbsp, ragged", kind::nbsp, false, 33}}) {
+    SCOPED_TRACE(c.name);
+    const auto walk = [&](const tf::item_ops& ops, int units) {
+      evaluated = 0;
+      auto a = args_for(para_style(c.justify), paragraph(c.what, units), c.width);
+      a.indent = {used_style::indent_type::hanging, 5};
+      return std::pair(tf::total_fit_from(ops, a, 0, 0), evaluated);
+    };
+    const auto [got, n] = walk(counted, 300);
+    const auto [want, n_old] = walk(at_breaks, 300);
+    ASSERT_GT(got.lines.size(), 50u);
+    ASSERT_EQ(got.lines.size(), want.lines.size());
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      const auto& g = got.lines[i];
+      const auto& w = want.lines[i];
+      EXPECT_EQ(g.start_index, w.start_index) << i;
+      EXPECT_EQ(g.end_index, w.end_index) << i;
+      EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << i;
+      EXPECT_EQ(g.adjustment_ratio, w.adjustment_ratio) << i;
+      EXPECT_EQ(g.cost_to_end, w.cost_to_end) << i;
+    }
+    EXPECT_EQ(items::text_of(got.worked_on), items::text_of(want.worked_on));
+    // Twice the run, about twice the items evaluated: to the run's end
+    // from every line, four times.
+    const auto [got2, n2] = walk(counted, 600);
+    EXPECT_LT(static_cast<double>(n2), 2.5 * static_cast<double>(n)) << n << " -> " << n2;
+    EXPECT_LT(3 * n, n_old) << "the walk read the run to its end";
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test::totalfit
