@@ -105,8 +105,9 @@ using evaluator = std::function<eval_result(const knuth::eval_in&, const page_in
 // A run of boxes with no break between them that overflow wrap cuts line
 // after line (a long run of inline elements with no space between them):
 // the cells of `from` on, up to the first that is no box, hold only text
-// boxes, element starts and ends whose evaluation cannot change from line
-// to line and whose widths keep to what a cut beyond the edge needs
+// boxes, space-like characters (a no-break space), element starts and ends
+// whose evaluation cannot change from line to line and whose widths keep
+// to what a cut beyond the edge needs
 // (detail::plain_in_run), and that first cell is a glue, penalty or forced
 // break. A scan that passes `from` knows the rest of the run without
 // reading it, and may stop at the edge (at_run_edge): a line then costs

@@ -301,6 +301,10 @@ bool plain_in_run(const text_measurer& m, const knuth& k) {
   if (!b) return false;
   if (const box_alt::open* o = open_of(*b)) return !open_tooltip_stuff(*o) && item_width_in_line(k) == 0;
   if (std::holds_alternative<box_alt::close>(*b)) return item_width_in_line(k) == 0;
+  // A no-break or other space-like character: its width is its font's and
+  // letter spacing's alone, and a cut neither splits it nor starts at it.
+  if (const auto* c = std::get_if<box_alt::charlike_space>(b))
+    return !c->first_line.get() && c->style.ptr() && c->width >= 0 && c->width <= 1e7;
   const bool is_word = std::holds_alternative<box_alt::word>(*b);
   if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
     return false;

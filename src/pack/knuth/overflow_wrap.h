@@ -59,8 +59,9 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
 // run with no break that it cuts line after line: a word, a piece of one
 // or a text box of graphemes, without first-line styling or hyphenation at
 // layout time, whose width is between 0 and 1e7 and whose first grapheme
-// has no negative advance; or an element's start (with no tooltip to
-// number) or end of no width. Evaluated once, such an item comes out the
+// has no negative advance; a space-like character without first-line
+// styling, its width between 0 and 1e7; or an element's start (with no
+// tooltip to number) or end of no width. Evaluated once, such an item comes out the
 // same on every later line and leaves the page state alone.
 bool plain_in_run(const text_measurer& m, const knuth& k);
 

@@ -1981,12 +1981,9 @@ struct item_joiners {
 
 // Whether an item cut off a line in a run with no break stays in the run:
 // it evaluates alike on every later line and leaves the page state alone,
-// and a cut past the edge need not read it (kn::plain_in_run), or it is a
-// space of a fixed width, measured by its own style. A text box's font
-// size raises `font`, which bounds the em of any line of the run.
+// and a cut past the edge need not read it (kn::plain_in_run). A text
+// box's font size raises `font`, which bounds the em of any line of the run.
 bool stays_in_run(const kn::text_measurer& m, const knuth& k, double& font) {
-  if (const auto* c = kn::box_as<kn::box_alt::charlike_space>(k))
-    return c->style.ptr() && !c->first_line.get().has_value() && c->width >= 0 && c->width <= 1e7;
   if (!kn::plain_in_run(m, k)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;

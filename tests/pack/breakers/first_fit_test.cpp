@@ -535,21 +535,54 @@ const struct {
      }},
 };
 
-// Element i of a run: an element holding twelve 5-point letters, and what
-// `extra` puts after it.
+// Justified, a line past the measure may still shrink to its break.
+line_scan::breaker_out justified_best_fit(const bench& b, const kn::items& its, std::int64_t n) {
+  best_fit::line_args a;
+  a.style = css::style::initial_style();
+  a.goal = best_fit::badness::style_goal_params(*a.style);
+  a.goal.justified = true;
+  a.n = n;
+  a.container_width = 8;
+  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, page_info{}, area_of(8)).out;
+}
+
+// A no-break space `w` points wide, as evaluation leaves one.
+knuth nbsp(double w = 2) {
+  kn::box_alt::charlike_space c;
+  c.width = w;
+  c.rule = kn::space_width_alt::equal_to{0x20};
+  c.code_point = 0xA0;
+  c.style = breaking_words(true);
+  return kn::make_box(c);
+}
+
+// How the words of a run are joined: as elements with nothing between
+// them, as words with no-break spaces between them, or both.
+enum class joined { elements, nbsp, elements_and_nbsp };
+// Word i of a run: twelve 5-point letters, in an element or after a
+// no-break space as `j` says, and what `extra` puts after it.
 using extra_fn = std::vector<knuth> (*)(int i);
-kn::items run_of(int n, extra_fn extra) {
+kn::items run_of(int n, extra_fn extra, joined j = joined::elements) {
   const auto br = breaking_words(true);
+  const bool elements = j != joined::nbsp;
   std::vector<knuth> v;
   for (int i = 0; i < n; ++i) {
-    v.push_back(open(0, br));
+    if (i > 0 && j != joined::elements) v.push_back(nbsp());
+    if (elements) v.push_back(open(0, br));
     v.push_back(word(std::string(12, static_cast<char>('a' + i % 26)), 5, br));
-    v.push_back(close());
+    if (elements) v.push_back(close());
     if (extra)
       for (knuth& k : extra(i)) v.push_back(std::move(k));
   }
   v.push_back(forced());
   return list(v);
+}
+
+// A line's letters, with '~' for each no-break space.
+std::string described(const kn::items& line) {
+  std::string out;
+  for (const knuth& k : line) out += kn::box_as<kn::box_alt::charlike_space>(k) ? "~" : text_of(list({k}));
+  return out;
 }
 
 struct broken {
@@ -573,7 +606,8 @@ broken break_run(breaker br, const kn::items& run, bool noted) {
     }
     out.lines.push_back(o.result->line ? text_of(o.result->line->line) : "");
     const double width = o.result->line ? double(o.result->line->width) : -1.0;
-    out.set.push_back(out.lines.back() + " " + std::to_string(width) + " " + std::to_string(o.result->boxes.size()));
+    out.set.push_back((o.result->line ? described(o.result->line->line) : "") + " " + std::to_string(width) + " " +
+                      std::to_string(o.result->boxes.size()));
     rest = o.remaining;
   }
   out.evaluations = *b.evaluations;
@@ -581,21 +615,31 @@ broken break_run(breaker br, const kn::items& run, bool noted) {
 }
 
 TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
+  const struct {
+    const char* what;
+    joined j;
+  } runs[] = {
+      {"elements", joined::elements},
+      {"words joined by no-break spaces", joined::nbsp},
+      {"elements joined by no-break spaces", joined::elements_and_nbsp},
+  };
   for (const auto& br : breakers) {
-    SCOPED_TRACE(br.what);
-    const broken small = break_run(br.run, run_of(60, nullptr), true);
-    const broken big = break_run(br.run, run_of(120, nullptr), true);
-    std::string letters, expected;
-    for (const std::string& l : small.lines) {
-      EXPECT_EQ(l.size(), 1u);
-      letters += l;
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(br.what) + ", " + r.what);
+      const broken small = break_run(br.run, run_of(60, nullptr, r.j), true);
+      const broken big = break_run(br.run, run_of(120, nullptr, r.j), true);
+      std::string letters, expected;
+      for (const std::string& l : small.lines) {
+        EXPECT_EQ(l.size(), 1u);
+        letters += l;
+      }
+      for (int i = 0; i < 60; ++i) expected += std::string(12, static_cast<char>('a' + i % 26));
+      EXPECT_EQ(letters, expected);
+      EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j), false).set);
+      // Twice the run, twice the work: read to the run's end, each line
+      // costs the rest of the run, and the work grows fourfold.
+      EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
     }
-    for (int i = 0; i < 60; ++i) expected += std::string(12, static_cast<char>('a' + i % 26));
-    EXPECT_EQ(letters, expected);
-    EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr), false).set);
-    // Twice the run, twice the work: read to the run's end, each line
-    // costs the rest of the run, and the work grows fourfold.
-    EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
   }
 }
 
@@ -629,6 +673,77 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
       const kn::items run = run_of(20, r.extra);
       EXPECT_EQ(break_run(br.run, run, true).set, break_run(br.run, run, false).set);
     }
+  }
+}
+
+// The same for runs joined by no-break spaces, among them runs a line
+// must read to their end: a space of negative width lets letters after
+// it back before the edge, and a justified line may shrink.
+TEST(FirstFit, ARunJoinedByNoBreakSpacesGivesTheLinesOfAScanToItsEnd) {
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  static const knuth float_box = inline_block(2, floated);
+  const struct {
+    const char* what;
+    extra_fn extra;
+  } runs[] = {
+      {"a space after every fifth word", [](int i) { return i % 5 == 4 ? std::vector{glue()} : std::vector<knuth>{}; }},
+      {"a no-break space of negative width",
+       [](int i) { return i % 4 == 1 ? std::vector{nbsp(-200)} : std::vector<knuth>{}; }},
+      {"a float in the run", [](int i) { return i == 9 ? std::vector{float_box} : std::vector<knuth>{}; }},
+      {"a soft hyphen in the run", [](int i) { return i == 9 ? std::vector{soft()} : std::vector<knuth>{}; }},
+  };
+  struct named {
+    const char* what;
+    breaker run;
+  };
+  std::vector<named> all;
+  for (const auto& br : breakers) all.push_back({br.what, br.run});
+  all.push_back({"best fit, justified", justified_best_fit});
+  for (const auto& br : all) {
+    for (const auto& r : runs) {
+      for (joined j : {joined::nbsp, joined::elements_and_nbsp}) {
+        SCOPED_TRACE(std::string(br.what) + ", " + r.what + (j == joined::nbsp ? ", words" : ", elements"));
+        const kn::items run = run_of(20, r.extra, j);
+        EXPECT_EQ(break_run(br.run, run, true).set, break_run(br.run, run, false).set);
+      }
+    }
+  }
+}
+
+// A line that starts before a run a cut noted, with a space of much
+// shrink between: justified, it may shrink to the run's end and must read
+// on to it; ragged, it stops at the edge, short of the run's end, and
+// ends as a full scan does.
+TEST(FirstFit, AJustifiedLineReadsANotedRunToItsEnd) {
+  const struct {
+    const char* what;
+    breaker run;
+    long spaces;  // of the run's nine, on the line
+    bool reads_less;
+  } cases[] = {
+      {"best fit", breakers[1].run, 0, true},
+      {"best fit, justified", justified_best_fit, 9, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string line[2];
+    long read[2] = {};
+    for (bool noted : {true, false}) {
+      bench b;
+      line_scan::plain_run record;
+      if (noted) b.sv.run = &record;
+      const auto first = c.run(b, run_of(10, nullptr, joined::nbsp), 2);
+      ASSERT_TRUE(first.result && first.result->line);
+      const kn::items again = cons(word("q"), cons(glue(3, 1.5, 1000), first.remaining));
+      const long before = *b.evaluations;
+      const auto second = c.run(b, again, 3);
+      ASSERT_TRUE(second.result && second.result->line);
+      line[noted] = described(second.result->line->line) + " " + std::to_string(double(second.result->line->width));
+      read[noted] = *b.evaluations - before;
+    }
+    EXPECT_EQ(line[true], line[false]);
+    EXPECT_EQ(std::count(line[true].begin(), line[true].end(), '~'), c.spaces) << line[true];
+    EXPECT_EQ(read[true] < read[false], c.reads_less) << read[true] << " items read, " << read[false] << " without the run";
   }
 }
 
