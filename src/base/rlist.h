@@ -53,6 +53,24 @@ class rlist {
 
   explicit rlist(std::shared_ptr<cell> c) : cell_(std::move(c)) {}
 
+ public:
+  // Steps over the elements from the last added back. Two walkers at one
+  // cell have the same elements before them, so a comparison may stop there.
+  class walker {
+   public:
+    walker() = default;  // at the end
+    explicit walker(const rlist& r) : c_(r.cell_.get()) {}
+    bool done() const { return !c_; }
+    const T& operator*() const { return c_->last; }
+    void step() { c_ = c_->before.get(); }
+    bool same_place(const walker& o) const { return c_ == o.c_; }
+
+   private:
+    const cell* c_ = nullptr;
+  };
+
+ private:
+
   template <class U>
   friend rlist<U> snoc(const rlist<U>& r, U x);
   template <class U>

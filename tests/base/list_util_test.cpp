@@ -2,6 +2,7 @@
 #include "base/list_util.h"
 #include "base/require_sorted.h"
 #include "base/rlist.h"
+#include "base/rqueue.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +112,83 @@ TEST(Rlist, GrowsAtTheEndAndSharesCells) {
   auto longer = rlist::init<int>();
   for (int i = 0; i < 1'000'000; ++i) longer = rlist::snoc(longer, i);
   EXPECT_EQ(rlist::first(longer), 0);
+}
+
+// The queue's parts (a shared array read from a start, an rlist added
+// after it) are seen only through its elements: however a list was made,
+// its elements, size, first, equality and order are those of the plain
+// list. The histories share cells and arrays, where a comparison may stop
+// early.
+TEST(Rqueue, StandsForItsElementsHoweverMade) {
+  using q = rlist::rqueue<int>;
+  const auto grow = [](q x, const ints& xs) {
+    for (int v : xs) x = rlist::snoc(x, v);
+    return x;
+  };
+  const q grown = grow({}, {1, 2, 3, 4});
+  const q set_out = rlist::drop_first(grown);  // {2, 3, 4} set out as an array
+  const q set_out_grown = rlist::snoc(set_out, 5);
+  const q one_left = rlist::drop_first(rlist::drop_first(set_out));
+  struct made {
+    const char* how;
+    q list;
+    ints elements;
+  };
+  const made cases[] = {
+      {"empty", {}, {}},
+      {"grown", grown, {1, 2, 3, 4}},
+      {"first dropped from the grown part", set_out, {2, 3, 4}},
+      {"dropped from the array", rlist::drop_first(set_out), {3, 4}},
+      {"grown after the array", set_out_grown, {2, 3, 4, 5}},
+      {"the array used up, the grown part next", rlist::drop_first(rlist::drop_first(rlist::drop_first(set_out_grown))),
+       {5}},
+      {"emptied", rlist::drop_first(one_left), {}},
+      {"dropping from empty", rlist::drop_first(q{}), {}},
+      {"an array of the same elements", q::of({2, 3, 4}), {2, 3, 4}},
+      {"the same array, a later start", one_left, {4}},
+      {"grown anew to the same elements", grow({}, {2, 3, 4, 5}), {2, 3, 4, 5}},
+      {"part array, part grown", grow(q::of({2}), {3, 4}), {2, 3, 4}},
+      {"put in front", rlist::push_front(1, set_out_grown), {1, 2, 3, 4, 5}},
+      {"put in front of nothing", rlist::push_front(9, q{}), {9}},
+      {"a branch off the shared array", rlist::snoc(set_out, 6), {2, 3, 4, 6}},
+      {"a lesser first element", grow({}, {0, 3, 4}), {0, 3, 4}},
+  };
+  const auto plain = [](const ints& xs) { return rlist::snoc_list(rlist::init<int>(), xs); };
+  for (const made& a : cases) {
+    EXPECT_EQ(rlist::to_list(a.list), a.elements) << a.how;
+    EXPECT_EQ(a.list.size(), a.elements.size()) << a.how;
+    EXPECT_EQ(a.list.is_empty(), a.elements.empty()) << a.how;
+    EXPECT_EQ(rlist::first(a.list), a.elements.empty() ? std::nullopt : std::optional<int>(a.elements.front()))
+        << a.how;
+    for (const made& b : cases) {
+      EXPECT_EQ(a.list == b.list, a.elements == b.elements) << a.how << " / " << b.how;
+      EXPECT_EQ(a.list <=> b.list, plain(a.elements) <=> plain(b.elements)) << a.how << " / " << b.how;
+    }
+  }
+  // Nothing made from a list changes it.
+  EXPECT_EQ(rlist::to_list(grown), (ints{1, 2, 3, 4}));
+  EXPECT_EQ(rlist::to_list(set_out), (ints{2, 3, 4}));
+}
+
+// Growing and dropping from the array copy nothing; the grown part is set
+// out once, when its first element goes, and not again as the rest go.
+TEST(Rqueue, CopiesEachElementOnceAsItEmptiesFromTheFront) {
+  using q = rlist::rqueue<int>;
+  q list;
+  const std::int64_t before = q::elements_copied();
+  for (int i = 0; i < 1000; ++i) list = rlist::snoc(list, i);
+  EXPECT_EQ(q::elements_copied() - before, 0);
+  const q kept = list;
+  int taken = 0;
+  for (; !list.is_empty(); list = rlist::drop_first(list)) {
+    EXPECT_EQ(rlist::first(list), taken);
+    ++taken;
+    if (taken == 500) list = rlist::snoc(rlist::snoc(list, 1000), 1001);  // join the end while the front goes
+  }
+  EXPECT_EQ(taken, 1002);
+  EXPECT_EQ(q::elements_copied() - before, 1002);
+  EXPECT_EQ(kept.size(), 1000u);
+  EXPECT_EQ(rlist::first(kept), 0);
 }
 
 TEST(RequireSorted, ChecksRaiseTheirText) {

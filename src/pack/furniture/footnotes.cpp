@@ -214,11 +214,9 @@ std::pair<page_info, areas::areas> undo_footnote(const page_info& pi, const area
   return {out, areas::shrink_bottom(a, -rec.reduction)};
 }
 
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list, std::size_t from = 0);
-std::vector<footnote_thing> column_list(const accum& a, std::int64_t key);
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list,
-                           std::size_t from = 0);
-const grow_list<footnote_thing>* column_cells(const accum& a, std::int64_t key);
+page_info with_page_footnotes(const page_info& pi, pending_list<footnote_thing> list);
+page_info with_column_list(const page_info& pi, std::int64_t key, pending_list<footnote_thing> list);
+const pending_list<footnote_thing>* column_cells(const accum& a, std::int64_t key);
 
 struct fitted {
   page_info pi;  // its pending list is what still waits, in order
@@ -226,20 +224,6 @@ struct fitted {
   std::optional<prev_inline_footnote> carried;
   std::int64_t count = 0;
 };
-
-// The elements added after `base` to make `longer`, first added first,
-// when `longer` begins with base's elements; none when it does not. A
-// list that only grew reads its added cells alone.
-std::optional<std::vector<footnote_thing>> added_since(const grow_list<footnote_thing>& longer,
-                                                       const grow_list<footnote_thing>& base) {
-  std::vector<footnote_thing> added;
-  for (grow_list<footnote_thing> l = longer; !(l == base); l = rlist::drop_last(l)) {
-    if (l.is_empty()) return std::nullopt;
-    added.push_back(*rlist::last(l));
-  }
-  std::reverse(added.begin(), added.end());
-  return added;
-}
 
 const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
   return *std::get<ft::inline_footnote>(t).items;
@@ -262,18 +246,17 @@ std::optional<packed_one> pack_footnote_flat(page_info pi, const areas::areas& a
   return one;
 }
 
-// Where one kind of pending list lives in the page state: `set` puts the
-// list's elements from `from` on there, `cells` hands back where they lie.
-struct pending_list {
-  std::function<std::vector<footnote_thing>(const page_info&)> get;
-  std::function<page_info(const page_info&, const std::vector<footnote_thing>&, std::size_t from)> set;
-  std::function<const grow_list<footnote_thing>*(const page_info&)> cells;
+// Where one kind of pending list lives in the page state: `get` hands it
+// back (none where there is none), `set` puts one there.
+struct pending_place {
+  std::function<const pending_list<footnote_thing>*(const page_info&)> get;
+  std::function<page_info(const page_info&, pending_list<footnote_thing>)> set;
 };
 
 // Packs the pending footnotes in order until one does not fit whole. Run-in
 // footnotes join the paragraph carried from the last box while there is
 // one.
-fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, const pending_list& list,
+fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, const pending_place& list,
            std::optional<prev_inline_footnote> carried) {
   fitted out{pi, a, std::move(carried), 0};
   // Only run-in footnotes are made into new blocks, which reads these.
@@ -283,14 +266,13 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
   const auto renumbered = [&](const std::vector<inline_footnote>& run) {
     return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
   };
-  // The list is read once: after each footnote packed, only what it
-  // called is read back from the state, and what waits is the rest of
-  // this copy from `next` on. The state's list is still made again for
-  // each footnote, whose packing must find the others waiting there.
-  std::vector<footnote_thing> pending = list.get(out.pi);
-  std::size_t next = 0;
-  while (next < pending.size()) {
-    const footnote_thing head = pending[next];
+  // What waits is read from the state at each turn: taking the head off
+  // copies none of the others, and what the packed footnote called is
+  // already at the end, after them.
+  for (;;) {
+    const pending_list<footnote_thing>* waiting = list.get(out.pi);
+    if (!waiting || waiting->is_empty()) break;
+    const footnote_thing head = *rlist::first(*waiting);
     const bool is_inline = std::holds_alternative<ft::inline_footnote>(head);
     if (out.carried && !is_inline) {
       out.carried.reset();  // the run-in paragraph stays as packed
@@ -314,34 +296,21 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     } else {
       b = unfloated(*std::get<ft::block_footnote>(head).block);
     }
-    // Taken off the list while it is packed.
-    const page_info packing = list.set(pi0, pending, next + 1);
-    auto one = pack_footnote_flat(packing, a0, bounds, b);
+    // Taken off the list while it is packed, so that its packing finds the
+    // others waiting.
+    auto one = pack_footnote_flat(list.set(pi0, rlist::drop_first(*waiting)), a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
     out.pi = std::move(one->pi), out.areas = std::move(one->areas);
     ++out.count;
-    ++next;
-    // The others, then what the footnote called, added after their cells.
-    const grow_list<footnote_thing>* left_pending = list.cells(packing);
-    const grow_list<footnote_thing>* now_pending = list.cells(out.pi);
-    std::optional<std::vector<footnote_thing>> called;
-    if (left_pending && now_pending) called = added_since(*now_pending, *left_pending);
-    if (called) {
-      pending.insert(pending.end(), called->begin(), called->end());
-    } else {
-      pending = list.get(out.pi);
-      next = 0;
-    }
     if (one->rest) {
       const shared<prepack::block> rest(*one->rest);
-      const footnote_thing left =
+      footnote_thing left =
           is_inline ? footnote_thing(ft::inline_footnote{
                           list_of<inline_footnote>({inline_footnote(inline_footnote_alt::leftover_inline{rest})})})
                     : footnote_thing(ft::block_footnote{rest});
-      if (next) pending[--next] = left;
-      else pending.insert(pending.begin(), left);
-      out.pi = list.set(out.pi, pending, next);
+      const pending_list<footnote_thing>* now = list.get(out.pi);
+      out.pi = list.set(out.pi, rlist::push_front(std::move(left), now ? *now : pending_list<footnote_thing>{}));
       break;
     }
     if (is_inline) {
@@ -358,16 +327,10 @@ bool region_is_static(const page_info& pi) {
   return std::holds_alternative<box::position_static>(furniture::region_style(pi, region::footnotes)->position);
 }
 
-grow_list<footnote_thing> list_from(const std::vector<footnote_thing>& list, std::size_t from) {
-  grow_list<footnote_thing> out;
-  for (std::size_t i = from; i < list.size(); ++i) out = rlist::snoc(out, list[i]);
-  return out;
-}
-
-page_info with_page_footnotes(const page_info& pi, const std::vector<footnote_thing>& list, std::size_t from) {
+page_info with_page_footnotes(const page_info& pi, pending_list<footnote_thing> list) {
   page_info out = pi;
   accum acc = *pi.accum;
-  acc.page_footnotes = list_from(list, from);
+  acc.page_footnotes = std::move(list);
   out.accum = shared<accum>(std::move(acc));
   return out;
 }
@@ -381,15 +344,15 @@ std::optional<prev_inline_footnote> unhold(const held<prev_inline_footnote>& h) 
   return *h.ptr();
 }
 
-const grow_list<footnote_thing>* column_cells(const accum& a, std::int64_t key) {
+const pending_list<footnote_thing>* column_cells(const accum& a, std::int64_t key) {
   for (const auto& k : *a.column_footnotes)
     if (k.key == key) return &k.items;
   return nullptr;
 }
 
-std::vector<footnote_thing> column_list(const accum& a, std::int64_t key) {
-  const grow_list<footnote_thing>* l = column_cells(a, key);
-  return l ? rlist::to_list(*l) : std::vector<footnote_thing>{};
+std::size_t column_count(const accum& a, std::int64_t key) {
+  const pending_list<footnote_thing>* l = column_cells(a, key);
+  return l ? l->size() : 0;
 }
 
 held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
@@ -398,10 +361,9 @@ held<prev_inline_footnote> column_carried(const accum& a, std::int64_t key) {
   return {};
 }
 
-page_info with_column_list(const page_info& pi, std::int64_t key, const std::vector<footnote_thing>& list,
-                           std::size_t from) {
-  std::vector<keyed<grow_list<footnote_thing>>> cols;
-  cols.push_back({key, list_from(list, from)});
+page_info with_column_list(const page_info& pi, std::int64_t key, pending_list<footnote_thing> list) {
+  std::vector<keyed<pending_list<footnote_thing>>> cols;
+  cols.push_back({key, std::move(list)});
   for (const auto& k : *pi.accum->column_footnotes)
     if (k.key != key) cols.push_back(k);
   page_info out = pi;
@@ -426,11 +388,10 @@ page_info with_column_record(const page_info& pi, std::int64_t key, const std::o
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_info& pi, const areas::areas& a) {
   if (!region_is_static(pi) || pi.accum->page_footnotes.is_empty()) return {pi, a, 0};
-  const pending_list list{[](const page_info& p) { return rlist::to_list(p.accum->page_footnotes); },
-                          [](const page_info& p, const std::vector<footnote_thing>& l, std::size_t from) {
-                            return with_page_footnotes(p, l, from);
-                          },
-                          [](const page_info& p) { return &p.accum->page_footnotes; }};
+  const pending_place list{[](const page_info& p) { return &p.accum->page_footnotes; },
+                           [](const page_info& p, pending_list<footnote_thing> l) {
+                             return with_page_footnotes(p, std::move(l));
+                           }};
   fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
   if (f.count == 0) return {pi, a, 0};
   // Block footnotes carry no run-in paragraph on, and the page state then
@@ -445,14 +406,13 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_
 
 std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const page_info& pi, const areas::areas& a,
                                                                        std::int64_t column_key) {
-  if (column_list(*pi.accum, column_key).empty()) return {pi, a, 0};
+  if (!column_count(*pi.accum, column_key)) return {pi, a, 0};
   const areas::area& body = pi.general->body_area;
   const areas::area& col = pi.general->column_info.column_area;
-  const pending_list list{[column_key](const page_info& p) { return column_list(*p.accum, column_key); },
-                          [column_key](const page_info& p, const std::vector<footnote_thing>& l, std::size_t from) {
-                            return with_column_list(p, column_key, l, from);
-                          },
-                          [column_key](const page_info& p) { return column_cells(*p.accum, column_key); }};
+  const pending_place list{[column_key](const page_info& p) { return column_cells(*p.accum, column_key); },
+                           [column_key](const page_info& p, pending_list<footnote_thing> l) {
+                             return with_column_list(p, column_key, std::move(l));
+                           }};
   const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
                        unhold(column_carried(*pi.accum, column_key)));
   if (f.count == 0) return {pi, a, 0};
@@ -469,11 +429,11 @@ bool fit_repeat::futile(std::int64_t count, const page_info& fitted, const areas
 }
 
 std::int64_t count_page_footnotes(const page_info& pi) {
-  return static_cast<std::int64_t>(rlist::to_list(pi.accum->page_footnotes).size());
+  return static_cast<std::int64_t>(pi.accum->page_footnotes.size());
 }
 
 std::int64_t count_column_footnotes(const page_info& pi, std::int64_t column_key) {
-  return static_cast<std::int64_t>(column_list(*pi.accum, column_key).size());
+  return static_cast<std::int64_t>(column_count(*pi.accum, column_key));
 }
 
 std::vector<prepack::block> footnote_blocks(const log::log& g, const resource::loader::loader& l,
@@ -606,7 +566,7 @@ std::pair<page_info, std::vector<pack::box>> pack_positioned_footnotes(const pag
       break;
     }
     const std::vector<prepack::block> blocks = blocks_of(state, pending);
-    const page_info packing = with_page_footnotes(state, std::vector<footnote_thing>{});
+    const page_info packing = with_page_footnotes(state, {});
     stage s = pack_stage(packing, blocks, area);
     if (!s.box) {
       left_over = pending;
@@ -624,7 +584,7 @@ std::pair<page_info, std::vector<pack::box>> pack_positioned_footnotes(const pag
     // Footnotes called inside these footnotes come next.
     pending = rlist::to_list(state.accum->page_footnotes);
   }
-  state = with_page_footnotes(state, left_over);
+  state = with_page_footnotes(state, pending_list<footnote_thing>::of(std::move(left_over)));
   if (parts.empty()) return {state, {}};
   return {state, {join_stages(parts, from_bottom)}};
 }

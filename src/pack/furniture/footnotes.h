@@ -13,8 +13,12 @@
 // footnote ends the sharing.
 //
 // Every operation returns new values; nothing is changed in place. A call
-// walks the pending list once, so a page with many footnotes fits them in
-// linear time.
+// reads only the footnotes it packs and the one it stops at: taking a
+// footnote off the front of the pending list copies none of those behind
+// it, except that the first taken from the ones called since the list was
+// last set out sets those out once. Block footnotes are thus fitted in
+// time linear in their number, besides one try per call of the footnote
+// that does not fit.
 #include <cstdint>
 #include <tuple>
 #include <vector>

@@ -123,9 +123,7 @@ page_outputs drop_unpackable(const log::log& g, const page_info& before, page_ou
     auto list = rlist::to_list(a.page_floats);
     a.page_floats = rlist::snoc_list(grow_list<page_float>(), std::vector<page_float>(list.begin() + 1, list.end()));
   } else {
-    auto list = rlist::to_list(a.page_footnotes);
-    a.page_footnotes =
-        rlist::snoc_list(grow_list<footnote_thing>(), std::vector<footnote_thing>(list.begin() + 1, list.end()));
+    a.page_footnotes = rlist::drop_first(a.page_footnotes);
   }
   log::warning(g, page_log_context(out.output_page_info), "dropping unpackable block");
   log::note_failure(g, log::fail_type::dropped_content_fail);

@@ -297,7 +297,7 @@ std::pair<sections, deferred_sections> defer_leading_sections(std::optional<page
 void warn_unplaced_footnotes(const page_info& pi) {
   // Pending lists grow at their end: the head is the oldest footnote. The
   // page's list and its columns' are read where they lie, every page.
-  const auto waits = [](const grow_list<footnote_thing>& list) {
+  const auto waits = [](const pending_list<footnote_thing>& list) {
     const std::optional<footnote_thing> head = rlist::first(list);
     return head && unstarted(*head);
   };

@@ -72,16 +72,16 @@ page_info add_column_float(const page_info& pi, std::int64_t column_key, shared<
 page_info append_column_footnote(const page_info& pi, std::int64_t column_key, footnote_thing footnote) {
   pack::accum a = *pi.accum;
   a.column_footnotes = to_front(a.column_footnotes, column_key,
-                                [&](const grow_list<footnote_thing>& items) { return rlist::snoc(items, footnote); });
+                                [&](const pending_list<footnote_thing>& items) { return rlist::snoc(items, footnote); });
   return with_accum(pi, std::move(a));
 }
 
 page_info push_column_footnote(const page_info& pi, std::int64_t column_key, footnote_thing footnote) {
   pack::accum a = *pi.accum;
-  // Putting back the rest of a split footnote is rare; it rebuilds the
+  // Putting back the rest of a split footnote is rare; it copies the
   // column's list, which appends never do.
-  a.column_footnotes = to_front(a.column_footnotes, column_key, [&](const grow_list<footnote_thing>& items) {
-    return rlist::snoc_list(rlist::singleton(footnote), rlist::to_list(items));
+  a.column_footnotes = to_front(a.column_footnotes, column_key, [&](const pending_list<footnote_thing>& items) {
+    return rlist::push_front(footnote, items);
   });
   return with_accum(pi, std::move(a));
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "base/rlist.h"
+#include "base/rqueue.h"
 #include "css/page/page.h"
 #include "image/color_conversion.h"
 #include "css/props/box.h"
@@ -93,6 +94,11 @@ std::strong_ordering operator<=>(const cell<T>& a, const cell<T>& b) {
 template <class T>
 using grow_list = rlist::rlist<T>;
 
+// A list that also gives up its first element without copying the rest:
+// the footnotes waiting are packed from its front while more are called.
+template <class T>
+using pending_list = rlist::rqueue<T>;
+
 using counter_list = list_of<prepack::counters::counter>;
 
 struct page_float {
@@ -148,7 +154,7 @@ struct keyed {
   ZELVAR_PACK_ORDER(keyed)
 };
 using column_floats = list_of<keyed<grow_list<page_float>>>;
-using column_footnotes = list_of<keyed<grow_list<footnote_thing>>>;
+using column_footnotes = list_of<keyed<pending_list<footnote_thing>>>;
 
 struct column_info {
   style_ref columns_style;
@@ -221,7 +227,7 @@ struct accum {
   bool link_to_pages_counter = false;
   list_of<keyed_name<grow_list<static_flow_entry>>> static_flows;
   grow_list<page_float> page_floats;         // in order met
-  grow_list<footnote_thing> page_footnotes;  // in order met
+  pending_list<footnote_thing> page_footnotes;  // in order met
   held<prev_inline_footnote> prev_page_inline_footnote;
   pack::column_floats column_floats;
   pack::column_footnotes column_footnotes;

@@ -36,7 +36,7 @@ items without_leading_indent(const items& l) {
   return l;
 }
 
-const grow_list<footnote_thing>* column_footnotes_of(const page_info& pi, std::int64_t key) {
+const pending_list<footnote_thing>* column_footnotes_of(const page_info& pi, std::int64_t key) {
   for (const auto& e : *pi.accum->column_footnotes)
     if (e.key == key) return &e.items;
   return nullptr;

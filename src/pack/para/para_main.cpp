@@ -501,7 +501,7 @@ bool has_footnote(const items& l) {
 std::size_t column_pending(const page_info& pi) {
   if (!pi.general->column_id) return 0;
   for (const auto& e : *pi.accum->column_footnotes)
-    if (e.key == *pi.general->column_id) return rlist::to_list(e.items).size();
+    if (e.key == *pi.general->column_id) return e.items.size();
   return 0;
 }
 
@@ -524,8 +524,7 @@ void keep_footnotes_with_block(bool keeps, packed_para& r, const page_info& pi, 
   if (!keeps) return;
   const auto* m = std::get_if<rs::packed_main>(&r.res);
   const bool split = m && std::holds_alternative<block::remaining<prepack::bcontent>>(m->rest);
-  const bool grew = split || rlist::to_list(r.pi.accum->page_footnotes).size() >
-                                 rlist::to_list(pi.accum->page_footnotes).size();
+  const bool grew = split || r.pi.accum->page_footnotes.size() > pi.accum->page_footnotes.size();
   if ((grew && pi.flags.pack_page_stuff && !pi.flags.max_page_area && footnotes_area_static(pi)) ||
       (pi.flags.pack_column_stuff && pi.flags.last_column && pi.general->column_id &&
        (split || column_pending(r.pi) > column_pending(pi))))

@@ -401,6 +401,35 @@ TEST(Footnotes, FootnoteBlocksOfOneStyleShareItWithoutTheFloat) {
   EXPECT_TRUE(std::holds_alternative<box::float_placement_footnote>(tall->float_placement));
 }
 
+// Packing a footnote once set out every other one waiting, so a page that
+// fitted n footnotes copied about n*n/2 of them; and each fit read the
+// whole list first, though the page had no room for its head, which a
+// page full of footnotes does after each line. Work is counted as the
+// waiting footnotes copied, at n and 2n.
+TEST(Footnotes, FittingCopiesTheWaitingFootnotesAtMostOnce) {
+  using waiting = pending_list<footnote_thing>;
+  const auto padded = test::styled([](css::style::style& s) { s.padding_top = box::padding_length{6}; });
+  for (const int n : {400, 800}) {
+    const std::int64_t at_start = waiting::elements_copied();
+    const auto [fitted, a, count] =
+        fit_page_footnotes(with_notes(test::page_setup().make(), std::vector<double>(n, 0.5)), body);
+    EXPECT_EQ(count, n);
+    EXPECT_EQ(count_page_footnotes(fitted), 0);
+    EXPECT_LE(waiting::elements_copied() - at_start, 2 * n) << n;
+
+    // The rest of an earlier page, asked after each of n lines of a page
+    // with no room left even for the region's padding.
+    page_info full = test::page_setup().region(region::footnotes, padded).make();
+    accum acc = *full.accum;
+    acc.page_footnotes = waiting::of(std::vector<footnote_thing>(n, note(10)));
+    full.accum = shared<accum>(std::move(acc));
+    const areas::areas no_room = areas::from_area({700, 695, 100, 500});
+    const std::int64_t before_lines = waiting::elements_copied();
+    for (int line = 0; line < n; ++line) EXPECT_EQ(std::get<2>(fit_page_footnotes(full, no_room)), 0);
+    EXPECT_LE(waiting::elements_copied() - before_lines, n) << n;
+  }
+}
+
 TEST(Footnotes, AThousandFootnotesCalledInsideFootnotesInALoop) {
   chained_paras paras;
   chained_paras::last = 1000;

@@ -115,7 +115,7 @@ knuth footnote_call(footnote_type type, css::style::style_ptr st = css::style::i
   return f;
 }
 
-std::size_t pending(const grow_list<footnote_thing>& l) { return rlist::to_list(l).size(); }
+std::size_t pending(const pending_list<footnote_thing>& l) { return l.size(); }
 
 TEST(FootnoteCalls, NumberedOnFromThePageAndQueued) {
   numbering_stub stub;

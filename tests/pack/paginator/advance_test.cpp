@@ -21,8 +21,8 @@ footnote_thing inline_note(inline_footnote first) {
   return footnote_thing_alt::inline_footnote{list_of<inline_footnote>({std::move(first)})};
 }
 
-grow_list<footnote_thing> pending(std::vector<footnote_thing> oldest_first) {
-  grow_list<footnote_thing> out;
+pending_list<footnote_thing> pending(std::vector<footnote_thing> oldest_first) {
+  pending_list<footnote_thing> out;
   for (auto& f : oldest_first) out = rlist::snoc(out, std::move(f));
   return out;
 }
@@ -55,7 +55,7 @@ TEST(PageAdvance, WarnsOnlyForFootnotesThatNeverStarted) {
     g.pdf_page_num = 7;
     accum a;
     a.page_footnotes = pending(c.page);
-    std::vector<keyed<grow_list<footnote_thing>>> columns;
+    std::vector<keyed<pending_list<footnote_thing>>> columns;
     for (std::size_t i = 0; i < c.columns.size(); ++i)
       columns.push_back({static_cast<std::int64_t>(i), pending(c.columns[i])});
     a.column_footnotes = std::move(columns);

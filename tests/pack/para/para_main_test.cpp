@@ -697,16 +697,16 @@ TEST(ParagraphPacking, FootnoteKeptWithItsLineStopsThePackingWhereItMustWait) {
       {"auto, last column, left waiting", fp::auto_, true, true, false, false},
   };
   constexpr std::int64_t key = 7;
-  const auto waiting_in = [](const page_info& pi) -> grow_list<footnote_thing> {
+  const auto waiting_in = [](const page_info& pi) -> pending_list<footnote_thing> {
     if (!pi.general->column_id) return pi.accum->page_footnotes;
     for (const auto& e : *pi.accum->column_footnotes)
       if (e.key == *pi.general->column_id) return e.items;
     return {};
   };
-  const auto with_waiting = [](const page_info& pi, grow_list<footnote_thing> notes) {
+  const auto with_waiting = [](const page_info& pi, pending_list<footnote_thing> notes) {
     page_info out = pi;
     accum a = *pi.accum;
-    if (pi.general->column_id) a.column_footnotes = std::vector<keyed<grow_list<footnote_thing>>>{{key, notes}};
+    if (pi.general->column_id) a.column_footnotes = std::vector<keyed<pending_list<footnote_thing>>>{{key, notes}};
     else a.page_footnotes = std::move(notes);
     out.accum = shared<accum>(std::move(a));
     return out;
