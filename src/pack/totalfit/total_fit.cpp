@@ -2427,17 +2427,15 @@ class walker {
     std::int64_t lines = 0;
     double most = 0;
     std::optional<double> kept, other;  // as careless_slack reads them
+    // Counted already: it stays in the list, so that the calls of its
+    // point stay together (fbp::readings_from), until the list is tidied.
+    bool counted = false;
   };
   void check_readings(const fbp& r, const test_line& t) const;
-  // Drops the calls of points that are no longer live, for a state just
-  // saved as the checkpoint: the walk goes back no further than that, so
-  // those points weigh no more lines.
-  void forget_dead_readings(const walk_state& s) {
-    std::erase_if(pending_readings_, [&](const pending_reading& c) {
-      return std::find(s.active.begin(), s.active.end(), c.point) == s.active.end();
-    });
-    forget_readings_at_ = 2 * pending_readings_.size() + 64;
-  }
+  // Drops the calls counted and those of points that are no longer live,
+  // for a state just saved as the checkpoint: the walk goes back no
+  // further than that, so those points weigh no more lines.
+  void forget_dead_readings(const walk_state& s);
   // Counted before the marks it came after.
   void note_pending_reading(const pending_reading& c) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
@@ -3046,7 +3044,8 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     made.made_from_count = 0;
     line = &made;
   }
-  if (!Justified && !pending_readings_.empty()) check_readings(r, *line);
+  if (!Justified && r.readings_from != 0) [[unlikely]]
+    check_readings(r, *line);
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
   // Most points hold one solution: that one is drafted without the loop,
@@ -3070,12 +3069,15 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
-  for (pending_reading& c : fresh_readings_) {
-    c.point = p;
-    c.marks_before = close_before_mark_.size();
-    pending_readings_.push_back(c);
+  if (!fresh_readings_.empty()) [[unlikely]] {
+    p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
+    for (pending_reading& c : fresh_readings_) {
+      c.point = p;
+      c.marks_before = close_before_mark_.size();
+      pending_readings_.push_back(c);
+    }
+    fresh_readings_.clear();
   }
-  fresh_readings_.clear();
   gathered.clear();
   lines_.clear();
   return p;
@@ -3562,21 +3564,28 @@ void walker::check_readings(const fbp& r, const test_line& t) const {
   // As draft_extension asks it.
   if (t.start->fbp_break_type == break_type::forced_short_break) return;
   std::optional<double> v;
-  for (std::size_t i = 0; i < pending_readings_.size();) {
-    const pending_reading& c = pending_readings_[i];
-    if (c.point != &r) {
-      ++i;
-      continue;
-    }
+  for (std::size_t i = r.readings_from - 1; i < pending_readings_.size() && pending_readings_[i].point == &r; ++i) {
+    pending_reading& c = pending_readings_[i];
+    if (c.counted) continue;
     if (!v) v = first_words_width(t);
-    if (careless_after(c.kept, *v) == careless_after(c.other, *v)) {
-      ++i;
-      continue;
-    }
+    if (careless_after(c.kept, *v) == careless_after(c.other, *v)) continue;
     note_pending_reading(c);
-    pending_readings_[i] = pending_readings_.back();
-    pending_readings_.pop_back();
+    c.counted = true;
   }
+}
+
+void walker::forget_dead_readings(const walk_state& s) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < pending_readings_.size(); ++i) {
+    pending_reading& c = pending_readings_[i];
+    const bool first = i == 0 || pending_readings_[i - 1].point != c.point;
+    if (first) c.point->readings_from = 0;
+    if (c.counted || std::find(s.active.begin(), s.active.end(), c.point) == s.active.end()) continue;
+    if (c.point->readings_from == 0) c.point->readings_from = static_cast<std::uint32_t>(to + 1);
+    pending_readings_[to++] = c;
+  }
+  pending_readings_.resize(to);
+  forget_readings_at_ = 2 * to + 64;
 }
 
 void walker::note_pending_reading(const pending_reading& c) const {
@@ -3857,7 +3866,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // Met, the live points would have weighed more lines from the meeting
     // on; at the end, none.
     if (met)
-      for (const pending_reading& c : pending_readings_) note_pending_reading(c);
+      for (const pending_reading& c : pending_readings_)
+        if (!c.counted) note_pending_reading(c);
     pending_readings_.clear();
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
