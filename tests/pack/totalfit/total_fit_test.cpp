@@ -2691,6 +2691,30 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
   EXPECT_GT(ragged_met, 40) << "no walk of ragged lines met the walk two pages back";
 }
 
+// Ragged title lines on pages whose widths are tenths of a point: no sum
+// of line costs is exact, so ties between breakings whose last lines read
+// apart (one loose, the other not, or loose by other amounts) are decided
+// by rounding, which a later walk's other totals may decide otherwise.
+// Such a tie that a later line's verdict on its start does turn leaves no
+// room at the marks before it, and only there: the walks still meet the
+// walk two pages back at the marks after it (these meet 46 times; with
+// every such tie counted after the newest mark, 24).
+TEST(TotalFit, ATieThatALaterLineTurnsLeavesRoomAtTheMarksAfterIt) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const alternating_case c{
+      "title, widths of tenths", 1500, {130.2, 93.1}, 8, 8, css::text::line_break_choices::title_page_lookahead, 3};
+  const tf::walk_counts before = tf::walk_counts_now();
+  const auto got = set_alternating(ops, c, true);
+  const std::int64_t met = tf::walk_counts_now().met - before.met;
+  const auto want = set_alternating(ops, c, false);
+  ASSERT_EQ(got.walks.size(), want.walks.size());
+  int hyphen_lines = 0, joined_lines = 0;
+  for (std::size_t i = 0; i < got.walks.size(); ++i)
+    expect_same_lines(got.walks[i], want.walks[i], "walk " + std::to_string(i), hyphen_lines, joined_lines);
+  EXPECT_GE(met, 40) << "of " << got.walks.size() << " walks";
+}
+
 // Each page's walk stops where it meets the walk two pages back, so the
 // items walked grow with the paragraph, not with its square: justified
 // lines, and ragged ones, whose walks took no marks at all before and
