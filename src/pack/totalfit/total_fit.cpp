@@ -2431,7 +2431,17 @@ class walker {
     // point stay together (fbp::readings_from), until the list is tidied.
     bool counted = false;
   };
-  void check_readings(const fbp& r, const test_line& t) const;
+  // `at`: where the drafts of r's solutions along t go in the break's.
+  void check_readings(const fbp& r, const test_line& t, std::size_t at) const;
+  // A waiting call whose readings give a line from its point verdicts
+  // apart: the one draft of that point along the line, and what the other
+  // reading would add to it. Whether it matters is known once the break
+  // the line ends at has all its drafts (weigh_turns).
+  struct turned_reading {
+    std::size_t call = 0, draft = 0;
+    double other_extra = 0;
+  };
+  void weigh_turns(const soln_draft* d, std::size_t n) const;
   // Drops the calls counted and those of points that are no longer live,
   // for a state just saved as the checkpoint: the walk goes back no
   // further than that, so those points weigh no more lines.
@@ -2688,6 +2698,7 @@ class walker {
   mutable std::vector<std::pair<double, std::int64_t>> close_before_mark_;
   // The waiting calls of the break being made, and of the points made.
   mutable std::vector<pending_reading> fresh_readings_, pending_readings_;
+  mutable std::vector<turned_reading> turns_;
   std::size_t forget_readings_at_ = 64;
   mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
@@ -3045,7 +3056,7 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     line = &made;
   }
   if (!Justified && r.readings_from != 0) [[unlikely]]
-    check_readings(r, *line);
+    check_readings(r, *line, out.size());
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
   // Most points hold one solution: that one is drafted without the loop,
@@ -3065,6 +3076,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
+  if (!turns_.empty()) [[unlikely]]
+    weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
@@ -3425,6 +3438,7 @@ void walker::start_marks(std::int64_t start_index) {
   if (!settles_ || !n_lines_auto_) return;
   watch_ties_ = is_ragged(goal_);
   pending_readings_.clear();
+  turns_.clear();
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
@@ -3560,7 +3574,7 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   note_close_call(gap, lines, most);
 }
 
-void walker::check_readings(const fbp& r, const test_line& t) const {
+void walker::check_readings(const fbp& r, const test_line& t, std::size_t at) const {
   // As draft_extension asks it.
   if (t.start->fbp_break_type == break_type::forced_short_break) return;
   std::optional<double> v;
@@ -3568,10 +3582,52 @@ void walker::check_readings(const fbp& r, const test_line& t) const {
     pending_reading& c = pending_readings_[i];
     if (c.counted) continue;
     if (!v) v = first_words_width(t);
-    if (careless_after(c.kept, *v) == careless_after(c.other, *v)) continue;
+    const bool kept = careless_after(c.kept, *v), other = careless_after(c.other, *v);
+    if (kept == other) continue;
+    // A point of one solution, the one the call kept: its draft along t
+    // is the one the other reading would have priced otherwise.
+    if (r.solns.size() == 1) {
+      turns_.push_back({i, at, (other ? 32.0 : 0.0) - (kept ? 32.0 : 0.0)});
+      continue;
+    }
     note_pending_reading(c);
     c.counted = true;
   }
+}
+
+// Read the other way, the call only moves the draft along the line by the
+// careless break's price: a walk that decides the call otherwise makes
+// this break's choice otherwise only where that comes within its rounding
+// of the draft the break keeps. A draft the break keeps, or one that
+// price would make the cheapest, counts the call as it stands.
+void walker::weigh_turns(const soln_draft* d, std::size_t n) const {
+  bool plain = true;
+  std::int64_t lines = 0;
+  double most = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
+    lines = std::max(lines, d[i].line->start->next_line_i);
+    most = std::max(most, std::abs(d[i].demerits));
+  }
+  // As note_close_calls finds the one kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!(d[kept].demerits < d[i].demerits)) kept = i;
+  for (const turned_reading& u : turns_) {
+    pending_reading& c = pending_readings_[u.call];
+    if (c.counted) continue;
+    const double gap = plain && u.draft != kept && u.draft < n
+                           ? d[u.draft].demerits + u.other_extra - d[kept].demerits
+                           : std::numeric_limits<double>::quiet_NaN();
+    // Written so that a NaN counts the call as it stands.
+    if (!(gap > c.gap)) {
+      note_pending_reading(c);
+      c.counted = true;
+      continue;
+    }
+    note_pending_reading({c.point, c.marks_before, gap, std::max(c.lines, lines), std::max(c.most, most), {}, {}});
+  }
+  turns_.clear();
 }
 
 void walker::forget_dead_readings(const walk_state& s) {
@@ -3845,6 +3901,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   if (s.cuts != 0 || !whole) {
     trail_.reset();
     pending_readings_.clear();
+    turns_.clear();
     return;
   }
   walk_trail& t = *trail_;
@@ -3869,6 +3926,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       for (const pending_reading& c : pending_readings_)
         if (!c.counted) note_pending_reading(c);
     pending_readings_.clear();
+    turns_.clear();
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.

@@ -2721,15 +2721,27 @@ TEST(TotalFit, ATieThatALaterLineTurnsLeavesRoomAtTheMarksAfterIt) {
 // walked to the end from every page (some 3.9 times the items with twice
 // the words). The pie crust here: these letters of one width make ties
 // between ragged breakings of other goals past nearly every mark (see
-// above), which the pages of real fonts seldom do.
+// above), which the pages of real fonts seldom do. Ragged headings on
+// pages tenths of a point wide tie between last lines that read apart
+// nearly everywhere, and now and then a later line's verdict turns such a
+// tie: it leaves no room only where the line's other price could change
+// the choice where the line ends (counted wherever the verdict turned,
+// some 3.5 times the items).
 TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
   using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  for (const std::optional<lbc> goal : {std::optional<lbc>{}, std::optional{lbc::pie_crust}}) {
-    SCOPED_TRACE(goal ? "pie crust" : "justified");
-    const auto n = set_alternating(ops, {"n", 4000, {230, 190}, 30, 5, goal}, true);
-    const auto n2 = set_alternating(ops, {"2n", 8000, {230, 190}, 30, 5, goal}, true);
+  const alternating_case cases[] = {
+      {"justified", 4000, {230, 190}, 30, 5},
+      {"pie crust", 4000, {230, 190}, 30, 5, lbc::pie_crust},
+      {"ragged headings", 4000, {230.3, 190.7}, 11, 5, lbc::heading_lookahead},
+  };
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alternating_case c2 = c;
+    c2.words *= 2;
+    const auto n = set_alternating(ops, c, true);
+    const auto n2 = set_alternating(ops, c2, true);
     ASSERT_GT(n.walks.size(), 20u);
     EXPECT_LT(static_cast<double>(n2.items), 2.6 * static_cast<double>(n.items)) << n.items << " -> " << n2.items;
   }
