@@ -2612,7 +2612,10 @@ struct alternating_walks {
   std::int64_t items = 0;  // walked, all told
 };
 
-alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting) {
+// `fresh`, when given, takes per page after the first the total of a walk
+// over that page's items that meets none (counted in `items` too).
+alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting,
+                                  std::vector<double>* fresh = nullptr) {
   std::mt19937 rng(c.seed);
   std::vector<k::knuth> para;
   for (auto w : random_words(rng, c.words)) {
@@ -2643,6 +2646,12 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
     b.trail_from = from;
     b.trail_at = at;
     b.first_line_number = 1 + static_cast<std::int64_t>(page * from);
+    if (fresh) {
+      tf::set_meeting(false);
+      const tf::total_fit_result f = tf::total_fit_from(ops, b, 0, 0);
+      fresh->push_back(f.lines.empty() ? 0.0 : static_cast<double>(f.lines[0].cost_to_end));
+      tf::set_meeting(meeting);
+    }
     out.walks.push_back(tf::total_fit_from(ops, b, 0, 0));
   }
   out.items = tf::walk_counts_now().items - before.items;
@@ -2713,6 +2722,36 @@ TEST(TotalFit, ATieThatALaterLineTurnsLeavesRoomAtTheMarksAfterIt) {
   for (std::size_t i = 0; i < got.walks.size(); ++i)
     expect_same_lines(got.walks[i], want.walks[i], "walk " + std::to_string(i), hyphen_lines, joined_lines);
   EXPECT_GE(met, 40) << "of " << got.walks.size() << " walks";
+}
+
+// Where a later walk's rounding decides such a tie the other way and a
+// line from its point is careless after the one reading and not after the
+// other, that line's price moves by the careless break's, which changes
+// the choice where the line ends if its draft is the one kept there. Each
+// page's met walk costs what a walk over the same items that meets none
+// costs. (Tied drafts that go on alike may be decided otherwise, and the
+// lines with them, and so the next page's items: each page is weighed
+// against a walk over its own.)
+TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
+  using lbc = css::text::line_break_choices;
+  const alternating_case cases[] = {
+      {"headings, words of four or five letters", 1500, {130.2, 93.1}, 8, 7, lbc::heading_lookahead, 4},
+      {"headings, words of three or four letters", 1500, {130.2, 93.1}, 11, 6, lbc::heading_lookahead, 3},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> fresh;
+    const tf::walk_counts before = tf::walk_counts_now();
+    const auto got = set_alternating(ops, c, true, &fresh);
+    EXPECT_GT(tf::walk_counts_now().met - before.met, 20);
+    ASSERT_EQ(fresh.size() + 1, got.walks.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_FALSE(got.walks[i + 1].lines.empty()) << i + 1;
+      EXPECT_NEAR(got.walks[i + 1].lines[0].cost_to_end, fresh[i], 1e-9 * std::abs(fresh[i])) << "walk " << i + 1;
+    }
+  }
 }
 
 // Each page's walk stops where it meets the walk two pages back, so the
