@@ -505,30 +505,38 @@ std::optional<double> careless_slack(const goal_params& g, const soln& x) {
   return x.path->slack;
 }
 
+// How wide the first words of line t are, up to its first break as cheap
+// as the one it starts after, as a loose line before would have had to
+// hold them.
+double first_words_width(const test_line& t) {
+  const fbp& r = *t.start;
+  const double u = kn::item_cost(r.prev_knuth());
+  double v = is_penalty(r.prev_knuth()) ? 0 : 4;
+  items walked;
+  bool stopped = false;
+  for (const auto& k : t.line) {
+    if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
+      stopped = true;
+      break;
+    }
+    v += kn::item_width_in_line(k);
+    walked = cons(k, walked);
+  }
+  if (!stopped && !walked.empty())
+    if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
+      if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
+  return v;
+}
+
+// The careless-break verdict on a line whose first words are v wide, after
+// a line read as careless_slack reads it.
+bool careless_after(std::optional<double> slack, double v) { return slack && v < 1.1 * *slack; }
+
 // Whether a line after a loose ragged line `prev` starts with words that
 // would have fitted on that one: read item by item, so kept apart from the
 // drafting every extension does.
 [[gnu::noinline]] bool careless_break(const goal_params& g, const path_node& prev, const test_line& t) {
-  const fbp& r = *t.start;
-  if (loose_for_careless(g, prev.ratio)) {
-    const double u = kn::item_cost(r.prev_knuth());
-    double v = is_penalty(r.prev_knuth()) ? 0 : 4;
-    items walked;
-    bool stopped = false;
-    for (const auto& k : t.line) {
-      if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
-        stopped = true;
-        break;
-      }
-      v += kn::item_width_in_line(k);
-      walked = cons(k, walked);
-    }
-    if (!stopped && !walked.empty())
-      if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
-        if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
-    if (v < 1.1 * prev.slack) return true;
-  }
-  return false;
+  return loose_for_careless(g, prev.ratio) && first_words_width(t) < 1.1 * prev.slack;
 }
 
 // What a run of `run` hyphenated lines in a row adds to its last line's
@@ -2469,6 +2477,40 @@ class walker {
   // justified lines do.
   void note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const;
   void note_close_call(double gap, std::int64_t lines, double most) const;
+  void note_close_call(double gap, std::int64_t lines, double most, double& close_room,
+                       std::int64_t& close_lines) const;
+  // A close call between drafts whose last lines read apart, waiting at
+  // the point that kept one of them: it counts once a line from there is
+  // careless after the one and not after the other.
+  struct pending_reading {
+    fbp_ref point = nullptr;
+    // The marks taken before the call.
+    std::size_t marks_before = 0;
+    double gap = 0;
+    std::int64_t lines = 0;
+    double most = 0;
+    std::optional<double> kept, other;  // as careless_slack reads them
+    // Counted already: it stays in the list, so that the calls of its
+    // point stay together (fbp::readings_from), until the list is tidied.
+    bool counted = false;
+  };
+  // `at`: where the drafts of r's solutions along t go in the break's.
+  void check_readings(const fbp& r, const test_line& t, std::size_t at) const;
+  // A waiting call whose readings give a line from its point verdicts
+  // apart: the one draft of that point along the line, and what the other
+  // reading would add to it. Whether it matters is known once the break
+  // the line ends at has all its drafts (weigh_turns).
+  struct turned_reading {
+    std::size_t call = 0, draft = 0;
+    double other_extra = 0;
+  };
+  void weigh_turns(const soln_draft* d, std::size_t n) const;
+  // Drops the calls counted and those of points that are no longer live,
+  // for a state just saved as the checkpoint: the walk goes back no
+  // further than that, so those points weigh no more lines.
+  void forget_dead_readings(const walk_state& s);
+  // Counted before the marks it came after.
+  void note_pending_reading(const pending_reading& c) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
   // Whether the live points stand where the walk before's stood at m, at
   // the same index, with the same fonts and as many: each point at the
@@ -2739,7 +2781,11 @@ class walker {
   bool watch_ties_ = false;
   mutable double close_room_ = std::numeric_limits<double>::infinity();
   mutable std::int64_t close_lines_ = 0;
-  std::vector<std::pair<double, std::int64_t>> close_before_mark_;
+  mutable std::vector<std::pair<double, std::int64_t>> close_before_mark_;
+  // The waiting calls of the break being made, and of the points made.
+  mutable std::vector<pending_reading> fresh_readings_, pending_readings_;
+  mutable std::vector<turned_reading> turns_;
+  std::size_t forget_readings_at_ = 64;
   mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
@@ -3095,6 +3141,8 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     made.made_from_count = 0;
     line = &made;
   }
+  if (!Justified && r.readings_from != 0) [[unlikely]]
+    check_readings(r, *line, out.size());
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
   // Most points hold one solution: that one is drafted without the loop,
@@ -3114,10 +3162,21 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
+  if (!turns_.empty()) [[unlikely]]
+    weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  if (!fresh_readings_.empty()) [[unlikely]] {
+    p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
+    for (pending_reading& c : fresh_readings_) {
+      c.point = p;
+      c.marks_before = close_before_mark_.size();
+      pending_readings_.push_back(c);
+    }
+    fresh_readings_.clear();
+  }
   gathered.clear();
   lines_.clear();
   return p;
@@ -3464,6 +3523,8 @@ void walker::start_marks(std::int64_t start_index) {
   // Counted lines compare counts the marks do not reach.
   if (!settles_ || !n_lines_auto_) return;
   watch_ties_ = is_ragged(goal_);
+  pending_readings_.clear();
+  turns_.clear();
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
@@ -3544,13 +3605,19 @@ bool walker::mark(const walk_state& s) {
 }
 
 void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
-  const auto apart = [&](const soln_draft& a, const soln_draft& b) {
-    const test_line& x = *a.line;
-    const test_line& y = *b.line;
+  const auto apart_but_reading = [&](const soln_draft& a, const soln_draft& b) {
     if (a.consec_hyphens != b.consec_hyphens || a.nlines_till_change != b.nlines_till_change) return true;
-    if (!adj_ratio::as_ratio(x.ratio) || !adj_ratio::as_ratio(y.ratio)) return true;
-    const bool lx = loose_for_careless(goal_, x.ratio);
-    return lx != loose_for_careless(goal_, y.ratio) || (lx && !(x.slack == y.slack));
+    return !adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio);
+  };
+  const auto reading = [&](const soln_draft& a) {
+    return loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack) : std::nullopt;
+  };
+  const auto reads_apart = [&](const soln_draft& a, const soln_draft& b) {
+    const auto x = reading(a), y = reading(b);
+    return x.has_value() != y.has_value() || (x && !(*x == *y));
+  };
+  const auto apart = [&](const soln_draft& a, const soln_draft& b) {
+    return apart_but_reading(a, b) || reads_apart(a, b);
   };
   std::int64_t lines = 0;
   double most = 0;
@@ -3569,8 +3636,16 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     std::size_t kept = 0;
     for (std::size_t i = 1; i < n; ++i)
       if (!(d[kept].demerits < d[i].demerits)) kept = i;
-    for (std::size_t i = 0; i < n; ++i)
-      if (i != kept && apart(d[kept], d[i])) gap = std::min(gap, d[i].demerits - d[kept].demerits);
+    // Drafts apart by their last lines alone go on alike unless some line
+    // from here is careless after the one and not after the other: that
+    // is asked of each line the walk weighs from here (check_readings).
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i == kept) continue;
+      if (apart_but_reading(d[kept], d[i])) gap = std::min(gap, d[i].demerits - d[kept].demerits);
+      else if (reads_apart(d[kept], d[i]))
+        fresh_readings_.push_back({nullptr, 0, d[i].demerits - d[kept].demerits, lines, most, reading(d[kept]),
+                                   reading(d[i])});
+    }
   } else {
     // The pruning passes weigh every pair, against each other and, for
     // counts apart, against the tolerance.
@@ -3585,15 +3660,96 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   note_close_call(gap, lines, most);
 }
 
+void walker::check_readings(const fbp& r, const test_line& t, std::size_t at) const {
+  // As draft_extension asks it.
+  if (t.start->fbp_break_type == break_type::forced_short_break) return;
+  std::optional<double> v;
+  for (std::size_t i = r.readings_from - 1; i < pending_readings_.size() && pending_readings_[i].point == &r; ++i) {
+    pending_reading& c = pending_readings_[i];
+    if (c.counted) continue;
+    if (!v) v = first_words_width(t);
+    const bool kept = careless_after(c.kept, *v), other = careless_after(c.other, *v);
+    if (kept == other) continue;
+    // A point of one solution, the one the call kept: its draft along t
+    // is the one the other reading would have priced otherwise.
+    if (r.solns.size() == 1) {
+      turns_.push_back({i, at, (other ? 32.0 : 0.0) - (kept ? 32.0 : 0.0)});
+      continue;
+    }
+    note_pending_reading(c);
+    c.counted = true;
+  }
+}
+
+// Read the other way, the call only moves the draft along the line by the
+// careless break's price: a walk that decides the call otherwise makes
+// this break's choice otherwise only where that comes within its rounding
+// of the draft the break keeps. A draft the break keeps, or one that
+// price would make the cheapest, counts the call as it stands.
+void walker::weigh_turns(const soln_draft* d, std::size_t n) const {
+  bool plain = true;
+  std::int64_t lines = 0;
+  double most = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
+    lines = std::max(lines, d[i].line->start->next_line_i);
+    most = std::max(most, std::abs(d[i].demerits));
+  }
+  // As note_close_calls finds the one kept.
+  std::size_t kept = 0;
+  for (std::size_t i = 1; i < n; ++i)
+    if (!(d[kept].demerits < d[i].demerits)) kept = i;
+  for (const turned_reading& u : turns_) {
+    pending_reading& c = pending_readings_[u.call];
+    if (c.counted) continue;
+    const double gap = plain && u.draft != kept && u.draft < n
+                           ? d[u.draft].demerits + u.other_extra - d[kept].demerits
+                           : std::numeric_limits<double>::quiet_NaN();
+    // Written so that a NaN counts the call as it stands.
+    if (!(gap > c.gap)) {
+      note_pending_reading(c);
+      c.counted = true;
+      continue;
+    }
+    note_pending_reading({c.point, c.marks_before, gap, std::max(c.lines, lines), std::max(c.most, most), {}, {}});
+  }
+  turns_.clear();
+}
+
+void walker::forget_dead_readings(const walk_state& s) {
+  std::size_t to = 0;
+  for (std::size_t i = 0; i < pending_readings_.size(); ++i) {
+    pending_reading& c = pending_readings_[i];
+    const bool first = i == 0 || pending_readings_[i - 1].point != c.point;
+    if (first) c.point->readings_from = 0;
+    if (c.counted || std::find(s.active.begin(), s.active.end(), c.point) == s.active.end()) continue;
+    if (c.point->readings_from == 0) c.point->readings_from = static_cast<std::uint32_t>(to + 1);
+    pending_readings_[to++] = c;
+  }
+  pending_readings_.resize(to);
+  forget_readings_at_ = 2 * to + 64;
+}
+
+void walker::note_pending_reading(const pending_reading& c) const {
+  if (c.marks_before == close_before_mark_.size()) note_close_call(c.gap, c.lines, c.most);
+  else
+    note_close_call(c.gap, c.lines, c.most, close_before_mark_[c.marks_before].first,
+                    close_before_mark_[c.marks_before].second);
+}
+
 // A later walk's totals stray from this one's by what they strayed at the
 // meeting and, at most, the rounding of every line summed since; a choice
 // weighs two of them, each as far astray. An eighth of its gap, less that
 // rounding, is the room it leaves, with plenty to spare.
 void walker::note_close_call(double gap, std::int64_t lines, double most) const {
+  note_close_call(gap, lines, most, close_room_, close_lines_);
+}
+void walker::note_close_call(double gap, std::int64_t lines, double most, double& close_room,
+                             std::int64_t& close_lines) const {
   if (!(gap < std::numeric_limits<double>::infinity())) return;
   const double room = gap / 8 - static_cast<double>(lines) * most * 0x1p-52;
-  close_room_ = std::min(close_room_, std::isnan(room) ? 0.0 : room);
-  close_lines_ = std::max(close_lines_, lines);
+  close_room = std::min(close_room, std::isnan(room) ? 0.0 : room);
+  close_lines = std::max(close_lines, lines);
 }
 
 bool walker::same_places(const walk_state& s, const walk_trail::mark& m) const {
@@ -3830,6 +3986,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   // given; stopped short (at a float), its lines are not the rest's.
   if (s.cuts != 0 || !whole) {
     trail_.reset();
+    pending_readings_.clear();
+    turns_.clear();
     return;
   }
   walk_trail& t = *trail_;
@@ -3848,6 +4006,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
   if (watch_ties_) {
+    // Met, the live points would have weighed more lines from the meeting
+    // on; at the end, none.
+    if (met)
+      for (const pending_reading& c : pending_readings_)
+        if (!c.counted) note_pending_reading(c);
+    pending_readings_.clear();
+    turns_.clear();
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -4482,6 +4647,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;
+      if (pending_readings_.size() >= forget_readings_at_) [[unlikely]]
+        forget_dead_readings(s);
       if (s.index >= check_at_) [[unlikely]]
         settle_or_mark(s);
       continue;

@@ -2612,7 +2612,10 @@ struct alternating_walks {
   std::int64_t items = 0;  // walked, all told
 };
 
-alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting) {
+// `fresh`, when given, takes per page after the first the total of a walk
+// over that page's items that meets none (counted in `items` too).
+alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting,
+                                  std::vector<double>* fresh = nullptr) {
   std::mt19937 rng(c.seed);
   std::vector<k::knuth> para;
   for (auto w : random_words(rng, c.words)) {
@@ -2643,6 +2646,12 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
     b.trail_from = from;
     b.trail_at = at;
     b.first_line_number = 1 + static_cast<std::int64_t>(page * from);
+    if (fresh) {
+      tf::set_meeting(false);
+      const tf::total_fit_result f = tf::total_fit_from(ops, b, 0, 0);
+      fresh->push_back(f.lines.empty() ? 0.0 : static_cast<double>(f.lines[0].cost_to_end));
+      tf::set_meeting(meeting);
+    }
     out.walks.push_back(tf::total_fit_from(ops, b, 0, 0));
   }
   out.items = tf::walk_counts_now().items - before.items;
@@ -2691,21 +2700,87 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
   EXPECT_GT(ragged_met, 40) << "no walk of ragged lines met the walk two pages back";
 }
 
+// Ragged title lines on pages whose widths are tenths of a point: no sum
+// of line costs is exact, so ties between breakings whose last lines read
+// apart (one loose, the other not, or loose by other amounts) are decided
+// by rounding, which a later walk's other totals may decide otherwise.
+// Such a tie that a later line's verdict on its start does turn leaves no
+// room at the marks before it, and only there: the walks still meet the
+// walk two pages back at the marks after it (these meet 46 times; with
+// every such tie counted after the newest mark, 24).
+TEST(TotalFit, ATieThatALaterLineTurnsLeavesRoomAtTheMarksAfterIt) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const alternating_case c{
+      "title, widths of tenths", 1500, {130.2, 93.1}, 8, 8, css::text::line_break_choices::title_page_lookahead, 3};
+  const tf::walk_counts before = tf::walk_counts_now();
+  const auto got = set_alternating(ops, c, true);
+  const std::int64_t met = tf::walk_counts_now().met - before.met;
+  const auto want = set_alternating(ops, c, false);
+  ASSERT_EQ(got.walks.size(), want.walks.size());
+  int hyphen_lines = 0, joined_lines = 0;
+  for (std::size_t i = 0; i < got.walks.size(); ++i)
+    expect_same_lines(got.walks[i], want.walks[i], "walk " + std::to_string(i), hyphen_lines, joined_lines);
+  EXPECT_GE(met, 40) << "of " << got.walks.size() << " walks";
+}
+
+// Where a later walk's rounding decides such a tie the other way and a
+// line from its point is careless after the one reading and not after the
+// other, that line's price moves by the careless break's, which changes
+// the choice where the line ends if its draft is the one kept there. Each
+// page's met walk costs what a walk over the same items that meets none
+// costs. (Tied drafts that go on alike may be decided otherwise, and the
+// lines with them, and so the next page's items: each page is weighed
+// against a walk over its own.)
+TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
+  using lbc = css::text::line_break_choices;
+  const alternating_case cases[] = {
+      {"headings, words of four or five letters", 1500, {130.2, 93.1}, 8, 7, lbc::heading_lookahead, 4},
+      {"headings, words of three or four letters", 1500, {130.2, 93.1}, 11, 6, lbc::heading_lookahead, 3},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<double> fresh;
+    const tf::walk_counts before = tf::walk_counts_now();
+    const auto got = set_alternating(ops, c, true, &fresh);
+    EXPECT_GT(tf::walk_counts_now().met - before.met, 20);
+    ASSERT_EQ(fresh.size() + 1, got.walks.size());
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      ASSERT_FALSE(got.walks[i + 1].lines.empty()) << i + 1;
+      EXPECT_NEAR(got.walks[i + 1].lines[0].cost_to_end, fresh[i], 1e-9 * std::abs(fresh[i])) << "walk " << i + 1;
+    }
+  }
+}
+
 // Each page's walk stops where it meets the walk two pages back, so the
 // items walked grow with the paragraph, not with its square: justified
 // lines, and ragged ones, whose walks took no marks at all before and
 // walked to the end from every page (some 3.9 times the items with twice
 // the words). The pie crust here: these letters of one width make ties
 // between ragged breakings of other goals past nearly every mark (see
-// above), which the pages of real fonts seldom do.
+// above), which the pages of real fonts seldom do. Ragged headings on
+// pages tenths of a point wide tie between last lines that read apart
+// nearly everywhere, and now and then a later line's verdict turns such a
+// tie: it leaves no room only where the line's other price could change
+// the choice where the line ends (counted wherever the verdict turned,
+// some 3.5 times the items).
 TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
   using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  for (const std::optional<lbc> goal : {std::optional<lbc>{}, std::optional{lbc::pie_crust}}) {
-    SCOPED_TRACE(goal ? "pie crust" : "justified");
-    const auto n = set_alternating(ops, {"n", 4000, {230, 190}, 30, 5, goal}, true);
-    const auto n2 = set_alternating(ops, {"2n", 8000, {230, 190}, 30, 5, goal}, true);
+  const alternating_case cases[] = {
+      {"justified", 4000, {230, 190}, 30, 5},
+      {"pie crust", 4000, {230, 190}, 30, 5, lbc::pie_crust},
+      {"ragged headings", 4000, {230.3, 190.7}, 11, 5, lbc::heading_lookahead},
+  };
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    alternating_case c2 = c;
+    c2.words *= 2;
+    const auto n = set_alternating(ops, c, true);
+    const auto n2 = set_alternating(ops, c2, true);
     ASSERT_GT(n.walks.size(), 20u);
     EXPECT_LT(static_cast<double>(n2.items), 2.6 * static_cast<double>(n.items)) << n.items << " -> " << n2.items;
   }
