@@ -528,6 +528,9 @@ double first_words_width(const test_line& t) {
   return v;
 }
 
+// What a ragged line that looks like a careless break adds to its cost.
+constexpr double k_careless_break_extra = 32;
+
 // The careless-break verdict on a line whose first words are v wide, after
 // a line read as careless_slack reads it.
 bool careless_after(std::optional<double> slack, double v) { return slack && v < 1.1 * *slack; }
@@ -578,7 +581,7 @@ template <bool Justified = false>
   // fitted on it looks like a careless break.
   if (!Justified && is_ragged(g) && s.path && !s.path->is_start &&
       t.start->fbp_break_type != break_type::forced_short_break)
-    if (careless_break(g, *s.path, t)) extra += 32;
+    if (careless_break(g, *s.path, t)) extra += k_careless_break_extra;
   std::int64_t counter;
   if (s.nlines_till_change == 0) counter = 0;
   else if (s.nlines_till_change == 1 && !c.n_lines_auto) counter = -1;
@@ -3673,7 +3676,7 @@ void walker::check_readings(const fbp& r, const test_line& t, std::size_t at) co
     // A point of one solution, the one the call kept: its draft along t
     // is the one the other reading would have priced otherwise.
     if (r.solns.size() == 1) {
-      turns_.push_back({i, at, (other ? 32.0 : 0.0) - (kept ? 32.0 : 0.0)});
+      turns_.push_back({i, at, (other ? k_careless_break_extra : 0.0) - (kept ? k_careless_break_extra : 0.0)});
       continue;
     }
     note_pending_reading(c);
