@@ -279,7 +279,10 @@ std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const s
         auto floated = [](css::style::style& x) { x.float_placement = css::box::float_placement_left{}; };
         auto absolute = [](css::style::style& x) { x.position = css::box::position_absolute{}; };
         auto bs = arg & 1 ? items::style_with(floated) : items::style_with(absolute);
-        v.push_back(k::make_box(k::box_alt::inline_block{static_cast<double>(arg % 40), {}, bs, {}}));
+        // An empty block, which paragraph packing's placement lays out.
+        prepack::block block{prepack::bcontent_alt::blocks{}, bs};
+        v.push_back(k::make_box(k::box_alt::inline_block{static_cast<double>(arg % 40),
+                                                         prepack::shared<prepack::block>(std::move(block)), bs, {}}));
         break;
       }
     }
@@ -307,8 +310,8 @@ std::u32string text_of(const k::items& line) {
 
 // Evaluation as the product's: text shaped by the test font when the
 // breaker reaches it.
-// Floats and positioned blocks come without a block to lay out, and are
-// handed back as they are.
+// Floats and positioned blocks are handed back as they are: the
+// breakers' own placement takes them.
 pack::line_scan::evaluator measuring(const k::text_measurer& m) {
   return [&m](const k::eval_in& in, const pack::page_info& pi, const k::items& rest) {
     const k::knuth& item = rest.head();
@@ -476,10 +479,9 @@ std::u32string without_drawn_apart(const std::u32string& s) {
 }
 
 // Paragraph packing, page after page of 20 lines, until nothing is left.
-// Total fit's lines place their floats through the product's placement,
-// which lays out the block: the paragraph goes without the hand-made ones.
-void run_para(const setting& st, std::vector<k::knuth> v, const pack::page_info& pi, std::uint8_t choice) {
-  std::erase_if(v, [](const k::knuth& x) { return k::box_as<k::box_alt::inline_block>(x) != nullptr; });
+// Total fit's lines place their floats and positioned spans through the
+// product's placement, which lays out their (empty) blocks.
+void run_para(const setting& st, const std::vector<k::knuth>& v, const pack::page_info& pi, std::uint8_t choice) {
   namespace pm = pack::para_main;
   namespace rs = pack::block::bcontent_res_alt;
   zelvar::test::items::fixed_measurer m{0.5};
