@@ -14,8 +14,18 @@
 // (hyphens drawn at line ends and joiners added across a cursive break are
 // not text of the paragraph, so joiners are left out of both sides); the
 // packed lines' letters must be the paragraph's, each once (line boxes
-// hold right-to-left runs in visual order).
+// hold right-to-left runs in visual order). Best fit also runs with
+// total fit looking ahead, under the line-break choice the input names.
+//
+// An input may ask for a long paragraph (its items made again with other
+// sizes and letters until there are thousands of them, at a measure that
+// may hold hundreds of breaks), a line count to change (zelvar-n-lines),
+// pages of two widths in turn, and the paragraph set page by page by
+// total fit as the paginator sets it, each page's walk given the walk
+// before's lines and trail: each such walk must end as a walk that never
+// meets the walk before ends, giving up alike or with the same demerits.
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -97,7 +107,16 @@ struct setting {
   css::style::style_ptr other;   // a second style, in another white-space mode
   bool justify = false;
   double width = 0;
+  double other_width = 0;        // every other page's, when pages alternate
   used_style::used_indent indent;
+  std::uint8_t choice = 0;       // the line-break choice
+  css::text::n_lines n_lines{css::text::n_lines_auto{}};
+  std::size_t items = 3000;      // items made at most
+  bool alternate = false;
+  bool paged = false;            // total fit page by page, meeting and not
+  std::int64_t page_lines = 20;
+  // Which page a width is for: the first and odd pages, or the others.
+  double width_of(std::size_t page) const { return alternate && page % 2 ? other_width : width; }
 };
 
 css::style::style_ptr text_style(std::uint8_t b, std::uint8_t spacing) {
@@ -123,8 +142,12 @@ css::style::style_ptr text_style(std::uint8_t b, std::uint8_t spacing) {
   return s;
 }
 
-css::style::style_ptr para_style(const css::style::style_ptr& text, bool justify, std::uint8_t choice) {
+css::style::style_ptr para_style(const css::style::style_ptr& text, bool justify, std::uint8_t choice,
+                                 const css::text::n_lines& n_lines = css::text::n_lines_auto{}) {
   auto s = std::make_shared<css::style::style>(*text);
+  auto mu = std::make_shared<css::style::misc_uninh_props>(*s->misc_uninh_props);
+  mu->mu_n_lines = n_lines;
+  s->misc_uninh_props = mu;
   auto t = *s->text;
   t.text_align_all = justify ? css::text::text_align::justify : css::text::text_align::start;
   s->text = std::make_shared<const css::text::text_props>(t);
@@ -184,11 +207,16 @@ k::knuth space_glue(const css::style::style_ptr& s, double cost) {
 
 // One item (or a few, as one separator makes them) per input byte pair:
 // the first byte picks the kind, the second its text or size.
+// Past the input's end the items are made again from its start, each
+// round with other sizes and letters, until there are `st.items`.
 std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const setting& st) {
   std::vector<k::knuth> v;
   std::uint32_t seed = 1;
-  for (std::size_t i = 0; i + 1 < size && v.size() < 3000; i += 2) {
-    const std::uint8_t kind = data[i] % 20, arg = data[i + 1];
+  const std::size_t pairs = size / 2;
+  const std::size_t rounds = st.items > 3000 ? st.items : 1;
+  for (std::size_t j = 0; j < pairs * rounds && v.size() < st.items; ++j) {
+    const std::size_t i = 2 * (j % pairs), round = j / pairs;
+    const std::uint8_t kind = data[i] % 20, arg = static_cast<std::uint8_t>(data[i + 1] + round * 37);
     const css::style::style_ptr& s = data[i] & 0x80 ? st.other : st.text;
     const auto dir = arg & 0x80 && kind < 3 ? css::box::direction::rtl : css::box::direction::ltr;
     switch (kind) {
@@ -251,7 +279,10 @@ std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const s
         auto floated = [](css::style::style& x) { x.float_placement = css::box::float_placement_left{}; };
         auto absolute = [](css::style::style& x) { x.position = css::box::position_absolute{}; };
         auto bs = arg & 1 ? items::style_with(floated) : items::style_with(absolute);
-        v.push_back(k::make_box(k::box_alt::inline_block{static_cast<double>(arg % 40), {}, bs, {}}));
+        // An empty block, which paragraph packing's placement lays out.
+        prepack::block block{prepack::bcontent_alt::blocks{}, bs};
+        v.push_back(k::make_box(k::box_alt::inline_block{static_cast<double>(arg % 40),
+                                                         prepack::shared<prepack::block>(std::move(block)), bs, {}}));
         break;
       }
     }
@@ -279,8 +310,8 @@ std::u32string text_of(const k::items& line) {
 
 // Evaluation as the product's: text shaped by the test font when the
 // breaker reaches it.
-// Floats and positioned blocks come without a block to lay out, and are
-// handed back as they are.
+// Floats and positioned blocks are handed back as they are: the
+// breakers' own placement takes them.
 pack::line_scan::evaluator measuring(const k::text_measurer& m) {
   return [&m](const k::eval_in& in, const pack::page_info& pi, const k::items& rest) {
     const k::knuth& item = rest.head();
@@ -327,17 +358,7 @@ void run(const char* name, const k::items& para, const pack::page_info& pi, Brea
   if (got != want) fail(std::string(name) + ": the lines' text is not the paragraph's");
 }
 
-void run_total_fit(const setting& st, const k::items& para, const pack::page_info& pi, bool justify) {
-  zelvar::test::items::fixed_measurer m{0.5};
-  const auto ops = measuring_ops(m);
-  pack::total_fit::total_fit_args a;
-  a.page_info = pi;
-  a.style = para_style(st.text, justify, 0);
-  a.indent = st.indent;
-  a.container_width = st.width;
-  a.line_width = st.width;
-  a.para = para;
-  const auto r = pack::total_fit::total_fit_from(ops, a, 0, 0);
+void check_total_fit_text(const k::items& para, const pack::total_fit::total_fit_result& r) {
   std::u32string got;
   std::int64_t end = 0;
   for (const auto& l : r.lines) {
@@ -348,6 +369,85 @@ void run_total_fit(const setting& st, const k::items& para, const pack::page_inf
   for (std::int64_t i = 0; i < end && !rest.empty(); ++i) rest = rest.tail();
   got += text_of(rest);
   if (got != text_of(para)) fail("total fit: the lines' text is not the paragraph's");
+}
+
+pack::total_fit::total_fit_args total_fit_args_for(const setting& st, const k::items& para,
+                                                   const pack::page_info& pi, bool justify) {
+  pack::total_fit::total_fit_args a;
+  a.page_info = pi;
+  a.style = para_style(st.text, justify, st.choice, st.n_lines);
+  a.indent = st.indent;
+  a.container_width = st.width;
+  a.line_width = st.width;
+  a.para = para;
+  return a;
+}
+
+// A page's walk with meeting on, and the same walk with it off: both give
+// up, or both end with the same demerits. A walk past the bound on walks
+// kept apart may take the walk before's lines where a walk to the end
+// would choose otherwise, so such a walk is not held to it.
+pack::total_fit::total_fit_result met_walk(const pack::total_fit::item_ops& ops,
+                                           const pack::total_fit::total_fit_args& a, const k::items& para) {
+  namespace tf = pack::total_fit;
+  const std::int64_t apart = tf::walk_counts_now().met_apart;
+  tf::total_fit_result met = tf::total_fit_from(ops, a, 0, 0);
+  const bool kept_apart = tf::walk_counts_now().met_apart != apart;
+  check_total_fit_text(para, met);
+  if (!a.trail || kept_apart) return met;
+  tf::set_meeting(false);
+  const tf::total_fit_result full = tf::total_fit_from(ops, a, 0, 0);
+  tf::set_meeting(true);
+  if (met.gave_up != full.gave_up) fail("total fit: a walk meeting the walk before gives up otherwise");
+  if (met.lines.empty() != full.lines.empty()) fail("total fit: a walk meeting the walk before ends otherwise");
+  if (!met.lines.empty()) {
+    const double x = met.lines.front().cost_to_end, y = full.lines.front().cost_to_end;
+    if (!(std::abs(x - y) <= 1e-9 * std::max({1.0, std::abs(x), std::abs(y)})))
+      fail("total fit: a walk meeting the walk before has other demerits");
+  }
+  return met;
+}
+
+// The paragraph as the paginator sets it: walked whole, then from each
+// page's first line on, the rest a list of its own at that page's width,
+// given the walk before's lines and trail; the walks before stay held.
+// Every page's walk is made twice, so the pages stop at ten: walks meet
+// from the second on.
+void run_total_fit_paged(const setting& st, const k::items& para, const pack::page_info& pi, bool justify) {
+  namespace tf = pack::total_fit;
+  zelvar::test::items::fixed_measurer m{0.5};
+  const auto ops = measuring_ops(m);
+  const tf::total_fit_args whole = total_fit_args_for(st, para, pi, justify);
+  std::vector<tf::total_fit_result> walks;
+  std::vector<std::shared_ptr<const k::line_store>> stores;
+  walks.push_back(met_walk(ops, whole, para));
+  const auto from = static_cast<std::size_t>(st.page_lines);
+  for (std::size_t page = 1; page <= 10 && walks.back().lines.size() > from; ++page) {
+    const tf::total_fit_result& last = walks.back();
+    const std::int64_t at = last.lines[from].start_index;
+    k::items rest = last.worked_on;
+    for (std::int64_t i = 0; i < at && !rest.empty(); ++i) rest = rest.tail();
+    tf::total_fit_args b = whole;
+    b.line_width = b.container_width = st.width_of(page);
+    b.para = rest;
+    b.trail = last.trail;
+    stores.push_back(std::make_shared<const k::line_store>(last.lines));
+    b.trail_lines = stores.back();
+    b.trail_from = from;
+    b.trail_at = at;
+    b.hyphenated_lines_before = last.lines[from - 1].break_type == k::break_type::hyphen ? 1 : 0;
+    b.first_line_number = 1 + static_cast<std::int64_t>(page * from);
+    walks.push_back(met_walk(ops, b, rest));
+    // The paginator holds the last few pages' walks, not the paragraph's.
+    if (walks.size() > 4) walks.erase(walks.begin());
+  }
+}
+
+void run_total_fit(const setting& st, const k::items& para, const pack::page_info& pi, bool justify) {
+  zelvar::test::items::fixed_measurer m{0.5};
+  const auto ops = measuring_ops(m);
+  check_total_fit_text(para, pack::total_fit::total_fit_from(ops, total_fit_args_for(st, para, pi, justify), 0, 0));
+  if (st.paged) run_total_fit_paged(st, para, pi, justify);
 }
 
 // The text of a packed line's runs of characters (not its spaces or other
@@ -379,10 +479,9 @@ std::u32string without_drawn_apart(const std::u32string& s) {
 }
 
 // Paragraph packing, page after page of 20 lines, until nothing is left.
-// Total fit's lines place their floats through the product's placement,
-// which lays out the block: the paragraph goes without the hand-made ones.
-void run_para(const setting& st, std::vector<k::knuth> v, const pack::page_info& pi, std::uint8_t choice) {
-  std::erase_if(v, [](const k::knuth& x) { return k::box_as<k::box_alt::inline_block>(x) != nullptr; });
+// Total fit's lines place their floats and positioned spans through the
+// product's placement, which lays out their (empty) blocks.
+void run_para(const setting& st, const std::vector<k::knuth>& v, const pack::page_info& pi, std::uint8_t choice) {
   namespace pm = pack::para_main;
   namespace rs = pack::block::bcontent_res_alt;
   zelvar::test::items::fixed_measurer m{0.5};
@@ -401,19 +500,27 @@ void run_para(const setting& st, std::vector<k::knuth> v, const pack::page_info&
     return pack::total_fit::total_fit_from(ops, a, start, count);
   };
   sv.best_fit_total_fit = pack::best_fit::total_fit_with(ops);
-  const auto s = para_style(st.text, st.justify, choice);
+  const auto s = para_style(st.text, st.justify, choice, st.n_lines);
 
   prepack::para p;
   p.current_line_number = 1;
   p.para_content = prepack::para_content_alt::knuths{
       prepack::opaque<prepack::knuth_list>::make(std::make_shared<const prepack::knuth_list>()),
       prepack::opaque<prepack::knuth_items>::make(std::make_shared<const prepack::knuth_items>(k::from_vector(v)))};
-  const auto area = pack::areas::from_area(pack::areas::area{1000, 1000 - 20 * 12, 0, st.width});
   std::u32string want = without_drawn_apart(text_of(k::from_vector(v)));
   std::u32string got;
+  // Left and right pages: two page states, taken in turn.
+  const pack::page_info other_pi = st.alternate ? the_world().page(st.other_width) : pi;
+  // The last few pages' rests stay held, as the paginator holds them: a
+  // page's walk meets the walk two pages back, at the same width, through
+  // what they hold.
+  std::vector<prepack::para> held;
   for (std::size_t pages = 0;; ++pages) {
     if (pages > v.size() * 4 + 16) fail("paragraph packing: no progress");
-    const pm::packed_para r = pm::pack_para_with(sv, *s, used_style::zero_used_style(), st.indent, std::nullopt, p, pi, area);
+    const double width = st.width_of(pages);
+    const auto area = pack::areas::from_area(pack::areas::area{1000, 1000 - 20 * 12, 0, width});
+    const pm::packed_para r = pm::pack_para_with(sv, *s, used_style::zero_used_style(), st.indent, std::nullopt, p,
+                                                 pages % 2 ? other_pi : pi, area);
     const auto* main = std::get_if<rs::packed_main>(&r.res);
     if (!main) fail("paragraph packing: nothing packed on a fresh page");
     if (const auto* c = std::get_if<pack::box_content_alt::para>(&main->content))
@@ -430,8 +537,20 @@ void run_para(const setting& st, std::vector<k::knuth> v, const pack::page_info&
     }
     const auto* next = std::get_if<prepack::bcontent_alt::para>(&rem->rest);
     if (!next) fail("paragraph packing: the rest is not a paragraph");
+    held.push_back(p);
+    if (held.size() > 4) held.erase(held.begin());
     p = *next->value;
   }
+}
+
+pack::best_fit::line_args best_fit_args(const setting& st, const css::style::style_ptr& ps, std::int64_t n) {
+  pack::best_fit::line_args a;
+  a.style = ps;
+  a.goal = pack::best_fit::badness::style_goal_params(*ps);
+  a.n = n;
+  a.indent = st.indent;
+  a.container_width = st.width;
+  return a;
 }
 
 }  // namespace
@@ -440,13 +559,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 5) return 0;
   world& w = the_world();
   setting st;
+  // The fifth byte: the line-break choice (its low three bits), a long
+  // paragraph, the line count to change, pages of two widths in turn, and
+  // total fit page by page. A long paragraph (slow: kept to an eighth of
+  // the inputs) is named in a sixth byte, with how many items and whether
+  // the measure holds hundreds of breaks.
+  const std::uint8_t mode = data[4];
+  st.choice = mode % 8;
+  const bool long_para = mode & 0x08 && size > 5 && (data[5] & 0xc0) == 0xc0;
+  switch ((mode >> 4) % 4) {
+    case 0: break;
+    case 1: st.n_lines = css::text::n_lines_change{}; break;
+    case 2: st.n_lines = css::text::n_lines_relative{data[3] & 1 ? 1 : -2}; break;
+    case 3: st.n_lines = css::text::n_lines_absolute{1 + data[3] % 8}; break;
+  }
+  st.alternate = mode & 0x40;
+  st.paged = mode & 0x80 || long_para;
+  st.page_lines = 1 + data[2] % 40;
+  std::size_t body = 5;
+  if (long_para) {
+    st.items = 8300 + (data[5] % 16) * 500;
+    body = 6;
+  }
   st.text = text_style(data[0], data[3]);
   st.other = text_style(data[0] ^ 0x0c, data[3]);
   st.justify = data[0] & 2;
   st.width = 5 + data[1] % 150;
+  if (long_para && data[5] & 0x20) st.width *= 30;
+  st.other_width = st.width * (0.5 + (data[1] >> 4) / 8.0);
   st.indent.indent_type = data[2] & 1 ? used_style::indent_type::hanging : used_style::indent_type::indent;
   st.indent.indent_amount = static_cast<double>(static_cast<std::int8_t>(data[2])) / 4;
-  const std::vector<k::knuth> v = decode(data + 5, size - 5, st);
+  const std::vector<k::knuth> v = decode(data + body, size - body, st);
   const k::items para = k::from_vector(v);
   const pack::page_info pi = w.page(st.width);
   try {
@@ -464,21 +607,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const auto ps = para_style(st.text, justify, 1);
       stage = "best fit";
       run("best fit", para, pi, [&](const k::items& rest, std::int64_t n, const pack::page_info& p) {
-        pack::best_fit::line_args a;
-        a.style = ps;
-        a.goal = pack::best_fit::badness::style_goal_params(*ps);
-        a.n = n;
-        a.indent = st.indent;
-        a.container_width = st.width;
         // Too low for look-ahead: the search itself runs.
         auto low = pack::areas::from_area(pack::areas::area{10, 0, 0, st.width});
-        return pack::best_fit::best_fit_line_with(sv, a, rest, std::nullopt, p, low).out;
+        return pack::best_fit::best_fit_line_with(sv, best_fit_args(st, ps, n), rest, std::nullopt, p, low).out;
+      });
+    }
+    // Best fit with total fit looking ahead on a page's height, the cache
+    // carried from line to line, under the input's line-break choice.
+    {
+      zelvar::test::items::fixed_measurer m{0.5};
+      const auto ops = measuring_ops(m);
+      pack::best_fit::services sv{b.sv, pack::best_fit::total_fit_with(ops)};
+      const auto ps = para_style(st.text, st.justify, st.choice, st.n_lines);
+      pack::best_fit::badness::maybe_line_cache cache;
+      stage = "best fit looking ahead";
+      run("best fit looking ahead", para, pi, [&](const k::items& rest, std::int64_t n, const pack::page_info& p) {
+        auto out = pack::best_fit::best_fit_line_with(sv, best_fit_args(st, ps, n), rest, cache, p,
+                                                      zelvar::test::breakers::area_of(st.width));
+        cache = std::move(out.cache);
+        return std::move(out.out);
       });
     }
     stage = "total fit";
     for (bool justify : {false, true}) run_total_fit(st, para, pi, justify);
     stage = "paragraph packing";
-    run_para(st, v, pi, data[4]);
+    run_para(st, v, pi, st.choice);
   } catch (const std::exception& e) {
     fail(std::string(stage) + ": " + e.what());
   }

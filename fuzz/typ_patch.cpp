@@ -14,10 +14,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelvar;
-  if (size < 4) return 0;
-  // The first four bytes are the length claimed, the rest the file.
-  const std::uint32_t claimed = static_cast<std::uint32_t>(data[0]) << 24 | data[1] << 16 | data[2] << 8 | data[3];
-  auto file = bytes::from_string(std::string_view(reinterpret_cast<const char*>(data + 4), size - 4));
+  if (size < 8) return 0;
+  // The first eight bytes are the length claimed (a file's size, which may
+  // pass 4 GiB), the rest the file.
+  std::uint64_t claimed = 0;
+  for (int i = 0; i < 8; ++i) claimed = claimed << 8 | data[i];
+  auto file = bytes::from_string(std::string_view(reinterpret_cast<const char*>(data + 8), size - 8));
   const auto before = para_costs::snapshot();
   int status;
   {
@@ -25,6 +27,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     status = typ_patch::parse_patch(claimed, file);
   }
   if (status != 0 && para_costs::snapshot() != before) std::abort();
-  if (static_cast<std::int64_t>(claimed) > file.length() && status == 0) std::abort();
+  if (claimed > static_cast<std::uint64_t>(file.length()) && status == 0) std::abort();
   return 0;
 }

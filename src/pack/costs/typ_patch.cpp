@@ -19,8 +19,8 @@ namespace zelvar::typ_patch {
 namespace {
 
 constexpr std::uint8_t k_magic[8] = {0xFE, 0x74, 0x79, 0x70, 0x0D, 0x0A, 0x1A, 0x0A};
-constexpr std::uint32_t k_header_length = 16;
-constexpr std::uint32_t k_max_length = k_header_length + 4 * para_costs::patch_values;  // 280
+constexpr std::uint64_t k_header_length = 16;
+constexpr std::uint64_t k_max_length = k_header_length + 4 * para_costs::patch_values;  // 280
 
 std::uint32_t big_endian(std::span<const std::uint8_t> b) {
   std::uint32_t v = 0;
@@ -37,11 +37,12 @@ std::optional<std::uint32_t> read_be(bytes_reader::bytes_reader& r, int n) {
 
 }  // namespace
 
-int parse_patch(std::uint32_t length, const bytes::bytes& data) {
-  if (length < k_header_length || length % 4 != 0 ||
-      static_cast<std::int64_t>(length) > data.length())
+int parse_patch(std::uint64_t length, const bytes::bytes& data) {
+  // The length is a file's size: compared whole, or a file past 4 GiB would
+  // pass or fail by its size's low bits.
+  if (length < k_header_length || length % 4 != 0 || length > static_cast<std::uint64_t>(data.length()))
     return -2;
-  auto r = bytes_reader::sub_reader(data, 0, std::min(length, k_max_length));
+  auto r = bytes_reader::sub_reader(data, 0, static_cast<std::int64_t>(std::min(length, k_max_length)));
   auto magic = bytes_reader::read_span(r, 8);
   if (!magic.ok() || !*magic || !std::equal(std::begin(k_magic), std::end(k_magic), (*magic)->begin()))
     return -2;
@@ -84,7 +85,7 @@ void load_patch(const log::log& g, const resource::loader::loader& l) {
       int status;
       {
         std::lock_guard hold(foreign_lock::foreign_calls());
-        status = parse_patch(static_cast<std::uint32_t>(data->length()), *data);
+        status = parse_patch(static_cast<std::uint64_t>(data->length()), *data);
       }
       if (status == 0) return;
       message = status == -1 ? "out of memory" : "failed to read typesetting style file";

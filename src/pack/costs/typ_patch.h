@@ -29,6 +29,6 @@ void load_patch(const log::log& g, const resource::loader::loader& l);
 // one, rewrites the cost block: 0 done, -1 no memory for the scratch values,
 // -2 not a valid patch (also when `length` exceeds the bytes given). The
 // caller holds the global lock.
-int parse_patch(std::uint32_t length, const bytes::bytes& data);
+int parse_patch(std::uint64_t length, const bytes::bytes& data);
 
 }  // namespace zelvar::typ_patch

@@ -39,7 +39,7 @@ class TypPatch : public ::testing::Test {
 
   static int parse(const std::string& file) {
     std::lock_guard hold(foreign_lock::foreign_calls());
-    return parse_patch(static_cast<std::uint32_t>(file.size()), bytes::from_string(file));
+    return parse_patch(file.size(), bytes::from_string(file));
   }
 };
 
@@ -85,9 +85,13 @@ TEST_F(TypPatch, RejectedFilesLeaveTheBlock) {
   for (const auto& c : cases) EXPECT_EQ(parse(c.file), -2) << c.what;
   EXPECT_EQ(para_costs::snapshot(), para_costs::built_in_block());
 
-  // A length beyond the bytes given is never read.
-  std::lock_guard hold(foreign_lock::foreign_calls());
-  EXPECT_EQ(parse_patch(20, bytes::from_string(make_patch(1, 1, {}))), -2);
+  // A length beyond the bytes given is never read, nor one past 4 GiB
+  // whose low 32 bits would fit them.
+  for (const std::uint64_t length : {std::uint64_t{20}, (std::uint64_t{1} << 32) + 16}) {
+    std::lock_guard hold(foreign_lock::foreign_calls());
+    EXPECT_EQ(parse_patch(length, bytes::from_string(make_patch(1, 1, {}))), -2) << length;
+  }
+  EXPECT_EQ(para_costs::snapshot(), para_costs::built_in_block());
 }
 
 TEST_F(TypPatch, LoadingFromTheInstallation) {
