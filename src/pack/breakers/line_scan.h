@@ -156,7 +156,28 @@ struct line_front {
   const knuth::text_measurer* measurer = nullptr;
   knuth::line_measure measure;
   knuth::real text_weight = 0, text_size_sum = 0;
+  // A line that is one run of word pieces from its start, joined without a
+  // space, has no such front: its run is mapped whole when finished. What
+  // its pieces up to `piece` (the list from that piece's cell) map to is
+  // kept instead, where the seam after them is one shaping cannot read
+  // across: the pen after their graphemes, how many there are, their last
+  // grapheme and character, and the script all of them are mapped in.
+  struct run_part {
+    items piece;
+    std::int64_t n = 0;
+    const knuth::text_measurer* measurer = nullptr;
+    double pen = 0;
+    std::size_t count = 0;
+    fonts::grapheme last;
+    char32_t last_char = 0;
+    std::uint32_t script = 0;
+    const knuth::knuth* first = nullptr;  // the run's first piece, in `piece`
+  } run;
 };
+
+// How many word pieces measure_by_run has read on this thread, for tests:
+// the work of measuring runs of pieces without spaces at their breaks.
+std::size_t run_pieces_mapped();
 
 struct services {
   evaluator eval;
