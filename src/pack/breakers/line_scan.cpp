@@ -620,8 +620,11 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
   // A line with a seam may hold word pieces, which joining shapes again:
   // it is measured as finished, from its front and what follows it where
   // it has a front, else by finishing it and keeping the finished line.
-  bp.unfinished = sv.front && (measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp) ||
-                                measure_by_run(*sv.front, n, *sv.measurer, line_of(bp), bp));
+  // The two never both apply (a front follows a space, a run from the
+  // line's start has none); the run goes first, as the search for a front
+  // reads a line without spaces to its start at every break.
+  bp.unfinished = sv.front && (measure_by_run(*sv.front, n, *sv.measurer, line_of(bp), bp) ||
+                                measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp));
   if (bp.unfinished) {
     bp.finished.reset();
     return;
