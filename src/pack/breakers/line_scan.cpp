@@ -4,10 +4,6 @@
 #include "pack/breakers/outflow.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
-#include "fonts/glyphs.h"
-#include "fonts/shaping/seam_reach.h"
-#include "fonts/shaping/shaping.h"
-#include "unicode/script.h"
 
 namespace zelvar::pack::line_scan {
 
@@ -410,8 +406,6 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
   return true;
 }
 
-thread_local std::size_t t_run_pieces_mapped = 0;
-
 // The measures of the finished line `line` (latest first) into bp when it
 // is one run of word pieces joined from its start (nothing before them but
 // items its start drops), then items that join nothing: the run is finished
@@ -468,116 +462,26 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   const pack::knuth::knuth* first = extends ? kept.first : &*pieces.back();
   const text_common* t = text_box_fields(*first);
   if (!t || !t->style().ptr() || (n == 1 && t->first_line())) return false;
-  const css::style::style& style = *t->style();
-  const bool vertical = t->writing_mode != css::box::writing_mode::horizontal;
-  const double size = util::font_size(style);
-  // The state after the parts mapped so far; `cut` the piece (an index of
-  // `pieces`) ending the last part with a free seam after it, and the state
-  // there.
-  double pen = extends ? kept.pen : 0;
-  std::size_t count = extends ? kept.count : 0;
-  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
-  // The run's script, once a part has given it (never common: a part of
-  // common characters alone maps in another script than beside the run's).
-  std::uint32_t script = extends ? kept.script : common;
-  fonts::grapheme last = extends ? kept.last : fonts::grapheme{};
-  char32_t last_char = extends ? kept.last_char : 0;
-  bool has_last = extends;
-  std::size_t cut = pieces.size();
-  double cut_pen = 0;
-  std::size_t cut_count = 0;
-  fonts::grapheme cut_last;
-  char32_t cut_last_char = 0;
-  thread_local std::u32string text;
-  // Parts are pieces from `from` down to `to` (indices of `pieces`, latest
-  // first, so reading order runs down).
-  // The newest seam of a run met anew comes first: a run whose font reads
-  // across its seams (kerned letters) is finished whole, as before, without
-  // mapping its pieces apart first.
-  if (!extends) {
-    const std::u32string& a = word_text(*pieces[1])->str();
-    const std::u32string& b = word_text(*pieces[0])->str();
-    if (a.empty() || b.empty() || !glyphery::seam_reach::stands_alone(a.back()) ||
-        !glyphery::seam_reach::stands_alone(b.front()))
-      return false;
-    const mapped_text ma = fm->map(t->font_req(), style, t->direction, t->writing_mode, a);
-    const mapped_text mb = fm->map(t->font_req(), style, t->direction, t->writing_mode, b);
-    if (ma.graphemes.empty() || mb.graphemes.empty() ||
-        !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-      return false;
-  }
-  // A part grows past seams shaping may read across; one that grows long
-  // so is mapped whole by the line's finish instead of again at each seam.
-  constexpr std::size_t most_tried = 64;
-  std::size_t i = pieces.size();
-  while (i > 0) {
-    // One part: pieces until a seam after one is free. A piece of another
-    // script, or of none (only common characters), maps with its neighbours,
-    // as the whole text does.
-    text.clear();
-    std::size_t j = i;
-    mapped_text part;
-    std::size_t in_part = 0;
-    for (;;) {
-      --j;
-      text += word_text(*pieces[j])->str();
-      ++t_run_pieces_mapped;
-      ++in_part;
-      if (j == 0) break;
-      const std::u32string& next = word_text(*pieces[j - 1])->str();
-      if (next.empty() || text.empty()) continue;
-      const auto next_script = shaping::run_script(next);
-      if (!next_script || *next_script == common || (script != common && *next_script != script)) continue;
-      const auto own = shaping::run_script(text);
-      if (!own || *own != *next_script) continue;
-      if (in_part > most_tried) return false;
-      part = fm->map(t->font_req(), style, t->direction, t->writing_mode, text);
-      if (part.graphemes.empty()) continue;
-      const mapped_text after = fm->map(t->font_req(), style, t->direction, t->writing_mode, next);
-      if (after.graphemes.empty()) continue;
-      if (fonts::glyph_mapping::free_seam(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
-        break;
-      part = {};
-    }
-    if (text.empty()) return false;
-    const auto own = shaping::run_script(text);
-    if (!own || *own == common || (script != common && *own != script)) return false;
-    script = *own;
-    if (part.graphemes.empty()) part = fm->map(t->font_req(), style, t->direction, t->writing_mode, text);
-    if (part.graphemes.empty()) return false;
-    const fonts::grapheme& head = part.graphemes.front();
-    if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    if (has_last && !fonts::glyph_mapping::free_seam(last, last_char, head, text.front())) return false;
-    pen = fonts::graphemes_width_from(vertical, part.graphemes, size, pen);
-    count += part.graphemes.size();
-    last = part.graphemes.back();
-    last_char = text.back();
-    has_last = true;
-    if (j > 0) {
-      cut = j;
-      cut_pen = pen;
-      cut_count = count;
-      cut_last = last;
-      cut_last_char = last_char;
-    }
-    i = j;
-  }
-  const real width = pen + util::letter_spacing(style) * static_cast<double>(count);
+  thread_local std::vector<const std::u32string*> texts;
+  texts.clear();
+  for (auto k = pieces.rbegin(); k != pieces.rend(); ++k) texts.push_back(&word_text(**k)->str());
+  run_in_parts state = extends ? kept.state : run_in_parts{};
+  std::size_t cut = 0;
+  run_in_parts at_cut;
+  if (!map_run_in_parts(*fm, *t, texts, state, cut, at_cut)) return false;
+  const real width = state.pen + util::letter_spacing(*t->style()) * static_cast<double>(state.count);
   line_measure lm;
   lm.width += width;
   real weight = 0, size_sum = 0;
   const real e = width > 0 ? width : real(1);
   weight += e;
-  size_sum += e * size;
-  if (cut < pieces.size()) {
-    kept.piece = items::from(pieces[cut]);
+  size_sum += e * util::font_size(*t->style());
+  if (cut > 0) {
+    // The pieces through the cut, latest first, end at pieces[size - cut].
+    kept.piece = items::from(pieces[pieces.size() - cut]);
     kept.n = n;
     kept.measurer = &m;
-    kept.pen = cut_pen;
-    kept.count = cut_count;
-    kept.last = std::move(cut_last);
-    kept.last_char = cut_last_char;
-    kept.script = script;
+    kept.state = std::move(at_cut);
     kept.first = first;
   } else if (!extends) {
     kept = {};
@@ -588,12 +492,6 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   bp.empty = false;
   return true;
 }
-
-}  // namespace
-
-std::size_t run_pieces_mapped() { return t_run_pieces_mapped; }
-
-namespace {
 
 // `joins`: whether the line's finish joins word pieces (joins_pieces).
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, bool joins,

@@ -23,6 +23,7 @@
 #include "pack/block/areas.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
 
 namespace zelvar::pack::line_scan {
@@ -166,18 +167,10 @@ struct line_front {
     items piece;
     std::int64_t n = 0;
     const knuth::text_measurer* measurer = nullptr;
-    double pen = 0;
-    std::size_t count = 0;
-    fonts::grapheme last;
-    char32_t last_char = 0;
-    std::uint32_t script = 0;
+    knuth::run_in_parts state;
     const knuth::knuth* first = nullptr;  // the run's first piece, in `piece`
   } run;
 };
-
-// How many word pieces measure_by_run has read on this thread, for tests:
-// the work of measuring runs of pieces without spaces at their breaks.
-std::size_t run_pieces_mapped();
 
 struct services {
   evaluator eval;

@@ -10,6 +10,10 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "fonts/glyphs.h"
+#include "fonts/shaping/seam_reach.h"
+#include "fonts/shaping/shaping.h"
+#include "unicode/script.h"
 #include "unicode/unicode_props.h"
 #include "base/textbuf.h"
 #include "prepack/text.h"
@@ -279,13 +283,61 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
 // text: off a first line's own styles (which may transform the text) the
 // measurer is given the pieces' texts themselves, which it may remember
 // the advance by.
+thread_local std::size_t t_run_pieces_mapped = 0;
+
+// A long run's advance mapped in parts (map_run_in_parts) from the run
+// measured last on this thread, as far as that run's pieces and request
+// are this one's: a walk weighs a line without spaces at each of its
+// breaks, one piece longer each time, and mapping its joined text whole at
+// each cost the line's length squared. The pieces' texts are held, so an
+// address matched is the text it was. False where the parts do not serve.
+template <class At>
+bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, const finished_view::part& p,
+                          joined_width_memo::run_kept& kept, real& advance) {
+  const std::size_t pieces = (p.to - p.from + 1) / 2;
+  std::size_t known = 0;
+  if (kept.styles.held() && kept.styles->font_req.ptr() == t.font_req().ptr() &&
+      kept.styles->style.ptr() == t.style().ptr() && kept.writing_mode == t.writing_mode &&
+      kept.texts.size() < pieces) {
+    known = kept.texts.size();
+    for (std::size_t k = 0; k < known; ++k)
+      if (&word_text(at(p.from + 2 * k))->str() != &kept.texts[k].str()) {
+        known = 0;
+        break;
+      }
+  }
+  thread_local std::vector<const std::u32string*> texts;
+  texts.clear();
+  for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
+  run_in_parts s = known ? kept.at_cut : run_in_parts{};
+  std::size_t cut = 0;
+  run_in_parts at_cut;
+  if (!map_run_in_parts(fm, t, texts, s, cut, at_cut)) return false;
+  advance = s.pen + util::letter_spacing(*t.style()) * static_cast<double>(s.count);
+  if (cut > 0) {
+    if (!known) kept.texts.clear();
+    for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
+    kept.styles = t.styles;
+    kept.writing_mode = t.writing_mode;
+    kept.at_cut = std::move(at_cut);
+  }
+  return true;
+}
+
 template <class At>
 real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
-                        std::u32string& scratch) {
+                        joined_width_memo& memo) {
+  std::u32string& scratch = memo.text;
   const text_common& t = word_common(at(p.from));
   constexpr std::size_t most = 8;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
+  if (pieces > most && !(n == 1 && t.first_line()))
+    if (const font_measurer* fm = m.as_font_measurer()) {
+      real advance = 0;
+      if (run_advance_in_parts(*fm, t, at, p, memo.run, advance)) return advance;
+    }
   if ((n == 1 && t.first_line()) || pieces > most) {
+    t_run_pieces_mapped += pieces;
     joined_text_into(at, p, scratch);
     return map_for_line(m, n, t, scratch).advance;
   }
@@ -799,6 +851,84 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   return out;
 }
 
+std::size_t run_pieces_mapped() { return t_run_pieces_mapped; }
+
+bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
+                      run_in_parts& s, std::size_t& cut, run_in_parts& at_cut) {
+  cut = 0;
+  if (texts.empty() || !t.style().ptr()) return false;
+  const css::style::style& style = *t.style();
+  const bool vertical = t.writing_mode != css::box::writing_mode::horizontal;
+  const double size = util::font_size(style);
+  auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
+  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  const bool fresh = !s.script;
+  // The newest seam of a run met anew comes first: a run whose font reads
+  // across its seams (kerned letters) is finished whole, as before, without
+  // mapping its pieces apart first.
+  if (fresh) {
+    if (texts.size() < 2) return false;
+    const std::u32string& a = *texts[texts.size() - 2];
+    const std::u32string& b = *texts.back();
+    if (a.empty() || b.empty() || !glyphery::seam_reach::stands_alone(a.back()) ||
+        !glyphery::seam_reach::stands_alone(b.front()))
+      return false;
+    const mapped_text ma = map(a), mb = map(b);
+    if (ma.graphemes.empty() || mb.graphemes.empty() ||
+        !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+      return false;
+  }
+  // A part grows past seams shaping may read across; one that grows long
+  // so is mapped whole by the line's finish instead of again at each seam.
+  constexpr std::size_t most_tried = 64;
+  thread_local std::u32string text;
+  std::size_t i = 0;
+  while (i < texts.size()) {
+    text.clear();
+    std::size_t j = i;
+    mapped_text part;
+    for (;;) {
+      text += *texts[j];
+      ++t_run_pieces_mapped;
+      ++j;
+      if (j == texts.size()) break;
+      const std::u32string& next = *texts[j];
+      if (next.empty() || text.empty()) continue;
+      const auto next_script = shaping::run_script(next);
+      if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
+      const auto own = shaping::run_script(text);
+      if (!own || *own != *next_script) continue;
+      if (j - i > most_tried) return false;
+      part = map(text);
+      if (part.graphemes.empty()) continue;
+      const mapped_text after = map(next);
+      if (after.graphemes.empty()) continue;
+      if (fonts::glyph_mapping::free_seam(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+        break;
+      part = {};
+    }
+    if (text.empty()) return false;
+    const auto own = shaping::run_script(text);
+    if (!own || *own == common || (s.script && *own != *s.script)) return false;
+    if (part.graphemes.empty()) part = map(text);
+    if (part.graphemes.empty()) return false;
+    const fonts::grapheme& head = part.graphemes.front();
+    if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
+    if (s.script && !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())) return false;
+    s.script = *own;
+    s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
+    s.count += part.graphemes.size();
+    s.last = part.graphemes.back();
+    s.last_char = text.back();
+    if (j < texts.size()) {
+      cut = j;
+      at_cut = s;
+    }
+    i = j;
+  }
+  return true;
+}
+
 items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // A view of its own: these are finished between finish_line's, which
   // keep their scratch and their guess at the next line's kind.
@@ -869,6 +999,7 @@ void joined_width_memo::reset() noexcept {
   kept_reqs.clear();
   kept_styles.clear();
   text.clear();
+  run = {};
   for (item_records& t : records) {
     t.recs.clear();
     t.hold(items{});
@@ -898,7 +1029,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   joined_width_memo::key key;
   // The joined text is made in the memo's own buffer, which keeps its room
   // from word to word.
-  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo.text);
+  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo);
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
   const req_ref& req = ls.font_req;
@@ -912,7 +1043,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   const std::size_t hash = joined_width_memo::key_hash{}(key);
   if (const real* known = memo.find(key, hash)) return *known;
-  const real advance = joined_run_advance(m, n, at, p, memo.text);
+  const real advance = joined_run_advance(m, n, at, p, memo);
   if (memo.kept_texts.empty()) memo.kept_texts.reserve(256);
   for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
   if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
@@ -1605,7 +1736,7 @@ template <bool Measures, class At>
   }
   if constexpr (Measures) {
     const auto i = static_cast<std::size_t>(first - recs);
-    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo.text);
+    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo);
     k.run_made = last_made;
     k.run_span = span;
     k.run_advance = w;

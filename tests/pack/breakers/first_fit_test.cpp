@@ -504,9 +504,9 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       v.push_back(forced());
       bench b;
       b.sv.measurer = &m;
-      const std::size_t before = kn::finished_items_read() + line_scan::run_pieces_mapped();
+      const std::size_t before = kn::finished_items_read() + kn::run_pieces_mapped();
       const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
-      const std::size_t read = kn::finished_items_read() + line_scan::run_pieces_mapped() - before;
+      const std::size_t read = kn::finished_items_read() + kn::run_pieces_mapped() - before;
       EXPECT_TRUE(line) << r.what << first;
       if (line) {
         const kn::items whole = kn::finish_line(1, m, kn::reverse(list(v)));
