@@ -10,10 +10,6 @@
 #include <vector>
 
 #include "base/abort.h"
-#include "fonts/glyphs.h"
-#include "fonts/shaping/seam_reach.h"
-#include "fonts/shaping/shaping.h"
-#include "unicode/script.h"
 #include "unicode/unicode_props.h"
 #include "base/textbuf.h"
 #include "prepack/text.h"
@@ -283,8 +279,6 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
 // text: off a first line's own styles (which may transform the text) the
 // measurer is given the pieces' texts themselves, which it may remember
 // the advance by.
-thread_local std::size_t t_run_pieces_mapped = 0;
-
 // A long run's advance mapped in parts (map_run_in_parts) from the run
 // measured last on this thread, as far as that run's pieces and request
 // are this one's: a walk weighs a line without spaces at each of its
@@ -324,6 +318,23 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, 
   return true;
 }
 
+// joined_run_advance for a run of many pieces or on a first line, out of
+// the walk's loops, which meet it seldom.
+template <class At>
+[[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
+                                        joined_width_memo& memo) {
+  const text_common& t = word_common(at(p.from));
+  if (!(n == 1 && t.first_line()))
+    if (const font_measurer* fm = m.as_font_measurer()) {
+      real advance = 0;
+      if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
+      if (run_advance_in_parts(*fm, t, at, p, *memo.run, advance)) return advance;
+    }
+  count_run_pieces((p.to - p.from + 1) / 2);
+  joined_text_into(at, p, memo.text);
+  return map_for_line(m, n, t, memo.text).advance;
+}
+
 template <class At>
 real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
                         joined_width_memo& memo) {
@@ -331,16 +342,7 @@ real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const fin
   const text_common& t = word_common(at(p.from));
   constexpr std::size_t most = 8;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
-  if (pieces > most && !(n == 1 && t.first_line()))
-    if (const font_measurer* fm = m.as_font_measurer()) {
-      real advance = 0;
-      if (run_advance_in_parts(*fm, t, at, p, memo.run, advance)) return advance;
-    }
-  if ((n == 1 && t.first_line()) || pieces > most) {
-    t_run_pieces_mapped += pieces;
-    joined_text_into(at, p, scratch);
-    return map_for_line(m, n, t, scratch).advance;
-  }
+  if ((n == 1 && t.first_line()) || pieces > most) return long_run_advance(m, n, at, p, memo);
   std::array<const shared_text*, most> texts;
   for (std::size_t i = 0; i < pieces; ++i) texts[i] = word_text(at(p.from + 2 * i));
   return m.joined_advance(t.font_req(), *t.style(), t.direction, t.writing_mode,
@@ -851,84 +853,6 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   return out;
 }
 
-std::size_t run_pieces_mapped() { return t_run_pieces_mapped; }
-
-bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
-                      run_in_parts& s, std::size_t& cut, run_in_parts& at_cut) {
-  cut = 0;
-  if (texts.empty() || !t.style().ptr()) return false;
-  const css::style::style& style = *t.style();
-  const bool vertical = t.writing_mode != css::box::writing_mode::horizontal;
-  const double size = util::font_size(style);
-  auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
-  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
-  const bool fresh = !s.script;
-  // The newest seam of a run met anew comes first: a run whose font reads
-  // across its seams (kerned letters) is finished whole, as before, without
-  // mapping its pieces apart first.
-  if (fresh) {
-    if (texts.size() < 2) return false;
-    const std::u32string& a = *texts[texts.size() - 2];
-    const std::u32string& b = *texts.back();
-    if (a.empty() || b.empty() || !glyphery::seam_reach::stands_alone(a.back()) ||
-        !glyphery::seam_reach::stands_alone(b.front()))
-      return false;
-    const mapped_text ma = map(a), mb = map(b);
-    if (ma.graphemes.empty() || mb.graphemes.empty() ||
-        !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-      return false;
-  }
-  // A part grows past seams shaping may read across; one that grows long
-  // so is mapped whole by the line's finish instead of again at each seam.
-  constexpr std::size_t most_tried = 64;
-  thread_local std::u32string text;
-  std::size_t i = 0;
-  while (i < texts.size()) {
-    text.clear();
-    std::size_t j = i;
-    mapped_text part;
-    for (;;) {
-      text += *texts[j];
-      ++t_run_pieces_mapped;
-      ++j;
-      if (j == texts.size()) break;
-      const std::u32string& next = *texts[j];
-      if (next.empty() || text.empty()) continue;
-      const auto next_script = shaping::run_script(next);
-      if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
-      const auto own = shaping::run_script(text);
-      if (!own || *own != *next_script) continue;
-      if (j - i > most_tried) return false;
-      part = map(text);
-      if (part.graphemes.empty()) continue;
-      const mapped_text after = map(next);
-      if (after.graphemes.empty()) continue;
-      if (fonts::glyph_mapping::free_seam(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
-        break;
-      part = {};
-    }
-    if (text.empty()) return false;
-    const auto own = shaping::run_script(text);
-    if (!own || *own == common || (s.script && *own != *s.script)) return false;
-    if (part.graphemes.empty()) part = map(text);
-    if (part.graphemes.empty()) return false;
-    const fonts::grapheme& head = part.graphemes.front();
-    if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    if (s.script && !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())) return false;
-    s.script = *own;
-    s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
-    s.count += part.graphemes.size();
-    s.last = part.graphemes.back();
-    s.last_char = text.back();
-    if (j < texts.size()) {
-      cut = j;
-      at_cut = s;
-    }
-    i = j;
-  }
-  return true;
-}
-
 items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // A view of its own: these are finished between finish_line's, which
   // keep their scratch and their guess at the next line's kind.
@@ -999,7 +923,7 @@ void joined_width_memo::reset() noexcept {
   kept_reqs.clear();
   kept_styles.clear();
   text.clear();
-  run = {};
+  run.reset();
   for (item_records& t : records) {
     t.recs.clear();
     t.hold(items{});

@@ -74,6 +74,8 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
 // How many pieces the widths of long joined runs have mapped on this
 // thread, in parts or whole, for tests: the work of weighing such runs.
 std::size_t run_pieces_mapped();
+// Counts pieces of a long joined run mapped whole, for run_pieces_mapped.
+void count_run_pieces(std::size_t n);
 
 // finish_line's items for the first `count` items of line_reversed where
 // they follow the start of their line rather than begin it: nothing is
@@ -301,7 +303,9 @@ class joined_width_memo {
     styles_ref styles;
     css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
     run_in_parts at_cut;
-  } run;
+  };
+  // Made when first needed: few walks meet such a run.
+  std::unique_ptr<run_kept> run;
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).
   item_records records[2];
