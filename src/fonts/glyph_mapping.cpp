@@ -15,7 +15,10 @@
 #include "unicode/blocks.h"
 #include "unicode/script.h"
 #include "base/utf8.h"
+#include "fonts/fontcode/font_object.h"
 #include "fonts/fontcode/shape.h"
+#include "fonts/font_data.h"
+#include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
 #include "unicode/unicode_props.h"
 
@@ -581,6 +584,19 @@ void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& 
 }
 
 }  // namespace
+
+bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+  if (!a.base_glyph || !b.base_glyph || !a.marks.empty() || !b.marks.empty()) return false;
+  if (!glyphery::seam_reach::stands_alone(ca) || !glyphery::seam_reach::stands_alone(cb)) return false;
+  const used_font* fa = a.base_glyph->glyph.font_ref.font.get();
+  const used_font* fb = b.base_glyph->glyph.font_ref.font.get();
+  if (!fa || !fb || !fa->data || !fb->data) return false;
+  // Each font's glyphs are shaped apart from the other's.
+  if (fa != fb) return true;
+  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
+  const std::uint32_t ga = a.base_glyph->glyph.index, gb = b.base_glyph->glyph.index;
+  return r && ga <= 0xFFFF && gb <= 0xFFFF && r->free(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
+}
 
 std::uint64_t text_hash(std::uint64_t h) {
   std::uint64_t x = ~h + (h << 21);

@@ -97,8 +97,9 @@ namespace {
 // spacing after it) to `at`. A cursive attachment starts from the previous
 // grapheme's start; marks and distance adjustments never move the pen.
 template <class At>
-double walk_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing, At&& at) {
-  double start = 0, pen = 0, prev_size = 0;
+double walk_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing, At&& at,
+                 double from = 0) {
+  double start = 0, pen = from, prev_size = 0;
   for (size_t i = 0; i < gs.size(); ++i) {
     double s = glyph_font_size(*gs[i].base_glyph, size);
     if (const auto* a = std::get_if<adjust_anchor>(&gs[i].place.value())) {
@@ -127,6 +128,10 @@ std::vector<double> grapheme_ends(bool vertical, std::span<const grapheme> gs, d
 // ends is made for it.
 double graphemes_width(bool vertical, std::span<const grapheme> gs, double size) {
   return walk_ends(vertical, gs, size, 0, [](double) {});
+}
+
+double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen) {
+  return walk_ends(vertical, gs, size, 0, [](double) {}, pen);
 }
 
 std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,

@@ -43,6 +43,10 @@ double glyph_unscaled_advance(bool vertical, const shaped_glyph& g);
 std::pair<double, double> glyph_advance(bool vertical, const grapheme& g, double size);
 // The pen position after the graphemes.
 double graphemes_width(bool vertical, std::span<const grapheme> gs, double size);
+// The pen after the graphemes walked on from `pen`: graphemes_width of
+// graphemes before them that end there, then these, when the first of these
+// hangs on no cursive anchor.
+double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen);
 // (count, width): the width with the letter spacing after every grapheme;
 // right-to-left runs are walked from their end.
 std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,

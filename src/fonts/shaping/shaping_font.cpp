@@ -126,6 +126,18 @@ layout::table_cache* layout_tables::gsub_cache() {
   return gsub_.get();
 }
 
+const seam_reach::reach* layout_tables::seams() {
+  if (!seams_tried_) {
+    seams_tried_ = true;
+    const layout::glyph_definitions* definitions = gdef();
+    layout::table_cache* gsub = gsub_cache();
+    layout::table_cache* gpos = gpos_cache();
+    if (!gdef_error_ && !gsub_error_ && !gpos_error_)
+      if (auto r = seam_reach::reach::of(gsub, gpos, definitions)) seams_ = std::move(*r);
+  }
+  return seams_ ? &*seams_ : nullptr;
+}
+
 layout::table_cache* layout_tables::gpos_cache() {
   if (!gpos_tried_) {
     gpos_tried_ = true;

@@ -23,6 +23,7 @@
 #include "fonts/shaping/gpos.h"
 #include "fonts/shaping/gsub.h"
 #include "fonts/shaping/layout.h"
+#include "fonts/shaping/seam_reach.h"
 
 namespace zelvar::glyphery::shaping_font {
 
@@ -48,6 +49,9 @@ class layout_tables {
   std::optional<binary::read_error> gsub_error() const { return gsub_error_; }
   std::optional<binary::read_error> gpos_error() const { return gpos_error_; }
   bool has_gpos() const { return tables_->has_table(tag::make("GPOS")); }
+  // The seams of a run this font cannot read across, found on first use;
+  // null when GDEF, GSUB or GPOS cannot be read.
+  const seam_reach::reach* seams();
 
   // A failure to read GDEF, GSUB or GPOS is the run's error, and shaping
   // goes on without that table.
@@ -59,7 +63,8 @@ class layout_tables {
   std::optional<binary::table_data> gdef_bytes_, gsub_bytes_, gpos_bytes_;
   std::optional<layout::glyph_definitions> gdef_;
   std::shared_ptr<layout::table_cache> gsub_, gpos_;
-  bool gdef_tried_ = false, gsub_tried_ = false, gpos_tried_ = false;
+  bool gdef_tried_ = false, gsub_tried_ = false, gpos_tried_ = false, seams_tried_ = false;
+  std::optional<seam_reach::reach> seams_;
   std::optional<binary::read_error> gdef_error_, gsub_error_, gpos_error_;
 };
 

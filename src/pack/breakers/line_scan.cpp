@@ -406,6 +406,93 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
   return true;
 }
 
+// The measures of the finished line `line` (latest first) into bp when it
+// is one run of word pieces joined from its start (nothing before them but
+// items its start drops), then items that join nothing: the run is finished
+// as one box of its joined text, mapped with its first piece's request and
+// style, and its width is the pen after that text's graphemes. The text is
+// mapped in parts cut where the seam between them is free (shaping reads
+// nothing across it: glyph_mapping::free_seam), so the parts map as the
+// whole does, and the pen goes on from part to part. f keeps the run up to
+// the last part's seam for the next break of the line, which maps only
+// what follows: a line of n breaks costs n short mappings, where mapping it
+// whole at each cost n mappings of up to n characters. False, with nothing
+// set, for any other line or when a seam that would be needed is not free.
+bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
+  const font_measurer* fm = m.as_font_measurer();
+  if (!fm || !bp.joined_reversed.empty()) return false;
+  std::size_t end_items = 0;
+  auto it = line.begin();
+  for (; it != line.end() && !is_word_or_non_word(*it); ++it, ++end_items) {
+  }
+  if (it == line.end()) return false;
+  line_front::run_part& kept = f.run;
+  const pack::knuth::knuth* known = !kept.piece.empty() && kept.n == n && kept.measurer == &m ? &kept.piece.head() : nullptr;
+  // The pieces after the known ones, latest first, and the cells of each.
+  thread_local std::vector<items::iterator> pieces;
+  pieces.clear();
+  bool extends = false;
+  items::iterator at = it;
+  for (;;) {
+    if (&*at == known) {
+      extends = true;
+      break;
+    }
+    pieces.push_back(at);
+    auto seam = at;
+    ++seam;
+    if (seam == line.end() || !is_joinable_seam(*seam)) {
+      at = seam;
+      break;
+    }
+    auto next = seam;
+    ++next;
+    if (next == line.end() || !is_word_or_non_word(*next)) {
+      at = seam;
+      break;
+    }
+    at = next;
+  }
+  if (!extends) {
+    if (pieces.size() < 2) return false;
+    for (auto k = at; k != line.end(); ++k)
+      if (leading_kind(*k) != leading::drop) return false;
+  }
+  if (pieces.empty()) return false;
+  const pack::knuth::knuth* first = extends ? kept.first : &*pieces.back();
+  const text_common* t = text_box_fields(*first);
+  if (!t || !t->style().ptr() || (n == 1 && t->first_line())) return false;
+  thread_local std::vector<const std::u32string*> texts;
+  texts.clear();
+  for (auto k = pieces.rbegin(); k != pieces.rend(); ++k) texts.push_back(&word_text(**k)->str());
+  run_in_parts state = extends ? kept.state : run_in_parts{};
+  std::size_t cut = 0;
+  run_in_parts at_cut;
+  if (!map_run_in_parts(*fm, *t, texts, state, cut, at_cut)) return false;
+  const real width = state.pen + util::letter_spacing(*t->style()) * static_cast<double>(state.count);
+  line_measure lm;
+  lm.width += width;
+  real weight = 0, size_sum = 0;
+  const real e = width > 0 ? width : real(1);
+  weight += e;
+  size_sum += e * util::font_size(*t->style());
+  if (cut > 0) {
+    // The pieces through the cut, latest first, end at pieces[size - cut].
+    kept.piece = items::from(pieces[pieces.size() - cut]);
+    kept.n = n;
+    kept.measurer = &m;
+    kept.state = std::move(at_cut);
+    kept.first = first;
+  } else if (!extends) {
+    kept = {};
+  }
+  if (end_items) add_finished(lm, weight, size_sum, finish_line_rest(n, m, line, end_items), true);
+  bp.measure = lm;
+  bp.sizes = {weight, size_sum};
+  bp.empty = false;
+  return true;
+}
+
 // `joins`: whether the line's finish joins word pieces (joins_pieces).
 void make_break_parts(const services& sv, std::int64_t n, const scan_state& after_c, bool joins,
                       const items& before_c, const pack::knuth::knuth& c, const items& after, break_type type,
@@ -431,7 +518,11 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
   // A line with a seam may hold word pieces, which joining shapes again:
   // it is measured as finished, from its front and what follows it where
   // it has a front, else by finishing it and keeping the finished line.
-  bp.unfinished = sv.front && measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp);
+  // The two never both apply (a front follows a space, a run from the
+  // line's start has none); the run goes first, as the search for a front
+  // reads a line without spaces to its start at every break.
+  bp.unfinished = sv.front && (measure_by_run(*sv.front, n, *sv.measurer, line_of(bp), bp) ||
+                                measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp));
   if (bp.unfinished) {
     bp.finished.reset();
     return;

@@ -23,6 +23,7 @@
 #include "pack/block/areas.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
 
 namespace zelvar::pack::line_scan {
@@ -157,6 +158,19 @@ struct line_front {
   const knuth::text_measurer* measurer = nullptr;
   knuth::line_measure measure;
   knuth::real text_weight = 0, text_size_sum = 0;
+  // A line that is one run of word pieces from its start, joined without a
+  // space, has no such front: its run is mapped whole when finished. What
+  // its pieces up to `piece` (the list from that piece's cell) map to is
+  // kept instead, where the seam after them is one shaping cannot read
+  // across: the pen after their graphemes, how many there are, their last
+  // grapheme and character, and the script all of them are mapped in.
+  struct run_part {
+    items piece;
+    std::int64_t n = 0;
+    const knuth::text_measurer* measurer = nullptr;
+    knuth::run_in_parts state;
+    const knuth::knuth* first = nullptr;  // the run's first piece, in `piece`
+  } run;
 };
 
 struct services {

@@ -279,16 +279,70 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
 // text: off a first line's own styles (which may transform the text) the
 // measurer is given the pieces' texts themselves, which it may remember
 // the advance by.
+// A long run's advance mapped in parts (map_run_in_parts) from the run
+// measured last on this thread, as far as that run's pieces and request
+// are this one's: a walk weighs a line without spaces at each of its
+// breaks, one piece longer each time, and mapping its joined text whole at
+// each cost the line's length squared. The pieces' texts are held, so an
+// address matched is the text it was. False where the parts do not serve.
+template <class At>
+bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, const finished_view::part& p,
+                          joined_width_memo::run_kept& kept, real& advance) {
+  const std::size_t pieces = (p.to - p.from + 1) / 2;
+  std::size_t known = 0;
+  if (kept.styles.held() && kept.styles->font_req.ptr() == t.font_req().ptr() &&
+      kept.styles->style.ptr() == t.style().ptr() && kept.writing_mode == t.writing_mode &&
+      kept.texts.size() < pieces) {
+    known = kept.texts.size();
+    for (std::size_t k = 0; k < known; ++k)
+      if (&word_text(at(p.from + 2 * k))->str() != &kept.texts[k].str()) {
+        known = 0;
+        break;
+      }
+  }
+  thread_local std::vector<const std::u32string*> texts;
+  texts.clear();
+  for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
+  run_in_parts s = known ? kept.at_cut : run_in_parts{};
+  std::size_t cut = 0;
+  run_in_parts at_cut;
+  if (!map_run_in_parts(fm, t, texts, s, cut, at_cut)) return false;
+  advance = s.pen + util::letter_spacing(*t.style()) * static_cast<double>(s.count);
+  if (cut > 0) {
+    if (!known) kept.texts.clear();
+    for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
+    kept.styles = t.styles;
+    kept.writing_mode = t.writing_mode;
+    kept.at_cut = std::move(at_cut);
+  }
+  return true;
+}
+
+// joined_run_advance for a run of many pieces or on a first line, out of
+// the walk's loops, which meet it seldom.
+template <class At>
+[[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
+                                        joined_width_memo& memo) {
+  const text_common& t = word_common(at(p.from));
+  if (!(n == 1 && t.first_line()))
+    if (const font_measurer* fm = m.as_font_measurer()) {
+      real advance = 0;
+      if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
+      if (run_advance_in_parts(*fm, t, at, p, *memo.run, advance)) return advance;
+    }
+  count_run_pieces((p.to - p.from + 1) / 2);
+  joined_text_into(at, p, memo.text);
+  return map_for_line(m, n, t, memo.text).advance;
+}
+
 template <class At>
 real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
-                        std::u32string& scratch) {
+                        joined_width_memo& memo) {
+  std::u32string& scratch = memo.text;
   const text_common& t = word_common(at(p.from));
   constexpr std::size_t most = 8;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
-  if ((n == 1 && t.first_line()) || pieces > most) {
-    joined_text_into(at, p, scratch);
-    return map_for_line(m, n, t, scratch).advance;
-  }
+  if ((n == 1 && t.first_line()) || pieces > most) return long_run_advance(m, n, at, p, memo);
   std::array<const shared_text*, most> texts;
   for (std::size_t i = 0; i < pieces; ++i) texts[i] = word_text(at(p.from + 2 * i));
   return m.joined_advance(t.font_req(), *t.style(), t.direction, t.writing_mode,
@@ -869,6 +923,7 @@ void joined_width_memo::reset() noexcept {
   kept_reqs.clear();
   kept_styles.clear();
   text.clear();
+  run.reset();
   for (item_records& t : records) {
     t.recs.clear();
     t.hold(items{});
@@ -898,7 +953,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   joined_width_memo::key key;
   // The joined text is made in the memo's own buffer, which keeps its room
   // from word to word.
-  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo.text);
+  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo);
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
   const req_ref& req = ls.font_req;
@@ -912,7 +967,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   const std::size_t hash = joined_width_memo::key_hash{}(key);
   if (const real* known = memo.find(key, hash)) return *known;
-  const real advance = joined_run_advance(m, n, at, p, memo.text);
+  const real advance = joined_run_advance(m, n, at, p, memo);
   if (memo.kept_texts.empty()) memo.kept_texts.reserve(256);
   for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
   if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
@@ -1605,7 +1660,7 @@ template <bool Measures, class At>
   }
   if constexpr (Measures) {
     const auto i = static_cast<std::size_t>(first - recs);
-    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo.text);
+    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo);
     k.run_made = last_made;
     k.run_span = span;
     k.run_advance = w;

@@ -50,6 +50,33 @@ leading leading_kind(const knuth& k);
 // The line of the first `count` items of line_reversed (all by default).
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
                   std::size_t count = static_cast<std::size_t>(-1));
+// A run of word pieces mapped in parts, as far as it has been: the pen
+// after the parts' graphemes, how many there are, the last grapheme and
+// character, and the script every part maps in (none before the first).
+struct run_in_parts {
+  double pen = 0;
+  std::size_t count = 0;
+  fonts::grapheme last;
+  char32_t last_char = 0;
+  std::optional<std::uint32_t> script;
+};
+// Maps on from `s` the pieces `texts` (reading order), whose joined text
+// follows what s has mapped, with t's request and style: in parts cut where
+// the seam between two is free (shaping reads nothing across it), so the
+// parts map as their joined text does, the pen going on from part to part.
+// Every part maps in the one script: a piece of common characters alone
+// maps with its neighbours. `cut` is then how many of `texts` lie in the
+// parts before the last (0 for none) and `at_cut` the state after them.
+// False where a seam needed is not free: for a run met anew (s empty)
+// when its newest seam is not, and when a part grows long without one.
+bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
+                      run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
+// How many pieces the widths of long joined runs have mapped on this
+// thread, in parts or whole, for tests: the work of weighing such runs.
+std::size_t run_pieces_mapped();
+// Counts pieces of a long joined run mapped whole, for run_pieces_mapped.
+void count_run_pieces(std::size_t n);
+
 // finish_line's items for the first `count` items of line_reversed where
 // they follow the start of their line rather than begin it: nothing is
 // dropped at their start, and their end is trimmed as the line's end.
@@ -268,6 +295,17 @@ class joined_width_memo {
   // by the caller.
   void add(const key& k, std::size_t hash, real advance);
   std::u32string text;  // scratch: a joined text being measured
+  // The long run measured last in parts, through its last part but one:
+  // its pieces' texts (held, so that an address matched is the text it
+  // was), request and style, writing mode, and the parts' state.
+  struct run_kept {
+    std::vector<shared_text> texts;
+    styles_ref styles;
+    css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+    run_in_parts at_cut;
+  };
+  // Made when first needed: few walks meet such a run.
+  std::unique_ptr<run_kept> run;
   // The walk's item records, for its first lines and for the others (the
   // walk holds one list of each).
   item_records records[2];

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <ctime>
 #include <random>
 
 #include "breakers_fixture.h"
+#include "font_job.h"
+#include "support/pinned_fonts.h"
 #include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
@@ -457,6 +460,70 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
       EXPECT_LT(n, 300u * 60) << shape.what << first;
       EXPECT_LT(n2, 600u * 60) << shape.what << first;
       EXPECT_LT(n2, 3 * n) << shape.what << first;
+    }
+  }
+}
+
+// A line of word pieces with no space, as a paragraph of ideographs at a
+// tiny size makes (a piece a character, wrap opportunities between), has
+// no front: finishing it at each break mapped its whole joined text again.
+// Mapped in parts at the seams shaping cannot read across, the work stays
+// near the line's length under first and best fit; the line and its width
+// are the ones finishing it whole gives, bit for bit. A Latin run whose
+// font kerns across its seams has no free seam and is finished whole, as
+// before, to the same line.
+TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const struct {
+    const char* what;
+    std::vector<std::string> families;
+    std::u32string chars;
+    bool in_parts;
+  } runs[] = {
+      {"ideographs", {"Noto Serif CJK SC"}, U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」", true},
+      {"kerned latin", {"DejaVu Serif"}, U"AVATAVATWAWA", false},
+  };
+  for (const auto& r : runs) {
+    const kn::req_ref req(job.request(r.families));
+    const kn::styles_ref styles = kn::text_styles_of(req, css::style::initial_style());
+    auto run = [&](bool first, std::size_t count) {
+      std::vector<knuth> v;
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i) v.push_back(kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0});
+        const std::u32string text(1, r.chars[i % r.chars.size()]);
+        const kn::mapped_text mt = m.map(req, *css::style::initial_style(), css::box::direction::ltr,
+                                         css::box::writing_mode::horizontal, text);
+        kn::text_common t;
+        t.width = mt.advance;
+        t.graphemes = mt.graphemes;
+        t.styles = styles;
+        v.push_back(kn::make_box(kn::box_alt::word{t, kn::shared_text(std::u32string(text))}));
+      }
+      v.push_back(forced());
+      bench b;
+      b.sv.measurer = &m;
+      const std::size_t before = kn::finished_items_read() + kn::run_pieces_mapped();
+      const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
+      const std::size_t read = kn::finished_items_read() + kn::run_pieces_mapped() - before;
+      EXPECT_TRUE(line) << r.what << first;
+      if (line) {
+        const kn::items whole = kn::finish_line(1, m, kn::reverse(list(v)));
+        EXPECT_EQ(texts_of(line->line), texts_of(whole)) << r.what << first;
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(line->width),
+                  std::bit_cast<std::uint64_t>(kn::line_measures(whole).width))
+            << r.what << first;
+      }
+      return read;
+    };
+    for (bool first : {true, false}) {
+      const std::size_t n = run(first, 300), n2 = run(first, 600);
+      if (!r.in_parts) continue;
+      // A few items a piece; finished whole at each break, the pieces'
+      // square (some 90 000 and 360 000 here).
+      EXPECT_LT(n, 300u * 30) << r.what << first;
+      EXPECT_LT(n2, 3 * n) << r.what << first;
     }
   }
 }

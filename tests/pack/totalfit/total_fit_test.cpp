@@ -16,6 +16,9 @@
 #include "../breakers/breakers_fixture.h"
 #include "../breakers/hyphenating.h"
 #include "fixture.h"
+#include "font_job.h"
+#include "pack/knuth/line_ends.h"
+#include "support/pinned_fonts.h"
 #include "pack/costs/break_tuning.h"
 #include "pack/costs/para_cost_curves.h"
 #include "pack/costs/para_costs.h"
@@ -1047,6 +1050,85 @@ TEST(TotalFit, EvaluationMemoStartsAgainWithAnotherGeneralPart) {
       }
     }
   }
+}
+
+// The product's measurer seen as any other: the same mappings, but the
+// measuring code cannot tell it is the product's, so it takes its general
+// way (a joined run mapped whole).
+class forwarding_measurer : public k::text_measurer {
+ public:
+  explicit forwarding_measurer(const k::font_measurer& m) : m_(m) {}
+  k::mapped_text map(const k::req_ref& req, const css::style::style& st, css::box::direction dir,
+                     css::box::writing_mode wm, std::u32string_view text) const override {
+    return m_.map(req, st, dir, wm, text);
+  }
+  k::real advance(const k::grapheme_view& gs, k::real ls, k::real size, bool vertical) const override {
+    return m_.advance(gs, ls, size, vertical);
+  }
+  k::grapheme_view map_char(const k::req_ref& req, char32_t c) const override { return m_.map_char(req, c); }
+  std::optional<k::grapheme_view> glyph_by_index(const k::req_ref& req, std::int64_t index) const override {
+    return m_.glyph_by_index(req, index);
+  }
+
+ private:
+  const k::font_measurer& m_;
+};
+
+// A paragraph of ideographs at a tiny size is one run of pieces per line
+// (a piece a character, wrap opportunities between), weighed at each break
+// one piece longer. Mapped in parts at the seams shaping cannot read
+// across, the pieces read stay near the paragraph's length, and the walk
+// breaks where mapping each run whole breaks it, at the same ratios.
+TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const k::font_measurer product(job.f, log::internal{});
+  const forwarding_measurer general(product);
+  const k::req_ref req(job.request({"Noto Serif CJK SC"}));
+  const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
+  const std::u32string chars = U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」";
+  auto para = [&](std::size_t count) {
+    std::vector<k::knuth> v;
+    for (std::size_t i = 0; i < count; ++i) {
+      if (i) v.push_back(k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0});
+      const std::u32string text(1, chars[i % chars.size()]);
+      const k::mapped_text mt =
+          product.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+      k::text_common t;
+      t.width = mt.advance;
+      t.graphemes = mt.graphemes;
+      t.styles = styles;
+      v.push_back(k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))}));
+    }
+    v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    return v;
+  };
+  auto walk = [&](const k::text_measurer& m, std::size_t count, std::size_t& read) {
+    const auto ops = tf::item_ops_with(m);
+    const std::size_t before = k::run_pieces_mapped() + k::finished_items_read();
+    // Some 150 ideographs of 12 points a line.
+    auto r = tf::total_fit_from(ops, args_for(para_style(true), para(count), 1800), 0, 0);
+    read = k::run_pieces_mapped() + k::finished_items_read() - before;
+    return r;
+  };
+  std::size_t n = 0, n2 = 0, whole = 0;
+  for (std::size_t count : {600, 1200}) {
+    std::size_t read = 0, general_read = 0;
+    const auto parts = walk(product, count, read);
+    const auto mapped_whole = walk(general, count, general_read);
+    ASSERT_EQ(parts.lines.size(), mapped_whole.lines.size()) << count;
+    EXPECT_GE(parts.lines.size(), 3u) << count;
+    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+      EXPECT_EQ(parts.lines[i].end_index, mapped_whole.lines[i].end_index) << count << " line " << i;
+      EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio) << count << " line " << i;
+    }
+    (count == 600 ? n : n2) = read;
+    whole = general_read;
+  }
+  EXPECT_LT(n2, 3 * n);
+  // Mapped whole at each break, the pieces' square over the lines (some
+  // 90 000 here for 1200).
+  EXPECT_LT(n2, 1200u * 14) << "mapped whole, the runs read " << whole;
 }
 
 // The test font with one glyph record kept for each character: items

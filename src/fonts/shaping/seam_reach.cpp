@@ -1,0 +1,337 @@
+#include "fonts/shaping/seam_reach.h"
+
+#include <utility>
+
+#include "fonts/shaping/char_class.h"
+#include "fonts/shaping/context.h"
+#include "fonts/shaping/shaping.h"
+#include "unicode/codepoint.h"
+#include "unicode/unicode_category.h"
+#include "unicode/unicode_props.h"
+
+namespace zelvar::glyphery::seam_reach {
+
+namespace {
+
+using layout::class_def;
+using layout::coverage;
+using layout::glyph_set;
+
+void add_glyph(glyph_set& s, uint16_t g) {
+  const size_t w = g >> 6;
+  if (s.words.size() <= w) s.words.resize(w + 1);
+  s.words[w] |= uint64_t{1} << (g & 63);
+}
+
+void add_glyph(side& s, uint16_t g) {
+  if (!s.all) add_glyph(s.glyphs, g);
+}
+
+void add_coverage(side& s, const coverage* c) {
+  if (c && !s.all) s.glyphs.add(*c);
+}
+
+template <class F>
+void for_each_covered(const coverage& c, F&& f) {
+  if (c.format == 1) {
+    for (size_t i = 0; i < c.glyph_array.size(); ++i) f(c.glyph_array[i], i);
+    return;
+  }
+  for (const auto& r : c.range_records)
+    for (uint32_t g = r.start_glyph; g <= r.end_glyph; ++g) f(static_cast<uint16_t>(g), r.start_coverage_index + (g - r.start_glyph));
+}
+
+// The glyphs of the classes `used` marks; every glyph when class 0, which
+// holds every glyph the definition leaves out, is among them.
+void add_classes(side& s, const class_def* cd, const std::vector<bool>& used) {
+  if (s.all) return;
+  if (!used.empty() && used[0]) {
+    s.all = true;
+    return;
+  }
+  if (!cd) return;
+  auto is_used = [&](uint16_t c) { return c < used.size() && used[c]; };
+  if (cd->format == 1) {
+    for (size_t i = 0; i < cd->class_value_array.size(); ++i)
+      if (is_used(cd->class_value_array[i])) add_glyph(s.glyphs, static_cast<uint16_t>(cd->start_glyph + i));
+    return;
+  }
+  for (const auto& r : cd->class_range_records)
+    if (is_used(r.class_value))
+      for (uint32_t g = r.start_glyph; g <= r.end_glyph; ++g) add_glyph(s.glyphs, static_cast<uint16_t>(g));
+}
+
+void mark_used(std::vector<bool>& used, uint16_t c) {
+  if (used.size() <= c) used.resize(size_t{c} + 1);
+  used[c] = true;
+}
+
+struct gather {
+  // The sides of each lookup, the one being read last.
+  std::vector<std::pair<side, side>> sides;
+  side* left = nullptr;
+  side* right = nullptr;
+  void next_lookup() {
+    sides.emplace_back();
+    left = &sides.back().first;
+    right = &sides.back().second;
+  }
+  // Glyph to what a substitution may turn it into.
+  std::vector<std::pair<uint16_t, uint16_t>> becomes;
+
+  void both(uint16_t g) {
+    add_glyph(*left, g);
+    add_glyph(*right, g);
+  }
+  void both(const coverage* c) {
+    add_coverage(*left, c);
+    add_coverage(*right, c);
+  }
+  void both_all() { left->all = right->all = true; }
+
+  void context(const layout::sequence_context& s) {
+    if (s.format == 3) {
+      for (const auto& c : s.coverages) both(c.get());
+      return;
+    }
+    both(s.cov.get());
+    if (s.format == 1) {
+      for (const auto& set : s.rule_sets)
+        if (set)
+          for (const auto& r : *set)
+            for (uint16_t g : r.input_sequence) both(g);
+      return;
+    }
+    std::vector<bool> used;
+    for (const auto& set : s.rule_sets)
+      if (set)
+        for (const auto& r : *set)
+          for (uint16_t c : r.input_sequence) mark_used(used, c);
+    add_classes(*left, s.cls.get(), used);
+    add_classes(*right, s.cls.get(), used);
+  }
+
+  void chain(const layout::chained_sequence_context& s) {
+    if (s.format == 3) {
+      for (const auto* list : {&s.backtrack_coverages, &s.input_coverages, &s.lookahead_coverages})
+        for (const auto& c : *list) both(c.get());
+      return;
+    }
+    both(s.cov.get());
+    if (s.format == 1) {
+      for (const auto& set : s.rule_sets)
+        if (set)
+          for (const auto& r : *set)
+            for (const auto* seq : {&r.backtrack_sequence, &r.input_sequence, &r.lookahead_sequence})
+              for (uint16_t g : *seq) both(g);
+      return;
+    }
+    std::vector<bool> back, in, ahead;
+    for (const auto& set : s.rule_sets)
+      if (set)
+        for (const auto& r : *set) {
+          for (uint16_t c : r.backtrack_sequence) mark_used(back, c);
+          for (uint16_t c : r.input_sequence) mark_used(in, c);
+          for (uint16_t c : r.lookahead_sequence) mark_used(ahead, c);
+        }
+    for (side* sd : {left, right}) {
+      add_classes(*sd, s.backtrack_class_def.get(), back);
+      add_classes(*sd, s.input_class_def.get(), in);
+      add_classes(*sd, s.lookahead_class_def.get(), ahead);
+    }
+  }
+
+  void subst(const layout::subst_subtables& subs) {
+    switch (static_cast<layout::subst_kind>(subs.index())) {
+      case layout::subst_kind::single:
+        for (const auto& s : std::get<0>(subs))
+          if (s.cov)
+            for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
+              if (s.format == 1) becomes.emplace_back(g, static_cast<uint16_t>(g + s.delta_glyph_id));
+              else if (i < s.substitute_glyph_ids.size()) becomes.emplace_back(g, s.substitute_glyph_ids[i]);
+            });
+        break;
+      case layout::subst_kind::multiple:
+        for (const auto& s : std::get<1>(subs))
+          if (s.cov)
+            for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
+              if (i >= s.sequences.size()) return;
+              // A glyph deleted brings the glyph before it to the seam.
+              if (s.sequences[i].empty()) both(g);
+              for (uint16_t h : s.sequences[i]) becomes.emplace_back(g, h);
+            });
+        break;
+      case layout::subst_kind::alternate:
+        for (const auto& s : std::get<2>(subs))
+          if (s.cov)
+            for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
+              if (i < s.alternate_sets.size())
+                for (uint16_t h : s.alternate_sets[i]) becomes.emplace_back(g, h);
+            });
+        break;
+      case layout::subst_kind::ligature:
+        for (const auto& s : std::get<3>(subs))
+          if (s.cov)
+            for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
+              if (i >= s.ligature_sets.size()) return;
+              for (const auto& l : s.ligature_sets[i]) {
+                if (l.component_glyphs.empty()) {
+                  becomes.emplace_back(g, l.ligature_glyph);
+                  continue;
+                }
+                // Each glyph but the last is read with the one after it.
+                add_glyph(*left, g);
+                becomes.emplace_back(g, l.ligature_glyph);
+                for (size_t k = 0; k < l.component_glyphs.size(); ++k) {
+                  const uint16_t c = l.component_glyphs[k];
+                  if (k + 1 < l.component_glyphs.size()) add_glyph(*left, c);
+                  add_glyph(*right, c);
+                  becomes.emplace_back(c, l.ligature_glyph);
+                }
+              }
+            });
+        break;
+      case layout::subst_kind::context:
+        for (const auto& s : std::get<4>(subs)) context(s);
+        break;
+      case layout::subst_kind::chain_context:
+        for (const auto& s : std::get<5>(subs)) chain(s);
+        break;
+      case layout::subst_kind::reverse_chain:
+        for (const auto& s : std::get<6>(subs)) {
+          both(s.cov.get());
+          for (const auto& c : s.backtrack_coverages) both(c.get());
+          for (const auto& c : s.lookahead_coverages) both(c.get());
+          if (s.cov)
+            for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
+              if (i < s.substitute_glyphs.size()) becomes.emplace_back(g, s.substitute_glyphs[i]);
+            });
+        }
+        break;
+    }
+  }
+
+  void pos(const layout::pos_subtables& subs) {
+    switch (static_cast<layout::pos_kind>(subs.index())) {
+      case layout::pos_kind::single:
+        break;
+      case layout::pos_kind::pair:
+        for (const auto& s : std::get<1>(subs)) {
+          add_coverage(*left, s.cov.get());
+          if (s.format == 2) {
+            // Class 0 of the second glyph is every glyph its classes leave out.
+            right->all = true;
+            continue;
+          }
+          for (const auto& set : s.pair_sets)
+            for (const auto& r : set) add_glyph(*right, r.second_glyph);
+        }
+        break;
+      case layout::pos_kind::cursive:
+        for (const auto& s : std::get<2>(subs)) both(s.cov.get());
+        break;
+      case layout::pos_kind::mark_base:
+        for (const auto& s : std::get<3>(subs)) {
+          add_coverage(*left, s.base_coverage.get());
+          add_coverage(*right, s.mark_coverage.get());
+        }
+        break;
+      case layout::pos_kind::mark_lig:
+        for (const auto& s : std::get<4>(subs)) {
+          add_coverage(*left, s.ligature_coverage.get());
+          add_coverage(*right, s.mark_coverage.get());
+        }
+        break;
+      case layout::pos_kind::mark_mark:
+        for (const auto& s : std::get<5>(subs)) {
+          add_coverage(*left, s.base_coverage.get());
+          add_coverage(*right, s.mark_coverage.get());
+        }
+        break;
+      case layout::pos_kind::context:
+        for (const auto& s : std::get<6>(subs)) context(s);
+        break;
+      case layout::pos_kind::chain_context:
+        for (const auto& s : std::get<7>(subs)) chain(s);
+        break;
+    }
+  }
+
+  // A glyph stands on a side when anything it can become does.
+  void close(side& s) const {
+    if (s.all) return;
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (const auto& [from, to] : becomes)
+        if (s.glyphs.holds(to) && !s.glyphs.holds(from)) {
+          add_glyph(s.glyphs, from);
+          grew = true;
+        }
+    }
+  }
+};
+
+template <class Fetch>
+layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fetch&& fetch) {
+  if (!cache || !cache->layout_table.lookups) return true;
+  const layout::lookup_list& list = *cache->layout_table.lookups;
+  for (size_t i = 0; i < list.lookup_offsets.size(); ++i) {
+    auto l = fetch(list, *cache, i);
+    if (!l) return l.error();
+    g.next_lookup();
+    if (context::match_flags::from_lookup_flag((*l)->lookup_flag).ignore_bases) g.both_all();
+    if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>)
+      g.subst((*l)->subtables);
+    else
+      g.pos((*l)->subtables);
+  }
+  return true;
+}
+
+}  // namespace
+
+layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_cache* gpos,
+                                     const layout::glyph_definitions* gdef) {
+  gather g;
+  if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
+  if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
+  reach out;
+  for (auto& [left, right] : g.sides) {
+    // A lookup that reads no two glyphs together binds no seam.
+    if (!left.all && !right.all && (left.glyphs.words.empty() || right.glyphs.words.empty())) continue;
+    g.close(left);
+    g.close(right);
+    out.sides_.emplace_back(std::move(left), std::move(right));
+  }
+  out.gdef_ = gdef;
+  return out;
+}
+
+bool reach::free(uint16_t before, uint16_t after) const {
+  for (uint16_t g : {before, after}) {
+    const uint16_t c = layout::gdef_glyph_class(gdef_, g);
+    if (c == 2 || c == 3 || c == 4) return false;
+  }
+  for (const auto& [left, right] : sides_)
+    if (left.holds(before) && right.holds(after)) return false;
+  return true;
+}
+
+bool stands_alone(char32_t c) {
+  using unicode_category::general_category;
+  const auto g = static_cast<general_category>(unicode_props::general_category(c));
+  const bool letter = g >= general_category::category_lu && g <= general_category::category_lo;
+  const bool number = g >= general_category::category_nd && g <= general_category::category_no;
+  const bool punctuation = g >= general_category::category_pc && g <= general_category::category_po;
+  if (!letter && !number && !punctuation) return false;
+  if (codepoint::is_known_variation_selector(c) || codepoint::is_emoji_modifier(c)) return false;
+  // Joining type none (5), or none listed.
+  if (const uint32_t j = unicode_props::joining_type(c); j != 0 && j != 5) return false;
+  if (char_class::modified_combining_class(c) != 0) return false;
+  const uint32_t tag = shaping::script_tag(shaping::char_script(c));
+  // Hangul jamo compose into syllables before shaping.
+  if (tag == 0x68616E67 /* hang */) return false;
+  return char_class::shaper_class(tag) == char_class::shaper::default_shaper;
+}
+
+}  // namespace zelvar::glyphery::seam_reach

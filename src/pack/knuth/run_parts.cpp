@@ -1,0 +1,93 @@
+#include "fonts/glyphs.h"
+#include "fonts/shaping/seam_reach.h"
+#include "fonts/shaping/shaping.h"
+#include "pack/knuth/line_ends.h"
+#include "unicode/script.h"
+
+namespace zelvar::pack::knuth {
+
+namespace {
+thread_local std::size_t t_run_pieces_mapped = 0;
+}  // namespace
+
+std::size_t run_pieces_mapped() { return t_run_pieces_mapped; }
+
+void count_run_pieces(std::size_t n) { t_run_pieces_mapped += n; }
+
+bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
+                      run_in_parts& s, std::size_t& cut, run_in_parts& at_cut) {
+  cut = 0;
+  if (texts.empty() || !t.style().ptr()) return false;
+  const css::style::style& style = *t.style();
+  const bool vertical = t.writing_mode != css::box::writing_mode::horizontal;
+  const double size = util::font_size(style);
+  auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
+  constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  const bool fresh = !s.script;
+  // The newest seam of a run met anew comes first: a run whose font reads
+  // across its seams (kerned letters) is finished whole, as before, without
+  // mapping its pieces apart first.
+  if (fresh) {
+    if (texts.size() < 2) return false;
+    const std::u32string& a = *texts[texts.size() - 2];
+    const std::u32string& b = *texts.back();
+    if (a.empty() || b.empty() || !glyphery::seam_reach::stands_alone(a.back()) ||
+        !glyphery::seam_reach::stands_alone(b.front()))
+      return false;
+    const mapped_text ma = map(a), mb = map(b);
+    if (ma.graphemes.empty() || mb.graphemes.empty() ||
+        !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+      return false;
+  }
+  // A part grows past seams shaping may read across; one that grows long
+  // so is mapped whole by the line's finish instead of again at each seam.
+  constexpr std::size_t most_tried = 64;
+  thread_local std::u32string text;
+  std::size_t i = 0;
+  while (i < texts.size()) {
+    text.clear();
+    std::size_t j = i;
+    mapped_text part;
+    for (;;) {
+      text += *texts[j];
+      ++t_run_pieces_mapped;
+      ++j;
+      if (j == texts.size()) break;
+      const std::u32string& next = *texts[j];
+      if (next.empty() || text.empty()) continue;
+      const auto next_script = shaping::run_script(next);
+      if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
+      const auto own = shaping::run_script(text);
+      if (!own || *own != *next_script) continue;
+      if (j - i > most_tried) return false;
+      part = map(text);
+      if (part.graphemes.empty()) continue;
+      const mapped_text after = map(next);
+      if (after.graphemes.empty()) continue;
+      if (fonts::glyph_mapping::free_seam(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+        break;
+      part = {};
+    }
+    if (text.empty()) return false;
+    const auto own = shaping::run_script(text);
+    if (!own || *own == common || (s.script && *own != *s.script)) return false;
+    if (part.graphemes.empty()) part = map(text);
+    if (part.graphemes.empty()) return false;
+    const fonts::grapheme& head = part.graphemes.front();
+    if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
+    if (s.script && !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())) return false;
+    s.script = *own;
+    s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
+    s.count += part.graphemes.size();
+    s.last = part.graphemes.back();
+    s.last_char = text.back();
+    if (j < texts.size()) {
+      cut = j;
+      at_cut = s;
+    }
+    i = j;
+  }
+  return true;
+}
+
+}  // namespace zelvar::pack::knuth
