@@ -4078,9 +4078,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.indent = a_.indent;
   t.fonts = a_.page_info.general->fonts;
   t.plain = kn::context_items_evaluated() == context_at_start_ && (!met || ref_->plain);
-  t.other = other_;
-  t.other_lines = other_lines_;
-  t.other_at = other_at_;
+  // A walk that cut words at hyphens into a list of its own hands the next
+  // walk items the one two pages back never held: its indices there are
+  // off by the pieces cut before, and its later items are not that walk's.
+  if (rests_kept_ <= 1) {
+    t.other = other_;
+    t.other_lines = other_lines_;
+    t.other_at = other_at_;
+  }
   t.phase = phase_;
 }
 
