@@ -2782,6 +2782,72 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
   EXPECT_GT(ragged_met, 40) << "no walk of ragged lines met the walk two pages back";
 }
 
+// Words are cut at hyphens only where a line could end in them, so a page
+// at the other width may cut words the walk two pages back left whole:
+// the rest it hands on is then a list of its own, whose items that walk
+// never held. Here only the second page's walk cuts (the first ten words
+// it asks about, in two), and all words are alike, so the third page's
+// states, read at indices off by the pieces cut, looked like the first
+// page's: its walk met that one there, took its lines at the wrong items
+// and set some words twice. Each later walk's lines must be those of a
+// walk over the same items that meets none.
+TEST(TotalFit, AWalkOverARestCutAtTheOtherWidthMeetsNoWalkTwoPagesBack) {
+  using lbc = css::text::line_break_choices;
+  items::fixed_measurer font;
+  bool cutting = false;
+  int cuts = 0, cut_limit = 0;
+  auto ops = tf::item_ops_with(font);
+  ops.hyphenate_next_word = [&](std::int64_t, const pack::page_info&, const k::items&, const k::items& rest) {
+    return cutting && cuts < cut_limit ? cut_next_word(rest, cuts) : std::nullopt;
+  };
+  std::vector<k::knuth> para;
+  for (int i = 0; i < 3000; ++i) {
+    if (!para.empty()) para.push_back(styled_space());
+    para.push_back(items::word("aaaaaa"));
+  }
+  para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+  const double widths[] = {105, 66};
+  const std::size_t from = 10;
+  for (const auto& style : {para_style(true), para_style(false, "", lbc::pie_crust)}) {
+    SCOPED_TRACE(style->text->text_align_all == css::text::text_align::justify ? "justified" : "pie crust");
+    const tf::total_fit_args whole = args_for(style, para, widths[0]);
+    std::vector<tf::total_fit_result> walks{tf::total_fit_from(ops, whole, 0, 0)};
+    std::vector<std::shared_ptr<const k::line_store>> held;
+    std::int64_t met = 0;
+    for (std::size_t page = 1; page <= 4 && walks.back().lines.size() > from; ++page) {
+      const tf::total_fit_result& last = walks.back();
+      const std::int64_t at = last.lines[from].start_index;
+      tf::total_fit_args b = whole;
+      b.line_width = b.container_width = widths[page % 2];
+      b.para = last.worked_on;
+      for (std::int64_t i = 0; i < at; ++i) b.para = b.para.tail();
+      b.trail = last.trail;
+      held.push_back(std::make_shared<const k::line_store>(last.lines));
+      b.trail_lines = held.back();
+      b.trail_from = from;
+      b.trail_at = at;
+      b.first_line_number = 1 + static_cast<std::int64_t>(page * from);
+      cutting = page == 1;
+      cut_limit = cuts + 10;
+      tf::set_meeting(false);
+      const tf::total_fit_result want = tf::total_fit_from(ops, b, 0, 0);
+      tf::set_meeting(true);
+      cut_limit = cuts + 10;
+      const auto cc = tf::walk_counts_now();
+      walks.push_back(tf::total_fit_from(ops, b, 0, 0));
+      const tf::total_fit_result& got = walks.back();
+      met += tf::walk_counts_now().met - cc.met;
+      int hyphen_lines = 0, joined_lines = 0;
+      expect_same_lines(got, want, "page " + std::to_string(page), hyphen_lines, joined_lines);
+      std::string text;
+      for (const auto& l : got.lines) text += items::text_of(l.line_content);
+      EXPECT_EQ(text.size(), items::text_of(b.para).size()) << "page " << page;
+    }
+    EXPECT_EQ(walks.size(), 5u);
+    EXPECT_GT(met, 0) << "no walk met the walk two pages back";
+  }
+}
+
 // Ragged title lines on pages whose widths are tenths of a point: no sum
 // of line costs is exact, so ties between breakings whose last lines read
 // apart (one loose, the other not, or loose by other amounts) are decided
