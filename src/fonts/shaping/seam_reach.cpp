@@ -231,7 +231,10 @@ struct gather {
         for (const auto& s : std::get<2>(subs)) both(s.cov.get());
         break;
       case layout::pos_kind::mark_base:
-        for (const auto& s : std::get<3>(subs)) {
+      case layout::pos_kind::mark_mark:
+        // Both are read as a mark after its base, the earlier mark being
+        // the base of mark to mark.
+        for (const auto& s : subs.index() == 3 ? std::get<3>(subs) : std::get<5>(subs)) {
           add_coverage(*left, s.base_coverage.get());
           add_coverage(*right, s.mark_coverage.get());
         }
@@ -239,12 +242,6 @@ struct gather {
       case layout::pos_kind::mark_lig:
         for (const auto& s : std::get<4>(subs)) {
           add_coverage(*left, s.ligature_coverage.get());
-          add_coverage(*right, s.mark_coverage.get());
-        }
-        break;
-      case layout::pos_kind::mark_mark:
-        for (const auto& s : std::get<5>(subs)) {
-          add_coverage(*left, s.base_coverage.get());
           add_coverage(*right, s.mark_coverage.get());
         }
         break;
