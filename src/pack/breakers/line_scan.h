@@ -107,8 +107,8 @@ using evaluator = std::function<eval_result(const knuth::eval_in&, const page_in
 // after line (a long run of inline elements with no space between them):
 // the cells of `from` on, up to the first that is no box, hold only text
 // boxes, space-like characters (a no-break space), element starts and ends
-// whose evaluation cannot change from line to line and whose widths keep
-// to what a cut beyond the edge needs
+// whose evaluation cannot change on the lines after the one that cut them
+// and whose widths keep to what a cut beyond the edge needs
 // (detail::plain_in_run), and that first cell is a glue, penalty or forced
 // break. A scan that passes `from` knows the rest of the run without
 // reading it, and may stop at the edge (at_run_edge): a line then costs
@@ -703,9 +703,10 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
 
 namespace detail {
-// Whether an item may lie in a plain run (see plain_run): the item layer's
-// knuth::plain_in_run, which total fit's cuts in such runs share.
-bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k);
+// Whether an item evaluated for line n may lie in a plain run (see
+// plain_run): the item layer's knuth::plain_in_run, which total fit's cuts
+// in such runs share.
+bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int64_t n);
 }  // namespace detail
 
 // Where the line `start` meets a noted run, if one of its first cells
@@ -735,6 +736,7 @@ void pack_run_item(const services& sv, const knuth::eval_in& in, scan_state& st,
 struct open_cut {
   items again;
   std::size_t skip = 0, cut = 0;  // cells before the cut items, and of them
+  std::int64_t n = 0;             // the line cut, whose evaluation the cut items hold
 };
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
                                       real line_width);

@@ -296,20 +296,29 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
   return open_line_cut{std::move(r->stay), std::move(r->cut)};
 }
 
-bool plain_in_run(const text_measurer& m, const knuth& k) {
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
-  if (const box_alt::open* o = open_of(*b)) return !open_tooltip_stuff(*o) && item_width_in_line(k) == 0;
-  if (std::holds_alternative<box_alt::close>(*b)) return item_width_in_line(k) == 0;
+  const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
+  // An element's start or end: its margin, border and padding on that
+  // side, set when the items were made and never split by a cut, which
+  // falls before or after it; whatever its width, it hands on the style
+  // context after it.
+  if (const box_alt::open* o = open_of(*b)) return !open_tooltip_stuff(*o) && in_bounds(item_width_in_line(k));
+  if (std::holds_alternative<box_alt::close>(*b)) return in_bounds(item_width_in_line(k));
+  // Past the first line, first-line styling is not read: an item evaluated
+  // for a later line comes out the same on every line after it.
+  const bool first_line_read = n == 1;
   // A no-break or other space-like character: its width is its font's and
   // letter spacing's alone, and a cut neither splits it nor starts at it.
   if (const auto* c = std::get_if<box_alt::charlike_space>(b))
-    return !c->first_line.get() && c->style.ptr() && c->width >= 0 && c->width <= 1e7;
+    return !(first_line_read && c->first_line.get()) && c->style.ptr() && in_bounds(c->width);
   const bool is_word = std::holds_alternative<box_alt::word>(*b);
   if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
     return false;
   const text_common& t = *text_box_fields(k);
-  if (t.first_line() || !t.style().ptr() || t.graphemes.empty() || !(t.width >= 0 && t.width <= 1e7)) return false;
+  if ((first_line_read && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width))
+    return false;
   const css::style::style& s = *t.style();
   if (is_word && css::style::hyphens(s) == css::text::hyphens::auto_) return false;
   // What a cut beyond the edge keeps of the box: its first grapheme.

@@ -1990,12 +1990,12 @@ struct item_joiners {
   }
 };
 
-// Whether an item cut off a line in a run with no break stays in the run:
+// Whether an item cut off line n in a run with no break stays in the run:
 // it evaluates alike on every later line and leaves the page state alone,
 // and a cut past the edge need not read it (kn::plain_in_run). A text
 // box's font size raises `font`, which bounds the em of any line of the run.
-bool stays_in_run(const kn::text_measurer& m, const knuth& k, double& font) {
-  if (!kn::plain_in_run(m, k)) return false;
+bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, double& font) {
+  if (!kn::plain_in_run(m, k, n)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;
 }
@@ -2007,8 +2007,9 @@ class run_cutting {
  public:
   virtual std::optional<kn::open_line_cut> open(const page_info& pi, std::int64_t n, const items& line_reversed,
                                                 double width_left) const = 0;
-  // Whether every item of `cut_reversed` stays in the run (stays_in_run).
-  virtual bool stay(const page_info& pi, const items& cut_reversed, double& font) const = 0;
+  // Whether every item of `cut_reversed`, cut off line n, stays in the run
+  // (stays_in_run).
+  virtual bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font) const = 0;
 
  protected:
   ~run_cutting() = default;
@@ -2035,10 +2036,10 @@ class overflow_wrap_with final : public run_cutting {
       return kn::overflow_wrap_open_line(m, n, line_reversed, width_left);
     });
   }
-  bool stay(const page_info& pi, const items& cut_reversed, double& font) const override {
+  bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font) const override {
     return with_(pi, [&](const kn::text_measurer& m) {
       for (const knuth& k : cut_reversed)
-        if (!stays_in_run(m, k, font)) return false;
+        if (!stays_in_run(m, k, n, font)) return false;
       return true;
     });
   }
@@ -4730,7 +4731,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     double so_far = 0;
     for (const auto& k : line_rev) so_far += kn::item_width_in_line(k);
     const double left = width_ - indent_width(head->next_line_i);
-    auto cut = ops_.overflow_wrap(s.pi, head->next_line_i, line_rev, left, so_far);
+    const std::int64_t cut_line = head->next_line_i;
+    auto cut = ops_.overflow_wrap(s.pi, cut_line, line_rev, left, so_far);
     if (head_line_gone) build_head();
     price(head_line);
     if (!cut || cut->stay_reversed.empty()) {
@@ -4746,7 +4748,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // that ends it must leave the page state as it was, since a line that
     // stops short of it no longer evaluates it.
     double font = 0;
-    if (run_cuts_ && !pi_before && runs_cut_short(s) && run_cuts_->stay(s.pi, cut->cut_reversed, font))
+    if (run_cuts_ && !pi_before && runs_cut_short(s) && run_cuts_->stay(s.pi, cut_line, cut->cut_reversed, font))
       through_run(s, checkpoint, checkpoint_gen, font);
   }
 }
@@ -4853,7 +4855,7 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
     const std::int64_t n = s.index - head.index;
     auto cut = run_cuts_->open(s.pi, head.next_line_i, take(s.normal, n), width_ - indent_width(head.next_line_i));
     if (!cut) return;
-    const bool stays = run_cuts_->stay(s.pi, cut->cut_reversed, font);
+    const bool stays = run_cuts_->stay(s.pi, head.next_line_i, cut->cut_reversed, font);
     bool j2 = false;
     const test_line taken = take_cut(s, &head, n, cut->stay_reversed, cut->cut_reversed, s.remain.list(), j2);
     end_head_line(s, checkpoint, checkpoint_gen, head, s.normal, taken, j2);

@@ -626,18 +626,37 @@ knuth nbsp(double w = 2) {
 // How the words of a run are joined: as elements with nothing between
 // them, as words with no-break spaces between them, or both.
 enum class joined { elements, nbsp, elements_and_nbsp };
+// What the elements' sides add (their margin, border and padding), and
+// whether the words and spaces carry first-line styling, under which the
+// first line's letters are half as wide. Such a run is broken through the
+// item layer's evaluation, which sets the first line in those styles.
+struct dressed {
+  double start = 0, end = 0;
+  bool first_line = false;
+};
 // Word i of a run: twelve 5-point letters, in an element or after a
 // no-break space as `j` says, and what `extra` puts after it.
 using extra_fn = std::vector<knuth> (*)(int i);
-kn::items run_of(int n, extra_fn extra, joined j = joined::elements) {
+kn::items run_of(int n, extra_fn extra, joined j = joined::elements, dressed d = {}) {
   const auto br = breaking_words(true);
+  auto small = std::make_shared<css::style::style>(*br);
+  small->font_size.value = br->font_size.value / 2;
+  const kn::maybe_first_line fl =
+      d.first_line ? kn::maybe_first_line(kn::first_line_styles{{}, css::style::style_ptr(small)}) : std::nullopt;
   const bool elements = j != joined::nbsp;
   std::vector<knuth> v;
   for (int i = 0; i < n; ++i) {
-    if (i > 0 && j != joined::elements) v.push_back(nbsp());
-    if (elements) v.push_back(open(0, br));
-    v.push_back(word(std::string(12, static_cast<char>('a' + i % 26)), 5, br));
-    if (elements) v.push_back(close());
+    if (i > 0 && j != joined::elements) {
+      kn::box_alt::charlike_space sp = *kn::box_as<kn::box_alt::charlike_space>(nbsp());
+      sp.first_line = fl;
+      v.push_back(kn::make_box(std::move(sp)));
+    }
+    if (elements) v.push_back(open(d.start, br));
+    const knuth w = word(std::string(12, static_cast<char>('a' + i % 26)), 5, br);
+    kn::box_alt::non_word styled = *kn::box_as<kn::box_alt::non_word>(w);
+    styled.t.styles = kn::text_styles_of({}, br, fl);
+    v.push_back(kn::make_box(std::move(styled)));
+    if (elements) v.push_back(close(d.end));
     if (extra)
       for (knuth& k : extra(i)) v.push_back(std::move(k));
   }
@@ -658,11 +677,19 @@ struct broken {
   std::vector<std::string> set;
   long evaluations = 0;
 };
-// The run broken line by line, with the services noting runs or not.
-broken break_run(breaker br, const kn::items& run, bool noted) {
+// The run broken line by line, with the services noting runs or not, and
+// evaluating items as the bench does or as the item layer does.
+broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = false) {
   bench b;
   line_scan::plain_run record;
   if (noted) b.sv.run = &record;
+  kn::mapping_memo memo;
+  if (item_eval)
+    b.sv.eval = [count = b.evaluations, m = &b.measurer, &memo](const kn::eval_in& in, const page_info& pi,
+                                                                 const kn::items& rest) {
+      ++*count;
+      return line_scan::eval_result{kn::eval_item_cell(*m, in, pi, rest, memo), std::nullopt};
+    };
   broken out;
   kn::items rest = run;
   for (std::int64_t n = 1; !rest.empty() && n < 100000; ++n) {
@@ -685,24 +712,34 @@ TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
   const struct {
     const char* what;
     joined j;
+    dressed d;
   } runs[] = {
-      {"elements", joined::elements},
-      {"words joined by no-break spaces", joined::nbsp},
-      {"elements joined by no-break spaces", joined::elements_and_nbsp},
+      {"elements", joined::elements, {}},
+      {"words joined by no-break spaces", joined::nbsp, {}},
+      {"elements joined by no-break spaces", joined::elements_and_nbsp, {}},
+      // A cut falls before or after an element's side, never in it.
+      {"elements with margin, border and padding", joined::elements, {1, 0.5}},
+      {"the same joined by no-break spaces", joined::elements_and_nbsp, {0.5, 1.5}},
+      // Past the first line the run is set in its own styles.
+      {"elements with first-line styles", joined::elements, {0, 0, true}},
+      {"words joined by no-break spaces with first-line styles", joined::nbsp, {0, 0, true}},
+      {"padded elements with first-line styles", joined::elements_and_nbsp, {1, 1, true}},
   };
   for (const auto& br : breakers) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
-      const broken small = break_run(br.run, run_of(60, nullptr, r.j), true);
-      const broken big = break_run(br.run, run_of(120, nullptr, r.j), true);
+      const bool fl = r.d.first_line;
+      const broken small = break_run(br.run, run_of(60, nullptr, r.j, r.d), true, fl);
+      const broken big = break_run(br.run, run_of(120, nullptr, r.j, r.d), true, fl);
       std::string letters, expected;
-      for (const std::string& l : small.lines) {
-        EXPECT_EQ(l.size(), 1u);
-        letters += l;
+      for (std::size_t i = 0; i < small.lines.size(); ++i) {
+        // The first line's letters are half as wide under first-line styles.
+        EXPECT_EQ(small.lines[i].size(), fl && i == 0 ? 2u : 1u) << i;
+        letters += small.lines[i];
       }
       for (int i = 0; i < 60; ++i) expected += std::string(12, static_cast<char>('a' + i % 26));
       EXPECT_EQ(letters, expected);
-      EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j), false).set);
+      EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j, r.d), false, fl).set);
       // Twice the run, twice the work: read to the run's end, each line
       // costs the rest of the run, and the work grows fourfold.
       EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
@@ -717,9 +754,25 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
   const struct {
     const char* what;
     extra_fn extra;
+    dressed d = {};
   } runs[] = {
       {"a space after every seventh element",
        [](int i) { return i % 7 == 6 ? std::vector{glue()} : std::vector<knuth>{}; }},
+      {"a space after every seventh padded element",
+       [](int i) { return i % 7 == 6 ? std::vector{glue()} : std::vector<knuth>{}; }, {1, 0.5}},
+      {"a space after every seventh element, with first-line styles",
+       [](int i) { return i % 7 == 6 ? std::vector{space()} : std::vector<knuth>{}; }, {0.5, 0, true}},
+      // A negative margin draws what follows back before the edge.
+      {"an element of negative margin",
+       [](int i) { return i == 9 ? std::vector{open(-30), close(-2)} : std::vector<knuth>{}; }},
+      {"elements of negative margin",
+       [](int i) { return i % 4 == 1 ? std::vector{open(-200), close()} : std::vector<knuth>{}; }},
+      {"elements of negative margin at their end",
+       [](int i) { return i % 4 == 1 ? std::vector{open(), close(-200)} : std::vector<knuth>{}; }, {1, 0}},
+      {"an element wider than the line",
+       [](int i) { return i % 6 == 2 ? std::vector{open(20), close(12)} : std::vector<knuth>{}; }},
+      {"an element far too wide to sum",
+       [](int i) { return i == 9 ? std::vector{open(1e8), close()} : std::vector<knuth>{}; }},
       {"a float in the run", [](int i) { return i == 9 ? std::vector{float_box} : std::vector<knuth>{}; }},
       {"a positioned box in the run", [](int i) { return i == 9 ? std::vector{positioned} : std::vector<knuth>{}; }},
       // Past the space the run has ended, though the line reads on.
@@ -733,12 +786,15 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
       {"a soft hyphen in the run", [](int i) { return i == 9 ? std::vector{soft()} : std::vector<knuth>{}; }},
       {"a word that is not cut", [](int i) { return i == 9 ? std::vector{word("zzzz")} : std::vector<knuth>{}; }},
       {"an empty word", [](int i) { return i % 3 == 1 ? std::vector{word("")} : std::vector<knuth>{}; }},
+      {"a word that is not cut, with first-line styles",
+       [](int i) { return i == 9 ? std::vector{word("zzzz")} : std::vector<knuth>{}; }, {1, 1, true}},
   };
   for (const auto& br : breakers) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
-      const kn::items run = run_of(20, r.extra);
-      EXPECT_EQ(break_run(br.run, run, true).set, break_run(br.run, run, false).set);
+      const kn::items run = run_of(20, r.extra, joined::elements, r.d);
+      const bool fl = r.d.first_line;
+      EXPECT_EQ(break_run(br.run, run, true, fl).set, break_run(br.run, run, false, fl).set);
     }
   }
 }

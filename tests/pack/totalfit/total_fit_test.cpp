@@ -2952,10 +2952,18 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   auto big = std::make_shared<css::style::style>(*breaking);
   big->font_size.value = 40;
   const css::style::style_ptr style = breaking, large = big;
+  // Under first-line styles, the first line's letters are half as wide.
+  auto small = std::make_shared<css::style::style>(*breaking);
+  small->font_size.value /= 2;
+  const k::maybe_first_line first_line = k::first_line_styles{{}, css::style::style_ptr(small)};
   const k::knuth nbsp =
       k::make_box(k::box_alt::charlike_space{4, k::space_width_alt::ems{0.3}, 0xA0, {}, style, {}});
+  const k::knuth first_line_nbsp =
+      k::make_box(k::box_alt::charlike_space{4, k::space_width_alt::ems{0.3}, 0xA0, {}, style, first_line});
   const std::vector<std::string> words = {"lorem", "ipsum", "do", "consectetur", "sit", "amet"};
-  enum class kind { spans, nbsp, nbsp_spans, prose_around, sizes };
+  // Spans with margin, border or padding on their sides; words and spaces
+  // with first-line styles, in spans or not.
+  enum class kind { spans, nbsp, nbsp_spans, prose_around, sizes, padded, first_line_spans, first_line_nbsp };
   const auto paragraph = [&](kind what, int units) {
     std::vector<k::knuth> p;
     const auto prose = [&] {
@@ -2967,11 +2975,19 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
     if (what == kind::prose_around) prose();
     for (int i = 0; i < units; ++i) {
       const std::string& w = words[static_cast<std::size_t>(i) % words.size()];
-      const bool spans = what != kind::nbsp;
+      const bool spans = what != kind::nbsp && what != kind::first_line_nbsp;
       if (i && (what == kind::nbsp || what == kind::nbsp_spans)) p.push_back(nbsp);
-      if (spans) p.push_back(items::open(0, style));
-      p.push_back(items::word(w, 6, what == kind::sizes && i % 5 == 3 ? large : style));
-      if (spans) p.push_back(items::close());
+      if (i && what == kind::first_line_nbsp) p.push_back(first_line_nbsp);
+      const bool padded = what == kind::padded;
+      if (spans) p.push_back(items::open(padded ? 1.5 : 0, style));
+      k::knuth word = items::word(w, 6, what == kind::sizes && i % 5 == 3 ? large : style);
+      if (what == kind::first_line_spans || what == kind::first_line_nbsp) {
+        k::box_alt::non_word styled = *k::box_as<k::box_alt::non_word>(word);
+        styled.t.styles = k::text_styles_of({}, style, first_line);
+        word = k::make_box(std::move(styled));
+      }
+      p.push_back(std::move(word));
+      if (spans) p.push_back(items::close(padded ? 1 : 0));
     }
     if (what == kind::prose_around) {
       p.push_back(styled_space());
@@ -3002,7 +3018,11 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
                           case_t{"prose around", kind::prose_around, true, 60},
                           case_t{"spans, ragged", kind::spans, false, 40},
                           case_t{"large letters, ragged", kind::sizes, false, 70},
-                          case_t{"nbsp, ragged", kind::nbsp, false, 33}}) {
+                          case_t{"nbsp, ragged", kind::nbsp, false, 33},
+                          case_t{"padded spans", kind::padded, true, 40},
+                          case_t{"padded spans, ragged", kind::padded, false, 37},
+                          case_t{"first-line spans", kind::first_line_spans, true, 40},
+                          case_t{"first-line nbsp, ragged", kind::first_line_nbsp, false, 33}}) {
     SCOPED_TRACE(c.name);
     const auto walk = [&](const tf::item_ops& ops, int units) {
       evaluated = 0;
