@@ -501,6 +501,9 @@ template <class R, class After>
   // the page state only where it moved.
   auto unchanged = [&] { return R{item, std::nullopt}; };
   if (auto* b = std::get_if<knuth_alt::box>(&item)) {
+    // A piece of a word cut at overflow comes out as it is: a paragraph of
+    // words too long for the measure holds one in nearly every line.
+    if (std::holds_alternative<box_alt::grapheme_seq>(b->b)) return unchanged();
     ++t_context_items;
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
     if (auto* o = open_of(b->b)) {

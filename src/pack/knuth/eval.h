@@ -207,9 +207,9 @@ eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const pa
 
 // Items evaluated on this thread, all told, whose result may read the
 // page state or the container (counters, opens, inline blocks and other
-// boxes, footnote calls): a walk that sees the count unchanged from its
-// start to its end evaluated nothing that another page or width could
-// make otherwise.
+// boxes but the pieces of words cut at overflow, footnote calls): a walk
+// that sees the count unchanged from its start to its end evaluated
+// nothing that another page or width could make otherwise.
 std::int64_t context_items_evaluated();
 
 bool has_first_line_style(const knuth& k);

@@ -1002,6 +1002,17 @@ namespace {
 // whatever the runs and demerits; a later walk in that structure at the
 // mark, each point with one solution and no line counted, takes the same
 // lines and prices them again for its own run, from their local demerits.
+//
+// A cut at overflow that falls between items changes none, and the walk
+// goes on over the same items as before. One that splits an item in two
+// puts a piece of its own in the list and moves every later item one
+// place on, in this walk's items and in the list it hands on: the walk
+// then keeps only the marks it takes after its last such cut, whose items
+// from there to the end are the ones its lines are placed by and its
+// marks' states were reached over. A later walk holds its items at
+// indices moved on by the pieces that it, and any walk between the two,
+// split off, which this walk never held: it meets this one only from a
+// live point whose break item lies past all of those (walker::ref_from_).
 struct walk_trail {
   struct point_mark {
     std::int64_t index = 0, next_line_i = 0;
@@ -1062,6 +1073,9 @@ struct walk_trail {
   std::weak_ptr<const walk_trail> other;
   std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
+  // The index here from which other_at holds: before it, items that this
+  // walk or one before it split at overflow, which `other` never held.
+  std::int64_t other_from = 0;
   // Added to an index here, the index in the items of the first walk
   // over them: marks are made at the steps of that one's indices, so that
   // walks over a rest in a list of its own mark at the same items.
@@ -1071,6 +1085,9 @@ struct walk_trail {
 namespace {
 
 constexpr std::int64_t k_mark_step = 128;
+// An index bound that bounds nothing, far enough from the type's least that
+// the few steps it is moved by do not wrap.
+constexpr std::int64_t k_no_bound = std::numeric_limits<std::int64_t>::min() / 4;
 // A paragraph shorter than this is walked again whole: marks would cost
 // more than they save.
 constexpr std::int64_t k_mark_from = 2048;
@@ -2595,10 +2612,17 @@ class walker {
   }
   // The line from `head` cut by overflow wrap: of its `n` items on top of
   // the walk's lists, `stay_reversed` stays and `cut_reversed` goes back
-  // in front of `after`, to be walked again. The line that stays costs
-  // nothing of its own; j2 is its joiner after.
-  [[gnu::noinline]] test_line take_cut(walk_state& s, fbp_ref head, std::int64_t n, const items& stay_reversed,
-                                       const items& cut_reversed, items after, bool& j2);
+  // in front of `after`, to be walked again; the cut was made of the
+  // `divided` items under the line's break item (all `n` where the line
+  // has none). The line that stays costs nothing of its own; j2 is its
+  // joiner after.
+  [[gnu::noinline]] test_line take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int64_t divided,
+                                       const items& stay_reversed, const items& cut_reversed, items after,
+                                       bool& j2);
+  // A cut that split the item before `second` (the index of its second
+  // piece) in two: the items after the pieces move one place on, in this
+  // walk's items and in the walk before's that they are held to.
+  void note_split(std::int64_t second);
   // The line taken from the head, made from `list`, ends at the walk's
   // index, whose point becomes the only one; the checkpoint is saved there.
   [[gnu::noinline]] void end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen,
@@ -2797,6 +2821,14 @@ class walker {
   // Where in the walk before's lines those costs end: its own from there.
   std::size_t after_kept_from_ = 0;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
+  bool cut_at_hyphens_ = false;  // of those, some at hyphens
+  // Where this walk's items, from the index on, are the walk before's
+  // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
+  // of every item cut in two at overflow, by this walk or by walks before
+  // it, that the other walk never held (see walk_trail).
+  std::int64_t ref_from_ = k_no_bound, other_from_ = k_no_bound;
+  // The marks taken before the walk last split an item at overflow.
+  std::size_t marks_before_split_ = 0;
   // Entry k: the sums over the items from the start index to k past it, as
   // the normal and the first-line lists hold them now. Going back in the
   // walk leaves later entries stale; each push truncates to its index.
@@ -3557,6 +3589,7 @@ void walker::start_marks(std::int64_t start_index) {
       ref_ = ref_held_.get();
       ref_lines_ = std::move(ol);
       ref_at_ = t->other_at + a_.trail_at;
+      ref_from_ = t->other_from - a_.trail_at;
     }
   }
   if (t && lines && t->width == width_ && !a_.leading_joiner) {
@@ -3565,6 +3598,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_ = t->other;
     other_lines_ = t->other_lines;
     other_at_ = t->other_at + a_.trail_at;
+    other_from_ = t->other_from - a_.trail_at;
   }
   const std::int64_t from = ref_ ? start_index : start_index + k_mark_from;
   if (t && !a_.leading_joiner) phase_ = t->phase + a_.trail_at;
@@ -3598,8 +3632,10 @@ bool walker::mark(const walk_state& s) {
     close_room_ = std::numeric_limits<double>::infinity();
     close_lines_ = 0;
   }
-  // A walk that cut its items into a list of its own counts them otherwise.
-  if (!ref_ || rests_kept_ > 1 || s.cuts != 0) return false;
+  // A walk that cut words at hyphens counts its items otherwise; one that
+  // split items at overflow, or was given items split so, meets only from
+  // a head whose break item lies past the pieces.
+  if (!ref_ || cut_at_hyphens_ || s.active.front()->index - 1 < ref_from_) return false;
   while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->marks.size()) return false;
   const walk_trail::mark& r = ref_->marks[ref_mark_];
@@ -3986,9 +4022,10 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
 
 void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
                          std::vector<double>& costs, std::vector<double>& locals) {
-  // Cut at overflow, the walk's items are not the ones a later walk is
-  // given; stopped short (at a float), its lines are not the rest's.
-  if (s.cuts != 0 || !whole) {
+  // Cut at hyphens and at overflow, the walk's items are not the ones a
+  // later walk is given; stopped short (at a float), its lines are not
+  // the rest's.
+  if ((s.cuts != 0 && cut_at_hyphens_) || !whole) {
     trail_.reset();
     pending_readings_.clear();
     turns_.clear();
@@ -4034,6 +4071,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     }
     close_before_mark_.clear();
   }
+  // Past those alone the items went on as they lie in the result.
+  t.marks.erase(t.marks.begin(), t.marks.begin() + static_cast<std::ptrdiff_t>(marks_before_split_));
   for (walk_trail::mark& m : t.marks) {
     std::size_t k = m.solns_from;
     for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
@@ -4082,10 +4121,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.
-  if (rests_kept_ <= 1) {
+  // Items split at overflow are one piece each more, counted in other_at_.
+  if (!cut_at_hyphens_) {
     t.other = other_;
     t.other_lines = other_lines_;
     t.other_at = other_at_;
+    t.other_from = other_from_;
   }
   t.phase = phase_;
 }
@@ -4611,6 +4652,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                                             checkpoint.remain.list())
                                        : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
                                                                   checkpoint.remain.list())) {
+        cut_at_hyphens_ = true;
         checkpoint.remain = keep_rest(std::move(*hyphenated));
         ++checkpoint_gen;
         hold_tops(s);
@@ -4740,7 +4782,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     bool j2 = false;
-    const test_line taken = take_cut(s, head, n, cut->stay_reversed, cut->cut_reversed,
+    const test_line taken = take_cut(s, head, n, n - 1, cut->stay_reversed, cut->cut_reversed,
                                      cons(cut->break_item, s.remain.list()), j2);
     end_head_line(s, checkpoint, checkpoint_gen, *head, head_list, taken, j2);
     // What the cut leaves may be a run with no break that every line from
@@ -4753,10 +4795,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   }
 }
 
-test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, const items& stay_reversed,
-                           const items& cut_reversed, items after, bool& j2) {
+test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int64_t divided,
+                           const items& stay_reversed, const items& cut_reversed, items after, bool& j2) {
   const std::int64_t kept = static_cast<std::int64_t>(stay_reversed.size());
   const std::int64_t line_end = head->index + kept;
+  // Cut between items, the pieces are the items the line held; else one
+  // of them came apart in two.
+  if (kept + static_cast<std::int64_t>(cut_reversed.size()) != divided) note_split(line_end);
   auto on_top = [&](const items& list) { return kn::reverse_onto(kn::reverse(stay_reversed), drop(list, n)); };
   const bool first_line = head->next_line_i == 1;
   hold_tops(s);
@@ -4778,6 +4823,18 @@ test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, const it
   taken.local_demerits = 0;
   j2 = b.joiner_after;
   return taken;
+}
+
+void walker::note_split(std::int64_t second) {
+  --ref_at_;
+  --other_at_;
+  --phase_;
+  // From the item after the second piece on the items are the ones held
+  // to, each one place on, as is the bound before: a live point whose
+  // break item lies there reads none of the pieces.
+  ref_from_ = std::max(ref_from_ + 1, second + 1);
+  other_from_ = std::max(other_from_ + 1, second + 1);
+  marks_before_split_ = trail_ ? trail_->marks.size() : 0;
 }
 
 void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, const fbp& head,
@@ -4857,7 +4914,7 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
     if (!cut) return;
     const bool stays = run_cuts_->stay(s.pi, head.next_line_i, cut->cut_reversed, font);
     bool j2 = false;
-    const test_line taken = take_cut(s, &head, n, cut->stay_reversed, cut->cut_reversed, s.remain.list(), j2);
+    const test_line taken = take_cut(s, &head, n, n, cut->stay_reversed, cut->cut_reversed, s.remain.list(), j2);
     end_head_line(s, checkpoint, checkpoint_gen, head, s.normal, taken, j2);
     if (!stays || !runs_cut_short(s)) return;
   }

@@ -2686,7 +2686,17 @@ struct alternating_case {
   unsigned seed = 5;
   std::optional<css::text::line_break_choices> ragged{};  // not set: justified
   int word_len = 0;  // set: words of this many letters or one more, else of 1 to 9
+  bool break_word = false;  // overflow-wrap: break-word
 };
+
+// The paragraph style with overflow-wrap: break-word.
+css::style::style_ptr breaking_words(const css::style::style_ptr& style) {
+  auto b = std::make_shared<css::style::style>(*style);
+  auto text = std::make_shared<css::text::text_props>(*b->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  b->text = text;
+  return b;
+}
 
 struct alternating_walks {
   std::vector<tf::total_fit_result> walks;
@@ -2699,15 +2709,16 @@ struct alternating_walks {
 alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting,
                                   std::vector<double>* fresh = nullptr) {
   std::mt19937 rng(c.seed);
+  // One style for all: a walk meets only a walk of the same.
+  auto style = c.ragged ? para_style(false, "", *c.ragged) : para_style(true);
+  if (c.break_word) style = breaking_words(style);
   std::vector<k::knuth> para;
   for (auto w : random_words(rng, c.words)) {
     if (c.word_len) w = std::string(c.word_len + (w.size() % 2), 'a');
     if (!para.empty()) para.push_back(styled_space());
-    para.push_back(items::word(w));
+    para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
   }
   para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-  // One style for all: a walk meets only a walk of the same.
-  const auto style = c.ragged ? para_style(false, "", *c.ragged) : para_style(true);
   const tf::total_fit_args whole = args_for(style, para, c.widths[0]);
   tf::set_meeting(meeting);
   const tf::walk_counts before = tf::walk_counts_now();
@@ -2758,6 +2769,9 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {"pie crust, longer words of two lengths", 1500, {130, 93}, 11, 3, lbc::pie_crust, 4},
       {"ragged headings, words of two lengths", 1500, {130, 93}, 11, 3, lbc::heading_lookahead, 2},
       {"ragged, words of two lengths", 1500, {130, 93}, 11, 3, lbc::body_lookahead, 3},
+      // Nearly every word is cut at overflow, at either width.
+      {"break-word in narrow columns", 1000, {21, 35}, 20, 5, {}, 0, true},
+      {"break-word in narrow columns, ragged", 1000, {35, 21}, 20, 7, lbc::body_lookahead, 0, true},
   };
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
@@ -2848,6 +2862,74 @@ TEST(TotalFit, AWalkOverARestCutAtTheOtherWidthMeetsNoWalkTwoPagesBack) {
   }
 }
 
+// Words alike, but for a few long ones that only the narrower page's walk
+// cuts at overflow, each in two, far past where the next page's walk
+// starts: that walk's items are the first page's walk's off by the pieces
+// from there on, and by none before. Read with the pieces counted all the
+// way from its start, its states looked like the first walk's some words
+// on, and it took that walk's lines at the wrong items, cheaper than any
+// it could set. It meets that walk only past the pieces; the narrower
+// walks meet the walk two pages back where their own pieces lie behind.
+TEST(TotalFit, AWalkMeetsTheWalkTwoPagesBackOnlyPastWhatTheWalkBetweenSplitAtOverflow) {
+  using lbc = css::text::line_break_choices;
+  struct split_case {
+    const char* what;
+    std::optional<lbc> ragged;
+    std::array<double, 2> widths;
+    int long_letters, long_words;
+    std::size_t page_lines;
+  };
+  const split_case cases[] = {
+      {"justified", {}, {190, 66}, 20, 4, 14},
+      {"ragged", lbc::body_lookahead, {165, 57}, 12, 2, 13},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const split_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto style = breaking_words(c.ragged ? para_style(false, "", *c.ragged) : para_style(true));
+    std::vector<k::knuth> para;
+    for (int i = 0; i < 2500; ++i) {
+      if (!para.empty()) para.push_back(styled_space());
+      const bool long_word = i >= 1500 && i < 1500 + 2 * c.long_words && i % 2 == 0;
+      para.push_back(items::word(std::string(long_word ? c.long_letters : 7, 'a'), 5, style));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const tf::total_fit_args whole = args_for(style, para, c.widths[0]);
+    std::vector<tf::total_fit_result> walks{tf::total_fit_from(ops, whole, 0, 0)};
+    std::vector<std::shared_ptr<const k::line_store>> held;
+    std::int64_t met = 0;
+    for (std::size_t page = 1; page <= 4; ++page) {
+      const tf::total_fit_result& last = walks.back();
+      ASSERT_GT(last.lines.size(), c.page_lines);
+      const std::int64_t at = last.lines[c.page_lines].start_index;
+      tf::total_fit_args b = whole;
+      b.line_width = b.container_width = c.widths[page % 2];
+      b.para = last.worked_on;
+      for (std::int64_t i = 0; i < at; ++i) b.para = b.para.tail();
+      b.trail = last.trail;
+      held.push_back(std::make_shared<const k::line_store>(last.lines));
+      b.trail_lines = held.back();
+      b.trail_from = c.page_lines;
+      b.trail_at = at;
+      b.first_line_number = 1 + static_cast<std::int64_t>(page * c.page_lines);
+      tf::set_meeting(false);
+      const tf::total_fit_result want = tf::total_fit_from(ops, b, 0, 0);
+      tf::set_meeting(true);
+      const auto cc = tf::walk_counts_now();
+      walks.push_back(tf::total_fit_from(ops, b, 0, 0));
+      const tf::total_fit_result& got = walks.back();
+      met += tf::walk_counts_now().met - cc.met;
+      // The second page's walk, given the pieces, meets past them.
+      if (page == 2) EXPECT_EQ(met, 1) << "the walk over the pieces did not meet the walk two pages back";
+      int hyphen_lines = 0, joined_lines = 0;
+      expect_same_lines(got, want, "page " + std::to_string(page), hyphen_lines, joined_lines);
+      EXPECT_EQ(items::text_of(got.worked_on), items::text_of(want.worked_on)) << "page " << page;
+    }
+    EXPECT_GE(met, 2);
+  }
+}
+
 // Ragged title lines on pages whose widths are tenths of a point: no sum
 // of line costs is exact, so ties between breakings whose last lines read
 // apart (one loose, the other not, or loose by other amounts) are decided
@@ -2913,7 +2995,9 @@ TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
 // nearly everywhere, and now and then a later line's verdict turns such a
 // tie: it leaves no room only where the line's other price could change
 // the choice where the line ends (counted wherever the verdict turned,
-// some 3.5 times the items).
+// some 3.5 times the items). Under break-word in columns of four and seven
+// letters nearly every line cuts a word at overflow: walks that cut kept
+// no marks and met none (4.0 times the items).
 TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
   using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
@@ -2922,6 +3006,7 @@ TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
       {"justified", 4000, {230, 190}, 30, 5},
       {"pie crust", 4000, {230, 190}, 30, 5, lbc::pie_crust},
       {"ragged headings", 4000, {230.3, 190.7}, 11, 5, lbc::heading_lookahead},
+      {"break-word in narrow columns", 2000, {21, 35}, 20, 5, {}, 0, true},
   };
   for (const alternating_case& c : cases) {
     SCOPED_TRACE(c.what);
