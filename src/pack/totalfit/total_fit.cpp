@@ -4420,7 +4420,10 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
       memo_.records[0].recs.reserve(counted_);
     }
   } else if (&sums != &normal_sums_ || !uncounted_ || ref_) {
-    sums.reserve(2 * sums.size());
+    // A walk that has not counted (or ran past its count) slides too once
+    // its sums are as long as those of a counted walk that slides.
+    const bool slid = &sums == &normal_sums_ && t_sliding && sums.size() >= k_slide_from && slide(sums);
+    if (!slid) sums.reserve(2 * sums.size());
   } else {
     std::size_t count = sums.size() + 1;
     const items& rest = uncounted_->list();

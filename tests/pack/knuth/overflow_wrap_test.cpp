@@ -86,21 +86,21 @@ TEST(OverflowWrap, ThePiecesOfACutWordKeepTheWordsStylesWhereTheyCan) {
   }
 }
 
-css::style::style_ptr with_white_space(const css::style::style_ptr& base, css::text::white_space ws) {
-  auto s = std::make_shared<css::style::style>(*base);
-  auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
-  inh->mi_white_space = ws;
-  s->misc_inh_props = inh;
-  return s;
-}
-
 // A line that cannot wrap is often a whole paragraph, and it overflows at
 // every break it reaches: with no style that lets words break, the cut
 // finds none without gathering the line (which took hundreds of bytes an
 // item). Where the one breaking style is an element start's parent's, the
 // cut is still made, at that start.
 TEST(OverflowWrap, ALineWithNoBreakingStyleIsLeftWholeWithoutGatheringIt) {
-  const auto nowrap = with_white_space(breaking(css::text::text_transform::none), css::text::white_space::nowrap);
+  // Words may break, but the text does not wrap.
+  const auto nowrap = style_with([](css::style::style& s) {
+    auto t = *s.text;
+    t.overflow_wrap = css::text::overflow_wrap::break_word;
+    s.text = std::make_shared<const css::text::text_props>(t);
+    auto inh = std::make_shared<css::style::misc_inh_props>(*s.misc_inh_props);
+    inh->mi_white_space = css::text::white_space::nowrap;
+    s.misc_inh_props = inh;
+  });
   const auto breaks = breaking(css::text::text_transform::none);
   std::vector<knuth> line;  // latest first
   line.push_back(hard());   // the break that overflowed
