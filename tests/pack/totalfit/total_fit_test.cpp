@@ -3047,7 +3047,8 @@ TEST(TotalFit, ALongParagraphsWalkKeepsOnlyWhatItsLiveLinesRead) {
       {"ragged", false, lbc::body_lookahead, 0},
       {"a forced break every few words", true, lbc::body_greedy, 7},
   };
-  const tf::item_ops ops = measured_ops();
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 rng(117);
@@ -3056,7 +3057,7 @@ TEST(TotalFit, ALongParagraphsWalkKeepsOnlyWhatItsLiveLinesRead) {
     for (std::size_t i = 0; i < words.size(); ++i) {
       if (i) {
         const bool forced = c.forced_every && i % static_cast<std::size_t>(c.forced_every) == 0;
-        para.push_back(forced ? items::forced() : items::glue(5, 2.5, 1.5));
+        para.push_back(forced ? items::forced() : styled_space());
       }
       para.push_back(items::word(words[i]));
     }
