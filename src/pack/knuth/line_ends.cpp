@@ -1328,6 +1328,13 @@ std::uint64_t item_records::new_id() {
   return ++next;
 }
 
+void drop_oldest_records(item_records& t, std::size_t keep) {
+  if (keep >= t.recs.size()) return;
+  t.recs.erase(t.recs.begin(), t.recs.end() - static_cast<std::ptrdiff_t>(keep));
+  t.shape = step_shape{};
+  t.id = item_records::new_id();
+}
+
 namespace {
 
 // What a record keeps of a word's text for the start of a line it opens.

@@ -245,6 +245,11 @@ struct item_records {
   std::uint64_t id = new_id();
   static std::uint64_t new_id();
 };
+// Lets go of t's records but the newest `keep`, for a walk whose lines no
+// longer reach below those: the rest move down, and t becomes another
+// table (its id), so that no front, place or shape read of the old one is
+// taken up over the new; a line measured next starts from scratch.
+void drop_oldest_records(item_records& t, std::size_t keep);
 // finished_as_untouched of a line whose head may be the item of t's record
 // at `head_at`: its k-th item down is then that of the record k below, so
 // the untouched items' seams and the first one's leading kind are read

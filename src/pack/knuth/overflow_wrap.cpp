@@ -212,12 +212,30 @@ bool sets_context(const knuth& c) {
   return !box_as<box_alt::open>(c) && !box_as<box_alt::close>(c);
 }
 
+// Whether some item of the line carries a style under which words break:
+// every style a cut can be allowed by (context_before's) or a box split
+// under (split_box's) is one of these. Without one the cut finds nothing,
+// and a line that cannot wrap (nowrap, pre) is often the whole paragraph:
+// gathering its items first cost hundreds of bytes an item.
+bool any_breaking_style(const items& line_reversed) {
+  for (const knuth& c : line_reversed) {
+    const style_ref* s = nullptr;
+    if (auto* l = std::get_if<knuth_alt::leader>(&c)) s = &l->l->leader_style;
+    else if (auto* t = text_box_fields(c)) s = &t->style();
+    else if (auto* p = box_as<box_alt::pre_space>(c)) s = &p->style;
+    else if (auto* o = box_as<box_alt::open>(c)) s = &o->box_parent_style;
+    if (s && breaks_words(*s)) return true;
+  }
+  return false;
+}
+
 // The cut of the items before the break (latest first). An open line goes
 // on past them with items that start beyond the edge: none comes back when
 // the cut could depend on those.
 std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, std::int64_t n, const items& before_k,
                                    real available, bool open) {
   if (open && (before_k.empty() || !sets_context(before_k.head()))) return std::nullopt;
+  if (!any_breaking_style(before_k)) return std::nullopt;
   // Each item's overflow at its end edge from the widths before it, as
   // the scan that packed them summed them: the same for a line cut where
   // its break lies and for one whose scan stopped at the edge.

@@ -51,6 +51,11 @@ constexpr std::size_t k_most_active = 512;
 constexpr std::size_t k_gathered_room = 32;
 constexpr std::size_t k_records_grown = 4096;  // items of a paragraph whose item records grow as they go
 constexpr std::size_t k_sums_first_room = 512;  // sums entries made room for before any item is counted
+// A walk over more items than this keeps the sums and the item records of
+// the items its live points' lines can still reach, in a window of at
+// least k_slide_room entries, rather than those of every item to the end.
+constexpr std::size_t k_slide_from = std::size_t{1} << 16;
+constexpr std::size_t k_slide_room = std::size_t{1} << 15;
 // Lines every live solution shares are made as the walk goes from this
 // many items on (a shorter paragraph's items stay in the cache to its
 // end), and looked for again after each stretch of as many more.
@@ -1104,6 +1109,7 @@ constexpr std::int64_t k_apart_from = 4 * k_mark_from;
 
 thread_local walk_counts t_counts;
 thread_local bool t_meeting = true;
+thread_local bool t_sliding = true;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
 // gathered drafts, line slots, the measuring scratch and memo) keep their
@@ -1309,6 +1315,7 @@ class active_points {
   auto end() const { return b_->v.cend(); }
   std::span<const fbp_ref> all() const { return {b_->v.data() + from_, size()}; }
   bool same(const active_points& o) const { return b_ == o.b_ && from_ == o.from_; }
+  bool released() const { return !b_; }
   [[gnu::always_inline]] void push_back(fbp_ref p) {
     own().push_back(p);
     note_front();
@@ -1547,6 +1554,16 @@ class sums_table {
   }
   // Drops the entries from n on (n at most size()).
   void truncate(std::size_t n) { size_ = n; }
+  // The item index entry 0 ends at: the walk's start index, or past it
+  // once the first entries went (drop_front).
+  std::int64_t from() const { return from_; }
+  void start_at(std::int64_t index) { from_ = index; }
+  // Drops the first n entries (fewer than size()), moving the rest down.
+  void drop_front(std::size_t n) {
+    std::copy(data_ + n, data_ + size_, data_);
+    size_ -= n;
+    from_ += static_cast<std::int64_t>(n);
+  }
   // Adds the entry after the last, the last's sums with `extra` (which
   // takes a copy and changes it) applied.
   template <class F>
@@ -1569,6 +1586,7 @@ class sums_table {
   raw_sums* data_;
   std::size_t room_;
   std::size_t size_ = 1;
+  std::int64_t from_ = 0;
 };
 
 enum class builder { head, point };
@@ -2838,6 +2856,18 @@ class walker {
   // null once counted: the tables then grow by doubling.
   const borrowed_items* uncounted_ = nullptr;
   [[gnu::noinline]] void push_making_room(sums_table& sums, const kn::item_record& r);
+  // Set once a walk counted more than k_slide_from items left; with the
+  // walk's state and its checkpoint (whose points it may go back to),
+  // named for the walk's length.
+  bool sliding_ = false;
+  std::size_t counted_ = 0;  // the entries to the end, as counted
+  const walk_state* live_ = nullptr;
+  const saved_state* saved_ = nullptr;
+  bool slide(sums_table& sums);
+  void note_kept() const {
+    const auto kept = static_cast<std::int64_t>(std::max(normal_sums_.size(), memo_.records[0].recs.size()));
+    t_counts.kept_at_end = kept;
+  }
   // Scratch for measuring lines, and the widths of joined words so far:
   // the walk's own (taken over from its set's, and handed back at its
   // end), since through a reference every store into them made the walk
@@ -2886,13 +2916,14 @@ class walker {
 // Brings the entries to `pos`, for a walk that did not go on from the
 // last item.
 [[gnu::noinline]] void align_sums(sums_table& sums, std::size_t pos) {
+  if (static_cast<std::ptrdiff_t>(pos) < 0) abort::abort("total fit: an item summed before the sums' first entry");
   // Entries this list never had stay unusable: each counts as risky.
   while (sums.size() < pos) sums.push_after_last([](raw_sums& gap) { ++gap.risky; });
   sums.truncate(pos);
 }
 
 inline void walker::push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r) {
-  const auto pos = static_cast<std::size_t>(new_index - start_index_);
+  const auto pos = static_cast<std::size_t>(new_index - sums.from());
   // Nearly always the next entry: the walk goes on from the last item.
   if (sums.size() != pos) [[unlikely]] align_sums(sums, pos);
   // The same test as the push's own, which it then leaves out.
@@ -2914,8 +2945,8 @@ inline bool walker::certainly_too_loose(const fbp& head, std::int64_t end, const
   // do not bound that word's width.
   if (head.prepend_zwj) return inconclusive();
   const auto& sums = head.next_line_i == 1 ? first_sums_ : normal_sums_;
-  const auto pe = static_cast<std::size_t>(end - start_index_);
-  const auto pr = static_cast<std::size_t>(head.index - start_index_);
+  const auto pe = static_cast<std::size_t>(end - sums.from());
+  const auto pr = static_cast<std::size_t>(head.index - sums.from());
   if (sums.size() != pe + 1 || pr > pe) return false;
   const raw_sums& a = sums[pr];
   // Finishing always drops a space the line ends at, so the sums before it
@@ -2947,8 +2978,8 @@ inline bool walker::certainly_overfull(const fbp& r, std::int64_t end, const knu
   const auto* g = std::get_if<ka::glue>(&break_item);
   if (!g || !std::holds_alternative<kn::glue_alt::glue>(g->g)) return false;
   const auto& sums = r.next_line_i == 1 ? first_sums_ : normal_sums_;
-  const auto pe = static_cast<std::size_t>(end - start_index_);
-  const auto pr = static_cast<std::size_t>(r.index - start_index_);
+  const auto pe = static_cast<std::size_t>(end - sums.from());
+  const auto pr = static_cast<std::size_t>(r.index - sums.from());
   if (sums.size() != pe + 1 || pr + 2 > pe) return false;
   const raw_sums& a = sums[pr];
   const raw_sums& b = sums[pe - 1];
@@ -4255,6 +4286,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     end = p->start;
   }
   t_counts.items += s.index - start_index_;
+  note_kept();
   const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs, locals) : chosen->demerits;
   place_stretches(s, lines, stretches);
   std::reverse(lines.begin(), lines.end());
@@ -4306,6 +4338,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
 
 total_fit_result walker::given_up(const walk_state& s) {
   t_counts.items += s.index - start_index_;
+  note_kept();
   total_fit_result out;
   out.worked_on = a_.para;
   out.gave_up = true;
@@ -4421,17 +4454,61 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
   const kn::item_record held = r;
   // A walk that may meet the walk before mostly stops long before the
   // end: counting the rest would cost it the whole paragraph each time.
-  if (&sums != &normal_sums_ || !uncounted_ || ref_) {
-    sums.reserve(2 * sums.size());
+  if (&sums == &normal_sums_ && sliding_) {
+    if (!slide(sums)) {
+      // A line as long as the window (nothing that wraps): room for all.
+      sliding_ = false;
+      sums.reserve(std::max(2 * sums.size(), counted_));
+      memo_.records[0].recs.reserve(counted_);
+    }
+  } else if (&sums != &normal_sums_ || !uncounted_ || ref_) {
+    // A walk that has not counted (or ran past its count) slides too once
+    // its sums are as long as those of a counted walk that slides.
+    const bool slid = &sums == &normal_sums_ && t_sliding && sums.size() >= k_slide_from && slide(sums);
+    if (!slid) sums.reserve(2 * sums.size());
   } else {
     std::size_t count = sums.size() + 1;
     const items& rest = uncounted_->list();
     for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
     uncounted_ = nullptr;
-    sums.reserve(count + 2);
-    if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
+    if (count > k_slide_from && t_sliding) {
+      // Hundreds of thousands of items, of which the lines from the live
+      // points read a few lines' worth: a table of them all took a few
+      // hundred bytes an item to the walk's end.
+      sliding_ = true;
+      counted_ = count + 2;
+      sums.reserve(std::max(2 * sums.size(), k_slide_room));
+    } else {
+      sums.reserve(count + 2);
+      if (count > k_records_grown) memo_.records[0].recs.reserve(count + 2);
+    }
   }
   sums.push_after_last([&held](raw_sums& next) { add(next, held); });
+}
+
+// Room in the normal sums of a long walk, made by letting go of the entries
+// before the oldest point the walk can still weigh a line from (its own or
+// its checkpoint's, which it may go back to), when they are at least half
+// the table; the item records of the items before that point go with
+// them. No line reaches below its start, so nothing read is lost.
+bool walker::slide(sums_table& sums) {
+  if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
+      saved_->active.size() == 0)
+    return false;
+  const std::int64_t oldest = std::min(live_->active.front()->index, saved_->active.front()->index);
+  if (oldest < sums.from()) abort::abort("total fit: a live point before the sums' first entry");
+  const auto dead = static_cast<std::size_t>(oldest - sums.from());
+  if (2 * dead < sums.size()) return false;
+  sums.drop_front(dead);
+  // The records' newest is the walk's latest item when they follow its
+  // list: the lines from the oldest point read its items and the one
+  // before them.
+  kn::item_records& t = memo_.records[0];
+  const std::size_t keep = static_cast<std::size_t>(live_->index - oldest) + 2;
+  if (!t.recs.empty() && !live_->normal.empty() && t.recs.back().item == &live_->normal.head() &&
+      t.recs.size() > 2 * keep)
+    kn::drop_oldest_records(t, keep);
+  return true;
 }
 
 // Whether break_type_after finds a break at k. The walk asks it of every
@@ -4478,6 +4555,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // seldom pass a few dozen items.
   normal_sums_.reserve(k_sums_first_room);
   first_sums_.reserve(64 + 2);
+  normal_sums_.start_at(start_index);
+  first_sums_.start_at(start_index);
+  sliding_ = false;
   // The start point keeps one solution, as nearly every point does: the
   // walk's other stores are then seldom touched at all.
   lone_point& origin_record = lone_points_.make();
@@ -4498,13 +4578,15 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
 
   walk_state s{a_.page_info, {}, {}, start_index, keep_rest(std::move(rest)), {start}};
   uncounted_ = &s.remain;
-  // It names this walk's state: let go of it however the walk ends.
+  // They name this walk's state: let go of them however the walk ends.
   struct forget_remain {
-    const borrowed_items*& p;
-    ~forget_remain() { p = nullptr; }
-  } forget{uncounted_};
+    walker& w;
+    ~forget_remain() { w.uncounted_ = nullptr, w.live_ = nullptr, w.saved_ = nullptr; }
+  } forget{*this};
   saved_state checkpoint{s.pi, {}, {}, 0, {}, s.active};
   save_state(checkpoint, s);
+  live_ = &s;
+  saved_ = &checkpoint;
   // Each change of the checkpoint counts one up; hyphenation declined the
   // word after the checkpoint of that count.
   std::uint64_t checkpoint_gen = 0, declined_gen = ~std::uint64_t{0};
@@ -4871,8 +4953,8 @@ bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) co
   // than a word, and the open cut reads the style where it stops.
   const knuth& last = s.normal.head();
   if (!kn::is_word_or_non_word(last) || kn::text_box_fields(last)->graphemes.empty()) return false;
-  const auto pe = static_cast<std::size_t>(s.index - start_index_);
-  const auto pr = static_cast<std::size_t>(head.index - start_index_);
+  const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
+  const auto pr = static_cast<std::size_t>(head.index - normal_sums_.from());
   if (normal_sums_.size() != pe + 1 || pr >= pe) return false;
   const raw_sums& a = normal_sums_[pr];
   const raw_sums& b = normal_sums_[pe];
@@ -5012,6 +5094,7 @@ kept_layout_ops& thread_layout_ops() {
 
 walk_counts walk_counts_now() { return t_counts; }
 void set_meeting(bool on) { t_meeting = on; }
+void set_sliding(bool on) { t_sliding = on; }
 
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");

@@ -328,11 +328,17 @@ struct walk_counts {
   std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0, met_apart = 0;
   // The lines met walks copied from the walk before into their results.
   std::int64_t lines_copied = 0;
+  // The running sums or item records of its later lines (the more of the
+  // two) that the latest walk held as it ended.
+  std::int64_t kept_at_end = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes
 // to the end of its items.
 void set_meeting(bool on);
+// For tests: off, a walk on this thread over a paragraph of any length
+// keeps the running sums and item records of all its items to its end.
+void set_sliding(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
 // From the start index (earlier items pass through untouched), with the

@@ -2,6 +2,7 @@
 
 #include "items_fixture.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "support/heap_count.h"
 
 namespace zelvar::pack::knuth {
 namespace {
@@ -83,6 +84,49 @@ TEST(OverflowWrap, ThePiecesOfACutWordKeepTheWordsStylesWhereTheyCan) {
       EXPECT_EQ(*piece->t.styles, *text_styles_of(own_req, expected, styles->first_line)) << (piece == goes);
     }
   }
+}
+
+// A line that cannot wrap is often a whole paragraph, and it overflows at
+// every break it reaches: with no style that lets words break, the cut
+// finds none without gathering the line (which took hundreds of bytes an
+// item). Where the one breaking style is an element start's parent's, the
+// cut is still made, at that start.
+TEST(OverflowWrap, ALineWithNoBreakingStyleIsLeftWholeWithoutGatheringIt) {
+  // Words may break, but the text does not wrap.
+  const auto nowrap = style_with([](css::style::style& s) {
+    auto t = *s.text;
+    t.overflow_wrap = css::text::overflow_wrap::break_word;
+    s.text = std::make_shared<const css::text::text_props>(t);
+    auto inh = std::make_shared<css::style::misc_inh_props>(*s.misc_inh_props);
+    inh->mi_white_space = css::text::white_space::nowrap;
+    s.misc_inh_props = inh;
+  });
+  const auto breaks = breaking(css::text::text_transform::none);
+  std::vector<knuth> line;  // latest first
+  line.push_back(hard());   // the break that overflowed
+  for (int i = 0; i < 500; ++i) {
+    line.push_back(word("abcdef", 5, nowrap));
+    line.push_back(glue());
+  }
+  line.push_back(word("abcdef", 5, nowrap));
+  const fixed_measurer m;
+  {
+    const items l = list(line);
+    test::heap_count count;
+    EXPECT_FALSE(do_overflow_wrap(nullptr, m, 2, l, 100, 0));
+    EXPECT_FALSE(overflow_wrap_open_line(m, 2, l.tail(), 100));
+    EXPECT_EQ(count.taken(), 0u);
+  }
+  // The same words but the first inside an element whose parent breaks
+  // words, the element's own text not: cut at the element's start.
+  line.insert(line.end() - 2, open(0, breaks));
+  const auto cut = do_overflow_wrap(nullptr, m, 2, list(line), 100, 0);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(text_of(cut->stay_reversed), "abcdef");
+  const knuth* first_cut = nullptr;
+  for (const knuth& k : cut->cut_reversed) first_cut = &k;
+  ASSERT_TRUE(first_cut);
+  EXPECT_TRUE(box_as<box_alt::open>(*first_cut));
 }
 
 }  // namespace

@@ -16,36 +16,7 @@
 #include <vector>
 #include "pack/block/static_pos.h"
 #include "para_fixture.h"
-
-// The heap blocks taken on this thread while a heap_count lives.
-namespace {
-thread_local std::size_t heap_taken = 0;
-thread_local bool heap_counting = false;
-struct heap_count {
-  heap_count() { heap_taken = 0, heap_counting = true; }
-  ~heap_count() { heap_counting = false; }
-  std::size_t taken() const { return heap_taken; }
-};
-}  // namespace
-void* operator new(std::size_t n) {
-  if (heap_counting) ++heap_taken;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-// The library's temporary buffers (stable sorts) take the no-throw form and
-// give it back through the plain delete below: both must be malloc's, or a
-// sanitizer build's own no-throw new meets free().
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (heap_counting) ++heap_taken;
-  return std::malloc(n ? n : 1);
-}
-// GCC takes the replaced new for the library's and warns that free() meets
-// a pointer from new; both are malloc's here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
+#include "support/heap_count.h"
 
 namespace zelvar::pack::para_main {
 namespace {
@@ -854,7 +825,7 @@ TEST(LineBoxes, NestedRightToLeftSpansTakeHeapInProportionToTheirDepth) {
     const line_args a = args_for(s, line, natural);
     const page_info pi = page(1000);
     const areas::areas ar = area(1000, 100);
-    heap_count count;
+    test::heap_count count;
     line_out l = pack_line(b.sv.line, a, pi, ar);
     const std::size_t n = count.taken();
     EXPECT_TRUE(l.result && *l.result) << depth;

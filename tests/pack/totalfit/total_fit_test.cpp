@@ -3137,5 +3137,56 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   }
 }
 
+// A walk over a long paragraph keeps the running sums and item records of
+// the items its live lines can reach, not of every item to its end (a few
+// hundred bytes an item); the lines come out as when it keeps them all.
+TEST(TotalFit, ALongParagraphsWalkKeepsOnlyWhatItsLiveLinesRead) {
+  using lbc = css::text::line_break_choices;
+  const struct {
+    const char* what;
+    bool justify;
+    lbc choice;
+    int forced_every;  // 0: none
+  } cases[] = {
+      {"justified", true, lbc::body_greedy, 0},
+      {"ragged", false, lbc::body_lookahead, 0},
+      {"a forced break every few words", true, lbc::body_greedy, 7},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 rng(117);
+    const auto words = random_words(rng, 40000);
+    std::vector<k::knuth> para;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      if (i) {
+        const bool forced = c.forced_every && i % static_cast<std::size_t>(c.forced_every) == 0;
+        para.push_back(forced ? items::forced() : styled_space());
+      }
+      para.push_back(items::word(words[i]));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(c.justify, "", c.choice), para, 230);
+    tf::set_sliding(false);
+    const tf::total_fit_result all = tf::total_fit_from(ops, a, 0, 0);
+    const std::int64_t kept_all = tf::walk_counts_now().kept_at_end;
+    tf::set_sliding(true);
+    const tf::total_fit_result live = tf::total_fit_from(ops, a, 0, 0);
+    const std::int64_t kept_live = tf::walk_counts_now().kept_at_end;
+    EXPECT_GT(kept_all, 70000);
+    EXPECT_LT(kept_live, 70000);
+    ASSERT_EQ(all.lines.size(), live.lines.size());
+    ASSERT_GT(all.lines.size(), 1000u);
+    for (std::size_t i = 0; i < all.lines.size(); ++i) {
+      const k::knuth_line &x = all.lines[i], &y = live.lines[i];
+      ASSERT_EQ(x.start_index, y.start_index) << i;
+      ASSERT_EQ(x.end_index, y.end_index) << i;
+      ASSERT_EQ(x.cost_to_end, y.cost_to_end) << i;
+      ASSERT_EQ(x.adjustment_ratio, y.adjustment_ratio) << i;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test::totalfit
