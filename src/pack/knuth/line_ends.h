@@ -76,6 +76,12 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
 std::size_t run_pieces_mapped();
 // Counts pieces of a long joined run mapped whole, for run_pieces_mapped.
 void count_run_pieces(std::size_t n);
+// How many records the walk's measures have read in long joined runs on
+// this thread, past the first few of each run and of each search back
+// through one, and how many pieces of long runs were matched against the
+// run measured last, for tests: the work of cutting lines without spaces
+// into parts.
+std::size_t long_run_records_read();
 
 // finish_line's items for the first `count` items of line_reversed where
 // they follow the start of their line rather than begin it: nothing is
@@ -303,6 +309,12 @@ class joined_width_memo {
     styles_ref styles;
     css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
     run_in_parts at_cut;
+    // When the records of the first and the last of those pieces were made
+    // (0 where either was read afresh), and in which table: while the last
+    // is still the record it was, every record before it is too (no record
+    // is made again without all after it), so the pieces are the ones kept.
+    std::uint64_t first_made = 0, last_made = 0;
+    bool first_lines = false;
   };
   // Made when first needed: few walks meet such a run.
   std::unique_ptr<run_kept> run;
