@@ -286,51 +286,66 @@ thread_local std::size_t t_long_run_records_read = 0;
 // are this one's: a walk weighs a line without spaces at each of its
 // breaks, one piece longer each time, and mapping its joined text whole at
 // each cost the line's length squared. The pieces' texts are held, so an
-// address matched is the text it was; where the records the pieces were
-// read from are still the ones the kept pieces were, their texts are not
-// read again (a line one piece longer read all of them at each break).
-// `recs`: the records `at` reads the items of. False where the parts do
-// not serve.
+// address matched is the text it was. A run read from the walk's records
+// is known by them instead (run_kept::by_records), from every start the
+// walk weighs. `recs`: the records `at` reads the items of. False where the
+// parts do not serve.
 template <class At>
 bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::int64_t n, At at,
                           const item_record* recs, const finished_view::part& p, joined_width_memo::run_kept& kept,
                           real& advance) {
   const std::size_t pieces = (p.to - p.from + 1) / 2;
+  const std::uint64_t first_made = recs[p.from].made;
+  auto same_fields = [&](const styles_ref& styles, css::box::writing_mode wm) {
+    return styles.held() && styles->font_req.ptr() == t.font_req().ptr() && styles->style.ptr() == t.style().ptr() &&
+           wm == t.writing_mode;
+  };
   std::size_t known = 0;
-  if (kept.styles.held() && kept.styles->font_req.ptr() == t.font_req().ptr() &&
-      kept.styles->style.ptr() == t.style().ptr() && kept.writing_mode == t.writing_mode &&
-      kept.texts.size() < pieces) {
+  joined_width_memo::run_kept::by_records* by = nullptr;
+  if (first_made) {
+    auto& table = kept.by_first[n == 1 ? 1 : 0];
+    // Each start the walk weighs a line from keeps one; the walk's records
+    // go back to where it went back, so few starts are ever dropped.
+    constexpr std::size_t most_kept = 4096;
+    if (table.size() >= most_kept && !table.contains(first_made)) table.clear();
+    by = &table[first_made];
+    if (same_fields(by->styles, by->writing_mode) && by->known && by->known < pieces &&
+        recs[p.from + 2 * (by->known - 1)].made == by->last_made)
+      known = by->known;
+  } else if (same_fields(kept.styles, kept.writing_mode) && kept.texts.size() < pieces) {
     known = kept.texts.size();
-    const bool same_records = known && kept.last_made && kept.first_lines == (n == 1) &&
-                              recs[p.from].made == kept.first_made &&
-                              recs[p.from + 2 * (known - 1)].made == kept.last_made;
-    if (!same_records) {
-      t_long_run_records_read += known;
-      for (std::size_t k = 0; k < known; ++k)
-        if (&word_text(at(p.from + 2 * k))->str() != &kept.texts[k].str()) {
-          known = 0;
-          break;
-        }
-    }
+    t_long_run_records_read += known;
+    for (std::size_t k = 0; k < known; ++k)
+      if (&word_text(at(p.from + 2 * k))->str() != &kept.texts[k].str()) {
+        known = 0;
+        break;
+      }
   }
   thread_local std::vector<const std::u32string*> texts;
   texts.clear();
   for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
-  run_in_parts s = known ? kept.at_cut : run_in_parts{};
+  run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
   if (!map_run_in_parts(fm, t, texts, s, cut, at_cut)) return false;
   advance = s.pen + util::letter_spacing(*t.style()) * static_cast<double>(s.count);
-  if (cut > 0) {
-    if (!known) kept.texts.clear();
-    for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
-    kept.styles = t.styles;
-    kept.writing_mode = t.writing_mode;
-    kept.at_cut = std::move(at_cut);
-    const std::uint64_t first_made = recs[p.from].made, last_made = recs[p.from + 2 * (known + cut - 1)].made;
-    kept.first_made = first_made;
-    kept.last_made = first_made ? last_made : 0;
-    kept.first_lines = n == 1;
+  // A run kept further than this line reaches, from a longer line from the
+  // same start, stays for the longer lines that follow.
+  if (cut > 0 && !(by && by->known >= pieces)) {
+    if (by) {
+      by->known = known + cut;
+      by->last_made = recs[p.from + 2 * (by->known - 1)].made;
+      if (!by->last_made) by->known = 0;
+      by->styles = t.styles;
+      by->writing_mode = t.writing_mode;
+      by->at_cut = std::move(at_cut);
+    } else {
+      if (!known) kept.texts.clear();
+      for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
+      kept.styles = t.styles;
+      kept.writing_mode = t.writing_mode;
+      kept.at_cut = std::move(at_cut);
+    }
   }
   return true;
 }

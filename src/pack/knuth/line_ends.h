@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -309,12 +310,23 @@ class joined_width_memo {
     styles_ref styles;
     css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
     run_in_parts at_cut;
-    // When the records of the first and the last of those pieces were made
-    // (0 where either was read afresh), and in which table: while the last
-    // is still the record it was, every record before it is too (no record
-    // is made again without all after it), so the pieces are the ones kept.
-    std::uint64_t first_made = 0, last_made = 0;
-    bool first_lines = false;
+    // Runs read from the walk's records, known by the records alone: by when
+    // the record of a run's first piece was made, in the table of first
+    // lines or the other's, when that of the last piece through the cut
+    // was, how many pieces that is, and their request, style, writing mode
+    // and state. While the last is still the record it was, every record
+    // before it is too (no record is made again without all after it), so
+    // the pieces are the ones measured. The walk weighs lines from many
+    // starts in turn, each through a run of its own: one run kept was
+    // another start's at nearly every break.
+    struct by_records {
+      std::uint64_t last_made = 0;
+      std::size_t known = 0;
+      styles_ref styles;
+      css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+      run_in_parts at_cut;
+    };
+    std::unordered_map<std::uint64_t, by_records> by_first[2];
   };
   // Made when first needed: few walks meet such a run.
   std::unique_ptr<run_kept> run;
