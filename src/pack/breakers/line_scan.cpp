@@ -408,7 +408,11 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
 
 // The measures of the finished line `line` (latest first) into bp when it
 // is one run of word pieces joined from its start (nothing before them but
-// items its start drops), then items that join nothing: the run is finished
+// items its start drops) or from after a space that follows a word (and
+// spans' closes), then items that join nothing. The line before the space
+// is a front (measure_by_front): finished alone, it is what the whole
+// line's finish makes of it, and the space is kept as it is, as are seams
+// after it; f keeps their measures with the run. The run is finished
 // as one box of its joined text, mapped with its first piece's request and
 // style, and its width is the pen after that text's graphemes. The text is
 // mapped in parts cut where the seam between them is free (shaping reads
@@ -453,10 +457,25 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
     }
     at = next;
   }
+  // Where the run follows a space, `front` is the line before the space,
+  // and `between` the space and the seams after it (latest first), which
+  // the finish keeps as they are.
+  items front;
+  thread_local std::vector<items::iterator> between;
+  between.clear();
   if (!extends) {
     if (pieces.size() < 2) return false;
-    for (auto k = at; k != line.end(); ++k)
-      if (leading_kind(*k) != leading::drop) return false;
+    auto k = at;
+    for (; k != line.end() && (is_space(*k) || is_joinable_seam(*k)) && between.size() < 8; ++k) between.push_back(k);
+    auto word = k;
+    while (word != line.end() && box_as<box_alt::close>(*word)) ++word;
+    if (!between.empty() && is_space(*between.back()) && word != line.end() && is_word_or_non_word(*word)) {
+      front = items::from(k);
+    } else {
+      between.clear();
+      for (auto d = at; d != line.end(); ++d)
+        if (leading_kind(*d) != leading::drop) return false;
+    }
   }
   if (pieces.empty()) return false;
   const pack::knuth::knuth* first = extends ? kept.first : &*pieces.back();
@@ -471,8 +490,24 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   if (!map_run_in_parts(*fm, *t, texts, state, cut, at_cut)) return false;
   const real width = state.pen + util::letter_spacing(*t->style()) * static_cast<double>(state.count);
   line_measure lm;
-  lm.width += width;
   real weight = 0, size_sum = 0;
+  if (extends) {
+    lm = kept.lead;
+    weight = kept.lead_weight;
+    size_sum = kept.lead_size_sum;
+  } else if (!front.empty()) {
+    add_finished(lm, weight, size_sum, finish_line(n, m, front), false);
+    text_sizes ts{weight, size_sum};
+    for (auto b = between.rbegin(); b != between.rend(); ++b) {
+      add_line_item(lm, **b, false);
+      add_text_size(ts, **b);
+    }
+    weight = ts.weight;
+    size_sum = ts.size_sum;
+  }
+  const line_measure lead = lm;
+  const real lead_weight = weight, lead_size_sum = size_sum;
+  lm.width += width;
   const real e = width > 0 ? width : real(1);
   weight += e;
   size_sum += e * util::font_size(*t->style());
@@ -483,6 +518,9 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
     kept.measurer = &m;
     kept.state = std::move(at_cut);
     kept.first = first;
+    kept.lead = lead;
+    kept.lead_weight = lead_weight;
+    kept.lead_size_sum = lead_size_sum;
   } else if (!extends) {
     kept = {};
   }
@@ -518,9 +556,9 @@ void make_break_parts(const services& sv, std::int64_t n, const scan_state& afte
   // A line with a seam may hold word pieces, which joining shapes again:
   // it is measured as finished, from its front and what follows it where
   // it has a front, else by finishing it and keeping the finished line.
-  // The two never both apply (a front follows a space, a run from the
-  // line's start has none); the run goes first, as the search for a front
-  // reads a line without spaces to its start at every break.
+  // Where both apply (a run after a space and a word) they measure the
+  // line alike; the run goes first, as the search for a front reads the
+  // run to its start at every break.
   bp.unfinished = sv.front && (measure_by_run(*sv.front, n, *sv.measurer, line_of(bp), bp) ||
                                 measure_by_front(*sv.front, n, *sv.measurer, line_of(bp), bp));
   if (bp.unfinished) {

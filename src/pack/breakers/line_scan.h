@@ -158,8 +158,9 @@ struct line_front {
   const knuth::text_measurer* measurer = nullptr;
   knuth::line_measure measure;
   knuth::real text_weight = 0, text_size_sum = 0;
-  // A line that is one run of word pieces from its start, joined without a
-  // space, has no such front: its run is mapped whole when finished. What
+  // A line whose break falls in a run of word pieces joined without a
+  // space has no front in the run: the run is mapped whole when finished
+  // (with the line's front before it, where the run follows a space). What
   // its pieces up to `piece` (the list from that piece's cell) map to is
   // kept instead, where the seam after them is one shaping cannot read
   // across: the pen after their graphemes, how many there are, their last
@@ -170,6 +171,10 @@ struct line_front {
     const knuth::text_measurer* measurer = nullptr;
     knuth::run_in_parts state;
     const knuth::knuth* first = nullptr;  // the run's first piece, in `piece`
+    // What the line gives before the run, when words and a space come
+    // first: the finished items' measures and text sizes.
+    knuth::line_measure lead;
+    knuth::real lead_weight = 0, lead_size_sum = 0;
   } run;
 };
 

@@ -275,6 +275,8 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
   return joined_text_by([&](std::size_t i) -> const knuth& { return *v.order[i]; }, p);
 }
 
+thread_local std::size_t t_long_run_records_read = 0;
+
 // The advance of a joined run on line n, `scratch` the buffer for its
 // text: off a first line's own styles (which may transform the text) the
 // measurer is given the pieces' texts themselves, which it may remember
@@ -284,16 +286,35 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
 // are this one's: a walk weighs a line without spaces at each of its
 // breaks, one piece longer each time, and mapping its joined text whole at
 // each cost the line's length squared. The pieces' texts are held, so an
-// address matched is the text it was. False where the parts do not serve.
+// address matched is the text it was. A run read from the walk's records
+// is known by them instead (run_kept::by_records), from every start the
+// walk weighs. `recs`: the records `at` reads the items of. False where the
+// parts do not serve.
 template <class At>
-bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, const finished_view::part& p,
-                          joined_width_memo::run_kept& kept, real& advance) {
+bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::int64_t n, At at,
+                          const item_record* recs, const finished_view::part& p, joined_width_memo::run_kept& kept,
+                          real& advance) {
   const std::size_t pieces = (p.to - p.from + 1) / 2;
+  const std::uint64_t first_made = recs[p.from].made;
+  auto same_fields = [&](const styles_ref& styles, css::box::writing_mode wm) {
+    return styles.held() && styles->font_req.ptr() == t.font_req().ptr() && styles->style.ptr() == t.style().ptr() &&
+           wm == t.writing_mode;
+  };
   std::size_t known = 0;
-  if (kept.styles.held() && kept.styles->font_req.ptr() == t.font_req().ptr() &&
-      kept.styles->style.ptr() == t.style().ptr() && kept.writing_mode == t.writing_mode &&
-      kept.texts.size() < pieces) {
+  joined_width_memo::run_kept::by_records* by = nullptr;
+  if (first_made) {
+    auto& table = kept.by_first[n == 1 ? 1 : 0];
+    // Each start the walk weighs a line from keeps one; the walk's records
+    // go back to where it went back, so few starts are ever dropped.
+    constexpr std::size_t most_kept = 4096;
+    if (table.size() >= most_kept && !table.contains(first_made)) table.clear();
+    by = &table[first_made];
+    if (same_fields(by->styles, by->writing_mode) && by->known && by->known < pieces &&
+        recs[p.from + 2 * (by->known - 1)].made == by->last_made)
+      known = by->known;
+  } else if (same_fields(kept.styles, kept.writing_mode) && kept.texts.size() < pieces) {
     known = kept.texts.size();
+    t_long_run_records_read += known;
     for (std::size_t k = 0; k < known; ++k)
       if (&word_text(at(p.from + 2 * k))->str() != &kept.texts[k].str()) {
         known = 0;
@@ -303,17 +324,28 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, 
   thread_local std::vector<const std::u32string*> texts;
   texts.clear();
   for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
-  run_in_parts s = known ? kept.at_cut : run_in_parts{};
+  run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
   if (!map_run_in_parts(fm, t, texts, s, cut, at_cut)) return false;
   advance = s.pen + util::letter_spacing(*t.style()) * static_cast<double>(s.count);
-  if (cut > 0) {
-    if (!known) kept.texts.clear();
-    for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
-    kept.styles = t.styles;
-    kept.writing_mode = t.writing_mode;
-    kept.at_cut = std::move(at_cut);
+  // A run kept further than this line reaches, from a longer line from the
+  // same start, stays for the longer lines that follow.
+  if (cut > 0 && !(by && by->known >= pieces)) {
+    if (by) {
+      by->known = known + cut;
+      by->last_made = recs[p.from + 2 * (by->known - 1)].made;
+      if (!by->last_made) by->known = 0;
+      by->styles = t.styles;
+      by->writing_mode = t.writing_mode;
+      by->at_cut = std::move(at_cut);
+    } else {
+      if (!known) kept.texts.clear();
+      for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
+      kept.styles = t.styles;
+      kept.writing_mode = t.writing_mode;
+      kept.at_cut = std::move(at_cut);
+    }
   }
   return true;
 }
@@ -321,14 +353,14 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, At at, 
 // joined_run_advance for a run of many pieces or on a first line, out of
 // the walk's loops, which meet it seldom.
 template <class At>
-[[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
-                                        joined_width_memo& memo) {
+[[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const item_record* recs,
+                                        const finished_view::part& p, joined_width_memo& memo) {
   const text_common& t = word_common(at(p.from));
   if (!(n == 1 && t.first_line()))
     if (const font_measurer* fm = m.as_font_measurer()) {
       real advance = 0;
       if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
-      if (run_advance_in_parts(*fm, t, at, p, *memo.run, advance)) return advance;
+      if (run_advance_in_parts(*fm, t, n, at, recs, p, *memo.run, advance)) return advance;
     }
   count_run_pieces((p.to - p.from + 1) / 2);
   joined_text_into(at, p, memo.text);
@@ -336,13 +368,13 @@ template <class At>
 }
 
 template <class At>
-real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const finished_view::part& p,
-                        joined_width_memo& memo) {
+real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const item_record* recs,
+                        const finished_view::part& p, joined_width_memo& memo) {
   std::u32string& scratch = memo.text;
   const text_common& t = word_common(at(p.from));
   constexpr std::size_t most = 8;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
-  if ((n == 1 && t.first_line()) || pieces > most) return long_run_advance(m, n, at, p, memo);
+  if ((n == 1 && t.first_line()) || pieces > most) return long_run_advance(m, n, at, recs, p, memo);
   std::array<const shared_text*, most> texts;
   for (std::size_t i = 0; i < pieces; ++i) texts[i] = word_text(at(p.from + 2 * i));
   return m.joined_advance(t.font_req(), *t.style(), t.direction, t.writing_mode,
@@ -457,9 +489,13 @@ namespace {
 // after `i` into `p` and moves `i` past it; false at the end. Measuring cuts
 // its parts as it goes, so a candidate line is not walked once to cut and
 // again to measure.
-template <class Lead, class Word, class Seam>
+// `known(i, j)`: where the run from i, followed as far as j, may go on
+// from (j, or further where the run is known to reach further), asked
+// once the run is long_run_items long.
+constexpr std::size_t long_run_items = 17;
+template <class Lead, class Word, class Seam, class Known>
 inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finished_view::part& p, Lead lead_of,
-                         Word word_at, Seam seam_at) {
+                         Word word_at, Seam seam_at, Known known) {
   while (i < size) {
     if (at_start) {
       const leading kind = lead_of(i);
@@ -476,7 +512,11 @@ inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finis
     }
     std::size_t j = i + 1;
     if (word_at(i))
-      while (j + 1 < size && seam_at(j) && word_at(j + 1)) j += 2;
+      while (j + 1 < size && seam_at(j) && word_at(j + 1)) {
+        j += 2;
+        if (j - i == long_run_items) [[unlikely]]
+          j = known(i, j);
+      }
     p = {i, j};
     i = j;
     return true;
@@ -484,12 +524,46 @@ inline bool next_part_by(std::size_t size, std::size_t& i, bool& at_start, finis
   return false;
 }
 
+// Where a scan of the run of pieces from recs[i] (a word), followed as far
+// as `j`, may go on from: a run measured before from the same record
+// reached i + run_span, and still does while the record of its last piece
+// is the one it was (no record is made again without all after it). The
+// scans read a long run from its first piece at each break otherwise.
+inline std::size_t known_run_end(const item_record* recs, std::size_t size, std::size_t i, std::size_t j) {
+  const item_record& r = recs[i];
+  const std::size_t e = i + r.run_span;
+  return r.run_made && e > j && e <= size && recs[e - 1].made == r.run_made ? e : j;
+}
+
+// The end of the run of pieces from recs[i], followed as far as j: on from
+// where it is known to reach, out of the scans' loops.
+[[gnu::noinline]] std::size_t long_run_end(const item_record* recs, std::size_t size, std::size_t i, std::size_t j) {
+  j = known_run_end(recs, size, i, j);
+  const std::size_t from = j;
+  while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+  t_long_run_records_read += j - from;
+  return j;
+}
+
+// Where a search back from the end of a line for the last place to settle
+// may go on from, having come down to j inside a long run without finding
+// one: no piece of a run but its first comes after no seam, and a seam is
+// no place, so the search skips to just above the run's first piece where
+// that is one of the first few from `i` whose run is known to reach past j
+// (known_run_end). j where none is.
+inline std::size_t known_run_start(const item_record* recs, std::size_t size, std::size_t i, std::size_t j) {
+  for (std::size_t k = i; k < i + 4 && k < j; ++k)
+    if (recs[k].word && known_run_end(recs, size, k, j) > j) return k + 1;
+  return j;
+}
+
 // The same over the records of the items.
 inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i, bool& at_start,
                       finished_view::part& p) {
   return next_part_by(
       size, i, at_start, p, [&](std::size_t x) { return recs[x].lead; },
-      [&](std::size_t x) { return recs[x].word; }, [&](std::size_t x) { return recs[x].seam; });
+      [&](std::size_t x) { return recs[x].word; }, [&](std::size_t x) { return recs[x].seam; },
+      [&](std::size_t x, std::size_t j) { return long_run_end(recs, size, x, j); });
 }
 
 void make_parts(finished_view& v, bool at_start) {
@@ -508,7 +582,8 @@ void make_parts(finished_view& v, bool at_start) {
   while (at_start && next_part_by(
                          size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
                          [o](std::size_t x) { return word_like(*o[x]); },
-                         [o](std::size_t x) { return is_joinable_seam(*o[x]); }))
+                         [o](std::size_t x) { return is_joinable_seam(*o[x]); },
+                         [](std::size_t, std::size_t j) { return j; }))
     out[count++] = p;
   // The rest, cut as next_part_by cuts it once the start is behind (and
   // as measure_parts' rest loop does): the test of the start at every
@@ -870,6 +945,8 @@ items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line
 
 std::size_t finished_items_read() { return t_finished_read; }
 
+std::size_t long_run_records_read() { return t_long_run_records_read; }
+
 std::size_t joined_width_memo::key_hash::operator()(const key& k) const {
   std::size_t h = std::hash<const void*>{}(k.req) ^ (std::hash<const void*>{}(k.style) << 1);
   for (std::size_t i = 0; i < k.count; ++i) h = h * 1000003u ^ std::hash<const void*>{}(k.texts[i]);
@@ -946,14 +1023,14 @@ namespace {
 // The width of a joined run: remembered by its pieces' texts and the
 // request and style its line mode maps it with.
 template <class At>
-real joined_advance(std::int64_t n, const text_measurer& m, At at, const finished_view::part& p,
-                    joined_width_memo& memo) {
+real joined_advance(std::int64_t n, const text_measurer& m, At at, const item_record* recs,
+                    const finished_view::part& p, joined_width_memo& memo) {
   const text_common& t = word_common(at(p.from));
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   joined_width_memo::key key;
   // The joined text is made in the memo's own buffer, which keeps its room
   // from word to word.
-  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, p, memo);
+  if (pieces > key.texts.size()) return joined_run_advance(m, n, at, recs, p, memo);
   // styles_for_line's choice, borrowed: a hit takes no reference.
   const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
   const req_ref& req = ls.font_req;
@@ -967,7 +1044,7 @@ real joined_advance(std::int64_t n, const text_measurer& m, At at, const finishe
   key.wm = static_cast<std::uint8_t>(t.writing_mode);
   const std::size_t hash = joined_width_memo::key_hash{}(key);
   if (const real* known = memo.find(key, hash)) return *known;
-  const real advance = joined_run_advance(m, n, at, p, memo);
+  const real advance = joined_run_advance(m, n, at, recs, p, memo);
   if (memo.kept_texts.empty()) memo.kept_texts.reserve(256);
   for (std::size_t i = 0; i < pieces; ++i) memo.kept_texts.push_back(*word_text(at(p.from + 2 * i)));
   if (memo.kept_reqs.empty() || memo.kept_reqs.back().ptr() != req.ptr()) memo.kept_reqs.push_back(req);
@@ -1150,7 +1227,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
       w = run.run_advance;
     } else {
-      w = joined_advance(n, m, at, p, memo);
+      w = joined_advance(n, m, at, recs, p, memo);
       run.run_made = last_made;
       run.run_span = p.to - p.from;
       run.run_advance = w;
@@ -1201,16 +1278,26 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     if (s.pending) add_pending(false);
     s.pending = nullptr;
     std::size_t settle_at = size;  // none
-    if (settle && !(trimmed_first && untouched == size && recs[size - 1].word && is_real_glue(*trimmed_first)))
-      for (std::size_t j = std::min(untouched, size); j-- > std::max<std::size_t>(i, 1);)
+    if (settle && !(trimmed_first && untouched == size && recs[size - 1].word && is_real_glue(*trimmed_first))) {
+      const std::size_t top = std::min(untouched, size), low = std::max<std::size_t>(i, 1);
+      std::size_t j = top, skipped = 0;
+      while (j-- > low) {
         if (recs[j].word ? !recs[j - 1].seam
                          : !recs[j].glue && (settles_after(*recs[j].item) || settles_after_open(recs, j, untouched))) {
           // After the block: before it, a seam may stand, and a longer line
           // over other items after the seam could join a word across it.
-          if (!recs[j].word) ++j;
-          settle_at = j;
+          settle_at = recs[j].word ? j : j + 1;
           break;
         }
+        if (top - j == 2 * long_run_items) [[unlikely]] {
+          const std::size_t to = known_run_start(recs, size, i, j);
+          skipped = j - to;
+          j = to;
+        }
+      }
+      if (top - j > 2 * long_run_items + skipped) [[unlikely]]
+        t_long_run_records_read += top - j - skipped - 2 * long_run_items;
+    }
     settle_after_end = settle_at == size && untouched == size && size > 0 && !recs[size - 1].word &&
                        !recs[size - 1].glue && settles_after(*recs[size - 1].item);
     while (i < size) {
@@ -1218,7 +1305,11 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
       if (i == settle_at) note_settle(global, i);
       if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
         std::size_t j = i + 3;
-        while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
+        while (j + 1 < size && recs[j].seam && recs[j + 1].word) {
+          j += 2;
+          if (j - i == long_run_items) [[unlikely]]
+            j = long_run_end(recs, size, i, j);
+        }
         add_run({i, j});
         i = j;
       } else {
@@ -1667,7 +1758,7 @@ template <bool Measures, class At>
   }
   if constexpr (Measures) {
     const auto i = static_cast<std::size_t>(first - recs);
-    w = joined_run_advance(*m, n, at, finished_view::part{i, i + span}, memo);
+    w = joined_run_advance(*m, n, at, recs, finished_view::part{i, i + span}, memo);
     k.run_made = last_made;
     k.run_span = span;
     k.run_advance = w;

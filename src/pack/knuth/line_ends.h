@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,6 +77,12 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
 std::size_t run_pieces_mapped();
 // Counts pieces of a long joined run mapped whole, for run_pieces_mapped.
 void count_run_pieces(std::size_t n);
+// How many records the walk's measures have read in long joined runs on
+// this thread, past the first few of each run and of each search back
+// through one, and how many pieces of long runs were matched against the
+// run measured last, for tests: the work of cutting lines without spaces
+// into parts.
+std::size_t long_run_records_read();
 
 // finish_line's items for the first `count` items of line_reversed where
 // they follow the start of their line rather than begin it: nothing is
@@ -308,6 +315,23 @@ class joined_width_memo {
     styles_ref styles;
     css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
     run_in_parts at_cut;
+    // Runs read from the walk's records, known by the records alone: by when
+    // the record of a run's first piece was made, in the table of first
+    // lines or the other's, when that of the last piece through the cut
+    // was, how many pieces that is, and their request, style, writing mode
+    // and state. While the last is still the record it was, every record
+    // before it is too (no record is made again without all after it), so
+    // the pieces are the ones measured. The walk weighs lines from many
+    // starts in turn, each through a run of its own: one run kept was
+    // another start's at nearly every break.
+    struct by_records {
+      std::uint64_t last_made = 0;
+      std::size_t known = 0;
+      styles_ref styles;
+      css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+      run_in_parts at_cut;
+    };
+    std::unordered_map<std::uint64_t, by_records> by_first[2];
   };
   // Made when first needed: few walks meet such a run.
   std::unique_ptr<run_kept> run;

@@ -469,9 +469,10 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 // no front: finishing it at each break mapped its whole joined text again.
 // Mapped in parts at the seams shaping cannot read across, the work stays
 // near the line's length under first and best fit; the line and its width
-// are the ones finishing it whole gives, bit for bit. A Latin run whose
-// font kerns across its seams has no free seam and is finished whole, as
-// before, to the same line.
+// are the ones finishing it whole gives, bit for bit, also where words and
+// a space (and a seam after it, as before an ideograph) come before the
+// run. A Latin run whose font kerns across its seams has no free seam and
+// is finished whole, as before, to the same line.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -488,18 +489,26 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
     const kn::styles_ref styles = kn::text_styles_of(req, css::style::initial_style());
-    auto run = [&](bool first, std::size_t count) {
-      std::vector<knuth> v;
+    auto piece = [&](const std::u32string& text) {
+      const kn::mapped_text mt = m.map(req, *css::style::initial_style(), css::box::direction::ltr,
+                                       css::box::writing_mode::horizontal, text);
+      kn::text_common t;
+      t.width = mt.advance;
+      t.graphemes = mt.graphemes;
+      t.styles = styles;
+      return kn::make_box(kn::box_alt::word{t, kn::shared_text(std::u32string(text))});
+    };
+    const knuth seam = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
+    const std::vector<knuth> leads[] = {
+        {},
+        {piece(U"ab"), glue(), piece(U"c"), glue()},
+        {piece(U"ab"), glue(), piece(U"c"), glue(), seam},
+    };
+    auto run = [&](bool first, const std::vector<knuth>& lead, std::size_t count) {
+      std::vector<knuth> v = lead;
       for (std::size_t i = 0; i < count; ++i) {
-        if (i) v.push_back(kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0});
-        const std::u32string text(1, r.chars[i % r.chars.size()]);
-        const kn::mapped_text mt = m.map(req, *css::style::initial_style(), css::box::direction::ltr,
-                                         css::box::writing_mode::horizontal, text);
-        kn::text_common t;
-        t.width = mt.advance;
-        t.graphemes = mt.graphemes;
-        t.styles = styles;
-        v.push_back(kn::make_box(kn::box_alt::word{t, kn::shared_text(std::u32string(text))}));
+        if (i) v.push_back(seam);
+        v.push_back(piece(std::u32string(1, r.chars[i % r.chars.size()])));
       }
       v.push_back(forced());
       bench b;
@@ -507,24 +516,27 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       const std::size_t before = kn::finished_items_read() + kn::run_pieces_mapped();
       const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
       const std::size_t read = kn::finished_items_read() + kn::run_pieces_mapped() - before;
-      EXPECT_TRUE(line) << r.what << first;
+      const std::string what = std::string(r.what) + (first ? " first" : " best") + ", lead of " +
+                               std::to_string(lead.size());
+      EXPECT_TRUE(line) << what;
       if (line) {
         const kn::items whole = kn::finish_line(1, m, kn::reverse(list(v)));
-        EXPECT_EQ(texts_of(line->line), texts_of(whole)) << r.what << first;
+        EXPECT_EQ(texts_of(line->line), texts_of(whole)) << what;
         EXPECT_EQ(std::bit_cast<std::uint64_t>(line->width),
                   std::bit_cast<std::uint64_t>(kn::line_measures(whole).width))
-            << r.what << first;
+            << what;
       }
       return read;
     };
-    for (bool first : {true, false}) {
-      const std::size_t n = run(first, 300), n2 = run(first, 600);
-      if (!r.in_parts) continue;
-      // A few items a piece; finished whole at each break, the pieces'
-      // square (some 90 000 and 360 000 here).
-      EXPECT_LT(n, 300u * 30) << r.what << first;
-      EXPECT_LT(n2, 3 * n) << r.what << first;
-    }
+    for (bool first : {true, false})
+      for (const auto& lead : leads) {
+        const std::size_t n = run(first, lead, 300), n2 = run(first, lead, 600);
+        if (!r.in_parts) continue;
+        // A few items a piece; finished whole at each break, the pieces'
+        // square (some 90 000 and 360 000 here).
+        EXPECT_LT(n, 300u * 30) << r.what << first << lead.size();
+        EXPECT_LT(n2, 3 * n) << r.what << first << lead.size();
+      }
   }
 }
 

@@ -1078,7 +1078,10 @@ class forwarding_measurer : public k::text_measurer {
 // (a piece a character, wrap opportunities between), weighed at each break
 // one piece longer. Mapped in parts at the seams shaping cannot read
 // across, the pieces read stay near the paragraph's length, and the walk
-// breaks where mapping each run whole breaks it, at the same ratios.
+// breaks where mapping each run whole breaks it, at the same ratios. So
+// also where a line holds the whole run, after words and a space or not:
+// the walk's scans of the run and its match of the run measured last go
+// on from where they stood, not from the run's first piece at each break.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1087,48 +1090,67 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   const k::req_ref req(job.request({"Noto Serif CJK SC"}));
   const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
   const std::u32string chars = U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」";
-  auto para = [&](std::size_t count) {
+  auto piece = [&](const std::u32string& text) {
+    const k::mapped_text mt =
+        product.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+    k::text_common t;
+    t.width = mt.advance;
+    t.graphemes = mt.graphemes;
+    t.styles = styles;
+    return k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))});
+  };
+  const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
+  k::knuth space = items::glue(6, 3, 2);
+  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_styles = styles;
+  auto para = [&](bool lead, std::size_t count) {
     std::vector<k::knuth> v;
+    if (lead) v = {piece(U"ab"), space, piece(U"c"), space, seam};
     for (std::size_t i = 0; i < count; ++i) {
-      if (i) v.push_back(k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0});
-      const std::u32string text(1, chars[i % chars.size()]);
-      const k::mapped_text mt =
-          product.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal, text);
-      k::text_common t;
-      t.width = mt.advance;
-      t.graphemes = mt.graphemes;
-      t.styles = styles;
-      v.push_back(k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))}));
+      if (i) v.push_back(seam);
+      v.push_back(piece(std::u32string(1, chars[i % chars.size()])));
     }
     v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
     return v;
   };
-  auto walk = [&](const k::text_measurer& m, std::size_t count, std::size_t& read) {
+  auto walk = [&](const k::text_measurer& m, bool lead, std::size_t count, double width, std::size_t& read) {
     const auto ops = tf::item_ops_with(m);
-    const std::size_t before = k::run_pieces_mapped() + k::finished_items_read();
-    // Some 150 ideographs of 12 points a line.
-    auto r = tf::total_fit_from(ops, args_for(para_style(true), para(count), 1800), 0, 0);
-    read = k::run_pieces_mapped() + k::finished_items_read() - before;
+    const std::size_t before = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read();
+    auto r = tf::total_fit_from(ops, args_for(para_style(true), para(lead, count), width), 0, 0);
+    read = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read() - before;
     return r;
   };
-  std::size_t n = 0, n2 = 0, whole = 0;
-  for (std::size_t count : {600, 1200}) {
-    std::size_t read = 0, general_read = 0;
-    const auto parts = walk(product, count, read);
-    const auto mapped_whole = walk(general, count, general_read);
-    ASSERT_EQ(parts.lines.size(), mapped_whole.lines.size()) << count;
-    EXPECT_GE(parts.lines.size(), 3u) << count;
-    for (std::size_t i = 0; i < parts.lines.size(); ++i) {
-      EXPECT_EQ(parts.lines[i].end_index, mapped_whole.lines[i].end_index) << count << " line " << i;
-      EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio) << count << " line " << i;
+  const struct {
+    const char* what;
+    bool lead;
+    double width;  // some 150 ideographs of 12 points a line, or 1,500
+    std::size_t min_lines;
+    std::size_t most_a_piece;  // of the reads for 1200 pieces
+  } cases[] = {
+      {"lines of a run", false, 1800, 3, 14},
+      {"a line of a run", false, 18000, 1, 14},
+      {"words and a space, then a line of a run", true, 18000, 1, 30},
+  };
+  for (const auto& c : cases) {
+    std::size_t n = 0, n2 = 0, whole = 0;
+    for (std::size_t count : {600, 1200}) {
+      std::size_t read = 0, general_read = 0;
+      const auto parts = walk(product, c.lead, count, c.width, read);
+      const auto mapped_whole = walk(general, c.lead, count, c.width, general_read);
+      ASSERT_EQ(parts.lines.size(), mapped_whole.lines.size()) << c.what << count;
+      EXPECT_GE(parts.lines.size(), c.min_lines) << c.what << count;
+      for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+        EXPECT_EQ(parts.lines[i].end_index, mapped_whole.lines[i].end_index) << c.what << count << " line " << i;
+        EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio)
+            << c.what << count << " line " << i;
+      }
+      (count == 600 ? n : n2) = read;
+      whole = general_read;
     }
-    (count == 600 ? n : n2) = read;
-    whole = general_read;
+    EXPECT_LT(n2, 3 * n) << c.what;
+    // Mapped whole at each break, the pieces' square over the lines (some
+    // 90 000 here for 1200 in lines of 150, 720 000 in one line).
+    EXPECT_LT(n2, 1200u * c.most_a_piece) << c.what << ": mapped whole, the runs read " << whole;
   }
-  EXPECT_LT(n2, 3 * n);
-  // Mapped whole at each break, the pieces' square over the lines (some
-  // 90 000 here for 1200).
-  EXPECT_LT(n2, 1200u * 14) << "mapped whole, the runs read " << whole;
 }
 
 // The test font with one glyph record kept for each character: items
