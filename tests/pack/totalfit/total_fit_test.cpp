@@ -2709,6 +2709,7 @@ struct alternating_case {
   std::optional<css::text::line_break_choices> ragged{};  // not set: justified
   int word_len = 0;  // set: words of this many letters or one more, else of 1 to 9
   bool break_word = false;  // overflow-wrap: break-word
+  int sentence = 0;  // set: the first this many words, over and over
 };
 
 // The paragraph style with overflow-wrap: break-word.
@@ -2735,7 +2736,10 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
   auto style = c.ragged ? para_style(false, "", *c.ragged) : para_style(true);
   if (c.break_word) style = breaking_words(style);
   std::vector<k::knuth> para;
-  for (auto w : random_words(rng, c.words)) {
+  std::vector<std::string> words = random_words(rng, c.words);
+  for (std::size_t i = static_cast<std::size_t>(c.sentence); c.sentence > 0 && i < words.size(); ++i)
+    words[i] = words[i % static_cast<std::size_t>(c.sentence)];
+  for (auto w : words) {
     if (c.word_len) w = std::string(c.word_len + (w.size() % 2), 'a');
     if (!para.empty()) para.push_back(styled_space());
     para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
@@ -2794,6 +2798,12 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
       // Nearly every word is cut at overflow, at either width.
       {"break-word in narrow columns", 1000, {21, 35}, 20, 5, {}, 0, true},
       {"break-word in narrow columns, ragged", 1000, {35, 21}, 20, 7, lbc::body_lookahead, 0, true},
+      // Breakings of one sentence said over and over tie exactly from one
+      // phase to the next: walks two pages apart go on in phases of their
+      // own to the paragraph's end, at mark after mark at the same places
+      // with the same solutions but for amounts that differ from place to
+      // place. A walk that took the other's lines there would set others.
+      {"one sentence over and over", 4000, {230, 190}, 30, 5, {}, 0, false, 15},
   };
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
