@@ -682,16 +682,17 @@ bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k, s
   return pack::knuth::plain_in_run(m, k, n, g);
 }
 
-borrowed_items run_start(const services& sv, const items& start) {
+borrowed_items run_start(const services& sv, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
     r->forget();
     return {};
   }
-  constexpr int looked_at = 16;
+  constexpr std::size_t looked_at = 16;
   borrowed_items at(start);
-  for (int i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
+  for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
+  for (std::size_t i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
     for (const items& l : r->from)
       if (!l.empty() && at.list().same(l)) {
         r->unmet = 0;

@@ -714,7 +714,10 @@ bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int
 // its run): the cell a scan stops at, through scan_rest::set_stop, to go
 // on through the run (the breakers' through_run). Empty for none. Each
 // line asked counts towards forgetting the runs (plain_run::unmet).
-borrowed_items run_start(const services& sv, const items& start);
+// `before`: cells of `start` known to come before any run, looked past
+// (a line set again after an open cut: its kept items and the hard
+// penalty, however many, before the cut items its run starts with).
+borrowed_items run_start(const services& sv, const items& start, std::size_t before = 0);
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
 // rounding of the sums (each item still to read then starts beyond it,

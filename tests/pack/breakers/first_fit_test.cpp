@@ -657,11 +657,14 @@ enum class joined { elements, nbsp, elements_and_nbsp };
 // item layer's evaluation, which sets the first line in those styles.
 // And whether the words are word boxes under automatic hyphens, which the
 // installed patterns may cut (cut_at_hyphens), broken in the page state
-// that holds those patterns.
+// that holds those patterns; and how many letters of what width each word
+// has.
 struct dressed {
   double start = 0, end = 0;
   bool first_line = false;
   bool hyphens = false;
+  int letters = 12;
+  double letter = 5;
 };
 // The letter of word i of a run: of the alphabet in turn, or under
 // automatic hyphens of those whose twelvefold word the patterns cut nowhere.
@@ -669,8 +672,8 @@ char letter_of(int i, const dressed& d) {
   static const std::string uncut = "abdefgjknopqrstvwxyz";
   return d.hyphens ? uncut[static_cast<std::size_t>(i) % uncut.size()] : static_cast<char>('a' + i % 26);
 }
-// Word i of a run: twelve 5-point letters, in an element or after a
-// no-break space as `j` says, and what `extra` puts after it.
+// Word i of a run: twelve 5-point letters (or as `d` says), in an element
+// or after a no-break space as `j` says, and what `extra` puts after it.
 using extra_fn = std::vector<knuth> (*)(int i);
 kn::items run_of(int n, extra_fn extra, joined j = joined::elements, dressed d = {}) {
   const auto br = breaking_words(true);
@@ -687,11 +690,11 @@ kn::items run_of(int n, extra_fn extra, joined j = joined::elements, dressed d =
       v.push_back(kn::make_box(std::move(sp)));
     }
     if (elements) v.push_back(open(d.start, br));
-    const std::string letters(12, letter_of(i, d));
+    const std::string letters(static_cast<std::size_t>(d.letters), letter_of(i, d));
     if (d.hyphens) {
       v.push_back(cut_at_hyphens(letters));
     } else {
-      const knuth w = word(letters, 5, br);
+      const knuth w = word(letters, d.letter, br);
       kn::box_alt::non_word styled = *kn::box_as<kn::box_alt::non_word>(w);
       styled.t.styles = kn::text_styles_of({}, br, fl);
       v.push_back(kn::make_box(std::move(styled)));
@@ -767,6 +770,9 @@ TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
       // Words that the patterns, asked at every line, cut nowhere.
       {"elements under automatic hyphens", joined::elements, {0, 0, false, true}},
       {"words under automatic hyphens joined by no-break spaces", joined::nbsp, {0, 0, false, true}},
+      // Six words a line: the line set again after a cut keeps more cells
+      // before its cut items than a line's start is searched for a run.
+      {"short words in elements", joined::elements, {0, 0, false, false, 1, 1.25}},
   };
   for (const auto& br : breakers) {
     for (const auto& r : runs) {
@@ -779,10 +785,10 @@ TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
       std::string letters, expected;
       for (std::size_t i = 0; i < small.lines.size(); ++i) {
         // The first line's letters are half as wide under first-line styles.
-        EXPECT_EQ(small.lines[i].size(), fl && i == 0 ? 2u : 1u) << i;
+        if (r.d.letters == 12) EXPECT_EQ(small.lines[i].size(), fl && i == 0 ? 2u : 1u) << i;
         letters += small.lines[i];
       }
-      for (int i = 0; i < 60; ++i) expected += std::string(12, letter_of(i, r.d));
+      for (int i = 0; i < 60; ++i) expected += std::string(static_cast<std::size_t>(r.d.letters), letter_of(i, r.d));
       EXPECT_EQ(letters, expected);
       EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j, r.d), false, fl, pi).set);
       // Twice the run, twice the work: read to the run's end, each line
