@@ -15,19 +15,25 @@ hyph new_hyph() { return {}; }
 
 namespace {
 
-hyphen_dictionary& dictionary_entry(const log::log& g, const resource::loader::loader& l,
-                                    const resource::locator::locator& patterns, std::string_view language,
-                                    hyph& store) {
-  const auto& url = resource::locator::url(patterns);
+hyphen_dictionary* entry_of(const resource::locator::locator_url& url, hyph& store) {
   // Every word asks: a pattern file named as a file (nearly always) is
   // compared as one, without the visit of the variant's ==.
   const auto* file = std::get_if<resource::locator::file>(&url);
   for (auto& e : store.entries)
     if (const auto* kept = file ? std::get_if<resource::locator::file>(&e.url) : nullptr;
-        kept ? *kept == *file : e.url == url) {
-      check_dictionary("E4532", e.dict);
-      return e;
-    }
+        kept ? *kept == *file : e.url == url)
+      return &e;
+  return nullptr;
+}
+
+hyphen_dictionary& dictionary_entry(const log::log& g, const resource::loader::loader& l,
+                                    const resource::locator::locator& patterns, std::string_view language,
+                                    hyph& store) {
+  const auto& url = resource::locator::url(patterns);
+  if (hyphen_dictionary* e = entry_of(url, store)) {
+    check_dictionary("E4532", e->dict);
+    return *e;
+  }
   auto d = hyphen_dict::load_hyphen_dict(g, l, patterns, language);
   store.entries.push_front({url, d, {}, {}});
   check_dictionary("E4532", d);
@@ -216,6 +222,12 @@ hyphen_dictionary& owned_dictionary(std::shared_ptr<const void> owner, const log
   store.owned = owner ? &e : nullptr;
   store.owner = std::move(owner);
   return e;
+}
+
+hyphen_dictionary* loaded_dictionary(const std::shared_ptr<const void>& owner,
+                                     const resource::locator::locator& patterns, hyph& store) {
+  if (owner && store.owner.get() == owner.get()) return store.owned;
+  return entry_of(resource::locator::url(patterns), store);
 }
 
 void check_dictionary(std::string_view error, const std::optional<hyphen_dict::hyphen_dict>& d) {

@@ -196,6 +196,12 @@ hyphen_dictionary& dictionary_of(const std::shared_ptr<Owner>& owner, const log:
   check_dictionary("E4532", store.owned->dict);
   return *store.owned;
 }
+// The entry dictionary_of would find for the owner and patterns, if a
+// look-up has made it already; else null, and nothing is loaded or
+// logged: for a caller that only asks about words whose dictionary the
+// layout has asked for before.
+hyphen_dictionary* loaded_dictionary(const std::shared_ptr<const void>& owner,
+                                     const resource::locator::locator& patterns, hyph& store);
 // split_word with the dictionary's entry.
 std::shared_ptr<const word_pieces> split_word(hyphen_dictionary& e, long before, long after,
                                               std::u32string_view word);

@@ -178,12 +178,13 @@ struct at_edge {
       if (best.bp) return {at_edge::ends, &pts.chosen_best()};
       if (!cuts) return {at_edge::ends, &pts.last()};
       ++wrap_restarts;
+      const std::size_t kept = cut->skip;
       items again = take_open_cut(sv, std::move(*cut));
       st = start_state(pi);
       pts.reset_best();
       pts.last() = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, rest.list()));
+      rest.set_stop(run_start(sv, rest.list(), kept));
       return {at_edge::again};
     }
     pack_run_item(sv, in, st, rest);

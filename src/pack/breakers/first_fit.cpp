@@ -50,11 +50,12 @@ enum class at_edge { read_on, again, ends };
       }
       if (!cuts) return at_edge::ends;
       ++wrap_restarts;
+      const std::size_t kept = cut->skip;
       items again = take_open_cut(sv, std::move(*cut));
       st = start_state(pi);
       *last = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, rest.list()));
+      rest.set_stop(run_start(sv, rest.list(), kept));
       return at_edge::again;
     }
     pack_run_item(sv, in, st, rest);

@@ -676,9 +676,9 @@ bool ends_run(const pack::knuth::knuth& k) {
 // `cut` cells after the first `skip` of `again` are the cut items, and the
 // cell after them starts the rest of a run a scan has passed (known), or is
 // to be the break that ends the run. The cut items were evaluated for
-// line n.
-void note_run(const services& sv, std::int64_t n, const items& again, std::size_t skip, std::size_t cut,
-              bool known) {
+// line n under the pass's state g.
+void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
+              std::size_t cut, bool known) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
@@ -686,7 +686,7 @@ void note_run(const services& sv, std::int64_t n, const items& again, std::size_
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
-    if (!detail::plain_in_run(*sv.measurer, k, n)) from = it;
+    if (!detail::plain_in_run(*sv.measurer, k, n, g)) from = it;
   }
   if (!known && (it == items::iterator() || !ends_run(*it))) return;
   // Elements' starts and ends that begin the next line are made again
@@ -711,24 +711,26 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
            reverse_onto(cut->cut_reversed, reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
   // Held-back floats come between the cut items and the break: no run.
   if (g.state.delay_floats.empty())
-    note_run(sv, n, again, cut->stay_reversed.size() + 1, cut->cut_reversed.size(), false);
+    note_run(sv, n, *g.state.pi.general, again, cut->stay_reversed.size() + 1, cut->cut_reversed.size(), false);
   return again;
 }
 
-bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k, std::int64_t n) {
-  return pack::knuth::plain_in_run(m, k, n);
+bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k, std::int64_t n,
+                          const pack::general& g) {
+  return pack::knuth::plain_in_run(m, k, n, g);
 }
 
-borrowed_items run_start(const services& sv, const items& start) {
+borrowed_items run_start(const services& sv, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
     r->forget();
     return {};
   }
-  constexpr int looked_at = 16;
+  constexpr std::size_t looked_at = 16;
   borrowed_items at(start);
-  for (int i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
+  for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
+  for (std::size_t i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
     for (const items& l : r->from)
       if (!l.empty() && at.list().same(l)) {
         r->unmet = 0;
@@ -759,6 +761,7 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
   if (!cut) return std::nullopt;
   open_cut c;
   c.n = n;
+  c.pass = &*st.pi.general;
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
   c.again = reverse_onto(cut->stay_reversed,
@@ -767,7 +770,7 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, c.again, c.skip, c.cut, true);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true);
   return std::move(c.again);
 }
 

@@ -708,10 +708,10 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
 
 namespace detail {
-// Whether an item evaluated for line n may lie in a plain run (see
-// plain_run): the item layer's knuth::plain_in_run, which total fit's cuts
-// in such runs share.
-bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int64_t n);
+// Whether an item evaluated for line n under the pass's state g may lie in
+// a plain run (see plain_run): the item layer's knuth::plain_in_run, which
+// total fit's cuts in such runs share.
+bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int64_t n, const general& g);
 }  // namespace detail
 
 // Where the line `start` meets a noted run, if one of its first cells
@@ -719,7 +719,10 @@ bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int
 // its run): the cell a scan stops at, through scan_rest::set_stop, to go
 // on through the run (the breakers' through_run). Empty for none. Each
 // line asked counts towards forgetting the runs (plain_run::unmet).
-borrowed_items run_start(const services& sv, const items& start);
+// `before`: cells of `start` known to come before any run, looked past
+// (a line set again after an open cut: its kept items and the hard
+// penalty, however many, before the cut items its run starts with).
+borrowed_items run_start(const services& sv, const items& start, std::size_t before = 0);
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
 // rounding of the sums (each item still to read then starts beyond it,
@@ -742,6 +745,7 @@ struct open_cut {
   items again;
   std::size_t skip = 0, cut = 0;  // cells before the cut items, and of them
   std::int64_t n = 0;             // the line cut, whose evaluation the cut items hold
+  const general* pass = nullptr;  // the pass's state, the scan's, held while the cut is taken
 };
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
                                       real line_width);

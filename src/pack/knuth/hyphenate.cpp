@@ -81,25 +81,52 @@ struct word_cut {
   }
 };
 
-// hyphenate_word with the nearest previous item and the item after the word
-// (either may be none), the only ones of their lists it reads: the walk to
-// the next word makes no list for them. Total fit's walk lets a word go by
-// the style and first-line tests below without asking (declines_by_style):
-// keep the two alike.
-std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* previous, const knuth& item,
-                                 const knuth* next) {
+// A word that its style and the pass let be cut, whatever lies around it:
+// what its cut is asked with.
+struct askable {
+  const box_alt::word* word = nullptr;
+  const css::style::style* style = nullptr;
+  const css::text::patterns_url* url = nullptr;
+  hyph::hyph* store = nullptr;
+};
+std::optional<askable> askable_word(const general& g, const knuth& item) {
   auto* w = box_as<box_alt::word>(item);
   if (!w || !w->t.style().ptr()) return std::nullopt;
   const css::style::style& s = *w->t.style();
-  if (n == 1 && w->t.first_line()) return std::nullopt;
   if (css::style::hyphens(s) != css::text::hyphens::auto_) return std::nullopt;
   if (!css::text::white_space_wraps(css::style::white_space(s))) return std::nullopt;
   auto* url = std::get_if<css::text::patterns_url>(&css::style::hyphenate_patterns(s).v);
   if (!url) return std::nullopt;
-  if (previous && std::holds_alternative<knuth_alt::penalty>(*previous) && !is_hard_penalty(*previous))
-    return std::nullopt;
   auto* store = static_cast<hyph::hyph*>(g.hyph.ptr().get());
   if (!store || !g.log.ptr() || !g.loader.ptr()) return std::nullopt;
+  return askable{w, &s, url, store};
+}
+
+// The dictionary's cut of the word under the limits, lent (see
+// hyph::lend_split_word).
+const std::shared_ptr<const hyph::word_pieces>* lent_cut(hyph::hyphen_dictionary& dict, long before, long after,
+                                                         const box_alt::word& w,
+                                                         std::shared_ptr<const hyph::word_pieces>& made) {
+  const auto* cut = hyph::kept_by_text(dict, before, after, w.text.handle());
+  return cut ? cut : hyph::lend_split_word(dict, before, after, w.text.handle(), made);
+}
+
+// hyphenate_word with the nearest previous item and the item after the word
+// (either may be none), the only ones of their lists it reads: the walk to
+// the next word makes no list for them. Total fit's walk lets a word go by
+// the style tests (askable_word) and the first-line test below without
+// asking (declines_by_style): keep the two alike.
+std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* previous, const knuth& item,
+                                 const knuth* next) {
+  const auto a = askable_word(g, item);
+  if (!a) return std::nullopt;
+  const box_alt::word* w = a->word;
+  const css::style::style& s = *a->style;
+  if (n == 1 && w->t.first_line()) return std::nullopt;
+  if (previous && std::holds_alternative<knuth_alt::penalty>(*previous) && !is_hard_penalty(*previous))
+    return std::nullopt;
+  const css::text::patterns_url* url = a->url;
+  hyph::hyph* store = a->store;
   // The style's own text, not a copy per word: most words asked for are
   // answered by the dictionary's memo at a fraction of copying it.
   const auto& tag = s.zelvar_lang_value;
@@ -123,8 +150,7 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
   // one, and its address finds the entry without comparing pattern URLs.
   hyph::hyphen_dictionary& dict = hyph::dictionary_of(w->t.style().ptr(), *g.log.ptr(), *g.loader.ptr(), url->loc, lang, *store);
   std::shared_ptr<const hyph::word_pieces> made;
-  const auto* cut = hyph::kept_by_text(dict, min_before, min_after, w->text.handle());
-  if (!cut) cut = hyph::lend_split_word(dict, min_before, min_after, w->text.handle(), made);
+  const auto* cut = lent_cut(dict, min_before, min_after, *w, made);
   if (!cut || (*cut)->pieces.size() < 2) return std::nullopt;
   const hyph::word_pieces* pieces = cut->get();  // read before `made` moves: it may be the one
   word_cut out{w, pieces, cut == &made ? nullptr : cut, std::move(made), {}, g.writing_mode};
@@ -136,6 +162,25 @@ std::optional<word_cut> cut_word(const general& g, std::int64_t n, const knuth* 
 }
 
 }  // namespace
+
+bool left_whole(const general& g, const knuth& item) {
+  const auto a = askable_word(g, item);
+  if (!a) return true;
+  // The trace sees every ask the layout makes: one made here would be
+  // traced too, and a walk that stops short asks fewer.
+  if (hyphen_dict::trace_switch()) return false;
+  // A hard break before or after the word only raises these (cut_word),
+  // and a break kept under the larger limits is one under these; a soft
+  // one before it, or the first line's styles, only keep the word whole.
+  const long before = static_cast<long>(css::style::hyphenate_before(*a->style));
+  const long after = static_cast<long>(css::style::hyphenate_after(*a->style));
+  if (hyph::too_short_to_cut(before, after, a->word->text.str())) return true;
+  hyph::hyphen_dictionary* dict = hyph::loaded_dictionary(a->word->t.style().ptr(), a->url->loc, *a->store);
+  if (!dict) return false;
+  std::shared_ptr<const hyph::word_pieces> made;
+  const auto* cut = lent_cut(*dict, before, after, *a->word, made);
+  return !cut || (*cut)->pieces.size() < 2;
+}
 
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& before,
                                                  const knuth& item, const items& after) {

@@ -27,6 +27,14 @@ std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& previous_reversed,
                                                  const knuth& item, const items& after);
 
+// Whether the layout leaves the word whole wherever it meets it: it is no
+// word box, or its style or the pass asks for no cut, or the dictionary its
+// style names, loaded already, finds no break in it under the style's
+// limits (whatever the items around it). False where that is not known
+// without loading a dictionary, or while the trace of unhyphenated words
+// is on.
+bool left_whole(const general& g, const knuth& item);
+
 // The extra cost of each hyphenation point of a word next to an explicit
 // break (a hard penalty) before or after it, from the grapheme clusters of
 // its pieces in reading order: one cost per point (pieces minus one).

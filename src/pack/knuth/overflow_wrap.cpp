@@ -5,6 +5,7 @@
 #include "base/abort.h"
 #include "base/utf8.h"
 #include "pack/knuth/eval.h"
+#include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "unicode/unicode_case.h"
 #include "unicode/unicode_props.h"
@@ -314,7 +315,7 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
   return open_line_cut{std::move(r->stay), std::move(r->cut)};
 }
 
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n) {
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
   const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
@@ -338,7 +339,8 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n) {
   if ((first_line_read && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width))
     return false;
   const css::style::style& s = *t.style();
-  if (is_word && css::style::hyphens(s) == css::text::hyphens::auto_) return false;
+  // A word that layout cuts at hyphens would put breaks into the run.
+  if (is_word && !left_whole(g, k)) return false;
   // What a cut beyond the edge keeps of the box: its first grapheme.
   const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
   return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;

@@ -57,15 +57,16 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
 
 // Whether an item, as evaluated for line n, may lie among the items such a
 // cut leaves unread, in a run with no break that it cuts line after line:
-// a word, a piece of one or a text box of graphemes, without hyphenation
-// at layout time, whose width is between 0 and 1e7 and whose first
-// grapheme has no negative advance; a space-like character, its width
+// a word, a piece of one or a text box of graphemes, that hyphenation at
+// layout time leaves whole (left_whole, under the pass's state g), whose
+// width is between 0 and 1e7 and whose first grapheme has no negative
+// advance; a space-like character, its width
 // between 0 and 1e7; either without first-line styling where n is the
 // first line; or an element's start (with no tooltip to number) or end,
 // its margin, border and padding between 0 and 1e7 wide. Evaluated once,
 // such an item comes out the same on every later line and leaves the page
 // state alone.
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n);
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g);
 
 // The unmatched rest of first-line graphemes F and base graphemes G when
 // their code points are compared pair by pair, G's put through the

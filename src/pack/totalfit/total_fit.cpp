@@ -2029,8 +2029,9 @@ struct item_joiners {
 // it evaluates alike on every later line and leaves the page state alone,
 // and a cut past the edge need not read it (kn::plain_in_run). A text
 // box's font size raises `font`, which bounds the em of any line of the run.
-bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, double& font) {
-  if (!kn::plain_in_run(m, k, n)) return false;
+bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, const pack::general& g,
+                  double& font) {
+  if (!kn::plain_in_run(m, k, n, g)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;
 }
@@ -2074,7 +2075,7 @@ class overflow_wrap_with final : public run_cutting {
   bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font) const override {
     return with_(pi, [&](const kn::text_measurer& m) {
       for (const knuth& k : cut_reversed)
-        if (!stays_in_run(m, k, n, font)) return false;
+        if (!stays_in_run(m, k, n, *pi.general, font)) return false;
       return true;
     });
   }
@@ -4940,8 +4941,8 @@ void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t
 
 bool walker::runs_cut_short(const walk_state& s) const {
   // The hyphenation the walk would ask at the run's end declines every
-  // word of a run (none is hyphenated at layout time); a joiner in front of
-  // the next line shapes its first word anew, which the sums do not bound;
+  // word of a run (layout leaves each whole); a joiner in front of the
+  // next line shapes its first word anew, which the sums do not bound;
   // and a measure of no width is taken as 0 where the sums are not.
   const fbp& head = *s.active.front();
   return item_hyphenation_ && s.active.size() == 1 && head.next_line_i != 1 && !head.prepend_zwj && width_ > 0 &&

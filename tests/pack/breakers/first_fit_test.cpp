@@ -594,35 +594,60 @@ TEST(FirstFit, AHugeWordIsCutInTimeOfWhatStays) {
 // makes, under either breaker, for runs that hold other items too.
 namespace spans {
 
-using breaker = line_scan::breaker_out (*)(const bench&, const kn::items&, std::int64_t n);
+using breaker = line_scan::breaker_out (*)(const bench&, const kn::items&, std::int64_t n, const page_info& pi);
 const struct {
   const char* what;
   breaker run;
 } breakers[] = {
     {"first fit",
-     [](const bench& b, const kn::items& its, std::int64_t n) {
-       return first_fit_line_with(b.sv, args(8, n), its, page_info{}, area_of(8));
+     [](const bench& b, const kn::items& its, std::int64_t n, const page_info& pi) {
+       auto a = args(8, n);
+       a.hyphenate = true;
+       return first_fit_line_with(b.sv, a, its, pi, area_of(8));
      }},
     {"best fit",
-     [](const bench& b, const kn::items& its, std::int64_t n) {
+     [](const bench& b, const kn::items& its, std::int64_t n, const page_info& pi) {
        best_fit::line_args a;
        a.style = css::style::initial_style();
        a.goal = best_fit::badness::style_goal_params(*a.style);
        a.n = n;
        a.container_width = 8;
-       return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, page_info{}, area_of(8)).out;
+       return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, pi, area_of(8)).out;
      }},
 };
 
 // Justified, a line past the measure may still shrink to its break.
-line_scan::breaker_out justified_best_fit(const bench& b, const kn::items& its, std::int64_t n) {
+line_scan::breaker_out justified_best_fit(const bench& b, const kn::items& its, std::int64_t n, const page_info& pi) {
   best_fit::line_args a;
   a.style = css::style::initial_style();
   a.goal = best_fit::badness::style_goal_params(*a.style);
   a.goal.justified = true;
   a.n = n;
   a.container_width = 8;
-  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, page_info{}, area_of(8)).out;
+  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, pi, area_of(8)).out;
+}
+
+// The installed English patterns, under which layout may cut words at
+// hyphens, and their style under break-word.
+const hyphenating& patterns() {
+  static const hyphenating h;
+  return h;
+}
+css::style::style_ptr hyphens_breaking() {
+  static const css::style::style_ptr s = [] {
+    auto t = std::make_shared<css::style::style>(*patterns().style);
+    auto text = *t->text;
+    text.overflow_wrap = css::text::overflow_wrap::break_word;
+    t->text = std::make_shared<const css::text::text_props>(text);
+    return css::style::style_ptr(t);
+  }();
+  return s;
+}
+// A word box `text` in that style, 5 points a letter.
+knuth cut_at_hyphens(const std::string& text) {
+  const knuth nw = word(text, 5, hyphens_breaking());
+  const auto& w = *kn::box_as<kn::box_alt::non_word>(nw);
+  return kn::make_box(kn::box_alt::word{w.t, w.text});
 }
 
 // A no-break space `w` points wide, as evaluation leaves one.
@@ -642,12 +667,25 @@ enum class joined { elements, nbsp, elements_and_nbsp };
 // whether the words and spaces carry first-line styling, under which the
 // first line's letters are half as wide. Such a run is broken through the
 // item layer's evaluation, which sets the first line in those styles.
+// And whether the words are word boxes under automatic hyphens, which the
+// installed patterns may cut (cut_at_hyphens), broken in the page state
+// that holds those patterns; and how many letters of what width each word
+// has.
 struct dressed {
   double start = 0, end = 0;
   bool first_line = false;
+  bool hyphens = false;
+  int letters = 12;
+  double letter = 5;
 };
-// Word i of a run: twelve 5-point letters, in an element or after a
-// no-break space as `j` says, and what `extra` puts after it.
+// The letter of word i of a run: of the alphabet in turn, or under
+// automatic hyphens of those whose twelvefold word the patterns cut nowhere.
+char letter_of(int i, const dressed& d) {
+  static const std::string uncut = "abdefgjknopqrstvwxyz";
+  return d.hyphens ? uncut[static_cast<std::size_t>(i) % uncut.size()] : static_cast<char>('a' + i % 26);
+}
+// Word i of a run: twelve 5-point letters (or as `d` says), in an element
+// or after a no-break space as `j` says, and what `extra` puts after it.
 using extra_fn = std::vector<knuth> (*)(int i);
 kn::items run_of(int n, extra_fn extra, joined j = joined::elements, dressed d = {}) {
   const auto br = breaking_words(true);
@@ -664,10 +702,15 @@ kn::items run_of(int n, extra_fn extra, joined j = joined::elements, dressed d =
       v.push_back(kn::make_box(std::move(sp)));
     }
     if (elements) v.push_back(open(d.start, br));
-    const knuth w = word(std::string(12, static_cast<char>('a' + i % 26)), 5, br);
-    kn::box_alt::non_word styled = *kn::box_as<kn::box_alt::non_word>(w);
-    styled.t.styles = kn::text_styles_of({}, br, fl);
-    v.push_back(kn::make_box(std::move(styled)));
+    const std::string letters(static_cast<std::size_t>(d.letters), letter_of(i, d));
+    if (d.hyphens) {
+      v.push_back(cut_at_hyphens(letters));
+    } else {
+      const knuth w = word(letters, d.letter, br);
+      kn::box_alt::non_word styled = *kn::box_as<kn::box_alt::non_word>(w);
+      styled.t.styles = kn::text_styles_of({}, br, fl);
+      v.push_back(kn::make_box(std::move(styled)));
+    }
     if (elements) v.push_back(close(d.end));
     if (extra)
       for (knuth& k : extra(i)) v.push_back(std::move(k));
@@ -691,7 +734,7 @@ struct broken {
 };
 // The run broken line by line, with the services noting runs or not, and
 // evaluating items as the bench does or as the item layer does.
-broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = false) {
+broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = false, const page_info& pi = {}) {
   bench b;
   line_scan::plain_run record;
   if (noted) b.sv.run = &record;
@@ -705,7 +748,7 @@ broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = 
   broken out;
   kn::items rest = run;
   for (std::int64_t n = 1; !rest.empty() && n < 100000; ++n) {
-    auto o = br(b, rest, n);
+    auto o = br(b, rest, n, pi);
     if (!o.result) {
       ADD_FAILURE() << "no line " << n;
       break;
@@ -736,22 +779,30 @@ TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
       {"elements with first-line styles", joined::elements, {0, 0, true}},
       {"words joined by no-break spaces with first-line styles", joined::nbsp, {0, 0, true}},
       {"padded elements with first-line styles", joined::elements_and_nbsp, {1, 1, true}},
+      // Words that the patterns, asked at every line, cut nowhere.
+      {"elements under automatic hyphens", joined::elements, {0, 0, false, true}},
+      {"words under automatic hyphens joined by no-break spaces", joined::nbsp, {0, 0, false, true}},
+      // Six words a line: the line set again after a cut keeps more cells
+      // before its cut items than a line's start is searched for a run.
+      {"short words in elements", joined::elements, {0, 0, false, false, 1, 1.25}},
   };
   for (const auto& br : breakers) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
       const bool fl = r.d.first_line;
-      const broken small = break_run(br.run, run_of(60, nullptr, r.j, r.d), true, fl);
-      const broken big = break_run(br.run, run_of(120, nullptr, r.j, r.d), true, fl);
+      const page_info pi = r.d.hyphens ? patterns().pi : page_info{};
+      if (r.d.hyphens) ASSERT_FALSE(kn::hyphenate_next_word(2, *pi.general, {}, run_of(60, nullptr, r.j, r.d)));
+      const broken small = break_run(br.run, run_of(60, nullptr, r.j, r.d), true, fl, pi);
+      const broken big = break_run(br.run, run_of(120, nullptr, r.j, r.d), true, fl, pi);
       std::string letters, expected;
       for (std::size_t i = 0; i < small.lines.size(); ++i) {
         // The first line's letters are half as wide under first-line styles.
-        EXPECT_EQ(small.lines[i].size(), fl && i == 0 ? 2u : 1u) << i;
+        if (r.d.letters == 12) EXPECT_EQ(small.lines[i].size(), fl && i == 0 ? 2u : 1u) << i;
         letters += small.lines[i];
       }
-      for (int i = 0; i < 60; ++i) expected += std::string(12, static_cast<char>('a' + i % 26));
+      for (int i = 0; i < 60; ++i) expected += std::string(static_cast<std::size_t>(r.d.letters), letter_of(i, r.d));
       EXPECT_EQ(letters, expected);
-      EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j, r.d), false, fl).set);
+      EXPECT_EQ(small.set, break_run(br.run, run_of(60, nullptr, r.j, r.d), false, fl, pi).set);
       // Twice the run, twice the work: read to the run's end, each line
       // costs the rest of the run, and the work grows fourfold.
       EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
@@ -800,13 +851,25 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
       {"an empty word", [](int i) { return i % 3 == 1 ? std::vector{word("")} : std::vector<knuth>{}; }},
       {"a word that is not cut, with first-line styles",
        [](int i) { return i == 9 ? std::vector{word("zzzz")} : std::vector<knuth>{}; }, {1, 1, true}},
+      // The patterns cut these, each in its turn: the first at the first
+      // line, the second once a line reaches it.
+      {"words that are cut at hyphens",
+       [](int i) {
+         if (i == 4) return std::vector{cut_at_hyphens("hyphenation")};
+         return i == 12 ? std::vector{cut_at_hyphens("consecrated")} : std::vector<knuth>{};
+       },
+       {0, 0, false, true}},
   };
   for (const auto& br : breakers) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
       const kn::items run = run_of(20, r.extra, joined::elements, r.d);
-      const bool fl = r.d.first_line;
-      EXPECT_EQ(break_run(br.run, run, true, fl).set, break_run(br.run, run, false, fl).set);
+      // Cut pieces come unmeasured: the item layer measures them.
+      const bool item_eval = r.d.first_line || r.d.hyphens;
+      const page_info pi = r.d.hyphens ? patterns().pi : page_info{};
+      if (r.d.hyphens) ASSERT_TRUE(kn::hyphenate_next_word(2, *pi.general, {}, run)) << "the patterns cut a word";
+      EXPECT_EQ(break_run(br.run, run, true, item_eval, pi).set, break_run(br.run, run, false, item_eval, pi).set);
+
     }
   }
 }
@@ -867,11 +930,11 @@ TEST(FirstFit, AJustifiedLineReadsANotedRunToItsEnd) {
       bench b;
       line_scan::plain_run record;
       if (noted) b.sv.run = &record;
-      const auto first = c.run(b, run_of(10, nullptr, joined::nbsp), 2);
+      const auto first = c.run(b, run_of(10, nullptr, joined::nbsp), 2, {});
       ASSERT_TRUE(first.result && first.result->line);
       const kn::items again = cons(word("q"), cons(glue(3, 1.5, 1000), first.remaining));
       const long before = *b.evaluations;
-      const auto second = c.run(b, again, 3);
+      const auto second = c.run(b, again, 3, {});
       ASSERT_TRUE(second.result && second.result->line);
       line[noted] = described(second.result->line->line) + " " + std::to_string(double(second.result->line->width));
       read[noted] = *b.evaluations - before;

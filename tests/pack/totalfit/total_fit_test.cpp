@@ -3078,9 +3078,16 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   const k::knuth first_line_nbsp =
       k::make_box(k::box_alt::charlike_space{4, k::space_width_alt::ems{0.3}, 0xA0, {}, style, first_line});
   const std::vector<std::string> words = {"lorem", "ipsum", "do", "consectetur", "sit", "amet"};
+  // Under automatic hyphens, with the installed patterns: words they cut
+  // nowhere.
+  const test::breakers::hyphenating h;
+  auto hyphens_breaking = std::make_shared<css::style::style>(*h.style);
+  hyphens_breaking->text = text;
+  const std::vector<std::string> uncut = {"word", "sit", "amet", "do", "quis", "et"};
   // Spans with margin, border or padding on their sides; words and spaces
-  // with first-line styles, in spans or not.
-  enum class kind { spans, nbsp, nbsp_spans, prose_around, sizes, padded, first_line_spans, first_line_nbsp };
+  // with first-line styles, in spans or not; words in spans under
+  // automatic hyphens.
+  enum class kind { spans, nbsp, nbsp_spans, prose_around, sizes, padded, first_line_spans, first_line_nbsp, hyphens };
   const auto paragraph = [&](kind what, int units) {
     std::vector<k::knuth> p;
     const auto prose = [&] {
@@ -3098,6 +3105,11 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
       const bool padded = what == kind::padded;
       if (spans) p.push_back(items::open(padded ? 1.5 : 0, style));
       k::knuth word = items::word(w, 6, what == kind::sizes && i % 5 == 3 ? large : style);
+      if (what == kind::hyphens) {
+        const k::knuth nw = items::word(uncut[static_cast<std::size_t>(i) % uncut.size()], 6, hyphens_breaking);
+        const auto& b = *k::box_as<k::box_alt::non_word>(nw);
+        word = k::make_box(k::box_alt::word{b.t, b.text});
+      }
       if (what == kind::first_line_spans || what == kind::first_line_nbsp) {
         k::box_alt::non_word styled = *k::box_as<k::box_alt::non_word>(word);
         styled.t.styles = k::text_styles_of({}, style, first_line);
@@ -3139,11 +3151,16 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
                           case_t{"padded spans", kind::padded, true, 40},
                           case_t{"padded spans, ragged", kind::padded, false, 37},
                           case_t{"first-line spans", kind::first_line_spans, true, 40},
-                          case_t{"first-line nbsp, ragged", kind::first_line_nbsp, false, 33}}) {
+                          case_t{"first-line nbsp, ragged", kind::first_line_nbsp, false, 33},
+                          case_t{"spans under automatic hyphens", kind::hyphens, true, 40},
+                          case_t{"spans under automatic hyphens, ragged", kind::hyphens, false, 37}}) {
     SCOPED_TRACE(c.name);
+    if (c.what == kind::hyphens)
+      ASSERT_FALSE(k::hyphenate_next_word(2, *h.pi.general, {}, k::from_vector(paragraph(c.what, 30))));
     const auto walk = [&](const tf::item_ops& ops, int units) {
       evaluated = 0;
       auto a = args_for(para_style(c.justify), paragraph(c.what, units), c.width);
+      if (c.what == kind::hyphens) a.page_info = h.pi;
       a.indent = {used_style::indent_type::hanging, 5};
       return std::pair(tf::total_fit_from(ops, a, 0, 0), evaluated);
     };
