@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "pdf_tools.h"
+#include "run.h"
 #include "support/pinned_fonts.h"
 #include "survive.h"
 
@@ -52,6 +54,29 @@ TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   // The passes stop at their bound and the last layout is written.
   EXPECT_EQ(r.exit_status, 0) << r.err;
   EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
+}
+
+TEST(Hostile, FootnoteCallsInAWordCutAtOverflowAreNumberedOnceUnderEachBreaker) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  // One word too long for the column, a footnote call after every 30
+  // letters: each line is cut at overflow, and the calls it cuts off go
+  // back to be evaluated on the next line. Queued again from the state
+  // the cut-off items left, they were numbered 100, 126, 147 and on.
+  std::string word;
+  for (int i = 0; i < 8; ++i) word += "abcdefghijklmnopqrstuvwxyzabcd<span style='float: footnote'>note</span>";
+  for (const char* breaker : {"text-align: justify", "", "zelvar-line-break-choices: fast"}) {
+    SCOPED_TRACE(breaker);
+    folder dir;
+    dir.write("d.html", "<!DOCTYPE html><style>@page { size: 70pt 400pt; margin: 5pt } p { overflow-wrap: break-word; " +
+                            std::string(breaker) + " }</style><p>" + word + "</p>");
+    const zelvar_run r = run_zelvar({"d.html", "-o", "x.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    std::string digits;
+    for (const char c : pdf_text(dir.at("x.pdf")))
+      if (c >= '0' && c <= '9') digits += c;
+    EXPECT_EQ(digits, "12345678");
+  }
 }
 
 TEST(Hostile, HundredThousandNestedInlineElementsUnderEachBreaker) {

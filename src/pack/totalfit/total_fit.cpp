@@ -2811,6 +2811,45 @@ class walker {
   bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
   bool met_apart_ = false;     // kept apart by the same amounts (stays_apart)
+  // The page state before each item of the walk's list that moved it, by
+  // the item's index, latest last: a cut hands the items past those it
+  // keeps back to be evaluated again, and the state must then be the one
+  // they found, or a footnote call among them was queued and numbered
+  // once more at every cut.
+  struct pi_change {
+    std::int64_t index = 0;
+    page_info before;
+  };
+  std::vector<pi_change> pi_changes_;
+  void note_pi_change(std::int64_t index, const page_info& before) {
+    forget_pi_changes_from(index);
+    if (pi_changes_.size() >= 64) forget_dead_pi_changes();
+    pi_changes_.push_back({index, before});
+  }
+  // Those no cut or step back can reach: at or before the checkpoint and
+  // the oldest live point, the walk's and the checkpoint's.
+  void forget_dead_pi_changes() {
+    if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
+        saved_->active.size() == 0)
+      return;
+    const std::int64_t dead =
+        std::min({saved_->index, saved_->active.front()->index, live_->active.front()->index});
+    std::size_t k = 0;
+    while (k < pi_changes_.size() && pi_changes_[k].index <= dead) ++k;
+    pi_changes_.erase(pi_changes_.begin(), pi_changes_.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+  void forget_pi_changes_from(std::int64_t index) {
+    while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
+  }
+  // The walk goes back to after item `index`: the state is the one before
+  // the first later item that moved it.
+  void roll_back_pi(walk_state& s, std::int64_t index) {
+    std::size_t k = pi_changes_.size();
+    while (k > 0 && pi_changes_[k - 1].index > index) --k;
+    if (k == pi_changes_.size()) return;
+    s.pi = std::move(pi_changes_[k].before);
+    pi_changes_.resize(k);
+  }
   // The marks in a row so far whose states the walk before's kept apart
   // by the same few amounts, and those amounts, least first.
   int apart_marks_ = 0;
@@ -4559,6 +4598,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   normal_sums_.start_at(start_index);
   first_sums_.start_at(start_index);
   sliding_ = false;
+  pi_changes_.clear();
   // The start point keeps one solution, as nearly every point does: the
   // walk's other stores are then seldom touched at all.
   lone_point& origin_record = lone_points_.make();
@@ -4614,13 +4654,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // cells' tails. The lists' handles move into the new cells: no handle
     // of a list is counted up and down again for every item.
     pi_before.reset();
-    if (ev.other.pi) pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
+    if (ev.other.pi) {
+      pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
+      note_pi_change(s.index + 1, *pi_before);
+    }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
     // Inline at its calls: a closure kept for them was written at every item.
     auto back_to_before = [&]() __attribute__((always_inline)) {
       hold_tops(s);
-      if (pi_before) s.pi = std::move(*pi_before);
+      if (pi_before) {
+        s.pi = std::move(*pi_before);
+        forget_pi_changes_from(s.index);
+      }
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
       s.index -= 1;
@@ -4740,6 +4786,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         ++checkpoint_gen;
         hold_tops(s);
         restore_state(s, checkpoint);
+        forget_pi_changes_from(s.index + 1);
         continue;
       }
       declined_gen = checkpoint_gen;
@@ -4826,6 +4873,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       // Back at the checkpoint, the break there is forced.
       hold_tops(s);
       restore_state(s, checkpoint);
+      forget_pi_changes_from(s.index + 1);
       const knuth& k = s.normal.head();
       const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
       auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
@@ -4893,6 +4941,7 @@ test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int
   s.remain = keep_rest(kn::reverse_onto(cut_reversed, std::move(after)));
   ++s.cuts;
   s.index = line_end;
+  roll_back_pi(s, line_end);
   std::int64_t at = head->index;
   for (const auto& k : kn::reverse(stay_reversed)) {
     ++at;
