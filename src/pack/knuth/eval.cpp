@@ -504,9 +504,16 @@ template <class R, class After>
     // A piece of a word cut at overflow comes out as it is: a paragraph of
     // words too long for the measure holds one in nearly every line.
     if (std::holds_alternative<box_alt::grapheme_seq>(b->b)) return unchanged();
+    // Nor do a forced line break's newline and an element's edges, but for
+    // an open whose tooltip may show the page's footnote number: a `<br>`
+    // or an inline element in every few lines would bar every such walk.
+    if (std::holds_alternative<box_alt::newline>(b->b) || std::holds_alternative<box_alt::close>(b->b))
+      return unchanged();
+    const box_alt::open* o = open_of(b->b);
+    if (o && !open_tooltip_stuff(*o)) return unchanged();
     ++t_context_items;
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
-    if (auto* o = open_of(b->b)) {
+    if (o) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
     }

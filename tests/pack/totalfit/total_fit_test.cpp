@@ -2710,6 +2710,8 @@ struct alternating_case {
   int word_len = 0;  // set: words of this many letters or one more, else of 1 to 9
   bool break_word = false;  // overflow-wrap: break-word
   int sentence = 0;  // set: the first this many words, over and over
+  int break_every = 0;  // set: a forced line break, as from <br>, after this many words
+  bool elements = false;  // each word before a line break in an inline element
 };
 
 // The paragraph style with overflow-wrap: break-word.
@@ -2739,10 +2741,18 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
   std::vector<std::string> words = random_words(rng, c.words);
   for (std::size_t i = static_cast<std::size_t>(c.sentence); c.sentence > 0 && i < words.size(); ++i)
     words[i] = words[i % static_cast<std::size_t>(c.sentence)];
+  int n_words = 0;
   for (auto w : words) {
     if (c.word_len) w = std::string(c.word_len + (w.size() % 2), 'a');
     if (!para.empty()) para.push_back(styled_space());
+    const bool before_break = c.break_every && ++n_words % c.break_every == 0;
+    if (before_break && c.elements) para.push_back(items::open());
     para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
+    if (before_break && c.elements) para.push_back(items::close());
+    if (before_break) {
+      para.push_back(k::make_box(k::box_alt::newline{}));
+      para.push_back(items::forced());
+    }
   }
   para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
   const tf::total_fit_args whole = args_for(style, para, c.widths[0]);
@@ -2798,6 +2808,11 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
       // Nearly every word is cut at overflow, at either width.
       {"break-word in narrow columns", 1000, {21, 35}, 20, 5, {}, 0, true},
       {"break-word in narrow columns, ragged", 1000, {35, 21}, 20, 7, lbc::body_lookahead, 0, true},
+      // A line break's newline reads nothing of the page: the walks meet
+      // between the breaks.
+      {"break-word in narrow columns, a line break every 40 words", 1500, {21, 35}, 20, 5, {}, 0, true, 0, 40},
+      {"a line break every 40 words", 3000, {230, 190}, 30, 5, {}, 0, false, 0, 40},
+      {"break-word, an element and a line break every 40 words", 1500, {21, 35}, 20, 5, {}, 0, true, 0, 40, true},
       // Breakings of one sentence said over and over tie exactly from one
       // phase to the next: walks two pages apart go on in phases of their
       // own to the paragraph's end, at mark after mark at the same places
@@ -2813,6 +2828,9 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
     const tf::walk_counts before = tf::walk_counts_now();
     const auto got = set_alternating(ops, c, true);
     met += tf::walk_counts_now().met - before.met;
+    if (c.break_every) {
+      EXPECT_GT(tf::walk_counts_now().met - before.met, 3) << "no walk met past the line breaks";
+    }
     if (c.ragged) ragged_met += tf::walk_counts_now().met - before.met;
     const auto want = set_alternating(ops, c, false);
     ASSERT_EQ(got.walks.size(), want.walks.size());
