@@ -2821,35 +2821,16 @@ class walker {
     page_info before;
   };
   std::vector<pi_change> pi_changes_;
-  void note_pi_change(std::int64_t index, const page_info& before) {
-    forget_pi_changes_from(index);
-    if (pi_changes_.size() >= 64) forget_dead_pi_changes();
-    pi_changes_.push_back({index, before});
-  }
+  // Out of the walk's loop, which meets them seldom: in it they made the
+  // compiler lay out the walk's hot paths otherwise.
+  [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before);
+  [[gnu::noinline]] void forget_pi_changes_from(std::int64_t index);
   // Those no cut or step back can reach: at or before the checkpoint and
   // the oldest live point, the walk's and the checkpoint's.
-  void forget_dead_pi_changes() {
-    if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
-        saved_->active.size() == 0)
-      return;
-    const std::int64_t dead =
-        std::min({saved_->index, saved_->active.front()->index, live_->active.front()->index});
-    std::size_t k = 0;
-    while (k < pi_changes_.size() && pi_changes_[k].index <= dead) ++k;
-    pi_changes_.erase(pi_changes_.begin(), pi_changes_.begin() + static_cast<std::ptrdiff_t>(k));
-  }
-  void forget_pi_changes_from(std::int64_t index) {
-    while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
-  }
+  void forget_dead_pi_changes();
   // The walk goes back to after item `index`: the state is the one before
   // the first later item that moved it.
-  void roll_back_pi(walk_state& s, std::int64_t index) {
-    std::size_t k = pi_changes_.size();
-    while (k > 0 && pi_changes_[k - 1].index > index) --k;
-    if (k == pi_changes_.size()) return;
-    s.pi = std::move(pi_changes_[k].before);
-    pi_changes_.resize(k);
-  }
+  [[gnu::noinline]] void roll_back_pi(walk_state& s, std::int64_t index);
   // The marks in a row so far whose states the walk before's kept apart
   // by the same few amounts, and those amounts, least first.
   int apart_marks_ = 0;
@@ -4665,7 +4646,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       hold_tops(s);
       if (pi_before) {
         s.pi = std::move(*pi_before);
-        forget_pi_changes_from(s.index);
+        if (!pi_changes_.empty()) forget_pi_changes_from(s.index);
       }
       s.normal = s.normal.tail();
       if (want_first) s.first = s.first.tail();
@@ -4786,7 +4767,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         ++checkpoint_gen;
         hold_tops(s);
         restore_state(s, checkpoint);
-        forget_pi_changes_from(s.index + 1);
+        if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
         continue;
       }
       declined_gen = checkpoint_gen;
@@ -4873,7 +4854,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       // Back at the checkpoint, the break there is forced.
       hold_tops(s);
       restore_state(s, checkpoint);
-      forget_pi_changes_from(s.index + 1);
+      if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
       const knuth& k = s.normal.head();
       const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
       auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
@@ -4941,7 +4922,7 @@ test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int
   s.remain = keep_rest(kn::reverse_onto(cut_reversed, std::move(after)));
   ++s.cuts;
   s.index = line_end;
-  roll_back_pi(s, line_end);
+  if (!pi_changes_.empty()) roll_back_pi(s, line_end);
   std::int64_t at = head->index;
   for (const auto& k : kn::reverse(stay_reversed)) {
     ++at;
@@ -4955,6 +4936,34 @@ test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int
   taken.local_demerits = 0;
   j2 = b.joiner_after;
   return taken;
+}
+
+void walker::note_pi_change(std::int64_t index, const page_info& before) {
+  forget_pi_changes_from(index);
+  if (pi_changes_.size() >= 64) forget_dead_pi_changes();
+  pi_changes_.push_back({index, before});
+}
+
+void walker::forget_pi_changes_from(std::int64_t index) {
+  while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
+}
+
+void walker::forget_dead_pi_changes() {
+  if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
+      saved_->active.size() == 0)
+    return;
+  const std::int64_t dead = std::min({saved_->index, saved_->active.front()->index, live_->active.front()->index});
+  std::size_t k = 0;
+  while (k < pi_changes_.size() && pi_changes_[k].index <= dead) ++k;
+  pi_changes_.erase(pi_changes_.begin(), pi_changes_.begin() + static_cast<std::ptrdiff_t>(k));
+}
+
+void walker::roll_back_pi(walk_state& s, std::int64_t index) {
+  std::size_t k = pi_changes_.size();
+  while (k > 0 && pi_changes_[k - 1].index > index) --k;
+  if (k == pi_changes_.size()) return;
+  s.pi = std::move(pi_changes_[k].before);
+  pi_changes_.resize(k);
 }
 
 void walker::note_split(std::int64_t second) {
