@@ -66,6 +66,15 @@ void mark_used(std::vector<bool>& used, uint16_t c) {
   used[c] = true;
 }
 
+// Every rule of a context lookup's rule sets, a set missing from the
+// table aside.
+template <class Sets, class F>
+void each_rule(const Sets& sets, F&& f) {
+  for (const auto& set : sets)
+    if (set)
+      for (const auto& r : *set) f(r);
+}
+
 struct gather {
   // The sides of each lookup, the one being read last.
   std::vector<std::pair<side, side>> sides;
@@ -96,17 +105,15 @@ struct gather {
     }
     both(s.cov.get());
     if (s.format == 1) {
-      for (const auto& set : s.rule_sets)
-        if (set)
-          for (const auto& r : *set)
-            for (uint16_t g : r.input_sequence) both(g);
+      each_rule(s.rule_sets, [&](const auto& r) {
+        for (uint16_t g : r.input_sequence) both(g);
+      });
       return;
     }
     std::vector<bool> used;
-    for (const auto& set : s.rule_sets)
-      if (set)
-        for (const auto& r : *set)
-          for (uint16_t c : r.input_sequence) mark_used(used, c);
+    each_rule(s.rule_sets, [&](const auto& r) {
+      for (uint16_t c : r.input_sequence) mark_used(used, c);
+    });
     add_classes(*left, s.cls.get(), used);
     add_classes(*right, s.cls.get(), used);
   }
@@ -119,21 +126,18 @@ struct gather {
     }
     both(s.cov.get());
     if (s.format == 1) {
-      for (const auto& set : s.rule_sets)
-        if (set)
-          for (const auto& r : *set)
-            for (const auto* seq : {&r.backtrack_sequence, &r.input_sequence, &r.lookahead_sequence})
-              for (uint16_t g : *seq) both(g);
+      each_rule(s.rule_sets, [&](const auto& r) {
+        for (const auto* seq : {&r.backtrack_sequence, &r.input_sequence, &r.lookahead_sequence})
+          for (uint16_t g : *seq) both(g);
+      });
       return;
     }
     std::vector<bool> back, in, ahead;
-    for (const auto& set : s.rule_sets)
-      if (set)
-        for (const auto& r : *set) {
-          for (uint16_t c : r.backtrack_sequence) mark_used(back, c);
-          for (uint16_t c : r.input_sequence) mark_used(in, c);
-          for (uint16_t c : r.lookahead_sequence) mark_used(ahead, c);
-        }
+    each_rule(s.rule_sets, [&](const auto& r) {
+      for (uint16_t c : r.backtrack_sequence) mark_used(back, c);
+      for (uint16_t c : r.input_sequence) mark_used(in, c);
+      for (uint16_t c : r.lookahead_sequence) mark_used(ahead, c);
+    });
     for (side* sd : {left, right}) {
       add_classes(*sd, s.backtrack_class_def.get(), back);
       add_classes(*sd, s.input_class_def.get(), in);
