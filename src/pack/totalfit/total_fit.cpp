@@ -2825,8 +2825,8 @@ class walker {
   // compiler lay out the walk's hot paths otherwise.
   [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before);
   [[gnu::noinline]] void forget_pi_changes_from(std::int64_t index);
-  // Those no cut or step back can reach: at or before the checkpoint and
-  // the oldest live point, the walk's and the checkpoint's.
+  // Those no cut or step back can reach: at or before the oldest live
+  // point (oldest_live_index).
   void forget_dead_pi_changes();
   // The walk goes back to after item `index`: the state is the one before
   // the first later item that moved it.
@@ -2885,6 +2885,10 @@ class walker {
   const walk_state* live_ = nullptr;
   const saved_state* saved_ = nullptr;
   bool slide(sums_table& sums);
+  // The index of the oldest point the walk can still weigh a line from or
+  // go back to (its own or its checkpoint's); none while the walk's state
+  // is not known.
+  std::optional<std::int64_t> oldest_live_index() const;
   void note_kept() const {
     const auto kept = static_cast<std::int64_t>(std::max(normal_sums_.size(), memo_.records[0].recs.size()));
     t_counts.kept_at_end = kept;
@@ -4512,11 +4516,17 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
 // its checkpoint's, which it may go back to), when they are at least half
 // the table; the item records of the items before that point go with
 // them. No line reaches below its start, so nothing read is lost.
-bool walker::slide(sums_table& sums) {
+std::optional<std::int64_t> walker::oldest_live_index() const {
   if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
       saved_->active.size() == 0)
-    return false;
-  const std::int64_t oldest = std::min(live_->active.front()->index, saved_->active.front()->index);
+    return std::nullopt;
+  return std::min(live_->active.front()->index, saved_->active.front()->index);
+}
+
+bool walker::slide(sums_table& sums) {
+  const std::optional<std::int64_t> live = oldest_live_index();
+  if (!live) return false;
+  const std::int64_t oldest = *live;
   if (oldest < sums.from()) abort::abort("total fit: a live point before the sums' first entry");
   const auto dead = static_cast<std::size_t>(oldest - sums.from());
   if (2 * dead < sums.size()) return false;
@@ -4949,10 +4959,9 @@ void walker::forget_pi_changes_from(std::int64_t index) {
 }
 
 void walker::forget_dead_pi_changes() {
-  if (!live_ || !saved_ || live_->active.released() || saved_->active.released() || live_->active.size() == 0 ||
-      saved_->active.size() == 0)
-    return;
-  const std::int64_t dead = std::min({saved_->index, saved_->active.front()->index, live_->active.front()->index});
+  const std::optional<std::int64_t> live = oldest_live_index();
+  if (!live) return;
+  const std::int64_t dead = *live;
   std::size_t k = 0;
   while (k < pi_changes_.size() && pi_changes_[k].index <= dead) ++k;
   pi_changes_.erase(pi_changes_.begin(), pi_changes_.begin() + static_cast<std::ptrdiff_t>(k));
