@@ -70,7 +70,9 @@ class scan_points {
   void reset_best() { best_ = {}; }
   // The last and the best take the scan's handles (take_state): before
   // either is used past the measure, or an item moves the page state.
-  void take_states(const scan_state& st) {
+  // Inline at every call: with the run's call the compiler made it a call
+  // at the scan's others too.
+  [[gnu::always_inline]] void take_states(const scan_state& st) {
     for (auto& s : slots_)
       if (&s == last_ || &s == best_.bp) take_state(s, st);
   }
@@ -157,7 +159,7 @@ struct at_edge {
   rest.set_stop({});
   if (a.goal.justified) return {};
   const candidate& best = pts.best();
-  while (!rest.empty() && std::holds_alternative<knuth_alt::box>(rest.head())) {
+  while (!rest.empty() && knuth::in_run_cell(rest.head())) {
     if (at_run_edge(a.n, st, w_line)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
@@ -184,10 +186,12 @@ struct at_edge {
       pts.reset_best();
       pts.last() = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, rest.list(), kept));
+      rest.set_stop(run_start(sv, pi, rest.list(), kept));
       return {at_edge::again};
     }
-    pack_run_item(sv, in, st, rest);
+    eval_result ev = eval_run_item(sv, in, st, rest);
+    if (ev.ev.pi) pts.take_states(st);
+    pack_run_item(std::move(ev), st, rest);
   }
   return {};
 }
@@ -213,7 +217,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
   // read it), then kept for the others.
   made_later<finished_view> view;
   // A noted run the line meets is gone through apart, from its first cell.
-  rest.set_stop(run_start(sv, start_items));
+  rest.set_stop(run_start(sv, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -287,7 +291,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
-        rest.set_stop(run_start(sv, rest.list()));
+        rest.set_stop(run_start(sv, pi, rest.list()));
         continue;
       }
     }

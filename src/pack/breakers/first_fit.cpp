@@ -32,7 +32,7 @@ enum class at_edge { read_on, again, ends };
                                       break_point* weighed, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop) {
   rest.set_stop({});
-  while (!rest.empty() && std::holds_alternative<knuth_alt::box>(rest.head())) {
+  while (!rest.empty() && knuth::in_run_cell(rest.head())) {
     if (at_run_edge(a.n, st, w_line)) {
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
@@ -55,10 +55,12 @@ enum class at_edge { read_on, again, ends };
       st = start_state(pi);
       *last = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, rest.list(), kept));
+      rest.set_stop(run_start(sv, pi, rest.list(), kept));
       return at_edge::again;
     }
-    pack_run_item(sv, in, st, rest);
+    eval_result ev = eval_run_item(sv, in, st, rest);
+    if (ev.ev.pi) take_state(*last, st);
+    pack_run_item(std::move(ev), st, rest);
   }
   return at_edge::read_on;
 }
@@ -87,7 +89,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   // A noted run the line meets is gone through apart, from its first cell.
-  rest.set_stop(run_start(sv, start_items));
+  rest.set_stop(run_start(sv, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -149,7 +151,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         st = start_state(pi);
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
-        rest.set_stop(run_start(sv, rest.list()));
+        rest.set_stop(run_start(sv, pi, rest.list()));
         continue;
       }
     }

@@ -672,21 +672,43 @@ bool ends_run(const pack::knuth::knuth& k) {
          std::holds_alternative<knuth_alt::forced_break>(k);
 }
 
+// The footnote counter after item k, from `counter` before it, as a
+// call's evaluation moves it.
+std::int64_t footnote_after(const pack::knuth::knuth& k, std::int64_t counter) {
+  const auto* f = std::get_if<knuth_alt::footnote>(&k);
+  if (!f || !f->style.ptr()) return counter + (f != nullptr);
+  for (const auto& [name, value] : css::style::counter_reset(*f->style))
+    if (name == "footnote") counter = value;
+  return counter + 1;
+}
+
 // Notes the run the items to break again after a cut start, if any: the
 // `cut` cells after the first `skip` of `again` are the cut items, and the
 // cell after them starts the rest of a run a scan has passed (known), or is
 // to be the break that ends the run. The cut items were evaluated for
-// line n under the pass's state g.
+// line n under the pass's state g, and left the footnote counter at
+// `footnote`.
 void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
-              std::size_t cut, bool known) {
+              std::size_t cut, bool known, std::int64_t footnote) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
   auto from = it;
+  // The calls from `from` on, which the counter at `from` had not yet
+  // counted; none of them resets it (in_numbered_run).
+  std::int64_t calls = 0;
+  bool numbered = false;
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
-    if (!detail::plain_in_run(*sv.measurer, k, n, g)) from = it;
+    const bool call = std::holds_alternative<knuth_alt::footnote>(k);
+    if (!pack::knuth::in_numbered_run(*sv.measurer, k, n, g)) {
+      from = it;
+      calls = 0;
+      continue;
+    }
+    calls += call;
+    numbered = numbered || call || box_as<box_alt::counter>(k);
   }
   if (!known && (it == items::iterator() || !ends_run(*it))) return;
   // Elements' starts and ends that begin the next line are made again
@@ -697,7 +719,9 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     return box_as<box_alt::open>(k) || box_as<box_alt::close>(k);
   };
   while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
-  if (from != items::iterator()) sv.run->note(items::from(from));
+  if (from == items::iterator()) return;
+  sv.run->note(items::from(from), footnote - calls);
+  sv.run->numbered = sv.run->numbered || numbered;
 }
 
 }  // namespace
@@ -711,26 +735,48 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
            reverse_onto(cut->cut_reversed, reverse_onto(g.state.delay_floats, cons(cut->break_item, g.remain)))));
   // Held-back floats come between the cut items and the break: no run.
   if (g.state.delay_floats.empty())
-    note_run(sv, n, *g.state.pi.general, again, cut->stay_reversed.size() + 1, cut->cut_reversed.size(), false);
+    note_run(sv, n, *g.state.pi.general, again, cut->stay_reversed.size() + 1, cut->cut_reversed.size(), false,
+             g.state.pi.general->footnote_counter);
   return again;
 }
 
-bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k, std::int64_t n,
-                          const pack::general& g) {
-  return pack::knuth::plain_in_run(m, k, n, g);
+namespace {
+
+constexpr std::size_t run_start_looked_at = 16;
+
+// run_start once a run held footnote calls or their numbers: a run is met
+// only where the line's footnote counter, as its scan will count it,
+// stands where it stood when the run was noted. Out of line: other lines
+// never count.
+[[gnu::noinline]] borrowed_items numbered_run_start(plain_run& r, const page_info& pi, borrowed_items at,
+                                                    std::size_t before) {
+  std::int64_t footnote = pi.general->footnote_counter;
+  for (std::size_t i = 0; i < before && !at.empty(); ++i, at.pop_front())
+    footnote = footnote_after(at.list().head(), footnote);
+  for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front()) {
+    for (std::size_t j = 0; j < plain_run::kept; ++j)
+      if (!r.from[j].empty() && at.list().same(r.from[j]) && r.footnote_at[j] == footnote) {
+        r.unmet = 0;
+        return at;
+      }
+    footnote = footnote_after(at.list().head(), footnote);
+  }
+  return {};
 }
 
-borrowed_items run_start(const services& sv, const items& start, std::size_t before) {
+}  // namespace
+
+borrowed_items run_start(const services& sv, const page_info& pi, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
     r->forget();
     return {};
   }
-  constexpr std::size_t looked_at = 16;
   borrowed_items at(start);
+  if (r->numbered) return numbered_run_start(*r, pi, std::move(at), before);
   for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
-  for (std::size_t i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
+  for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front())
     for (const items& l : r->from)
       if (!l.empty() && at.list().same(l)) {
         r->unmet = 0;
@@ -748,10 +794,17 @@ bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
   return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
 }
 
-void pack_run_item(const services& sv, const eval_in& in, scan_state& st, scan_rest& rest) {
+eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {
   eval_result ev = sv.eval(in, st.pi, rest.list());
-  if (ev.changed() || ev.ev.pi) abort::abort("line breaking: an item of a plain run evaluated otherwise");
-  pack_item_into(st, std::move(ev.ev.cell), nullptr);
+  const pack::knuth::knuth& k = ev.ev.item();
+  const bool numbers = std::holds_alternative<knuth_alt::footnote>(k) || box_as<box_alt::counter>(k);
+  if (ev.changed() || (ev.ev.pi && !numbers)) abort::abort("line breaking: an item of a plain run evaluated otherwise");
+  return ev;
+}
+
+void pack_run_item(eval_result&& ev, scan_state& st, scan_rest& rest) {
+  const page_info* moved = ev.ev.pi ? &*ev.ev.pi : nullptr;
+  pack_item_into(st, std::move(ev.ev.cell), moved);
   rest.step_to(rest.after());
 }
 
@@ -764,13 +817,14 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
   c.pass = &*st.pi.general;
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
+  c.footnote = st.pi.general->footnote_counter;
   c.again = reverse_onto(cut->stay_reversed,
                          cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0}, reverse_onto(cut->cut_reversed, rest)));
   return c;
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote);
   return std::move(c.again);
 }
 

@@ -105,12 +105,13 @@ using evaluator = std::function<eval_result(const knuth::eval_in&, const page_in
 
 // A run of boxes with no break between them that overflow wrap cuts line
 // after line (a long run of inline elements with no space between them):
-// the cells of `from` on, up to the first that is no box, hold only text
-// boxes, space-like characters (a no-break space), element starts and ends
-// whose evaluation cannot change on the lines after the one that cut them
-// and whose widths keep to what a cut beyond the edge needs
-// (detail::plain_in_run), and that first cell is a glue, penalty or forced
-// break. A scan that passes `from` knows the rest of the run without
+// the cells of `from` on, up to the first that is neither a box nor a
+// footnote call, hold only text boxes, space-like characters (a no-break
+// space), element starts and ends whose evaluation cannot change on the
+// lines after the one that cut them and whose widths keep to what a cut
+// beyond the edge needs, and footnote calls and their numbers
+// (knuth::in_numbered_run), and that first cell is a glue, penalty or
+// forced break. A scan that passes `from` knows the rest of the run without
 // reading it, and may stop at the edge (at_run_edge): a line then costs
 // the items it keeps, not the rest of the run. The cells are held, so that
 // their address names them alone; what is said of them holds wherever they
@@ -123,21 +124,33 @@ struct plain_run {
   // noted before its own.
   static constexpr std::size_t kept = 4;
   items from[kept];
+  // The footnote counter at each one's first cell as the line that noted
+  // it stood there. Once a run held footnote calls or their numbers
+  // (`numbered`), a line goes through a run only where its counter stands
+  // there as well, since the run's numbers beyond its edge were read at
+  // that count: after a page that reset the counter, the line reads on.
+  std::int64_t footnote_at[kept] = {};
+  bool numbered = false;
   // Lines begun since one last met a run: past a few pages' lines the runs
   // are let go, so that the lines of the rest of a job do not look for
   // them.
   int unmet = 0;
   static constexpr int forgotten_after = 256;
   bool any = false;  // some run is noted: all a line without one reads here
-  void note(items l) {
-    for (std::size_t i = kept - 1; i > 0; --i) from[i] = std::move(from[i - 1]);
+  void note(items l, std::int64_t footnote) {
+    for (std::size_t i = kept - 1; i > 0; --i) {
+      from[i] = std::move(from[i - 1]);
+      footnote_at[i] = footnote_at[i - 1];
+    }
     from[0] = std::move(l);
+    footnote_at[0] = footnote;
     unmet = 0;
     any = true;
   }
   void forget() {
     for (items& l : from) l = items();
     any = false;
+    numbered = false;
   }
 };
 
@@ -707,13 +720,6 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 // run the cut items start, if they start one, is noted in the services.
 std::optional<items> cut_overflow(const services& sv, std::int64_t n, const break_point& g, real line_width);
 
-namespace detail {
-// Whether an item evaluated for line n under the pass's state g may lie in
-// a plain run (see plain_run): the item layer's knuth::plain_in_run, which
-// total fit's cuts in such runs share.
-bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int64_t n, const general& g);
-}  // namespace detail
-
 // Where the line `start` meets a noted run, if one of its first cells
 // starts one (a line whose cut items were kept starts a few cells before
 // its run): the cell a scan stops at, through scan_rest::set_stop, to go
@@ -722,7 +728,9 @@ bool plain_in_run(const knuth::text_measurer& m, const knuth::knuth& k, std::int
 // `before`: cells of `start` known to come before any run, looked past
 // (a line set again after an open cut: its kept items and the hard
 // penalty, however many, before the cut items its run starts with).
-borrowed_items run_start(const services& sv, const items& start, std::size_t before = 0);
+// pi: the page state the line starts in, whose footnote counter the line
+// counts on (plain_run::footnote_at).
+borrowed_items run_start(const services& sv, const page_info& pi, const items& start, std::size_t before = 0);
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
 // rounding of the sums (each item still to read then starts beyond it,
@@ -731,11 +739,15 @@ borrowed_items run_start(const services& sv, const items& start, std::size_t bef
 // item read is known), and no seam, held-back float or first-line styling
 // that could make the rest count otherwise.
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
-// Evaluates the head of `rest`, an item of a plain run, packs it onto st
-// and moves past it. Such an item evaluates to what it was, leaves the
-// page state alone and breaks nowhere: the scan's general step is not
-// needed. Out of line, so that the breakers' loops stay as they were.
-void pack_run_item(const services& sv, const knuth::eval_in& in, scan_state& st, scan_rest& rest);
+// Evaluates the head of `rest`, an item of a plain run, for st; then packs
+// it onto st and moves past it. Such an item evaluates to what it was and
+// breaks nowhere: the scan's general step is not needed. Only a footnote
+// call or its number moves the page state (knuth::in_numbered_run), and
+// the caller's points take the scan's handles before it is packed, as
+// before any item that moves it. Out of line, so that the breakers' loops
+// stay as they were.
+eval_result eval_run_item(const services& sv, const knuth::eval_in& in, const scan_state& st, const scan_rest& rest);
+void pack_run_item(eval_result&& ev, scan_state& st, scan_rest& rest);
 // The items to break again after an overflow-wrap cut of the line st has
 // packed, for a scan stopped by at_run_edge: the kept items, a hard
 // penalty, the cut items and `rest` (what the scan has not read); none when
@@ -746,6 +758,7 @@ struct open_cut {
   std::size_t skip = 0, cut = 0;  // cells before the cut items, and of them
   std::int64_t n = 0;             // the line cut, whose evaluation the cut items hold
   const general* pass = nullptr;  // the pass's state, the scan's, held while the cut is taken
+  std::int64_t footnote = 0;      // the footnote counter after the cut items
 };
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
                                       real line_width);

@@ -315,6 +315,22 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
   return open_line_cut{std::move(r->stay), std::move(r->cut)};
 }
 
+namespace {
+
+// A text box of a run: past the first line, first-line styling is not
+// read, so an item evaluated for a later line comes out the same on every
+// line after it.
+bool text_in_run(const text_measurer& m, const text_common& t, std::int64_t n) {
+  const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
+  if ((n == 1 && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width)) return false;
+  const css::style::style& s = *t.style();
+  // What a cut beyond the edge keeps of the box: its first grapheme.
+  const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
+  return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
+}
+
+}  // namespace
+
 bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
@@ -335,15 +351,23 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
   const bool is_word = std::holds_alternative<box_alt::word>(*b);
   if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
     return false;
-  const text_common& t = *text_box_fields(k);
-  if ((first_line_read && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width))
-    return false;
-  const css::style::style& s = *t.style();
   // A word that layout cuts at hyphens would put breaks into the run.
   if (is_word && !left_whole(g, k)) return false;
-  // What a cut beyond the edge keeps of the box: its first grapheme.
-  const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
-  return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
+  return text_in_run(m, *text_box_fields(k), n);
+}
+
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
+  if (const auto* f = std::get_if<knuth_alt::footnote>(&k)) {
+    if (!f->style.ptr()) return false;
+    for (const auto& reset : css::style::counter_reset(*f->style))
+      if (reset.first == "footnote") return false;
+    return true;
+  }
+  if (const auto* c = box_as<box_alt::counter>(k))
+    return c->content.ptr() && std::holds_alternative<prepack::counter_content_alt::footnote_counter>(
+                                   *c->content.ptr()) &&
+           text_in_run(m, c->t, n);
+  return plain_in_run(m, k, n, g);
 }
 
 }  // namespace zelvar::pack::knuth

@@ -46,8 +46,9 @@ std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measu
 // (no break, float or other out-of-flow block among them), has a width of
 // zero or more, and a text box among them splits no first grapheme of
 // negative width off; and when the line is not a paragraph's first (no
-// first-line styling is mapped, and nothing is logged). None when the cut
-// would read the items not scanned.
+// first-line styling is mapped, and nothing is logged); footnote calls,
+// zero wide and setting no style context, may lie among them as well. None
+// when the cut would read the items not scanned.
 struct open_line_cut {
   items stay_reversed;  // the items that stay on the line, latest first
   items cut_reversed;   // the scanned items cut off, latest first
@@ -67,6 +68,20 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
 // such an item comes out the same on every later line and leaves the page
 // state alone.
 bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g);
+
+// The same, or a footnote call whose style resets no footnote counter, or
+// a counter box showing the footnote counter (as plain_in_run's text boxes
+// otherwise). Neither is a break; a call is zero wide. Both read or move
+// the page state's footnote counter alone, so an item comes out the same
+// on a later line where the counter stands where it stood, and the items
+// after the edge are still left unread: a cut beyond the edge keeps a
+// call as it keeps a box there, whatever the page state.
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g);
+// Whether a scan through such a run goes on at item k: its cells are
+// boxes and footnote calls up to the break that ends it.
+inline bool in_run_cell(const knuth& k) {
+  return std::holds_alternative<knuth_alt::box>(k) || std::holds_alternative<knuth_alt::footnote>(k);
+}
 
 // The unmatched rest of first-line graphemes F and base graphemes G when
 // their code points are compared pair by pair, G's put through the

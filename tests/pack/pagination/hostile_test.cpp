@@ -20,6 +20,7 @@
 
 #include "pack/block/blocks.h"
 #include "pack/block/stages.h"
+#include "pack/knuth/eval.h"
 #include "pack/totalfit/total_fit.h"
 #include "pack/wire/wire.h"
 #include "support/time_bound.h"
@@ -535,6 +536,48 @@ TEST_F(Hostile, AParagraphThatEndsInLinesThatNeverGrowIsWalkedOnce) {
   };
   const std::int64_t small = walked(3000), large = walked(6000);
   EXPECT_LT(large, 3 * small) << small << " then " << large;
+}
+
+// One word too long for the column with a footnote call after every 30
+// letters, under break-word: every line is cut inside the word, and the
+// calls and their numbers move the page state. A line read the rest of the
+// word to its end, evaluating every call after it, so twice the calls
+// cost four times the evaluations; a line now stops at the edge as in a
+// run without calls. Every note still lands once, in order, and the calls
+// in the text read 1, 2, 3 and on.
+TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadOnlyUpToEachLinesEdge) {
+  const auto evaluated = [](const char* breaker, int n) {
+    std::string body = "<p>", calls;
+    for (int i = 1; i <= n; ++i) {
+      body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+      calls += std::to_string(i);
+    }
+    const std::string css = base_css + " @page { size: 70pt 400pt; margin: 5pt } .fn { float: footnote }" +
+                            " p { overflow-wrap: break-word; " + breaker + " }";
+    const std::int64_t before = knuth::context_items_evaluated();
+    const auto p = test::paginate({body + "</p>"}, css);
+    const std::int64_t spent = knuth::context_items_evaluated() - before;
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+    std::string digits;
+    for (const auto& page : p.result.pages)
+      for (const auto& l : test::page_lines(page.page)) {
+        // A note's lines hold its number and "n" and its number alone.
+        std::string line;
+        bool text = false;
+        for (const char c : l.text) {
+          if (c >= '0' && c <= '9') line += c;
+          text = text || (c >= 'a' && c <= 'z' && c != 'n');
+        }
+        if (text) digits += line;
+      }
+    EXPECT_EQ(digits, calls);
+    return spent;
+  };
+  for (const char* breaker : {"", "zelvar-line-break-choices: fast"}) {
+    SCOPED_TRACE(breaker);
+    const std::int64_t small = evaluated(breaker, 60), large = evaluated(breaker, 120);
+    EXPECT_LT(large, 3 * small) << small << " then " << large;
+  }
 }
 
 // The same where positioned boxes stand between the words of a measure
