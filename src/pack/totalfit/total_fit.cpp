@@ -2026,12 +2026,13 @@ struct item_joiners {
 };
 
 // Whether an item cut off line n in a run with no break stays in the run:
-// it evaluates alike on every later line and leaves the page state alone,
-// and a cut past the edge need not read it (kn::plain_in_run). A text
-// box's font size raises `font`, which bounds the em of any line of the run.
+// it evaluates alike on every later line of the walk, where it moves the
+// page state only as a footnote call or its number does, and a cut past
+// the edge need not read it (kn::in_numbered_run). A text box's font size
+// raises `font`, which bounds the em of any line of the run.
 bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, const pack::general& g,
                   double& font) {
-  if (!kn::plain_in_run(m, k, n, g)) return false;
+  if (!kn::in_numbered_run(m, k, n, g)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;
 }
@@ -5040,17 +5041,24 @@ bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) co
 }
 
 void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, double font) {
-  // The items to the run's end are boxes that stay in it: the walk would
-  // evaluate each, find no break, and at the run's end find the line from
-  // the cut's point overfull and cut it again, where the cut depends on
-  // the items up to the edge alone. So it stops once past the edge and cuts
-  // there, and leaves the rest of the run unread.
+  // The items to the run's end are boxes and footnote calls that stay in
+  // it: the walk would evaluate each, find no break, and at the run's end
+  // find the line from the cut's point overfull and cut it again, where
+  // the cut depends on the items up to the edge alone. So it stops once
+  // past the edge and cuts there, and leaves the rest of the run unread.
+  // The page state the calls and their numbers move is kept as the walk's
+  // loop keeps it, for the cut to go back to.
   while (true) {
     const fbp& head = *s.active.front();
     bool at_edge = false;
-    while (!at_edge && !s.remain.empty() && std::holds_alternative<ka::box>(s.remain.list().head())) {
+    while (!at_edge && !s.remain.empty() && kn::in_run_cell(s.remain.list().head())) {
       auto ev = evaluate(s.pi, false, true, s.remain.list());
-      if (ev.other.pi) abort::abort("total fit: an item of a plain run moved the page state");
+      if (ev.other.pi) {
+        const knuth& k = ev.other.item();
+        if (!std::holds_alternative<ka::footnote>(k) && !kn::box_as<kn::box_alt::counter>(k))
+          abort::abort("total fit: an item of a plain run moved the page state");
+        note_pi_change(s.index + 1, std::exchange(s.pi, std::move(*ev.other.pi)));
+      }
       s.remain.pop_front();
       ev.other.cell.link_onto(s.normal);
       s.index += 1;

@@ -573,7 +573,7 @@ TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadOnlyUpToEachLinesEdge) {
     EXPECT_EQ(digits, calls);
     return spent;
   };
-  for (const char* breaker : {"", "zelvar-line-break-choices: fast"}) {
+  for (const char* breaker : {"text-align: justify", "", "zelvar-line-break-choices: fast"}) {
     SCOPED_TRACE(breaker);
     const std::int64_t small = evaluated(breaker, 60), large = evaluated(breaker, 120);
     EXPECT_LT(large, 3 * small) << small << " then " << large;
