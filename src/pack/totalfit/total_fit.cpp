@@ -1087,6 +1087,12 @@ struct walk_trail {
   std::int64_t phase = 0;
 };
 
+other_walk other_walk_of(const walk_trail& t) {
+  other_walk o{t.other.lock(), t.other_lines.lock()};
+  if (!o.trail || !o.lines) return {};
+  return o;
+}
+
 namespace {
 
 constexpr std::int64_t k_mark_step = 128;

@@ -218,6 +218,33 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   }
 }
 
+// The same in five columns: every column's rest is broken again at the
+// column's width, each column meets the one before, and a page's first
+// column meets the last column two pages back, at the same width. With the
+// columns' widths a few last bits apart, most columns met nothing and the
+// items walked grew some 3.6 times with twice the words; with the walk two
+// pages back let go of five walks before the page's first column came to
+// it, some 3 times; now under 2. The pages must be those of walks that
+// never meet.
+TEST_F(LongParagraph, ColumnsOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
+  const std::string css =
+      " @page { size: 300pt 400pt; margin: 5pt } @page :left { size: 200pt 300pt }"
+      " body { column-count: 5; column-gap: 3pt }";
+  const auto run = [&](int words, bool soft, bool meeting) {
+    return paginate_html(paragraph({words, soft, "", 7, "text-align: justify; overflow-wrap: break-word"}), css,
+                         meeting);
+  };
+  for (const bool soft : {true, false}) {
+    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
+    const run_result small = run(2000, soft, true), large = run(4000, soft, true);
+    ASSERT_GT(small.texts.size(), 15u);
+    EXPECT_GT(small.counts.met, 30);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+    EXPECT_EQ(small.texts, run(2000, soft, false).texts);
+  }
+}
+
 // The same few long compounds over and over, each cut by soft hyphens
 // into its syllables, justified: nearly every line ends at a hyphen, and
 // so does nearly every page. Lines of a text that repeats itself fall into
