@@ -187,6 +187,30 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
   }
 }
 
+// One word of thirteen-letter pieces joined by soft hyphens, no piece fitting
+// a line, under break-word: every line is cut where it overflows, and the
+// pieces split there shift the items of each walk against those of the
+// first walk, on whose steps marks are taken. Before the splits the step
+// was found by a quotient rounded toward zero, so marks came two steps
+// apart and on the other step from the walk before's: a page's walk met
+// nothing until the middle of the word, and the items walked grew some 3.1
+// times with twice the pieces; now about 2. The pages must be those of
+// walks that never meet.
+TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
+  const auto run = [](int pieces, bool meeting) {
+    std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
+    for (int i = 0; i < pieces; ++i) body += "abcdefghijklm\u00ad";
+    return paginate_html(body + "</p>", " @page { size: 70pt 400pt; margin: 5pt 11pt } body { font-size: 12pt }",
+                         meeting);
+  };
+  const run_result small = run(2000, true), large = run(4000, true);
+  ASSERT_GT(small.texts.size(), 100u);
+  EXPECT_GT(small.counts.met, 100);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.5) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(small.texts, run(2000, false).texts);
+}
+
 // Left and right pages of different widths: every page's rest is broken
 // again at the other width, and its walk meets the walk two pages back,
 // which went at its own. Walked to the end from every page, the items
