@@ -146,7 +146,10 @@ void forget_rests(const items& l) {
 // for lines made later where those lay. Where page widths alternate, a
 // page's walk meets the walk two pages back (total_fit::walk_trail::other),
 // whose lines no page holds by then: the lines of the two walks kept
-// before the newest are held.
+// before the newest are held. In columns a page takes a walk for each
+// column, and the walk at the other width lies more walks back than those
+// few: the one the newest walk names is held as well, with its lines,
+// until a walk names another.
 struct trail_table final : canon::table_base {
   struct entry {
     std::weak_ptr<const knuth::line_store> lines;
@@ -156,6 +159,7 @@ struct trail_table final : canon::table_base {
   std::size_t newest = 0;
   std::array<shared_lines, 2> held;
   std::size_t held_newest = 0;
+  total_fit::other_walk other;
   // Another thread's copy starts afresh (its walks break again in full).
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
@@ -167,6 +171,7 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
     t.held_newest = (t.held_newest + 1) % t.held.size();
     t.held[t.held_newest] = std::move(before);
   }
+  if (total_fit::other_walk o = total_fit::other_walk_of(*trail); o.trail) t.other = std::move(o);
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
 }

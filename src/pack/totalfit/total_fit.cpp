@@ -1087,6 +1087,12 @@ struct walk_trail {
   std::int64_t phase = 0;
 };
 
+other_walk other_walk_of(const walk_trail& t) {
+  other_walk o{t.other.lock(), t.other_lines.lock()};
+  if (!o.trail || !o.lines) return {};
+  return o;
+}
+
 namespace {
 
 constexpr std::int64_t k_mark_step = 128;
@@ -2806,7 +2812,17 @@ class walker {
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
-  std::int64_t next_mark_at(std::int64_t i) const { return ((i + phase_) / k_mark_step + 1) * k_mark_step - phase_; }
+  // The first step past i in the first walk's indices. Items split at
+  // overflow put the phase below zero, and with it i + phase_ for the
+  // items before the splits: the step there is the floor of the quotient.
+  // Rounded toward zero, each next mark lay a step too far, so marks came
+  // every other step, often not on the walk before's, and a walk over a
+  // word cut at every line met none of them until past the splits.
+  std::int64_t next_mark_at(std::int64_t i) const {
+    const std::int64_t x = i + phase_;
+    const std::int64_t step = x / k_mark_step - (x % k_mark_step < 0 ? 1 : 0);
+    return (step + 1) * k_mark_step - phase_;
+  }
   std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
   bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)

@@ -264,6 +264,15 @@ item_ops item_ops_with(const knuth::text_measurer& m);
 // goes on as this one went, so it stops there and takes this one's lines.
 struct walk_trail;
 
+// The walk a trail names at another width for a later walk to meet (where
+// page widths alternate), with its lines, while both are still held
+// elsewhere; both null otherwise.
+struct other_walk {
+  std::shared_ptr<const walk_trail> trail;
+  std::shared_ptr<const knuth::line_store> lines;
+};
+other_walk other_walk_of(const walk_trail& t);
+
 struct total_fit_args {
   pack::page_info page_info;
   std::optional<double> used_height;

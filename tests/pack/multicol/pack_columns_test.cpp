@@ -125,7 +125,9 @@ TEST_F(Columns, AThousandNarrowColumnsBalanceWithinTheRetryBudget) {
   const multicol_style ms{.count = 1000, .gap = 0, .line_height = 0};
   const auto r = flow(p.pi, {parent(ms.make(), tall_blocks(20, 100))});
   const multicols& m = columns_of(main_of(r).boxes.at(0));
-  EXPECT_EQ((*m.columns)[0].column_w, 0.3);
+  // A width the column edges hold exactly, the same in every column.
+  EXPECT_NEAR((*m.columns)[0].column_w, 0.3, 1e-12);
+  for (const columnbox& c : *m.columns) ASSERT_EQ(c.column_w, (*m.columns)[0].column_w) << c.column_x;
   EXPECT_TRUE(main_of(r).remain.empty());
   // 2000pt over the first pass's four 500pt columns; a hundred retries
   // take 49.5pt off.

@@ -187,6 +187,30 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
   }
 }
 
+// One word of thirteen-letter pieces joined by soft hyphens, no piece fitting
+// a line, under break-word: every line is cut where it overflows, and the
+// pieces split there shift the items of each walk against those of the
+// first walk, on whose steps marks are taken. Before the splits the step
+// was found by a quotient rounded toward zero, so marks came two steps
+// apart and on the other step from the walk before's: a page's walk met
+// nothing until the middle of the word, and the items walked grew some 3.1
+// times with twice the pieces; now about 2. The pages must be those of
+// walks that never meet.
+TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
+  const auto run = [](int pieces, bool meeting) {
+    std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
+    for (int i = 0; i < pieces; ++i) body += "abcdefghijklm\u00ad";
+    return paginate_html(body + "</p>", " @page { size: 70pt 400pt; margin: 5pt 11pt } body { font-size: 12pt }",
+                         meeting);
+  };
+  const run_result small = run(2000, true), large = run(4000, true);
+  ASSERT_GT(small.texts.size(), 100u);
+  EXPECT_GT(small.counts.met, 100);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.5) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(small.texts, run(2000, false).texts);
+}
+
 // Left and right pages of different widths: every page's rest is broken
 // again at the other width, and its walk meets the walk two pages back,
 // which went at its own. Walked to the end from every page, the items
@@ -215,6 +239,33 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
     EXPECT_EQ(small.texts, paginate_alternating({2500, c.soft, "100mm 80mm", 7, c.lines}, false).texts);
+  }
+}
+
+// The same in five columns: every column's rest is broken again at the
+// column's width, each column meets the one before, and a page's first
+// column meets the last column two pages back, at the same width. With the
+// columns' widths a few last bits apart, most columns met nothing and the
+// items walked grew some 3.6 times with twice the words; with the walk two
+// pages back let go of five walks before the page's first column came to
+// it, some 3 times; now under 2. The pages must be those of walks that
+// never meet.
+TEST_F(LongParagraph, ColumnsOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
+  const std::string css =
+      " @page { size: 300pt 400pt; margin: 5pt } @page :left { size: 200pt 300pt }"
+      " body { column-count: 5; column-gap: 3pt }";
+  const auto run = [&](int words, bool soft, bool meeting) {
+    return paginate_html(paragraph({words, soft, "", 7, "text-align: justify; overflow-wrap: break-word"}), css,
+                         meeting);
+  };
+  for (const bool soft : {true, false}) {
+    SCOPED_TRACE(soft ? "soft hyphens" : "hyphens: auto");
+    const run_result small = run(2000, soft, true), large = run(4000, soft, true);
+    ASSERT_GT(small.texts.size(), 15u);
+    EXPECT_GT(small.counts.met, 30);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+    EXPECT_EQ(small.texts, run(2000, soft, false).texts);
   }
 }
 
