@@ -43,6 +43,7 @@
 #include "pack/breakers/first_fit.h"
 #include "pack/para/para_main.h"
 #include "pack/totalfit/total_fit.h"
+#include "prepack/thing.h"
 #include "resource/loader.h"
 #include "unicode/language_tag.h"
 
@@ -209,9 +210,16 @@ k::knuth space_glue(const css::style::style_ptr& s, double cost) {
 // the first byte picks the kind, the second its text or size.
 // Past the input's end the items are made again from its start, each
 // round with other sizes and letters, until there are `st.items`.
+// Elements nest no deeper than box preparation lets them (it flattens the
+// rest), a bound the walks over a line's spans rely on: each recurses once
+// a level. Made again round after round, an input with more opens than
+// closes would otherwise open thousands in one line, and overflow the
+// stack where no document can. A close with nothing open is still made
+// (layout passes over it) but makes no room for another open.
 std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const setting& st) {
   std::vector<k::knuth> v;
   std::uint32_t seed = 1;
+  int depth = 0;
   const std::size_t pairs = size / 2;
   const std::size_t rounds = st.items > 3000 ? st.items : 1;
   for (std::size_t j = 0; j < pairs * rounds && v.size() < st.items; ++j) {
@@ -265,6 +273,8 @@ std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const s
         v.push_back(items::forced(arg & 1 ? css::text::zelvar_forced_breaks::full : css::text::zelvar_forced_breaks::short_));
         break;
       case 16: {
+        if (depth == prepack::thing::max_nesting) break;
+        ++depth;
         k::box_alt::open o;
         o.box_start_edge = arg % 4;
         o.box_style = s;
@@ -273,7 +283,10 @@ std::vector<k::knuth> decode(const std::uint8_t* data, std::size_t size, const s
         v.push_back(k::make_box(o));
         break;
       }
-      case 17: v.push_back(items::close(arg % 4)); break;
+      case 17:
+        if (depth > 0) --depth;
+        v.push_back(items::close(arg % 4));
+        break;
       case 18: v.push_back(k::knuth_alt::prohibited_break{}); break;
       case 19: {
         auto floated = [](css::style::style& x) { x.float_placement = css::box::float_placement_left{}; };
