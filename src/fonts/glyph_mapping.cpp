@@ -586,7 +586,12 @@ void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& 
 }  // namespace
 
 bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
-  if (!a.base_glyph || !b.base_glyph || !a.marks.empty() || !b.marks.empty()) return false;
+  // The glyphs either side of the seam are a's last and b's base: marks
+  // after b's base lie past the seam, read with it by no lookup that does
+  // not read the base too (the seams' reach counts a lookup that skips
+  // bases as reading every glyph). A mark ending a is a glyph lookups skip,
+  // which would let them read past it.
+  if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
   if (!glyphery::seam_reach::stands_alone(ca) || !glyphery::seam_reach::stands_alone(cb)) return false;
   const used_font* fa = a.base_glyph->glyph.font_ref.font.get();
   const used_font* fb = b.base_glyph->glyph.font_ref.font.get();

@@ -104,9 +104,10 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
 }
 // Whether a text ending in grapheme `a`, of character `ca`, and a text
 // starting with grapheme `b`, of `cb`, mapped with one request and script,
-// map joined as each does alone, end to end: both are single glyphs of
-// characters that stand alone (seam_reach::stands_alone), in two fonts or
-// at a seam their font cannot read across.
+// map joined as each does alone, end to end: both are of characters that
+// stand alone (seam_reach::stands_alone), `a` a single glyph and `b` its
+// base glyph first, in two fonts or at a seam their font cannot read
+// across.
 bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);

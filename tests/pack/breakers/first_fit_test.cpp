@@ -120,6 +120,13 @@ std::u32string texts_of(const kn::items& line) {
   return out;
 }
 
+// Pieces of one character each.
+std::vector<std::u32string> each_char(const std::u32string& s) {
+  std::vector<std::u32string> out;
+  for (char32_t c : s) out.emplace_back(1, c);
+  return out;
+}
+
 // A line broken inside a joining word, at its only seam: both halves get
 // a joiner, under either breaker.
 TEST(FirstFit, ABreakInsideAJoiningWordJoinsBothHalves) {
@@ -471,7 +478,9 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 // near the line's length under first and best fit; the line and its width
 // are the ones finishing it whole gives, bit for bit, also where words and
 // a space (and a seam after it, as before an ideograph) come before the
-// run. A Latin run whose font kerns across its seams has no free seam and
+// run. So too for letters with combining marks after each seam (a mark
+// follows its base, away from the seam). A Latin run whose font kerns
+// across its seams, or with a mark ending each piece, has no free seam and
 // is finished whole, as before, to the same line.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
@@ -480,11 +489,13 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   const struct {
     const char* what;
     std::vector<std::string> families;
-    std::u32string chars;
+    std::vector<std::u32string> pieces;  // taken in turn
     bool in_parts;
   } runs[] = {
-      {"ideographs", {"Noto Serif CJK SC"}, U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」", true},
-      {"kerned latin", {"DejaVu Serif"}, U"AVATAVATWAWA", false},
+      {"ideographs", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」"), true},
+      {"kerned latin", {"DejaVu Serif"}, each_char(U"AVATAVATWAWA"), false},
+      {"latin, a mark after each seam", {"DejaVu Serif"}, {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}, true},
+      {"latin, a mark before each seam", {"DejaVu Serif"}, {U"ae\u0301", U"no\u0308", U"ra\u0303", U"su\u0301"}, false},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -508,7 +519,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       std::vector<knuth> v = lead;
       for (std::size_t i = 0; i < count; ++i) {
         if (i) v.push_back(seam);
-        v.push_back(piece(std::u32string(1, r.chars[i % r.chars.size()])));
+        v.push_back(piece(r.pieces[i % r.pieces.size()]));
       }
       v.push_back(forced());
       bench b;
@@ -537,6 +548,64 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
         EXPECT_LT(n, 300u * 30) << r.what << first << lead.size();
         EXPECT_LT(n2, 3 * n) << r.what << first << lead.size();
       }
+  }
+}
+
+// Random runs of letters, some with combining marks, cut into pieces: where
+// the run is mapped in parts, its width and grapheme count are those of its
+// joined text mapped whole, to the bit, in fonts that kern and position
+// marks, for Latin and for Hebrew with points; and runs with a mark right
+// after their newest seam are mapped so.
+TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const struct {
+    const char* family;
+    std::u32string letters, marks;
+  } cases[] = {
+      {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
+      {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
+      {"DejaVu Sans", U"\u05D0\u05D1\u05D2\u05D3\u05E9\u05DC\u05DD", U"\u05B0\u05B4\u05B8\u05BC\u05C1"},
+  };
+  std::mt19937 rng(7);
+  for (const auto& c : cases) {
+    const kn::req_ref req(job.request({c.family}));
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    auto map = [&](const std::u32string& text) {
+      return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                   text);
+    };
+    std::size_t mapped_in_parts = 0, marked_seams = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+      std::vector<std::u32string> pieces(2 + rng() % 20);
+      for (auto& p : pieces)
+        for (std::size_t g = 0, gs = 1 + rng() % 3; g < gs; ++g) {
+          p += c.letters[rng() % c.letters.size()];
+          if (rng() % 2) p += c.marks[rng() % c.marks.size()];
+        }
+      std::vector<const std::u32string*> texts;
+      std::u32string joined;
+      for (const auto& p : pieces) {
+        texts.push_back(&p);
+        joined += p;
+      }
+      // A run is mapped in parts only where its newest seam is free: here
+      // one with a mark on the grapheme after it (one the font does not
+      // compose with its base).
+      const std::u32string& last = pieces.back();
+      kn::run_in_parts s, at_cut;
+      std::size_t cut = 0;
+      if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
+      ++mapped_in_parts;
+      if (!map(last).graphemes.front().marks.empty()) ++marked_seams;
+      const kn::mapped_text whole = map(joined);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(s.pen), std::bit_cast<std::uint64_t>(whole.advance))
+          << c.family << ", trial " << trial;
+      ASSERT_EQ(s.count, whole.graphemes.size()) << c.family << ", trial " << trial;
+    }
+    EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
   }
 }
 

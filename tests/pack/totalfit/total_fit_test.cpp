@@ -1082,74 +1082,88 @@ class forwarding_measurer : public k::text_measurer {
 // also where a line holds the whole run, after words and a space or not:
 // the walk's scans of the run and its match of the run measured last go
 // on from where they stood, not from the run's first piece at each break.
+// So too for Latin letters with a combining mark after each seam.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const k::font_measurer product(job.f, log::internal{});
   const forwarding_measurer general(product);
-  const k::req_ref req(job.request({"Noto Serif CJK SC"}));
-  const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
-  const std::u32string chars = U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」";
-  auto piece = [&](const std::u32string& text) {
-    const k::mapped_text mt =
-        product.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal, text);
-    k::text_common t;
-    t.width = mt.advance;
-    t.graphemes = mt.graphemes;
-    t.styles = styles;
-    return k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))});
-  };
-  const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
-  k::knuth space = items::glue(6, 3, 2);
-  std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_styles = styles;
-  auto para = [&](bool lead, std::size_t count) {
-    std::vector<k::knuth> v;
-    if (lead) v = {piece(U"ab"), space, piece(U"c"), space, seam};
-    for (std::size_t i = 0; i < count; ++i) {
-      if (i) v.push_back(seam);
-      v.push_back(piece(std::u32string(1, chars[i % chars.size()])));
-    }
-    v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    return v;
-  };
-  auto walk = [&](const k::text_measurer& m, bool lead, std::size_t count, double width, std::size_t& read) {
-    const auto ops = tf::item_ops_with(m);
-    const std::size_t before = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read();
-    auto r = tf::total_fit_from(ops, args_for(para_style(true), para(lead, count), width), 0, 0);
-    read = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read() - before;
-    return r;
-  };
+  std::vector<std::u32string> ideographs;
+  for (char32_t c : std::u32string(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」")) ideographs.emplace_back(1, c);
   const struct {
     const char* what;
-    bool lead;
-    double width;  // some 150 ideographs of 12 points a line, or 1,500
-    std::size_t min_lines;
-    std::size_t most_a_piece;  // of the reads for 1200 pieces
-  } cases[] = {
-      {"lines of a run", false, 1800, 3, 14},
-      {"a line of a run", false, 18000, 1, 14},
-      {"words and a space, then a line of a run", true, 18000, 1, 30},
+    const char* family;
+    std::vector<std::u32string> pieces;  // taken in turn
+  } runs[] = {
+      {"ideographs", "Noto Serif CJK SC", ideographs},
+      // A mark follows its base, away from the seam before it.
+      {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
   };
-  for (const auto& c : cases) {
-    std::size_t n = 0, n2 = 0, whole = 0;
-    for (std::size_t count : {600, 1200}) {
-      std::size_t read = 0, general_read = 0;
-      const auto parts = walk(product, c.lead, count, c.width, read);
-      const auto mapped_whole = walk(general, c.lead, count, c.width, general_read);
-      ASSERT_EQ(parts.lines.size(), mapped_whole.lines.size()) << c.what << count;
-      EXPECT_GE(parts.lines.size(), c.min_lines) << c.what << count;
-      for (std::size_t i = 0; i < parts.lines.size(); ++i) {
-        EXPECT_EQ(parts.lines[i].end_index, mapped_whole.lines[i].end_index) << c.what << count << " line " << i;
-        EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio)
-            << c.what << count << " line " << i;
+  for (const auto& run : runs) {
+    const k::req_ref req(job.request({run.family}));
+    const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
+    auto piece = [&](const std::u32string& text) {
+      const k::mapped_text mt = product.map(req, *css::style::initial_style(), css::box::direction::ltr,
+                                            css::box::writing_mode::horizontal, text);
+      k::text_common t;
+      t.width = mt.advance;
+      t.graphemes = mt.graphemes;
+      t.styles = styles;
+      return k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))});
+    };
+    const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
+    k::knuth space = items::glue(6, 3, 2);
+    std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_styles = styles;
+    auto para = [&](bool lead, std::size_t count) {
+      std::vector<k::knuth> v;
+      if (lead) v = {piece(U"ab"), space, piece(U"c"), space, seam};
+      for (std::size_t i = 0; i < count; ++i) {
+        if (i) v.push_back(seam);
+        v.push_back(piece(run.pieces[i % run.pieces.size()]));
       }
-      (count == 600 ? n : n2) = read;
-      whole = general_read;
+      v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      return v;
+    };
+    auto walk = [&](const k::text_measurer& m, bool lead, std::size_t count, double width, std::size_t& read) {
+      const auto ops = tf::item_ops_with(m);
+      const std::size_t before = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read();
+      auto r = tf::total_fit_from(ops, args_for(para_style(true), para(lead, count), width), 0, 0);
+      read = k::run_pieces_mapped() + k::finished_items_read() + k::long_run_records_read() - before;
+      return r;
+    };
+    const struct {
+      const char* what;
+      bool lead;
+      double width;  // some 150 ideographs of 12 points a line, or 1,500
+      std::size_t min_lines;
+      std::size_t most_a_piece;  // of the reads for 1200 pieces
+    } cases[] = {
+        {"lines of a run", false, 1800, 3, 14},
+        {"a line of a run", false, 18000, 1, 14},
+        {"words and a space, then a line of a run", true, 18000, 1, 30},
+    };
+    for (const auto& c : cases) {
+      std::size_t n = 0, n2 = 0, whole = 0;
+      for (std::size_t count : {600, 1200}) {
+        std::size_t read = 0, general_read = 0;
+        const auto parts = walk(product, c.lead, count, c.width, read);
+        const auto mapped_whole = walk(general, c.lead, count, c.width, general_read);
+        ASSERT_EQ(parts.lines.size(), mapped_whole.lines.size()) << run.what << ", " << c.what << count;
+        EXPECT_GE(parts.lines.size(), c.min_lines) << run.what << ", " << c.what << count;
+        for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+          EXPECT_EQ(parts.lines[i].end_index, mapped_whole.lines[i].end_index)
+              << run.what << ", " << c.what << count << " line " << i;
+          EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio)
+              << run.what << ", " << c.what << count << " line " << i;
+        }
+        (count == 600 ? n : n2) = read;
+        whole = general_read;
+      }
+      EXPECT_LT(n2, 3 * n) << run.what << ", " << c.what;
+      // Mapped whole at each break, the pieces' square over the lines (some
+      // 90 000 here for 1200 in lines of 150, 720 000 in one line).
+      EXPECT_LT(n2, 1200u * c.most_a_piece) << run.what << ", " << c.what << ": mapped whole, the runs read " << whole;
     }
-    EXPECT_LT(n2, 3 * n) << c.what;
-    // Mapped whole at each break, the pieces' square over the lines (some
-    // 90 000 here for 1200 in lines of 150, 720 000 in one line).
-    EXPECT_LT(n2, 1200u * c.most_a_piece) << c.what << ": mapped whole, the runs read " << whole;
   }
 }
 
