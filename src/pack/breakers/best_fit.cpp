@@ -159,7 +159,7 @@ struct at_edge {
   rest.set_stop({});
   if (a.goal.justified) return {};
   const candidate& best = pts.best();
-  while (!rest.empty() && knuth::in_run_cell(rest.head())) {
+  while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
     if (at_run_edge(a.n, st, w_line)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;

@@ -32,7 +32,7 @@ enum class at_edge { read_on, again, ends };
                                       break_point* weighed, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop) {
   rest.set_stop({});
-  while (!rest.empty() && knuth::in_run_cell(rest.head())) {
+  while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
     if (at_run_edge(a.n, st, w_line)) {
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
