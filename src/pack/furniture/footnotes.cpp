@@ -96,7 +96,7 @@ std::pair<prepack::opaque<prepack::knuth_list>, prepack::opaque<prepack::knuth_l
     return {k->unclosed_open_tags1, k->knuth_para1 ? vec(*k->knuth_para1.ptr()) : prepack::opaque<prepack::knuth_list>{}};
   if (const auto* l = std::get_if<prepack::para_content_alt::knuth_lines>(&p.para_content)) {
     if (!l->remain_lines || l->remain_lines.ptr()->empty() || !l->knuth_para2) abort::abort("R2549a");
-    const std::int64_t start = l->remain_lines.ptr()->front().start_index;
+    const std::int64_t start = l->remain_lines.ptr()->start_index(0);
     if (start < 0) abort::abort("R2549a");
     // Stepped over in place and taken as a list once: a list's tail taken
     // at every step would count each cell passed up and down.

@@ -7,6 +7,15 @@
 // where a copy of the rest per walk made a paragraph of P pages and L
 // lines copy about P*L/2 of them (and free them again).
 //
+// A walk over a rest broken in a list of its own (where page widths
+// alternate) numbers its items from that rest's first, and the walk it met
+// numbered them from an earlier first: a run read elsewhere carries how
+// far its lines' indices are ahead of this store's, taken off as they are
+// read, so such a walk shares that walk's lines as well instead of copying
+// every one of them to the paragraph's end. A line's indices are read
+// through the store (start_index, end_index, or a copy by line or by the
+// iterators); raw() is the line as it lies, for its other fields.
+//
 // A store only ever refers to the arrays of older ones, so no cycle forms,
 // and it holds only those arrays, not the stores around them. The runs are
 // few (a walk meets the walk before soon after its start, past that walk's
@@ -29,12 +38,14 @@ class line_store {
   using lines = std::vector<knuth_line>;
   line_store() = default;
   explicit line_store(lines own) : own_(std::make_shared<const lines>(std::move(own))), size_(own_->size()) {}
-  // `own`, then the lines of `tail` from `from` on.
-  line_store(lines own, const std::shared_ptr<const line_store>& tail, std::size_t from) : own_() {
+  // `own`, then the lines of `tail` from `from` on, each with its indices
+  // less `shift`.
+  line_store(lines own, const std::shared_ptr<const line_store>& tail, std::size_t from, std::int64_t shift = 0)
+      : own_() {
     if (tail && from < tail->size()) {
       const lines& first = *tail->own_;
       if (from < first.size()) {
-        take_run({tail->own_, from, first.size()});
+        take_run({tail->own_, from, first.size(), shift});
         from = 0;
       } else {
         from -= first.size();
@@ -45,14 +56,16 @@ class line_store {
           from -= n;
           continue;
         }
-        take_run({p.of, p.from + from, p.to});
+        take_run({p.of, p.from + from, p.to, p.shift + shift});
         from = 0;
       }
       if (tail_.size() > k_max_parts) {
         // The newest runs are the short ones, the lines of the walks just
         // before; the last is most often the long run to the end.
         for (auto p = tail_.begin(); p + 1 != tail_.end(); ++p) {
+          const std::size_t at = own.size();
           own.insert(own.end(), p->of->begin() + offset(p->from), p->of->begin() + offset(p->to));
+          for (std::size_t i = at; i < own.size(); ++i) unshift(own[i], p->shift);
           t_copied += static_cast<std::int64_t>(p->to - p->from);
         }
         tail_.erase(tail_.begin(), tail_.end() - 1);
@@ -65,19 +78,27 @@ class line_store {
 
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  const knuth_line& operator[](std::size_t i) const {
-    const lines& own = *own_;
-    if (i < own.size()) [[likely]]
-      return own[i];
-    i -= own.size();
-    for (const part& p : tail_) {
-      if (i < p.to - p.from) return (*p.of)[p.from + i];
-      i -= p.to - p.from;
-    }
-    return own[own.size()];  // past the end, as a vector's would be
+  // Line i as it lies: its indices may be ahead of this store's by
+  // shift_of(i).
+  const knuth_line& raw(std::size_t i) const { return *find(i).first; }
+  std::int64_t shift_of(std::size_t i) const { return find(i).second; }
+  std::int64_t start_index(std::size_t i) const {
+    const auto [l, shift] = find(i);
+    return l->start_index - shift;
   }
-  const knuth_line& front() const { return (*this)[0]; }
-  const knuth_line& back() const { return (*this)[size_ - 1]; }
+  std::int64_t end_index(std::size_t i) const {
+    const auto [l, shift] = find(i);
+    return l->end_index - shift;
+  }
+  // Line i as this store reads it.
+  knuth_line line(std::size_t i) const {
+    const auto [l, shift] = find(i);
+    knuth_line out = *l;
+    unshift(out, shift);
+    return out;
+  }
+  knuth_line front() const { return line(0); }
+  knuth_line back() const { return line(size_ - 1); }
   // The lines the store holds as its own, the rest read in older stores.
   const lines& own() const { return *own_; }
   std::size_t runs() const { return tail_.size(); }
@@ -86,17 +107,17 @@ class line_store {
   static std::int64_t copied_now() { return t_copied; }
   lines to_vector() const { return lines(begin(), end()); }
 
+  // Reads the lines as copies, with their indices as this store's.
   class iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = knuth_line;
     using difference_type = std::ptrdiff_t;
-    using pointer = const knuth_line*;
-    using reference = const knuth_line&;
+    using pointer = void;
+    using reference = knuth_line;
     iterator() = default;
     iterator(const line_store* s, std::size_t i) : s_(s), i_(i) {}
-    reference operator*() const { return (*s_)[i_]; }
-    pointer operator->() const { return &(*s_)[i_]; }
+    knuth_line operator*() const { return s_->line(i_); }
     iterator& operator++() {
       ++i_;
       return *this;
@@ -123,7 +144,23 @@ class line_store {
   struct part {
     std::shared_ptr<const lines> of;
     std::size_t from = 0, to = 0;
+    std::int64_t shift = 0;  // taken off the indices of the lines read here
   };
+  static void unshift(knuth_line& l, std::int64_t shift) {
+    l.start_index -= shift;
+    l.end_index -= shift;
+  }
+  std::pair<const knuth_line*, std::int64_t> find(std::size_t i) const {
+    const lines& own = *own_;
+    if (i < own.size()) [[likely]]
+      return {&own[i], 0};
+    i -= own.size();
+    for (const part& p : tail_) {
+      if (i < p.to - p.from) return {&(*p.of)[p.from + i], p.shift};
+      i -= p.to - p.from;
+    }
+    return {own.data() + own.size(), 0};  // past the end, as a vector's would be
+  }
   // A run of under half its array is read in a copy of its own: the lines
   // before it are set on pages by now, and holding them held the items
   // of the paragraph they read to its end. Each array is so copied once

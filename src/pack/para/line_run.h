@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -26,8 +29,12 @@ class line_run {
   line_run(std::shared_ptr<const store> all, std::size_t from = 0) : all_(std::move(all)), from_(all_ ? from : 0) {}
   std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
   bool empty() const { return size() == 0; }
-  const knuth::knuth_line& front() const { return (*all_)[from_]; }
-  const knuth::knuth_line& operator[](std::size_t i) const { return (*all_)[from_ + i]; }
+  // A line, copied with its indices as the run's (see knuth::line_store).
+  knuth::knuth_line front() const { return all_->line(from_); }
+  knuth::knuth_line operator[](std::size_t i) const { return all_->line(from_ + i); }
+  // Line i as it lies, for what it holds but its indices.
+  const knuth::knuth_line& raw(std::size_t i) const { return all_->raw(from_ + i); }
+  std::int64_t start_index(std::size_t i) const { return all_->start_index(from_ + i); }
   store::iterator begin() const { return all_ ? all_->at(from_) : store::iterator{}; }
   store::iterator end() const { return all_ ? all_->end() : store::iterator{}; }
   // The store shared and where the run starts in it.
@@ -40,15 +47,30 @@ class line_run {
   friend bool operator==(const line_run& a, const line_run& b) {
     if (a.size() != b.size()) return false;
     if (a.all_ == b.all_ && a.from_ == b.from_) return true;
-    return std::equal(a.begin(), a.end(), b.begin());
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!at_both(a, b, i, std::equal_to<>{})) return false;
+    return true;
   }
   friend auto operator<=>(const line_run& a, const line_run& b) {
     using order = std::compare_three_way_result_t<knuth::knuth_line>;
     if (a.all_ == b.all_ && a.from_ == b.from_) return order(std::strong_ordering::equal);
-    return std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i)
+      if (const order c = at_both(a, b, i, std::compare_three_way{}); c != 0) return c;
+    return order(a.size() <=> b.size());
   }
 
  private:
+  // `by` of line i of each, as the runs read them: lines that lie with
+  // their indices equally far ahead compare as they lie, uncopied.
+  template <class By>
+  static auto at_both(const line_run& a, const line_run& b, std::size_t i, By by)
+      -> std::invoke_result_t<By, const knuth::knuth_line&, const knuth::knuth_line&> {
+    const std::size_t x = a.from_ + i, y = b.from_ + i;
+    if (a.all_->shift_of(x) == b.all_->shift_of(y)) return by(a.all_->raw(x), b.all_->raw(y));
+    return by(a.all_->line(x), b.all_->line(y));
+  }
+
   std::shared_ptr<const store> all_;
   std::size_t from_ = 0;
 };

@@ -590,7 +590,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   la.boxes_into = &boxes;
   int reruns = 0;  // re-breaks for this line so far
   while (next < lines->size()) {
-    const knuth::knuth_line& l = (*lines)[next];
+    // Its indices are read through the store (see knuth::line_store).
+    const knuth::knuth_line& l = lines->raw(next);
+    const std::int64_t start_index = lines->start_index(next);
     const real wc = areas::container_width(*a);
     const real wa = a->available.empty() ? static_cast<double>(wc) : areas::area_width(a->available.front());
     // Most lines of a total-fit solution hold only what the breaker has
@@ -611,12 +613,12 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     if (!as_broken) m = ev->measure ? *ev->measure : knuth::line_measures(evaluated.list());
     const adj_ratio::adjustment_ratio ratio =
         total_fit::line_items_ratio(goal, l.break_type, evaluated, wa, m.width, m.stretch, m.shrink);
-    auto room = [&] { return has_at_least(para, l.start_index); };
+    auto room = [&] { return has_at_least(para, start_index); };
     // Whether the rest was broken again: a walk that gave up leaves the
     // lines as they were, and this one is set as it stands.
     auto rebreak = [&] {
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
-      total_fit::total_fit_result r = sv.total_fit(args, l.start_index, 0);
+      total_fit::total_fit_result r = sv.total_fit(args, start_index, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
       lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));

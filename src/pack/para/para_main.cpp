@@ -190,8 +190,9 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines)
 
 // Lines made by a walk, shared, with the walk's trail kept for them.
 shared_lines lines_of(total_fit::total_fit_result& tf) {
-  shared_lines lines = tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from)
-                               : shared_of(std::move(tf.lines));
+  shared_lines lines =
+      tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from, tf.tail_shift)
+              : shared_of(std::move(tf.lines));
   tf.tail.reset();
   keep_trail(lines, std::move(tf.trail));
   return lines;
@@ -230,7 +231,7 @@ total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std:
     if (args.trail) {
       args.trail_lines = by->all();
       args.trail_from = by->from();
-      if (rest_of) args.trail_at = rest_of->front().start_index;
+      if (rest_of) args.trail_at = rest_of->start_index(0);
     }
   }
   return c.sv.total_fit(args, start, count);
@@ -241,7 +242,7 @@ std::int64_t widows_count(const css::style::style& s, const split_point& newest)
   if (const auto* l = std::get_if<css::box::widows_lines>(&w)) return l->value;
   const double f = std::get<css::box::widows_frac>(w).value;
   if (f > 1.0) abort::abort("R5425");
-  const auto* r = std::get_if<adj_ratio::ratio>(&newest.state.rest.front().adjustment_ratio);
+  const auto* r = std::get_if<adj_ratio::ratio>(&newest.state.rest.raw(0).adjustment_ratio);
   return r && 1 - r->value >= f ? 1 : 2;
 }
 
@@ -310,11 +311,10 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
     if (!pick) return nothing(pi, a);
     chosen = std::move(*pick);
     const split_point& at = chosen.back();
-    const knuth::knuth_line& first_left = at.state.rest.front();
-    const knuth::knuth* before = item_before_page(at.state.para, first_left.start_index - 1);
+    const knuth::knuth* before = item_before_page(at.state.para, at.state.rest.start_index(0) - 1);
     if (before && std::holds_alternative<knuth::knuth_alt::penalty>(*before) && !a.available.empty()) {
       // The page ends at a hyphen: break again, pricing that page end.
-      const knuth::knuth_line& own_first = lines.front();
+      const knuth::knuth_line own_first = lines.front();
       const knuth::knuth* lead = item_before_page(para, own_first.start_index - 1);
       const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
       if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
@@ -325,7 +325,7 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       // A walk that gave up prices nothing: the split chosen stands.
       if (!again.gave_up) {
         const shared_lines again_lines = lines_of(again);
-        rerun_cost = again_lines->empty() ? 0.0 : again_lines->front().cost_to_end - own_first.cost_to_end;
+        rerun_cost = again_lines->empty() ? 0.0 : again_lines->raw(0).cost_to_end - own_first.cost_to_end;
         std::optional<split_points> re = points_for(again.worked_on, line_run(again_lines));
         if (!re || re->empty()) return nothing(pi, a);
         if (re->back().state.rest.empty()) {
@@ -699,7 +699,7 @@ double split_cost(const split_points& chosen, std::optional<double> rerun_cost, 
   double cost = 0;
   if (chosen.size() == 1) cost += break_tuning::single_line_cost();
   if (!chosen.empty() && chosen.back().state.rest.size() == 1) {
-    const auto& r = chosen.back().state.rest.front().adjustment_ratio;
+    const auto& r = chosen.back().state.rest.raw(0).adjustment_ratio;
     if (const auto* x = std::get_if<adj_ratio::ratio>(&r))
       cost += para_cost_curves::widow_cost((1 - x->value) * width, width);
     else if (std::holds_alternative<adj_ratio::positive_infinite>(r))
@@ -810,10 +810,10 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
         return pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
       } else {
-        const items* found = lines.empty() ? nullptr : rest_from(all, lines.front().start_index);
+        const items* found = lines.empty() ? nullptr : rest_from(all, lines.start_index(0));
         if (!found) abort::abort("pack_para: unexpected condition.");
         const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-        packed_para out = whole_or_by_line(open, rest, lines.front().need_zwj, a.available.size() == 1, &lines);
+        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines);
         forget_rests(all);  // the rest, if any, goes on in a list of its own
         return out;
       }
@@ -859,7 +859,7 @@ bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
   } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
     const line_run& lines = run_of(kl->remain_lines);
     its = items_of(kl->knuth_para2);
-    const items* rest = lines.empty() ? nullptr : rest_from(its, lines.front().start_index);
+    const items* rest = lines.empty() ? nullptr : rest_from(its, lines.start_index(0));
     if (!rest) abort::abort("remaining_inflow_content: unexpected condition");
     its = *rest;
   } else {

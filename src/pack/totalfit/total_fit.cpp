@@ -3643,7 +3643,7 @@ void walker::start_marks(std::int64_t start_index) {
            x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
   };
   if (t && lines && a_.trail_from < lines->size() &&
-      (*lines)[a_.trail_from].start_index == start_index + a_.trail_at && given_as_this(*t, *lines)) {
+      lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines)) {
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -3994,7 +3994,7 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
   // Placed by this walk's items.
   auto take = [&](std::size_t i) {
     ++t_counts.lines_copied;
-    knuth_line& l = lines.emplace_back(after[i]);
+    knuth_line& l = lines.emplace_back(after.line(i));
     l.start_index -= ref_at_;
     l.end_index -= ref_at_;
   };
@@ -4002,25 +4002,25 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
     if (share) kept_from = from;
     else
       for (std::size_t i = after.size(); i-- > from;) take(i);
-    return after[from].cost_to_end;
+    return after.raw(from).cost_to_end;
   }
   // From the first line that ends at no hyphen on, both walks' runs are
   // the same, and so are the lines' prices and their sums from the end:
   // those are the walk before's, lines and costs alike.
   if (share)
     for (std::size_t i = from; i < after.size() && kept_from == after.size(); ++i)
-      if (after[i].break_type != break_type::hyphen) kept_from = i;
+      if (after.raw(i).break_type != break_type::hyphen) kept_from = i;
   after_kept_from_ = kept_from;
   // As draft_extension prices a line of a solution that counts no lines,
   // to the bit, and the costs summed from the last as finish sums them.
   after_costs_.clear();
   for (std::size_t i = from; i < kept_from; ++i) {
-    run = after[i].break_type == break_type::hyphen ? run + 1 : 0;
+    run = after.raw(i).break_type == break_type::hyphen ? run + 1 : 0;
     double extra = 0;
     if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
     after_costs_.push_back(ref_->locals[i] + extra);
   }
-  double to_end = kept_from < after.size() ? static_cast<double>(after[kept_from].cost_to_end) : 0.0;
+  double to_end = kept_from < after.size() ? static_cast<double>(after.raw(kept_from).cost_to_end) : 0.0;
   for (std::size_t i = kept_from; i-- > from;) {
     to_end += after_costs_[i - from];
     take(i);
@@ -4261,10 +4261,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   const pack::knuth::line_store* after = met ? ref_lines_.get() : nullptr;
   const std::size_t after_from = met ? static_cast<std::size_t>(met->lines_before) : 0;
   const std::size_t after_count = after ? after->size() - after_from : 0;
-  // Lines the walk before placed by these very items, costs and all, are
-  // read in its store where the caller takes that; lines placed by another
-  // list's items are copied.
-  const bool share_after = a_.share_tail && ref_at_ == 0;
+  // Lines the walk before placed, costs and all, are read in its store
+  // where the caller takes that, their indices taken down to this walk's
+  // items as they are read.
+  const bool share_after = a_.share_tail;
   std::size_t own_lines = 0;
   for (const path_node* p = chosen->path; p && !p->is_start; p = p->prev) ++own_lines;
   lines.reserve(own_lines + (share_after ? 0 : after_count));
@@ -4338,6 +4338,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   if (shared_after) {
     out.tail = ref_lines_;
     out.tail_from = kept_from;
+    out.tail_shift = ref_at_;
   }
   out.page_info = s.pi;
   const double demerits = traced;  // the solutions go with the stores below

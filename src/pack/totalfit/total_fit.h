@@ -316,6 +316,9 @@ struct total_fit_result {
   // `tail_from` on, read in its store. Null for most.
   std::shared_ptr<const knuth::line_store> tail{};
   std::size_t tail_from = 0;
+  // How far the indices of the tail's lines are ahead of this walk's: a
+  // rest broken in a list of its own numbers its items from its first.
+  std::int64_t tail_shift = 0;
   pack::page_info page_info;
   // Left by a walk over a long paragraph, for a later walk over its rest
   // (see total_fit_args::trail); null for most.

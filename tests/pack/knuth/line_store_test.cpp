@@ -15,34 +15,48 @@
 namespace zelvar::pack::knuth {
 namespace {
 
-// Lines told apart by their start index.
+// Lines told apart by their start index, each ending where the next
+// starts.
 std::vector<knuth_line> numbered(std::int64_t from, std::int64_t count) {
   std::vector<knuth_line> out(static_cast<std::size_t>(count));
-  for (std::int64_t i = 0; i < count; ++i) out[static_cast<std::size_t>(i)].start_index = from + i;
+  for (std::int64_t i = 0; i < count; ++i) {
+    out[static_cast<std::size_t>(i)].start_index = from + i;
+    out[static_cast<std::size_t>(i)].end_index = from + i + 1;
+  }
   return out;
 }
 
 std::vector<std::int64_t> starts(const line_store& s) {
   std::vector<std::int64_t> out;
-  for (const knuth_line& l : s) out.push_back(l.start_index);
+  for (const knuth_line& l : s) {
+    EXPECT_EQ(l.end_index, l.start_index + 1);
+    out.push_back(l.start_index);
+  }
   return out;
 }
 
 std::vector<std::int64_t> starts_by_index(const line_store& s) {
   std::vector<std::int64_t> out;
-  for (std::size_t i = 0; i < s.size(); ++i) out.push_back(s[i].start_index);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    EXPECT_EQ(s.end_index(i), s.start_index(i) + 1);
+    out.push_back(s.start_index(i));
+  }
   return out;
 }
 
 // Each store takes a few lines of its own, then the store before's from
 // some line on: inside its own lines, inside a run it reads elsewhere, at
-// a run's boundary, past its end.
+// a run's boundary, past its end. A store whose walk numbered its items
+// from a later first reads the lines it goes on in with their indices
+// taken down by that much, added up down the chain.
 TEST(LineStore, ChainedStoresReadAsOneArray) {
   struct step {
     std::int64_t own;   // lines of its own, numbered on from 1000 * step
     std::size_t from;   // where in the store before it goes on
+    std::int64_t shift;  // taken off the indices of the lines it goes on in
   };
-  const std::vector<step> steps = {{3, 1}, {2, 4}, {4, 2}, {1, 0}, {5, 7}, {2, 3}, {0, 1}, {3, 100}};
+  const std::vector<step> steps = {{3, 1, 0}, {2, 4, 7},  {4, 2, 0}, {1, 0, 5},
+                                   {5, 7, 3}, {2, 3, -2}, {0, 1, 4}, {3, 100, 1}};
   auto first = std::make_shared<const line_store>(numbered(0, 20));
   std::shared_ptr<const line_store> before = first;
   std::vector<std::int64_t> flat = starts(*first);
@@ -50,10 +64,10 @@ TEST(LineStore, ChainedStoresReadAsOneArray) {
     SCOPED_TRACE(k);
     const step& st = steps[k];
     const std::int64_t base = 1000 * static_cast<std::int64_t>(k + 1);
-    auto now = std::make_shared<const line_store>(numbered(base, st.own), before, st.from);
+    auto now = std::make_shared<const line_store>(numbered(base, st.own), before, st.from, st.shift);
     std::vector<std::int64_t> want;
     for (std::int64_t i = 0; i < st.own; ++i) want.push_back(base + i);
-    if (st.from < flat.size()) want.insert(want.end(), flat.begin() + static_cast<std::ptrdiff_t>(st.from), flat.end());
+    for (std::size_t i = st.from; i < flat.size(); ++i) want.push_back(flat[i] - st.shift);
     EXPECT_EQ(starts(*now), want);
     EXPECT_EQ(starts_by_index(*now), want);
     ASSERT_EQ(now->size(), want.size());
@@ -68,7 +82,8 @@ TEST(LineStore, ChainedStoresReadAsOneArray) {
 
 // Where each store goes on inside the runs of the one before, the runs
 // add up; past a few the store copies all but the last into its own, so
-// that finding a line stays a short scan, and reads the same.
+// that finding a line stays a short scan, and reads the same, the runs'
+// indices taken down as they were read.
 TEST(LineStore, ManyRunsAreCopiedOnceAndReadTheSame) {
   std::shared_ptr<const line_store> s = std::make_shared<const line_store>(numbered(0, 100));
   std::vector<std::int64_t> flat = starts(*s);
@@ -76,10 +91,12 @@ TEST(LineStore, ManyRunsAreCopiedOnceAndReadTheSame) {
   for (int k = 1; k <= 30; ++k) {
     // Two lines of its own, then the store before's from its second line:
     // the own lines before it are kept as a run.
-    s = std::make_shared<const line_store>(numbered(1000 * k, 2), s, 1);
+    const std::int64_t shift = k % 3;
+    s = std::make_shared<const line_store>(numbered(1000 * k, 2), s, 1, shift);
     std::vector<std::int64_t> want = {1000 * k, 1000 * k + 1};
-    want.insert(want.end(), flat.begin() + 1, flat.end());
+    for (std::size_t i = 1; i < flat.size(); ++i) want.push_back(flat[i] - shift);
     ASSERT_EQ(starts_by_index(*s), want) << k;
+    ASSERT_EQ(starts(*s), want) << k;
     flat = want;
     most = std::max(most, s->runs());
   }

@@ -242,6 +242,40 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   }
 }
 
+// At alternating widths every page's rest is broken again in a list of
+// its own, numbered from its first item, so the lines of the walk two
+// pages back, which it meets, lie numbered from an earlier first. Copied
+// with their indices taken down, every such walk copied all of them to the
+// paragraph's end: at 6,000 words some 16 and 18 times the paragraph's
+// lines, and 4.8 times as many as at 3,000 (hanging indent). Shared, with
+// the difference taken off as they are read, a met walk copies only the
+// lines it prices again, and a store's run of under half its array, once.
+// The pages must be those of walks that never meet.
+TEST_F(LongParagraph, WalksAtAlternatingWidthsShareTheLinesTheyMeet) {
+  const std::string css = " @page { size: 300pt 400pt; margin: 5pt } @page :left { size: 200pt 300pt }";
+  const char* const cases[] = {
+      "text-align: justify",
+      "text-align: justify; overflow-wrap: break-word; text-indent: 1.5em hanging",
+  };
+  for (const char* lines_css : cases) {
+    SCOPED_TRACE(lines_css);
+    const auto run = [&](int words, bool meeting) {
+      return paginate_html(paragraph({words, false, "", 7, lines_css}), css, meeting);
+    };
+    for (const int words : {3000, 6000}) {
+      const std::int64_t stores_before = knuth::line_store::copied_now();
+      const run_result met = run(words, true);
+      const std::int64_t copied = met.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
+      ASSERT_GT(met.texts.size(), 10u);
+      EXPECT_GT(met.counts.met, 10);
+      std::size_t lines = 0;
+      for (const auto& page : met.texts) lines += page.size();
+      EXPECT_LE(copied, 2 * static_cast<std::int64_t>(lines)) << words << " words, " << lines << " lines";
+    }
+    EXPECT_EQ(run(3000, true).texts, run(3000, false).texts);
+  }
+}
+
 // The same in five columns: every column's rest is broken again at the
 // column's width, each column meets the one before, and a page's first
 // column meets the last column two pages back, at the same width. With the

@@ -968,7 +968,7 @@ TEST(LinePacking, TotalFitPointsOldestFirstInTheirOwnRoom) {
       EXPECT_EQ(pts->points[i].boxes_end, i + 1) << height << ' ' << i;
       EXPECT_EQ(st.rest.size(), r.lines.size() - (i + 1)) << height << ' ' << i;
       if (!st.rest.empty()) {
-        EXPECT_EQ(&st.rest.front(), &(*lines)[lines->size() - st.rest.size()]) << height << ' ' << i;
+        EXPECT_EQ(&st.rest.raw(0), &lines->raw(lines->size() - st.rest.size())) << height << ' ' << i;
       }
     }
   }
