@@ -485,6 +485,7 @@ space_eval eval_charlike_space(const text_measurer& m, std::int64_t n, const box
 namespace {
 
 thread_local std::int64_t t_context_items = 0;
+thread_local std::int64_t t_keyed_items = 0;
 
 // Every kind but the few a walk meets at nearly every item, which
 // eval_item_in evaluates itself; `after()` gives the items after this one:
@@ -511,15 +512,17 @@ template <class R, class After>
       return unchanged();
     const box_alt::open* o = open_of(b->b);
     if (o && !open_tooltip_stuff(*o)) return unchanged();
+    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
+      bool keyed = false;
+      eval_out r = eval_inline_block_keyed(in, pi, *ib, after(), keyed);
+      ++(keyed ? t_keyed_items : t_context_items);
+      return {std::move(r.item), std::move(r.pi)};
+    }
     ++t_context_items;
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
     if (o) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
-    }
-    if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      eval_out r = eval_inline_block(in, pi, *ib, after());
-      return {std::move(r.item), std::move(r.pi)};
     }
     return eval_box<R>(m, n, item, b->b);
   }
@@ -622,6 +625,13 @@ template <class R, class After>
 }  // namespace
 
 std::int64_t context_items_evaluated() { return t_context_items; }
+std::int64_t keyed_items_evaluated() { return t_keyed_items; }
+
+page_key page_key_of(const page_info& pi) {
+  const general& g = *pi.general;
+  return {std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top - g.body_area.bottom)), is_right_page(pi),
+          g.writing_mode, pi.flags.max_page_area};
+}
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,
                              const items& after) {

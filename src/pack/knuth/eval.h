@@ -212,6 +212,20 @@ eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const pa
 // nothing that another page or width could make otherwise.
 std::int64_t context_items_evaluated();
 
+// Inline blocks evaluated on this thread that read of the page state only
+// what a page_key keeps (see eval_inline.cpp) and moved none of it: a walk
+// that evaluated such blocks and nothing counted above holds for another
+// page of the same key.
+std::int64_t keyed_items_evaluated();
+struct page_key {
+  std::uint64_t body_height = 0;  // the bits
+  bool right_page = false;
+  css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+  bool max_page_area = false;
+  friend bool operator==(const page_key&, const page_key&) = default;
+};
+page_key page_key_of(const page_info& pi);
+
 bool has_first_line_style(const knuth& k);
 
 // An inline element's open is made anew only for the footnote number its

@@ -10,6 +10,7 @@
 #include "base/carried.h"
 #include "log/message_count.h"
 #include "base/rlist.h"
+#include "css/style/queries.h"
 #include "pack/block/areas.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
@@ -112,6 +113,42 @@ eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt
   return eval_out{make_box(std::move(out)), util::with_abs_blocks(r.pi, pi.accum->abs_blocks), after, false};
 }
 
+template <class V>
+bool measures_content(const V& v) {
+  return std::holds_alternative<css::box::width_min_content>(v) ||
+         std::holds_alternative<css::box::width_max_content>(v);
+}
+
+// An image or drawing, or an empty block given its width and no width
+// limit read from its content, in the flow, not offset, in the
+// fragmentainer's writing mode, and setting no footnote counter. Laid out,
+// such a block reads of the page state only:
+// - the page side, for its inside and outside margins;
+// - the fragmentainer's writing mode (the orthogonal path is ruled out);
+// - the body's height: the room it is packed in starts there, and its box's
+//   coordinates with it;
+// - whether the page area is still whole, which lets an image too tall for
+//   its room be pushed.
+// Nothing else: its size comes from its style, the container's width and
+// height base (which a meeting compares) and an image's intrinsic size; it
+// has no content to hold counters, page references, footnotes, floats or
+// positioned boxes, and a width of its own leaves nothing to measure. A
+// drawing marks the job as having dropped content, a mark that stays once
+// the first packing set it. A footnote counter reset reads the counter to
+// decide whether the state moves, so such a block is left out, as are
+// floated and positioned ones, which this list does not cover.
+bool reads_page_key_only(const eval_in& in, const page_info& pi, const prepack::block& b) {
+  const css::style::style& s = *b.block_style;
+  if (!style_in_flow(s) || style_is_float(s) || !std::holds_alternative<css::box::position_static>(s.position) ||
+      css::style::writing_mode(s) != pi.general->writing_mode || util::footnote_reset_of(b))
+    return false;
+  if (box_rules::is_replaced_content(b)) return true;
+  const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
+  return l && l->content.begin() == l->content.end() && !css::style::queries::is_multicol(s) &&
+         box_rules::resolve_width(s, in.container_width).has_value() && !measures_content(css::style::min_width(s)) &&
+         !measures_content(css::style::max_width(s));
+}
+
 }  // namespace
 
 inline_block_scope::inline_block_scope() { ++memo().scopes; }
@@ -154,6 +191,20 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
   m.kept[m.next % m.kept.size()] =
       kept_inline{ib.block, in.used_height, in.direction, in.container_width, pi, made.width, made.packed, r.pi};
   ++m.next;
+  return r;
+}
+
+eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
+                                 const items& after, bool& keyed) {
+  keyed = ib.block->block_style && reads_page_key_only(in, pi, *ib.block);
+  if (!keyed) return eval_inline_block(in, pi, ib, after);
+  // What such a packing could still move, and what names its page (a
+  // message, a column identity), rules it out.
+  const std::uint64_t messages = log::messages_logged();
+  const std::int64_t ids = column_ids_taken(pi);
+  eval_out r = eval_inline_block(in, pi, ib, after);
+  keyed = log::messages_logged() == messages && column_ids_taken(pi) == ids && r.pi.general.same(pi.general) &&
+          r.pi.accum.same(pi.accum) && r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);
   return r;
 }
 

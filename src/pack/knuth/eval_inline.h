@@ -13,6 +13,12 @@ namespace zelvar::pack::knuth {
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after);
 
+// The same, and whether the block is of a kind whose packing reads of the
+// page state only what page_key_of keeps (see eval_inline.cpp), and moved
+// none of it.
+eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
+                                 const items& after, bool& keyed);
+
 // While one is alive on the thread, an inline block packed again from the
 // same inputs takes its earlier result (see eval_inline.cpp).
 class inline_block_scope {

@@ -1069,6 +1069,11 @@ struct walk_trail {
   // (see kn::context_items_evaluated), nor did the walk it met: its lines
   // then hold for a walk over the same items on another page.
   bool plain = false;
+  // A plain walk that evaluated inline blocks reading the page only
+  // through a key (see kn::keyed_items_evaluated), or met one that did:
+  // its lines hold only for a walk on a page of the same key.
+  bool keyed = false;
+  kn::page_key key;
   // The last walk over these items at another width, with its lines, that
   // this walk was given and could not meet, and the index there of this
   // walk's first item: where page widths alternate (left and right pages),
@@ -2809,6 +2814,7 @@ class walker {
   std::weak_ptr<const pack::knuth::line_store> other_lines_;
   std::int64_t other_at_ = 0;
   std::int64_t context_at_start_ = 0;
+  std::int64_t keyed_at_start_ = 0;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
@@ -3637,6 +3643,7 @@ void walker::start_marks(std::int64_t start_index) {
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
+  keyed_at_start_ = kn::keyed_items_evaluated();
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
@@ -3657,7 +3664,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
     std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
-    if (o && ol && o->plain && given_as_this(*o, *ol)) {
+    if (o && ol && o->plain && (!o->keyed || o->key == kn::page_key_of(a_.page_info)) && given_as_this(*o, *ol)) {
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
       ref_lines_ = std::move(ol);
@@ -4191,6 +4198,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.indent = a_.indent;
   t.fonts = a_.page_info.general->fonts;
   t.plain = kn::context_items_evaluated() == context_at_start_ && (!met || ref_->plain);
+  t.key = kn::page_key_of(a_.page_info);
+  t.keyed = kn::keyed_items_evaluated() != keyed_at_start_;
+  if (met && ref_->keyed) {
+    // The lines past the meeting were the other page's.
+    t.keyed = true;
+    t.plain = t.plain && ref_->key == t.key;
+  }
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.

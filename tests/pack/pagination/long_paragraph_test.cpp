@@ -217,28 +217,51 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
 // walked grew some 3.5 times with twice the words (ragged lines, whose
 // walks took no marks, 3.9 times); meeting, some 2 times. The pages must
 // be those of walks that never meet.
-run_result paginate_alternating(const para_shape& p, bool meeting) {
-  return paginate_para(p, meeting, " @page :left { margin-left: 25mm }");
+//
+// With an empty inline block of its own width after every fourth word: such
+// a block reads of its page only what pages two apart share (their side,
+// the body's height); counted as reading the page, every page's walk went
+// on to the paragraph's end (some 3.6 times with twice the words).
+std::string with_blocks(const std::string& para) {
+  std::string out;
+  int spaces = 0;
+  for (const char c : para) {
+    out += c;
+    if (c == ' ' && ++spaces % 4 == 0) out += "<i></i> ";
+  }
+  return out;
+}
+
+run_result paginate_alternating(const para_shape& p, bool meeting, bool blocks) {
+  const std::string css = " @page { size: " + std::string(p.page) +
+                          "; margin: 10mm } @page :left { margin-left: 25mm }"
+                          " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }";
+  return paginate_html(blocks ? with_blocks(paragraph(p)) : paragraph(p), css, meeting);
 }
 
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   const struct {
     bool soft;
     const char* lines;
+    bool blocks;
   } cases[] = {
-      {true, "text-align: justify"},
-      {false, "text-align: justify"},
-      {false, "zelvar-line-break-choices: body-lookahead"},
+      {true, "text-align: justify", false},
+      {false, "text-align: justify", false},
+      {false, "zelvar-line-break-choices: body-lookahead", false},
+      {true, "text-align: justify", true},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto"));
-    const run_result small = paginate_alternating({2500, c.soft, "100mm 80mm", 7, c.lines}, true);
-    const run_result large = paginate_alternating({5000, c.soft, "100mm 80mm", 7, c.lines}, true);
+    SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
+                 (c.blocks ? ", inline blocks" : ""));
+    const auto run = [&](int words, bool meeting) {
+      return paginate_alternating({words, c.soft, "100mm 80mm", 7, c.lines}, meeting, c.blocks);
+    };
+    const run_result small = run(2500, true), large = run(5000, true);
     ASSERT_GT(small.texts.size(), 20u);
     EXPECT_GT(small.counts.met, 10);
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-    EXPECT_EQ(small.texts, paginate_alternating({2500, c.soft, "100mm 80mm", 7, c.lines}, false).texts);
+    EXPECT_EQ(small.texts, run(2500, false).texts);
   }
 }
 
