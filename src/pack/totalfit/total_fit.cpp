@@ -2498,6 +2498,7 @@ class walker {
   [[gnu::noinline]] fbp_ref add_break_point_as(const walk_state& s, std::span<const fbp_ref> points,
                                                std::int64_t end, break_type t, bool j1, bool j2,
                                                const std::optional<double>& art, built_line* head_line) const;
+  bool reads_first_words(const fbp& r, const test_line& t) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   // Inlined into the loop over a break's points, which calls it for each.
@@ -3241,13 +3242,26 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return cons_taking(*indent, std::move(finished));
 }
 
+// Whether drafting r's solutions along t reads t's first words, as
+// draft_extension's careless-break check and check_readings ask them.
+inline bool walker::reads_first_words(const fbp& r, const test_line& t) const {
+  if (r.readings_from != 0) return true;
+  if (t.start->fbp_break_type == break_type::forced_short_break) return false;
+  for (const soln& x : r.solns)
+    if (x.path && !x.path->is_start && loose_for_careless(goal_, x.path->ratio)) return true;
+  return false;
+}
+
 template <bool Justified>
 inline void walker::extend_all(const walk_state& s, int side, const fbp& r, const test_line& t,
                                draft_buffer& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
   const test_line* line = &t;
-  // A ragged line is read item by item when it follows a loose line.
-  if (!Justified && is_ragged(goal_) && t.made_from_count > 0) {
+  // A ragged line is read item by item when it follows a loose line, or
+  // when a close call waits on its first words: only then is it made here.
+  // Made for every line weighed, a line of one long joined word was mapped
+  // whole again at every point that reached it.
+  if (!Justified && is_ragged(goal_) && t.made_from_count > 0 && reads_first_words(r, t)) {
     test_line& made = lines_.next().line;
     lines_.take();
     made = t;

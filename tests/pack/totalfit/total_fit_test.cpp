@@ -1074,6 +1074,35 @@ class forwarding_measurer : public k::text_measurer {
   const k::font_measurer& m_;
 };
 
+// Ragged lines of one long hyphenated word: each point that reaches a
+// break weighs its line by measuring it, and only a line whose first words
+// a careless-break check or a close call reads is made then. Made at every
+// point, the joined word was finished whole again for each, and the items
+// read grew with the points times the line.
+TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  // Items read at most: the count is exact, and making every weighed line
+  // reads 85,802 and 307,464.
+  const struct {
+    std::size_t pieces, most_read;
+  } cases[] = {{400, 80000}, {800, 290000}};
+  for (const auto& [pieces, most_read] : cases) {
+    std::vector<k::knuth> para;
+    push_pieces(para, std::string(2 * pieces, 'a'), static_cast<int>(pieces),
+                [](const std::string& t) { return items::word(t, 6); });
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const std::size_t before = k::finished_items_read();
+    const auto r = tf::total_fit_from(ops, args_for(para_style(false), para, 600), 0, 0);
+    const std::size_t read = k::finished_items_read() - before;
+    ASSERT_GE(r.lines.size(), 3u);
+    std::string text;
+    for (const auto& l : r.lines) text += items::text_of(l.line_content);
+    EXPECT_EQ(text, std::string(2 * pieces, 'a'));
+    EXPECT_LE(read, most_read) << pieces << " pieces";
+  }
+}
+
 // A paragraph of ideographs at a tiny size is one run of pieces per line
 // (a piece a character, wrap opportunities between), weighed at each break
 // one piece longer. Mapped in parts at the seams shaping cannot read
