@@ -678,7 +678,7 @@ bool ends_run(const pack::knuth::knuth& k) {
 // to be the break that ends the run. The cut items were evaluated for
 // line n under the pass's state g.
 void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
-              std::size_t cut, bool known) {
+              std::size_t cut, bool known, bool words_cut = false) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
@@ -686,7 +686,7 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
-    if (!detail::plain_in_run(*sv.measurer, k, n, g)) from = it;
+    if (!detail::plain_in_run(*sv.measurer, k, n, g, words_cut)) from = it;
   }
   if (!known && (it == items::iterator() || !ends_run(*it))) return;
   // Elements' starts and ends that begin the next line are made again
@@ -697,7 +697,7 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     return box_as<box_alt::open>(k) || box_as<box_alt::close>(k);
   };
   while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
-  if (from != items::iterator()) sv.run->note(items::from(from));
+  if (from != items::iterator()) sv.run->note(items::from(from), words_cut);
 }
 
 }  // namespace
@@ -716,11 +716,11 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 }
 
 bool detail::plain_in_run(const text_measurer& m, const pack::knuth::knuth& k, std::int64_t n,
-                          const pack::general& g) {
-  return pack::knuth::plain_in_run(m, k, n, g);
+                          const pack::general& g, bool words_cut) {
+  return pack::knuth::plain_in_run(m, k, n, g, words_cut);
 }
 
-borrowed_items run_start(const services& sv, const items& start, std::size_t before) {
+run_met run_start(const services& sv, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
@@ -731,21 +731,87 @@ borrowed_items run_start(const services& sv, const items& start, std::size_t bef
   borrowed_items at(start);
   for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
   for (std::size_t i = 0; i < looked_at && !at.empty(); ++i, at.pop_front())
-    for (const items& l : r->from)
-      if (!l.empty() && at.list().same(l)) {
-        r->unmet = 0;
-        return at;
-      }
+    for (std::size_t c = 0; c < 2; ++c)
+      for (const items& l : r->from[c])
+        if (!l.empty() && at.list().same(l)) {
+          r->unmet = 0;
+          return {at, c == 1};
+        }
   return {};
 }
 
-bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
-  if (n == 1 || !st.delay_floats.empty() || st.seams != 0 || st.packed.empty()) return false;
+namespace {
+run_met note_words(plain_run& r, items from) {
+  for (std::size_t c = 0; c < 2; ++c)
+    for (const items& l : r.from[c])
+      if (l.same(from)) return {borrowed_items(l), c == 1};
+  r.note(std::move(from), true);
+  return {borrowed_items(r.from[1][0]), true};
+}
+}  // namespace
+
+run_met note_words_run(const services& sv, std::int64_t n, const scan_state& st, const scan_rest& rest,
+                       const break_point& last, const items& after, std::size_t word_at) {
+  // Only a line that read far without a break is worth the check, which
+  // reads what it read once more.
+  constexpr std::size_t worth_noting = 16;
+  const std::size_t since = packed_since(st, last);
+  if (!sv.run || since < worth_noting || word_at + 2 >= since || !st.delay_floats.empty() || rest.rewrote() ||
+      st.packed.empty() || !ends_run(st.packed.head()))
+    return {};
+  // The items between `last` and the break, latest first, from the one
+  // before the break down to the one after the word.
+  const pack::general& g = *st.pi.general;
+  auto it = st.packed.begin();
+  ++it;
+  for (std::size_t i = since - 1; i-- > word_at + 1; ++it)
+    if (!detail::plain_in_run(*sv.measurer, *it, n, g, true)) return {};
+  // The cells of last.remain are the items packed since, one for one.
+  auto cell = last.remain.begin();
+  for (std::size_t i = 0; i <= word_at && cell != last.remain.end(); ++i) ++cell;
+  if (cell == last.remain.end()) return {};
+  const auto from = cell;
+  for (std::size_t i = word_at + 1; i < since && cell != last.remain.end(); ++i) ++cell;
+  if (!items::from(cell).same(after)) return {};
+  return note_words(*sv.run, items::from(from));
+}
+
+run_met note_words_run_on(const services& sv, const items& remain, std::size_t word_at,
+                          const borrowed_items& entered) {
+  if (!sv.run || entered.empty()) return {};
+  auto cell = remain.begin();
+  bool in_run = false;
+  for (std::size_t i = 0; i <= word_at && cell != remain.end(); ++i, ++cell)
+    in_run = in_run || items::from(cell).same(entered.list());
+  // Past the word, up to the break that ends the run, every cell is the
+  // run's; the first after it may be the one the scan entered it at.
+  if (cell == remain.end() || !std::holds_alternative<knuth_alt::box>(*cell)) return {};
+  if (!in_run && !items::from(cell).same(entered.list())) return {};
+  return note_words(*sv.run, items::from(cell));
+}
+
+namespace {
+// Far above the rounding of sums of up to millions of items.
+real edge_margin(real line_width) { return 1e-4 + 1e-6 * (1 + std::abs(line_width)); }
+bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read) {
+  if (n == 1 || !st.delay_floats.empty() || (st.seams != 0 && !seams_read) || st.packed.empty()) return false;
   const pack::knuth::knuth& last = st.packed.head();
   if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
-  // Far above the rounding of sums of up to millions of items.
-  const real margin = 1e-4 + 1e-6 * (1 + std::abs(line_width));
+  const real margin = edge_margin(line_width);
   return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
+}
+}  // namespace
+
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
+  return past_run_edge(n, st, line_width, false);
+}
+
+bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut) {
+  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false);
+  // The run's end is measured from the sums where its seams join nothing,
+  // else by finishing it: past the edge both ways, it is past either way.
+  if (!past_run_edge(n, st, line_width, true)) return false;
+  return line_measures(finish_line(n, *sv.measurer, st.packed)).width - line_width > edge_margin(line_width);
 }
 
 void pack_run_item(const services& sv, const eval_in& in, scan_state& st, scan_rest& rest) {
@@ -756,12 +822,13 @@ void pack_run_item(const services& sv, const eval_in& in, scan_state& st, scan_r
 }
 
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width) {
+                                      real line_width, bool words_cut) {
   auto cut = overflow_wrap_open_line(*sv.measurer, n, st.packed, line_width);
   if (!cut) return std::nullopt;
   open_cut c;
   c.n = n;
   c.pass = &*st.pi.general;
+  c.words_cut = words_cut;
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
   c.again = reverse_onto(cut->stay_reversed,
@@ -770,7 +837,7 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.words_cut);
   return std::move(c.again);
 }
 

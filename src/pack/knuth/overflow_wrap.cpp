@@ -315,7 +315,7 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
   return open_line_cut{std::move(r->stay), std::move(r->cut)};
 }
 
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
   const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
@@ -339,8 +339,9 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
   if ((first_line_read && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width))
     return false;
   const css::style::style& s = *t.style();
-  // A word that layout cuts at hyphens would put breaks into the run.
-  if (is_word && !left_whole(g, k)) return false;
+  // A word that layout cuts at hyphens would put breaks into the run,
+  // unless the run is taken as one whose words may be cut.
+  if (is_word && !words_cut && !left_whole(g, k)) return false;
   // What a cut beyond the edge keeps of the box: its first grapheme.
   const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
   return m.advance(t.graphemes.slice(0, 1), util::letter_spacing(s), util::font_size(s), vertical) >= 0;
