@@ -70,8 +70,8 @@ class scan_points {
   void reset_best() { best_ = {}; }
   // The last and the best take the scan's handles (take_state): before
   // either is used past the measure, or an item moves the page state.
-  // Inline at every call: with the run's call the compiler made it a call
-  // at the scan's others too.
+  // Inline: the scan calls it at every break that overflows and every
+  // item that moves the page state, and out of line it cost each a call.
   [[gnu::always_inline]] void take_states(const scan_state& st) {
     for (auto& s : slots_)
       if (&s == last_ || &s == best_.bp) take_state(s, st);
@@ -156,24 +156,32 @@ struct at_edge {
                                       const page_info& pi, real w_line, bool hyphenate, scan_state& st,
                                       scan_rest& rest, scan_points& pts, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop) {
+  const bool words_cut = rest.stop_cuts_words();
+  const borrowed_items entered(rest.list());
   rest.set_stop({});
   if (a.goal.justified) return {};
   const candidate& best = pts.best();
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    if (at_run_edge(a.n, st, w_line)) {
+    if (at_run_edge(sv, a.n, st, w_line, words_cut)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
       std::optional<open_cut> cut;
-      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut);
       if (cuts && !cut) return {};
       if (hyphenate) {
+        // Where the run's words may be cut, the walk reads on past the
+        // edge as it did when the line had been read to the run's end.
         break_point& last = pts.last();
+        std::size_t word_at = 0;
         if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain,
-                                          packed_since(st, last))) {
+                                          words_cut ? static_cast<std::size_t>(-1) : packed_since(st, last),
+                                          &word_at)) {
+          const run_met on = words_cut ? note_words_run_on(sv, last.remain, word_at, entered) : run_met{};
           break_point& again = pts.last_apart_from_best();
           assign_state(st, again.state);
           again.remain = *hy;
           rest.take(std::move(*hy));
+          set_stop(rest, on);
           return {at_edge::again};
         }
       }
@@ -186,14 +194,39 @@ struct at_edge {
       pts.reset_best();
       pts.last() = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, pi, rest.list(), kept));
+      set_stop(rest, run_start(sv, pi, rest.list(), kept));
       return {at_edge::again};
     }
     eval_result ev = eval_run_item(sv, in, st, rest);
     if (ev.ev.pi) pts.take_states(st);
     pack_run_item(std::move(ev), st, rest);
   }
+  // A run that ends at a hyphen may be followed, past the word's pieces,
+  // by the rest of a run whose words may be cut.
+  if (!rest.empty()) set_stop(rest, run_start(sv, st.pi, rest.list(), 1));
   return {};
+}
+
+// At a break that overflows: the line set again from its last break, with
+// the first word after it cut at hyphens, if there is one to cut. Out of
+// line, as it runs at most once a line: in the scan's loop its code made
+// the compiler inline less of the rest.
+[[gnu::noinline]] bool hyphenate_after_last(const line_scan::services& sv, const line_args& a, scan_state& st,
+                                            scan_rest& rest, scan_points& pts, const items& after) {
+  break_point& last = pts.last();
+  std::size_t word_at = 0;
+  auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain,
+                                static_cast<std::size_t>(-1), &word_at);
+  if (!hy) return false;
+  // A justified line reads a noted run to its end all the same.
+  const run_met on = a.goal.justified ? run_met{} : note_words_run(sv, a.n, st, rest, last, after, word_at);
+  // The best candidate keeps the rest it was found with.
+  break_point& again = pts.last_apart_from_best();
+  assign_state(st, again.state);
+  again.remain = *hy;
+  rest.take(std::move(*hy));
+  set_stop(rest, on);
+  return true;
 }
 
 // The chosen break, in one of the scan's points; none where the scan
@@ -217,7 +250,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
   // read it), then kept for the others.
   made_later<finished_view> view;
   // A noted run the line meets is gone through apart, from its first cell.
-  rest.set_stop(run_start(sv, pi, start_items));
+  set_stop(rest, run_start(sv, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -257,17 +290,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
     }
     pts.take_states(st);
     take_state(g, st);
-    if (hyphenate) {
-      break_point& last = pts.last();
-      if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain)) {
-        // The best candidate keeps the rest it was found with.
-        break_point& again = pts.last_apart_from_best();
-        assign_state(st, again.state);
-        again.remain = *hy;
-        rest.take(std::move(*hy));
-        continue;
-      }
-    }
+    if (hyphenate && hyphenate_after_last(sv, a, st, rest, pts, stp.after.list())) continue;
     if (a.goal.justified) {
       auto r = adjustment_ratio(w_line, g.measure.width, g.measure.stretch, g.measure.shrink);
       if (auto* ratio = adj_ratio::as_ratio(r); ratio && ratio->value > -1) {
@@ -291,7 +314,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
-        rest.set_stop(run_start(sv, pi, rest.list()));
+        set_stop(rest, run_start(sv, pi, rest.list()));
         continue;
       }
     }

@@ -31,20 +31,28 @@ enum class at_edge { read_on, again, ends };
                                       real w_line, scan_state& st, scan_rest& rest, break_point* last,
                                       break_point* weighed, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop) {
+  const bool words_cut = rest.stop_cuts_words();
+  const borrowed_items entered(rest.list());
   rest.set_stop({});
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    if (at_run_edge(a.n, st, w_line)) {
+    if (at_run_edge(sv, a.n, st, w_line, words_cut)) {
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
       std::optional<open_cut> cut;
-      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line);
+      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut);
       if (cuts && !cut) return at_edge::read_on;
       if (a.hyphenate) {
+        // Where the run's words may be cut, the walk reads on past the
+        // edge as it did when the line had been read to the run's end.
+        std::size_t word_at = 0;
         if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain,
-                                          packed_since(st, *last))) {
+                                          words_cut ? static_cast<std::size_t>(-1) : packed_since(st, *last),
+                                          &word_at)) {
+          const run_met on = words_cut ? note_words_run_on(sv, last->remain, word_at, entered) : run_met{};
           assign_state(st, last->state);
           last->remain = *hy;
           rest.take(std::move(*hy));
+          set_stop(rest, on);
           return at_edge::again;
         }
       }
@@ -55,13 +63,16 @@ enum class at_edge { read_on, again, ends };
       st = start_state(pi);
       *last = initial_break(st, again);
       rest.take(std::move(again));
-      rest.set_stop(run_start(sv, pi, rest.list(), kept));
+      set_stop(rest, run_start(sv, pi, rest.list(), kept));
       return at_edge::again;
     }
     eval_result ev = eval_run_item(sv, in, st, rest);
     if (ev.ev.pi) take_state(*last, st);
     pack_run_item(std::move(ev), st, rest);
   }
+  // A run that ends at a hyphen may be followed, past the word's pieces,
+  // by the rest of a run whose words may be cut.
+  if (!rest.empty()) set_stop(rest, run_start(sv, st.pi, rest.list(), 1));
   return at_edge::read_on;
 }
 
@@ -89,7 +100,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   // A noted run the line meets is gone through apart, from its first cell.
-  rest.set_stop(run_start(sv, pi, start_items));
+  set_stop(rest, run_start(sv, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -132,10 +143,14 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
     // line, and takes the scan's handles only then: st is the same until
     // there, and most lines end at their last fit.
     if (a.hyphenate) {
-      if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain)) {
+      std::size_t word_at = 0;
+      if (auto hy = hyphenate_next_word(a.n, *st.pi.general, last->state.packed, last->remain,
+                                        static_cast<std::size_t>(-1), &word_at)) {
+        const run_met on = note_words_run(sv, a.n, st, rest, *last, stp.after.list(), word_at);
         assign_state(st, last->state);
         last->remain = *hy;
         rest.take(std::move(*hy));
+        set_stop(rest, on);
         continue;
       }
     }
@@ -151,7 +166,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         st = start_state(pi);
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
-        rest.set_stop(run_start(sv, pi, rest.list()));
+        set_stop(rest, run_start(sv, pi, rest.list()));
         continue;
       }
     }

@@ -689,7 +689,7 @@ std::int64_t footnote_after(const pack::knuth::knuth& k, std::int64_t counter) {
 // line n under the pass's state g, and left the footnote counter at
 // `footnote`.
 void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
-              std::size_t cut, bool known, std::int64_t footnote) {
+              std::size_t cut, bool known, std::int64_t footnote, bool words_cut = false) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
@@ -702,7 +702,10 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     const pack::knuth::knuth& k = *it;
     ++it;
     const bool call = std::holds_alternative<knuth_alt::footnote>(k);
-    if (!pack::knuth::in_numbered_run(*sv.measurer, k, n, g)) {
+    // A run whose words may be cut lets in no call and no number.
+    const bool in = words_cut ? pack::knuth::plain_in_run(*sv.measurer, k, n, g, true)
+                              : pack::knuth::in_numbered_run(*sv.measurer, k, n, g);
+    if (!in) {
       from = it;
       calls = 0;
       continue;
@@ -720,7 +723,7 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   };
   while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
   if (from == items::iterator()) return;
-  sv.run->note(items::from(from), footnote - calls);
+  sv.run->note(items::from(from), footnote - calls, words_cut);
   sv.run->numbered = sv.run->numbered || numbered;
 }
 
@@ -748,16 +751,22 @@ constexpr std::size_t run_start_looked_at = 16;
 // only where the line's footnote counter, as its scan will count it,
 // stands where it stood when the run was noted. Out of line: other lines
 // never count.
-[[gnu::noinline]] borrowed_items numbered_run_start(plain_run& r, const page_info& pi, borrowed_items at,
-                                                    std::size_t before) {
+[[gnu::noinline]] run_met numbered_run_start(plain_run& r, const page_info& pi, borrowed_items at,
+                                             std::size_t before) {
   std::int64_t footnote = pi.general->footnote_counter;
   for (std::size_t i = 0; i < before && !at.empty(); ++i, at.pop_front())
     footnote = footnote_after(at.list().head(), footnote);
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front()) {
     for (std::size_t j = 0; j < plain_run::kept; ++j)
-      if (!r.from[j].empty() && at.list().same(r.from[j]) && r.footnote_at[j] == footnote) {
+      if (!r.from[0][j].empty() && at.list().same(r.from[0][j]) && r.footnote_at[j] == footnote) {
         r.unmet = 0;
-        return at;
+        return {at, false};
+      }
+    // Runs whose words may be cut read no counter.
+    for (const items& l : r.from[1])
+      if (!l.empty() && at.list().same(l)) {
+        r.unmet = 0;
+        return {at, true};
       }
     footnote = footnote_after(at.list().head(), footnote);
   }
@@ -766,7 +775,7 @@ constexpr std::size_t run_start_looked_at = 16;
 
 }  // namespace
 
-borrowed_items run_start(const services& sv, const page_info& pi, const items& start, std::size_t before) {
+run_met run_start(const services& sv, const page_info& pi, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
@@ -777,21 +786,87 @@ borrowed_items run_start(const services& sv, const page_info& pi, const items& s
   if (r->numbered) return numbered_run_start(*r, pi, std::move(at), before);
   for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front())
-    for (const items& l : r->from)
-      if (!l.empty() && at.list().same(l)) {
-        r->unmet = 0;
-        return at;
-      }
+    for (std::size_t c = 0; c < 2; ++c)
+      for (const items& l : r->from[c])
+        if (!l.empty() && at.list().same(l)) {
+          r->unmet = 0;
+          return {at, c == 1};
+        }
   return {};
 }
 
-bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
-  if (n == 1 || !st.delay_floats.empty() || st.seams != 0 || st.packed.empty()) return false;
+namespace {
+run_met note_words(plain_run& r, items from) {
+  for (std::size_t c = 0; c < 2; ++c)
+    for (const items& l : r.from[c])
+      if (l.same(from)) return {borrowed_items(l), c == 1};
+  r.note(std::move(from), 0, true);
+  return {borrowed_items(r.from[1][0]), true};
+}
+}  // namespace
+
+run_met note_words_run(const services& sv, std::int64_t n, const scan_state& st, const scan_rest& rest,
+                       const break_point& last, const items& after, std::size_t word_at) {
+  // Only a line that read far without a break is worth the check, which
+  // reads what it read once more.
+  constexpr std::size_t worth_noting = 16;
+  const std::size_t since = packed_since(st, last);
+  if (!sv.run || since < worth_noting || word_at + 2 >= since || !st.delay_floats.empty() || rest.rewrote() ||
+      st.packed.empty() || !ends_run(st.packed.head()))
+    return {};
+  // The items between `last` and the break, latest first, from the one
+  // before the break down to the one after the word.
+  const pack::general& g = *st.pi.general;
+  auto it = st.packed.begin();
+  ++it;
+  for (std::size_t i = since - 1; i-- > word_at + 1; ++it)
+    if (!pack::knuth::plain_in_run(*sv.measurer, *it, n, g, true)) return {};
+  // The cells of last.remain are the items packed since, one for one.
+  auto cell = last.remain.begin();
+  for (std::size_t i = 0; i <= word_at && cell != last.remain.end(); ++i) ++cell;
+  if (cell == last.remain.end()) return {};
+  const auto from = cell;
+  for (std::size_t i = word_at + 1; i < since && cell != last.remain.end(); ++i) ++cell;
+  if (!items::from(cell).same(after)) return {};
+  return note_words(*sv.run, items::from(from));
+}
+
+run_met note_words_run_on(const services& sv, const items& remain, std::size_t word_at,
+                          const borrowed_items& entered) {
+  if (!sv.run || entered.empty()) return {};
+  auto cell = remain.begin();
+  bool in_run = false;
+  for (std::size_t i = 0; i <= word_at && cell != remain.end(); ++i, ++cell)
+    in_run = in_run || items::from(cell).same(entered.list());
+  // Past the word, up to the break that ends the run, every cell is the
+  // run's; the first after it may be the one the scan entered it at.
+  if (cell == remain.end() || !std::holds_alternative<knuth_alt::box>(*cell)) return {};
+  if (!in_run && !items::from(cell).same(entered.list())) return {};
+  return note_words(*sv.run, items::from(cell));
+}
+
+namespace {
+// Far above the rounding of sums of up to millions of items.
+real edge_margin(real line_width) { return 1e-4 + 1e-6 * (1 + std::abs(line_width)); }
+bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read) {
+  if (n == 1 || !st.delay_floats.empty() || (st.seams != 0 && !seams_read) || st.packed.empty()) return false;
   const pack::knuth::knuth& last = st.packed.head();
   if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
-  // Far above the rounding of sums of up to millions of items.
-  const real margin = 1e-4 + 1e-6 * (1 + std::abs(line_width));
+  const real margin = edge_margin(line_width);
   return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
+}
+}  // namespace
+
+bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
+  return past_run_edge(n, st, line_width, false);
+}
+
+bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut) {
+  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false);
+  // The run's end is measured from the sums where its seams join nothing,
+  // else by finishing it: past the edge both ways, it is past either way.
+  if (!past_run_edge(n, st, line_width, true)) return false;
+  return line_measures(finish_line(n, *sv.measurer, st.packed)).width - line_width > edge_margin(line_width);
 }
 
 eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {
@@ -809,12 +884,13 @@ void pack_run_item(eval_result&& ev, scan_state& st, scan_rest& rest) {
 }
 
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width) {
+                                      real line_width, bool words_cut) {
   auto cut = overflow_wrap_open_line(*sv.measurer, n, st.packed, line_width);
   if (!cut) return std::nullopt;
   open_cut c;
   c.n = n;
   c.pass = &*st.pi.general;
+  c.words_cut = words_cut;
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
   c.footnote = st.pi.general->footnote_counter;
@@ -824,7 +900,7 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote, c.words_cut);
   return std::move(c.again);
 }
 

@@ -123,12 +123,25 @@ struct plain_run {
   // page is set again on the next from the items before it, in the run
   // noted before its own.
   static constexpr std::size_t kept = 4;
-  items from[kept];
-  // The footnote counter at each one's first cell as the line that noted
-  // it stood there. Once a run held footnote calls or their numbers
-  // (`numbered`), a line goes through a run only where its counter stands
-  // there as well, since the run's numbers beyond its edge were read at
-  // that count: after a page that reset the counter, the line reads on.
+  // Runs of the two kinds: from[0] those whose words hyphenation leaves
+  // whole, from[1] those whose words it may cut (each let in by
+  // plain_in_run's words_cut). Apart, so that the short plain runs noted
+  // at cuts between a run's hyphens do not push out the run they lie in.
+  // A line stops at the edge of either kind: nothing in the run breaks
+  // until its end, which would overflow, and at that overflow a line read
+  // to the end walked from its last break to the first word to cut. In a
+  // run of the second kind that same walk, over the same cells, is made
+  // at the edge, reading past it only as far as that word: which words
+  // are cut, and when, does not change; only the reading of the run's
+  // rest is left out.
+  items from[2][kept];
+  // The footnote counter at each plain run's first cell as the line that
+  // noted it stood there. Once a run held footnote calls or their numbers
+  // (`numbered`), a line goes through a plain run only where its counter
+  // stands there as well, since the run's numbers beyond its edge were read
+  // at that count: after a page that reset the counter, the line reads on.
+  // Runs whose words may be cut hold no calls or numbers (plain_in_run
+  // lets neither in), so they read no counter.
   std::int64_t footnote_at[kept] = {};
   bool numbered = false;
   // Lines begun since one last met a run: past a few pages' lines the runs
@@ -137,18 +150,20 @@ struct plain_run {
   int unmet = 0;
   static constexpr int forgotten_after = 256;
   bool any = false;  // some run is noted: all a line without one reads here
-  void note(items l, std::int64_t footnote) {
-    for (std::size_t i = kept - 1; i > 0; --i) {
-      from[i] = std::move(from[i - 1]);
-      footnote_at[i] = footnote_at[i - 1];
+  void note(items l, std::int64_t footnote, bool words_cut = false) {
+    items* f = from[words_cut ? 1 : 0];
+    for (std::size_t i = kept - 1; i > 0; --i) f[i] = std::move(f[i - 1]);
+    f[0] = std::move(l);
+    if (!words_cut) {
+      for (std::size_t i = kept - 1; i > 0; --i) footnote_at[i] = footnote_at[i - 1];
+      footnote_at[0] = footnote;
     }
-    from[0] = std::move(l);
-    footnote_at[0] = footnote;
     unmet = 0;
     any = true;
   }
   void forget() {
-    for (items& l : from) l = items();
+    for (auto& f : from)
+      for (items& l : f) l = items();
     any = false;
     numbered = false;
   }
@@ -613,8 +628,17 @@ class scan_rest {
   // one test the scan's loop makes at every item.
   bool at_end_or_stop() const { return at_.same(stop_); }
   // The cell to stop at, which lies ahead in this rest (none: the end);
-  // taking a list clears it.
-  void set_stop(const borrowed_items& s) { stop_ = s; }
+  // taking a list clears it. `cut`: the run starting there is one whose
+  // words may be cut (plain_run::from[1]).
+  void set_stop(const borrowed_items& s, bool cut = false) {
+    stop_ = s;
+    stop_cuts_ = cut;
+  }
+  bool stop_cuts_words() const { return stop_cuts_; }
+  // Whether the scan has gone on through items an evaluation rewrote
+  // without starting again: its packed items then no longer match the
+  // cells of the list it started from.
+  bool rewrote() const { return !replaced_.empty(); }
   const knuth::knuth& head() const { return at_.head(); }
   const items& list() const { return at_.list(); }
   // The items after the first, read in place as well.
@@ -642,6 +666,7 @@ class scan_rest {
   items own_;
   borrowed_items at_;
   borrowed_items stop_;
+  bool stop_cuts_ = false;
   std::vector<items> replaced_;
 };
 
@@ -730,7 +755,12 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 // penalty, however many, before the cut items its run starts with).
 // pi: the page state the line starts in, whose footnote counter the line
 // counts on (plain_run::footnote_at).
-borrowed_items run_start(const services& sv, const page_info& pi, const items& start, std::size_t before = 0);
+struct run_met {
+  borrowed_items at;
+  bool words_cut = false;  // the run met is one whose words may be cut (plain_run::from[1])
+};
+run_met run_start(const services& sv, const page_info& pi, const items& start, std::size_t before = 0);
+inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.words_cut); }
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
 // rounding of the sums (each item still to read then starts beyond it,
@@ -738,7 +768,12 @@ borrowed_items run_start(const services& sv, const page_info& pi, const items& s
 // graphemes (a line end's trim stops there, and the style context of every
 // item read is known), and no seam, held-back float or first-line styling
 // that could make the rest count otherwise.
+// In a run whose words may be cut, a line holding word pieces is finished
+// to see that it is past the edge too: the word after a seam is shaped
+// whole again. Such a line's items after the edge join nothing, and add
+// no less than nothing to it.
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
+bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut);
 // Evaluates the head of `rest`, an item of a plain run, for st; then packs
 // it onto st and moves past it. Such an item evaluates to what it was and
 // breaks nowhere: the scan's general step is not needed. Only a footnote
@@ -759,9 +794,10 @@ struct open_cut {
   std::int64_t n = 0;             // the line cut, whose evaluation the cut items hold
   const general* pass = nullptr;  // the pass's state, the scan's, held while the cut is taken
   std::int64_t footnote = 0;      // the footnote counter after the cut items
+  bool words_cut = false;         // the run's words may be cut (plain_run::from[1])
 };
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width);
+                                      real line_width, bool words_cut = false);
 items take_open_cut(const services& sv, open_cut&& c);
 // How many items of `from`'s remaining items the scan has packed since
 // `from`: a hyphenation walk from there need read no further, as the rest
@@ -769,5 +805,20 @@ items take_open_cut(const services& sv, open_cut&& c);
 inline std::size_t packed_since(const scan_state& st, const break_point& from) {
   return st.count - from.state.count;
 }
+
+// Runs of words that hyphenation may cut. The items a line reads from
+// `last` (its last break) to the break `st` overflowed at hold a word cut
+// now at index `word_at` of last.remain; where they are many and those
+// after the word are boxes a run lets in (plain_in_run's words_cut) up
+// to that break, which ends the run, the run from the cell after the word
+// is noted and returned, for the scan to stop at. `after`: the items
+// after the break, to check that the packed items are last.remain's.
+run_met note_words_run(const services& sv, std::int64_t n, const scan_state& st, const scan_rest& rest,
+                       const break_point& last, const items& after, std::size_t word_at);
+// The same inside a noted run entered at `entered`: the run from the cell
+// after the word cut (index word_at of `remain`), noted, where that word
+// lies in the run.
+run_met note_words_run_on(const services& sv, const items& remain, std::size_t word_at,
+                          const borrowed_items& entered);
 
 }  // namespace zelvar::pack::line_scan

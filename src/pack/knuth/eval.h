@@ -98,6 +98,9 @@ struct eval_cell_out {
   [[gnu::always_inline]] explicit eval_cell_out(pooled_t, A&&... a) noexcept {
     cell.emplace_back_pooled(std::forward<A>(a)...);
   }
+  // Inline in the breakers' loops, which destroy one at every item: first
+  // fit's scan called it there once the loop grew past a size.
+  [[gnu::always_inline]] ~eval_cell_out() = default;
 };
 
 // A space's glyphs and the measures its glue takes from them and from the

@@ -199,7 +199,7 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
 // test (cut_word) was a call of its own for every word passed.
 [[gnu::flatten]] std::optional<items> hyphenate_next_word(std::int64_t n, const general& g,
                                                           const items& previous_reversed, const items& rest,
-                                                          std::size_t within) {
+                                                          std::size_t within, std::size_t* word_at) {
   // Most walks find no word to cut, and most stop at the first item: the
   // walk reads the cells in place, and lists are made only when a word is
   // cut, straight from the cut (back to front) in front of the items after
@@ -215,6 +215,7 @@ std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t 
     // boxes, glue that cannot break) are passed without the call.
     const auto c = box_as<box_alt::word>(h) ? cut_word(g, n, before, h, it == end ? nullptr : &*it) : std::nullopt;
     if (c) {
+      if (word_at) *word_at = passed;
       std::vector<const knuth*> front;
       front.reserve(passed);
       for (auto p = rest.begin(); front.size() < passed; ++p) front.push_back(&*p);

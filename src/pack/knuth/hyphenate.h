@@ -21,8 +21,10 @@ namespace zelvar::pack::knuth {
 // call): the caller keeps the list it has, and no handle of it is made.
 // `within`: how many items of `rest` to read at most, for a caller that
 // knows the items after those hold no break and no word to cut.
+// `word_at`, if given, is set to the index in `rest` of the word cut.
 std::optional<items> hyphenate_next_word(std::int64_t n, const general& g, const items& previous_reversed,
-                                         const items& rest, std::size_t within = static_cast<std::size_t>(-1));
+                                         const items& rest, std::size_t within = static_cast<std::size_t>(-1),
+                                         std::size_t* word_at = nullptr);
 // The pieces and penalties that replace a hyphenatable word, or none.
 std::optional<std::vector<knuth>> hyphenate_word(const general& g, std::int64_t n, const items& previous_reversed,
                                                  const knuth& item, const items& after);

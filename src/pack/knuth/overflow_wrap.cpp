@@ -331,7 +331,7 @@ bool text_in_run(const text_measurer& m, const text_common& t, std::int64_t n) {
 
 }  // namespace
 
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
   const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
@@ -351,8 +351,9 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
   const bool is_word = std::holds_alternative<box_alt::word>(*b);
   if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
     return false;
-  // A word that layout cuts at hyphens would put breaks into the run.
-  if (is_word && !left_whole(g, k)) return false;
+  // A word that layout cuts at hyphens would put breaks into the run,
+  // unless the run is taken as one whose words may be cut.
+  if (is_word && !words_cut && !left_whole(g, k)) return false;
   return text_in_run(m, *text_box_fields(k), n);
 }
 

@@ -66,8 +66,10 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
 // first line; or an element's start (with no tooltip to number) or end,
 // its margin, border and padding between 0 and 1e7 wide. Evaluated once,
 // such an item comes out the same on every later line and leaves the page
-// state alone.
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g);
+// state alone. words_cut: any word box is let in as well, whether or not
+// hyphenation may cut it (a run whose words a walk hyphenates as a line
+// reaches them).
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut = false);
 
 // The same, or a footnote call whose style resets no footnote counter, or
 // a counter box showing the footnote counter (as plain_in_run's text boxes

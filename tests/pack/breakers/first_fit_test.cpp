@@ -800,6 +800,7 @@ struct broken {
   // And with them the line's width and the boxes placed before it.
   std::vector<std::string> set;
   long evaluations = 0;
+  long hyphens = 0;  // lines ending at a hyphen
 };
 // The run broken line by line, with the services noting runs or not, and
 // evaluating items as the bench does or as the item layer does.
@@ -826,6 +827,7 @@ broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = 
     const double width = o.result->line ? double(o.result->line->width) : -1.0;
     out.set.push_back((o.result->line ? described(o.result->line->line) : "") + " " + std::to_string(width) + " " +
                       std::to_string(o.result->boxes.size()));
+    if (o.result->line && o.result->line->type == kn::break_type::hyphen) ++out.hyphens;
     rest = o.remaining;
   }
   out.evaluations = *b.evaluations;
@@ -1011,6 +1013,123 @@ TEST(FirstFit, AJustifiedLineReadsANotedRunToItsEnd) {
     EXPECT_EQ(line[true], line[false]);
     EXPECT_EQ(std::count(line[true].begin(), line[true].end(), '~'), c.spaces) << line[true];
     EXPECT_EQ(read[true] < read[false], c.reads_less) << read[true] << " items read, " << read[false] << " without the run";
+  }
+}
+
+// Runs of words the patterns do cut, joined without a space, in lines
+// wide enough for pieces of them: most lines end at hyphens, not at cuts.
+// Breakers at a width, hyphenating.
+template <int Which, int Width>
+line_scan::breaker_out wide_line(const bench& b, const kn::items& its, std::int64_t n, const page_info& pi) {
+  if (Which == 0) {
+    auto a = args(Width, n);
+    a.hyphenate = true;
+    return first_fit_line_with(b.sv, a, its, pi, area_of(Width));
+  }
+  best_fit::line_args a;
+  a.style = css::style::initial_style();
+  a.goal = best_fit::badness::style_goal_params(*a.style);
+  a.n = n;
+  a.container_width = Width;
+  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, pi, area_of(Width)).out;
+}
+const struct {
+  const char* what;
+  breaker run;
+} wide_breakers[] = {
+    {"first fit, 100 points", wide_line<0, 100>},
+    {"best fit, 100 points", wide_line<1, 100>},
+    {"first fit, 37 points", wide_line<0, 37>},
+    {"best fit, 37 points", wide_line<1, 37>},
+};
+
+// Word i of such a run, in the hyphens style or as `style` gives it.
+const char* const cut_words[] = {"consectetur", "adipiscing", "exercitation", "incididunt", "ullamco", "laboris",
+                                 "nostrud", "aliquip", "eiusmod", "tempor", "veniam", "dolore"};
+knuth cut_word_in(const std::string& text, const css::style::style_ptr& style) {
+  const knuth nw = word(text, 5, style);
+  const auto& w = *kn::box_as<kn::box_alt::non_word>(nw);
+  return kn::make_box(kn::box_alt::word{w.t, w.text});
+}
+kn::items cut_run(int n, extra_fn extra = nullptr) {
+  const auto br = breaking_words(true);
+  std::vector<knuth> v;
+  for (int i = 0; i < n; ++i) {
+    v.push_back(open(0, br));
+    v.push_back(cut_at_hyphens(cut_words[i % std::size(cut_words)]));
+    v.push_back(close());
+    if (extra)
+      for (knuth& k : extra(i)) v.push_back(std::move(k));
+  }
+  v.push_back(forced());
+  return list(v);
+}
+// The hyphens style with at least `before` letters before a hyphen.
+css::style::style_ptr letters_before(std::int64_t before) {
+  auto t = std::make_shared<css::style::style>(*hyphens_breaking());
+  auto mi = *t->misc_inh_props;
+  mi.mi_hyphenate_before = before;
+  t->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+  return css::style::style_ptr(t);
+}
+
+TEST(FirstFit, ARunOfWordsThePatternsCutIsBrokenInTimeOfEachLine) {
+  const page_info& pi = patterns().pi;
+  ASSERT_TRUE(kn::hyphenate_next_word(2, *pi.general, {}, cut_run(4))) << "the patterns cut a word";
+  for (const auto& br : wide_breakers) {
+    SCOPED_TRACE(br.what);
+    const broken small = break_run(br.run, cut_run(100), true, true, pi);
+    const broken big = break_run(br.run, cut_run(200), true, true, pi);
+    EXPECT_EQ(small.set, break_run(br.run, cut_run(100), false, true, pi).set);
+    // Most lines end at hyphens, and no letter is lost or set twice.
+    std::string letters, expected;
+    for (const std::string& l : small.lines) letters += l;
+    for (int i = 0; i < 100; ++i) expected += cut_words[i % std::size(cut_words)];
+    EXPECT_EQ(letters, expected);
+    EXPECT_GT(small.hyphens, static_cast<long>(small.lines.size()) / 2) << small.lines.size() << " lines";
+    // Read to the run's end, each line costs the rest of the run, and the
+    // work grows fourfold.
+    EXPECT_LT(big.evaluations, 3 * small.evaluations) << small.evaluations << " evaluations for half the run";
+  }
+}
+
+// What the walk that cuts words reads around a word decides its cut: a
+// soft break before it keeps it whole, a hard one beside it asks more
+// letters of its pieces, its own style its limits. A line that stops at
+// the edge cuts the same words at the same points as one read to the
+// run's end.
+TEST(FirstFit, ARunOfWordsThePatternsCutGivesTheLinesOfAScanToItsEnd) {
+  static const knuth wider_limits = cut_word_in("hyphenation", letters_before(5));
+  static const knuth whole = cut_at_hyphens("zzzzzzzz");
+  static const knuth soft_hyphen = kn::knuth_alt::penalty{
+      kn::penalty_alt::soft{4, {}, kn::text_styles_of({}, hyphens_breaking())}, 50};
+  const struct {
+    const char* what;
+    extra_fn extra;
+  } runs[] = {
+      {"nothing more", nullptr},
+      {"a soft hyphen before a word", [](int i) { return i % 9 == 4 ? std::vector{soft_hyphen} : std::vector<knuth>{}; }},
+      {"a hard break after a word", [](int i) { return i % 9 == 4 ? std::vector{hard()} : std::vector<knuth>{}; }},
+      {"a forced break after a word", [](int i) { return i == 13 ? std::vector{forced()} : std::vector<knuth>{}; }},
+      {"a word under wider limits", [](int i) { return i % 5 == 2 ? std::vector{wider_limits} : std::vector<knuth>{}; }},
+      {"long stretches the patterns cut nowhere",
+       [](int i) { return i % 11 < 6 ? std::vector<knuth>(3, whole) : std::vector<knuth>{}; }},
+      {"no-break spaces", [](int i) { return i % 3 == 1 ? std::vector{nbsp()} : std::vector<knuth>{}; }},
+      {"a space now and then", [](int i) { return i % 13 == 12 ? std::vector{space()} : std::vector<knuth>{}; }},
+      // A box no run lets in: a negative margin draws what follows back
+      // before the edge.
+      {"elements of negative margin",
+       [](int i) { return i % 7 == 3 ? std::vector{open(-60), close()} : std::vector<knuth>{}; }},
+      {"words cut nowhere, then a negative margin before a space",
+       [](int i) { return i % 5 == 2 ? std::vector{whole, whole, open(-80), close(), space()} : std::vector<knuth>{}; }},
+  };
+  const page_info& pi = patterns().pi;
+  for (const auto& br : wide_breakers) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(br.what) + ", " + r.what);
+      const kn::items run = cut_run(40, r.extra);
+      EXPECT_EQ(break_run(br.run, run, true, true, pi).set, break_run(br.run, run, false, true, pi).set);
+    }
   }
 }
 
