@@ -510,28 +510,49 @@ std::optional<double> careless_slack(const goal_params& g, const soln& x) {
   return x.path->slack;
 }
 
+thread_local std::size_t t_careless_read = 0;
+
 // How wide the first words of line t are, up to its first break as cheap
 // as the one it starts after, as a loose line before would have had to
-// hold them.
+// hold them. Whether an item is a break reads only the item before it.
 double first_words_width(const test_line& t) {
   const fbp& r = *t.start;
   const double u = kn::item_cost(r.prev_knuth());
   double v = is_penalty(r.prev_knuth()) ? 0 : 4;
-  items walked;
+  const knuth* before = nullptr;
   bool stopped = false;
+  std::size_t read = 0;
   for (const auto& k : t.line) {
-    if (kn::break_type_at(walked, k) && kn::item_cost(k) <= u) {
+    ++read;
+    if (kn::break_type_after(before, k) && kn::item_cost(k) <= u) {
       stopped = true;
       break;
     }
     v += kn::item_width_in_line(k);
-    walked = cons(k, walked);
+    before = &k;
   }
-  if (!stopped && !walked.empty())
-    if (const auto* p = std::get_if<ka::penalty>(&walked.head()))
+  t_careless_read += read;
+  if (!stopped && before)
+    if (const auto* p = std::get_if<ka::penalty>(before))
       if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
   return v;
 }
+
+// A line's first-words width, read once however many solutions are
+// extended by the line: it depends on the line alone.
+class first_words {
+ public:
+  explicit first_words(const test_line& t) : t_(t) {}
+  double width() {
+    if (!v_) v_ = first_words_width(t_);
+    return *v_;
+  }
+  const test_line& line() const { return t_; }
+
+ private:
+  const test_line& t_;
+  std::optional<double> v_;
+};
 
 // What a ragged line that looks like a careless break adds to its cost.
 constexpr double k_careless_break_extra = 32;
@@ -543,8 +564,8 @@ bool careless_after(std::optional<double> slack, double v) { return slack && v <
 // Whether a line after a loose ragged line `prev` starts with words that
 // would have fitted on that one: read item by item, so kept apart from the
 // drafting every extension does.
-[[gnu::noinline]] bool careless_break(const goal_params& g, const path_node& prev, const test_line& t) {
-  return loose_for_careless(g, prev.ratio) && first_words_width(t) < 1.1 * prev.slack;
+[[gnu::noinline]] bool careless_break(const goal_params& g, const path_node& prev, first_words& t) {
+  return loose_for_careless(g, prev.ratio) && t.width() < 1.1 * prev.slack;
 }
 
 // What a run of `run` hyphenated lines in a row adds to its last line's
@@ -566,7 +587,7 @@ bool careless_after(std::optional<double> slack, double v) { return slack && v <
 // lines on a hyphen's line: a change here is a change there.
 template <bool Justified = false>
 [[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
-                                                         const soln& s, const test_line& t) {
+                                                         const soln& s, const test_line& t, first_words& fw) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -586,7 +607,7 @@ template <bool Justified = false>
   // fitted on it looks like a careless break.
   if (!Justified && is_ragged(g) && s.path && !s.path->is_start &&
       t.start->fbp_break_type != break_type::forced_short_break)
-    if (careless_break(g, *s.path, t)) extra += k_careless_break_extra;
+    if (careless_break(g, *s.path, fw)) extra += k_careless_break_extra;
   std::int64_t counter;
   if (s.nlines_till_change == 0) counter = 0;
   else if (s.nlines_till_change == 1 && !c.n_lines_auto) counter = -1;
@@ -638,9 +659,12 @@ soln soln_of(const soln_draft& d, const path_node& node) {
 
 }  // namespace
 
+std::size_t careless_items_read() { return t_careless_read; }
+
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node) {
   para_costs::call_words w;
-  const soln_draft d = draft_extension(c, w, s, t);
+  first_words fw(t);
+  const soln_draft d = draft_extension(c, w, s, t, fw);
   node = path_node{};
   fill_node(node, d, nullptr);
   return soln_of(d, node);
@@ -2548,7 +2572,7 @@ class walker {
     bool counted = false;
   };
   // `at`: where the drafts of r's solutions along t go in the break's.
-  void check_readings(const fbp& r, const test_line& t, std::size_t at) const;
+  void check_readings(const fbp& r, first_words& t, std::size_t at) const;
   // A waiting call whose readings give a line from its point verdicts
   // apart: the one draft of that point along the line, and what the other
   // reading would add to it. Whether it matters is known once the break
@@ -3270,16 +3294,17 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     made.made_from_count = 0;
     line = &made;
   }
+  first_words fw(*line);
   if (!Justified && r.readings_from != 0) [[unlikely]]
-    check_readings(r, *line, out.size());
+    check_readings(r, fw, out.size());
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
   // Most points hold one solution: that one is drafted without the loop,
   // whose set-up cost more than the draft.
   if (n == 1) [[likely]]
-    to[0] = draft_extension<Justified>(c, words_, r.solns[0], *line);
+    to[0] = draft_extension<Justified>(c, words_, r.solns[0], *line, fw);
   else
-    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension<Justified>(c, words_, r.solns[i], *line);
+    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension<Justified>(c, words_, r.solns[i], *line, fw);
   out.added(n);
 }
 
@@ -3794,15 +3819,14 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   note_close_call(gap, lines, most);
 }
 
-void walker::check_readings(const fbp& r, const test_line& t, std::size_t at) const {
+void walker::check_readings(const fbp& r, first_words& fw, std::size_t at) const {
   // As draft_extension asks it.
-  if (t.start->fbp_break_type == break_type::forced_short_break) return;
-  std::optional<double> v;
+  if (fw.line().start->fbp_break_type == break_type::forced_short_break) return;
   for (std::size_t i = r.readings_from - 1; i < pending_readings_.size() && pending_readings_[i].point == &r; ++i) {
     pending_reading& c = pending_readings_[i];
     if (c.counted) continue;
-    if (!v) v = first_words_width(t);
-    const bool kept = careless_after(c.kept, *v), other = careless_after(c.other, *v);
+    const double v = fw.width();
+    const bool kept = careless_after(c.kept, v), other = careless_after(c.other, v);
     if (kept == other) continue;
     // A point of one solution, the one the call kept: its draft along t
     // is the one the other reading would have priced otherwise.

@@ -440,6 +440,10 @@ struct extend_context {
 // The new path node is made in `node`, which must outlive the solution.
 soln extend_soln(const extend_context& c, const soln& s, const test_line& t, path_node& node);
 
+// Items the careless-break check has read on this thread, for tests that
+// bound its work.
+std::size_t careless_items_read();
+
 // The pruning pass; the kept solutions come back in reverse order.
 std::vector<soln> prune_solns(const std::vector<soln>& in, double tolerance);
 // The walk's pruning at a break over the solutions in the order it gathered

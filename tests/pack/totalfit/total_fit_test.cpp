@@ -276,6 +276,39 @@ TEST(TotalFit, CarelessRaggedBreaksCostTheLaterLineMore) {
   EXPECT_GT(careful, 20);
 }
 
+// After a space, a long run of pieces joined by soft hyphens has no break
+// as cheap as the space: the careless-break check reads each such line
+// whole. Counting lines to a set count, a point holds a solution for each
+// count it may be reached in, and the line's first words are the same for
+// every one of them: the check reads a line once, not once a solution, so
+// counting lines adds only the few lines more that the walk weighs.
+TEST(TotalFit, CarelessCheckReadsALineOnceForAllItsSolutions) {
+  const k::knuth soft = items::soft(4, 50);
+  for (const std::size_t pieces : {120u, 240u}) {
+    std::vector<k::knuth> para{items::word("aaaa"), items::glue(5, 2.5, 1.5)};
+    for (std::size_t i = 0; i < pieces; ++i) {
+      if (i) para.push_back(soft);
+      para.push_back(items::word("bbb"));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto reading = [&](css::text::n_lines n, std::size_t& read) {
+      const std::size_t before = tf::careless_items_read();
+      auto got = run(args_for(para_style(false, "", css::text::line_break_choices::body_greedy, n), para, 150));
+      read = tf::careless_items_read() - before;
+      return got;
+    };
+    std::size_t plain_read = 0, counted_read = 0;
+    const auto plain = reading(css::text::n_lines_auto{}, plain_read);
+    const auto lines = static_cast<std::int64_t>(plain.lines.size());
+    const auto counted = reading(css::text::n_lines_absolute{{lines}}, counted_read);
+    ASSERT_GT(plain_read, 3 * pieces) << pieces;
+    EXPECT_EQ(ends_of(counted), ends_of(plain)) << pieces;
+    // Read once a solution, counting lines read some 1.7 to 1.9 times as
+    // many items.
+    EXPECT_LT(counted_read, plain_read * 14 / 10) << pieces;
+  }
+}
+
 // ---- Total fit against first fit ----
 
 // The lines a first-fit breaker takes: each as long as it fits at natural
