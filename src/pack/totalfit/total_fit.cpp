@@ -2025,6 +2025,16 @@ bool declines_by_style(std::int64_t n, const items& done_reversed, const items& 
   return true;
 }
 
+// Whether the first `count` items of `reversed` are boxes other than inline
+// blocks: none is a break or a float.
+bool boxes_alone(const items& reversed, std::int64_t count) {
+  for (const knuth& k : reversed) {
+    if (count-- <= 0) return true;
+    if (!std::holds_alternative<ka::box>(k) || kn::box_as<kn::box_alt::inline_block>(k)) return false;
+  }
+  return count <= 0;
+}
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -4678,13 +4688,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // for the whole walk, emptied at every item, since making an empty one
   // anew wrote its first bytes over at every item.
   std::optional<page_info> pi_before;
-  // The index of the last item read that is not a box of text or an
-  // element's edge: a break, an inline block, or one that moved the page
-  // state.
-  std::int64_t odd_at = s.index;
   // Lazy hyphenation of the word after the checkpoint (step 8): cut, the
   // walk goes back to the checkpoint with the cut in its list.
-  const auto hyphenate_after_checkpoint = [&](bool to_forced_end) __attribute__((always_inline)) {
+  // The cut's last hyphen is noted where boxes alone run from the
+  // checkpoint to a forced break: `here`, the walk stands at one and has
+  // read them; `ahead`, the checkpoint is a hyphen noted so.
+  enum class to_end { no, ahead, here };
+  const auto hyphenate_after_checkpoint = [&](to_end e) __attribute__((always_inline)) {
     assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
     const std::int64_t n = checkpoint.active.front()->next_line_i;
     if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list())) {
@@ -4695,8 +4705,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                                      : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
                                                                 checkpoint.remain.list())) {
       cut_at_hyphens_ = true;
+      // Read just now, the items since the checkpoint cost the walk more
+      // than looking at them again.
+      const bool note =
+          item_hyphenation_ &&
+          (e == to_end::ahead || (e == to_end::here && boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1)));
       checkpoint.remain = keep_rest(std::move(*hyphenated));
-      if (to_forced_end && item_hyphenation_) [[unlikely]]
+      if (note) [[unlikely]]
         note_end_hyphen(checkpoint);
       ++checkpoint_gen;
       hold_tops(s);
@@ -4713,11 +4728,15 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // and leaves those boxes unread where a word is cut. Declined, it reads
   // on as before, and at the forced break the checkpoint is still the one
   // declined.
-  const auto ask_at_end_hyphen = [&] {
-    if (end_hyphen_at_ == s.index && declined_gen != checkpoint_gen && at_end_hyphen(s, checkpoint)) [[unlikely]] {
+  const auto ask_ahead = [&]() __attribute__((noinline, cold)) {
+    if (declined_gen != checkpoint_gen && at_end_hyphen(s, checkpoint)) {
       end_hyphen_at_ = -1;
-      hyphenate_after_checkpoint(true);
+      hyphenate_after_checkpoint(to_end::ahead);
     }
+  };
+  const auto ask_at_end_hyphen = [&]() __attribute__((always_inline)) {
+    if (end_hyphen_at_ == s.index) [[unlikely]]
+      ask_ahead();
   };
 
   while (true) {
@@ -4739,7 +4758,6 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (ev.other.pi) {
       pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
       note_pi_change(s.index + 1, *pi_before);
-      odd_at = s.index + 1;
     }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
@@ -4791,9 +4809,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (want_first) sum_head(first_sums_, 1, s.first);
 
     // 4. An inline float ends the walk at the cheapest point so far.
-    if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item)) [[unlikely]] {
-      odd_at = s.index;
-      if (!ib->block_style.ptr() || !kn::style_is_float(*ib->block_style)) goto not_float;
+    if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
+        ib && ib->block_style.ptr() && kn::style_is_float(*ib->block_style)) {
       fbp_ref best = s.active.front();
       double best_d = std::numeric_limits<double>::infinity();
       for (const auto& p : s.active) {
@@ -4803,16 +4820,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       return finish(s, checkpoint, best, s.remain.list());
     }
-  not_float:
 
     // 5. Not a break: accept.
-    if (!legal_break_after(previous, item)) {
-      if (!std::holds_alternative<ka::box>(item)) odd_at = s.index;
-      continue;
-    }
+    if (!legal_break_after(previous, item)) continue;
     const break_type t = *kn::break_type_of(item);
-    const std::int64_t odd_before = odd_at;
-    odd_at = s.index;
 
     // 6. The line from the head. Dropping points from the front (step 11)
     // comes back here with the same item.
@@ -4866,7 +4877,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // A forced break reached from the checkpoint through boxes alone notes
     // where the cut, if any, leaves its last hyphen (see at_end_hyphen).
     if (declined_gen != checkpoint_gen &&
-        hyphenate_after_checkpoint(is_forced_break(item) && odd_before <= checkpoint.index))
+        hyphenate_after_checkpoint(is_forced_break(item) ? to_end::here : to_end::no))
       continue;
 
     // 10. A feasible (or forced) break.
