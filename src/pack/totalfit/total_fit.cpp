@@ -2049,6 +2049,16 @@ bool declines_by_style(std::int64_t n, const items& done_reversed, const items& 
   return true;
 }
 
+// Whether the first `count` items of `reversed` are boxes other than inline
+// blocks: none is a break or a float.
+bool boxes_alone(const items& reversed, std::int64_t count) {
+  for (const knuth& k : reversed) {
+    if (count-- <= 0) return true;
+    if (!std::holds_alternative<ka::box>(k) || kn::box_as<kn::box_alt::inline_block>(k)) return false;
+  }
+  return count <= 0;
+}
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -2687,6 +2697,16 @@ class walker {
   // break that ends it: whether the walk may go through the run line by
   // line as through_run does, from the state the cut left.
   bool runs_cut_short(const walk_state& s) const;
+  // Notes end_hyphen_at_ for the list just kept at the checkpoint, whose
+  // items from there to a forced break were boxes alone before one word
+  // among them was cut at hyphens.
+  void note_end_hyphen(const saved_state& checkpoint);
+  // Whether the walk, at a break it has just saved as the checkpoint,
+  // stands at the hyphen end_hyphen_at_ names in the list it was noted for.
+  bool at_end_hyphen(const walk_state& s, const saved_state& checkpoint) const {
+    return end_hyphen_at_ == s.index && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == s.cuts &&
+           checkpoint.index == s.index && !met_ && !s.remain.empty();
+  }
   // Whether the line from `head` to the walk's index is past the edge so
   // far that the line to the run's end is overfull and a cut made here is
   // the one made there; `font` bounds the run's font sizes.
@@ -2908,6 +2928,14 @@ class walker {
   // Where in the walk before's lines those costs end: its own from there.
   std::size_t after_kept_from_ = 0;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
+  // Where a word was cut at hyphens for the checkpoint at a forced break
+  // reached through boxes alone, the index of the last hyphen the cut made
+  // in the list then kept (rests_kept_ then, and the walk's cuts): from
+  // that break to the forced one the list holds boxes alone (see
+  // at_end_hyphen).
+  std::int64_t end_hyphen_at_ = -1;
+  int end_hyphen_rests_ = 0;
+  std::uint64_t end_hyphen_cuts_ = 0;
   bool cut_at_hyphens_ = false;  // of those, some at hyphens
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
@@ -4698,6 +4726,56 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // for the whole walk, emptied at every item, since making an empty one
   // anew wrote its first bytes over at every item.
   std::optional<page_info> pi_before;
+  // Lazy hyphenation of the word after the checkpoint (step 8): cut, the
+  // walk goes back to the checkpoint with the cut in its list.
+  // The cut's last hyphen is noted where boxes alone run from the
+  // checkpoint to a forced break: `here`, the walk stands at one and has
+  // read them; `ahead`, the checkpoint is a hyphen noted so.
+  enum class to_end { no, ahead, here };
+  const auto hyphenate_after_checkpoint = [&](to_end e) __attribute__((always_inline)) {
+    assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
+    const std::int64_t n = checkpoint.active.front()->next_line_i;
+    if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list())) {
+      // Nothing to cut: as if asked.
+    } else if (auto hyphenated = item_hyphenation_
+                                     ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
+                                                          checkpoint.remain.list())
+                                     : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
+                                                                checkpoint.remain.list())) {
+      cut_at_hyphens_ = true;
+      // Read just now, the items since the checkpoint cost the walk more
+      // than looking at them again.
+      const bool note =
+          item_hyphenation_ &&
+          (e == to_end::ahead || (e == to_end::here && boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1)));
+      checkpoint.remain = keep_rest(std::move(*hyphenated));
+      if (note) [[unlikely]]
+        note_end_hyphen(checkpoint);
+      ++checkpoint_gen;
+      hold_tops(s);
+      restore_state(s, checkpoint);
+      if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
+      return true;
+    }
+    declined_gen = checkpoint_gen;
+    return false;
+  };
+  // At the last hyphen of such a cut, just saved as the checkpoint, the
+  // walk would read boxes alone to the forced break and ask there, first
+  // of all, for the word after this checkpoint to be cut: it asks here,
+  // and leaves those boxes unread where a word is cut. Declined, it reads
+  // on as before, and at the forced break the checkpoint is still the one
+  // declined.
+  const auto ask_ahead = [&]() __attribute__((noinline, cold)) {
+    if (declined_gen != checkpoint_gen && at_end_hyphen(s, checkpoint)) {
+      end_hyphen_at_ = -1;
+      hyphenate_after_checkpoint(to_end::ahead);
+    }
+  };
+  const auto ask_at_end_hyphen = [&]() __attribute__((always_inline)) {
+    if (end_hyphen_at_ == s.index) [[unlikely]]
+      ask_ahead();
+  };
 
   while (true) {
     // 2. The end of the items.
@@ -4797,6 +4875,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
+      ask_at_end_hyphen();
       continue;
     }
     // A head line that is certainly overfull is not measured: it is made
@@ -4826,32 +4905,18 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       save_state(checkpoint, s);
       ++checkpoint_gen;
       settle_if_moved(s);
+      ask_at_end_hyphen();
       continue;
     }
 
     // 8. Lazy hyphenation of the word after the checkpoint. Looking at a
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
-    if (declined_gen != checkpoint_gen) {
-      assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
-      const std::int64_t n = checkpoint.active.front()->next_line_i;
-      if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list())) {
-        // Nothing to cut: as if asked.
-      } else if (auto hyphenated = item_hyphenation_
-                                       ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
-                                                            checkpoint.remain.list())
-                                       : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
-                                                                  checkpoint.remain.list())) {
-        cut_at_hyphens_ = true;
-        checkpoint.remain = keep_rest(std::move(*hyphenated));
-        ++checkpoint_gen;
-        hold_tops(s);
-        restore_state(s, checkpoint);
-        if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
-        continue;
-      }
-      declined_gen = checkpoint_gen;
-    }
+    // A forced break reached from the checkpoint through boxes alone notes
+    // where the cut, if any, leaves its last hyphen (see at_end_hyphen).
+    if (declined_gen != checkpoint_gen &&
+        hyphenate_after_checkpoint(is_forced_break(item) ? to_end::here : to_end::no))
+      continue;
 
     // 10. A feasible (or forced) break.
     if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
@@ -4893,6 +4958,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         forget_dead_readings(s);
       if (s.index >= check_at_) [[unlikely]]
         settle_or_mark(s);
+      ask_at_end_hyphen();
       continue;
     }
 
@@ -4974,8 +5040,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     bool j2 = false;
+    // The cells past the break stay, one place on for every item the cut
+    // hands back: a last hyphen noted among them is still there.
+    const bool hyphen_after = end_hyphen_at_ >= end && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == s.cuts;
     const test_line taken = take_cut(s, head, n, n - 1, cut->stay_reversed, cut->cut_reversed,
                                      cons(cut->break_item, s.remain.list()), j2);
+    if (hyphen_after) {
+      end_hyphen_at_ += s.index + static_cast<std::int64_t>(cut->cut_reversed.size()) + 1 - end;
+      end_hyphen_rests_ = rests_kept_;
+      end_hyphen_cuts_ = s.cuts;
+    }
     end_head_line(s, checkpoint, checkpoint_gen, *head, head_list, taken, j2);
     // What the cut leaves may be a run with no break that every line from
     // here cuts again: those lines need not read it to its end. The break
@@ -5074,6 +5148,30 @@ void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t
   settle_if_moved(s);
   if (s.index >= mark_at_) [[unlikely]]
     mark_if_due(s);
+}
+
+void walker::note_end_hyphen(const saved_state& checkpoint) {
+  // The cut copied the boxes before the word and put its pieces, a penalty
+  // between each two, in front of the cells after it, which run on to the
+  // forced break: past the last piece no penalty comes.
+  end_hyphen_at_ = -1;
+  std::int64_t at = checkpoint.index, last = -1;
+  bool box_before = false;
+  for (const knuth& k : checkpoint.remain.list()) {
+    ++at;
+    if (std::holds_alternative<ka::penalty>(k)) {
+      last = at;
+      box_before = false;
+      continue;
+    }
+    if (last >= 0 && box_before) break;
+    if (!std::holds_alternative<ka::box>(k)) return;
+    box_before = true;
+  }
+  if (last < 0) return;
+  end_hyphen_at_ = last;
+  end_hyphen_rests_ = rests_kept_;
+  end_hyphen_cuts_ = checkpoint.cuts;
 }
 
 bool walker::runs_cut_short(const walk_state& s) const {

@@ -3145,6 +3145,33 @@ TEST(TotalFit, WalksAtAlternatingWidthsStayNearLinear) {
   }
 }
 
+// The item layer's operations over `font`, counting in `evaluated` the
+// items a walk evaluates.
+tf::item_ops counting_ops(const k::text_measurer& font, std::int64_t& evaluated) {
+  auto counted = tf::item_ops_with(font);
+  counted.evaluate = [inner = counted.evaluate, &evaluated](auto&&... a) {
+    ++evaluated;
+    return inner(a...);
+  };
+  return counted;
+}
+
+// Two walks' lines, where they start and end, their text, ratios and costs
+// to the paragraph's end, and what the walks worked on.
+void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_result& want) {
+  ASSERT_EQ(got.lines.size(), want.lines.size());
+  for (std::size_t i = 0; i < got.lines.size(); ++i) {
+    const auto& g = got.lines[i];
+    const auto& w = want.lines[i];
+    EXPECT_EQ(g.start_index, w.start_index) << i;
+    EXPECT_EQ(g.end_index, w.end_index) << i;
+    EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << i;
+    EXPECT_EQ(g.adjustment_ratio, w.adjustment_ratio) << i;
+    EXPECT_EQ(g.cost_to_end, w.cost_to_end) << i;
+  }
+  EXPECT_EQ(items::text_of(got.worked_on), items::text_of(want.worked_on));
+}
+
 // A run of inline elements (or of words joined by no-break spaces) with no
 // break between them under break-word: each line is cut where it passes
 // the edge, and the rest of the run goes to the next. A walk that read on
@@ -3223,11 +3250,7 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   // and the same with an overflow wrap the walk cannot tell from any other,
   // which it asks only at a break.
   std::int64_t evaluated = 0;
-  auto counted = tf::item_ops_with(font);
-  counted.evaluate = [inner = counted.evaluate, &evaluated](auto&&... a) {
-    ++evaluated;
-    return inner(a...);
-  };
+  const auto counted = counting_ops(font, evaluated);
   auto at_breaks = counted;
   at_breaks.overflow_wrap = [inner = counted.overflow_wrap](auto&&... a) { return inner(a...); };
   struct case_t {
@@ -3261,20 +3284,76 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
     const auto [got, n] = walk(counted, 300);
     const auto [want, n_old] = walk(at_breaks, 300);
     ASSERT_GT(got.lines.size(), 50u);
-    ASSERT_EQ(got.lines.size(), want.lines.size());
-    for (std::size_t i = 0; i < got.lines.size(); ++i) {
-      const auto& g = got.lines[i];
-      const auto& w = want.lines[i];
-      EXPECT_EQ(g.start_index, w.start_index) << i;
-      EXPECT_EQ(g.end_index, w.end_index) << i;
-      EXPECT_EQ(items::text_of(g.line_content), items::text_of(w.line_content)) << i;
-      EXPECT_EQ(g.adjustment_ratio, w.adjustment_ratio) << i;
-      EXPECT_EQ(g.cost_to_end, w.cost_to_end) << i;
-    }
-    EXPECT_EQ(items::text_of(got.worked_on), items::text_of(want.worked_on));
+    expect_same_lines(got, want);
     // Twice the run, about twice the items evaluated: to the run's end
     // from every line, four times.
     const auto [got2, n2] = walk(counted, 600);
+    EXPECT_LT(static_cast<double>(n2), 2.5 * static_cast<double>(n)) << n << " -> " << n2;
+    EXPECT_LT(3 * n, n_old) << "the walk read the run to its end";
+  }
+}
+
+// A run of spans with no break between them under break-word and automatic
+// hyphens, of words the patterns cut: lines end at hyphens, and every line
+// asked for the next word to be cut only once it had read the rest of the
+// run to the paragraph's end. Twice the run then cost four times the items
+// evaluated. The lines and their costs are those of a walk through a
+// hyphenation it cannot tell from the item layer's, which reads to the end.
+TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
+  items::fixed_measurer font;
+  const test::breakers::hyphenating h;
+  auto breaking = std::make_shared<css::style::style>(*h.style);
+  auto text = std::make_shared<css::text::text_props>(*breaking->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  breaking->text = text;
+  const css::style::style_ptr style = breaking;
+  const std::vector<std::string> words = {"consectetur", "adipiscing", "exercitation", "sit", "incididunt", "laboris"};
+  const auto paragraph = [&](int units, bool space_first) {
+    std::vector<k::knuth> p;
+    if (space_first) {
+      p.push_back(items::word("lorem", 6, style));
+      p.push_back(styled_space());
+    }
+    for (int i = 0; i < units; ++i) {
+      p.push_back(items::open(0, style));
+      const k::knuth nw = items::word(words[static_cast<std::size_t>(i) % words.size()], 6, style);
+      const auto& b = *k::box_as<k::box_alt::non_word>(nw);
+      p.push_back(k::make_box(k::box_alt::word{b.t, b.text}));
+      p.push_back(items::close(0));
+    }
+    p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    return p;
+  };
+  std::int64_t evaluated = 0;
+  const auto counted = counting_ops(font, evaluated);
+  auto to_the_end = counted;
+  to_the_end.hyphenate_next_word = [inner = counted.hyphenate_next_word](auto&&... a) { return inner(a...); };
+  const struct {
+    const char* what;
+    bool justify;
+    double width;
+    bool space_first;
+  } cases[] = {
+      {"justified", true, 40, false},
+      {"ragged", false, 37, false},
+      {"justified, after a word and a space", true, 53, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto walk = [&](const tf::item_ops& ops, int units) {
+      evaluated = 0;
+      auto a = args_for(para_style(c.justify), paragraph(units, c.space_first), c.width);
+      a.page_info = h.pi;
+      return std::pair(tf::total_fit_from(ops, a, 0, 0), evaluated);
+    };
+    const auto [got, n] = walk(counted, 150);
+    const auto [want, n_old] = walk(to_the_end, 150);
+    ASSERT_GT(got.lines.size(), 40u);
+    expect_same_lines(got, want);
+    std::size_t at_hyphens = 0;
+    for (const auto& l : got.lines) at_hyphens += l.break_type == k::break_type::hyphen;
+    EXPECT_GT(2 * at_hyphens, got.lines.size()) << "most lines end at hyphens";
+    const auto [got2, n2] = walk(counted, 300);
     EXPECT_LT(static_cast<double>(n2), 2.5 * static_cast<double>(n)) << n << " -> " << n2;
     EXPECT_LT(3 * n, n_old) << "the walk read the run to its end";
   }
