@@ -57,4 +57,24 @@ inline k::items words(const std::vector<std::string>& ws, double per_char = 5) {
   return items::list(v);
 }
 
+// Pieces of one character each.
+inline std::vector<std::u32string> each_char(const std::u32string& s) {
+  std::vector<std::u32string> out;
+  for (char32_t c : s) out.emplace_back(1, c);
+  return out;
+}
+
+// A word box of `text` as m maps it under the initial style: with the
+// product's measurer, the pieces of the runs a real font maps in parts.
+inline k::knuth mapped_word(const k::text_measurer& m, const k::req_ref& req, const k::styles_ref& styles,
+                            const std::u32string& text) {
+  const k::mapped_text mt = m.map(req, *css::style::initial_style(), css::box::direction::ltr,
+                                  css::box::writing_mode::horizontal, text);
+  k::text_common t;
+  t.width = mt.advance;
+  t.graphemes = mt.graphemes;
+  t.styles = styles;
+  return k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))});
+}
+
 }  // namespace zelvar::test::breakers

@@ -120,12 +120,6 @@ std::u32string texts_of(const kn::items& line) {
   return out;
 }
 
-// Pieces of one character each.
-std::vector<std::u32string> each_char(const std::u32string& s) {
-  std::vector<std::u32string> out;
-  for (char32_t c : s) out.emplace_back(1, c);
-  return out;
-}
 
 // A line broken inside a joining word, at its only seam: both halves get
 // a joiner, under either breaker.
@@ -500,15 +494,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
     const kn::styles_ref styles = kn::text_styles_of(req, css::style::initial_style());
-    auto piece = [&](const std::u32string& text) {
-      const kn::mapped_text mt = m.map(req, *css::style::initial_style(), css::box::direction::ltr,
-                                       css::box::writing_mode::horizontal, text);
-      kn::text_common t;
-      t.width = mt.advance;
-      t.graphemes = mt.graphemes;
-      t.styles = styles;
-      return kn::make_box(kn::box_alt::word{t, kn::shared_text(std::u32string(text))});
-    };
+    auto piece = [&](const std::u32string& text) { return mapped_word(m, req, styles, text); };
     const knuth seam = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
     const std::vector<knuth> leads[] = {
         {},

@@ -1150,8 +1150,7 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   test::font_job job(true);
   const k::font_measurer product(job.f, log::internal{});
   const forwarding_measurer general(product);
-  std::vector<std::u32string> ideographs;
-  for (char32_t c : std::u32string(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」")) ideographs.emplace_back(1, c);
+  const std::vector<std::u32string> ideographs = test::breakers::each_char(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」");
   const struct {
     const char* what;
     const char* family;
@@ -1164,15 +1163,7 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
     const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
-    auto piece = [&](const std::u32string& text) {
-      const k::mapped_text mt = product.map(req, *css::style::initial_style(), css::box::direction::ltr,
-                                            css::box::writing_mode::horizontal, text);
-      k::text_common t;
-      t.width = mt.advance;
-      t.graphemes = mt.graphemes;
-      t.styles = styles;
-      return k::make_box(k::box_alt::word{t, k::shared_text(std::u32string(text))});
-    };
+    auto piece = [&](const std::u32string& text) { return test::breakers::mapped_word(product, req, styles, text); };
     const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
     k::knuth space = items::glue(6, 3, 2);
     std::get<k::glue_alt::glue>(std::get<k::knuth_alt::glue>(space).g).glue_styles = styles;
