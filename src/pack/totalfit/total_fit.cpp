@@ -2032,8 +2032,9 @@ struct item_hyphenation {
 // a flattened walk with its own set-up, cost several times these few
 // loads. False where a word may be cut: the ask then tells. The loop and
 // the word tests are hyphenate_next_word's and cut_word's first ones: keep
-// them alike.
-bool declines_by_style(std::int64_t n, const items& done_reversed, const items& rest) {
+// them alike. Inline at both of the walk's asks: out of line, the call cost
+// some ten instructions an ask, a fifth of the ask itself.
+[[gnu::always_inline]] inline bool declines_by_style(std::int64_t n, const items& done_reversed, const items& rest) {
   const knuth* before = done_reversed.empty() ? nullptr : &done_reversed.head();
   for (const knuth& h : rest) {
     if (std::holds_alternative<kn::knuth_alt::penalty>(h) || std::holds_alternative<kn::knuth_alt::forced_break>(h))
@@ -4726,39 +4727,29 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // for the whole walk, emptied at every item, since making an empty one
   // anew wrote its first bytes over at every item.
   std::optional<page_info> pi_before;
-  // Lazy hyphenation of the word after the checkpoint (step 8): cut, the
-  // walk goes back to the checkpoint with the cut in its list.
-  // The cut's last hyphen is noted where boxes alone run from the
-  // checkpoint to a forced break: `here`, the walk stands at one and has
-  // read them; `ahead`, the checkpoint is a hyphen noted so.
-  enum class to_end { no, ahead, here };
-  const auto hyphenate_after_checkpoint = [&](to_end e) __attribute__((always_inline)) {
+  // Lazy hyphenation of the word after the checkpoint (step 8): the cut
+  // asked for, or none.
+  const auto word_cut_after_checkpoint = [&]() __attribute__((always_inline)) -> std::optional<items> {
     assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
     const std::int64_t n = checkpoint.active.front()->next_line_i;
-    if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list())) {
-      // Nothing to cut: as if asked.
-    } else if (auto hyphenated = item_hyphenation_
-                                     ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(),
-                                                          checkpoint.remain.list())
-                                     : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(),
-                                                                checkpoint.remain.list())) {
-      cut_at_hyphens_ = true;
-      // Read just now, the items since the checkpoint cost the walk more
-      // than looking at them again.
-      const bool note =
-          item_hyphenation_ &&
-          (e == to_end::ahead || (e == to_end::here && boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1)));
-      checkpoint.remain = keep_rest(std::move(*hyphenated));
-      if (note) [[unlikely]]
-        note_end_hyphen(checkpoint);
-      ++checkpoint_gen;
-      hold_tops(s);
-      restore_state(s, checkpoint);
-      if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
-      return true;
-    }
-    declined_gen = checkpoint_gen;
-    return false;
+    if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list()))
+      return std::nullopt;  // nothing to cut: as if asked
+    return item_hyphenation_
+               ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list())
+               : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list());
+  };
+  // Cut, the walk goes back to the checkpoint with the cut in its list.
+  // `note`: boxes alone run from the checkpoint to a forced break, and the
+  // cut's last hyphen is noted (see at_end_hyphen).
+  const auto take_word_cut = [&](items&& hyphenated, bool note) __attribute__((always_inline)) {
+    cut_at_hyphens_ = true;
+    checkpoint.remain = keep_rest(std::move(hyphenated));
+    if (note) [[unlikely]]
+      note_end_hyphen(checkpoint);
+    ++checkpoint_gen;
+    hold_tops(s);
+    restore_state(s, checkpoint);
+    if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
   };
   // At the last hyphen of such a cut, just saved as the checkpoint, the
   // walk would read boxes alone to the forced break and ask there, first
@@ -4767,10 +4758,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // on as before, and at the forced break the checkpoint is still the one
   // declined.
   const auto ask_ahead = [&]() __attribute__((noinline, cold)) {
-    if (declined_gen != checkpoint_gen && at_end_hyphen(s, checkpoint)) {
-      end_hyphen_at_ = -1;
-      hyphenate_after_checkpoint(to_end::ahead);
-    }
+    if (declined_gen == checkpoint_gen || !at_end_hyphen(s, checkpoint)) return;
+    end_hyphen_at_ = -1;
+    if (auto hyphenated = word_cut_after_checkpoint()) take_word_cut(std::move(*hyphenated), item_hyphenation_);
+    else declined_gen = checkpoint_gen;
   };
   const auto ask_at_end_hyphen = [&]() __attribute__((always_inline)) {
     if (end_hyphen_at_ == s.index) [[unlikely]]
@@ -4913,10 +4904,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
     // A forced break reached from the checkpoint through boxes alone notes
-    // where the cut, if any, leaves its last hyphen (see at_end_hyphen).
-    if (declined_gen != checkpoint_gen &&
-        hyphenate_after_checkpoint(is_forced_break(item) ? to_end::here : to_end::no))
-      continue;
+    // where the cut, if any, leaves its last hyphen (the items since the
+    // checkpoint, read just now, cost the walk more than looking at them
+    // again).
+    if (declined_gen != checkpoint_gen) {
+      if (auto hyphenated = word_cut_after_checkpoint()) {
+        take_word_cut(std::move(*hyphenated), item_hyphenation_ && is_forced_break(item) &&
+                                                  boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1));
+        continue;
+      }
+      declined_gen = checkpoint_gen;
+    }
 
     // 10. A feasible (or forced) break.
     if (!head_overfull && !overfull_for(goal_, head_line.line.ratio)) {
