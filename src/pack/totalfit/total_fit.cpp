@@ -1042,6 +1042,111 @@ namespace {
 // indices moved on by the pieces that it, and any walk between the two,
 // split off, which this walk never held: it meets this one only from a
 // live point whose break item lies past all of those (walker::ref_from_).
+// A trail's records in order: its own, then runs of the records of the
+// trails it met, read in place where those lie, each run with an adjustment
+// that turns them into this trail's (see knuth::line_store, which shares a
+// walk's lines the same way and for the same reason). Past a meeting a
+// walk goes as the walk before went, so its records from there are that
+// walk's: copied, every page's walk copied those of the paragraph's rest,
+// and at alternating widths its walk meets the walk two pages back far
+// before that walk's end. A run of under half its array is copied (once
+// per array, as the array halves), and a view that would hold more than a
+// few runs copies all but the last into its own.
+//
+// `Block` holds records and gives size(), an `adjust` with then(inner,
+// outer), and append(to, from, first, last, adjust): the records copied
+// adjusted, returning how many records it copied.
+thread_local std::int64_t t_records_copied = 0;
+
+template <class Block>
+class record_runs {
+ public:
+  using adjust = typename Block::adjust;
+  struct found {
+    const Block* of;
+    std::size_t i;
+    adjust adj;
+  };
+  record_runs() = default;
+  explicit record_runs(Block own) : own_(std::make_shared<const Block>(std::move(own))), size_(own_->size()) {}
+  // `own`, then the records of `tail` from `from` on, adjusted by `adj`
+  // after their own adjustment.
+  record_runs(Block own, const record_runs& tail, std::size_t from, const adjust& adj) {
+    if (from < tail.size()) {
+      const std::size_t first = tail.own_->size();
+      if (from < first) {
+        take_run({tail.own_, from, first, adj});
+        from = 0;
+      } else {
+        from -= first;
+      }
+      for (const part& p : tail.tail_) {
+        const std::size_t n = p.to - p.from;
+        if (from >= n) {
+          from -= n;
+          continue;
+        }
+        take_run({p.of, p.from + from, p.to, Block::then(p.adj, adj)});
+        from = 0;
+      }
+      if (tail_.size() > k_max_parts) {
+        for (auto p = tail_.begin(); p + 1 != tail_.end(); ++p)
+          t_records_copied += static_cast<std::int64_t>(Block::append(own, *p->of, p->from, p->to, p->adj));
+        tail_.erase(tail_.begin(), tail_.end() - 1);
+      }
+    }
+    own_ = std::make_shared<const Block>(std::move(own));
+    size_ = own_->size();
+    for (const part& p : tail_) size_ += p.to - p.from;
+  }
+  std::size_t size() const { return size_; }
+  found find(std::size_t i) const {
+    if (i < own_->size()) [[likely]]
+      return {own_.get(), i, adjust{}};
+    i -= own_->size();
+    for (const part& p : tail_) {
+      if (i < p.to - p.from) return {p.of.get(), p.from + i, p.adj};
+      i -= p.to - p.from;
+    }
+    return {own_.get(), own_->size(), adjust{}};  // past the end
+  }
+
+ private:
+  static constexpr std::size_t k_max_parts = 8;
+  struct part {
+    std::shared_ptr<const Block> of;
+    std::size_t from = 0, to = 0;
+    adjust adj{};
+  };
+  void take_run(part p) {
+    if (2 * (p.to - p.from) < p.of->size()) {
+      Block b;
+      t_records_copied += static_cast<std::int64_t>(Block::append(b, *p.of, p.from, p.to, p.adj));
+      p = {std::make_shared<const Block>(std::move(b)), 0, p.to - p.from, adjust{}};
+    }
+    tail_.push_back(std::move(p));
+  }
+  // Held apart, so that a later view's run keeps these records alive, not
+  // this view's own runs of views before it, and so on down the chain.
+  std::shared_ptr<const Block> own_ = std::make_shared<const Block>();
+  std::vector<part> tail_;
+  std::size_t size_ = 0;
+};
+
+// A column of per-line records: a line's cost, or its local demerits.
+struct cost_column {
+  struct adjust {};
+  std::vector<double> v;
+  std::size_t size() const { return v.size(); }
+  static adjust then(adjust, adjust) { return {}; }
+  static std::size_t append(cost_column& to, const cost_column& from, std::size_t first, std::size_t last,
+                            const adjust&) {
+    to.v.insert(to.v.end(), from.v.begin() + static_cast<std::ptrdiff_t>(first),
+                from.v.begin() + static_cast<std::ptrdiff_t>(last));
+    return last - first;
+  }
+};
+
 struct walk_trail {
   struct point_mark {
     std::int64_t index = 0, next_line_i = 0;
@@ -1077,12 +1182,57 @@ struct walk_trail {
     // and demerits were that walk's.
     bool solns_held = true;
   };
+  // The walk's own marks as it makes them, each with its points and their
+  // solutions.
   std::vector<mark> marks;
   std::vector<point_mark> points;
   std::vector<soln_mark> solns;
+  // Marks, points and solutions as a later walk reads them: the item
+  // indices of those read in a trail met are ahead of this trail's by
+  // `index`, its line counts behind by `lines`; `not_held` for those met by
+  // their lines alone.
+  struct records {
+    struct adjust {
+      std::int64_t index = 0, lines = 0;
+      bool not_held = false;
+    };
+    std::vector<mark> marks;
+    std::vector<point_mark> points;
+    std::vector<soln_mark> solns;
+    std::size_t size() const { return marks.size(); }
+    static adjust then(const adjust& a, const adjust& b) {
+      return {a.index + b.index, a.lines + b.lines, a.not_held || b.not_held};
+    }
+    static std::size_t append(records& to, const records& from, std::size_t first, std::size_t last,
+                              const adjust& adj);
+  };
+  // A mark as this trail reads it, with the records its points and
+  // solutions lie in and how far their indices are ahead of this trail's.
+  struct mark_read {
+    mark m;
+    const records* of = nullptr;
+    std::int64_t shift = 0;
+  };
+  record_runs<records> read;
+  mark_read read_mark(std::size_t i) const {
+    const auto [of, at, adj] = read.find(i);
+    mark_read r{of->marks[at], of, adj.index};
+    r.m.index -= adj.index;
+    r.m.lines_before += adj.lines;
+    if (adj.not_held) r.m.solns_held = false;
+    return r;
+  }
+  std::int64_t mark_index(std::size_t i) const {
+    const auto [of, at, adj] = read.find(i);
+    return of->marks[at].index - adj.index;
+  }
   // Per line of the walk's result, the line's cost, and its local demerits
   // (its cost without what the solution it extended added).
-  std::vector<double> costs, locals;
+  record_runs<cost_column> costs, locals;
+  static double at(const record_runs<cost_column>& c, std::size_t i) {
+    const auto f = c.find(i);
+    return f.of->v[f.i];
+  }
   // What the walk was given, that a later walk must be given too.
   const void* style = nullptr;
   double width = 0, container_width = 0;
@@ -1115,6 +1265,30 @@ struct walk_trail {
   // walks over a rest in a list of its own mark at the same items.
   std::int64_t phase = 0;
 };
+
+std::size_t walk_trail::records::append(records& to, const records& from, std::size_t first, std::size_t last,
+                                        const adjust& adj) {
+  std::size_t copied = 0;
+  for (std::size_t i = first; i < last; ++i) {
+    mark m = from.marks[i];
+    const auto points_from = static_cast<std::uint32_t>(to.points.size());
+    const auto solns_from = static_cast<std::uint32_t>(to.solns.size());
+    to.points.insert(to.points.end(), from.points.begin() + m.points_from, from.points.begin() + m.points_to);
+    for (std::size_t j = points_from; j < to.points.size(); ++j) to.points[j].index -= adj.index;
+    m.index -= adj.index;
+    std::size_t n = 0;
+    for (std::uint32_t j = m.points_from; j < m.points_to; ++j) n += from.points[j].solns;
+    to.solns.insert(to.solns.end(), from.solns.begin() + m.solns_from, from.solns.begin() + m.solns_from + n);
+    m.points_to = points_from + (m.points_to - m.points_from);
+    m.points_from = points_from;
+    m.solns_from = solns_from;
+    m.lines_before += adj.lines;
+    if (adj.not_held) m.solns_held = false;
+    to.marks.push_back(m);
+    copied += 1 + (m.points_to - m.points_from) + n;
+  }
+  return copied;
+}
 
 other_walk other_walk_of(const walk_trail& t) {
   other_walk o{t.other.lock(), t.other_lines.lock()};
@@ -2625,9 +2799,10 @@ class walker {
   bool same_from_start(const items& evaluated) const;
   // Fills the trail's lines and marks once the chosen path is known (the
   // path's nodes still live), or lets it go; it takes the costs and
-  // locals given.
+  // locals given, met, with the walk before's after them (its costs from
+  // `costs_from` on).
   void close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
-                   std::vector<double>& costs, std::vector<double>& locals);
+                   std::vector<double>& costs, std::vector<double>& locals, std::size_t costs_from);
   // A chosen line that is its items unchanged (finished_as_untouched): the
   // first `count` items of `from`, latest first, of which the line keeps
   // the `kept` deepest. `at` is the depth of its break item in the
@@ -2863,6 +3038,8 @@ class walker {
   std::int64_t keyed_at_start_ = 0;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
+  // ref_'s mark ref_mark_ as last looked at, where its records lie.
+  walk_trail::mark_read ref_found_;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
   // The first step past i in the first walk's indices. Items split at
   // overflow put the phase below zero, and with it i + phase_ for the
@@ -3784,9 +3961,10 @@ bool walker::mark(const walk_state& s) {
   // split items at overflow, or was given items split so, meets only from
   // a head whose break item lies past the pieces.
   if (!ref_ || cut_at_hyphens_ || s.active.front()->index - 1 < ref_from_) return false;
-  while (ref_mark_ < ref_->marks.size() && ref_->marks[ref_mark_].index < s.index + ref_at_) ++ref_mark_;
-  if (ref_mark_ >= ref_->marks.size()) return false;
-  const walk_trail::mark& r = ref_->marks[ref_mark_];
+  while (ref_mark_ < ref_->read.size() && ref_->mark_index(ref_mark_) < s.index + ref_at_) ++ref_mark_;
+  if (ref_mark_ >= ref_->read.size()) return false;
+  ref_found_ = ref_->read_mark(ref_mark_);
+  const walk_trail::mark& r = ref_found_.m;
   if (r.solns_held && meets(s, r)) return true;
   if ((met_by_lines_ = meets_by_lines(s, r))) return true;
   return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
@@ -3950,10 +4128,10 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
   if (!same_places(s, m)) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
-    const walk_trail::point_mark& q = ref_->points[i++];
-    if (!same_place(*p, q, ref_at_) || p->solns.size() != q.solns) return false;
+    const walk_trail::point_mark& q = ref_found_.of->points[i++];
+    if (!same_place(*p, q, ref_at_ + ref_found_.shift) || p->solns.size() != q.solns) return false;
     for (const soln& x : p->solns) {
-      const walk_trail::soln_mark& y = ref_->solns[k++];
+      const walk_trail::soln_mark& y = ref_found_.of->solns[k++];
       if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change)
         return false;
       // Slacks equal to the bit; a NaN fails here too.
@@ -4032,9 +4210,9 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   // same at every mark, or this walk's solution there is another path.
   std::size_t k = m.solns_from + static_cast<std::size_t>(m.on_soln);
   for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
-    k += ref_->points[i].solns;
+    k += ref_found_.of->points[i].solns;
   const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
-  const double on_amount = on.demerits - ref_->solns[k].demerits;
+  const double on_amount = on.demerits - ref_found_.of->solns[k].demerits;
   bool kept = run > 0 && count == apart_count_ && std::abs(on_amount - apart_on_) <= 1e-9 * scale;
   for (std::size_t i = 0; kept && i < count; ++i) kept = std::abs(amounts[i] - apart_[i]) <= 1e-9 * scale;
   apart_ = amounts;
@@ -4054,9 +4232,9 @@ bool walker::meets_by_lines(const walk_state& s, const walk_trail::mark& m) cons
   if (!m.no_choice_after || ref_->locals.size() != ref_->costs.size() || !same_places(s, m)) return false;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
-    const walk_trail::point_mark& q = ref_->points[i++];
-    if (!same_place(*p, q, ref_at_) || p->solns.size() != 1 || q.solns != 1) return false;
-    if (p->solns.front().nlines_till_change != 0 || ref_->solns[k++].nlines_till_change != 0) return false;
+    const walk_trail::point_mark& q = ref_found_.of->points[i++];
+    if (!same_place(*p, q, ref_at_ + ref_found_.shift) || p->solns.size() != 1 || q.solns != 1) return false;
+    if (p->solns.front().nlines_till_change != 0 || ref_found_.of->solns[k++].nlines_till_change != 0) return false;
   }
   return true;
 }
@@ -4092,7 +4270,7 @@ double walker::take_lines_after(std::vector<knuth_line>& lines, std::size_t from
     run = after.raw(i).break_type == break_type::hyphen ? run + 1 : 0;
     double extra = 0;
     if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
-    after_costs_.push_back(ref_->locals[i] + extra);
+    after_costs_.push_back(walk_trail::at(ref_->locals, i) + extra);
   }
   double to_end = kept_from < after.size() ? static_cast<double>(after.raw(kept_from).cost_to_end) : 0.0;
   for (std::size_t i = kept_from; i-- > from;) {
@@ -4107,15 +4285,15 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
                           std::vector<double>& costs, std::vector<double>& locals) {
   std::reverse(costs.begin(), costs.end());
   std::reverse(locals.begin(), locals.end());
+  // Met, the costs go on as the walk before's from here, read in its trail.
+  std::size_t costs_from = 0;
   if (met) {
     if (met_by_lines_) {
       costs.insert(costs.end(), after_costs_.begin(), after_costs_.end());
-      const auto kept = std::max<std::int64_t>(static_cast<std::int64_t>(after_kept_from_), met->lines_before);
-      costs.insert(costs.end(), ref_->costs.begin() + kept, ref_->costs.end());
+      costs_from = std::max(after_kept_from_, static_cast<std::size_t>(met->lines_before));
     } else {
-      costs.insert(costs.end(), ref_->costs.begin() + met->lines_before, ref_->costs.end());
+      costs_from = static_cast<std::size_t>(met->lines_before);
     }
-    if (trail_) locals.insert(locals.end(), ref_->locals.begin() + met->lines_before, ref_->locals.end());
   }
   // Met, the walk's total is what a walk to the end would have summed:
   // the chosen lines' costs, in order. Only the trace reads it.
@@ -4123,8 +4301,9 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
   if (met && g_show_costs) {
     traced = 0;
     for (const double c : costs) traced += c;
+    for (std::size_t i = costs_from; i < ref_->costs.size(); ++i) traced += walk_trail::at(ref_->costs, i);
   }
-  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs, locals);
+  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs, locals, costs_from);
   return traced;
 }
 
@@ -4158,17 +4337,19 @@ bool walker::same_from_start(const items& evaluated) const {
 total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   met_ = false;
   const items rest = std::move(met_rest_);
-  const walk_trail::mark& m = ref_->marks[ref_mark_];
+  ref_found_ = ref_->read_mark(ref_mark_);
+  const walk_trail::mark& m = ref_found_.m;
   const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
   ++t_counts.met;
   if (met_by_lines_) ++t_counts.met_by_lines;
   else if (met_apart_) ++t_counts.met_apart;
-  else if (s.active.front()->solns.front().demerits != ref_->solns[m.solns_from].demerits) ++t_counts.met_moved;
+  else if (s.active.front()->solns.front().demerits != ref_found_.of->solns[m.solns_from].demerits)
+    ++t_counts.met_moved;
   return finish(s, checkpoint, p, rest, &p->solns[static_cast<std::size_t>(m.on_soln)], &m);
 }
 
 void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
-                         std::vector<double>& costs, std::vector<double>& locals) {
+                         std::vector<double>& costs, std::vector<double>& locals, std::size_t costs_from) {
   // Cut at hyphens and at overflow, the walk's items are not the ones a
   // later walk is given; stopped short (at a float), its lines are not
   // the rest's.
@@ -4232,32 +4413,24 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         }
   }
   mark_paths_.clear();
+  walk_trail::records made{std::move(t.marks), std::move(t.points), std::move(t.solns)};
+  t.marks.clear();
+  t.points.clear();
+  t.solns.clear();
   if (met) {
-    // The walk before's marks past the meeting hold for this walk too: from
-    // there on it goes as that one went.
-    const std::int64_t shift = own - met->lines_before;
-    for (std::size_t i = ref_mark_ + 1; i < ref_->marks.size(); ++i) {
-      walk_trail::mark m = ref_->marks[i];
-      const auto points_from = static_cast<std::uint32_t>(t.points.size());
-      const auto solns_from = static_cast<std::uint32_t>(t.solns.size());
-      t.points.insert(t.points.end(), ref_->points.begin() + m.points_from, ref_->points.begin() + m.points_to);
-      for (std::size_t j = points_from; j < t.points.size(); ++j) t.points[j].index -= ref_at_;
-      m.index -= ref_at_;
-      std::size_t n = 0;
-      for (std::uint32_t j = m.points_from; j < m.points_to; ++j) n += ref_->points[j].solns;
-      t.solns.insert(t.solns.end(), ref_->solns.begin() + m.solns_from, ref_->solns.begin() + m.solns_from + n);
-      m.points_to = points_from + (m.points_to - m.points_from);
-      m.points_from = points_from;
-      m.solns_from = solns_from;
-      m.lines_before += shift;
-      if (met_by_lines_) m.solns_held = false;
-      t.marks.push_back(m);
-    }
+    // The walk before's records past the meeting hold for this walk too:
+    // from there on it goes as that one went. They are read where they lie.
+    t.read = record_runs<walk_trail::records>(std::move(made), ref_->read, ref_mark_ + 1,
+                                              {ref_at_, own - met->lines_before, met_by_lines_});
+    t.costs = record_runs<cost_column>({std::move(costs)}, ref_->costs, costs_from, {});
+    t.locals = record_runs<cost_column>({std::move(locals)}, ref_->locals,
+                                        static_cast<std::size_t>(met->lines_before), {});
+  } else {
+    // The caller is done with them: moved, not copied once more.
+    t.read = record_runs<walk_trail::records>(std::move(made));
+    t.costs = record_runs<cost_column>({std::move(costs)});
+    t.locals = record_runs<cost_column>({std::move(locals)});
   }
-  // The caller is done with them: moved, a met walk's trail no longer
-  // copies the costs of every line to the paragraph's end once more.
-  t.costs = std::move(costs);
-  t.locals = std::move(locals);
   t.style = &*a_.style;
   t.width = width_;
   t.container_width = a_.container_width;
@@ -4360,10 +4533,12 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   // The chosen lines' costs, last first, where a trail or the trace reads them.
   const bool costs_wanted = trail_ || ref_;
   std::vector<double> costs, locals;
-  if (costs_wanted) costs.reserve(own_lines + after_count);
+  // Past a meeting the walk before's are read in its trail, but for those
+  // of the lines priced again.
+  if (costs_wanted) costs.reserve(own_lines + (after_count > 0 && met_by_lines_ ? after_costs_.size() : 0));
   // The local demerits only for the trail, which a later walk reprices.
   const bool locals_wanted = trail_ != nullptr;
-  if (locals_wanted) locals.reserve(own_lines + after_count);
+  if (locals_wanted) locals.reserve(own_lines);
   const bool made_early_hold = settled_ && early_lines_hold(s);
   // Lines that would be their items unchanged, last line first, to read in
   // place once the evaluated list is turned round (see stretch_line).
@@ -5333,7 +5508,11 @@ kept_layout_ops& thread_layout_ops() {
 
 }  // namespace
 
-walk_counts walk_counts_now() { return t_counts; }
+walk_counts walk_counts_now() {
+  walk_counts c = t_counts;
+  c.records_copied += t_records_copied;
+  return c;
+}
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 

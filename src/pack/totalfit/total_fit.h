@@ -340,6 +340,9 @@ struct walk_counts {
   std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0, met_apart = 0;
   // The lines met walks copied from the walk before into their results.
   std::int64_t lines_copied = 0;
+  // The records of the walks met (marks, the points and solutions at
+  // them, line costs) that later walks' trails copied into their own.
+  std::int64_t records_copied = 0;
   // The running sums or item records of its later lines (the more of the
   // two) that the latest walk held as it ended.
   std::int64_t kept_at_end = 0;

@@ -61,6 +61,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met_by_lines -= before.met_by_lines;
   c.met_apart -= before.met_apart;
   c.lines_copied -= before.lines_copied;
+  c.records_copied -= before.records_copied;
   return c;
 }
 
@@ -273,7 +274,12 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
 // lines, and 4.8 times as many as at 3,000 (hanging indent). Shared, with
 // the difference taken off as they are read, a met walk copies only the
 // lines it prices again, and a store's run of under half its array, once.
-// The pages must be those of walks that never meet.
+// The same for the records a walk's trail leaves (each line's cost and
+// local demerits, the live points and solutions at every mark): copied
+// past the meeting, some 63 and 181 of them for each of the paragraph's
+// lines at 3,000 and 6,000 words; read where they lie, each array's run
+// copied once as it halves, under 11. The pages must be those of walks
+// that never meet.
 TEST_F(LongParagraph, WalksAtAlternatingWidthsShareTheLinesTheyMeet) {
   const std::string css = " @page { size: 300pt 400pt; margin: 5pt } @page :left { size: 200pt 300pt }";
   const char* const cases[] = {
@@ -294,6 +300,8 @@ TEST_F(LongParagraph, WalksAtAlternatingWidthsShareTheLinesTheyMeet) {
       std::size_t lines = 0;
       for (const auto& page : met.texts) lines += page.size();
       EXPECT_LE(copied, 2 * static_cast<std::int64_t>(lines)) << words << " words, " << lines << " lines";
+      EXPECT_LE(met.counts.records_copied, 20 * static_cast<std::int64_t>(lines))
+          << words << " words, " << lines << " lines";
     }
     EXPECT_EQ(run(3000, true).texts, run(3000, false).texts);
   }
