@@ -358,14 +358,6 @@ verdict check_cached_line(const used_services& bs, const line_args& a, const bad
   return verdict::use_line;
 }
 
-// Whether a finished line cannot be set within width w, even shrunk.
-bool overfull(const items& line, real w) {
-  const line_measure m = line_measures(line);
-  if (fits(m.width, w)) return false;
-  const auto* r = adj_ratio::as_ratio(adjustment_ratio(w, m.width, m.stretch, m.shrink));
-  return !(r && r->value >= -1);
-}
-
 real line_height_of(const css::style::style& s) {
   return css::style::compute_vals::line_height_points(css::style::line_height(s), util::font_size(s));
 }
@@ -470,7 +462,7 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
       // width. Beside a float the line can go lower, where it is wider,
       // rather than run into the float or off the page: the search below
       // gives that line up, as it does for one it finds itself.
-      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 && overfull(line, w_line))
+      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 && overfull(line_measures(line), w_line))
         v = verdict::use_best_fit;
       if (v == verdict::use_line) {
         const real width = line_width(line);
