@@ -456,8 +456,15 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
         fresh = true;
         continue;
       }
+      items line;
+      if (v == verdict::use_line) line = finish_line(a->n, *bs.scan.measurer, u.replayed);
+      // Total fit lets a line overflow where nothing breaks within its
+      // width. Beside a float the line can go lower, where it is wider,
+      // rather than run into the float or off the page: the search below
+      // gives that line up, as it does for one it finds itself.
+      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 && overfull(line_measures(line), w_line))
+        v = verdict::use_best_fit;
       if (v == verdict::use_line) {
-        items line = finish_line(a->n, *bs.scan.measurer, u.replayed);
         const real width = line_width(line);
         std::vector<knuth_line> left;
         if (made && cache == &*made)

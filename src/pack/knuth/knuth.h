@@ -1031,6 +1031,14 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
   return adj_ratio::negative_infinite{};
 }
 
+// Whether a line of these measures cannot be set within width w, even
+// shrunk as far as it may.
+inline bool overfull(const line_measure& m, real w) {
+  if (m.width <= w + 1e-4) return false;
+  const auto* r = adj_ratio::as_ratio(adjustment_ratio(w, m.width, m.stretch, m.shrink));
+  return !(r && r->value >= -1);
+}
+
 // Where a footnote call built now sends its footnote.
 footnote_type footnote_type_of(const page_info& pi, bool inline_body, const css::style::style& footnote_style);
 

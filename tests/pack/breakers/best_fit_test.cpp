@@ -203,6 +203,42 @@ TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   EXPECT_EQ(runs, 2);
 }
 
+// Beside a float a look-ahead line that overflows is not set: the line goes
+// lower, where it is wider, as a line the search finds would. At the full
+// width, or where the line fits, the look-ahead line stands.
+TEST(BestFit, AReplayedLineThatOverflowsBesideAFloatIsNotSet) {
+  bench b;
+  total_fit_fn tf = [](const line_args&, const kn::items& its, const page_info&, kn::real) {
+    return one_line_per_word(its);
+  };
+  auto sv = with(b, tf);
+  const auto its = kn::from_vector(kn::to_vector(words({"aaaa", "bbbb"})), list({forced()}));
+  auto beside = [](double w) {
+    auto ars = areas::from_area(areas::area{1000, 0, 0, 100});
+    ars.available = {areas::area{1000, 900, 0, w}, areas::area{900, 0, 0, 100}};
+    return ars;
+  };
+  struct row {
+    const char* name;
+    areas::areas ars;
+    double container;
+    bool set;
+  };
+  for (const row& r : {row{"beside a float, too narrow", beside(15), 100, false},
+                       row{"beside a float, wide enough", beside(25), 100, true},
+                       row{"the full width, too narrow", area_of(15), 15, true}}) {
+    SCOPED_TRACE(r.name);
+    auto out = best_fit_line_with(sv, args(justified_style(), r.container), its, std::nullopt, page_info{}, r.ars);
+    if (!r.set) {
+      EXPECT_FALSE(out.out.result);
+      EXPECT_EQ(out.out.remaining, its);
+      continue;
+    }
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    EXPECT_EQ(text_of(out.out.result->line->line), "aaaa");
+  }
+}
+
 // A line replayed from total fit's lines is made of the items as evaluated
 // then, not as they were given.
 TEST(BestFit, ReplayedLinesHoldTheEvaluatedItems) {

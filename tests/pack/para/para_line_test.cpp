@@ -911,6 +911,30 @@ TEST(LinePacking, TotalFitLinesStandWhereTheWalkBreakingThemAgainGivesUp) {
   EXPECT_LE(asked, static_cast<int>(r.lines.size()));
 }
 
+// In a strip a float narrows, a line total fit let overflow is not set:
+// the lines stop before it, and the paragraph goes on where it is wider.
+// Where the strip is the whole width the overfull line stands.
+TEST(LinePacking, TotalFitLinesStopBeforeOneThatOverflowsBesideAFloat) {
+  bench b;
+  auto s = para_style({.justify = true});
+  auto args = test::totalfit::args_for(s, prose(40), 30);
+  args.container_width = 300;
+  total_fit::total_fit_result r = b.sv.total_fit(args, 0, 0);
+  ASSERT_TRUE(std::any_of(r.lines.begin(), r.lines.end(), [](const knuth::knuth_line& l) {
+    return knuth::line_measures(l.line_content.list()).width > 31;
+  })) << "some word is wider than the strip";
+  auto beside = area(300, 10000);
+  beside.available = {areas::area{1000, 0, 0, 30}};
+  auto set = pack_copied_lines(b.sv, setting_of(s), {}, 1, page(300, true), beside, r.worked_on, r.lines);
+  const std::size_t n = set ? set->points.size() : 0;
+  EXPECT_LT(n, r.lines.size());
+  if (set)
+    for (const parabox& box : set->boxes) EXPECT_LE(std::get<linebox>(box).linebox_w, 30 + 1e-4);
+  auto whole = pack_copied_lines(b.sv, setting_of(s), {}, 1, page(30, true), area(30, 10000), r.worked_on, r.lines);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->points.size(), r.lines.size());
+}
+
 // A line box as drawn: its place and, box by box, where each run of
 // glyphs and each of its segments stands and what it holds. (Boxes share
 // their metrics records by identity, which two settings do not.)
