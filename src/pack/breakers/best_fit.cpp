@@ -166,7 +166,8 @@ struct at_edge {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
       std::optional<open_cut> cut;
-      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut);
+      if (cuts && wrap_restarts < max_line_restarts)
+        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list());
       if (cuts && !cut) return {};
       if (hyphenate) {
         // Where the run's words may be cut, the walk reads on past the
@@ -194,7 +195,7 @@ struct at_edge {
       pts.reset_best();
       pts.last() = initial_break(st, again);
       rest.take(std::move(again));
-      set_stop(rest, run_start(sv, pi, rest.list(), kept));
+      set_stop(rest, run_start(sv, a.n, pi, rest.list(), kept));
       return {at_edge::again};
     }
     eval_result ev = eval_run_item(sv, in, st, rest);
@@ -203,7 +204,7 @@ struct at_edge {
   }
   // A run that ends at a hyphen may be followed, past the word's pieces,
   // by the rest of a run whose words may be cut.
-  if (!rest.empty()) set_stop(rest, run_start(sv, st.pi, rest.list(), 1));
+  if (!rest.empty()) set_stop(rest, run_start(sv, a.n, st.pi, rest.list(), 1));
   return {};
 }
 
@@ -250,7 +251,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
   // read it), then kept for the others.
   made_later<finished_view> view;
   // A noted run the line meets is gone through apart, from its first cell.
-  set_stop(rest, run_start(sv, pi, start_items));
+  set_stop(rest, run_start(sv, a.n, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -314,7 +315,7 @@ break_point* find_best_break(const used_services& bs, const line_args& a, const 
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
-        set_stop(rest, run_start(sv, pi, rest.list()));
+        set_stop(rest, run_start(sv, a.n, pi, rest.list()));
         continue;
       }
     }

@@ -39,7 +39,8 @@ enum class at_edge { read_on, again, ends };
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
       std::optional<open_cut> cut;
-      if (cuts && wrap_restarts < max_line_restarts) cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut);
+      if (cuts && wrap_restarts < max_line_restarts)
+        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list());
       if (cuts && !cut) return at_edge::read_on;
       if (a.hyphenate) {
         // Where the run's words may be cut, the walk reads on past the
@@ -63,7 +64,7 @@ enum class at_edge { read_on, again, ends };
       st = start_state(pi);
       *last = initial_break(st, again);
       rest.take(std::move(again));
-      set_stop(rest, run_start(sv, pi, rest.list(), kept));
+      set_stop(rest, run_start(sv, a.n, pi, rest.list(), kept));
       return at_edge::again;
     }
     eval_result ev = eval_run_item(sv, in, st, rest);
@@ -72,7 +73,7 @@ enum class at_edge { read_on, again, ends };
   }
   // A run that ends at a hyphen may be followed, past the word's pieces,
   // by the rest of a run whose words may be cut.
-  if (!rest.empty()) set_stop(rest, run_start(sv, st.pi, rest.list(), 1));
+  if (!rest.empty()) set_stop(rest, run_start(sv, a.n, st.pi, rest.list(), 1));
   return at_edge::read_on;
 }
 
@@ -100,7 +101,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   scan_rest rest(start_items);
   int changed_restarts = 0, wrap_restarts = 0;
   // A noted run the line meets is gone through apart, from its first cell.
-  set_stop(rest, run_start(sv, pi, start_items));
+  set_stop(rest, run_start(sv, a.n, pi, start_items));
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
@@ -166,7 +167,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         st = start_state(pi);
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
-        set_stop(rest, run_start(sv, pi, rest.list()));
+        set_stop(rest, run_start(sv, a.n, pi, rest.list()));
         continue;
       }
     }

@@ -4,6 +4,7 @@
 #include "pack/breakers/outflow.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "pack/paginator/state_records.h"
 
 namespace zelvar::pack::line_scan {
 
@@ -682,14 +683,49 @@ std::int64_t footnote_after(const pack::knuth::knuth& k, std::int64_t counter) {
   return counter + 1;
 }
 
+// Whether counter boxes a and b come out alike at every count.
+bool same_number_kind(const box_alt::counter& a, const box_alt::counter& b) {
+  return a.t.styles == b.t.styles && a.t.writing_mode == b.t.writing_mode && a.content.ptr() && b.content.ptr() &&
+         *a.content.ptr() == *b.content.ptr();
+}
+
+// Adds the counter box k's kind to `kinds`, if not there; false once they
+// are too many.
+bool add_number_kind(std::vector<run_numbers::kind>& kinds, const pack::knuth::knuth& k) {
+  const box_alt::counter* c = box_as<box_alt::counter>(k);
+  for (const run_numbers::kind& o : kinds)
+    if (same_number_kind(*c, *box_as<box_alt::counter>(o.box))) return true;
+  if (kinds.size() == run_numbers::most_kinds) return false;
+  kinds.push_back({k});
+  return true;
+}
+
+// The counter boxes of a run noted from the rest of one whose boxes are
+// `rest` with those of the cut items `cut` in front: `rest` itself where
+// the cut items hold no other kind; none once the kinds are too many.
+std::shared_ptr<run_numbers> numbers_with(const std::shared_ptr<run_numbers>& rest,
+                                          const std::vector<run_numbers::kind>& cut) {
+  std::vector<run_numbers::kind> kinds;
+  if (rest) kinds = rest->kinds;
+  const std::size_t had = kinds.size();
+  for (const run_numbers::kind& k : cut)
+    if (!add_number_kind(kinds, k.box)) return {};
+  if (rest && kinds.size() == had) return rest;
+  auto out = std::make_shared<run_numbers>();
+  out->kinds = std::move(kinds);
+  return out;
+}
+
 // Notes the run the items to break again after a cut start, if any: the
 // `cut` cells after the first `skip` of `again` are the cut items, and the
 // cell after them starts the rest of a run a scan has passed (known), or is
 // to be the break that ends the run. The cut items were evaluated for
 // line n under the pass's state g, and left the footnote counter at
-// `footnote`.
+// `footnote`. For a known rest, rest_calls (-1: not known) and
+// rest_numbers are its calls to the run's end and the run's counter boxes.
 void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
-              std::size_t cut, bool known, std::int64_t footnote, bool words_cut = false) {
+              std::size_t cut, bool known, std::int64_t footnote, bool words_cut = false, std::int64_t rest_calls = -1,
+              const std::shared_ptr<run_numbers>& rest_numbers = {}) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
@@ -698,6 +734,10 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   // counted; none of them resets it (in_numbered_run).
   std::int64_t calls = 0;
   bool numbered = false;
+  // The kinds of the counter boxes from `from` on; too_many_kinds once
+  // they are more than a run keeps.
+  std::vector<run_numbers::kind> kinds;
+  bool too_many_kinds = false;
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
@@ -708,10 +748,14 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     if (!in) {
       from = it;
       calls = 0;
+      kinds.clear();
+      too_many_kinds = false;
       continue;
     }
     calls += call;
-    numbered = numbered || call || box_as<box_alt::counter>(k);
+    const bool number = box_as<box_alt::counter>(k) != nullptr;
+    numbered = numbered || call || number;
+    if (number && !too_many_kinds) too_many_kinds = !add_number_kind(kinds, k);
   }
   if (!known && (it == items::iterator() || !ends_run(*it))) return;
   // Elements' starts and ends that begin the next line are made again
@@ -723,7 +767,15 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   };
   while (from != items::iterator() && (from != it || known) && element_edge(*from)) ++from;
   if (from == items::iterator()) return;
-  sv.run->note(items::from(from), footnote - calls, words_cut);
+  // Unless read to its end, the run's calls past the cut items are known
+  // only from the run the line went through.
+  std::int64_t to_end = -1;
+  std::shared_ptr<run_numbers> boxes;
+  if (!words_cut && !too_many_kinds && (!known || (rest_calls >= 0 && rest_numbers))) {
+    boxes = numbers_with(known ? rest_numbers : nullptr, kinds);
+    if (boxes) to_end = calls + (known ? rest_calls : 0);
+  }
+  sv.run->note(items::from(from), footnote - calls, words_cut, to_end, std::move(boxes));
   sv.run->numbered = sv.run->numbered || numbered;
 }
 
@@ -747,21 +799,88 @@ namespace {
 
 constexpr std::size_t run_start_looked_at = 16;
 
+// Whether a counter box of kind k, evaluated for line n at each count
+// lo..hi, keeps to a plain run; the counts tried are kept in k, so a count
+// is evaluated once for the run and the runs noted from its rest.
+bool kind_keeps_to_run(const services& sv, std::int64_t n, const page_info& pi, run_numbers::kind& k,
+                       std::int64_t lo, std::int64_t hi) {
+  if (k.lo <= lo && hi <= k.hi) return true;
+  const auto keeps = [&](std::int64_t v) {
+    general g = *pi.general;
+    g.footnote_counter = v;
+    page_info at = pi;
+    at.general = general_record(std::move(g));
+    eval_in in;
+    in.n = n;
+    const items box = cons(k.box, items());
+    eval_result ev = sv.eval(in, at, box);
+    return !ev.changed() && box_as<box_alt::counter>(ev.ev.item()) &&
+           pack::knuth::in_numbered_run(*sv.measurer, ev.ev.item(), n, *at.general);
+  };
+  // Counts next to or among those tried add to them; others replace them.
+  const bool joins = k.lo <= k.hi && lo - 1 <= k.hi && k.lo - 1 <= hi;
+  if (!joins) {
+    for (std::int64_t v = lo; v <= hi; ++v)
+      if (!keeps(v)) return false;
+    k.lo = lo;
+    k.hi = hi;
+    return true;
+  }
+  for (std::int64_t v = lo; v < k.lo; ++v)
+    if (!keeps(v)) return false;
+  k.lo = std::min(k.lo, lo);
+  for (std::int64_t v = k.hi + 1; v <= hi; ++v)
+    if (!keeps(v)) return false;
+  k.hi = std::max(k.hi, hi);
+  return true;
+}
+
+// Whether plain run j, met by line n with the footnote counter at
+// `footnote` at its first cell, holds for that line as well.
+bool numbers_hold(const services& sv, std::int64_t n, const page_info& pi, plain_run& r, std::size_t j,
+                  std::int64_t footnote) {
+  if (r.footnote_at[j] == footnote) return true;
+  // A first line never stops at a run's edge (at_run_edge).
+  // Counts far from any a document sets are left alone: the sums of
+  // the counts tried stay far from overflowing.
+  constexpr std::int64_t far = std::int64_t(1) << 60;
+  if (n == 1 || r.calls_to_end[j] < 0 || !r.numbers[j] || footnote < -far || footnote > far ||
+      r.calls_to_end[j] > far)
+    return false;
+  const std::int64_t last = footnote + r.calls_to_end[j];
+  for (run_numbers::kind& k : r.numbers[j]->kinds)
+    if (!kind_keeps_to_run(sv, n, pi, k, footnote, last)) return false;
+  return true;
+}
+
 // run_start once a run held footnote calls or their numbers: a run is met
 // only where the line's footnote counter, as its scan will count it,
-// stands where it stood when the run was noted. Out of line: other lines
-// never count.
-[[gnu::noinline]] run_met numbered_run_start(plain_run& r, const page_info& pi, borrowed_items at,
-                                             std::size_t before) {
+// stands where it stood when the run was noted, or where the run's numbers
+// hold at the line's count as well (numbers_hold). Out of line: other
+// lines never count.
+[[gnu::noinline]] run_met numbered_run_start(const services& sv, std::int64_t n, plain_run& r, const page_info& pi,
+                                             borrowed_items at, std::size_t before) {
   std::int64_t footnote = pi.general->footnote_counter;
   for (std::size_t i = 0; i < before && !at.empty(); ++i, at.pop_front())
     footnote = footnote_after(at.list().head(), footnote);
+  const auto met = [&](std::size_t j) {
+    r.unmet = 0;
+    r.met_at = at.list();
+    r.met_end.reset();
+    r.met_numbers.reset();
+    if (r.calls_to_end[j] >= 0 && r.numbers[j]) {
+      r.met_end = footnote + r.calls_to_end[j];
+      r.met_numbers = r.numbers[j];
+    }
+    return run_met{at, false};
+  };
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front()) {
+    // A run noted at this count first: its numbers were read at it.
     for (std::size_t j = 0; j < plain_run::kept; ++j)
-      if (!r.from[0][j].empty() && at.list().same(r.from[0][j]) && r.footnote_at[j] == footnote) {
-        r.unmet = 0;
-        return {at, false};
-      }
+      if (!r.from[0][j].empty() && at.list().same(r.from[0][j]) && r.footnote_at[j] == footnote) return met(j);
+    for (std::size_t j = 0; j < plain_run::kept; ++j)
+      if (!r.from[0][j].empty() && at.list().same(r.from[0][j]) && numbers_hold(sv, n, pi, r, j, footnote))
+        return met(j);
     // Runs whose words may be cut read no counter.
     for (const items& l : r.from[1])
       if (!l.empty() && at.list().same(l)) {
@@ -775,7 +894,7 @@ constexpr std::size_t run_start_looked_at = 16;
 
 }  // namespace
 
-run_met run_start(const services& sv, const page_info& pi, const items& start, std::size_t before) {
+run_met run_start(const services& sv, std::int64_t n, const page_info& pi, const items& start, std::size_t before) {
   plain_run* r = sv.run;
   if (!r || !r->any) return {};
   if (++r->unmet > plain_run::forgotten_after) {
@@ -783,7 +902,7 @@ run_met run_start(const services& sv, const page_info& pi, const items& start, s
     return {};
   }
   borrowed_items at(start);
-  if (r->numbered) return numbered_run_start(*r, pi, std::move(at), before);
+  if (r->numbered) return numbered_run_start(sv, n, *r, pi, std::move(at), before);
   for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front())
     for (std::size_t c = 0; c < 2; ++c)
@@ -884,7 +1003,7 @@ void pack_run_item(eval_result&& ev, scan_state& st, scan_rest& rest) {
 }
 
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width, bool words_cut) {
+                                      real line_width, bool words_cut, const items& entered) {
   auto cut = overflow_wrap_open_line(*sv.measurer, n, st.packed, line_width);
   if (!cut) return std::nullopt;
   open_cut c;
@@ -894,13 +1013,19 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
   c.footnote = st.pi.general->footnote_counter;
+  const plain_run* r = sv.run;
+  if (!words_cut && r && r->met_end && r->met_numbers && !entered.empty() && r->met_at.same(entered) &&
+      *r->met_end >= c.footnote) {
+    c.rest_calls = *r->met_end - c.footnote;
+    c.rest_numbers = r->met_numbers;
+  }
   c.again = reverse_onto(cut->stay_reversed,
                          cons(knuth_alt::penalty{penalty_alt::hard{}, 0.0}, reverse_onto(cut->cut_reversed, rest)));
   return c;
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote, c.words_cut);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote, c.words_cut, c.rest_calls, c.rest_numbers);
   return std::move(c.again);
 }
 

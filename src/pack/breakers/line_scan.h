@@ -103,6 +103,21 @@ struct eval_result {
 // tests and fuzzing can evaluate otherwise.
 using evaluator = std::function<eval_result(const knuth::eval_in&, const page_info&, const items& rest)>;
 
+// The counter boxes showing the footnote counter in a noted plain run, one
+// of each kind: boxes of the same content, styles and writing mode come
+// out alike at one count. With each, the counts lo..hi at which one was
+// evaluated and kept to the run (knuth::in_numbered_run), shared by the
+// runs noted from the same run's rest so that each count is tried once.
+struct run_numbers {
+  struct kind {
+    knuth::knuth box;
+    std::int64_t lo = 1, hi = 0;
+  };
+  std::vector<kind> kinds;
+  // More kinds than this and the run is not looked at other counts.
+  static constexpr std::size_t most_kinds = 4;
+};
+
 // A run of boxes with no break between them that overflow wrap cuts line
 // after line (a long run of inline elements with no space between them):
 // the cells of `from` on, up to the first that is neither a box nor a
@@ -143,6 +158,22 @@ struct plain_run {
   // Runs whose words may be cut hold no calls or numbers (plain_in_run
   // lets neither in), so they read no counter.
   std::int64_t footnote_at[kept] = {};
+  // A line whose counter stands elsewhere at a plain run's first cell goes
+  // through it as well where the run's calls to its end are known
+  // (calls_to_end, -1 for not known) and each kind of its counter boxes
+  // keeps to the run at every count from the line's to that count plus
+  // the calls: those are all the numbers its boxes can show. The run's
+  // other items read no counter. So a page that resets the counter does
+  // not send its first line to the run's end.
+  std::int64_t calls_to_end[kept] = {-1, -1, -1, -1};
+  std::shared_ptr<run_numbers> numbers[kept];
+  // The first cell of the plain run last met once runs held calls, and,
+  // where its calls to its end are known, the footnote counter at its end
+  // as the line that met it counts and its counter boxes: what a cut in
+  // that line hands on to the run it notes.
+  items met_at;
+  std::optional<std::int64_t> met_end;
+  std::shared_ptr<run_numbers> met_numbers;
   bool numbered = false;
   // Lines begun since one last met a run: past a few pages' lines the runs
   // are let go, so that the lines of the rest of a job do not look for
@@ -150,13 +181,20 @@ struct plain_run {
   int unmet = 0;
   static constexpr int forgotten_after = 256;
   bool any = false;  // some run is noted: all a line without one reads here
-  void note(items l, std::int64_t footnote, bool words_cut = false) {
+  void note(items l, std::int64_t footnote, bool words_cut = false, std::int64_t calls = -1,
+            std::shared_ptr<run_numbers> boxes = {}) {
     items* f = from[words_cut ? 1 : 0];
     for (std::size_t i = kept - 1; i > 0; --i) f[i] = std::move(f[i - 1]);
     f[0] = std::move(l);
     if (!words_cut) {
-      for (std::size_t i = kept - 1; i > 0; --i) footnote_at[i] = footnote_at[i - 1];
+      for (std::size_t i = kept - 1; i > 0; --i) {
+        footnote_at[i] = footnote_at[i - 1];
+        calls_to_end[i] = calls_to_end[i - 1];
+        numbers[i] = std::move(numbers[i - 1]);
+      }
       footnote_at[0] = footnote;
+      calls_to_end[0] = calls;
+      numbers[0] = std::move(boxes);
     }
     unmet = 0;
     any = true;
@@ -164,6 +202,10 @@ struct plain_run {
   void forget() {
     for (auto& f : from)
       for (items& l : f) l = items();
+    for (auto& b : numbers) b.reset();
+    met_at = items();
+    met_end.reset();
+    met_numbers.reset();
     any = false;
     numbered = false;
   }
@@ -755,11 +797,14 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 // penalty, however many, before the cut items its run starts with).
 // pi: the page state the line starts in, whose footnote counter the line
 // counts on (plain_run::footnote_at).
+// n: the line, at whose evaluation the run's numbers are tried at other
+// counts (plain_run::calls_to_end).
 struct run_met {
   borrowed_items at;
   bool words_cut = false;  // the run met is one whose words may be cut (plain_run::from[1])
 };
-run_met run_start(const services& sv, const page_info& pi, const items& start, std::size_t before = 0);
+run_met run_start(const services& sv, std::int64_t n, const page_info& pi, const items& start,
+                  std::size_t before = 0);
 inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.words_cut); }
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
@@ -795,9 +840,14 @@ struct open_cut {
   const general* pass = nullptr;  // the pass's state, the scan's, held while the cut is taken
   std::int64_t footnote = 0;      // the footnote counter after the cut items
   bool words_cut = false;         // the run's words may be cut (plain_run::from[1])
+  // The calls in `rest` to the run's end (-1: not known) and the run's
+  // counter boxes, from where the line entered it.
+  std::int64_t rest_calls = -1;
+  std::shared_ptr<run_numbers> rest_numbers;
 };
+// entered: the cell the line entered the run at (through_run).
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width, bool words_cut = false);
+                                      real line_width, bool words_cut = false, const items& entered = {});
 items take_open_cut(const services& sv, open_cut&& c);
 // How many items of `from`'s remaining items the scan has packed since
 // `from`: a hyphenation walk from there need read no further, as the rest

@@ -580,6 +580,82 @@ TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadOnlyUpToEachLinesEdge) {
   }
 }
 
+// The same word where each page resets the footnote counter: a line that
+// noted the word's rest counted on from the count it stood at, so the
+// first line of every page, counting from the reset, read the rest of the
+// word to its end in best and first fit. The numbers of the rest, tried
+// once at each count they can show, now let that line stop at the edge
+// too. On every page the calls read on from the reset, and the notes, in
+// the calls' order, show the same numbers.
+TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadUpToTheEdgeOnPagesThatResetTheirCount) {
+  struct row {
+    const char* css;
+    // The number of a right and of a left page's first call; 0: not
+    // decimal, so only the notes' order is checked.
+    std::int64_t right, left;
+  };
+  const auto evaluated = [](const char* breaker, const row& r, int n) {
+    std::string body = "<p>";
+    for (int i = 1; i <= n; ++i)
+      body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+    const std::string css = base_css + " @page { size: 70pt 400pt; margin: 5pt } " + r.css +
+                            " .fn { float: footnote } p { overflow-wrap: break-word; " + breaker + " }";
+    const std::int64_t before = knuth::context_items_evaluated();
+    const auto p = test::paginate({body + "</p>"}, css);
+    const std::int64_t spent = knuth::context_items_evaluated() - before;
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+    // The text's lines hold the calls' numbers, counted from the page's
+    // reset; a note's marker line its number and a full stop, and its
+    // text "n" and its index. A note may go to a later page than its
+    // call, but the notes keep the calls' order.
+    std::vector<std::int64_t> calls, notes;
+    std::size_t pages_of_calls = 0;
+    for (std::size_t i = 0; i < p.result.pages.size() && r.right != 0; ++i) {
+      std::string digits;
+      for (const auto& l : test::page_lines(p.result.pages[i].page)) {
+        const std::string& line = l.text;
+        const std::size_t end = line.find_first_not_of("0123456789");
+        if (end > 0 && end != std::string::npos && line.substr(end) == ".")
+          notes.push_back(std::stoll(line.substr(0, end)));
+        else if (line.size() < 2 || line[0] != 'n' || line.find_first_not_of("0123456789", 1) != std::string::npos)
+          for (const char c : line)
+            if (c >= '0' && c <= '9') digits += c;
+      }
+      std::int64_t number = i % 2 == 0 ? r.right : r.left;
+      std::size_t at = 0;
+      for (; at < digits.size(); ++number) {
+        const std::string next = std::to_string(number);
+        if (digits.compare(at, next.size(), next) != 0) break;
+        calls.push_back(number);
+        at += next.size();
+      }
+      EXPECT_EQ(at, digits.size()) << "page " << i + 1 << ": " << digits;
+      pages_of_calls += !digits.empty();
+    }
+    EXPECT_EQ(notes, calls);
+    if (r.right != 0) EXPECT_GT(pages_of_calls, 2u);
+    return spent;
+  };
+  const row rows[] = {
+      {"@page { counter-reset: footnote }", 1, 1},
+      {"@page { counter-reset: footnote 95 }", 96, 96},
+      // Counts that alternate from page to page.
+      {"@page { size: 70pt 300pt } @page :left { counter-reset: footnote 7 }"
+       " @page :right { counter-reset: footnote 95 }",
+       96, 8},
+      // Numbers whose widths differ from count to count.
+      {"@page { counter-reset: footnote } .fn::footnote-call { content: counter(footnote, lower-roman) }", 0, 0},
+  };
+  for (const row& r : rows)
+    for (const char* breaker : {"", "zelvar-line-break-choices: fast"}) {
+      SCOPED_TRACE(std::string(r.css) + " " + breaker);
+      // About twice the evaluations; with the word read to its end on each
+      // page, a little over three times.
+      const std::int64_t small = evaluated(breaker, r, 120), large = evaluated(breaker, r, 240);
+      EXPECT_LT(2 * large, 5 * small) << small << " then " << large;
+    }
+}
+
 // The same where positioned boxes stand between the words of a measure
 // too wide for total fit: the line goes on after each box is placed, and
 // walked again there, each walk went as far as the last before giving up
