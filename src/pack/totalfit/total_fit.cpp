@@ -3329,7 +3329,12 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   // A ragged line is read item by item when it follows a loose line, or
   // when a close call waits on its first words: only then is it made here.
   // Made for every line weighed, a line of one long joined word was mapped
-  // whole again at every point that reached it.
+  // whole again at every point that reached it. The end takes such a line
+  // without settle's check (early_lines_hold): a line reads of the page
+  // state only its fonts and page number, and no item a walk evaluates
+  // moves either (the fonts are set once a document, the page number only
+  // where the paginator starts the next page), so the state at any break
+  // of the walk makes the lines the end would make.
   if (!Justified && is_ragged(goal_) && t.made_from_count > 0 && reads_first_words(r, t)) {
     test_line& made = lines_.next().line;
     lines_.take();
