@@ -385,7 +385,8 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
 // 55 in the rows below). Such a walk is met only from a walk that started
 // where this one does under the same page state, or, where all it read
 // was the footnote counter, at a mark where the counters agree: numbered
-// through the document, the walks still meet.
+// through the document, the walks still meet, and each row below meets
+// somewhere (a walk from the same start, or where the counters agree).
 TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
   const struct {
     const char* name;
@@ -393,14 +394,14 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
     int every;
     const char* insert;
     const char* css;
-    bool meets;
+    std::int64_t least_met;
   } cases[] = {
-      {"page numbers", false, 25, "<span class=pg></span>", " .pg::after { content: counter(page) }", false},
+      {"page numbers", false, 25, "<span class=pg></span>", " .pg::after { content: counter(page) }", 1},
       {"footnotes counted by page", false, 40, "<span class=fn>note</span>",
-       " .fn { float: footnote } @page { counter-reset: footnote }", false},
+       " .fn { float: footnote } @page { counter-reset: footnote }", 1},
       {"footnotes counted by page, soft hyphens", true, 40, "<span class=fn>note</span>",
-       " .fn { float: footnote } @page { counter-reset: footnote }", false},
-      {"footnotes counted through", false, 40, "<span class=fn>note</span>", " .fn { float: footnote }", true},
+       " .fn { float: footnote } @page { counter-reset: footnote }", 1},
+      {"footnotes counted through", false, 40, "<span class=fn>note</span>", " .fn { float: footnote }", 20},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,7 +411,7 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
     const run_result full = paginate_html(html, css, false);
     ASSERT_GT(full.texts.size(), 60u);
     EXPECT_EQ(met.texts, full.texts);
-    if (c.meets) EXPECT_GT(met.counts.met, 20) << "walks whose footnote counters agree still meet";
+    EXPECT_GE(met.counts.met, c.least_met);
   }
 }
 
