@@ -486,6 +486,13 @@ namespace {
 
 thread_local std::int64_t t_context_items = 0;
 thread_local std::int64_t t_keyed_items = 0;
+thread_local std::int64_t t_numbered_items = 0;
+
+bool resets_footnote_counter(const knuth_alt::footnote& f) {
+  for (const auto& reset : css::style::counter_reset(style_of(f.style)))
+    if (reset.first == "footnote") return true;
+  return false;
+}
 
 // Every kind but the few a walk meets at nearly every item, which
 // eval_item_in evaluates itself; `after()` gives the items after this one:
@@ -519,7 +526,11 @@ template <class R, class After>
       return {std::move(r.item), std::move(r.pi)};
     }
     ++t_context_items;
-    if (auto* c = std::get_if<box_alt::counter>(&b->b)) return eval_counter<R>(m, n, pi, *c);
+    if (auto* c = std::get_if<box_alt::counter>(&b->b)) {
+      if (c->content.ptr() && std::holds_alternative<prepack::counter_content_alt::footnote_counter>(*c->content.ptr()))
+        ++t_numbered_items;
+      return eval_counter<R>(m, n, pi, *c);
+    }
     if (o) {
       if (auto resolved = eval_open(pi, *o)) return {std::move(*resolved), std::nullopt};
       return unchanged();
@@ -555,6 +566,7 @@ template <class R, class After>
     not_built("script functions at layout time need the script host, which is");
   if (auto* f = std::get_if<knuth_alt::footnote>(&item)) {
     ++t_context_items;
+    if (f->style.ptr() && !resets_footnote_counter(*f)) ++t_numbered_items;
     return {item, queue_footnote(pi, *f)};
   }
   // Forced and prohibited breaks, hard penalties, script function tails.
@@ -626,6 +638,7 @@ template <class R, class After>
 
 std::int64_t context_items_evaluated() { return t_context_items; }
 std::int64_t keyed_items_evaluated() { return t_keyed_items; }
+std::int64_t numbered_items_evaluated() { return t_numbered_items; }
 
 page_key page_key_of(const page_info& pi) {
   const general& g = *pi.general;

@@ -214,6 +214,12 @@ eval_cell_out eval_item_cell(const text_measurer& m, const eval_in& in, const pa
 // that sees the count unchanged from its start to its end evaluated
 // nothing that another page or width could make otherwise.
 std::int64_t context_items_evaluated();
+// Of those, the ones that read or move of the page state its footnote
+// counter alone: footnote calls whose style resets no footnote counter,
+// and counter boxes showing the footnote counter. A walk whose count above
+// grew by no more than this one evaluated items that come out the same on
+// another page wherever the counter stands where it stood.
+std::int64_t numbered_items_evaluated();
 
 // Inline blocks evaluated on this thread that read of the page state only
 // what a page_key keeps (see eval_inline.cpp) and moved none of it: a walk

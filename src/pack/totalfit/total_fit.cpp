@@ -1181,6 +1181,8 @@ struct walk_trail {
     // from a walk before that this one met by its lines alone, whose runs
     // and demerits were that walk's.
     bool solns_held = true;
+    // The page state's footnote counter at the mark.
+    std::int64_t footnote_counter = 0;
   };
   // The walk's own marks as it makes them, each with its points and their
   // solutions.
@@ -1248,6 +1250,17 @@ struct walk_trail {
   // its lines hold only for a walk on a page of the same key.
   bool keyed = false;
   kn::page_key key;
+  // What the walk read of its page, if more than the above, was its
+  // footnote counter alone (see kn::numbered_items_evaluated), nor did
+  // the walk it met read more: from a mark where another walk's counter
+  // stands where this one's stood (mark::footnote_counter), its lines
+  // hold for that walk.
+  bool numbered = false;
+  // Where the walk started in its items, and the page state it was given:
+  // a walk that read more of its page holds for a later walk over the same
+  // items only where that one starts there too, under the very same state.
+  std::int64_t start = 0;
+  page_info given;
   // The last walk over these items at another width, with its lines, that
   // this walk was given and could not meet, and the index there of this
   // walk's first item: where page widths alternate (left and right pages),
@@ -3036,6 +3049,10 @@ class walker {
   std::int64_t other_at_ = 0;
   std::int64_t context_at_start_ = 0;
   std::int64_t keyed_at_start_ = 0;
+  std::int64_t numbered_at_start_ = 0;
+  // ref_ read its page's footnote counter: it is met only at a mark where
+  // this walk's counter stands where that one's stood.
+  bool ref_counts_ = false;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
@@ -3490,7 +3507,12 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   // A ragged line is read item by item when it follows a loose line, or
   // when a close call waits on its first words: only then is it made here.
   // Made for every line weighed, a line of one long joined word was mapped
-  // whole again at every point that reached it.
+  // whole again at every point that reached it. The end takes such a line
+  // without settle's check (early_lines_hold): a line reads of the page
+  // state only its fonts and page number, and no item a walk evaluates
+  // moves either (the fonts are set once a document, the page number only
+  // where the paginator starts the next page), so the state at any break
+  // of the walk makes the lines the end would make.
   if (!Justified && is_ragged(goal_) && t.made_from_count > 0 && reads_first_words(r, t)) {
     test_line& made = lines_.next().line;
     lines_.take();
@@ -3889,13 +3911,32 @@ void walker::start_marks(std::int64_t start_index) {
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
   keyed_at_start_ = kn::keyed_items_evaluated();
+  numbered_at_start_ = kn::numbered_items_evaluated();
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
            x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
   };
+  // A walk that read nothing of its page (or read it through a key this
+  // page shares) holds on any page; one that read its footnote counter
+  // besides, from marks where the counters agree (ref_counts_). One that
+  // read more holds only for a walk from its own start under the same page
+  // state: a later page's walk over its items numbers pages otherwise, and
+  // taking its lines there chose them for widths the items no longer have.
+  const auto keyed_alike = [&](const walk_trail& x) {
+    return !x.keyed || x.key == kn::page_key_of(a_.page_info);
+  };
+  const auto holds_on_this_page = [&](const walk_trail& x) { return x.plain && keyed_alike(x); };
+  const auto started_as_this = [&](const walk_trail& x) {
+    const page_info& g = x.given;
+    const page_info& pi = a_.page_info;
+    return x.start == start_index + a_.trail_at && g.general.same(pi.general) && g.accum.same(pi.accum) &&
+           g.flags == pi.flags && g.packed_stuff.same(pi.packed_stuff);
+  };
   if (t && lines && a_.trail_from < lines->size() &&
-      lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines)) {
+      lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines) &&
+      (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t))) {
+    ref_counts_ = !holds_on_this_page(*t);
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -3909,7 +3950,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
     std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
-    if (o && ol && o->plain && (!o->keyed || o->key == kn::page_key_of(a_.page_info)) && given_as_this(*o, *ol)) {
+    if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol)) {
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
       ref_lines_ = std::move(ol);
@@ -3936,6 +3977,7 @@ bool walker::mark(const walk_state& s) {
   walk_trail& t = *trail_;
   walk_trail::mark m;
   m.index = s.index;
+  m.footnote_counter = s.pi.general->footnote_counter;
   m.points_from = static_cast<std::uint32_t>(t.points.size());
   m.solns_from = static_cast<std::uint32_t>(t.solns.size());
   for (const fbp_ref p : s.active) {
@@ -3965,6 +4007,7 @@ bool walker::mark(const walk_state& s) {
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
+  if (ref_counts_ && r.footnote_counter != s.pi.general->footnote_counter) return false;
   if (r.solns_held && meets(s, r)) return true;
   if ((met_by_lines_ = meets_by_lines(s, r))) return true;
   return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
@@ -4437,14 +4480,19 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.used_height = a_.used_height;
   t.indent = a_.indent;
   t.fonts = a_.page_info.general->fonts;
-  t.plain = kn::context_items_evaluated() == context_at_start_ && (!met || ref_->plain);
+  const std::int64_t read_page = kn::context_items_evaluated() - context_at_start_;
+  t.plain = read_page == 0 && (!met || ref_->plain);
+  t.numbered = read_page == kn::numbered_items_evaluated() - numbered_at_start_ && (!met || ref_->numbered);
   t.key = kn::page_key_of(a_.page_info);
   t.keyed = kn::keyed_items_evaluated() != keyed_at_start_;
   if (met && ref_->keyed) {
     // The lines past the meeting were the other page's.
     t.keyed = true;
     t.plain = t.plain && ref_->key == t.key;
+    t.numbered = t.numbered && ref_->key == t.key;
   }
+  t.start = start_index_;
+  t.given = a_.page_info;
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.

@@ -212,6 +212,17 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
   EXPECT_EQ(small.texts, run(2000, false).texts);
 }
 
+// `insert` and a space after every `every` spaces of the paragraph.
+std::string with_every(const std::string& para, int every, const std::string& insert) {
+  std::string out;
+  int spaces = 0;
+  for (const char c : para) {
+    out += c;
+    if (c == ' ' && ++spaces % every == 0) out += insert + " ";
+  }
+  return out;
+}
+
 // Left and right pages of different widths: every page's rest is broken
 // again at the other width, and its walk meets the walk two pages back,
 // which went at its own. Walked to the end from every page, the items
@@ -223,15 +234,7 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
 // a block reads of its page only what pages two apart share (their side,
 // the body's height); counted as reading the page, every page's walk went
 // on to the paragraph's end (some 3.6 times with twice the words).
-std::string with_blocks(const std::string& para) {
-  std::string out;
-  int spaces = 0;
-  for (const char c : para) {
-    out += c;
-    if (c == ' ' && ++spaces % 4 == 0) out += "<i></i> ";
-  }
-  return out;
-}
+std::string with_blocks(const std::string& para) { return with_every(para, 4, "<i></i>"); }
 
 run_result paginate_alternating(const para_shape& p, bool meeting, bool blocks) {
   const std::string css = " @page { size: " + std::string(p.page) +
@@ -380,6 +383,44 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   ASSERT_GT(short_para.texts.size(), 4u);
   EXPECT_EQ(short_para.counts.met_apart, 0);
   EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
+}
+
+// Items that read their page: the page number, or footnote calls and
+// their numbers where every page starts the count again. A page's walk
+// that met the walk of an earlier page took that walk's lines, chosen for
+// the numbers those items had on the earlier page, so the pages after
+// broke otherwise than a walk to the end breaks them (from page 14, 41 or
+// 55 in the rows below). Such a walk is met only from a walk that started
+// where this one does under the same page state, or, where all it read
+// was the footnote counter, at a mark where the counters agree: numbered
+// through the document, the walks still meet, and each row below meets
+// somewhere (a walk from the same start, or where the counters agree).
+TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
+  const struct {
+    const char* name;
+    bool soft;
+    int every;
+    const char* insert;
+    const char* css;
+    std::int64_t least_met;
+  } cases[] = {
+      {"page numbers", false, 25, "<span class=pg></span>", " .pg::after { content: counter(page) }", 1},
+      {"footnotes counted by page", false, 40, "<span class=fn>note</span>",
+       " .fn { float: footnote } @page { counter-reset: footnote }", 1},
+      {"footnotes counted by page, soft hyphens", true, 40, "<span class=fn>note</span>",
+       " .fn { float: footnote } @page { counter-reset: footnote }", 1},
+      {"footnotes counted through", false, 40, "<span class=fn>note</span>", " .fn { float: footnote }", 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string html = with_every(paragraph({3000, c.soft, "", 7}), c.every, c.insert);
+    const std::string css = std::string(" @page { size: 60mm 90mm; margin: 10mm }") + c.css;
+    const run_result met = paginate_html(html, css, true);
+    const run_result full = paginate_html(html, css, false);
+    ASSERT_GT(full.texts.size(), 60u);
+    EXPECT_EQ(met.texts, full.texts);
+    EXPECT_GE(met.counts.met, c.least_met);
+  }
 }
 
 }  // namespace
