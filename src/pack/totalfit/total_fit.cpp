@@ -2890,11 +2890,21 @@ class walker {
   // items from there to a forced break were boxes alone before one word
   // among them was cut at hyphens.
   void note_end_hyphen(const saved_state& checkpoint);
+  // Whether end_hyphen_at_ names a place in the list the walk holds now.
+  bool end_hyphen_known(std::uint64_t cuts) const {
+    return end_hyphen_at_ >= 0 && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == cuts;
+  }
+  // After a cut at overflow made the list the walk holds now (its cuts
+  // `cuts`), where the items from `first_after` on in the list before are
+  // the cut's `after`, from one place past the items it cuts off on: a hyphen
+  // noted among those cells is still there, one place on for every item
+  // the cut hands back; one noted before them is gone.
+  void carry_end_hyphen(std::uint64_t cuts, std::int64_t first_after, std::int64_t line_end, std::int64_t cut_off);
   // Whether the walk, at a break it has just saved as the checkpoint,
-  // stands at the hyphen end_hyphen_at_ names in the list it was noted for.
+  // stands at the hyphen end_hyphen_at_ names in the list it holds.
   bool at_end_hyphen(const walk_state& s, const saved_state& checkpoint) const {
-    return end_hyphen_at_ == s.index && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == s.cuts &&
-           checkpoint.index == s.index && !met_ && !s.remain.empty();
+    return end_hyphen_at_ == s.index && end_hyphen_known(s.cuts) && checkpoint.index == s.index && !met_ &&
+           !s.remain.empty();
   }
   // Whether the line from `head` to the walk's index is past the edge so
   // far that the line to the run's end is overfull and a cut made here is
@@ -3127,7 +3137,8 @@ class walker {
   // reached through boxes alone, the index of the last hyphen the cut made
   // in the list then kept (rests_kept_ then, and the walk's cuts): from
   // that break to the forced one the list holds boxes alone (see
-  // at_end_hyphen).
+  // at_end_hyphen). Carried across every cut at overflow, in a line or
+  // through a run, that leaves those cells in place.
   std::int64_t end_hyphen_at_ = -1;
   int end_hyphen_rests_ = 0;
   std::uint64_t end_hyphen_cuts_ = 0;
@@ -5261,16 +5272,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       continue;
     }
     bool j2 = false;
-    // The cells past the break stay, one place on for every item the cut
-    // hands back: a last hyphen noted among them is still there.
-    const bool hyphen_after = end_hyphen_at_ >= end && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == s.cuts;
     const test_line taken = take_cut(s, head, n, n - 1, cut->stay_reversed, cut->cut_reversed,
                                      cons(cut->break_item, s.remain.list()), j2);
-    if (hyphen_after) {
-      end_hyphen_at_ += s.index + static_cast<std::int64_t>(cut->cut_reversed.size()) + 1 - end;
-      end_hyphen_rests_ = rests_kept_;
-      end_hyphen_cuts_ = s.cuts;
-    }
     end_head_line(s, checkpoint, checkpoint_gen, *head, head_list, taken, j2);
     // What the cut leaves may be a run with no break that every line from
     // here cuts again: those lines need not read it to its end. The break
@@ -5294,8 +5297,13 @@ test_line walker::take_cut(walk_state& s, fbp_ref head, std::int64_t n, std::int
   hold_tops(s);
   s.normal = on_top(s.normal);
   if (first_line) s.first = on_top(s.first);
+  const bool hyphen_known = end_hyphen_known(s.cuts);
   s.remain = keep_rest(kn::reverse_onto(cut_reversed, std::move(after)));
   ++s.cuts;
+  // `after` starts with the item after the `divided` ones the cut shares
+  // out: the break item at overflow, the run's next cell through a run.
+  if (hyphen_known) [[unlikely]]
+    carry_end_hyphen(s.cuts, head->index + divided + 1, line_end, static_cast<std::int64_t>(cut_reversed.size()));
   s.index = line_end;
   if (!pi_changes_.empty()) roll_back_pi(s, line_end);
   std::int64_t at = head->index;
@@ -5393,6 +5401,17 @@ void walker::note_end_hyphen(const saved_state& checkpoint) {
   end_hyphen_at_ = last;
   end_hyphen_rests_ = rests_kept_;
   end_hyphen_cuts_ = checkpoint.cuts;
+}
+
+void walker::carry_end_hyphen(std::uint64_t cuts, std::int64_t first_after, std::int64_t line_end,
+                              std::int64_t cut_off) {
+  if (end_hyphen_at_ < first_after) {
+    end_hyphen_at_ = -1;
+    return;
+  }
+  end_hyphen_at_ += line_end + cut_off + 1 - first_after;
+  end_hyphen_rests_ = rests_kept_;
+  end_hyphen_cuts_ = cuts;
 }
 
 bool walker::runs_cut_short(const walk_state& s) const {

@@ -3287,9 +3287,14 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
 // A run of spans with no break between them under break-word and automatic
 // hyphens, of words the patterns cut: lines end at hyphens, and every line
 // asked for the next word to be cut only once it had read the rest of the
-// run to the paragraph's end. Twice the run then cost four times the items
-// evaluated. The lines and their costs are those of a walk through a
-// hyphenation it cannot tell from the item layer's, which reads to the end.
+// run to the forced break that ends it. Twice the run then cost four times
+// the items evaluated. So it still did where words the patterns leave
+// whole, wider than the line, come among them: lines through those are cut
+// at overflow one by one, and each such cut lost where the walk was to ask
+// for the next word. The run may end at the paragraph's end or at a line
+// break with more text after it. The lines and their costs are those of a
+// walk through a hyphenation it cannot tell from the item layer's, which
+// reads to the end.
 TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
   items::fixed_measurer font;
   const test::breakers::hyphenating h;
@@ -3299,7 +3304,9 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
   breaking->text = text;
   const css::style::style_ptr style = breaking;
   const std::vector<std::string> words = {"consectetur", "adipiscing", "exercitation", "sit", "incididunt", "laboris"};
-  const auto paragraph = [&](int units, bool space_first) {
+  // Words the patterns leave whole come between words they cut.
+  const std::vector<std::string> mixed = {"consectetur", "strengths", "adipiscing", "thoughts", "exercitation", "sit"};
+  const auto paragraph = [&](int units, bool space_first, const std::vector<std::string>& ws, bool break_after) {
     std::vector<k::knuth> p;
     if (space_first) {
       p.push_back(items::word("lorem", 6, style));
@@ -3307,12 +3314,18 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
     }
     for (int i = 0; i < units; ++i) {
       p.push_back(items::open(0, style));
-      const k::knuth nw = items::word(words[static_cast<std::size_t>(i) % words.size()], 6, style);
+      const k::knuth nw = items::word(ws[static_cast<std::size_t>(i) % ws.size()], 6, style);
       const auto& b = *k::box_as<k::box_alt::non_word>(nw);
       p.push_back(k::make_box(k::box_alt::word{b.t, b.text}));
       p.push_back(items::close(0));
     }
     p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    if (break_after) {
+      p.push_back(items::word("lorem", 6, style));
+      p.push_back(styled_space());
+      p.push_back(items::word("ipsum", 6, style));
+      p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    }
     return p;
   };
   std::int64_t evaluated = 0;
@@ -3324,16 +3337,21 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
     bool justify;
     double width;
     bool space_first;
+    const std::vector<std::string>& words;
+    bool break_after;
   } cases[] = {
-      {"justified", true, 40, false},
-      {"ragged", false, 37, false},
-      {"justified, after a word and a space", true, 53, true},
+      {"justified", true, 40, false, words, false},
+      {"ragged", false, 37, false, words, false},
+      {"justified, after a word and a space", true, 53, true, words, false},
+      {"ragged, among words left whole", false, 37, false, mixed, false},
+      {"justified, among words left whole", true, 40, false, mixed, false},
+      {"ragged, before a line break and more words", false, 37, false, mixed, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto walk = [&](const tf::item_ops& ops, int units) {
       evaluated = 0;
-      auto a = args_for(para_style(c.justify), paragraph(units, c.space_first), c.width);
+      auto a = args_for(para_style(c.justify), paragraph(units, c.space_first, c.words, c.break_after), c.width);
       a.page_info = h.pi;
       return std::pair(tf::total_fit_from(ops, a, 0, 0), evaluated);
     };
