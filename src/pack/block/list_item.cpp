@@ -58,10 +58,8 @@ bool plain_spans(const prepack::spans& list) {
   return true;
 }
 
-// A marker whose used style follows from its style, layers and paragraph and
-// the numbers alone: an original block of a fresh paragraph of plain text,
-// in the page's writing mode, that resets no footnote counter (a reset
-// would change the page state by what the state already holds).
+}  // namespace
+
 bool page_free(const prepack::block& m, const page_info& pi) {
   const auto* p = std::get_if<prepack::bcontent_alt::para>(&m.block_content);
   if (p == nullptr || !std::holds_alternative<prepack::element_type_alt::original>(m.block_type)) return false;
@@ -73,6 +71,8 @@ bool page_free(const prepack::block& m, const page_info& pi) {
   return std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) && !para.first_line_style &&
          !para.pass_in && plain_spans(para.para_spans);
 }
+
+namespace {
 
 // Markers of one style and text share one paragraph record down a list, and
 // the used style of each measured that paragraph again. The rules read of
