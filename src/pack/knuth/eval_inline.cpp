@@ -136,8 +136,8 @@ bool nothing_pending(const page_info& pi) {
 }
 
 // An image or drawing, a form control, an empty block, or a block of one
-// paragraph of plain text (list_item::page_free) with no tooltip while
-// nothing is pending on the page; in the flow, not offset, in the
+// paragraph of plain text and inline blocks (list_item::page_free) with no
+// tooltip while nothing is pending on the page; in the flow, not offset, in the
 // fragmentainer's writing mode, and setting no footnote counter. Laid out,
 // such a block reads of the page state only:
 // - the page side, for its inside and outside margins;
@@ -161,8 +161,10 @@ bool nothing_pending(const page_info& pi) {
 // the fonts, the dictionaries and what is listed above; with nothing
 // pending and outside columns no line places footnotes or floats after it;
 // an element with a tooltip is left out, as the tooltip may show the
-// footnote number. Items inside that count as reading the page rule a
-// block out all the same (see eval_inline_block_in). A drawing marks the
+// footnote number. An inline block inside is an item of the paragraph,
+// evaluated as this one is, under the same page state: one not of these
+// kinds counts as reading the page, and items inside that count so rule
+// the block holding them out (see eval_inline_block_in). A drawing marks the
 // job as having dropped content, a mark that stays once the first packing
 // set it; a warning (a control's first packing says fields are not built)
 // makes that packing count as reading the page (see
@@ -178,7 +180,7 @@ bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
     return true;
   if (css::style::queries::is_multicol(s)) return false;
   if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content))
-    return nothing_pending(pi) && list_item::page_free(b, pi) && no_tooltips(p->value->para_spans);
+    return nothing_pending(pi) && list_item::page_free(b, pi, true) && no_tooltips(p->value->para_spans);
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
   return l && l->content.begin() == l->content.end();
 }

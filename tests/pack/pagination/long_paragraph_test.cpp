@@ -221,7 +221,8 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
 // With inline blocks after every fourth word that read of their page only
 // what pages two apart share (their side, the body's height): empty ones
 // of their own width; ones of plain text, of their own width or of their
-// content's; and form controls, drawn as boxes or made fields. Counted as reading the page, every page's
+// content's, or of text and such blocks; and form controls, drawn as boxes
+// or made fields. Counted as reading the page, every page's
 // walk went on to the paragraph's end (some 3.6 times with twice the
 // words).
 std::string with_blocks(const std::string& para, const std::string& block) {
@@ -256,6 +257,7 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify", "<b>ta per</b>"},
       {true, "text-align: justify", "<b class=w>ta <u>li</u></b>"},
       {true, "text-align: justify", "<b class=m>mo ra ble</b>"},
+      {true, "text-align: justify", "<b>ta <b>per <i></i></b> li</b>"},
       {true, "text-align: justify", "<input value=ta> <button>go</button>"},
       {true, "text-align: justify", "<input class=f value=ta> <select class=f><option>mo</select>"},
   };
