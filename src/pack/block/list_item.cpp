@@ -43,26 +43,25 @@ double bottom_of(const box& b) { return b.box_y - b.box_h; }
 // fonts and dictionaries: text and separators, nested or not. A text that
 // reaches the characters the fonts map afresh each time is left out too:
 // with no font for one, each measure warns again, and a kept answer would
-// drop those warnings.
-bool plain_spans(const prepack::spans& list) {
+// drop those warnings. `blocks`: inline blocks too.
+bool plain_spans(const prepack::spans& list, bool blocks) {
   for (const prepack::span& s : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&s)) {
-      if (!plain_spans(n->span_content)) return false;
+      if (!plain_spans(n->span_content, blocks)) return false;
     } else if (const auto* t = std::get_if<prepack::span_alt::text>(&s)) {
       for (const char32_t c : t->value.chars())
         if (c >= fonts::shaped_text_memo::first_high) return false;
-    } else if (!std::holds_alternative<prepack::span_alt::sep>(s)) {
+    } else if (!std::holds_alternative<prepack::span_alt::sep>(s) &&
+               !(blocks && std::holds_alternative<prepack::span_alt::inline_block>(s))) {
       return false;
     }
   }
   return true;
 }
 
-// A marker whose used style follows from its style, layers and paragraph and
-// the numbers alone: an original block of a fresh paragraph of plain text,
-// in the page's writing mode, that resets no footnote counter (a reset
-// would change the page state by what the state already holds).
-bool page_free(const prepack::block& m, const page_info& pi) {
+}  // namespace
+
+bool page_free(const prepack::block& m, const page_info& pi, bool inline_blocks) {
   const auto* p = std::get_if<prepack::bcontent_alt::para>(&m.block_content);
   if (p == nullptr || !std::holds_alternative<prepack::element_type_alt::original>(m.block_type)) return false;
   const css::style::style& s = *m.block_style;
@@ -71,8 +70,10 @@ bool page_free(const prepack::block& m, const page_info& pi) {
     if (reset.first == "footnote") return false;
   const prepack::para& para = *p->value;
   return std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) && !para.first_line_style &&
-         !para.pass_in && plain_spans(para.para_spans);
+         !para.pass_in && plain_spans(para.para_spans, inline_blocks);
 }
+
+namespace {
 
 // Markers of one style and text share one paragraph record down a list, and
 // the used style of each measured that paragraph again. The rules read of

@@ -23,6 +23,14 @@ block::packed<block::bcontent_res> pack_list_item(const used_style::used_style_p
                                                   const margin_collapsing::gap& gap, const areas::areas& a,
                                                   bool may_retry = true);
 
+// A block whose used style follows from its style, layers and paragraph
+// and the numbers alone: an original block of a fresh paragraph of plain
+// text, in the page's writing mode, that resets no footnote counter (a
+// reset would change the page state by what the state already holds).
+// `inline_blocks`: the paragraph may hold inline blocks too, which then
+// read the page as their own packing does.
+bool page_free(const prepack::block& m, const page_info& pi, bool inline_blocks = false);
+
 // The used style of an outside marker's block, as box_rules::block_used_style
 // gives it for an inline block (the general path, which answers whenever the
 // marker's content could read the page); a marker of plain text is measured

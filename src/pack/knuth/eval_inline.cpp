@@ -14,6 +14,7 @@
 #include "pack/block/areas.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/list_item.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
@@ -51,6 +52,7 @@ struct kept_inline {
   real width = 0;
   out_of_line<std::optional<packed_inline>> packed;
   page_info out_pi;
+  bool read_page = false;  // items inside counted as reading the page
 };
 
 struct inline_memo {
@@ -113,40 +115,74 @@ eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt
   return eval_out{make_box(std::move(out)), util::with_abs_blocks(r.pi, pi.accum->abs_blocks), after, false};
 }
 
-template <class V>
-bool measures_content(const V& v) {
-  return std::holds_alternative<css::box::width_min_content>(v) ||
-         std::holds_alternative<css::box::width_max_content>(v);
+// No element whose tooltip may show the footnote number, which an open
+// item reads from the page state.
+bool no_tooltips(const prepack::spans& list) {
+  for (const prepack::span& sp : *list)
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
+      if ((stuff && stuff->extras->tooltip) || !no_tooltips(n->span_content)) return false;
+    }
+  return true;
 }
 
-// An image or drawing, or an empty block given its width and no width
-// limit read from its content, in the flow, not offset, in the
+// Nothing waits to be placed after a line (footnotes, floats), and no
+// column is being filled: a paragraph packed here then reads none of the
+// page's pending lists.
+bool nothing_pending(const page_info& pi) {
+  const accum& acc = *pi.accum;
+  return !pi.general->column_id && acc.page_footnotes.is_empty() && acc.page_floats.is_empty() &&
+         acc.column_footnotes->empty() && acc.column_floats->empty();
+}
+
+// An image or drawing, a form control, an empty block, or a block of one
+// paragraph of plain text and inline blocks (list_item::page_free) with no
+// tooltip while nothing is pending on the page; in the flow, not offset, in the
 // fragmentainer's writing mode, and setting no footnote counter. Laid out,
 // such a block reads of the page state only:
 // - the page side, for its inside and outside margins;
 // - the fragmentainer's writing mode (the orthogonal path is ruled out);
 // - the body's height: the room it is packed in starts there, and its box's
 //   coordinates with it;
-// - whether the page area is still whole, which lets an image too tall for
-//   its room be pushed.
-// Nothing else: its size comes from its style, the container's width and
-// height base (which a meeting compares) and an image's intrinsic size; it
-// has no content to hold counters, page references, footnotes, floats or
-// positioned boxes, and a width of its own leaves nothing to measure. A
-// drawing marks the job as having dropped content, a mark that stays once
-// the first packing set it. A footnote counter reset reads the counter to
+// - whether the page area is still whole, which lets an image or a control
+//   too tall for its room be pushed, and which a paragraph's orphans and
+//   widows checks read.
+// Nothing else. Its size comes from its style, the container's width and
+// height base (which a meeting compares), an image's intrinsic size and
+// the job's fonts (which a meeting compares too). An image, a control or an
+// empty block holds no counters, page references, footnotes, floats or
+// positioned boxes, and an empty block's min- and max-content widths are
+// its own edges, whatever width it asks for. A control's width, and the
+// baseline of one that shows a line of text, are measured through those
+// fonts alone, the baseline from a strut at the room's top, which the
+// body's height places. Plain text holds no generated content (counters,
+// page values, targets, leaders), so its lines, its min- and max-content
+// widths and the widows trial (in an area of the body's height) read only
+// the fonts, the dictionaries and what is listed above; with nothing
+// pending and outside columns no line places footnotes or floats after it;
+// an element with a tooltip is left out, as the tooltip may show the
+// footnote number. An inline block inside is an item of the paragraph,
+// evaluated as this one is, under the same page state: one not of these
+// kinds counts as reading the page, and items inside that count so rule
+// the block holding them out (see eval_inline_block_in). A drawing marks the
+// job as having dropped content, a mark that stays once the first packing
+// set it; a warning (a control's first packing says fields are not built)
+// makes that packing count as reading the page (see
+// eval_inline_block_keyed). A footnote counter reset reads the counter to
 // decide whether the state moves, so such a block is left out, as are
 // floated and positioned ones, which this list does not cover.
-bool reads_page_key_only(const eval_in& in, const page_info& pi, const prepack::block& b) {
+bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
   const css::style::style& s = *b.block_style;
   if (!style_in_flow(s) || style_is_float(s) || !std::holds_alternative<css::box::position_static>(s.position) ||
       css::style::writing_mode(s) != pi.general->writing_mode || util::footnote_reset_of(b))
     return false;
-  if (box_rules::is_replaced_content(b)) return true;
+  if (box_rules::is_replaced_content(b) || std::holds_alternative<prepack::bcontent_alt::form_control>(b.block_content))
+    return true;
+  if (css::style::queries::is_multicol(s)) return false;
+  if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content))
+    return nothing_pending(pi) && list_item::page_free(b, pi, true) && no_tooltips(p->value->para_spans);
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
-  return l && l->content.begin() == l->content.end() && !css::style::queries::is_multicol(s) &&
-         box_rules::resolve_width(s, in.container_width).has_value() && !measures_content(css::style::min_width(s)) &&
-         !measures_content(css::style::max_width(s));
+  return l && l->content.begin() == l->content.end();
 }
 
 }  // namespace
@@ -160,8 +196,14 @@ inline_block_scope::~inline_block_scope() {
   }
 }
 
-eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
-                           const items& after) {
+namespace {
+
+// `read_page`: whether the packing, kept or made now, evaluated items
+// inside that read the page (see context_items_evaluated): a kept result
+// brings back what its packing counted, which the count alone would miss.
+eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
+                              const items& after, bool& read_page) {
+  read_page = false;
   if (!ib.block->block_style) abort::abort("eval_knuth: inline block without a style");
   // Packed here and again where it is placed, each positioned or floated
   // block packed the ones inside it twice over: nested, the work doubled
@@ -174,37 +216,54 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
       return eval_out{make_box(std::move(out)), pi, after, false};
     }
   }
-  if (memo().scopes == 0) return pack_inline_block(in, pi, ib, after);
+  const std::int64_t counted = context_items_evaluated();
+  if (memo().scopes == 0) {
+    eval_out r = pack_inline_block(in, pi, ib, after);
+    read_page = context_items_evaluated() != counted;
+    return r;
+  }
   if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
     box_alt::inline_block out = ib;
     out.width = k->width;
     out.packed = k->packed;
+    read_page = k->read_page;
     return eval_out{make_box(std::move(out)), k->out_pi, after, false};
   }
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
   eval_out r = pack_inline_block(in, pi, ib, after);
+  read_page = context_items_evaluated() != counted;
   if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return r;
   const auto& made = std::get<box_alt::inline_block>(std::get<knuth_alt::box>(r.item).b);
   // Found after the work inside, which may have used the memo itself.
   inline_memo& m = memo();
-  m.kept[m.next % m.kept.size()] =
-      kept_inline{ib.block, in.used_height, in.direction, in.container_width, pi, made.width, made.packed, r.pi};
+  m.kept[m.next % m.kept.size()] = kept_inline{
+      ib.block, in.used_height, in.direction, in.container_width, pi, made.width, made.packed, r.pi, read_page};
   ++m.next;
   return r;
 }
 
+}  // namespace
+
+eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
+                           const items& after) {
+  bool read_page = false;
+  return eval_inline_block_in(in, pi, ib, after, read_page);
+}
+
 eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                                  const items& after, bool& keyed) {
-  keyed = ib.block->block_style && reads_page_key_only(in, pi, *ib.block);
+  keyed = ib.block->block_style && reads_page_key_only(pi, *ib.block);
   if (!keyed) return eval_inline_block(in, pi, ib, after);
-  // What such a packing could still move, and what names its page (a
-  // message, a column identity), rules it out.
+  // What such a packing could still move, what names its page (a message,
+  // a column identity) and items inside that read the page rule it out.
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
-  eval_out r = eval_inline_block(in, pi, ib, after);
-  keyed = log::messages_logged() == messages && column_ids_taken(pi) == ids && r.pi.general.same(pi.general) &&
-          r.pi.accum.same(pi.accum) && r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);
+  bool read_page = false;
+  eval_out r = eval_inline_block_in(in, pi, ib, after, read_page);
+  keyed = !read_page && log::messages_logged() == messages && column_ids_taken(pi) == ids &&
+          r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) && r.pi.flags == pi.flags &&
+          r.pi.packed_stuff.same(pi.packed_stuff);
   return r;
 }
 

@@ -230,35 +230,48 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // walks took no marks, 3.9 times); meeting, some 2 times. The pages must
 // be those of walks that never meet.
 //
-// With an empty inline block of its own width after every fourth word: such
-// a block reads of its page only what pages two apart share (their side,
-// the body's height); counted as reading the page, every page's walk went
-// on to the paragraph's end (some 3.6 times with twice the words).
-std::string with_blocks(const std::string& para) { return with_every(para, 4, "<i></i>"); }
+// With inline blocks after every fourth word that read of their page only
+// what pages two apart share (their side, the body's height): empty ones
+// of their own width; ones of plain text, of their own width or of their
+// content's, or of text and such blocks; and form controls, drawn as boxes
+// or made fields. Counted as reading the page, every page's
+// walk went on to the paragraph's end (some 3.6 times with twice the
+// words).
+std::string with_blocks(const std::string& para, const std::string& block) {
+  return with_every(para, 4, block);
+}
 
-run_result paginate_alternating(const para_shape& p, bool meeting, bool blocks) {
+run_result paginate_alternating(const para_shape& p, bool meeting, const char* block) {
   const std::string css = " @page { size: " + std::string(p.page) +
                           "; margin: 10mm } @page :left { margin-left: 25mm }"
-                          " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }";
-  return paginate_html(blocks ? with_blocks(paragraph(p)) : paragraph(p), css, meeting);
+                          " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
+                          " b { display: inline-block; border: 1pt solid } b.w { width: 30pt }"
+                          " b.m { width: min-content; max-width: 40pt } .f { zelvar-pdf-form: enable }";
+  return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
 }
 
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   const struct {
     bool soft;
     const char* lines;
-    bool blocks;
+    const char* block;
   } cases[] = {
-      {true, "text-align: justify", false},
-      {false, "text-align: justify", false},
-      {false, "zelvar-line-break-choices: body-lookahead", false},
-      {true, "text-align: justify", true},
+      {true, "text-align: justify", nullptr},
+      {false, "text-align: justify", nullptr},
+      {false, "zelvar-line-break-choices: body-lookahead", nullptr},
+      {true, "text-align: justify", "<i></i>"},
+      {true, "text-align: justify", "<b>ta per</b>"},
+      {true, "text-align: justify", "<b class=w>ta <u>li</u></b>"},
+      {true, "text-align: justify", "<b class=m>mo ra ble</b>"},
+      {true, "text-align: justify", "<b>ta <b>per <i></i></b> li</b>"},
+      {true, "text-align: justify", "<input value=ta> <button>go</button>"},
+      {true, "text-align: justify", "<input class=f value=ta> <select class=f><option>mo</select>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
-                 (c.blocks ? ", inline blocks" : ""));
+                 (c.block ? std::string(", ") + c.block : ""));
     const auto run = [&](int words, bool meeting) {
-      return paginate_alternating({words, c.soft, "100mm 80mm", 7, c.lines}, meeting, c.blocks);
+      return paginate_alternating({words, c.soft, "100mm 80mm", 7, c.lines}, meeting, c.block);
     };
     const run_result small = run(2500, true), large = run(5000, true);
     ASSERT_GT(small.texts.size(), 20u);
