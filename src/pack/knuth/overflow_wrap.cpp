@@ -237,9 +237,9 @@ bool any_breaking_style(const items& line_reversed) {
 // sent to the next line, maybe to the next page, would show that page's
 // count instead. The call is the element that starts right after the
 // footnote; a cut before its number, or before any item of it that comes
-// first, is kept out.
+// first, is kept out. Empty when the line holds no footnote.
 std::vector<char> in_call_before_number(const std::vector<items::iterator>& at) {
-  std::vector<char> held(at.size(), 0);
+  std::vector<char> held;
   enum class where { outside, after_footnote, in_call } w = where::outside;
   std::int64_t depth = 0;
   for (std::size_t i = at.size(); i-- > 0;) {
@@ -260,7 +260,10 @@ std::vector<char> in_call_before_number(const std::vector<items::iterator>& at) 
         w = where::outside;
       }
     }
-    if (std::holds_alternative<knuth_alt::footnote>(c)) w = where::after_footnote;
+    if (std::holds_alternative<knuth_alt::footnote>(c)) {
+      w = where::after_footnote;
+      if (held.empty()) held.assign(at.size(), 0);
+    }
   }
   return held;
 }
@@ -295,20 +298,21 @@ std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, st
     ++before;
     const real e = ends[i];
     real wc = item_width_in_line(c);
-    auto split = held[i] ? std::nullopt : split_box(g, m, n, c, wc, wc - e);
+    const bool in_call = !held.empty() && held[i];
+    auto split = in_call ? std::nullopt : split_box(g, m, n, c, wc, wc - e);
     if (split && e <= split->second_width + 0.0001) {
       start = {state_kind::truncated, cons(split->first, items::from(before)), cons(split->second, items())};
       break;
     }
     ctx = context_before(c, ctx);
-    steps.push_back(pending{e, &c, before, wc, std::move(split), ctx, held[i] != 0});
+    steps.push_back(pending{e, &c, before, wc, std::move(split), ctx, in_call});
   }
 
   wrap_state r = start;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const pending& p = *it;
-    bool allowed = r.kind != state_kind::nothing_yet && !p.held && p.ctx.known && p.ctx.depth == 0 && breaks_words(p.ctx.style) &&
-                   p.before != items::iterator() && content_before(p.before);
+    bool allowed = r.kind != state_kind::nothing_yet && !p.held && p.ctx.known && p.ctx.depth == 0 &&
+                   breaks_words(p.ctx.style) && p.before != items::iterator() && content_before(p.before);
     if (allowed) {
       if (r.kind == state_kind::truncated && p.wc + 0.0001 < p.e)
         r.cut = cons(*p.c, r.cut);

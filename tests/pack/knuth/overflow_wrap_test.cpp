@@ -144,8 +144,8 @@ TEST(OverflowWrap, NoCutFallsBetweenAFootnoteAndItsCallsNumber) {
   const knuth number = make_box(box_alt::counter{
       text_common{5, grapheme_view(std::vector<fonts::grapheme>{grapheme_of(U'7', 5.0 / 12)}),
                   text_styles_of({}, breaks)},
-      held<prepack::counter_content>(
-          std::make_shared<const prepack::counter_content>(prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()})),
+      held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(
+          prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()})),
       shared_text(U"7")});
   const struct {
     const char* what;
