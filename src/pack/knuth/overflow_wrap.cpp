@@ -178,6 +178,7 @@ struct pending {
   real wc = 0;
   std::optional<split_pieces> split;
   style_context ctx;
+  bool held = false;  // in_call_before_number
 };
 
 enum class state_kind { nothing_yet, content_seen, truncated };
@@ -230,6 +231,43 @@ bool any_breaking_style(const items& line_reversed) {
   return false;
 }
 
+// For each item of the line (latest first, as `at` lists them), whether a
+// cut before it would fall between a footnote and the number its call
+// shows: the call's number is counted when the footnote is, so a number
+// sent to the next line, maybe to the next page, would show that page's
+// count instead. The call is the element that starts right after the
+// footnote; a cut before its number, or before any item of it that comes
+// first, is kept out. Empty when the line holds no footnote.
+std::vector<char> in_call_before_number(const std::vector<items::iterator>& at) {
+  std::vector<char> held;
+  enum class where { outside, after_footnote, in_call } w = where::outside;
+  std::int64_t depth = 0;
+  for (std::size_t i = at.size(); i-- > 0;) {
+    const knuth& c = *at[i];
+    if (w == where::after_footnote) {
+      w = box_as<box_alt::open>(c) ? where::in_call : where::outside;
+      depth = 0;
+    }
+    if (w == where::in_call) {
+      held[i] = 1;
+      if (box_as<box_alt::open>(c)) {
+        ++depth;
+      } else if (box_as<box_alt::close>(c)) {
+        if (--depth == 0) w = where::outside;
+      } else if (const auto* n = box_as<box_alt::counter>(c);
+                 n && n->content.ptr() &&
+                 std::holds_alternative<prepack::counter_content_alt::footnote_counter>(*n->content.ptr())) {
+        w = where::outside;
+      }
+    }
+    if (std::holds_alternative<knuth_alt::footnote>(c)) {
+      w = where::after_footnote;
+      if (held.empty()) held.assign(at.size(), 0);
+    }
+  }
+  return held;
+}
+
 // The cut of the items before the break (latest first). An open line goes
 // on past them with items that start beyond the edge: none comes back when
 // the cut could depend on those.
@@ -249,6 +287,8 @@ std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, st
     ends[i] = sum - available;
   }
 
+  const std::vector<char> held = in_call_before_number(at);
+
   std::vector<pending> steps;  // latest item first
   wrap_state start;
   style_context ctx;
@@ -258,20 +298,21 @@ std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, st
     ++before;
     const real e = ends[i];
     real wc = item_width_in_line(c);
-    auto split = split_box(g, m, n, c, wc, wc - e);
+    const bool in_call = !held.empty() && held[i];
+    auto split = in_call ? std::nullopt : split_box(g, m, n, c, wc, wc - e);
     if (split && e <= split->second_width + 0.0001) {
       start = {state_kind::truncated, cons(split->first, items::from(before)), cons(split->second, items())};
       break;
     }
     ctx = context_before(c, ctx);
-    steps.push_back(pending{e, &c, before, wc, std::move(split), ctx});
+    steps.push_back(pending{e, &c, before, wc, std::move(split), ctx, in_call});
   }
 
   wrap_state r = start;
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     const pending& p = *it;
-    bool allowed = r.kind != state_kind::nothing_yet && p.ctx.known && p.ctx.depth == 0 && breaks_words(p.ctx.style) &&
-                   p.before != items::iterator() && content_before(p.before);
+    bool allowed = r.kind != state_kind::nothing_yet && !p.held && p.ctx.known && p.ctx.depth == 0 &&
+                   breaks_words(p.ctx.style) && p.before != items::iterator() && content_before(p.before);
     if (allowed) {
       if (r.kind == state_kind::truncated && p.wc + 0.0001 < p.e)
         r.cut = cons(*p.c, r.cut);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include "items_fixture.h"
 #include "pack/knuth/overflow_wrap.h"
 #include "support/heap_count.h"
@@ -127,6 +131,47 @@ TEST(OverflowWrap, ALineWithNoBreakingStyleIsLeftWholeWithoutGatheringIt) {
   for (const knuth& k : cut->cut_reversed) first_cut = &k;
   ASSERT_TRUE(first_cut);
   EXPECT_TRUE(box_as<box_alt::open>(*first_cut));
+}
+
+// A footnote's call shows the count its footnote made, on the line and
+// page where the footnote is counted. A cut between the footnote and its
+// number would set the number on the next line, maybe the next page, where
+// the count may have been reset: the cut goes past the call instead, even
+// where the line still overflows, as it does here (the word before the
+// footnote cannot be cut).
+TEST(OverflowWrap, NoCutFallsBetweenAFootnoteAndItsCallsNumber) {
+  const auto breaks = breaking(css::text::text_transform::none);
+  const knuth number = make_box(box_alt::counter{
+      text_common{5, grapheme_view(std::vector<fonts::grapheme>{grapheme_of(U'7', 5.0 / 12)}),
+                  text_styles_of({}, breaks)},
+      held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(
+          prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()})),
+      shared_text(U"7")});
+  const struct {
+    const char* what;
+    std::vector<knuth> call;  // between the footnote and the call's end
+  } rows[] = {
+      {"the number alone", {open(0, breaks), number}},
+      // Text of the call's own before its number: a cut before the number
+      // is one between items that both carry text.
+      {"the number after a bracket", {open(0, breaks), word("[", 5, breaks), number}},
+  };
+  const fixed_measurer m;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<knuth> line{word("abcdef", 5), knuth_alt::footnote{}};  // reading order
+    line.insert(line.end(), r.call.begin(), r.call.end());
+    line.push_back(close());
+    line.push_back(word("xy", 5, breaks));
+    line.push_back(hard());  // the break that overflowed
+    std::reverse(line.begin(), line.end());
+    const auto cut = do_overflow_wrap(nullptr, m, 2, list(line), 30, 0);
+    ASSERT_TRUE(cut);
+    EXPECT_EQ(text_of(cut->cut_reversed), "xy");
+    bool number_stays = false;
+    for (const knuth& k : cut->stay_reversed) number_stays = number_stays || box_as<box_alt::counter>(k);
+    EXPECT_TRUE(number_stays);
+  }
 }
 
 }  // namespace

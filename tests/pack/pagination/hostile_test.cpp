@@ -656,6 +656,62 @@ TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadUpToTheEdgeOnPagesThatResetThei
     }
 }
 
+// The same word, where a line's cut may fall between a footnote and its
+// call: the call's number, sent to the next page's first line, showed that
+// page's count after its reset (0, or 7 on a left page) while its note
+// showed the number counted on the page before. A call and its number now
+// go to the same line, so every call shows its note's number.
+TEST_F(Hostile, AFootnoteCallShowsItsNotesNumberWhereTheWordIsCutAtIt) {
+  struct row {
+    const char* page_css;
+    const char* breaker;
+    int calls;
+  };
+  const row rows[] = {
+      {"@page { size: 70pt 400pt; margin: 5pt; counter-reset: footnote }", "text-align: justify", 150},
+      {"@page { size: 70pt 400pt; margin: 5pt } @page :left { counter-reset: footnote 7 }"
+       " @page :right { counter-reset: footnote 95 }",
+       "", 120},
+      {"@page { size: 70pt 400pt; margin: 5pt } @page :left { counter-reset: footnote 7 }"
+       " @page :right { counter-reset: footnote 95 }",
+       "zelvar-line-break-choices: fast", 120},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.page_css) + " " + r.breaker);
+    std::string body = "<p>";
+    for (int i = 1; i <= r.calls; ++i)
+      body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+    const auto p = test::paginate({body + "</p>"}, base_css + " " + r.page_css +
+                                                       " .fn { float: footnote } p { overflow-wrap: break-word; " +
+                                                       r.breaker + " }");
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", r.calls));
+    // A note's marker line is its number and a full stop, its text "n" and
+    // its index; every other line is the word's, each run of digits one
+    // call's number (calls stand thirty letters apart).
+    std::vector<std::string> calls, notes;
+    for (const auto& page : p.result.pages)
+      for (const auto& l : test::page_lines(page.page)) {
+        const std::string& line = l.text;
+        const std::size_t end = line.find_first_not_of("0123456789");
+        if (end > 0 && end != std::string::npos && line.substr(end) == ".") {
+          notes.push_back(line.substr(0, end));
+        } else if (line.size() < 2 || line[0] != 'n' || line.find_first_not_of("0123456789", 1) != std::string::npos) {
+          std::string run;
+          for (const char c : line + " ") {
+            if (c >= '0' && c <= '9') {
+              run += c;
+            } else if (!run.empty()) {
+              calls.push_back(run);
+              run.clear();
+            }
+          }
+        }
+      }
+    EXPECT_EQ(calls.size(), static_cast<std::size_t>(r.calls));
+    EXPECT_EQ(calls, notes);
+  }
+}
+
 // The same where positioned boxes stand between the words of a measure
 // too wide for total fit: the line goes on after each box is placed, and
 // walked again there, each walk went as far as the last before giving up
