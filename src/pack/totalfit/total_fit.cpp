@@ -2247,6 +2247,31 @@ bool boxes_alone(const items& reversed, std::int64_t count) {
   return count <= 0;
 }
 
+// Whether an item a line holds adds to its width, after any before it,
+// no less than nothing: a word or an element's edge of a width in bounds,
+// none of which moves the page state.
+bool adds_width(const knuth& k) {
+  if (!kn::is_word_or_non_word(k) && !kn::box_as<kn::box_alt::open>(k) && !kn::box_as<kn::box_alt::close>(k))
+    return false;
+  const double w = kn::item_width_in_line(k);
+  return w >= 0 && w <= 1e7;
+}
+
+// Whether a break is an ordinary space.
+bool at_plain_space(const knuth& k) {
+  const auto* g = std::get_if<ka::glue>(&k);
+  return g && std::holds_alternative<kn::glue_alt::glue>(g->g);
+}
+
+// boxes_alone, where each box also adds width.
+bool widening_boxes_alone(const items& reversed, std::int64_t count) {
+  for (const knuth& k : reversed) {
+    if (count-- <= 0) return true;
+    if (!adds_width(k)) return false;
+  }
+  return count <= 0;
+}
+
 // The item layer's joiner test. A named type, so that the walk knows it
 // asks for joiners at joinable seams alone: the head's line at any other
 // break (nearly every one) then needs neither the call nor the handle of
@@ -2887,9 +2912,10 @@ class walker {
   // line as through_run does, from the state the cut left.
   bool runs_cut_short(const walk_state& s) const;
   // Notes end_hyphen_at_ for the list just kept at the checkpoint, whose
-  // items from there to a forced break were boxes alone before one word
-  // among them was cut at hyphens.
-  void note_end_hyphen(const saved_state& checkpoint);
+  // items from there to a forced break (or, not `forced`, to a space, each
+  // adding width) were boxes alone before one word among them was cut at
+  // hyphens.
+  void note_end_hyphen(const saved_state& checkpoint, bool forced);
   // Whether end_hyphen_at_ names a place in the list the walk holds now.
   bool end_hyphen_known(std::uint64_t cuts) const {
     return end_hyphen_at_ >= 0 && end_hyphen_rests_ == rests_kept_ && end_hyphen_cuts_ == cuts;
@@ -3134,14 +3160,15 @@ class walker {
   std::size_t after_kept_from_ = 0;
   int rests_kept_ = 0;  // past one, the walk cut its items into a list of its own
   // Where a word was cut at hyphens for the checkpoint at a forced break
-  // reached through boxes alone, the index of the last hyphen the cut made
-  // in the list then kept (rests_kept_ then, and the walk's cuts): from
-  // that break to the forced one the list holds boxes alone (see
-  // at_end_hyphen). Carried across every cut at overflow, in a line or
+  // or a space reached through boxes alone, the index of the last hyphen
+  // the cut made in the list then kept (rests_kept_ then, and the walk's
+  // cuts): from that break to the forced one or the space the list holds
+  // boxes alone (see at_end_hyphen). Carried across every cut at overflow, in a line or
   // through a run, that leaves those cells in place.
   std::int64_t end_hyphen_at_ = -1;
   int end_hyphen_rests_ = 0;
   std::uint64_t end_hyphen_cuts_ = 0;
+  bool end_hyphen_forced_ = true;  // else the boxes run to a space
   bool cut_at_hyphens_ = false;  // of those, some at hyphens
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
@@ -4973,13 +5000,14 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list());
   };
   // Cut, the walk goes back to the checkpoint with the cut in its list.
-  // `note`: boxes alone run from the checkpoint to a forced break, and the
-  // cut's last hyphen is noted (see at_end_hyphen).
-  const auto take_word_cut = [&](items&& hyphenated, bool note) __attribute__((always_inline)) {
+  // `note`: boxes alone run from the checkpoint to a forced break (to a
+  // space, not `forced`), and the cut's last hyphen is noted (see
+  // at_end_hyphen).
+  const auto take_word_cut = [&](items&& hyphenated, bool note, bool forced) __attribute__((always_inline)) {
     cut_at_hyphens_ = true;
     checkpoint.remain = keep_rest(std::move(hyphenated));
     if (note) [[unlikely]]
-      note_end_hyphen(checkpoint);
+      note_end_hyphen(checkpoint, forced);
     ++checkpoint_gen;
     hold_tops(s);
     restore_state(s, checkpoint);
@@ -4991,10 +5019,52 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // and leaves those boxes unread where a word is cut. Declined, it reads
   // on as before, and at the forced break the checkpoint is still the one
   // declined.
+  //
+  // Where the boxes run to a space instead, the walk asks there only if
+  // the line from the head to the space is not too loose. That line holds
+  // the line from the head to any box before the space and more boxes
+  // that add width: once the line to a box is past the edge, measured
+  // both by the sums and finished, so is the line to the space, which is
+  // then not too loose, and the walk asks at that box (ask_past_edge).
+  // Until then, from `ask_from` on, it reads on as before; a break, a
+  // cut or a new checkpoint ends the wait (`ask_gen`).
+  std::int64_t ask_from = std::numeric_limits<std::int64_t>::max();
+  std::uint64_t ask_gen = 0;
   const auto ask_ahead = [&]() __attribute__((noinline, cold)) {
     if (declined_gen == checkpoint_gen || !at_end_hyphen(s, checkpoint)) return;
     end_hyphen_at_ = -1;
-    if (auto hyphenated = word_cut_after_checkpoint()) take_word_cut(std::move(*hyphenated), item_hyphenation_);
+    if (!end_hyphen_forced_) {
+      const fbp& head = *s.active.front();
+      if (head.next_line_i != 1 && !head.prepend_zwj && width_ > 0 && !s.active.wants_first())
+        ask_from = s.index + 1, ask_gen = checkpoint_gen;
+      return;
+    }
+    if (auto hyphenated = word_cut_after_checkpoint()) take_word_cut(std::move(*hyphenated), item_hyphenation_, true);
+    else declined_gen = checkpoint_gen;
+  };
+  const auto ask_past_edge = [&]() __attribute__((noinline, cold)) {
+    if (ask_gen != checkpoint_gen || declined_gen == checkpoint_gen || s.cuts != checkpoint.cuts) {
+      ask_from = std::numeric_limits<std::int64_t>::max();
+      return;
+    }
+    const fbp_ref head = s.active.front();
+    const knuth& last = s.normal.head();
+    if (!kn::is_word_or_non_word(last) || kn::text_box_fields(last)->graphemes.empty()) return;
+    const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
+    const auto pr = static_cast<std::size_t>(head->index - normal_sums_.from());
+    if (normal_sums_.size() != pe + 1 || pr >= pe) return;
+    const raw_sums& a = normal_sums_[pr];
+    const raw_sums& b = normal_sums_[pe];
+    const double margin =
+        1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width));
+    if (!(b.width - a.width + indent_width(*head) - width_ > margin)) return;
+    // One finish for the wait: where joining the pieces narrowed it, the
+    // walk reads on to the space.
+    ask_from = std::numeric_limits<std::int64_t>::max();
+    const built_line to_here = build(s, head, s.normal, s.index, builder::head, s.remain.list(), false, k_art,
+                                     break_type::other_break_type_zero_width);
+    if (!(to_here.line.natural_width - width_ > margin)) return;
+    if (auto hyphenated = word_cut_after_checkpoint()) take_word_cut(std::move(*hyphenated), true, false);
     else declined_gen = checkpoint_gen;
   };
   const auto ask_at_end_hyphen = [&]() __attribute__((always_inline)) {
@@ -5085,7 +5155,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
 
     // 5. Not a break: accept.
-    if (!legal_break_after(previous, item)) continue;
+    if (!legal_break_after(previous, item)) {
+      if (s.index >= ask_from) [[unlikely]]
+        ask_past_edge();
+      continue;
+    }
     const break_type t = *kn::break_type_of(item);
 
     // 6. The line from the head. Dropping points from the front (step 11)
@@ -5137,14 +5211,19 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // 8. Lazy hyphenation of the word after the checkpoint. Looking at a
     // break again from a later head asks about the same checkpoint, whose
     // word hyphenation has just declined: it would decline again.
-    // A forced break reached from the checkpoint through boxes alone notes
-    // where the cut, if any, leaves its last hyphen (the items since the
-    // checkpoint, read just now, cost the walk more than looking at them
-    // again).
+    // A forced break reached from the checkpoint through boxes alone, or a
+    // space reached through boxes that each add width, notes where the
+    // cut, if any, leaves its last hyphen (the items since the checkpoint,
+    // read just now, cost the walk more than looking at them again).
     if (declined_gen != checkpoint_gen) {
       if (auto hyphenated = word_cut_after_checkpoint()) {
-        take_word_cut(std::move(*hyphenated), item_hyphenation_ && is_forced_break(item) &&
-                                                  boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1));
+        const bool forced = is_forced_break(item);
+        const std::int64_t between = s.index - checkpoint.index - 1;
+        take_word_cut(std::move(*hyphenated),
+                      item_hyphenation_ && (forced ? boxes_alone(s.normal.tail(), between)
+                                                   : at_plain_space(item) &&
+                                                         widening_boxes_alone(s.normal.tail(), between)),
+                      forced);
         continue;
       }
       declined_gen = checkpoint_gen;
@@ -5379,7 +5458,7 @@ void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t
     mark_if_due(s);
 }
 
-void walker::note_end_hyphen(const saved_state& checkpoint) {
+void walker::note_end_hyphen(const saved_state& checkpoint, bool forced) {
   // The cut copied the boxes before the word and put its pieces, a penalty
   // between each two, in front of the cells after it, which run on to the
   // forced break: past the last piece no penalty comes.
@@ -5394,10 +5473,11 @@ void walker::note_end_hyphen(const saved_state& checkpoint) {
       continue;
     }
     if (last >= 0 && box_before) break;
-    if (!std::holds_alternative<ka::box>(k)) return;
+    if (!std::holds_alternative<ka::box>(k) || (!forced && !adds_width(k))) return;
     box_before = true;
   }
   if (last < 0) return;
+  end_hyphen_forced_ = forced;
   end_hyphen_at_ = last;
   end_hyphen_rests_ = rests_kept_;
   end_hyphen_cuts_ = checkpoint.cuts;

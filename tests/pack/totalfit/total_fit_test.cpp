@@ -3291,10 +3291,12 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
 // the items evaluated. So it still did where words the patterns leave
 // whole, wider than the line, come among them: lines through those are cut
 // at overflow one by one, and each such cut lost where the walk was to ask
-// for the next word. The run may end at the paragraph's end or at a line
-// break with more text after it. The lines and their costs are those of a
-// walk through a hyphenation it cannot tell from the item layer's, which
-// reads to the end.
+// for the next word. The run may end at the paragraph's end, at a line
+// break with more text after it, or at a space, where the walk asks for
+// the next word only if the line to the space is not too loose: there
+// every line read the run to the space. The lines and their costs are
+// those of a walk through a hyphenation it cannot tell from the item
+// layer's, which reads to the end.
 TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
   items::fixed_measurer font;
   const test::breakers::hyphenating h;
@@ -3306,7 +3308,8 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
   const std::vector<std::string> words = {"consectetur", "adipiscing", "exercitation", "sit", "incididunt", "laboris"};
   // Words the patterns leave whole come between words they cut.
   const std::vector<std::string> mixed = {"consectetur", "strengths", "adipiscing", "thoughts", "exercitation", "sit"};
-  const auto paragraph = [&](int units, bool space_first, const std::vector<std::string>& ws, bool break_after) {
+  enum class ending { forced, line_break, space };
+  const auto paragraph = [&](int units, bool space_first, const std::vector<std::string>& ws, ending end) {
     std::vector<k::knuth> p;
     if (space_first) {
       p.push_back(items::word("lorem", 6, style));
@@ -3319,8 +3322,9 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
       p.push_back(k::make_box(k::box_alt::word{b.t, b.text}));
       p.push_back(items::close(0));
     }
-    p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    if (break_after) {
+    if (end == ending::space) p.push_back(styled_space());
+    else p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    if (end != ending::forced) {
       p.push_back(items::word("lorem", 6, style));
       p.push_back(styled_space());
       p.push_back(items::word("ipsum", 6, style));
@@ -3338,20 +3342,23 @@ TEST(TotalFit, RunsOfWordsCutAtHyphensAreNotReadToTheirEndAtEveryLine) {
     double width;
     bool space_first;
     const std::vector<std::string>& words;
-    bool break_after;
+    ending end;
   } cases[] = {
-      {"justified", true, 40, false, words, false},
-      {"ragged", false, 37, false, words, false},
-      {"justified, after a word and a space", true, 53, true, words, false},
-      {"ragged, among words left whole", false, 37, false, mixed, false},
-      {"justified, among words left whole", true, 40, false, mixed, false},
-      {"ragged, before a line break and more words", false, 37, false, mixed, true},
+      {"justified", true, 40, false, words, ending::forced},
+      {"ragged", false, 37, false, words, ending::forced},
+      {"justified, after a word and a space", true, 53, true, words, ending::forced},
+      {"ragged, among words left whole", false, 37, false, mixed, ending::forced},
+      {"justified, among words left whole", true, 40, false, mixed, ending::forced},
+      {"ragged, before a line break and more words", false, 37, false, mixed, ending::line_break},
+      {"justified, before a space and more words", true, 40, false, words, ending::space},
+      {"ragged, before a space and more words", false, 37, false, mixed, ending::space},
+      {"justified, after a word and a space, before another", true, 53, true, words, ending::space},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     const auto walk = [&](const tf::item_ops& ops, int units) {
       evaluated = 0;
-      auto a = args_for(para_style(c.justify), paragraph(units, c.space_first, c.words, c.break_after), c.width);
+      auto a = args_for(para_style(c.justify), paragraph(units, c.space_first, c.words, c.end), c.width);
       a.page_info = h.pi;
       return std::pair(tf::total_fit_from(ops, a, 0, 0), evaluated);
     };
