@@ -2221,7 +2221,11 @@ struct item_hyphenation {
 // the word tests are hyphenate_next_word's and cut_word's first ones: keep
 // them alike. Inline at both of the walk's asks: out of line, the call cost
 // some ten instructions an ask, a fifth of the ask itself.
-[[gnu::always_inline]] inline bool declines_by_style(std::int64_t n, const items& done_reversed, const items& rest) {
+// `first_line_only`: whether only the words of the first line count, to
+// tell whether the ask for a later line may answer otherwise than the one
+// for line 1 did.
+[[gnu::always_inline]] inline bool declines_by_style(std::int64_t n, const items& done_reversed, const items& rest,
+                                                     bool first_line_only = false) {
   const knuth* before = done_reversed.empty() ? nullptr : &done_reversed.head();
   for (const knuth& h : rest) {
     if (std::holds_alternative<kn::knuth_alt::penalty>(h) || std::holds_alternative<kn::knuth_alt::forced_break>(h))
@@ -2229,8 +2233,8 @@ struct item_hyphenation {
     if (std::holds_alternative<kn::knuth_alt::glue>(h) && before && kn::glue_may_break_after(*before)) return true;
     if (const auto* w = kn::box_as<kn::box_alt::word>(h)) {
       const auto* s = w->t.style().ptr().get();
-      if (s && !(n == 1 && w->t.first_line()) && css::style::hyphens(*s) == css::text::hyphens::auto_)
-        return false;
+      const bool counts = first_line_only ? bool(w->t.first_line()) : !(n == 1 && w->t.first_line());
+      if (s && counts && css::style::hyphens(*s) == css::text::hyphens::auto_) return false;
     }
     before = &h;
   }
@@ -4990,14 +4994,16 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   std::optional<page_info> pi_before;
   // Lazy hyphenation of the word after the checkpoint (step 8): the cut
   // asked for, or none.
-  const auto word_cut_after_checkpoint = [&]() __attribute__((always_inline)) -> std::optional<items> {
+  const auto word_cut_for = [&](std::int64_t n) __attribute__((always_inline)) -> std::optional<items> {
     assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
-    const std::int64_t n = checkpoint.active.front()->next_line_i;
     if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list()))
       return std::nullopt;  // nothing to cut: as if asked
     return item_hyphenation_
                ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list())
                : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list());
+  };
+  const auto word_cut_after_checkpoint = [&]() __attribute__((always_inline)) -> std::optional<items> {
+    return word_cut_for(checkpoint.active.front()->next_line_i);
   };
   // Cut, the walk goes back to the checkpoint with the cut in its list.
   // `note`: boxes alone run from the checkpoint to a forced break (to a
@@ -5070,6 +5076,49 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   const auto ask_at_end_hyphen = [&]() __attribute__((always_inline)) {
     if (end_hyphen_at_ == s.index) [[unlikely]]
       ask_ahead();
+  };
+  // While the paragraph's start heads the checkpoint, the word after it is
+  // asked about for line 1, where a word in the first line's styles is
+  // never cut. Once the start is dropped at a break past that word (its
+  // line overran there), the word is asked about for the later lines. The
+  // pieces stay in the items the walk hands back, and a walk over those
+  // (breaking again for a page end, say) cannot tell them from any others:
+  // the cut stands only where the first line overruns at its first hyphen
+  // too, so that no line from the start ends at one of them. That is told
+  // at the first break after the checkpoint (see first_line_fits_in_cut);
+  // until then `uncut` holds the items as they were. True where a word is
+  // cut and the walk has gone back to the checkpoint.
+  items uncut;
+  bool cut_on_trial = false;
+  std::uint64_t kept_whole_gen = ~std::uint64_t{0};
+  const auto ask_for_later_lines = [&](const knuth& item) __attribute__((noinline, cold)) {
+    if (declined_gen != checkpoint_gen || kept_whole_gen == checkpoint_gen ||
+        checkpoint.active.front()->next_line_i != 1 ||
+        declines_by_style(2, checkpoint.normal.list(), checkpoint.remain.list(), true))
+      return false;
+    auto hyphenated = word_cut_for(2);
+    if (!hyphenated) return false;
+    uncut = checkpoint.remain.list();
+    cut_on_trial = true;
+    take_word_cut(std::move(*hyphenated),
+                  item_hyphenation_ && is_forced_break(item) &&
+                      boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1),
+                  true);
+    return true;
+  };
+  // At the first break after a cut on trial, from the start: whether the
+  // start's line there is not overfull, so that the word must stay whole.
+  const auto first_line_fits_in_cut = [&](const fbp& head, std::int64_t end, const items& head_list,
+                                          break_type t) __attribute__((noinline, cold)) {
+    cut_on_trial = false;
+    if (head.next_line_i != 1) return false;
+    if (certainly_too_loose(head, end, head_list.head())) return true;
+    if (measures_ && certainly_overfull(head, end, head_list.head()) &&
+        !head_joiners(head_list, end - head.index, s.remain.list()).first)
+      return false;
+    build_into(head_line_, s, s.active.front(), head_list, end, builder::head, s.remain.list(), false, k_art, t,
+               nullptr);
+    return !overfull_for(goal_, head_line_.line.ratio);
   };
 
   while (true) {
@@ -5170,6 +5219,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   from_the_head:
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
+    if (cut_on_trial) [[unlikely]]
+      if (first_line_fits_in_cut(*head, end, head_list, t)) {
+        take_word_cut(std::move(uncut), false, true);
+        declined_gen = kept_whole_gen = checkpoint_gen;
+        continue;
+      }
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       save_state(checkpoint, s);
       ++checkpoint_gen;
@@ -5295,6 +5350,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
     if (first_fit) {
       s.active.erase_front(first_fit);
+      if (head->next_line_i == 1 && ask_for_later_lines(item)) [[unlikely]]
+        continue;
       // Evaluated again for the new head, a break item comes out as it did
       // (its evaluation leaves the page state alone), unless the head it was
       // evaluated for was the first line's and asked for its version too:
@@ -5326,6 +5383,8 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     }
     if (second) {
       s.active.erase_front(1);
+      if (head->next_line_i == 1 && ask_for_later_lines(item)) [[unlikely]]
+        continue;
       if (!want_first) goto from_the_head;
       back_to_before();
       continue;

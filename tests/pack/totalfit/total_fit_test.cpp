@@ -2366,6 +2366,63 @@ TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
   EXPECT_GT(cut, 9) << "the rounds cut words";
 }
 
+TEST(TotalFit, AWordOfTheFirstLineIsCutForTheLinesAfterIt) {
+  // Every word carries first-line styles, and a long word comes where the
+  // first line is full: it is never cut on the first line, but here it is
+  // wider than the later lines and must be cut for them (set larger on the
+  // first line, justified). Where the first line could end at its first
+  // hyphen (ragged, the first line's size the same), the cut would let a
+  // first line end inside it, in this walk or in one over the items it
+  // hands back (as paragraph packing breaks again for a page end): the
+  // word then stays whole, and fits the second line.
+  const test::breakers::hyphenating h;
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  struct one_case {
+    std::string what;
+    std::string long_word;
+    double first_size;
+    bool justify;
+    bool cut;
+  };
+  const std::vector<one_case> cases = {
+      {"the first line is full before the word", "internationalization", 16, true, true},
+      {"the first line could end at its first hyphen", "representative", 12, false, false},
+  };
+  for (const auto& c : cases) {
+    auto large = std::make_shared<css::style::style>(*h.style);
+    large->font_size.value = c.first_size;
+    const css::style::style_ptr first_line(large);
+    std::vector<k::knuth> para;
+    for (const std::string& w : {std::string("magna"), std::string("aliqua"), c.long_word, std::string("lorem"),
+                                 std::string("ipsum"), std::string("dolor")}) {
+      if (!para.empty()) para.push_back(h.space());
+      auto word = h.word(w);
+      auto& t = std::get<k::box_alt::word>(std::get<k::knuth_alt::box>(word).b).t;
+      t.styles = k::text_styles_of(t.font_req(), t.style(), k::first_line_styles{{}, first_line});
+      para.push_back(word);
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(c.justify), para, 100);
+    a.page_info = h.pi;
+    const auto first = tf::total_fit_from(ops, a, 0, 0);
+    a.para = first.worked_on;
+    const auto again = tf::total_fit_from(ops, a, 0, 0);
+    const std::u32string long_text(c.long_word.begin(), c.long_word.end());
+    for (const auto* r : {&first, &again}) {
+      const std::string what = c.what + (r == &first ? ", first walk" : ", walked again");
+      ASSERT_FALSE(r->lines.empty()) << what;
+      EXPECT_NE(r->lines.front().break_type, k::break_type::hyphen) << what;
+      bool whole = false, overfull = false;
+      for (const auto& it : r->worked_on)
+        if (const auto* w = k::box_as<k::box_alt::word>(it)) whole |= w->text.str() == long_text;
+      for (const auto& l : r->lines) overfull |= tf::is_overfull(l.adjustment_ratio);
+      EXPECT_EQ(whole, !c.cut) << what;
+      EXPECT_FALSE(overfull) << what;
+    }
+  }
+}
+
 TEST(TotalFit, JoinerTestAskedStraightOrThroughTheOperationsAlike) {
   // The item layer's joiner test, known to the walk, is left out at breaks
   // that are no joinable seam; wrapped (walked_both_ways), it is asked at
