@@ -5564,10 +5564,14 @@ bool walker::runs_cut_short(const walk_state& s) const {
 }
 
 bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) const {
-  // A word with graphemes last: a line's end is trimmed back no further
-  // than a word, and the open cut reads the style where it stops.
+  // A word, or a piece an earlier cut left of one, with graphemes last: a
+  // line's end is trimmed back no further than a text box, and the open
+  // cut reads the style where it stops. A walk that starts again part way
+  // into a paragraph its cuts made reads such pieces all along the run.
   const knuth& last = s.normal.head();
-  if (!kn::is_word_or_non_word(last) || kn::text_box_fields(last)->graphemes.empty()) return false;
+  if (!(kn::is_word_or_non_word(last) || kn::box_as<kn::box_alt::grapheme_seq>(last)) ||
+      kn::text_box_fields(last)->graphemes.empty())
+    return false;
   const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
   const auto pr = static_cast<std::size_t>(head.index - normal_sums_.from());
   if (normal_sums_.size() != pe + 1 || pr >= pe) return false;

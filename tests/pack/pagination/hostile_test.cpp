@@ -656,6 +656,33 @@ TEST_F(Hostile, FootnoteCallsInOneLongWordAreReadUpToTheEdgeOnPagesThatResetThei
     }
 }
 
+// The same word, justified, on pages that count their calls from -20: a
+// page's first call, "-19", is wider than the one-digit number the walk
+// had given it, so the line chosen there comes out too wide and the rest
+// of the paragraph is broken again from it, on page after page. That walk
+// reads the pieces the earlier cuts left of the word, and each of its
+// lines read the word to its end, evaluating every call after it: twice
+// the calls cost some nine times the evaluations. It now stops at the
+// edge there as well; with a walk for each page over the rest of the
+// paragraph, twice the calls still cost about four times as many.
+TEST_F(Hostile, FootnoteCallsInOneLongWordBrokenAgainPartWayAreReadOnlyUpToEachLinesEdge) {
+  const auto evaluated = [](int n) {
+    std::string body = "<p>";
+    for (int i = 1; i <= n; ++i)
+      body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+    const std::string css = base_css +
+                            " @page { size: 70pt 400pt; margin: 5pt; counter-reset: footnote -20 }"
+                            " .fn { float: footnote } p { overflow-wrap: break-word; text-align: justify }";
+    const std::int64_t before = knuth::context_items_evaluated();
+    const auto p = test::paginate({body + "</p>"}, css);
+    const std::int64_t spent = knuth::context_items_evaluated() - before;
+    EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+    return spent;
+  };
+  const std::int64_t small = evaluated(75), large = evaluated(150);
+  EXPECT_LT(large, 5 * small) << small << " then " << large;
+}
+
 // The same word, where a line's cut may fall between a footnote and its
 // call: the call's number, sent to the next page's first line, showed that
 // page's count after its reset (0, or 7 on a left page) while its note
