@@ -5107,18 +5107,27 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     return true;
   };
   // At the first break after a cut on trial, from the start: whether the
-  // start's line there is not overfull, so that the word must stay whole.
+  // start's line there is not overfull, so that the word must stay whole;
+  // if so, the walk goes back to the checkpoint with the items as they
+  // were. Taken back here, out of the walk's loop, which ran some 0.3%
+  // slower with the cut taken back in it.
   const auto first_line_fits_in_cut = [&](const fbp& head, std::int64_t end, const items& head_list,
                                           break_type t) __attribute__((noinline, cold)) {
     cut_on_trial = false;
     if (head.next_line_i != 1) return false;
-    if (certainly_too_loose(head, end, head_list.head())) return true;
-    if (measures_ && certainly_overfull(head, end, head_list.head()) &&
-        !head_joiners(head_list, end - head.index, s.remain.list()).first)
-      return false;
-    build_into(head_line_, s, s.active.front(), head_list, end, builder::head, s.remain.list(), false, k_art, t,
-               nullptr);
-    return !overfull_for(goal_, head_line_.line.ratio);
+    const auto fits = [&] {
+      if (certainly_too_loose(head, end, head_list.head())) return true;
+      if (measures_ && certainly_overfull(head, end, head_list.head()) &&
+          !head_joiners(head_list, end - head.index, s.remain.list()).first)
+        return false;
+      build_into(head_line_, s, s.active.front(), head_list, end, builder::head, s.remain.list(), false, k_art, t,
+                 nullptr);
+      return !overfull_for(goal_, head_line_.line.ratio);
+    };
+    if (!fits()) return false;
+    take_word_cut(std::move(uncut), false, true);
+    declined_gen = kept_whole_gen = checkpoint_gen;
+    return true;
   };
 
   while (true) {
@@ -5220,11 +5229,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     const fbp_ref head = s.active.front();
     const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
     if (cut_on_trial) [[unlikely]]
-      if (first_line_fits_in_cut(*head, end, head_list, t)) {
-        take_word_cut(std::move(uncut), false, true);
-        declined_gen = kept_whole_gen = checkpoint_gen;
-        continue;
-      }
+      if (first_line_fits_in_cut(*head, end, head_list, t)) continue;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       save_state(checkpoint, s);
       ++checkpoint_gen;
