@@ -2936,6 +2936,17 @@ class walker {
     return end_hyphen_at_ == s.index && end_hyphen_known(s.cuts) && checkpoint.index == s.index && !met_ &&
            !s.remain.empty();
   }
+  // The line from `head` to the walk's index as the running sums give it,
+  // where the item there is a text box with graphemes (a word, or, with
+  // `pieces`, a piece an earlier cut left of one) and the sums reach it:
+  // the sums at both ends, the line's width, and the margin the width must
+  // pass the measure by to be past the edge whatever the sums' rounding.
+  struct sums_to_here {
+    const raw_sums* from;
+    const raw_sums* to;
+    double width, margin;
+  };
+  std::optional<sums_to_here> line_sums_to_here(const walk_state& s, const fbp& head, bool pieces) const;
   // Whether the line from `head` to the walk's index is past the edge so
   // far that the line to the run's end is overfull and a cut made here is
   // the one made there; `font` bounds the run's font sizes.
@@ -5054,16 +5065,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       return;
     }
     const fbp_ref head = s.active.front();
-    const knuth& last = s.normal.head();
-    if (!kn::is_word_or_non_word(last) || kn::text_box_fields(last)->graphemes.empty()) return;
-    const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
-    const auto pr = static_cast<std::size_t>(head->index - normal_sums_.from());
-    if (normal_sums_.size() != pe + 1 || pr >= pe) return;
-    const raw_sums& a = normal_sums_[pr];
-    const raw_sums& b = normal_sums_[pe];
-    const double margin =
-        1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width));
-    if (!(b.width - a.width + indent_width(*head) - width_ > margin)) return;
+    const auto sums = line_sums_to_here(s, *head, false);
+    if (!sums || !(sums->width - width_ > sums->margin)) return;
+    const double margin = sums->margin;
     // One finish for the wait: where joining the pieces narrowed it, the
     // walk reads on to the space.
     ask_from = std::numeric_limits<std::int64_t>::max();
@@ -5568,31 +5572,37 @@ bool walker::runs_cut_short(const walk_state& s) const {
          !s.active.wants_first() && s.active.wants_other() && !s.remain.empty();
 }
 
+std::optional<walker::sums_to_here> walker::line_sums_to_here(const walk_state& s, const fbp& head,
+                                                              bool pieces) const {
+  const knuth& last = s.normal.head();
+  if (!(kn::is_word_or_non_word(last) || (pieces && kn::box_as<kn::box_alt::grapheme_seq>(last))) ||
+      kn::text_box_fields(last)->graphemes.empty())
+    return std::nullopt;
+  const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
+  const auto pr = static_cast<std::size_t>(head.index - normal_sums_.from());
+  if (normal_sums_.size() != pe + 1 || pr >= pe) return std::nullopt;
+  const raw_sums& a = normal_sums_[pr];
+  const raw_sums& b = normal_sums_[pe];
+  // Beyond the cut's own tolerance and the rounding of the running sums.
+  return sums_to_here{&a, &b, b.width - a.width + indent_width(head),
+                      1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width))};
+}
+
 bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) const {
   // A word, or a piece an earlier cut left of one, with graphemes last: a
   // line's end is trimmed back no further than a text box, and the open
   // cut reads the style where it stops. A walk that starts again part way
   // into a paragraph its cuts made reads such pieces all along the run.
-  const knuth& last = s.normal.head();
-  if (!(kn::is_word_or_non_word(last) || kn::box_as<kn::box_alt::grapheme_seq>(last)) ||
-      kn::text_box_fields(last)->graphemes.empty())
-    return false;
-  const auto pe = static_cast<std::size_t>(s.index - normal_sums_.from());
-  const auto pr = static_cast<std::size_t>(head.index - normal_sums_.from());
-  if (normal_sums_.size() != pe + 1 || pr >= pe) return false;
-  const raw_sums& a = normal_sums_[pr];
-  const raw_sums& b = normal_sums_[pe];
-  if (b.risky != a.risky || b.shrink != a.shrink) return false;
-  const double w = b.width - a.width + indent_width(head);
-  // Beyond the cut's own tolerance and the rounding of the running sums,
-  // so that every item not read starts past the edge, and the line to the
-  // run's end, which holds all of this one and more of no shrink, is
-  // overfull: justified, a line wider than the measure with no shrink is;
-  // a ragged line must pass it by a ten-thousandth of its allowance, which
-  // one and a half ems of the run's largest font bound.
-  double margin = 1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width));
+  const auto sums = line_sums_to_here(s, head, true);
+  if (!sums || sums->to->risky != sums->from->risky || sums->to->shrink != sums->from->shrink) return false;
+  // Past the margin, every item not read starts past the edge, and the
+  // line to the run's end, which holds all of this one and more of no
+  // shrink, is overfull: justified, a line wider than the measure with no
+  // shrink is; a ragged line must pass it by a ten-thousandth of its
+  // allowance, which one and a half ems of the run's largest font bound.
+  double margin = sums->margin;
   if (is_ragged(goal_)) margin += 1.5e-4 * (1 + 1e-6) * std::max(16.0, font);
-  return w - width_ > margin;
+  return sums->width - width_ > margin;
 }
 
 void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, double font) {
