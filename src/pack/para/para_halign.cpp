@@ -426,7 +426,11 @@ used_text_align map_alignment(css::text::text_align v, bool rtl, bool left_page,
     case ta::inside: return left_page ? used_text_align::left : used_text_align::right;
     case ta::outside: return left_page ? used_text_align::right : used_text_align::left;
     case ta::center: return used_text_align::center;
-    case ta::justify: return justified_para ? used_text_align::justify : used_text_align::left;
+    // A ragged paragraph cannot justify its last line; it goes to the start
+    // edge, which is the right one in right-to-left text.
+    case ta::justify:
+      if (justified_para) return used_text_align::justify;
+      return rtl ? used_text_align::right : used_text_align::left;
     default: abort::abort("R7877");
   }
 }

@@ -63,9 +63,12 @@ TEST(HorizontalAlignment, AlignmentsAndJustification) {
       // The last line of a justified paragraph goes to the start edge.
       {"last line", style_of(text_align::justify, text_align::auto_), line_break::explicit_, 150, 100, 23, 1},
       {"last line rtl", style_of(text_align::justify, text_align::auto_, true), line_break::explicit_, 150, 127, 23, 1},
-      // text-align-last justify outside a justified paragraph sets it left.
-      {"last justify, ragged", style_of(text_align::right, text_align::justify, true), line_break::explicit_, 150, 100,
-       23, 1},
+      // text-align-last justify outside a justified paragraph sets it at the
+      // start edge.
+      {"last justify, ragged", style_of(text_align::right, text_align::justify), line_break::explicit_, 150, 100, 23,
+       1},
+      {"last justify, ragged rtl", style_of(text_align::left, text_align::justify, true), line_break::explicit_, 150,
+       127, 23, 1},
       // Overfull by 3 with a shrink of 1: the glue shrinks 3.01 times at most.
       {"overfull within limit", style_of(text_align::justify, text_align::auto_), line_break::implicit, 120, 100, 20, 1},
       // Overfull by 4: shrunk by exactly its shrink, from the start edge.
