@@ -589,6 +589,8 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   la.strut_line = &kept_line;
   la.boxes_into = &boxes;
   int reruns = 0;  // re-breaks for this line so far
+  const bool keeps_notes =
+      css::style::zelvar_footnote_policy(st) == css::box::zelvar_footnote_policy::keep_with_block;
   while (next < lines->size()) {
     // Its indices are read through the store (see knuth::line_store).
     const knuth::knuth_line& l = lines->raw(next);
@@ -616,9 +618,19 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     auto room = [&] { return has_at_least(para, start_index); };
     // Whether the rest was broken again: a walk that gave up leaves the
     // lines as they were, and this one is set as it stands.
+    //
+    // The walk goes over a list of its own from shortly before the line:
+    // over the whole list it passed every item set on the pages before and
+    // made each again in its result, work that grew with the paragraph at
+    // every re-break. Whether a note is kept with its paragraph reads every
+    // item the list holds, so such a paragraph keeps its whole list.
     auto rebreak = [&] {
-      total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj, para};
-      total_fit::total_fit_result r = sv.total_fit(args, start_index, 0);
+      const std::int64_t from = keeps_notes ? 0 : total_fit::own_list_from(start_index);
+      auto at = para.begin();
+      for (std::int64_t i = 0; i < from; ++i) ++at;
+      total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj,
+                                     from == 0 ? para : items::from(at)};
+      total_fit::total_fit_result r = sv.total_fit(args, start_index - from, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
       lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));

@@ -211,6 +211,12 @@ std::int64_t line_boxes_in(const std::vector<parabox>& boxes) {
   return std::count_if(boxes.begin(), boxes.end(), [](const parabox& b) { return std::holds_alternative<linebox>(b); });
 }
 
+// Whether the paragraph's notes stay with it: that reads every item of the
+// list a page is given, which is then kept whole from the first.
+bool keeps_footnotes_by_style(const call& c) {
+  return css::style::zelvar_footnote_policy(*c.p.style) == css::box::zelvar_footnote_policy::keep_with_block;
+}
+
 // ---- Total fit ----
 
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
@@ -221,7 +227,14 @@ total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std:
                                  lent ? items{} : para};
   args.lent_para = lent;
   args.share_tail = true;  // the result's lines go into a store (lines_of)
+  // Broken again from a page's line on, the walk goes over a list of its
+  // own from shortly before it (see pack_total_fit_lines): the items set
+  // on the pages before are not made again in its result.
+  std::int64_t own_from = 0;
   if (from) {
+    if (!keeps_footnotes_by_style(c)) own_from = total_fit::own_list_from(start);
+    if (const items* own = own_from > 0 ? rest_from(para, own_from) : nullptr) args.para = *own;
+    else own_from = 0;
     if (const items* r = rest_from(para, start)) args.para_from = *r;
   }
   // The walk that chose the lines, for this one to meet: `from` holds
@@ -231,10 +244,10 @@ total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std:
     if (args.trail) {
       args.trail_lines = by->all();
       args.trail_from = by->from();
-      if (rest_of) args.trail_at = rest_of->start_index(0);
+      args.trail_at = rest_of ? rest_of->start_index(0) : own_from;
     }
   }
-  return c.sv.total_fit(args, start, count);
+  return c.sv.total_fit(args, start - own_from, count);
 }
 
 std::int64_t widows_count(const css::style::style& s, const split_point& newest) {
@@ -519,8 +532,7 @@ bool footnotes_area_static(const page_info& pi) {
 
 // Whether the paragraph's footnotes stay with it: asked of its items.
 bool keeps_footnotes(const call& c, const items& all) {
-  return css::style::zelvar_footnote_policy(*c.p.style) == css::box::zelvar_footnote_policy::keep_with_block &&
-         has_footnote(all);
+  return keeps_footnotes_by_style(c) && has_footnote(all);
 }
 
 // In place: the packing is kept as it is nearly always, and handed in

@@ -4417,6 +4417,7 @@ items walker::given_or_joined(items evaluated, bool met, items& given) {
     for (std::int64_t i = 0; i < start_index_ && !before.empty(); ++i, before = before.tail())
       prefix_.push_back(&before.head());
   }
+  t_counts.made_before_start += static_cast<std::int64_t>(prefix_.size());
   for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) evaluated = cons(**p, evaluated);
   return evaluated;
 }
@@ -4720,8 +4721,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   // start index on.
   items given;
   if (met || a_.para_from) worked_on = given_or_joined(std::move(worked_on), met != nullptr, given);
-  else
+  else {
+    t_counts.made_before_start += static_cast<std::int64_t>(prefix_.size());
     for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
+  }
   read_stretches(given.empty() ? worked_on : given, given.empty() ? prefix_.size() : 0, out.lines, stretches);
   // Kept no larger than the walk's stores: the room of a paragraph of a
   // hundred thousand lines stayed the thread's to the job's end.
@@ -5740,6 +5743,10 @@ walk_counts walk_counts_now() {
 }
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
+
+std::int64_t own_list_from(std::int64_t start_index) {
+  return start_index < 1 ? 0 : (start_index - 1) / k_mark_step * k_mark_step;
+}
 
 total_fit_result total_fit(const total_fit_args& a) {
   if (std::isnan(a.line_width)) abort::abort("R2336");

@@ -346,6 +346,9 @@ struct walk_counts {
   // The running sums or item records of its later lines (the more of the
   // two) that the latest walk held as it ended.
   std::int64_t kept_at_end = 0;
+  // The items before their start that walks made again in front of their
+  // results.
+  std::int64_t made_before_start = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes
@@ -356,6 +359,11 @@ void set_meeting(bool on);
 void set_sliding(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
+// Where a list of its own may start for a walk from `start_index` of a
+// longer one and come to the same result: at or before the item before the
+// start, which callers read, and on a step of the walks' marks, so that a
+// walk without a trail to follow marks the same items in both lists.
+std::int64_t own_list_from(std::int64_t start_index);
 // From the start index (earlier items pass through untouched), with the
 // number of lines that fit before the change point (0: none).
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count);

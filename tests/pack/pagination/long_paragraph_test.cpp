@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -62,6 +63,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met_apart -= before.met_apart;
   c.lines_copied -= before.lines_copied;
   c.records_copied -= before.records_copied;
+  c.made_before_start -= before.made_before_start;
   return c;
 }
 
@@ -433,6 +435,50 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
     ASSERT_GT(full.texts.size(), 60u);
     EXPECT_EQ(met.texts, full.texts);
     EXPECT_GE(met.counts.met, c.least_met);
+  }
+}
+
+// A paragraph's rest broken again from a line of a page goes over a list
+// of its own from shortly before that line, at most 128 items before it:
+// over the paragraph's list from its first item, every such walk made the
+// items of all the pages before again in front of its result (some 290,000
+// and 93,000 items here, 2.5 and 4.8 times those at half the size; now
+// about 900 and 2,200). Rows: pages that end at a hyphen, and a word of
+// footnote calls whose numbers, counted again from -20 on every page, come
+// out wider than the walk from the page before assumed, so that the lines
+// are broken again part way into about every other page.
+TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
+  const struct {
+    const char* name;
+    std::function<run_result(int)> run;
+    int size;
+  } cases[] = {
+      {"pages that end at a hyphen",
+       [](int words) {
+         static const char* const long_words[] = {"internationalization", "characteristically",
+                                                  "incomprehensibilities", "disproportionately"};
+         std::string body = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
+         for (int i = 0; i < words; ++i) body += std::string(i ? " " : "") + long_words[i % 4];
+         return paginate_html(body + "</p>", " @page { size: 200pt 300pt; margin: 12pt }", true);
+       },
+       2000},
+      {"footnote calls renumbered on every page",
+       [](int calls) {
+         std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
+         for (int i = 1; i <= calls; ++i)
+           body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+         return paginate_html(body + "</p>",
+                              " body { line-height: 20pt } .fn { float: footnote }"
+                              " @page { size: 70pt 400pt; margin: 5pt; counter-reset: footnote -20 }",
+                              true);
+       },
+       300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const run_result r = c.run(c.size);
+    ASSERT_GT(r.texts.size(), 40u);
+    EXPECT_LT(r.counts.made_before_start, 128 * static_cast<std::int64_t>(r.texts.size()));
   }
 }
 
