@@ -607,6 +607,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const pack::page_info pi = w.page(st.width);
   try {
     auto b = measuring_bench();
+    // The breakers go through runs a cut noted as the product's services
+    // let them, which always hold such a record: without one every line
+    // of a long run read the run to its end.
+    pack::line_scan::plain_run runs;
+    b.sv.run = &runs;
     stage = "first fit";
     run("first fit", para, pi, [&](const k::items& rest, std::int64_t n, const pack::page_info& p) {
       pack::first_fit::line_args a;

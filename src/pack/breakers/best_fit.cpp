@@ -145,13 +145,13 @@ struct at_edge {
 };
 
 // The scan from the first cell of a plain run (set as its rest's stop):
-// it packs the run's items, boxes that never break, until the edge of a
-// ragged line, where the run's end is known to overflow and the line goes
-// as it would from there, with the run's rest unread; or, where the run
-// ends first, the cut would read past what was scanned, or the line is
-// justified (past the measure it may still shrink), reads on as it would
-// have. Out of line: a scan meets it only at such runs, which every other
-// line would pay for in the loop.
+// it packs the run's items, boxes that never break, until the edge (for a
+// justified line, the edge it cannot shrink back from: past the measure
+// it may still shrink), where the run's end is known to overflow and the
+// line goes as it would from there, with the run's rest unread; or, where
+// the run ends first or the cut would read past what was scanned, reads
+// on as it would have. Out of line: a scan meets it only at such runs,
+// which every other line would pay for in the loop.
 [[gnu::cold, gnu::noinline]] at_edge through_run(const line_scan::services& sv, const line_args& a, const eval_in& in,
                                       const page_info& pi, real w_line, bool hyphenate, scan_state& st,
                                       scan_rest& rest, scan_points& pts, int& changed_restarts, int& wrap_restarts,
@@ -159,10 +159,9 @@ struct at_edge {
   const bool words_cut = rest.stop_cuts_words();
   const borrowed_items entered(rest.list());
   rest.set_stop({});
-  if (a.goal.justified) return {};
   const candidate& best = pts.best();
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    if (at_run_edge(sv, a.n, st, w_line, words_cut)) {
+    if (at_run_edge(sv, a.n, st, w_line, words_cut, a.goal.justified)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
       std::optional<open_cut> cut;
@@ -219,8 +218,7 @@ struct at_edge {
   auto hy = hyphenate_next_word(a.n, *last.state.pi.general, last.state.packed, last.remain,
                                 static_cast<std::size_t>(-1), &word_at);
   if (!hy) return false;
-  // A justified line reads a noted run to its end all the same.
-  const run_met on = a.goal.justified ? run_met{} : note_words_run(sv, a.n, st, rest, last, after, word_at);
+  const run_met on = note_words_run(sv, a.n, st, rest, last, after, word_at);
   // The best candidate keeps the rest it was found with.
   break_point& again = pts.last_apart_from_best();
   assign_state(st, again.state);

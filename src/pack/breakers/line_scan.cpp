@@ -967,25 +967,33 @@ run_met note_words_run_on(const services& sv, const items& remain, std::size_t w
 namespace {
 // Far above the rounding of sums of up to millions of items.
 real edge_margin(real line_width) { return 1e-4 + 1e-6 * (1 + std::abs(line_width)); }
-bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read) {
+// `shrunk`: the widths taken less the line's shrink, as far as a justified
+// line may shrink.
+bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read, bool shrunk) {
   if (n == 1 || !st.delay_floats.empty() || (st.seams != 0 && !seams_read) || st.packed.empty()) return false;
   const pack::knuth::knuth& last = st.packed.head();
   if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
   const real margin = edge_margin(line_width);
+  if (shrunk)
+    return st.width - st.shrink - line_width > margin &&
+           st.finished_sum.width - st.finished_sum.shrink - line_width > margin;
   return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
 }
 }  // namespace
 
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
-  return past_run_edge(n, st, line_width, false);
+  return past_run_edge(n, st, line_width, false, false);
 }
 
-bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut) {
-  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false);
+bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut,
+                 bool shrunk) {
+  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false, shrunk);
   // The run's end is measured from the sums where its seams join nothing,
   // else by finishing it: past the edge both ways, it is past either way.
-  if (!past_run_edge(n, st, line_width, true)) return false;
-  return line_measures(finish_line(n, *sv.measurer, st.packed)).width - line_width > edge_margin(line_width);
+  if (!past_run_edge(n, st, line_width, true, shrunk)) return false;
+  const line_measure m = line_measures(finish_line(n, *sv.measurer, st.packed));
+  const real width = shrunk ? real(m.width - m.shrink) : m.width;
+  return width - line_width > edge_margin(line_width);
 }
 
 eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {

@@ -817,8 +817,12 @@ inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.
 // to see that it is past the edge too: the word after a seam is shaped
 // whole again. Such a line's items after the edge join nothing, and add
 // no less than nothing to it.
+// `shrunk`: past the edge even shrunk as far as the line's shrink goes, as
+// a justified line must be: the run's items shrink nothing, so the break at
+// its end is then too tight to weigh, as a ragged line's cannot fit.
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
-bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut);
+bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut,
+                 bool shrunk = false);
 // Evaluates the head of `rest`, an item of a plain run, for st; then packs
 // it onto st and moves past it. Such an item evaluates to what it was and
 // breaks nowhere: the scan's general step is not needed. Only a footnote

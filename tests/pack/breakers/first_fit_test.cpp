@@ -681,6 +681,17 @@ line_scan::breaker_out justified_best_fit(const bench& b, const kn::items& its, 
   a.container_width = 8;
   return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, pi, area_of(8)).out;
 }
+// The breakers above, and best fit justified.
+struct named_breaker {
+  const char* what;
+  breaker run;
+};
+std::vector<named_breaker> with_justified() {
+  std::vector<named_breaker> all;
+  for (const auto& br : breakers) all.push_back({br.what, br.run});
+  all.push_back({"best fit, justified", justified_best_fit});
+  return all;
+}
 
 // The installed English patterns, under which layout may cut words at
 // hyphens, and their style under break-word.
@@ -843,7 +854,9 @@ TEST(FirstFit, ARunOfElementsIsCutInTimeOfWhatEachLineKeeps) {
       // before its cut items than a line's start is searched for a run.
       {"short words in elements", joined::elements, {0, 0, false, false, 1, 1.25}},
   };
-  for (const auto& br : breakers) {
+  // Nothing in the run shrinks: a justified line is past its measure at
+  // the edge as a ragged one is.
+  for (const auto& br : with_justified()) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
       const bool fl = r.d.first_line;
@@ -917,7 +930,7 @@ TEST(FirstFit, ARunCutLineByLineGivesTheLinesOfAScanToItsEnd) {
        },
        {0, 0, false, true}},
   };
-  for (const auto& br : breakers) {
+  for (const auto& br : with_justified()) {
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string(br.what) + ", " + r.what);
       const kn::items run = run_of(20, r.extra, joined::elements, r.d);
@@ -947,14 +960,7 @@ TEST(FirstFit, ARunJoinedByNoBreakSpacesGivesTheLinesOfAScanToItsEnd) {
       {"a float in the run", [](int i) { return i == 9 ? std::vector{float_box} : std::vector<knuth>{}; }},
       {"a soft hyphen in the run", [](int i) { return i == 9 ? std::vector{soft()} : std::vector<knuth>{}; }},
   };
-  struct named {
-    const char* what;
-    breaker run;
-  };
-  std::vector<named> all;
-  for (const auto& br : breakers) all.push_back({br.what, br.run});
-  all.push_back({"best fit, justified", justified_best_fit});
-  for (const auto& br : all) {
+  for (const auto& br : with_justified()) {
     for (const auto& r : runs) {
       for (joined j : {joined::nbsp, joined::elements_and_nbsp}) {
         SCOPED_TRACE(std::string(br.what) + ", " + r.what + (j == joined::nbsp ? ", words" : ", elements"));
@@ -968,16 +974,19 @@ TEST(FirstFit, ARunJoinedByNoBreakSpacesGivesTheLinesOfAScanToItsEnd) {
 // A line that starts before a run a cut noted, with a space of much
 // shrink between: justified, it may shrink to the run's end and must read
 // on to it; ragged, it stops at the edge, short of the run's end, and
-// ends as a full scan does.
-TEST(FirstFit, AJustifiedLineReadsANotedRunToItsEnd) {
+// ends as a full scan does. With a space of little shrink, a justified
+// line too stops once it cannot shrink back to the measure.
+TEST(FirstFit, AJustifiedLineReadsANotedRunAsFarAsItMayShrink) {
   const struct {
     const char* what;
     breaker run;
+    double shrink;
     long spaces;  // of the run's nine, on the line
     bool reads_less;
   } cases[] = {
-      {"best fit", breakers[1].run, 0, true},
-      {"best fit, justified", justified_best_fit, 9, false},
+      {"best fit", breakers[1].run, 1000, 0, true},
+      {"best fit, justified", justified_best_fit, 1000, 9, false},
+      {"best fit, justified, little shrink", justified_best_fit, 1.5, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -989,7 +998,7 @@ TEST(FirstFit, AJustifiedLineReadsANotedRunToItsEnd) {
       if (noted) b.sv.run = &record;
       const auto first = c.run(b, run_of(10, nullptr, joined::nbsp), 2, {});
       ASSERT_TRUE(first.result && first.result->line);
-      const kn::items again = cons(word("q"), cons(glue(3, 1.5, 1000), first.remaining));
+      const kn::items again = cons(word("q"), cons(glue(3, 1.5, c.shrink), first.remaining));
       const long before = *b.evaluations;
       const auto second = c.run(b, again, 3, {});
       ASSERT_TRUE(second.result && second.result->line);
@@ -1015,6 +1024,7 @@ line_scan::breaker_out wide_line(const bench& b, const kn::items& its, std::int6
   best_fit::line_args a;
   a.style = css::style::initial_style();
   a.goal = best_fit::badness::style_goal_params(*a.style);
+  a.goal.justified = Which == 2;
   a.n = n;
   a.container_width = Width;
   return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, {}, pi, area_of(Width)).out;
@@ -1025,8 +1035,10 @@ const struct {
 } wide_breakers[] = {
     {"first fit, 100 points", wide_line<0, 100>},
     {"best fit, 100 points", wide_line<1, 100>},
+    {"best fit justified, 100 points", wide_line<2, 100>},
     {"first fit, 37 points", wide_line<0, 37>},
     {"best fit, 37 points", wide_line<1, 37>},
+    {"best fit justified, 37 points", wide_line<2, 37>},
 };
 
 // Word i of such a run, in the hyphens style or as `style` gives it.
