@@ -2832,6 +2832,10 @@ class walker {
   // See k_apart_marks: true at the mark that ends such a stretch. `run`
   // is how many marks in a row before this one kept apart so.
   bool stays_apart(const walk_state& s, const walk_trail::mark& m, int run);
+  // Whether the walk before's lines from m are this walk's though its
+  // solutions' demerits are moved by more than one amount (see covers).
+  // Sets cover_soln_.
+  bool covers(const walk_state& s, const walk_trail::mark& m);
   // The end of a walk that met the walk before at its mark ref_mark_.
   [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
   // The end of a walk that gave up (see total_fit_result::gave_up).
@@ -3125,6 +3129,8 @@ class walker {
   bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
   bool met_apart_ = false;     // kept apart by the same amounts (stays_apart)
+  bool met_covered_ = false;   // moved least where the walk before's lines pass (covers)
+  std::size_t cover_soln_ = 0;  // then this walk's solution there
   // The page state before each item of the walk's list that moved it, by
   // the item's index, latest last: a cut hands the items past those it
   // keeps back to be evaluated again, and the state must then be the one
@@ -4063,6 +4069,7 @@ bool walker::mark(const walk_state& s) {
   if (ref_counts_ && r.footnote_counter != s.pi.general->footnote_counter) return false;
   if (r.solns_held && meets(s, r)) return true;
   if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+  if (r.solns_held && (met_covered_ = covers(s, r))) return true;
   return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
 }
 
@@ -4318,6 +4325,68 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
+// Two walks whose states differ, past this walk's page end, by several
+// amounts (families of lines that went their ways for a long stretch and
+// were priced apart where they crossed this walk's page end), with the
+// solution the walk before's lines pass through moved by the least of
+// them and every other solution moved at least as far as a solution of
+// the walk before's at the same point with the same hyphen run: then
+// this walk's lines from m are the walk before's. Every draft this walk
+// makes from m goes over lines a draft of the walk before's could go over
+// from a solution of that run, priced the same, and costs at least what
+// that one costs plus the least amount; where the walk before dropped
+// that draft for one no dearer with no longer a run, longer runs never
+// price a line lower, so that one's drafts cost no more along the same
+// lines. None is then cheaper here than the walk before's chosen lines,
+// which cost exactly that amount more, and a solution moved further by
+// more than the rounding cannot tie with them: the choices between the
+// solutions moved alike are the walk before's, to within the rounding a
+// meeting allows (see meets). Not for ragged lines, whose price reads
+// their last line, nor for solutions that still count lines to the change
+// point, which a dearer one may outlive by the tolerance.
+bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
+  if (is_ragged(goal_) || !same_places(s, m)) return false;
+  // A run's price grows with its length while neither word makes a longer
+  // run cheaper.
+  const double per_line = words_.hyphen_line_cost(), past_limit = words_.hyphen_limit_cost();
+  if (!(per_line >= 0) || !(per_line + past_limit >= 0)) return false;
+  const walk_trail::records& of = *ref_found_.of;
+  std::size_t k = m.solns_from;
+  for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
+    k += of.points[i].solns;
+  const walk_trail::soln_mark& chosen = of.solns[k + static_cast<std::size_t>(m.on_soln)];
+  const fbp& on = *s.active[static_cast<std::size_t>(m.on_point)];
+  const auto same_run = [](const soln& x, const walk_trail::soln_mark& y) {
+    return x.consec_hyphens == y.consec_hyphens && x.nlines_till_change == y.nlines_till_change;
+  };
+  std::size_t found = on.solns.size();
+  for (std::size_t j = 0; j < on.solns.size(); ++j)
+    if (same_run(on.solns[j], chosen)) found = j;
+  if (found == on.solns.size()) return false;
+  const double least = on.solns[found].demerits - chosen.demerits;
+  std::size_t i = m.points_from;
+  k = m.solns_from;
+  for (const fbp_ref p : s.active) {
+    const walk_trail::point_mark& q = of.points[i++];
+    if (!same_place(*p, q, ref_at_ + ref_found_.shift)) return false;
+    const walk_trail::soln_mark* const before = &of.solns[k];
+    k += q.solns;
+    for (const soln& x : p->solns) {
+      if (x.nlines_till_change != 0) return false;
+      const walk_trail::soln_mark* y = nullptr;
+      for (std::uint32_t j = 0; j < q.solns && !y; ++j)
+        if (same_run(x, before[j])) y = &before[j];
+      if (!y) return false;
+      // Moved as far as the chosen one to within a meeting's margin, or
+      // further; written so that a NaN fails it.
+      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y->demerits));
+      if (!((x.demerits - y->demerits) - least >= -within)) return false;
+    }
+  }
+  cover_soln_ = found;
+  return true;
+}
+
 // The same points, each with one solution that counts no lines, at a mark
 // past which the walk before made no choice: whatever the runs and the
 // demerits, the lines from here are that walk's (see walk_trail).
@@ -4440,9 +4509,11 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   ++t_counts.met;
   if (met_by_lines_) ++t_counts.met_by_lines;
   else if (met_apart_) ++t_counts.met_apart;
+  else if (met_covered_) ++t_counts.met_covered;
   else if (s.active.front()->solns.front().demerits != ref_found_.of->solns[m.solns_from].demerits)
     ++t_counts.met_moved;
-  return finish(s, checkpoint, p, rest, &p->solns[static_cast<std::size_t>(m.on_soln)], &m);
+  const std::size_t on = met_covered_ ? cover_soln_ : static_cast<std::size_t>(m.on_soln);
+  return finish(s, checkpoint, p, rest, &p->solns[on], &m);
 }
 
 void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,

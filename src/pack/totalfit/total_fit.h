@@ -338,6 +338,9 @@ struct total_fit_result {
 // apart from its by the same few amounts for a long stretch.
 struct walk_counts {
   std::int64_t items = 0, met = 0, met_moved = 0, met_by_lines = 0, met_apart = 0;
+  // Of the met, how many were moved by several amounts, the least where
+  // the walk before's lines pass.
+  std::int64_t met_covered = 0;
   // The lines met walks copied from the walk before into their results.
   std::int64_t lines_copied = 0;
   // The records of the walks met (marks, the points and solutions at

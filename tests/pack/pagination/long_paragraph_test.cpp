@@ -61,6 +61,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met_moved -= before.met_moved;
   c.met_by_lines -= before.met_by_lines;
   c.met_apart -= before.met_apart;
+  c.met_covered -= before.met_covered;
   c.lines_copied -= before.lines_copied;
   c.records_copied -= before.records_copied;
   c.made_before_start -= before.made_before_start;
@@ -386,7 +387,11 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   const run_result small = paginate_compounds(3000, true);
   const run_result large = paginate_compounds(6000, true);
   ASSERT_GT(small.texts.size(), 20u);
-  EXPECT_GT(small.counts.met_apart, 5) << "the pages' walks stay apart from the walk before, then take its lines";
+  // Most of them are moved least where the walk before's lines pass, and
+  // take them at once (see the test below); the rest stay apart.
+  EXPECT_GT(small.counts.met_apart + small.counts.met_covered, 5)
+      << "the pages' walks stay apart from the walk before, then take its lines";
+  EXPECT_GT(small.counts.met_apart, 0);
   const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
   EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
   const run_result full = paginate_compounds(3000, false);
@@ -398,6 +403,59 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   ASSERT_GT(short_para.texts.size(), 4u);
   EXPECT_EQ(short_para.counts.met_apart, 0);
   EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
+}
+
+// The same words over and over under hyphens: auto, justified: at some
+// measures (letter-spacing or small caps make them, as do some font
+// sizes) the lines fall into families that run side by side to the
+// paragraph's end, and a page's walk, which priced them apart where they
+// crossed its page end, carries amounts on its demerits that differ from
+// point to point and change from mark to mark: it never meets the walk
+// before, nor stays apart from it by the same few amounts. Where the walk
+// before's lines are moved the least, no other family can overtake them.
+std::string repeated_words(int words) {
+  static const char* const ws[] = {"internationalization", "characteristically", "incomprehensibilities",
+                                   "uncharacteristically", "disproportionately", "lorem", "ipsum", "dolor",
+                                   "sit", "amet", "consectetur", "adipiscing", "elit", "sed", "do", "eiusmod",
+                                   "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna", "aliqua",
+                                   "enim", "ad", "minim", "veniam", "quis", "nostrud", "exercitation", "ullamco",
+                                   "laboris", "nisi", "aliquip"};
+  std::string out = "<p lang=en>";
+  for (int i = 0; i < words; ++i) {
+    if (i > 0) out += ' ';
+    out += ws[i % std::size(ws)];
+  }
+  return out + "</p>";
+}
+
+run_result paginate_repeated(int words, const char* style, bool meeting) {
+  return paginate_html(repeated_words(words),
+                       std::string(" @page { size: 200pt 300pt; margin: 12pt } body { font-size: 9pt }"
+                                   " p { text-align: justify; hyphens: auto; ") +
+                           style + " }",
+                       meeting);
+}
+
+// Letter-spaced at 0.3pt, such walks went to the paragraph's end from
+// nearly every page: 269,656 then 970,700 items (3.6 times) at 4,000 and
+// 8,000 words; taking the walk before's lines there, 63,856 then 140,820
+// (2.2 times).
+TEST_F(LongParagraph, WalksWhoseFamiliesAreMovedApartTakeTheLinesBeforeWhereTheyAreMovedLeast) {
+  const struct {
+    const char* style;
+    bool grows;  // walked to the end, the items grew as the square
+  } rows[] = {{"letter-spacing: 0.3pt", true}, {"font-variant: small-caps; letter-spacing: 0.5pt", false}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.style);
+    const run_result small = paginate_repeated(4000, row.style, true);
+    ASSERT_GT(small.texts.size(), 30u);
+    EXPECT_GT(small.counts.met_covered, 5);
+    EXPECT_EQ(small.texts, paginate_repeated(4000, row.style, false).texts);
+    if (!row.grows) continue;
+    const run_result large = paginate_repeated(8000, row.style, true);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 2.9) << small.counts.items << " then " << large.counts.items;
+  }
 }
 
 // Items that read their page: the page number, or footnote calls and
