@@ -14,6 +14,7 @@
 #include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1261,6 +1262,108 @@ struct walk_trail {
   // items only where that one starts there too, under the very same state.
   std::int64_t start = 0;
   page_info given;
+  // Each item the walk evaluated that read its page, all of them moving
+  // the page state (counter boxes and footnote calls), as its measures
+  // came out: a later walk on another page whose own evaluation of each
+  // of these past a mark, in order from its state there, comes out alike
+  // goes on from the mark as this one went, for past the mark nothing else
+  // reads the page and only these move its state. `reads_kept`: every
+  // such item the walk evaluated, and every one the walk it met did past
+  // the meeting, is here.
+  struct page_read {
+    std::int64_t index = 0;
+    items at;  // the item unevaluated, at the head of the rest
+    kn::item_record made;
+    css::box::direction dir = css::box::direction::ltr;
+    bool first_line = false;  // evaluated for the first line too
+  };
+  struct page_reads {
+    struct adjust {
+      std::int64_t index = 0;
+    };
+    std::vector<page_read> v;
+    std::size_t size() const { return v.size(); }
+    static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index}; }
+    static std::size_t append(page_reads& to, const page_reads& from, std::size_t first, std::size_t last,
+                              const adjust& adj) {
+      for (std::size_t i = first; i < last; ++i) {
+        to.v.push_back(from.v[i]);
+        to.v.back().index -= adj.index;
+      }
+      return last - first;
+    }
+  };
+  record_runs<page_reads> reads;
+  bool reads_kept = false;
+  page_read read_at(std::size_t i) const {
+    const auto [of, at, adj] = reads.find(i);
+    page_read r = of->v[at];
+    r.index -= adj.index;
+    return r;
+  }
+  // The position of the first read past item `index`.
+  std::size_t reads_past(std::int64_t index) const {
+    std::size_t lo = 0, hi = reads.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const auto [of, at, adj] = reads.find(mid);
+      if (of->v[at].index - adj.index <= index) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+  // Where the chosen lines kept one draft of a break over another of the
+  // same run and count whose demerits came within a hair of it: a walk
+  // from another start sums the same costs onto other totals and may round
+  // the two the other way, and either leaves the same costs after the
+  // break, so nothing else tells of it. Line numbers are of the chosen
+  // lines (the kept draft's line, and the chosen line the other draft's
+  // lines went on from); `costs`, the costs the other draft's lines added
+  // from there, its own last; `before`, it was offered before the kept
+  // one, which then stays where it is no dearer. `ties_kept`: the walk
+  // noted every such choice, as did the walk it met past the meeting.
+  struct tie {
+    std::int64_t line = 0, from = 0;
+    bool before = false;
+    std::vector<double> costs;
+  };
+  struct tie_records {
+    struct adjust {
+      std::int64_t lines = 0;
+    };
+    std::vector<tie> v;
+    std::size_t size() const { return v.size(); }
+    static adjust then(const adjust& a, const adjust& b) { return {a.lines + b.lines}; }
+    static std::size_t append(tie_records& to, const tie_records& from, std::size_t first, std::size_t last,
+                              const adjust& adj) {
+      for (std::size_t i = first; i < last; ++i) {
+        to.v.push_back(from.v[i]);
+        to.v.back().line += adj.lines;
+        to.v.back().from += adj.lines;
+      }
+      return last - first;
+    }
+  };
+  record_runs<tie_records> ties;
+  bool ties_kept = false;
+  tie tie_at(std::size_t i) const {
+    const auto [of, at, adj] = ties.find(i);
+    tie r = of->v[at];
+    r.line += adj.lines;
+    r.from += adj.lines;
+    return r;
+  }
+  // The position of the first tie on a line past `line`.
+  std::size_t ties_past(std::int64_t line) const {
+    std::size_t lo = 0, hi = ties.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      const auto [of, at, adj] = ties.find(mid);
+      if (of->v[at].line + adj.lines <= line) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
   // The last walk over these items at another width, with its lines, that
   // this walk was given and could not meet, and the index there of this
   // walk's first item: where page widths alternate (left and right pages),
@@ -2769,7 +2872,10 @@ class walker {
   // and compared with the walk before's. True when the walk meets it.
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
-  bool meets(const walk_state& s, const walk_trail::mark& m) const;
+  // `stray`, when given, gets how far this walk's demerits stray from
+  // m's but for the common amount, with the rounding of the lines summed
+  // after, as ragged walks weigh it against the mark's room.
+  bool meets(const walk_state& s, const walk_trail::mark& m, double* stray = nullptr) const;
   // Ragged walks: at a break, how close the choice between drafts that go
   // on apart came (whose lines the next line's price reads apart, or that
   // differ in their runs or counts). A walk from another start that meets
@@ -3104,6 +3210,52 @@ class walker {
   // ref_ read its page's footnote counter: it is met only at a mark where
   // this walk's counter stands where that one's stood.
   bool ref_counts_ = false;
+  // ref_ holds for this walk wherever the counters agree (numbered, or
+  // started as this one under the same state); and whether its page reads
+  // and close choices are all kept, for it to be met elsewhere where its
+  // reads, evaluated again under this walk's state, come out alike.
+  bool ref_counted_ = false, ref_reads_ = false;
+  // The walk's own page reads (walk_trail::page_read) as they stand, how
+  // many evaluations it noted there and how many it made to compare
+  // another walk's, and whether one was of a kind that reads more than
+  // the page state it moves.
+  std::vector<walk_trail::page_read> reads_;
+  std::int64_t reads_noted_ = 0, reads_compared_ = 0;
+  bool reads_odd_ = false;
+  // The index past which ref_'s reads last came out otherwise: from a mark
+  // before it, they come out so again (the state there moved as they did).
+  std::int64_t reads_differ_at_ = -1;
+  [[gnu::noinline]] void note_read(std::int64_t index, const items& at, const knuth& made, bool first_line);
+  bool reads_alike(const walk_state& s, std::int64_t mark_index);
+  // A walk over items that read the page, given a walk that read it too:
+  // it notes its close choices between drafts of one run and count
+  // (walk_trail::tie) and drafts every break in full for it, so that a
+  // later page's walk may meet it where its reads come out alike. The
+  // other walks pay nothing for it.
+  bool exact_ = false;
+  // Met so: through the reads and close choices, not the counters.
+  bool met_exactly_ = false;
+  struct pending_tie {
+    const path_node* node = nullptr;  // the kept draft's
+    const path_node* from = nullptr;  // where the other's lines went on from it
+    bool before = false;
+    // False where the other draft's cost was not a number, its lines went
+    // through another close choice, or ran too long apart.
+    bool replayable = true;
+    std::vector<double> costs;
+    std::size_t marks_before = 0;
+  };
+  mutable std::vector<pending_tie> ties_;
+  mutable std::unordered_set<const path_node*> tie_nodes_;
+  // The drafts of the break being made, as gathered, before the pruning
+  // moves them.
+  mutable std::vector<soln_draft> exact_drafts_;
+  // At each mark, the least room a choice not noted as a tie can leave.
+  std::vector<double> mark_floor_;
+  static constexpr double k_tie_share = 0x1p-20;
+  static constexpr std::size_t k_tie_lines = 64;
+  void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
+  bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
@@ -3600,9 +3752,14 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   if (!turns_.empty()) [[unlikely]]
     weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
+  const bool ties = exact_ && gathered.size() > 1;
+  if (ties) [[unlikely]]
+    exact_drafts_.assign(gathered.data(), gathered.data() + gathered.size());
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  if (ties) [[unlikely]]
+    note_ties(*p, drafts);
   if (!fresh_readings_.empty()) [[unlikely]] {
     p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
     for (pending_reading& c : fresh_readings_) {
@@ -3671,7 +3828,7 @@ inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_
   if (points.size() != 1 || points.front()->solns.size() != 1) ++choices_;
   const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
-  if (plain && by_run_break(t)) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
+  if (plain && by_run_break(t) && !exact_) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
 }
@@ -3696,7 +3853,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   // prose keeps one of two or three. The general loop drafts them all;
   // PlainBreaksWeighAsTheGeneralLoopDoes and
   // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = !ByRun && Plain && single_break(t);
+  const bool single = !ByRun && Plain && single_break(t) && !exact_;
   // A plain hyphen's break in the same walk (by_run_break): its drafts
   // count none either, but differ in their hyphen runs, and keep_at_break
   // would keep the cheapest of each run that is cheaper than every shorter
@@ -3965,6 +4122,17 @@ void walker::start_marks(std::int64_t start_index) {
   context_at_start_ = kn::context_items_evaluated();
   keyed_at_start_ = kn::keyed_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
+  reads_.clear();
+  reads_noted_ = reads_compared_ = 0;
+  reads_odd_ = false;
+  reads_differ_at_ = -1;
+  ref_counted_ = ref_reads_ = met_exactly_ = false;
+  ties_.clear();
+  tie_nodes_.clear();
+  mark_floor_.clear();
+  // The walk before read its page: this one likely reads its own.
+  exact_ = t && !t->plain;
+  if (exact_) watch_ties_ = true;
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
@@ -3988,8 +4156,11 @@ void walker::start_marks(std::int64_t start_index) {
   };
   if (t && lines && a_.trail_from < lines->size() &&
       lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines) &&
-      (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t))) {
+      (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t) ||
+       (t->reads_kept && t->ties_kept && keyed_alike(*t)))) {
     ref_counts_ = !holds_on_this_page(*t);
+    ref_counted_ = (t->numbered && keyed_alike(*t)) || started_as_this(*t);
+    ref_reads_ = exact_ && t->reads_kept && t->ties_kept && keyed_alike(*t);
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -4033,14 +4204,20 @@ bool walker::mark(const walk_state& s) {
   m.footnote_counter = s.pi.general->footnote_counter;
   m.points_from = static_cast<std::uint32_t>(t.points.size());
   m.solns_from = static_cast<std::uint32_t>(t.solns.size());
+  double least = std::numeric_limits<double>::infinity();
   for (const fbp_ref p : s.active) {
     t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
                         p->prepend_zwj});
     for (const soln& x : p->solns) {
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
+      least = std::min(least, std::isnan(x.demerits) ? 0.0 : std::abs(x.demerits));
     }
   }
+  // A choice not noted as a tie was decided by more than k_tie_share of
+  // the kept draft's demerits, which are no less than the least here; an
+  // eighth of that, as note_close_call leaves.
+  if (exact_) mark_floor_.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   t.marks.push_back(m);
   mark_choices_.push_back(choices_);
@@ -4060,19 +4237,149 @@ bool walker::mark(const walk_state& s) {
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
-  if (ref_counts_ && r.footnote_counter != s.pi.general->footnote_counter) return false;
-  if (r.solns_held && meets(s, r)) return true;
-  if ((met_by_lines_ = meets_by_lines(s, r))) return true;
-  return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
+  if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
+    if (r.solns_held && meets(s, r)) return true;
+    if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+    return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
+  }
+  // Met elsewhere only at the very same points and solutions, with room
+  // for how far this walk's totals stray, where every page read past the
+  // mark comes out alike and every tie past it is decided alike from this
+  // walk's own totals; the reads, evaluated to the paragraph's end, last.
+  if (!ref_reads_ || !r.solns_held || s.index + ref_at_ < reads_differ_at_) return false;
+  double stray = 0;
+  if (!meets(s, r, &stray) || !(stray < r.close_room)) return false;
+  if (!ties_hold(s, r) || !reads_alike(s, s.index + ref_at_)) return false;
+  met_stray_ = stray;
+  met_exactly_ = true;
+  return true;
+}
+
+void walker::note_read(std::int64_t index, const items& at, const knuth& made, bool first_line) {
+  ++reads_noted_;
+  const auto* b = std::get_if<kn::knuth_alt::box>(&made);
+  const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
+  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) reads_odd_ = true;
+  while (!reads_.empty() && reads_.back().index >= index) reads_.pop_back();
+  walk_trail::page_read r{index, at, kn::record_of(made), c ? c->t.direction : css::box::direction::ltr, first_line};
+  r.made.item = nullptr;
+  reads_.push_back(std::move(r));
+}
+
+// Whether each of ref_'s page reads past its item `mark_index`,
+// evaluated in order from this walk's page state, comes out as it did
+// there: in every measure the walk reads of it (a counter's text is read
+// by nothing but its measures until the line is made on its page).
+bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
+  if (s.active.wants_first()) return false;
+  const auto same = [](const kn::item_record& a, const kn::item_record& b) {
+    return a.width_mid == b.width_mid && a.stretch == b.stretch && a.shrink == b.shrink &&
+           a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size && a.width_last == b.width_last &&
+           a.font_size == b.font_size && a.lead == b.lead && a.word == b.word && a.seam == b.seam &&
+           a.glue == b.glue && a.plain_glue == b.plain_glue && a.first == b.first;
+  };
+  const std::int64_t context_before = kn::context_items_evaluated();
+  page_info pi = s.pi;
+  bool alike = true;
+  for (std::size_t i = ref_->reads_past(mark_index); i < ref_->reads.size() && alike; ++i) {
+    const walk_trail::page_read r = ref_->read_at(i);
+    if (r.first_line) {
+      alike = false;
+      break;
+    }
+    auto ev = evaluate(pi, false, true, r.at);
+    const knuth& k = ev.other.item();
+    const auto* b = std::get_if<kn::knuth_alt::box>(&k);
+    const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
+    alike = same(kn::record_of(k), r.made) && (!c || c->t.direction == r.dir);
+    if (!alike) reads_differ_at_ = r.index;
+    if (ev.other.pi) pi = std::move(*ev.other.pi);
+  }
+  reads_compared_ += kn::context_items_evaluated() - context_before;
+  return alike;
+}
+
+// Of the drafts gathered for p (exact_drafts_), each that came within
+// k_tie_share of one p kept of the same run and count, with the costs its
+// lines added from the chosen line they went on from.
+void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const {
+  const auto from = [](const path_node* n) { return n->is_start ? std::int64_t{-1} : n->start->index; };
+  for (std::size_t j = 0; j < kept.count; ++j) {
+    const soln_draft& d = kept[j];
+    std::size_t k = exact_drafts_.size();
+    for (std::size_t i = 0; i < exact_drafts_.size() && k == exact_drafts_.size(); ++i)
+      if (exact_drafts_[i].line == d.line && exact_drafts_[i].prev == d.prev) k = i;
+    if (k == exact_drafts_.size()) continue;
+    const path_node* node = p.solns[j].path;
+    for (std::size_t i = 0; i < exact_drafts_.size(); ++i) {
+      const soln_draft& o = exact_drafts_[i];
+      if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
+      const bool nan = std::isnan(o.demerits) || std::isnan(d.demerits);
+      if (!nan && !(std::abs(o.demerits - d.demerits) <= std::abs(d.demerits) * k_tie_share)) continue;
+      pending_tie x{node, nullptr, i < k, !nan, {}, close_before_mark_.size()};
+      // Back along both drafts' lines to the first node they share.
+      const path_node* a = *d.prev;
+      const path_node* b = *o.prev;
+      while (x.replayable && a != b) {
+        if (from(a) >= from(b)) {
+          a = a->prev;
+          continue;
+        }
+        if (tie_nodes_.count(b) || x.costs.size() >= k_tie_lines) x.replayable = false;
+        x.costs.push_back(b->cost);
+        b = b->prev;
+      }
+      std::reverse(x.costs.begin(), x.costs.end());
+      x.costs.push_back(o.cost);
+      x.from = a;
+      tie_nodes_.insert(node);
+      ties_.push_back(std::move(x));
+    }
+  }
+}
+
+// Whether this walk, going on from the mark with ref_'s lines, decides
+// each of ref_'s ties past the mark as ref_ did: its totals summed from
+// its own at the mark along the chosen lines' costs and the other
+// draft's, in the order the walk sums them, which is what it would have
+// compared there.
+bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
+  const std::int64_t first = m.lines_before;
+  std::size_t i = ref_->ties_past(first);
+  if (i == ref_->ties.size()) return true;
+  if (m.on_point < 0 || m.on_soln < 0) return false;
+  // Entry k: this walk's total at chosen line first + k.
+  std::vector<double> totals{
+      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits};
+  const auto total_at = [&](std::int64_t line) {
+    while (static_cast<std::int64_t>(totals.size()) <= line - first)
+      totals.push_back(totals.back() +
+                       walk_trail::at(ref_->costs, static_cast<std::size_t>(first + totals.size() - 1)));
+    return totals[static_cast<std::size_t>(line - first)];
+  };
+  for (; i < ref_->ties.size(); ++i) {
+    const walk_trail::tie x = ref_->tie_at(i);
+    if (x.from < first || static_cast<std::size_t>(x.line) > ref_->costs.size()) return false;
+    const double kept = total_at(x.line);
+    double other = total_at(x.from);
+    for (const double c : x.costs) other += c;
+    if (std::isnan(kept) || std::isnan(other) || !(x.before ? !(other < kept) : kept < other)) return false;
+  }
+  return true;
 }
 
 void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
+  // Only ragged lines are read by the line after (a careless break):
+  // justified drafts of one run and count go on alike whatever their last
+  // lines, and a close call between them is a tie (note_ties).
+  const bool ragged = is_ragged(goal_);
   const auto apart_but_reading = [&](const soln_draft& a, const soln_draft& b) {
     if (a.consec_hyphens != b.consec_hyphens || a.nlines_till_change != b.nlines_till_change) return true;
-    return !adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio);
+    return ragged && (!adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio));
   };
   const auto reading = [&](const soln_draft& a) {
-    return loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack) : std::nullopt;
+    return ragged && loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack)
+                                                              : std::nullopt;
   };
   const auto reads_apart = [&](const soln_draft& a, const soln_draft& b) {
     const auto x = reading(a), y = reading(b);
@@ -4242,9 +4549,10 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // demerits (see walk_trail). The amount is the first solution's
 // difference; every other must come to it within 1e-9 of the larger of
 // the two totals.
-bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
   const bool ragged = is_ragged(goal_);
   if (ragged && !(m.close_room > 0)) return false;
+  const bool weigh = ragged || stray_out;
   // The first pair's difference.
   std::optional<double> shift;
   double stray = 0;
@@ -4253,16 +4561,19 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
     const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
     // Written so that a NaN fails it.
     if (!(std::abs((x.demerits - y.demerits) - *shift) <= within)) return false;
-    if (ragged) {
+    if (weigh) {
       const double most = std::max(std::abs(x.demerits), std::abs(y.demerits));
       stray = std::max(stray, std::abs((x.demerits - y.demerits) - *shift) + most * 0x1p-50);
     }
     return true;
   });
   if (!same) return false;
-  if (ragged) {
+  if (weigh) {
     // A larger common amount rounds the lines summed after more coarsely.
     stray += static_cast<double>(m.close_lines) * std::abs(shift.value_or(0)) * 0x1p-52;
+    if (stray_out) *stray_out = stray;
+  }
+  if (ragged) {
     if (!(stray < m.close_room)) return false;
     met_stray_ = stray;
   }
@@ -4478,6 +4789,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         if (!c.counted) note_pending_reading(c);
     pending_readings_.clear();
     turns_.clear();
+    // A tie on the chosen lines that a later walk cannot decide again
+    // leaves no room before it.
+    for (const pending_tie& x : ties_)
+      if (!x.replayable && on_path.count(x.node)) note_pending_reading({nullptr, x.marks_before, 0, 0, 0, {}, {}});
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -4488,12 +4803,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       lines = std::max(lines, met->close_lines);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
+      if (exact_) room = std::min(room, mark_floor_[n]);
       t.marks[n].close_room = room;
       t.marks[n].close_lines = lines;
       room = std::min(room, close_before_mark_[n].first);
       lines = std::max(lines, close_before_mark_[n].second);
     }
     close_before_mark_.clear();
+    mark_floor_.clear();
   }
   // Past those alone the items went on as they lie in the result.
   t.marks.erase(t.marks.begin(), t.marks.begin() + static_cast<std::ptrdiff_t>(marks_before_split_));
@@ -4546,6 +4863,39 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   t.start = start_index_;
   t.given = a_.page_info;
+  // Every evaluation that read the page noted, or made to compare.
+  t.reads_kept = exact_ && !reads_odd_ && read_page == reads_noted_ + reads_compared_ && (!met || ref_->reads_kept);
+  walk_trail::page_reads own_reads{std::move(reads_)};
+  reads_.clear();
+  if (met && t.reads_kept)
+    t.reads = record_runs<walk_trail::page_reads>(std::move(own_reads), ref_->reads, ref_->reads_past(s.index + ref_at_),
+                                                  {ref_at_});
+  else
+    t.reads = record_runs<walk_trail::page_reads>(std::move(own_reads));
+  // The ties on the chosen lines, in order; met otherwise than through
+  // them, the walk before's past the meeting were not asked of this one.
+  t.ties_kept = exact_ && (!met || (met_exactly_ && ref_->ties_kept));
+  walk_trail::tie_records own_ties;
+  if (t.ties_kept)
+    for (const pending_tie& x : ties_) {
+      const auto at = on_path.find(x.node);
+      if (at == on_path.end() || !x.replayable) continue;
+      const auto from = on_path.find(x.from);
+      if (from == on_path.end()) {
+        t.ties_kept = false;
+        break;
+      }
+      own_ties.v.push_back({at->second, from->second, x.before, x.costs});
+    }
+  ties_.clear();
+  tie_nodes_.clear();
+  std::stable_sort(own_ties.v.begin(), own_ties.v.end(),
+                   [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.line < b.line; });
+  if (met && t.ties_kept)
+    t.ties = record_runs<walk_trail::tie_records>(std::move(own_ties), ref_->ties, ref_->ties_past(met->lines_before),
+                                                  {own - met->lines_before});
+  else
+    t.ties = record_runs<walk_trail::tie_records>(std::move(own_ties));
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.
@@ -5153,6 +5503,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (ev.other.pi) {
       pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
       note_pi_change(s.index + 1, *pi_before);
+      if (exact_) [[unlikely]] {
+        if (want_other) note_read(s.index + 1, s.remain.list(), ev.other.item(), want_first);
+        else reads_odd_ = true;
+      }
     }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
@@ -5476,6 +5830,7 @@ void walker::note_pi_change(std::int64_t index, const page_info& before) {
 
 void walker::forget_pi_changes_from(std::int64_t index) {
   while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
+  while (!reads_.empty() && reads_.back().index >= index) reads_.pop_back();
 }
 
 void walker::forget_dead_pi_changes() {
@@ -5493,6 +5848,7 @@ void walker::roll_back_pi(walk_state& s, std::int64_t index) {
   if (k == pi_changes_.size()) return;
   s.pi = std::move(pi_changes_[k].before);
   pi_changes_.resize(k);
+  while (!reads_.empty() && reads_.back().index > index) reads_.pop_back();
 }
 
 void walker::note_split(std::int64_t second) {
