@@ -1262,6 +1262,41 @@ struct walk_trail {
   // items only where that one starts there too, under the very same state.
   std::int64_t start = 0;
   page_info given;
+  // Records by item index, each read in place as record_runs reads them:
+  // R gives its `adjust`, then() and shift(record, adjust), and `index`.
+  template <class R>
+  struct indexed {
+    using adjust = typename R::adjust;
+    std::vector<R> v;
+    std::size_t size() const { return v.size(); }
+    static adjust then(const adjust& a, const adjust& b) { return R::then(a, b); }
+    static std::size_t append(indexed& to, const indexed& from, std::size_t first, std::size_t last,
+                              const adjust& adj) {
+      for (std::size_t i = first; i < last; ++i) {
+        to.v.push_back(from.v[i]);
+        R::shift(to.v.back(), adj);
+      }
+      return last - first;
+    }
+  };
+  template <class R>
+  static R record_at(const record_runs<indexed<R>>& runs, std::size_t i) {
+    const auto [of, at, adj] = runs.find(i);
+    R r = of->v[at];
+    R::shift(r, adj);
+    return r;
+  }
+  // The position of the first record past item `index`.
+  template <class R>
+  static std::size_t records_past(const record_runs<indexed<R>>& runs, std::int64_t index) {
+    std::size_t lo = 0, hi = runs.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (record_at(runs, mid).index <= index) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
   // Each item the walk evaluated that read its page, all of them moving
   // the page state (counter boxes and footnote calls), as its measures
   // came out: a later walk on another page whose own evaluation of each
@@ -1276,94 +1311,51 @@ struct walk_trail {
     kn::item_record made;
     css::box::direction dir = css::box::direction::ltr;
     bool first_line = false;  // evaluated for the first line too
-  };
-  struct page_reads {
     struct adjust {
       std::int64_t index = 0;
     };
-    std::vector<page_read> v;
-    std::size_t size() const { return v.size(); }
     static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index}; }
-    static std::size_t append(page_reads& to, const page_reads& from, std::size_t first, std::size_t last,
-                              const adjust& adj) {
-      for (std::size_t i = first; i < last; ++i) {
-        to.v.push_back(from.v[i]);
-        to.v.back().index -= adj.index;
-      }
-      return last - first;
-    }
+    static void shift(page_read& r, const adjust& a) { r.index -= a.index; }
   };
-  record_runs<page_reads> reads;
-  bool reads_kept = false;
-  page_read read_at(std::size_t i) const {
-    const auto [of, at, adj] = reads.find(i);
-    page_read r = of->v[at];
-    r.index -= adj.index;
-    return r;
-  }
-  // The position of the first read past item `index`.
-  std::size_t reads_past(std::int64_t index) const {
-    std::size_t lo = 0, hi = reads.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      const auto [of, at, adj] = reads.find(mid);
-      if (of->v[at].index - adj.index <= index) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
-  // Where the chosen lines kept one draft of a break over another of the
-  // same run and count whose demerits came within a hair of it: a walk
-  // from another start sums the same costs onto other totals and may round
-  // the two the other way, and either leaves the same costs after the
-  // break, so nothing else tells of it. Line numbers are of the chosen
-  // lines (the kept draft's line, and the chosen line the other draft's
-  // lines went on from); `costs`, the costs the other draft's lines added
-  // from there, its own last; `before`, it was offered before the kept
-  // one, which then stays where it is no dearer. `ties_kept`: the walk
-  // noted every such choice, as did the walk it met past the meeting.
+  // Where the walk kept or dropped a draft of a break for another whose
+  // demerits came within a hair of it: a walk from another start sums the
+  // same costs onto other totals and may round the two the other way.
+  // Either side's demerits are a chosen line's (`line_a`, `line_b`, of the
+  // chosen lines) with the costs its lines added after it, the draft's own
+  // last: a later walk sums them from its own totals and compares them as
+  // this walk did (`rule`, what this one found of a and b). Only those
+  // whose sides go back to the chosen lines: another, and one whose sides
+  // went through such a choice, leaves its marks before no room.
+  // `ties_kept`: the walk noted every one from its start, as did the walk
+  // it met past the meeting.
+  enum class tie_rule : std::uint8_t {
+    b_not_below,  // b is no cheaper than a
+    a_below,      // a is cheaper than b
+    b_below,      // b is cheaper than a
+  };
   struct tie {
-    std::int64_t line = 0, from = 0;
-    bool before = false;
-    std::vector<double> costs;
-  };
-  struct tie_records {
+    std::int64_t index = 0;  // the break's
+    std::int64_t line_a = 0, line_b = 0;
+    std::vector<double> costs_a, costs_b;
+    tie_rule rule = tie_rule::b_not_below;
     struct adjust {
-      std::int64_t lines = 0;
+      std::int64_t index = 0, lines = 0;
     };
-    std::vector<tie> v;
-    std::size_t size() const { return v.size(); }
-    static adjust then(const adjust& a, const adjust& b) { return {a.lines + b.lines}; }
-    static std::size_t append(tie_records& to, const tie_records& from, std::size_t first, std::size_t last,
-                              const adjust& adj) {
-      for (std::size_t i = first; i < last; ++i) {
-        to.v.push_back(from.v[i]);
-        to.v.back().line += adj.lines;
-        to.v.back().from += adj.lines;
-      }
-      return last - first;
+    static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index, a.lines + b.lines}; }
+    static void shift(tie& r, const adjust& a) {
+      r.index -= a.index;
+      r.line_a += a.lines;
+      r.line_b += a.lines;
     }
   };
-  record_runs<tie_records> ties;
-  bool ties_kept = false;
-  tie tie_at(std::size_t i) const {
-    const auto [of, at, adj] = ties.find(i);
-    tie r = of->v[at];
-    r.line += adj.lines;
-    r.from += adj.lines;
-    return r;
-  }
-  // The position of the first tie on a line past `line`.
-  std::size_t ties_past(std::int64_t line) const {
-    std::size_t lo = 0, hi = ties.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      const auto [of, at, adj] = ties.find(mid);
-      if (of->v[at].line + adj.lines <= line) lo = mid + 1;
-      else hi = mid;
-    }
-    return lo;
-  }
+  // Held only by the walks that read their page, which note them.
+  struct exact_records {
+    record_runs<indexed<page_read>> reads;
+    record_runs<indexed<tie>> ties;
+    bool reads_kept = false, ties_kept = false;
+  };
+  std::shared_ptr<const exact_records> exact;
+  bool exact_kept() const { return exact && exact->reads_kept && exact->ties_kept; }
   // The last walk over these items at another width, with its lines, that
   // this walk was given and could not meet, and the index there of this
   // walk's first item: where page widths alternate (left and right pages),
@@ -3147,7 +3139,9 @@ class walker {
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
-  bool plain_loop_;  // plain breaks take their own loop (off: every break the general one)
+  // Plain breaks take their own loop (off: every break the general one,
+  // as in a walk that notes its ties, which needs every draft).
+  bool plain_loop_;
   settle_options settling_;
   bool n_lines_auto_;
   css::box::direction direction_;
@@ -3210,52 +3204,50 @@ class walker {
   // ref_ read its page's footnote counter: it is met only at a mark where
   // this walk's counter stands where that one's stood.
   bool ref_counts_ = false;
-  // ref_ holds for this walk wherever the counters agree (numbered, or
-  // started as this one under the same state); and whether its page reads
-  // and close choices are all kept, for it to be met elsewhere where its
-  // reads, evaluated again under this walk's state, come out alike.
-  bool ref_counted_ = false, ref_reads_ = false;
   // The walk's own page reads (walk_trail::page_read) as they stand, how
   // many evaluations it noted there and how many it made to compare
   // another walk's, and whether one was of a kind that reads more than
   // the page state it moves.
-  std::vector<walk_trail::page_read> reads_;
-  std::int64_t reads_noted_ = 0, reads_compared_ = 0;
-  bool reads_odd_ = false;
-  // The index past which ref_'s reads last came out otherwise: from a mark
-  // before it, they come out so again (the state there moved as they did).
-  std::int64_t reads_differ_at_ = -1;
-  [[gnu::noinline]] void note_read(std::int64_t index, const items& at, const knuth& made, bool first_line);
-  bool reads_alike(const walk_state& s, std::int64_t mark_index);
-  // A walk over items that read the page, given a walk that read it too:
-  // it notes its close choices between drafts of one run and count
-  // (walk_trail::tie) and drafts every break in full for it, so that a
-  // later page's walk may meet it where its reads come out alike. The
-  // other walks pay nothing for it.
-  bool exact_ = false;
-  // Met so: through the reads and close choices, not the counters.
-  bool met_exactly_ = false;
+  // `made`: null where the item was evaluated for the first line alone.
+  [[gnu::noinline]] void note_read(std::int64_t index, const items& at, const knuth* made, bool first_line);
+  [[gnu::noinline]] bool reads_alike(const walk_state& s, std::int64_t mark_index);
+  // A close choice as the break made it: each side a draft's line before
+  // and its cost. Between drafts of one run and count, which go on alike
+  // after either, it counts only where `kept`, the kept one's node, is on
+  // the chosen lines.
   struct pending_tie {
-    const path_node* node = nullptr;  // the kept draft's
-    const path_node* from = nullptr;  // where the other's lines went on from it
-    bool before = false;
-    // False where the other draft's cost was not a number, its lines went
-    // through another close choice, or ran too long apart.
-    bool replayable = true;
-    std::vector<double> costs;
+    const path_node* kept = nullptr;
+    const path_node* a = nullptr;
+    const path_node* b = nullptr;
+    double a_cost = 0, b_cost = 0;
+    walk_trail::tie_rule rule = walk_trail::tie_rule::b_not_below;
+    bool numbers = true;  // both costs are numbers
+    std::int64_t index = 0;
     std::size_t marks_before = 0;
   };
-  mutable std::vector<pending_tie> ties_;
-  mutable std::unordered_set<const path_node*> tie_nodes_;
-  // The drafts of the break being made, as gathered, before the pruning
-  // moves them.
-  mutable std::vector<soln_draft> exact_drafts_;
-  // At each mark, the least room a choice not noted as a tie can leave.
-  std::vector<double> mark_floor_;
+  // What such a walk keeps for it, made only for one (exact_): its page
+  // reads and the evaluations it noted and made, ties and the nodes they
+  // kept, the drafts of the break being made as gathered (before the
+  // pruning moves them), and at each mark the least room a choice not
+  // noted as a tie can leave.
+  struct exact_state {
+    std::vector<walk_trail::page_read> reads;
+    std::int64_t reads_noted = 0, reads_compared = 0;
+    bool reads_odd = false;
+    std::vector<pending_tie> ties;
+    std::unordered_set<const path_node*> tie_nodes;
+    std::vector<soln_draft> drafts;
+    std::vector<double> mark_floor;
+  };
   static constexpr double k_tie_share = 0x1p-20;
   static constexpr std::size_t k_tie_lines = 64;
-  void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
-  bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
+  [[gnu::noinline]] void keep_drafts(const soln_draft* d, std::size_t n) const { ex_->drafts.assign(d, d + n); }
+  [[gnu::noinline]] void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
+  // The ties whose sides go back to the chosen lines (on_path: each of
+  // their nodes with the lines up to it); the others leave no room.
+  [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
+      const std::unordered_map<const path_node*, std::int64_t>& on_path) const;
+  [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
@@ -3290,6 +3282,10 @@ class walker {
   // Out of the walk's loop, which meets them seldom: in it they made the
   // compiler lay out the walk's hot paths otherwise.
   [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before);
+  // The same for the walk's own loop, which notes the item's page read
+  // too (note_read): `at`, the item unevaluated, `made` as evaluated.
+  [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before, const items& at,
+                                        const knuth* made, bool first_line);
   [[gnu::noinline]] void forget_pi_changes_from(std::int64_t index);
   // Those no cut or step back can reach: at or before the oldest live
   // point (oldest_live_index).
@@ -3412,6 +3408,29 @@ class walker {
   mutable soln_store solns_{mem_->solns};
   double indent_widths_[3];  // of lines 0, 1 and 2 on
   const knuth* leads_[3];     // indent_of's boxes, by line_slot
+  // Kept after the members the walk's hot paths read, whose places in
+  // the walker they leave as they were.
+  // ref_ holds for this walk wherever the counters agree (numbered, or
+  // started as this one under the same state); and whether its page reads
+  // and close choices are all kept, for it to be met elsewhere where its
+  // reads, evaluated again under this walk's state, come out alike.
+  bool ref_counted_ = false, ref_reads_ = false;
+  // The index past which ref_'s reads last came out otherwise: from a mark
+  // before it, they come out so again (the state there moved as they did).
+  std::int64_t reads_differ_at_ = -1;
+  // A walk over items that read the page, given a walk that read it too:
+  // it notes its close choices between drafts (walk_trail::tie) and
+  // drafts every break in full for it, so that a later page's walk may
+  // meet it where its reads come out alike. The other walks pay nothing
+  // for it.
+  bool exact_ = false;
+  // Met so: through the reads and close choices, not the counters.
+  bool met_exactly_ = false;
+  // See exact_state. Let go of out of line, not in the walk's own code.
+  struct exact_free {
+    [[gnu::noinline]] void operator()(exact_state* x) const { delete x; }
+  };
+  std::unique_ptr<exact_state, exact_free> ex_;
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -3754,7 +3773,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
   const bool ties = exact_ && gathered.size() > 1;
   if (ties) [[unlikely]]
-    exact_drafts_.assign(gathered.data(), gathered.data() + gathered.size());
+    keep_drafts(gathered.data(), gathered.size());
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
@@ -3828,7 +3847,7 @@ inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_
   if (points.size() != 1 || points.front()->solns.size() != 1) ++choices_;
   const bool plain = plain_loop_ && head_line && art && !j1 && !is_ragged(goal_) && measures_ &&
                      t != break_type::forced_short_break && !is_forced_break(s.normal.head());
-  if (plain && by_run_break(t) && !exact_) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
+  if (plain && by_run_break(t)) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
 }
@@ -3853,7 +3872,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   // prose keeps one of two or three. The general loop drafts them all;
   // PlainBreaksWeighAsTheGeneralLoopDoes and
   // PlainBreaksAtCostsThatAreNotNumbers hold the two to one result.
-  const bool single = !ByRun && Plain && single_break(t) && !exact_;
+  const bool single = !ByRun && Plain && single_break(t);
   // A plain hyphen's break in the same walk (by_run_break): its drafts
   // count none either, but differ in their hyphen runs, and keep_at_break
   // would keep the cheapest of each run that is cheaper than every shorter
@@ -4122,17 +4141,15 @@ void walker::start_marks(std::int64_t start_index) {
   context_at_start_ = kn::context_items_evaluated();
   keyed_at_start_ = kn::keyed_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
-  reads_.clear();
-  reads_noted_ = reads_compared_ = 0;
-  reads_odd_ = false;
   reads_differ_at_ = -1;
   ref_counted_ = ref_reads_ = met_exactly_ = false;
-  ties_.clear();
-  tie_nodes_.clear();
-  mark_floor_.clear();
   // The walk before read its page: this one likely reads its own.
   exact_ = t && !t->plain;
-  if (exact_) watch_ties_ = true;
+  if (exact_) {
+    watch_ties_ = true;
+    plain_loop_ = false;
+    ex_.reset(new exact_state);
+  }
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
@@ -4157,10 +4174,10 @@ void walker::start_marks(std::int64_t start_index) {
   if (t && lines && a_.trail_from < lines->size() &&
       lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines) &&
       (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t) ||
-       (t->reads_kept && t->ties_kept && keyed_alike(*t)))) {
+       (t->exact_kept() && keyed_alike(*t)))) {
     ref_counts_ = !holds_on_this_page(*t);
     ref_counted_ = (t->numbered && keyed_alike(*t)) || started_as_this(*t);
-    ref_reads_ = exact_ && t->reads_kept && t->ties_kept && keyed_alike(*t);
+    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t);
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -4217,7 +4234,7 @@ bool walker::mark(const walk_state& s) {
   // A choice not noted as a tie was decided by more than k_tie_share of
   // the kept draft's demerits, which are no less than the least here; an
   // eighth of that, as note_close_call leaves.
-  if (exact_) mark_floor_.push_back(least * k_tie_share / 8);
+  if (exact_) ex_->mark_floor.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   t.marks.push_back(m);
   mark_choices_.push_back(choices_);
@@ -4255,15 +4272,20 @@ bool walker::mark(const walk_state& s) {
   return true;
 }
 
-void walker::note_read(std::int64_t index, const items& at, const knuth& made, bool first_line) {
-  ++reads_noted_;
+void walker::note_read(std::int64_t index, const items& at, const knuth* item, bool first_line) {
+  if (!item) {
+    ex_->reads_odd = true;
+    return;
+  }
+  const knuth& made = *item;
+  ++ex_->reads_noted;
   const auto* b = std::get_if<kn::knuth_alt::box>(&made);
   const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
-  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) reads_odd_ = true;
-  while (!reads_.empty() && reads_.back().index >= index) reads_.pop_back();
+  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
   walk_trail::page_read r{index, at, kn::record_of(made), c ? c->t.direction : css::box::direction::ltr, first_line};
   r.made.item = nullptr;
-  reads_.push_back(std::move(r));
+  ex_->reads.push_back(std::move(r));
 }
 
 // Whether each of ref_'s page reads past its item `mark_index`,
@@ -4281,8 +4303,8 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
   const std::int64_t context_before = kn::context_items_evaluated();
   page_info pi = s.pi;
   bool alike = true;
-  for (std::size_t i = ref_->reads_past(mark_index); i < ref_->reads.size() && alike; ++i) {
-    const walk_trail::page_read r = ref_->read_at(i);
+  for (std::size_t i = walk_trail::records_past(ref_->exact->reads, mark_index); i < ref_->exact->reads.size() && alike; ++i) {
+    const walk_trail::page_read r = walk_trail::record_at(ref_->exact->reads, i);
     if (r.first_line) {
       alike = false;
       break;
@@ -4295,75 +4317,119 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
     if (!alike) reads_differ_at_ = r.index;
     if (ev.other.pi) pi = std::move(*ev.other.pi);
   }
-  reads_compared_ += kn::context_items_evaluated() - context_before;
+  ex_->reads_compared += kn::context_items_evaluated() - context_before;
   return alike;
 }
 
-// Of the drafts gathered for p (exact_drafts_), each that came within
-// k_tie_share of one p kept of the same run and count, with the costs its
-// lines added from the chosen line they went on from.
+// The close choices of p's break: each draft gathered for it (in
+// ex_->drafts) that came within k_tie_share of one p kept of the same
+// run and count, and each pair of drafts of one count and other runs that
+// came as close, which decides whether the one of the longer run goes.
 void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const {
-  const auto from = [](const path_node* n) { return n->is_start ? std::int64_t{-1} : n->start->index; };
+  using tie_rule = walk_trail::tie_rule;
+  const auto close = [](const soln_draft& x, const soln_draft& y) {
+    return std::abs(x.demerits - y.demerits) <= std::max(std::abs(x.demerits), std::abs(y.demerits)) * k_tie_share;
+  };
+  const auto nan = [](const soln_draft& x, const soln_draft& y) {
+    return std::isnan(x.demerits) || std::isnan(y.demerits);
+  };
+  const std::size_t n = ex_->drafts.size();
   for (std::size_t j = 0; j < kept.count; ++j) {
     const soln_draft& d = kept[j];
-    std::size_t k = exact_drafts_.size();
-    for (std::size_t i = 0; i < exact_drafts_.size() && k == exact_drafts_.size(); ++i)
-      if (exact_drafts_[i].line == d.line && exact_drafts_[i].prev == d.prev) k = i;
-    if (k == exact_drafts_.size()) continue;
+    std::size_t k = n;
+    for (std::size_t i = 0; i < n && k == n; ++i)
+      if (ex_->drafts[i].line == d.line && ex_->drafts[i].prev == d.prev) k = i;
+    if (k == n) continue;
     const path_node* node = p.solns[j].path;
-    for (std::size_t i = 0; i < exact_drafts_.size(); ++i) {
-      const soln_draft& o = exact_drafts_[i];
+    for (std::size_t i = 0; i < n; ++i) {
+      const soln_draft& o = ex_->drafts[i];
       if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
-      const bool nan = std::isnan(o.demerits) || std::isnan(d.demerits);
-      if (!nan && !(std::abs(o.demerits - d.demerits) <= std::abs(d.demerits) * k_tie_share)) continue;
-      pending_tie x{node, nullptr, i < k, !nan, {}, close_before_mark_.size()};
-      // Back along both drafts' lines to the first node they share.
-      const path_node* a = *d.prev;
-      const path_node* b = *o.prev;
-      while (x.replayable && a != b) {
-        if (from(a) >= from(b)) {
-          a = a->prev;
-          continue;
-        }
-        if (tie_nodes_.count(b) || x.costs.size() >= k_tie_lines) x.replayable = false;
-        x.costs.push_back(b->cost);
-        b = b->prev;
-      }
-      std::reverse(x.costs.begin(), x.costs.end());
-      x.costs.push_back(o.cost);
-      x.from = a;
-      tie_nodes_.insert(node);
-      ties_.push_back(std::move(x));
+      if (!nan(o, d) && !close(o, d)) continue;
+      // The latest of the cheapest stays.
+      ex_->ties.push_back({node, *d.prev, *o.prev, d.cost, o.cost, i < k ? tie_rule::b_not_below : tie_rule::a_below,
+                       !nan(o, d), p.index, close_before_mark_.size()});
+      ex_->tie_nodes.insert(node);
     }
   }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const soln_draft* x = &ex_->drafts[i];
+      const soln_draft* y = &ex_->drafts[j];
+      if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) continue;
+      if (!nan(*x, *y) && !close(*x, *y)) continue;
+      if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
+      // The longer run's goes where the shorter's is no dearer.
+      ex_->ties.push_back({nullptr, *x->prev, *y->prev, x->cost, y->cost,
+                       y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
+                       close_before_mark_.size()});
+    }
+}
+
+std::vector<walk_trail::tie> walker::resolve_ties(
+    const std::unordered_map<const path_node*, std::int64_t>& on_path) const {
+  // Back from a draft's line to the chosen lines, through lines no other
+  // close choice of one run decided.
+  const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs) {
+    costs.assign(1, cost);
+    for (;;) {
+      if (const auto at = on_path.find(n); at != on_path.end()) {
+        line = at->second;
+        break;
+      }
+      if (!n || n->is_start || ex_->tie_nodes.count(n) || costs.size() > k_tie_lines) return false;
+      costs.push_back(n->cost);
+      n = n->prev;
+    }
+    std::reverse(costs.begin(), costs.end());
+    return true;
+  };
+  std::vector<walk_trail::tie> out;
+  for (const pending_tie& x : ex_->ties) {
+    if (x.kept && !on_path.count(x.kept)) continue;
+    walk_trail::tie t;
+    t.index = x.index;
+    t.rule = x.rule;
+    if (x.numbers && side(x.a, x.a_cost, t.line_a, t.costs_a) && side(x.b, x.b_cost, t.line_b, t.costs_b)) {
+      out.push_back(std::move(t));
+      continue;
+    }
+    note_pending_reading({nullptr, x.marks_before, 0, 0, 0, {}, {}});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
+  return out;
 }
 
 // Whether this walk, going on from the mark with ref_'s lines, decides
 // each of ref_'s ties past the mark as ref_ did: its totals summed from
-// its own at the mark along the chosen lines' costs and the other
-// draft's, in the order the walk sums them, which is what it would have
-// compared there.
+// its own at the mark along the chosen lines' costs and the costs each
+// side added after them, in the order the walk sums them, which is what
+// it would have compared there.
 bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
-  const std::int64_t first = m.lines_before;
-  std::size_t i = ref_->ties_past(first);
-  if (i == ref_->ties.size()) return true;
+  using tie_rule = walk_trail::tie_rule;
+  std::size_t i = walk_trail::records_past(ref_->exact->ties, m.index);
+  if (i == ref_->exact->ties.size()) return true;
   if (m.on_point < 0 || m.on_soln < 0) return false;
+  const std::int64_t first = m.lines_before;
   // Entry k: this walk's total at chosen line first + k.
   std::vector<double> totals{
       s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits};
-  const auto total_at = [&](std::int64_t line) {
+  const auto total_at = [&](std::int64_t line, const std::vector<double>& costs) {
     while (static_cast<std::int64_t>(totals.size()) <= line - first)
       totals.push_back(totals.back() +
-                       walk_trail::at(ref_->costs, static_cast<std::size_t>(first + totals.size() - 1)));
-    return totals[static_cast<std::size_t>(line - first)];
+                       walk_trail::at(ref_->costs, static_cast<std::size_t>(first) + totals.size() - 1));
+    double x = totals[static_cast<std::size_t>(line - first)];
+    for (const double c : costs) x += c;
+    return x;
   };
-  for (; i < ref_->ties.size(); ++i) {
-    const walk_trail::tie x = ref_->tie_at(i);
-    if (x.from < first || static_cast<std::size_t>(x.line) > ref_->costs.size()) return false;
-    const double kept = total_at(x.line);
-    double other = total_at(x.from);
-    for (const double c : x.costs) other += c;
-    if (std::isnan(kept) || std::isnan(other) || !(x.before ? !(other < kept) : kept < other)) return false;
+  for (; i < ref_->exact->ties.size(); ++i) {
+    const walk_trail::tie x = walk_trail::record_at(ref_->exact->ties, i);
+    const auto lines = static_cast<std::int64_t>(ref_->costs.size());
+    if (std::min(x.line_a, x.line_b) < first || std::max(x.line_a, x.line_b) > lines) return false;
+    const double a = total_at(x.line_a, x.costs_a), b = total_at(x.line_b, x.costs_b);
+    if (std::isnan(a) || std::isnan(b)) return false;
+    const bool held = x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
+    if (!held) return false;
   }
   return true;
 }
@@ -4422,7 +4488,10 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
       for (std::size_t j = i + 1; j < n; ++j) {
         if (!apart(d[i], d[j])) continue;
         const double g = std::abs(d[i].demerits - d[j].demerits);
-        gap = std::min(gap, g);
+        // Noted as ties instead (note_ties), decided again where met.
+        const bool tie = exact_ && d[i].nlines_till_change == d[j].nlines_till_change &&
+                         d[i].consec_hyphens != d[j].consec_hyphens;
+        if (!tie) gap = std::min(gap, g);
         if (d[i].nlines_till_change != d[j].nlines_till_change) gap = std::min(gap, std::abs(g - tolerance));
       }
   }
@@ -4781,6 +4850,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   for (std::size_t n = 0; n < t.marks.size(); ++n)
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
+  walk_trail::indexed<walk_trail::tie> own_ties;
   if (watch_ties_) {
     // Met, the live points would have weighed more lines from the meeting
     // on; at the end, none.
@@ -4789,10 +4859,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         if (!c.counted) note_pending_reading(c);
     pending_readings_.clear();
     turns_.clear();
-    // A tie on the chosen lines that a later walk cannot decide again
-    // leaves no room before it.
-    for (const pending_tie& x : ties_)
-      if (!x.replayable && on_path.count(x.node)) note_pending_reading({nullptr, x.marks_before, 0, 0, 0, {}, {}});
+    // A tie a later walk cannot decide again leaves no room before it.
+    if (exact_) own_ties.v = resolve_ties(on_path);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -4803,14 +4871,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       lines = std::max(lines, met->close_lines);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
-      if (exact_) room = std::min(room, mark_floor_[n]);
+      if (exact_) room = std::min(room, ex_->mark_floor[n]);
       t.marks[n].close_room = room;
       t.marks[n].close_lines = lines;
       room = std::min(room, close_before_mark_[n].first);
       lines = std::max(lines, close_before_mark_[n].second);
     }
     close_before_mark_.clear();
-    mark_floor_.clear();
   }
   // Past those alone the items went on as they lie in the result.
   t.marks.erase(t.marks.begin(), t.marks.begin() + static_cast<std::ptrdiff_t>(marks_before_split_));
@@ -4863,39 +4930,32 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   t.start = start_index_;
   t.given = a_.page_info;
-  // Every evaluation that read the page noted, or made to compare.
-  t.reads_kept = exact_ && !reads_odd_ && read_page == reads_noted_ + reads_compared_ && (!met || ref_->reads_kept);
-  walk_trail::page_reads own_reads{std::move(reads_)};
-  reads_.clear();
-  if (met && t.reads_kept)
-    t.reads = record_runs<walk_trail::page_reads>(std::move(own_reads), ref_->reads, ref_->reads_past(s.index + ref_at_),
-                                                  {ref_at_});
-  else
-    t.reads = record_runs<walk_trail::page_reads>(std::move(own_reads));
-  // The ties on the chosen lines, in order; met otherwise than through
-  // them, the walk before's past the meeting were not asked of this one.
-  t.ties_kept = exact_ && (!met || (met_exactly_ && ref_->ties_kept));
-  walk_trail::tie_records own_ties;
-  if (t.ties_kept)
-    for (const pending_tie& x : ties_) {
-      const auto at = on_path.find(x.node);
-      if (at == on_path.end() || !x.replayable) continue;
-      const auto from = on_path.find(x.from);
-      if (from == on_path.end()) {
-        t.ties_kept = false;
-        break;
-      }
-      own_ties.v.push_back({at->second, from->second, x.before, x.costs});
-    }
-  ties_.clear();
-  tie_nodes_.clear();
-  std::stable_sort(own_ties.v.begin(), own_ties.v.end(),
-                   [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.line < b.line; });
-  if (met && t.ties_kept)
-    t.ties = record_runs<walk_trail::tie_records>(std::move(own_ties), ref_->ties, ref_->ties_past(met->lines_before),
-                                                  {own - met->lines_before});
-  else
-    t.ties = record_runs<walk_trail::tie_records>(std::move(own_ties));
+  t.exact.reset();
+  if (exact_) {
+    auto x = std::make_shared<walk_trail::exact_records>();
+    const walk_trail::exact_records* before = met ? ref_->exact.get() : nullptr;
+    // Every evaluation that read the page noted, or made to compare.
+    x->reads_kept = !ex_->reads_odd && read_page == ex_->reads_noted + ex_->reads_compared &&
+                    (!met || (before && before->reads_kept));
+    // Met otherwise than through its reads and ties, the walk before's
+    // ties past the meeting were not asked of this one.
+    x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
+    walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
+    using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
+    using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
+    if (met && x->reads_kept)
+      x->reads = reads(std::move(own_reads), before->reads,
+                       walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});
+    else
+      x->reads = reads(std::move(own_reads));
+    if (met && x->ties_kept)
+      x->ties = ties(std::move(own_ties), before->ties, walk_trail::records_past(before->ties, s.index + ref_at_),
+                     {ref_at_, own - met->lines_before});
+    else
+      x->ties = ties(std::move(own_ties));
+    t.exact = std::move(x);
+    ex_.reset();
+  }
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.
@@ -5502,11 +5562,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     pi_before.reset();
     if (ev.other.pi) {
       pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
-      note_pi_change(s.index + 1, *pi_before);
-      if (exact_) [[unlikely]] {
-        if (want_other) note_read(s.index + 1, s.remain.list(), ev.other.item(), want_first);
-        else reads_odd_ = true;
-      }
+      note_pi_change(s.index + 1, *pi_before, s.remain.list(), want_other ? &ev.other.item() : nullptr, want_first);
     }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
@@ -5828,9 +5884,16 @@ void walker::note_pi_change(std::int64_t index, const page_info& before) {
   pi_changes_.push_back({index, before});
 }
 
+void walker::note_pi_change(std::int64_t index, const page_info& before, const items& at, const knuth* made,
+                            bool first_line) {
+  note_pi_change(index, before);
+  if (exact_) note_read(index, at, made, first_line);
+}
+
 void walker::forget_pi_changes_from(std::int64_t index) {
   while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
-  while (!reads_.empty() && reads_.back().index >= index) reads_.pop_back();
+  if (ex_)
+    while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
 }
 
 void walker::forget_dead_pi_changes() {
@@ -5848,7 +5911,8 @@ void walker::roll_back_pi(walk_state& s, std::int64_t index) {
   if (k == pi_changes_.size()) return;
   s.pi = std::move(pi_changes_[k].before);
   pi_changes_.resize(k);
-  while (!reads_.empty() && reads_.back().index > index) reads_.pop_back();
+  if (ex_)
+    while (!ex_->reads.empty() && ex_->reads.back().index > index) ex_->reads.pop_back();
 }
 
 void walker::note_split(std::int64_t second) {
