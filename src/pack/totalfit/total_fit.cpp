@@ -14,6 +14,7 @@
 #include <span>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -1261,6 +1262,100 @@ struct walk_trail {
   // items only where that one starts there too, under the very same state.
   std::int64_t start = 0;
   page_info given;
+  // Records by item index, each read in place as record_runs reads them:
+  // R gives its `adjust`, then() and shift(record, adjust), and `index`.
+  template <class R>
+  struct indexed {
+    using adjust = typename R::adjust;
+    std::vector<R> v;
+    std::size_t size() const { return v.size(); }
+    static adjust then(const adjust& a, const adjust& b) { return R::then(a, b); }
+    static std::size_t append(indexed& to, const indexed& from, std::size_t first, std::size_t last,
+                              const adjust& adj) {
+      for (std::size_t i = first; i < last; ++i) {
+        to.v.push_back(from.v[i]);
+        R::shift(to.v.back(), adj);
+      }
+      return last - first;
+    }
+  };
+  template <class R>
+  static R record_at(const record_runs<indexed<R>>& runs, std::size_t i) {
+    const auto [of, at, adj] = runs.find(i);
+    R r = of->v[at];
+    R::shift(r, adj);
+    return r;
+  }
+  // The position of the first record past item `index`.
+  template <class R>
+  static std::size_t records_past(const record_runs<indexed<R>>& runs, std::int64_t index) {
+    std::size_t lo = 0, hi = runs.size();
+    while (lo < hi) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (record_at(runs, mid).index <= index) lo = mid + 1;
+      else hi = mid;
+    }
+    return lo;
+  }
+  // Each item the walk evaluated that read its page, all of them moving
+  // the page state (counter boxes and footnote calls), as its measures
+  // came out: a later walk on another page whose own evaluation of each
+  // of these past a mark, in order from its state there, comes out alike
+  // goes on from the mark as this one went, for past the mark nothing else
+  // reads the page and only these move its state. `reads_kept`: every
+  // such item the walk evaluated, and every one the walk it met did past
+  // the meeting, is here.
+  struct page_read {
+    std::int64_t index = 0;
+    items at;  // the item unevaluated, at the head of the rest
+    kn::item_record made;
+    css::box::direction dir = css::box::direction::ltr;
+    bool first_line = false;  // evaluated for the first line too
+    struct adjust {
+      std::int64_t index = 0;
+    };
+    static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index}; }
+    static void shift(page_read& r, const adjust& a) { r.index -= a.index; }
+  };
+  // Where the walk kept or dropped a draft of a break for another whose
+  // demerits came within a hair of it: a walk from another start sums the
+  // same costs onto other totals and may round the two the other way.
+  // Either side's demerits are a chosen line's (`line_a`, `line_b`, of the
+  // chosen lines) with the costs its lines added after it, the draft's own
+  // last: a later walk sums them from its own totals and compares them as
+  // this walk did (`rule`, what this one found of a and b). Only those
+  // whose sides go back to the chosen lines: another, and one whose sides
+  // went through such a choice, leaves its marks before no room.
+  // `ties_kept`: the walk noted every one from its start, as did the walk
+  // it met past the meeting.
+  enum class tie_rule : std::uint8_t {
+    b_not_below,  // b is no cheaper than a
+    a_below,      // a is cheaper than b
+    b_below,      // b is cheaper than a
+  };
+  struct tie {
+    std::int64_t index = 0;  // the break's
+    std::int64_t line_a = 0, line_b = 0;
+    std::vector<double> costs_a, costs_b;
+    tie_rule rule = tie_rule::b_not_below;
+    struct adjust {
+      std::int64_t index = 0, lines = 0;
+    };
+    static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index, a.lines + b.lines}; }
+    static void shift(tie& r, const adjust& a) {
+      r.index -= a.index;
+      r.line_a += a.lines;
+      r.line_b += a.lines;
+    }
+  };
+  // Held only by the walks that read their page, which note them.
+  struct exact_records {
+    record_runs<indexed<page_read>> reads;
+    record_runs<indexed<tie>> ties;
+    bool reads_kept = false, ties_kept = false;
+  };
+  std::shared_ptr<const exact_records> exact;
+  bool exact_kept() const { return exact && exact->reads_kept && exact->ties_kept; }
   // The last walk over these items at another width, with its lines, that
   // this walk was given and could not meet, and the index there of this
   // walk's first item: where page widths alternate (left and right pages),
@@ -2769,7 +2864,10 @@ class walker {
   // and compared with the walk before's. True when the walk meets it.
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
-  bool meets(const walk_state& s, const walk_trail::mark& m) const;
+  // `stray`, when given, gets how far this walk's demerits stray from
+  // m's but for the common amount, with the rounding of the lines summed
+  // after, as ragged walks weigh it against the mark's room.
+  bool meets(const walk_state& s, const walk_trail::mark& m, double* stray = nullptr) const;
   // Ragged walks: at a break, how close the choice between drafts that go
   // on apart came (whose lines the next line's price reads apart, or that
   // differ in their runs or counts). A walk from another start that meets
@@ -3045,7 +3143,9 @@ class walker {
   const total_fit_args& a_;
   goal_params goal_;
   double width_;
-  bool plain_loop_;  // plain breaks take their own loop (off: every break the general one)
+  // Plain breaks take their own loop (off: every break the general one,
+  // as in a walk that notes its ties, which needs every draft).
+  bool plain_loop_;
   settle_options settling_;
   bool n_lines_auto_;
   css::box::direction direction_;
@@ -3108,6 +3208,50 @@ class walker {
   // ref_ read its page's footnote counter: it is met only at a mark where
   // this walk's counter stands where that one's stood.
   bool ref_counts_ = false;
+  // The walk's own page reads (walk_trail::page_read) as they stand, how
+  // many evaluations it noted there and how many it made to compare
+  // another walk's, and whether one was of a kind that reads more than
+  // the page state it moves.
+  // `made`: null where the item was evaluated for the first line alone.
+  [[gnu::noinline]] void note_read(std::int64_t index, const items& at, const knuth* made, bool first_line);
+  [[gnu::noinline]] bool reads_alike(const walk_state& s, std::int64_t mark_index);
+  // A close choice as the break made it: each side a draft's line before
+  // and its cost. Between drafts of one run and count, which go on alike
+  // after either, it counts only where `kept`, the kept one's node, is on
+  // the chosen lines.
+  struct pending_tie {
+    const path_node* kept = nullptr;
+    const path_node* a = nullptr;
+    const path_node* b = nullptr;
+    double a_cost = 0, b_cost = 0;
+    walk_trail::tie_rule rule = walk_trail::tie_rule::b_not_below;
+    bool numbers = true;  // both costs are numbers
+    std::int64_t index = 0;
+    std::size_t marks_before = 0;
+  };
+  // What such a walk keeps for it, made only for one (exact_): its page
+  // reads and the evaluations it noted and made, ties and the nodes they
+  // kept, the drafts of the break being made as gathered (before the
+  // pruning moves them), and at each mark the least room a choice not
+  // noted as a tie can leave.
+  struct exact_state {
+    std::vector<walk_trail::page_read> reads;
+    std::int64_t reads_noted = 0, reads_compared = 0;
+    bool reads_odd = false;
+    std::vector<pending_tie> ties;
+    std::unordered_set<const path_node*> tie_nodes;
+    std::vector<soln_draft> drafts;
+    std::vector<double> mark_floor;
+  };
+  static constexpr double k_tie_share = 0x1p-20;
+  static constexpr std::size_t k_tie_lines = 64;
+  [[gnu::noinline]] void keep_drafts(const soln_draft* d, std::size_t n) const { ex_->drafts.assign(d, d + n); }
+  [[gnu::noinline]] void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
+  // The ties whose sides go back to the chosen lines (on_path: each of
+  // their nodes with the lines up to it); the others leave no room.
+  [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
+      const std::unordered_map<const path_node*, std::int64_t>& on_path) const;
+  [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
@@ -3144,6 +3288,10 @@ class walker {
   // Out of the walk's loop, which meets them seldom: in it they made the
   // compiler lay out the walk's hot paths otherwise.
   [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before);
+  // The same for the walk's own loop, which notes the item's page read
+  // too (note_read): `at`, the item unevaluated, `made` as evaluated.
+  [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before, const items& at,
+                                        const knuth* made, bool first_line);
   [[gnu::noinline]] void forget_pi_changes_from(std::int64_t index);
   // Those no cut or step back can reach: at or before the oldest live
   // point (oldest_live_index).
@@ -3266,6 +3414,29 @@ class walker {
   mutable soln_store solns_{mem_->solns};
   double indent_widths_[3];  // of lines 0, 1 and 2 on
   const knuth* leads_[3];     // indent_of's boxes, by line_slot
+  // Kept after the members the walk's hot paths read, whose places in
+  // the walker they leave as they were.
+  // ref_ holds for this walk wherever the counters agree (numbered, or
+  // started as this one under the same state); and whether its page reads
+  // and close choices are all kept, for it to be met elsewhere where its
+  // reads, evaluated again under this walk's state, come out alike.
+  bool ref_counted_ = false, ref_reads_ = false;
+  // The index past which ref_'s reads last came out otherwise: from a mark
+  // before it, they come out so again (the state there moved as they did).
+  std::int64_t reads_differ_at_ = -1;
+  // A walk over items that read the page, given a walk that read it too:
+  // it notes its close choices between drafts (walk_trail::tie) and
+  // drafts every break in full for it, so that a later page's walk may
+  // meet it where its reads come out alike. The other walks pay nothing
+  // for it.
+  bool exact_ = false;
+  // Met so: through the reads and close choices, not the counters.
+  bool met_exactly_ = false;
+  // See exact_state. Let go of out of line, not in the walk's own code.
+  struct exact_free {
+    [[gnu::noinline]] void operator()(exact_state* x) const { delete x; }
+  };
+  std::unique_ptr<exact_state, exact_free> ex_;
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -3606,9 +3777,14 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   if (!turns_.empty()) [[unlikely]]
     weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
+  const bool ties = exact_ && gathered.size() > 1;
+  if (ties) [[unlikely]]
+    keep_drafts(gathered.data(), gathered.size());
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  if (ties) [[unlikely]]
+    note_ties(*p, drafts);
   if (!fresh_readings_.empty()) [[unlikely]] {
     p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
     for (pending_reading& c : fresh_readings_) {
@@ -3971,6 +4147,15 @@ void walker::start_marks(std::int64_t start_index) {
   context_at_start_ = kn::context_items_evaluated();
   keyed_at_start_ = kn::keyed_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
+  reads_differ_at_ = -1;
+  ref_counted_ = ref_reads_ = met_exactly_ = false;
+  // The walk before read its page: this one likely reads its own.
+  exact_ = t && !t->plain;
+  if (exact_) {
+    watch_ties_ = true;
+    plain_loop_ = false;
+    ex_.reset(new exact_state);
+  }
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
@@ -3994,8 +4179,11 @@ void walker::start_marks(std::int64_t start_index) {
   };
   if (t && lines && a_.trail_from < lines->size() &&
       lines->start_index(a_.trail_from) == start_index + a_.trail_at && given_as_this(*t, *lines) &&
-      (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t))) {
+      (holds_on_this_page(*t) || (t->numbered && keyed_alike(*t)) || started_as_this(*t) ||
+       (t->exact_kept() && keyed_alike(*t)))) {
     ref_counts_ = !holds_on_this_page(*t);
+    ref_counted_ = (t->numbered && keyed_alike(*t)) || started_as_this(*t);
+    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t);
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -4039,14 +4227,20 @@ bool walker::mark(const walk_state& s) {
   m.footnote_counter = s.pi.general->footnote_counter;
   m.points_from = static_cast<std::uint32_t>(t.points.size());
   m.solns_from = static_cast<std::uint32_t>(t.solns.size());
+  double least = std::numeric_limits<double>::infinity();
   for (const fbp_ref p : s.active) {
     t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
                         p->prepend_zwj});
     for (const soln& x : p->solns) {
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
+      least = std::min(least, std::isnan(x.demerits) ? 0.0 : std::abs(x.demerits));
     }
   }
+  // A choice not noted as a tie was decided by more than k_tie_share of
+  // the kept draft's demerits, which are no less than the least here; an
+  // eighth of that, as note_close_call leaves.
+  if (exact_) ex_->mark_floor.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   t.marks.push_back(m);
   mark_choices_.push_back(choices_);
@@ -4066,20 +4260,199 @@ bool walker::mark(const walk_state& s) {
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
-  if (ref_counts_ && r.footnote_counter != s.pi.general->footnote_counter) return false;
-  if (r.solns_held && meets(s, r)) return true;
-  if ((met_by_lines_ = meets_by_lines(s, r))) return true;
-  if (r.solns_held && (met_covered_ = covers(s, r))) return true;
-  return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
+  if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
+    if (r.solns_held && meets(s, r)) return true;
+    if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+    if (r.solns_held && (met_covered_ = covers(s, r))) return true;
+    return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
+  }
+  // Met elsewhere only at the very same points and solutions, with room
+  // for how far this walk's totals stray, where every page read past the
+  // mark comes out alike and every tie past it is decided alike from this
+  // walk's own totals; the reads, evaluated to the paragraph's end, last.
+  if (!ref_reads_ || !r.solns_held || s.index + ref_at_ < reads_differ_at_) return false;
+  double stray = 0;
+  if (!meets(s, r, &stray) || !(stray < r.close_room)) return false;
+  if (!ties_hold(s, r) || !reads_alike(s, s.index + ref_at_)) return false;
+  met_stray_ = stray;
+  met_exactly_ = true;
+  return true;
+}
+
+void walker::note_read(std::int64_t index, const items& at, const knuth* item, bool first_line) {
+  if (!item) {
+    ex_->reads_odd = true;
+    return;
+  }
+  const knuth& made = *item;
+  ++ex_->reads_noted;
+  const auto* b = std::get_if<kn::knuth_alt::box>(&made);
+  const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
+  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
+  walk_trail::page_read r{index, at, kn::record_of(made), c ? c->t.direction : css::box::direction::ltr, first_line};
+  r.made.item = nullptr;
+  ex_->reads.push_back(std::move(r));
+}
+
+// Whether each of ref_'s page reads past its item `mark_index`,
+// evaluated in order from this walk's page state, comes out as it did
+// there: in every measure the walk reads of it (a counter's text is read
+// by nothing but its measures until the line is made on its page).
+bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
+  if (s.active.wants_first()) return false;
+  const auto same = [](const kn::item_record& a, const kn::item_record& b) {
+    return a.width_mid == b.width_mid && a.stretch == b.stretch && a.shrink == b.shrink &&
+           a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size && a.width_last == b.width_last &&
+           a.font_size == b.font_size && a.lead == b.lead && a.word == b.word && a.seam == b.seam &&
+           a.glue == b.glue && a.plain_glue == b.plain_glue && a.first == b.first;
+  };
+  const std::int64_t context_before = kn::context_items_evaluated();
+  page_info pi = s.pi;
+  bool alike = true;
+  for (std::size_t i = walk_trail::records_past(ref_->exact->reads, mark_index); i < ref_->exact->reads.size() && alike; ++i) {
+    const walk_trail::page_read r = walk_trail::record_at(ref_->exact->reads, i);
+    if (r.first_line) {
+      alike = false;
+      break;
+    }
+    auto ev = evaluate(pi, false, true, r.at);
+    const knuth& k = ev.other.item();
+    const auto* b = std::get_if<kn::knuth_alt::box>(&k);
+    const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
+    alike = same(kn::record_of(k), r.made) && (!c || c->t.direction == r.dir);
+    if (!alike) reads_differ_at_ = r.index;
+    if (ev.other.pi) pi = std::move(*ev.other.pi);
+  }
+  ex_->reads_compared += kn::context_items_evaluated() - context_before;
+  return alike;
+}
+
+// The close choices of p's break: each draft gathered for it (in
+// ex_->drafts) that came within k_tie_share of one p kept of the same
+// run and count, and each pair of drafts of one count and other runs that
+// came as close, which decides whether the one of the longer run goes.
+void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const {
+  using tie_rule = walk_trail::tie_rule;
+  const auto close = [](const soln_draft& x, const soln_draft& y) {
+    return std::abs(x.demerits - y.demerits) <= std::max(std::abs(x.demerits), std::abs(y.demerits)) * k_tie_share;
+  };
+  const auto nan = [](const soln_draft& x, const soln_draft& y) {
+    return std::isnan(x.demerits) || std::isnan(y.demerits);
+  };
+  const std::size_t n = ex_->drafts.size();
+  for (std::size_t j = 0; j < kept.count; ++j) {
+    const soln_draft& d = kept[j];
+    std::size_t k = n;
+    for (std::size_t i = 0; i < n && k == n; ++i)
+      if (ex_->drafts[i].line == d.line && ex_->drafts[i].prev == d.prev) k = i;
+    if (k == n) continue;
+    const path_node* node = p.solns[j].path;
+    for (std::size_t i = 0; i < n; ++i) {
+      const soln_draft& o = ex_->drafts[i];
+      if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
+      if (!nan(o, d) && !close(o, d)) continue;
+      // The latest of the cheapest stays.
+      ex_->ties.push_back({node, *d.prev, *o.prev, d.cost, o.cost, i < k ? tie_rule::b_not_below : tie_rule::a_below,
+                       !nan(o, d), p.index, close_before_mark_.size()});
+      ex_->tie_nodes.insert(node);
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i)
+    for (std::size_t j = i + 1; j < n; ++j) {
+      const soln_draft* x = &ex_->drafts[i];
+      const soln_draft* y = &ex_->drafts[j];
+      if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) continue;
+      if (!nan(*x, *y) && !close(*x, *y)) continue;
+      if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
+      // The longer run's goes where the shorter's is no dearer.
+      ex_->ties.push_back({nullptr, *x->prev, *y->prev, x->cost, y->cost,
+                       y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
+                       close_before_mark_.size()});
+    }
+}
+
+std::vector<walk_trail::tie> walker::resolve_ties(
+    const std::unordered_map<const path_node*, std::int64_t>& on_path) const {
+  // Back from a draft's line to the chosen lines, through lines no other
+  // close choice of one run decided.
+  const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs) {
+    costs.assign(1, cost);
+    for (;;) {
+      if (const auto at = on_path.find(n); at != on_path.end()) {
+        line = at->second;
+        break;
+      }
+      if (!n || n->is_start || ex_->tie_nodes.count(n) || costs.size() > k_tie_lines) return false;
+      costs.push_back(n->cost);
+      n = n->prev;
+    }
+    std::reverse(costs.begin(), costs.end());
+    return true;
+  };
+  std::vector<walk_trail::tie> out;
+  for (const pending_tie& x : ex_->ties) {
+    if (x.kept && !on_path.count(x.kept)) continue;
+    walk_trail::tie t;
+    t.index = x.index;
+    t.rule = x.rule;
+    if (x.numbers && side(x.a, x.a_cost, t.line_a, t.costs_a) && side(x.b, x.b_cost, t.line_b, t.costs_b)) {
+      out.push_back(std::move(t));
+      continue;
+    }
+    note_pending_reading({nullptr, x.marks_before, 0, 0, 0, {}, {}});
+  }
+  std::stable_sort(out.begin(), out.end(),
+                   [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
+  return out;
+}
+
+// Whether this walk, going on from the mark with ref_'s lines, decides
+// each of ref_'s ties past the mark as ref_ did: its totals summed from
+// its own at the mark along the chosen lines' costs and the costs each
+// side added after them, in the order the walk sums them, which is what
+// it would have compared there.
+bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
+  using tie_rule = walk_trail::tie_rule;
+  std::size_t i = walk_trail::records_past(ref_->exact->ties, m.index);
+  if (i == ref_->exact->ties.size()) return true;
+  if (m.on_point < 0 || m.on_soln < 0) return false;
+  const std::int64_t first = m.lines_before;
+  // Entry k: this walk's total at chosen line first + k.
+  std::vector<double> totals{
+      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits};
+  const auto total_at = [&](std::int64_t line, const std::vector<double>& costs) {
+    while (static_cast<std::int64_t>(totals.size()) <= line - first)
+      totals.push_back(totals.back() +
+                       walk_trail::at(ref_->costs, static_cast<std::size_t>(first) + totals.size() - 1));
+    double x = totals[static_cast<std::size_t>(line - first)];
+    for (const double c : costs) x += c;
+    return x;
+  };
+  for (; i < ref_->exact->ties.size(); ++i) {
+    const walk_trail::tie x = walk_trail::record_at(ref_->exact->ties, i);
+    const auto lines = static_cast<std::int64_t>(ref_->costs.size());
+    if (std::min(x.line_a, x.line_b) < first || std::max(x.line_a, x.line_b) > lines) return false;
+    const double a = total_at(x.line_a, x.costs_a), b = total_at(x.line_b, x.costs_b);
+    if (std::isnan(a) || std::isnan(b)) return false;
+    const bool held = x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
+    if (!held) return false;
+  }
+  return true;
 }
 
 void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
+  // Only ragged lines are read by the line after (a careless break):
+  // justified drafts of one run and count go on alike whatever their last
+  // lines, and a close call between them is a tie (note_ties).
+  const bool ragged = is_ragged(goal_);
   const auto apart_but_reading = [&](const soln_draft& a, const soln_draft& b) {
     if (a.consec_hyphens != b.consec_hyphens || a.nlines_till_change != b.nlines_till_change) return true;
-    return !adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio);
+    return ragged && (!adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio));
   };
   const auto reading = [&](const soln_draft& a) {
-    return loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack) : std::nullopt;
+    return ragged && loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack)
+                                                              : std::nullopt;
   };
   const auto reads_apart = [&](const soln_draft& a, const soln_draft& b) {
     const auto x = reading(a), y = reading(b);
@@ -4122,7 +4495,10 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
       for (std::size_t j = i + 1; j < n; ++j) {
         if (!apart(d[i], d[j])) continue;
         const double g = std::abs(d[i].demerits - d[j].demerits);
-        gap = std::min(gap, g);
+        // Noted as ties instead (note_ties), decided again where met.
+        const bool tie = exact_ && d[i].nlines_till_change == d[j].nlines_till_change &&
+                         d[i].consec_hyphens != d[j].consec_hyphens;
+        if (!tie) gap = std::min(gap, g);
         if (d[i].nlines_till_change != d[j].nlines_till_change) gap = std::min(gap, std::abs(g - tolerance));
       }
   }
@@ -4249,9 +4625,10 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // demerits (see walk_trail). The amount is the first solution's
 // difference; every other must come to it within 1e-9 of the larger of
 // the two totals.
-bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
+bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
   const bool ragged = is_ragged(goal_);
   if (ragged && !(m.close_room > 0)) return false;
+  const bool weigh = ragged || stray_out;
   // The first pair's difference.
   std::optional<double> shift;
   double stray = 0;
@@ -4260,16 +4637,19 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
     const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
     // Written so that a NaN fails it.
     if (!(std::abs((x.demerits - y.demerits) - *shift) <= within)) return false;
-    if (ragged) {
+    if (weigh) {
       const double most = std::max(std::abs(x.demerits), std::abs(y.demerits));
       stray = std::max(stray, std::abs((x.demerits - y.demerits) - *shift) + most * 0x1p-50);
     }
     return true;
   });
   if (!same) return false;
-  if (ragged) {
+  if (weigh) {
     // A larger common amount rounds the lines summed after more coarsely.
     stray += static_cast<double>(m.close_lines) * std::abs(shift.value_or(0)) * 0x1p-52;
+    if (stray_out) *stray_out = stray;
+  }
+  if (ragged) {
     if (!(stray < m.close_room)) return false;
     met_stray_ = stray;
   }
@@ -4542,6 +4922,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   for (std::size_t n = 0; n < t.marks.size(); ++n)
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
+  walk_trail::indexed<walk_trail::tie> own_ties;
   if (watch_ties_) {
     // Met, the live points would have weighed more lines from the meeting
     // on; at the end, none.
@@ -4550,6 +4931,8 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         if (!c.counted) note_pending_reading(c);
     pending_readings_.clear();
     turns_.clear();
+    // A tie a later walk cannot decide again leaves no room before it.
+    if (exact_) own_ties.v = resolve_ties(on_path);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -4560,6 +4943,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       lines = std::max(lines, met->close_lines);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
+      if (exact_) room = std::min(room, ex_->mark_floor[n]);
       t.marks[n].close_room = room;
       t.marks[n].close_lines = lines;
       room = std::min(room, close_before_mark_[n].first);
@@ -4618,6 +5002,32 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   t.start = start_index_;
   t.given = a_.page_info;
+  t.exact.reset();
+  if (exact_) {
+    auto x = std::make_shared<walk_trail::exact_records>();
+    const walk_trail::exact_records* before = met ? ref_->exact.get() : nullptr;
+    // Every evaluation that read the page noted, or made to compare.
+    x->reads_kept = !ex_->reads_odd && read_page == ex_->reads_noted + ex_->reads_compared &&
+                    (!met || (before && before->reads_kept));
+    // Met otherwise than through its reads and ties, the walk before's
+    // ties past the meeting were not asked of this one.
+    x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
+    walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
+    using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
+    using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
+    if (met && x->reads_kept)
+      x->reads = reads(std::move(own_reads), before->reads,
+                       walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});
+    else
+      x->reads = reads(std::move(own_reads));
+    if (met && x->ties_kept)
+      x->ties = ties(std::move(own_ties), before->ties, walk_trail::records_past(before->ties, s.index + ref_at_),
+                     {ref_at_, own - met->lines_before});
+    else
+      x->ties = ties(std::move(own_ties));
+    t.exact = std::move(x);
+    ex_.reset();
+  }
   // A walk that cut words at hyphens into a list of its own hands the next
   // walk items the one two pages back never held: its indices there are
   // off by the pieces cut before, and its later items are not that walk's.
@@ -5226,7 +5636,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     pi_before.reset();
     if (ev.other.pi) {
       pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
-      note_pi_change(s.index + 1, *pi_before);
+      note_pi_change(s.index + 1, *pi_before, s.remain.list(), want_other ? &ev.other.item() : nullptr, want_first);
     }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
@@ -5548,8 +5958,16 @@ void walker::note_pi_change(std::int64_t index, const page_info& before) {
   pi_changes_.push_back({index, before});
 }
 
+void walker::note_pi_change(std::int64_t index, const page_info& before, const items& at, const knuth* made,
+                            bool first_line) {
+  note_pi_change(index, before);
+  if (exact_) note_read(index, at, made, first_line);
+}
+
 void walker::forget_pi_changes_from(std::int64_t index) {
   while (!pi_changes_.empty() && pi_changes_.back().index >= index) pi_changes_.pop_back();
+  if (ex_)
+    while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
 }
 
 void walker::forget_dead_pi_changes() {
@@ -5567,6 +5985,8 @@ void walker::roll_back_pi(walk_state& s, std::int64_t index) {
   if (k == pi_changes_.size()) return;
   s.pi = std::move(pi_changes_[k].before);
   pi_changes_.resize(k);
+  if (ex_)
+    while (!ex_->reads.empty() && ex_->reads.back().index > index) ex_->reads.pop_back();
 }
 
 void walker::note_split(std::int64_t second) {

@@ -540,5 +540,35 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
   }
 }
 
+// Page numbers in the text: a walk that read its page meets the walk of
+// an earlier page where each number past the mark, set again on this
+// page, comes out as wide as it did there, and where every close choice
+// past it comes out alike from this walk's own totals. Walked to the end
+// from every page, the items walked grew some 3.7 and 4.1 times with
+// twice the words; meeting, about 2.25 times. The pages must be those of
+// walks that never meet.
+TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
+  const struct {
+    const char* name;
+    const char* lines;
+  } cases[] = {
+      {"justified", "text-align: justify"},
+      {"ragged, looking ahead", "zelvar-line-break-choices: body-lookahead"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto run = [&](int words, bool meeting) {
+      const std::string html = with_every(paragraph({words, false, "", 7, c.lines}), 25, "<span class=pg></span>");
+      return paginate_html(html, " @page { size: 60mm 90mm; margin: 10mm } .pg::after { content: counter(page) }",
+                           meeting);
+    };
+    const run_result small = run(2000, true), large = run(4000, true);
+    const run_result full = run(4000, false);
+    ASSERT_GT(full.texts.size(), 80u);
+    EXPECT_EQ(large.texts, full.texts);
+    EXPECT_LT(static_cast<double>(large.counts.items), 3.0 * static_cast<double>(small.counts.items));
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack
