@@ -108,7 +108,10 @@ double walk_ends(bool vertical, std::span<const grapheme> gs, double size, doubl
     } else {
       start = pen;
     }
-    pen = start + s * glyph_advance(vertical, gs[i], size).second + s * gs[i].kerning + spacing;
+    // A mark the font left apart from its letter keeps the place the font
+    // gives it: the spacing comes after the whole character.
+    const double after = spacing != 0 && i + 1 < gs.size() && continues_cluster(gs[i], gs[i + 1]) ? 0.0 : spacing;
+    pen = start + s * glyph_advance(vertical, gs[i], size).second + s * gs[i].kerning + after;
     prev_size = s;
     at(pen);
   }
@@ -144,7 +147,8 @@ std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertic
   } else {
     w = graphemes_width(vertical, gs, size);
   }
-  return {gs.size(), w + static_cast<double>(gs.size()) * letter_spacing};
+  const std::size_t count = letter_spacings(gs, letter_spacing, right_to_left);
+  return {count, w + static_cast<double>(count) * letter_spacing};
 }
 
 font_metrics::font_metrics_scaled glyph_font_metrics(const shaped_glyph& g, double size) {
@@ -198,6 +202,32 @@ std::optional<char32_t> first_char(const grapheme& g) {
   });
   return first;
 }
+
+}  // namespace
+
+bool continues_cluster(const grapheme& before, const grapheme& g) {
+  // Painting meets graphemes without a glyph, which it passes by.
+  if (!before.base_glyph || !g.base_glyph) return false;
+  const auto right = first_char(g);
+  // No character below the combining marks extends a cluster: most text
+  // is answered without a look-up.
+  if (!right || *right < 0x300) return false;
+  // Regional indicators are left out: the boundary rule keeps a whole run
+  // of them together, where a reader sees a flag for every two.
+  const grapheme_class later = grapheme_boundary::char_grapheme_class(*right);
+  if (later != grapheme_class::extend_spacingmark) return false;
+  const auto left = last_char(before);
+  return left && !grapheme_boundary::is_boundary(grapheme_boundary::char_grapheme_class(*left), later);
+}
+
+std::size_t letter_spacings_of_pieces(std::span<const grapheme> gs, bool reversed) {
+  std::size_t count = gs.size();
+  for (std::size_t i = 1; i < gs.size(); ++i)
+    if (reversed ? continues_cluster(gs[i], gs[i - 1]) : continues_cluster(gs[i - 1], gs[i])) --count;
+  return count;
+}
+
+namespace {
 
 // Whether a break may fall before grapheme i (0 < i < size).
 bool break_allowed(std::span<const grapheme> gs, size_t i) {

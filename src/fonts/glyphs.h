@@ -47,8 +47,24 @@ double graphemes_width(bool vertical, std::span<const grapheme> gs, double size)
 // graphemes before them that end there, then these, when the first of these
 // hangs on no cursive anchor.
 double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen);
-// (count, width): the width with the letter spacing after every grapheme;
-// right-to-left runs are walked from their end.
+// Whether `g` carries on the character the reader sees in `before`, the
+// grapheme laid just ahead of it in reading order: a combining or spacing
+// mark the font left unattached. No break falls between the two (the
+// overflow cut's rule), and no letter spacing either.
+bool continues_cluster(const grapheme& before, const grapheme& g);
+// How many letter spacings the graphemes take: one after each, but none
+// inside a character the font left in pieces (continues_cluster), read in
+// reverse when `reversed` (right-to-left text held in visual order).
+std::size_t letter_spacings_of_pieces(std::span<const grapheme> gs, bool reversed);
+// The same, but every grapheme when the spacing is 0, where the count
+// changes nothing: text without letter spacing pays no look-up of its
+// characters. Inline: every word measured asks.
+inline std::size_t letter_spacings(std::span<const grapheme> gs, double letter_spacing, bool reversed = false) {
+  return letter_spacing == 0 ? gs.size() : letter_spacings_of_pieces(gs, reversed);
+}
+// (count, width): the width with the letter spacing after every grapheme
+// as letter_spacings counts it; right-to-left runs are walked from their
+// end.
 std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,
                                                  double letter_spacing, double size);
 

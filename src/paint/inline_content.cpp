@@ -46,7 +46,10 @@ struct measure {
   }
   // How far the pen moves for `cur` walked after `prev` (none: first).
   double step(const grapheme* prev, const grapheme& cur) const {
-    const double w = width0(cur) + spacing;
+    // A mark the font left apart from its letter moves the letter's
+    // spacing after itself (see fonts::letter_spacings).
+    const bool apart = spacing != 0 && prev && fonts::continues_cluster(*prev, cur);
+    const double w = width0(cur) + (apart ? 0.0 : spacing);
     const auto* a = std::get_if<fonts::adjust_anchor>(&cur.place.value());
     if (!a) return w;
     const double s = fonts::glyph_font_size(*cur.base_glyph, size);
@@ -78,6 +81,12 @@ std::vector<const grapheme*> in_order(const std::vector<grapheme>& gs, bool reve
 
 constexpr double cut_slack = 1e-6;
 
+// Whether a cut before g[k] (0 < k < size) would part a character the font
+// left in pieces; right-to-left runs are held in visual order.
+bool cut_inside(bool rtl, const std::vector<grapheme>& g, std::size_t k) {
+  return rtl ? fonts::continues_cluster(g[k], g[k - 1]) : fonts::continues_cluster(g[k - 1], g[k]);
+}
+
 // The longest prefix P (at least one grapheme) with x + advance(P then E)
 // <= x1 + slack, as the run (x, P then E); none when no prefix fits.
 std::optional<text_segment> cut_prefix(const measure& m, bool rtl, const text_segment& run, const graphemes& e,
@@ -100,6 +109,7 @@ std::optional<text_segment> cut_prefix(const measure& m, bool rtl, const text_se
     e_fixed = m.walk(nullptr, in_order(e, true));
   }
   for (std::size_t k = n; k >= 1; --k) {
+    if (k < n && cut_inside(rtl, g, k)) continue;
     const double joint = !rtl ? m.step(&g[k - 1], e[0]) : m.step(&e[0], g[k - 1]);
     const double total = part[k] + joint + e_fixed;
     if (run.first + total <= x1 + cut_slack) {
@@ -134,6 +144,7 @@ std::optional<text_segment> cut_suffix(const measure& m, bool rtl, const text_se
     e_fixed = m.walk(rev[0], rest);
   }
   for (std::size_t j = 0; j < n; ++j) {
+    if (j > 0 && cut_inside(rtl, g, j)) continue;
     const double joint = !rtl ? m.step(&e.back(), g[j]) : m.step(&g[j], e.back());
     const double total = part[j] + joint + e_fixed;
     if (right - total >= x0 - cut_slack) {

@@ -553,7 +553,13 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
           at = {pen.x + d->dx * s, pen.y + d->dy * s};
         }
       }
-      pen = {(anchored ? at.x : pen.x) + adv + kern + letter_spacing, pen.y};
+      // No spacing inside a character the font left in pieces: the next
+      // grapheme starts a run of its own where the font puts it, as the
+      // show would add the spacing after this glyph.
+      const bool unspaced = letter_spacing != 0 && gi + 1 < graphemes.size() &&
+                            (right_to_left ? fonts::continues_cluster(graphemes[gi + 1], gr)
+                                           : fonts::continues_cluster(gr, graphemes[gi + 1]));
+      pen = {(anchored ? at.x : pen.x) + adv + kern + (unspaced ? 0.0 : letter_spacing), pen.y};
       auto marks = gr.marks.empty() ? std::vector<glyph_run>{}
                                     : mark_glyph_runs(right_to_left, at, at.x + adv, s, gr.marks, font_size);
       const bool placed = !upright && !std::holds_alternative<fonts::adjust_none>(gr.place.value());
@@ -572,7 +578,7 @@ std::size_t make_runs(bool right_to_left, bool vertical, bool split_at_spaces, m
           cur->state = glyph_run_state::closed;
         }
       }
-      if (placed || gr.kerning != 0) runs.back().state = glyph_run_state::closed;
+      if (placed || gr.kerning != 0 || unspaced) runs.back().state = glyph_run_state::closed;
       origin = at;
       prev_size = s;
     }
@@ -883,6 +889,17 @@ const std::shared_ptr<const text_ops>& opening_of(gir::conversion conv, const gl
 
 namespace {
 
+// Whether a segment holds a character the font left in pieces (see
+// fonts::continues_cluster), its graphemes in visual order.
+bool any_character_in_pieces(std::span<const segment_view> segments, bool right_to_left) {
+  for (const segment_view& v : segments)
+    for (std::size_t i = 1; i < v.graphemes.size(); ++i) {
+      const fonts::grapheme &a = v.graphemes[i - 1], &b = v.graphemes[i];
+      if (right_to_left ? fonts::continues_cluster(b, a) : fonts::continues_cluster(a, b)) return true;
+    }
+  return false;
+}
+
 // A chars box's text object, and for tagged text its synthetic-bold copies
 // in `*bold` (untagged text has none to set apart: `bold` is null and no
 // copy is made apart). `opening()` gives what the objects open with; it is
@@ -898,11 +915,14 @@ gir::graphics_object charsbox_text(const glyph_info& info, double y, bool right_
   const double s = fonts::glyph_font_size(g0, info.font_size);
   if (s == 0) return gir::empty();
   const matrix::point pen{segments.front().x, y};
+  // A character the font left in pieces takes no spacing inside it, which
+  // no plain run can show: make_runs places its pieces apart.
+  const bool pieces_apart = info.letter_spacing != 0 && any_character_in_pieces(segments, right_to_left);
   // Most words are one plain run, written straight from their graphemes;
   // tagged or not, such a run has no synthetic-bold copy to set apart.
   std::optional<fonts::font_id> plain;
-  bool checked = false;
-  if (memo && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
+  bool checked = pieces_apart;
+  if (memo && !pieces_apart && !vertical && !split_at_spaces && !g0.fake_bold && !g0.fake_italic && s > 0) {
     // The word's operations are made in the object that keeps them, which
     // is then moved into its node once: a list made on the side and handed
     // over went through two more moves and two more releases a word.

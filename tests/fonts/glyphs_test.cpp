@@ -43,6 +43,50 @@ TEST(GlyphMeasures, AdvanceWithSpacingAndDirection) {
   EXPECT_DOUBLE_EQ(graphemes_advance(true, false, anchored, 0, 10).second, 14);
 }
 
+// Letter spacing goes between the characters a reader sees: a mark the
+// font left apart from its letter (its own grapheme) takes none before it,
+// and the spacing after the whole character stays. Size 10, spacing 2,
+// letters 0.5 em, unattached marks 0 em.
+TEST(GlyphMeasures, LetterSpacingStaysOutOfACharacterInPieces) {
+  const std::u32string horn = U"\u031B", tilde = U"\u0303", ri = U"\U0001F1EB";
+  grapheme attached = of(0.5, U"e");
+  attached.marks = mark_list::items_type{{of(0, U"\u0301"), adjust_none{}}};
+  auto mark = [](const std::u32string& c) { return of(0, c); };
+  struct row {
+    const char* what;
+    std::vector<grapheme> gs;
+    bool rtl;
+    std::size_t spacings;
+  };
+  const row rows[] = {
+      {"letters", {of(0.5, U"u"), of(0.5, U"x")}, false, 2},
+      {"precomposed letter", {of(0.5, U"\u1EEF"), of(0.5, U"x")}, false, 2},
+      {"mark attached by the font", {attached, of(0.5, U"x")}, false, 2},
+      {"two marks left apart", {of(0.5, U"u"), mark(horn), mark(tilde), of(0.5, U"x")}, false, 2},
+      {"a mark opening the run", {mark(horn), of(0.5, U"x")}, false, 2},
+      // The boundary rule keeps a run of regional indicators together; the
+      // reader sees two flags, spaced apart.
+      {"two flags", {of(0.5, ri + ri), of(0.5, ri + ri)}, false, 2},
+      {"right to left, held in visual order", {of(0.5, U"x"), mark(tilde), mark(horn), of(0.5, U"u")}, true, 2},
+      // Held in visual order, the mark after u came before it in reading.
+      {"right to left, a mark after its letter", {of(0.5, U"u"), mark(horn)}, true, 2},
+  };
+  for (const row& r : rows) {
+    double letters = 0;
+    for (const grapheme& g : r.gs) letters += 10 * g.base_glyph->glyph.hori_advance;
+    const auto [count, width] = graphemes_advance(r.rtl, false, r.gs, 2, 10);
+    EXPECT_EQ(count, r.spacings) << r.what;
+    EXPECT_DOUBLE_EQ(width, letters + 2.0 * static_cast<double>(r.spacings)) << r.what;
+  }
+  // The cut after a letter and its mark counts one spacing for the two:
+  // a, b, horn end at 7, 12 and 14, so all three fit in 15.
+  const std::vector<grapheme> word = {of(0.5, U"a"), of(0.5, U"b"), mark(horn), of(0.5, U"c")};
+  auto s = split_graphemes_at_width(false, word, 2, 10, 15);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->before.size(), 3u);
+  EXPECT_DOUBLE_EQ(s->width, 14);
+}
+
 TEST(GlyphMeasures, VerticalWritingTakesTheUprightAdvance) {
   struct row {
     const char* what;

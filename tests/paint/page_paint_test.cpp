@@ -447,6 +447,41 @@ TEST(PagePainting, EllipsisCutMatchesMeasuringEveryPrefix) {
   }
 }
 
+// The cut keeps a mark the font left apart from its letter (a grapheme of
+// its own) with the letter, and measures letter spacing after the whole
+// character: a, b, a mark, c, d at size 10 (0.5 em letters), spacing 0.5,
+// the ellipsis 8 wide.
+TEST(PagePainting, EllipsisCutKeepsAMarkWithItsLetter) {
+  auto with_char = [](double advance, char32_t c) {
+    fonts::grapheme g = glyph(advance);
+    auto s = std::make_shared<fonts::shaped_glyph>(*g.base_glyph);
+    s->unicodes = std::u32string(1, c);
+    g.base_glyph = s;
+    return g;
+  };
+  const graphemes e{with_char(0.8, 0x2026)};
+  const struct {
+    const char* what;
+    double mark_em, x1;
+    std::size_t kept;  // graphemes before the ellipsis
+  } rows[] = {
+      // a, b and the mark take 11 with two spacings; the ellipsis 8.5.
+      {"the mark's spacing is the letter's", 0, 19.7, 3},
+      // With the mark 1 wide only a fits before the ellipsis: a cut after
+      // b would leave its mark behind.
+      {"no cut between a letter and its mark", 0.1, 20, 1},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    const graphemes g{with_char(0.5, U'a'), with_char(0.5, U'b'), with_char(r.mark_em, 0x31B), with_char(0.5, U'c'),
+                      with_char(0.5, U'd')};
+    const auto got = cut_runs_for_ellipsis({{0, g}}, e, -100, r.x1, false, false, 10, 0.5);
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].second.size(), r.kept + 1);
+    EXPECT_LE(fonts::graphemes_advance(false, false, got[0].second, 0.5, 10).second, r.x1 + 1e-9);
+  }
+}
+
 // ---- Images ----
 
 // A 4 x 2 pixel opaque bitmap in the cache.

@@ -289,6 +289,40 @@ TEST(TextRuns, MarksWithoutAnchorSitAtTheBaseEndOrStart) {
   }
 }
 
+// Under letter spacing, a mark the font left apart from its letter (a
+// grapheme of its own, 0 wide) sits where the font puts it, at the letter's
+// end, and starts a run of its own there, the show adding the spacing only
+// after it; the spacing after the whole character stays. Right-to-left runs
+// hold the mark before its letter. Glyphs 10 wide, spacing 0.5.
+TEST(TextRuns, LetterSpacingSkipsAMarkLeftApartFromItsLetter) {
+  REQUIRE_FONT(f);
+  auto mark = gr(f, 10);
+  auto g = *mark.base_glyph;
+  g.glyph.hori_advance = 0;
+  g.unicodes = U"\u031B";
+  mark.base_glyph = std::make_shared<const fonts::shaped_glyph>(g);
+  struct row {
+    const char* what;
+    bool rtl;
+    std::vector<fonts::grapheme> gs;
+    std::vector<double> starts;  // each run's x
+    double spacing;
+  };
+  const row rows[] = {
+      {"left to right", false, {gr(f, 10), mark, gr(f, 10)}, {0, 10}, 0.5},
+      {"right to left", true, {gr(f, 10), mark, gr(f, 10)}, {0, 10.5}, 0.5},
+      {"no spacing: one run", false, {gr(f, 10), mark, gr(f, 10)}, {0}, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const auto runs = continue_glyph_run(r.rtl, false, false, {0, 0}, {{0, r.gs}}, 10, r.spacing);
+    std::vector<double> starts;
+    for (const auto& run : runs) starts.push_back(run.glyph_run_pos.x);
+    if (r.rtl) std::reverse(starts.begin(), starts.end());
+    EXPECT_EQ(starts, r.starts);
+  }
+}
+
 // Combining marks stacked each on the one before, far higher than any
 // script stacks them: placed and written without a call per level, so the
 // stack's height is no bound (25,000 levels took more stack than a thread
@@ -482,6 +516,10 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
     s.advance = 2000;
     g.kerning = 1e-7;
   });
+  const auto apart = with(10, [](fonts::grapheme&, fonts::shaped_glyph& s) {
+    s.glyph.hori_advance = 0;
+    s.unicodes = U"\u031B";
+  });
   fonts::grapheme no_glyph;
   struct row {
     const char* what;
@@ -500,6 +538,9 @@ TEST(TextRuns, WordsPaintTheSameWithThePageMemo) {
       {"mark inside", false, false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
       {"mark inside, right to left", true, false, false, {{5, {gr(f, 10), marked, gr(f, 10)}}}},
       {"placed glyph inside", false, false, false, {{5, {gr(f, 10), placed, gr(f, 10)}}}},
+      // Under letter spacing: the mark goes where no plain run puts it.
+      {"mark left apart from its letter", false, false, false, {{5, {gr(f, 10), apart, gr(f, 10)}}}},
+      {"mark left apart, right to left", true, false, false, {{5, {gr(f, 10), apart, gr(f, 10)}}}},
       {"anchored glyph inside", false, false, false, {{5, {gr(f, 10), anchored, gr(f, 10)}}}},
       {"synthetic bold from inside", false, true, false, {{5, {gr(f, 10), bold}}}},
       {"small capital inside", false, false, false, {{5, {gr(f, 10), small, gr(f, 10)}}}},

@@ -247,7 +247,18 @@ std::optional<grapheme_split> text_measurer::split_to_fit(const grapheme_view& g
     }
   }
   if (good >= gs.size()) good = gs.size() - 1;  // something must go to the next line
-  return grapheme_split{gs.slice(0, good), width_of(good), gs.slice(good, gs.size())};
+  // A mark the font left apart from its letter goes with it: the cut moves
+  // back to the character's start, or on past its end where that is the
+  // first character.
+  auto inside = [&](std::size_t k) { return fonts::continues_cluster(gs[k - 1], gs[k]); };
+  std::size_t cut = good;
+  while (cut > 0 && inside(cut)) --cut;
+  if (cut == 0) {
+    cut = good + 1;
+    while (cut < gs.size() && inside(cut)) ++cut;
+    if (cut == gs.size()) return std::nullopt;
+  }
+  return grapheme_split{gs.slice(0, cut), width_of(cut), gs.slice(cut, gs.size())};
 }
 
 mapped_text font_measurer::map(const req_ref& req, const css::style::style& style, css::box::direction,
@@ -281,8 +292,8 @@ real font_measurer::joined_advance(const req_ref& req, const css::style::style& 
 }
 
 real font_measurer::advance(const grapheme_view& gs, real ls, real size, bool vertical) const {
-  return fonts::graphemes_width(vertical, std::span<const fonts::grapheme>(gs.begin(), gs.size()), size) +
-         ls * static_cast<double>(gs.size());
+  const std::span<const fonts::grapheme> all(gs.begin(), gs.size());
+  return fonts::graphemes_width(vertical, all, size) + ls * static_cast<double>(fonts::letter_spacings(all, ls));
 }
 
 grapheme_view font_measurer::map_char(const req_ref& req, char32_t c) const {

@@ -16,6 +16,7 @@
 #include "css/style/style.h"
 #include "fonts/font_context.h"
 #include "fonts/glyph_mapping.h"
+#include "fonts/glyphs.h"
 #include "fonts/text_memo.h"
 #include "log/context.h"
 #include "pack/block/util.h"
@@ -67,7 +68,8 @@ class text_measurer {
   virtual real joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,
                               css::box::writing_mode wm, std::span<const shared_text* const> pieces,
                               std::u32string& scratch) const;
-  // The advance of graphemes at a size, plus the letter spacing once each.
+  // The advance of graphemes at a size, plus the letter spacing once each
+  // (the product's measurer: as fonts::letter_spacings counts them).
   virtual real advance(const grapheme_view& gs, real letter_spacing, real size, bool vertical) const = 0;
   // The graphemes of one code point (none when the fonts have no glyph).
   virtual grapheme_view map_char(const req_ref& req, char32_t c) const = 0;
@@ -75,7 +77,8 @@ class text_measurer {
   virtual std::optional<grapheme_view> glyph_by_index(const req_ref& req, std::int64_t index) const = 0;
 
   // Cut at a grapheme boundary so that the leading part (never empty) fits
-  // the width where it can; none for fewer than two graphemes. Costs
+  // the width where it can; none for fewer than two graphemes, or where no
+  // cut leaves every character whole (fonts::continues_cluster). Costs
   // O(k log k) for k graphemes kept, however long the run.
   std::optional<grapheme_split> split_to_fit(const grapheme_view& gs, real letter_spacing, real size, bool vertical,
                                              real available) const;
@@ -117,12 +120,13 @@ class font_measurer final : public text_measurer {
     return fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
                                                    util::font_size(style), kept_out);
   }
-  // And its second: the letter spacing added once per grapheme.
+  // And its second: the letter spacing added once per grapheme, as
+  // fonts::letter_spacings counts them.
   [[gnu::always_inline]] static mapped_text spaced(fonts::glyph_mapping::measured_text&& mt,
                                                    const css::style::style& style) {
-    const std::size_t count = mt.graphemes->size();
-    return {grapheme_view::whole(std::move(mt.graphemes)),
-            mt.width + util::letter_spacing(style) * static_cast<double>(count)};
+    const double ls = util::letter_spacing(style);
+    const std::size_t count = fonts::letter_spacings(*mt.graphemes, ls);
+    return {grapheme_view::whole(std::move(mt.graphemes)), mt.width + ls * static_cast<double>(count)};
   }
   // Remembered for the job's thread by the pieces' addresses, request, font
   // size, letter spacing and writing mode, and by the font context (its

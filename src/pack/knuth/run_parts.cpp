@@ -78,7 +78,7 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     if (s.script && !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())) return false;
     s.script = *own;
     s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
-    s.count += part.graphemes.size();
+    s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
     s.last = part.graphemes.back();
     s.last_char = text.back();
     if (j < texts.size()) {

@@ -80,6 +80,26 @@ TEST(FontMeasurer, MapsAsTheWholeWayDoes) {
   }
 }
 
+// A letter the font shapes in pieces (u with a horn and a tilde it does
+// not attach) takes the letter spacing once, as its precomposed form does:
+// none goes between the letter and its marks.
+TEST(FontMeasurer, LetterSpacingCountsCharactersNotPiecesOfThem) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const req_ref req(job.request({"DejaVu Serif"}));
+  const font_measurer m(job.f, log::internal{});
+  const auto style = spaced(8, 28);
+  for (const std::u32string text : {U"u\u031B\u0303x", U"\u1EEFx"}) {
+    SCOPED_TRACE(text.size());
+    const auto full =
+        fonts::glyph_mapping::map_text_measured_in_full(log::internal{}, job.f, req.ptr(), false, text, 28);
+    if (text.size() == 4) ASSERT_EQ(full.graphemes->size(), 4u) << "the font attaches the marks now";
+    const auto got = m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+    EXPECT_EQ(got.advance, full.width + 8 * 2);
+    EXPECT_EQ(m.advance(got.graphemes, 8, 28, false), got.advance);
+  }
+}
+
 // Item evaluation measures words and pieces through the product's
 // measurer in place rather than through map: it must come to what map
 // gives for the style of the line the item lands on (the first-line

@@ -174,5 +174,37 @@ TEST(OverflowWrap, NoCutFallsBetweenAFootnoteAndItsCallsNumber) {
   }
 }
 
+// A cut of an overlong word never parts a letter from a mark the font left
+// apart from it (a grapheme of its own): it goes back to the character's
+// start, or past its end where the character is the first; a word of one
+// character is not cut. Letters 5pt at 10pt, marks 0, spacing 2.
+TEST(OverflowWrap, ACutKeepsAMarkWithItsLetter) {
+  const char32_t horn = 0x31B, tilde = 0x303;
+  const struct {
+    const char* what;
+    std::u32string chars;
+    real available;
+    std::optional<std::size_t> leading;
+  } rows[] = {
+      // a, b fit in 15; the horn's spacing would not.
+      {"back to the letter's start", {U'a', U'b', horn, U'c'}, 15, 1},
+      {"past the first character's marks", {U'u', horn, tilde, U'x', U'y'}, 1, 3},
+      {"one character", {U'u', horn, tilde}, 1, std::nullopt},
+      {"letters alone", U"abcd", 15, 2},
+  };
+  const fixed_measurer m;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::vector<fonts::grapheme> gs;
+    for (char32_t c : r.chars) gs.push_back(grapheme_of(c, c == horn || c == tilde ? 0 : 0.5));
+    const auto cut = m.split_to_fit(grapheme_view(std::move(gs)), 2, 10, false, r.available);
+    ASSERT_EQ(cut.has_value(), r.leading.has_value());
+    if (!cut) continue;
+    EXPECT_EQ(cut->leading.size(), *r.leading);
+    EXPECT_EQ(cut->rest.size(), r.chars.size() - *r.leading);
+    EXPECT_DOUBLE_EQ(cut->leading_advance, m.advance(cut->leading, 2, 10, false));
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack::knuth
