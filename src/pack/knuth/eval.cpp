@@ -265,12 +265,22 @@ struct measured_space {
             .glue_styles = styles_for(styles, memo)};
   }
 };
+// The fields measured_hyphen names, for the size test below.
+struct soft_fields {
+  real width;
+  grapheme_view content;
+  styles_ref styles;
+  bool later_lines_only;
+};
 struct measured_hyphen {
   const mapped_text& mt;
-  const styles_ref& styles;
+  const penalty_alt::soft& from;
   mapping_memo* memo;
   operator penalty_alt::soft() const {
-    return {.penalty_width = mt.advance, .penalty_content = mt.graphemes, .penalty_styles = styles_for(styles, memo)};
+    return {.penalty_width = mt.advance,
+            .penalty_content = mt.graphemes,
+            .penalty_styles = styles_for(from.penalty_styles, memo),
+            .later_lines_only = from.later_lines_only};
   }
 };
 // The word and non_word copies in measured_text_box name every field of
@@ -591,7 +601,7 @@ template <class R>
                                        real cost) {
   std::optional<mapped_text> own;
   const mapped_text& mt = map_hyphen(m, ls, dir, memo, own);
-  return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s.penalty_styles, memo}, cost);
+  return made_from<R, knuth_alt::penalty>(measured_hyphen{mt, s, memo}, cost);
 }
 
 // Words, their pieces, spaces and soft hyphens, tested in the order a
@@ -623,11 +633,11 @@ template <class R, class After>
       const auto ls = borrowed_styles(n, *s->penalty_styles);
       const css::box::direction dir = css::style::direction(style_of(s->penalty_style()));
       // Made from its fields, as a space is.
-      static_assert(sizeof(penalty_alt::soft) == sizeof(real) + sizeof(grapheme_view) + sizeof(styles_ref),
+      static_assert(sizeof(penalty_alt::soft) == sizeof(soft_fields),
                     "the hyphen made here names every field of penalty_alt::soft");
       if (memo)
         if (const mapped_text* kept = memo->find(ls.font_req, ls.style, dir))
-          return made_from<R, knuth_alt::penalty>(measured_hyphen{*kept, s->penalty_styles, memo}, p->cost);
+          return made_from<R, knuth_alt::penalty>(measured_hyphen{*kept, *s, memo}, p->cost);
       return eval_hyphen_mapped<R>(m, ls, dir, memo, *s, p->cost);
     }
   }

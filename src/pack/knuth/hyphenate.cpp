@@ -72,11 +72,14 @@ struct word_cut {
                                                .writing_mode = writing_mode},
                                    shared_text(hyph::piece_text(made ? made : *kept, i))});
   }
-  // The penalty after piece i (not the last).
+  // The penalty after piece i (not the last). A word in the first line's
+  // styles is cut only for a later line.
   knuth penalty(std::size_t i) const {
     const text_common& t = word->t;
     return knuth(std::in_place_type<knuth_alt::penalty>,
-                 penalty_alt::soft{.penalty_content = {}, .penalty_styles = t.styles},
+                 penalty_alt::soft{.penalty_content = {},
+                                   .penalty_styles = t.styles,
+                                   .later_lines_only = t.first_line().has_value()},
                  real(cut->pieces[i].cost + word->hyphenation_cost + (extra.empty() ? 0.0 : extra[i])));
   }
 };

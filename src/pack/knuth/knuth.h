@@ -573,6 +573,11 @@ struct soft {
   const req_ref& penalty_font_req() const { return penalty_styles->font_req; }
   const style_ref& penalty_style() const { return penalty_styles->style; }
   const maybe_first_line& penalty_first_line_style() const { return penalty_styles->first_line; }
+  // Made by cutting a word in the first line's styles, which is cut for
+  // the later lines alone: no first line ends here, in this walk or in any
+  // other over the items the cut went into. A soft hyphen in the text may
+  // end any line.
+  bool later_lines_only = false;
   ZELVAR_PACK_ORDER(soft)
 };
 struct hard {
@@ -758,8 +763,8 @@ struct cell_element<knuth> {
       }
     } else if (auto* p = std::get_if<knuth_alt::penalty>(&k)) {
       if (auto* s = std::get_if<penalty_alt::soft>(&p->p)) {
-        [[maybe_unused]] auto& [width, content, styles] = *s;
-        static_assert(nothing_to_let_go<decltype(width)>);
+        [[maybe_unused]] auto& [width, content, styles, later_lines_only] = *s;
+        static_assert(nothing_to_let_go<decltype(width), decltype(later_lines_only)>);
         r.take_from_ending(styles);
         return std::destroy_at(&content);
       }
@@ -897,6 +902,13 @@ inline bool is_word_or_non_word(const knuth& k) { return word_text(k) != nullptr
 inline bool is_soft_penalty(const knuth& k) {
   auto* p = std::get_if<knuth_alt::penalty>(&k);
   return p && std::holds_alternative<penalty_alt::soft>(p->p);
+}
+// A break no first line may end at (penalty_alt::soft::later_lines_only).
+inline bool is_later_lines_hyphen(const knuth& k) {
+  auto* p = std::get_if<knuth_alt::penalty>(&k);
+  if (!p) return false;
+  auto* s = std::get_if<penalty_alt::soft>(&p->p);
+  return s && s->later_lines_only;
 }
 inline bool is_hard_penalty(const knuth& k) {
   auto* p = std::get_if<knuth_alt::penalty>(&k);

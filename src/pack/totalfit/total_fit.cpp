@@ -1726,7 +1726,10 @@ class active_points {
     b_->v.erase(b_->v.begin(), b_->v.begin() + static_cast<std::ptrdiff_t>(from_));
     from_ = 0;
   }
-  void note_front() {
+  // Inline at every change of the points: out of line, as the compiler
+  // left it once the walk's loop grew, its calls cost some 3 M instructions
+  // in the line bench, more than the few loads and stores it makes.
+  [[gnu::always_inline]] void note_front() {
     if (b_->v.size() == from_) return;  // no head: nothing reads these before the points change again
     const bool first = front()->next_line_i == 1;
     wants_first_ = first;
@@ -2821,6 +2824,10 @@ class walker {
   [[gnu::always_inline]] fbp_ref add_break_point(const walk_state& s, std::span<const fbp_ref> points,
                                                  std::int64_t end, break_type t, bool j1, bool j2,
                                                  const std::optional<double>& art, built_line* head_line = nullptr) const;
+  // The same from every point but the start, at a hyphen no first line
+  // ends at, with the break's joiners as the later lines' list has them.
+  [[gnu::noinline, gnu::cold]] fbp_ref add_later_lines_break(const walk_state& s, std::int64_t end, break_type t,
+                                                             const std::optional<double>& art) const;
   // Whether a plain break of type t keeps a single draft (see
   // add_break_point_as).
   bool single_break(break_type t) const { return t != break_type::hyphen && start_counter_ == 0; }
@@ -3856,6 +3863,12 @@ inline fbp_ref walker::add_break_point(const walk_state& s, std::span<const fbp_
   if (plain && by_run_break(t)) return add_break_point_as<true, true>(s, points, end, t, false, j2, art, head_line);
   if (plain) return add_break_point_as<true>(s, points, end, t, false, j2, art, head_line);
   return add_break_point_as<false>(s, points, end, t, j1, j2, art, head_line);
+}
+
+fbp_ref walker::add_later_lines_break(const walk_state& s, std::int64_t end, break_type t,
+                                      const std::optional<double>& art) const {
+  const auto [j1, j2] = head_joiners(s.normal, end - s.active[1]->index, s.remain.list());
+  return add_break_point(s, s.active.all().subspan(1), end, t, j1, j2, art);
 }
 
 template <bool Plain, bool ByRun>
@@ -5568,54 +5581,65 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // While the paragraph's start heads the checkpoint, the word after it is
   // asked about for line 1, where a word in the first line's styles is
   // never cut. Once the start is dropped at a break past that word (its
-  // line overran there), the word is asked about for the later lines. The
-  // pieces stay in the items the walk hands back, and a walk over those
-  // (breaking again for a page end, say) cannot tell them from any others:
-  // the cut stands only where the first line overruns at its first hyphen
-  // too, so that no line from the start ends at one of them. That is told
-  // at the first break after the checkpoint (see first_line_fits_in_cut);
-  // until then `uncut` holds the items as they were. True where a word is
-  // cut and the walk has gone back to the checkpoint.
-  items uncut;
-  bool cut_on_trial = false;
-  std::uint64_t kept_whole_gen = ~std::uint64_t{0};
+  // line overran there), the word is asked about for the later lines, and
+  // the walk goes back to the checkpoint with the cut. Its hyphens are
+  // marked for the later lines (later_lines_only): no line from the start
+  // ends at one, here or in a walk over the items handed back. True where
+  // a word is cut.
   const auto ask_for_later_lines = [&](const knuth& item) __attribute__((noinline, cold)) {
-    if (declined_gen != checkpoint_gen || kept_whole_gen == checkpoint_gen ||
-        checkpoint.active.front()->next_line_i != 1 ||
+    if (declined_gen != checkpoint_gen || checkpoint.active.front()->next_line_i != 1 ||
         declines_by_style(2, checkpoint.normal.list(), checkpoint.remain.list(), true))
       return false;
     auto hyphenated = word_cut_for(2);
     if (!hyphenated) return false;
-    uncut = checkpoint.remain.list();
-    cut_on_trial = true;
     take_word_cut(std::move(*hyphenated),
                   item_hyphenation_ && is_forced_break(item) &&
                       boxes_alone(s.normal.tail(), s.index - checkpoint.index - 1),
                   true);
     return true;
   };
-  // At the first break after a cut on trial, from the start: whether the
-  // start's line there is not overfull, so that the word must stay whole;
-  // if so, the walk goes back to the checkpoint with the items as they
-  // were. Taken back here, out of the walk's loop, which ran some 0.3%
-  // slower with the cut taken back in it.
-  const auto first_line_fits_in_cut = [&](const fbp& head, std::int64_t end, const items& head_list,
-                                          break_type t) __attribute__((noinline, cold)) {
-    cut_on_trial = false;
-    if (head.next_line_i != 1) return false;
-    const auto fits = [&] {
-      if (certainly_too_loose(head, end, head_list.head())) return true;
-      if (measures_ && certainly_overfull(head, end, head_list.head()) &&
-          !head_joiners(head_list, end - head.index, s.remain.list()).first)
-        return false;
-      build_into(head_line_, s, s.active.front(), head_list, end, builder::head, s.remain.list(), false, k_art, t,
-                 nullptr);
-      return !overfull_for(goal_, head_line_.line.ratio);
+  // A hyphen no first line ends at (later_lines_only), met while the start
+  // heads the walk: from the start alone it is no break. With later points
+  // their lines alone may end there; the start's line, the longest, still
+  // tells the break too loose for all of them, or overfull, where the
+  // walk's own steps go on as at any break (the start's lines only grow).
+  // Out of the walk's loop, which ran some 0.4% slower with the two tests
+  // in it.
+  enum class later_hyphen { as_any_break, next_item, give_up };
+  const auto at_later_lines_hyphen = [&](std::int64_t end, break_type t)
+                                         __attribute__((noinline, cold)) -> later_hyphen {
+    if (s.active.size() == 1) return later_hyphen::next_item;
+    build_into(head_line_, s, s.active.front(), s.first, end, builder::head, s.remain.list(), false, k_art, t,
+               nullptr);
+    if (overfull_for(goal_, head_line_.line.ratio)) return later_hyphen::as_any_break;
+    const auto no_line_ends_here = [&](bool ask) {
+      save_state(checkpoint, s);
+      ++checkpoint_gen;
+      settle_if_moved(s);
+      if (ask) ask_at_end_hyphen();
+      return later_hyphen::next_item;
     };
-    if (!fits()) return false;
-    take_word_cut(std::move(uncut), false, true);
-    declined_gen = kept_whole_gen = checkpoint_gen;
-    return true;
+    if (too_loose(goal_, head_line_.line.ratio)) return no_line_ends_here(true);
+    if (declined_gen != checkpoint_gen) {
+      if (auto hyphenated = word_cut_after_checkpoint()) {
+        take_word_cut(std::move(*hyphenated), false, false);
+        return later_hyphen::next_item;
+      }
+      declined_gen = checkpoint_gen;
+    }
+    // The lines from the later points; where the first of them is too
+    // loose, none ends here.
+    const fbp_ref j = add_later_lines_break(s, end, t, k_art);
+    if (j->solns.empty()) return no_line_ends_here(false);
+    checkpoint.active.release();
+    s.active.push_back(j);
+    if (s.active.size() > k_most_active) return later_hyphen::give_up;
+    save_state(checkpoint, s);
+    ++checkpoint_gen;
+    if (pending_readings_.size() >= forget_readings_at_) forget_dead_readings(s);
+    if (s.index >= check_at_) settle_or_mark(s);
+    ask_at_end_hyphen();
+    return later_hyphen::next_item;
   };
 
   while (true) {
@@ -5715,9 +5739,17 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     carried = false;
   from_the_head:
     const fbp_ref head = s.active.front();
-    const items& head_list = head->next_line_i == 1 ? s.first : s.normal;
-    if (cut_on_trial) [[unlikely]]
-      if (first_line_fits_in_cut(*head, end, head_list, t)) continue;
+    const items* head_of = &s.normal;
+    if (head->next_line_i == 1) [[unlikely]] {
+      head_of = &s.first;
+      // From the start, a hyphen no first line ends at.
+      if (kn::is_later_lines_hyphen(item)) {
+        const later_hyphen next = at_later_lines_hyphen(end, t);
+        if (next == later_hyphen::give_up) return given_up(s);
+        if (next == later_hyphen::next_item) continue;
+      }
+    }
+    const items& head_list = *head_of;
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       save_state(checkpoint, s);
       ++checkpoint_gen;
@@ -5864,8 +5896,12 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       if (!pi_changes_.empty()) forget_pi_changes_from(s.index + 1);
       const knuth& k = s.normal.head();
       const auto [j1, j2] = joiners(s.normal.tail(), k, s.remain.list());
-      auto j = add_break_point(s, std::span<const fbp_ref>(&s.active.front(), 1), s.index, *kn::break_type_of(k), j1,
-                               j2, k_no_art);
+      // At a hyphen no first line ends at, the checkpoint was kept there for
+      // the later points' lines (the start's alone is never kept there): the
+      // break is forced from the first of them instead of the start.
+      const std::size_t from = s.active.front()->next_line_i == 1 && kn::is_later_lines_hyphen(k) ? 1 : 0;
+      if (from >= s.active.size()) abort::abort("total fit: a hyphen for later lines kept from the start alone");
+      auto j = add_break_point(s, s.active.all().subspan(from, 1), s.index, *kn::break_type_of(k), j1, j2, k_no_art);
       if (j->solns.empty()) abort::abort("L4724");
       s.active = {j};
       ++checkpoint_gen;

@@ -2368,34 +2368,43 @@ TEST(TotalFit, LayoutHyphenationCalledStraightOrThroughTheOperationsAlike) {
 
 TEST(TotalFit, AWordOfTheFirstLineIsCutForTheLinesAfterIt) {
   // Every word carries first-line styles, and a long word comes where the
-  // first line is full: it is never cut on the first line, but here it is
-  // wider than the later lines and must be cut for them (set larger on the
-  // first line, justified). Where the first line could end at its first
-  // hyphen (ragged, the first line's size the same), the cut would let a
-  // first line end inside it, in this walk or in one over the items it
-  // hands back (as paragraph packing breaks again for a page end): the
-  // word then stays whole, and fits the second line.
+  // first line is full: it is never cut on the first line, but where it is
+  // wider than the later lines it must be cut for them. No first line may
+  // end at one of its hyphens then, in this walk or in one over the items
+  // it hands back, from the start again (as paragraph packing breaks again
+  // for a page end, counting the lines to it): the first line can reach
+  // the word's first hyphen in the ragged rows, and the walks over the
+  // items handed back would end it there.
   const test::breakers::hyphenating h;
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
   struct one_case {
     std::string what;
+    std::vector<std::string> words;
     std::string long_word;
     double first_size;
     bool justify;
-    bool cut;
+    double width;
+    bool broken;  // whether a line ends inside the long word
   };
+  const std::vector<std::string> magna = {"magna", "aliqua", "internationalization", "lorem", "ipsum", "dolor"};
   const std::vector<one_case> cases = {
-      {"the first line is full before the word", "internationalization", 16, true, true},
-      {"the first line could end at its first hyphen", "representative", 12, false, false},
+      {"justified, the first line set larger", magna, "internationalization", 16, true, 100, true},
+      {"ragged, the word fits a later line", {"magna", "aliqua", "representative", "lorem", "ipsum", "dolor"},
+       "representative", 12, false, 100, false},
+      {"ragged, wider than a later line",
+       {"elit", "elit", "sit", "incomprehensibility", "lorem", "ipsum", "dolor", "sit", "amet"},
+       "incomprehensibility", 12, false, 110, true},
+      {"ragged, wider than a later line after a forced break", magna, "internationalization", 12, false, 110, true},
+      {"ragged, narrow", {"tempor", "internationalization", "ut", "labore", "et", "dolore", "magna"},
+       "internationalization", 12, false, 80, true},
   };
   for (const auto& c : cases) {
     auto large = std::make_shared<css::style::style>(*h.style);
     large->font_size.value = c.first_size;
     const css::style::style_ptr first_line(large);
     std::vector<k::knuth> para;
-    for (const std::string& w : {std::string("magna"), std::string("aliqua"), c.long_word, std::string("lorem"),
-                                 std::string("ipsum"), std::string("dolor")}) {
+    for (const std::string& w : c.words) {
       if (!para.empty()) para.push_back(h.space());
       auto word = h.word(w);
       auto& t = std::get<k::box_alt::word>(std::get<k::knuth_alt::box>(word).b).t;
@@ -2403,23 +2412,108 @@ TEST(TotalFit, AWordOfTheFirstLineIsCutForTheLinesAfterIt) {
       para.push_back(word);
     }
     para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
-    auto a = args_for(para_style(c.justify), para, 100);
+    auto a = args_for(para_style(c.justify), para, c.width);
     a.page_info = h.pi;
-    const auto first = tf::total_fit_from(ops, a, 0, 0);
-    a.para = first.worked_on;
-    const auto again = tf::total_fit_from(ops, a, 0, 0);
+    // Walked again over the items handed back at the same width, the word
+    // is broken as in the first walk; at wider measures (a later pass on
+    // another page) it may fit a line whole.
+    struct walk {
+      std::string how;
+      tf::total_fit_result r;
+      bool same_width;
+    };
+    std::vector<walk> walks;
+    walks.push_back({"first walk", tf::total_fit_from(ops, a, 0, 0), true});
+    a.para = walks.front().r.worked_on;
+    for (const std::int64_t lines_to_page_end : {0, 1, 2})
+      walks.push_back({"walked again, " + std::to_string(lines_to_page_end) + " lines to the page end",
+                       tf::total_fit_from(ops, a, 0, lines_to_page_end), true});
+    for (const int percent : {130, 160, 200}) {
+      auto wider = a;
+      wider.line_width = wider.container_width = c.width * percent / 100;
+      walks.push_back({"walked again " + std::to_string(percent) + "% as wide", tf::total_fit_from(ops, wider, 0, 0),
+                       false});
+    }
     const std::u32string long_text(c.long_word.begin(), c.long_word.end());
-    for (const auto* r : {&first, &again}) {
-      const std::string what = c.what + (r == &first ? ", first walk" : ", walked again");
-      ASSERT_FALSE(r->lines.empty()) << what;
-      EXPECT_NE(r->lines.front().break_type, k::break_type::hyphen) << what;
-      bool whole = false, overfull = false;
-      for (const auto& it : r->worked_on)
-        if (const auto* w = k::box_as<k::box_alt::word>(it)) whole |= w->text.str() == long_text;
-      for (const auto& l : r->lines) overfull |= tf::is_overfull(l.adjustment_ratio);
-      EXPECT_EQ(whole, !c.cut) << what;
+    for (const auto& [how, r, same_width] : walks) {
+      const std::string what = c.what + ", " + how;
+      ASSERT_FALSE(r.lines.empty()) << what;
+      EXPECT_NE(r.lines.front().break_type, k::break_type::hyphen) << what;
+      // Where the long word lies in the items worked on, whole or in pieces
+      // with hyphens between, and whether a line ends inside it.
+      const auto its = k::to_vector(r.worked_on);
+      std::int64_t word_from = -1, word_to = -1;
+      std::u32string read;
+      for (std::int64_t i = 0; i < static_cast<std::int64_t>(its.size()) && word_to < 0; ++i) {
+        const auto* text = k::word_text(its[i]);
+        if (!text) {
+          if (!k::is_soft_penalty(its[i])) read.clear();
+          continue;
+        }
+        if (read.empty()) word_from = i;
+        read += text->str();
+        if (read == long_text) word_to = i;
+      }
+      ASSERT_GE(word_to, 0) << what;
+      bool broken = false, overfull = false;
+      for (const auto& l : r.lines) {
+        broken |= l.end_index - 1 > word_from && l.end_index - 1 < word_to;
+        overfull |= tf::is_overfull(l.adjustment_ratio);
+      }
+      if (same_width) EXPECT_EQ(broken, c.broken) << what;
       EXPECT_FALSE(overfull) << what;
     }
+  }
+}
+
+TEST(TotalFit, NoFirstLineEndsAtAHyphenCutForTheLinesAfterIt) {
+  // Items as a walk hands them back once it has cut a word in the first
+  // line's styles for a later line, its hyphen marked so, and a piece after
+  // it too wide for any line. The walk keeps its checkpoint at the hyphen
+  // for the later points' lines there, and past the wide piece forces a
+  // break at it: from a later point, not the start. Where the start is the
+  // only point when the walk reaches the hyphen, no line ends there. A soft
+  // hyphen of the text may end the first line.
+  const test::breakers::hyphenating h;
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  const auto first_line = k::first_line_styles{{}, h.style};
+  const auto styled = [&](k::knuth item) {
+    auto& b = std::get<k::knuth_alt::box>(item).b;
+    k::text_common& t = std::holds_alternative<k::box_alt::word>(b) ? std::get<k::box_alt::word>(b).t
+                                                                    : std::get<k::box_alt::non_word>(b).t;
+    t.styles = k::text_styles_of(t.font_req(), t.style(), first_line);
+    return item;
+  };
+  struct one_case {
+    std::string what;
+    std::vector<std::string> before;
+    bool later_lines_only;
+    bool first_line_hyphen;
+  };
+  const std::vector<one_case> cases = {
+      {"a break forced at the hyphen", {"aaaaaaaaaaaa"}, true, false},
+      {"the start alone at the hyphen", {}, true, false},
+      {"a soft hyphen of the text", {"aaaaaaaaaaaa"}, false, true},
+  };
+  for (const auto& c : cases) {
+    std::vector<k::knuth> para;
+    for (const std::string& w : c.before) {
+      para.push_back(styled(h.word(w)));
+      para.push_back(h.space());
+    }
+    para.push_back(styled(items::word("c", 6, h.style)));
+    para.push_back(k::knuth_alt::penalty{
+        k::penalty_alt::soft{0, {}, k::text_styles_of({}, h.style, first_line), c.later_lines_only}, 50});
+    para.push_back(styled(items::word(std::string(18, 'd'), 6, h.style)));
+    para.push_back(h.space());
+    para.push_back(styled(h.word("ee")));
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(false), para, 100);
+    a.page_info = h.pi;
+    const auto r = tf::total_fit_from(ops, a, 0, 0);
+    ASSERT_FALSE(r.lines.empty()) << c.what;
+    EXPECT_EQ(r.lines.front().break_type == k::break_type::hyphen, c.first_line_hyphen) << c.what;
   }
 }
 
