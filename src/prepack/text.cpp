@@ -946,6 +946,36 @@ word_break word_break_mode(const css::style::style& s) {
 
 namespace {
 
+// The call of a footnote when it is an inline element holding text of its
+// own, which both steps then treat like the text of any other inline
+// element: its spaces, line feeds and soft hyphens are white space and
+// break opportunities, not characters to draw. A call of a counter alone,
+// or an inline block, has nothing to treat.
+const nested_span* call_with_text(const span_alt::footnote& f) {
+  const nested_span* call = f.call ? std::get_if<nested_span>(&**f.call) : nullptr;
+  if (call == nullptr) return nullptr;
+  // Mostly a flat list: the lists inside are kept only when there are any.
+  std::vector<const span_list*> inner_lists;
+  for (const span_list* list = &*call->span_content; list != nullptr;) {
+    for (const span& s : *list) {
+      if (std::holds_alternative<span_alt::text>(s) || std::holds_alternative<span_alt::sep>(s)) return call;
+      if (const span_list* inner = children_of(s)) inner_lists.push_back(inner);
+    }
+    list = nullptr;
+    if (!inner_lists.empty()) {
+      list = inner_lists.back();
+      inner_lists.pop_back();
+    }
+  }
+  return nullptr;
+}
+
+span with_call(const span_alt::footnote& f, span call) {
+  span_alt::footnote copy = f;
+  copy.call = shared<span>(std::move(call));
+  return copy;
+}
+
 // The break-opportunity step, one span at a time, for a walk whose context
 // carries break settings.
 struct break_step {
@@ -977,6 +1007,16 @@ struct break_step {
   }
   template <class Put>
   void other(const span& s, Put put) {
+    // The call's text is looked at on its own: the footnote stands in the
+    // text as if it were not there, for the boundary across it.
+    if (const auto* f = std::get_if<span_alt::footnote>(&s)) {
+      if (const nested_span* call = call_with_text(*f)) {
+        const spans done = insert_break_opportunities(engine, g, call->span_style.ptr(), word_break::keep_all,
+                                                      std::nullopt, spans(span_list{**f->call}));
+        put(with_call(*f, done->front()));
+        return;
+      }
+    }
     put(s);
     if (auto* b = std::get_if<span_alt::inline_block>(&s)) {
       if (!inline_block_in_flow(*b)) return;
@@ -1030,6 +1070,16 @@ struct white_space_step {
     }
     if (std::holds_alternative<span_alt::outflow_block>(s)) {
       out.push_back(std::forward<S>(s));
+      return;
+    }
+    // The call stands in the text where the footnote is, and its spaces
+    // collapse with those around it. A breakable space-like character at
+    // its end lets the line break after the whole call.
+    if (const auto* f = std::get_if<span_alt::footnote>(&s); f && call_with_text(*f)) {
+      auto [after, done] = process_white_space(*ctx.style, flag, spans(span_list{**f->call}));
+      flag = after;
+      out.push_back(with_call(*f, done->front()));
+      out.insert(out.end(), done->begin() + 1, done->end());
       return;
     }
     if (auto* b = std::get_if<span_alt::inline_block>(&s)) {

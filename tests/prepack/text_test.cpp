@@ -677,6 +677,35 @@ TEST_F(TextToSpans, FootnoteCallIsResolvedOnItsOwn) {
   EXPECT_EQ(run(ltr, {txt("a "), note}), R"("a" ws FN{"x"})");
 }
 
+// A call's own text is text like any inline element's, under the call's
+// white-space: its spaces collapse with those around it, a line feed is a
+// space or a line break, a soft hyphen a break point; a breakable
+// space-like character at its end lets the line break after the footnote.
+TEST_F(TextToSpans, FootnoteCallTextIsSpacedAndBrokenByTheCallsStyle) {
+  span counter = span_alt::gen_content{gen_content_alt::counter{
+      counter_content_alt::footnote_counter{css::counter_styles::decimal_style()}}};
+  const auto with_call = [](span call) {
+    span_alt::footnote note;
+    note.call = shared<span>(std::move(call));
+    return span(note);
+  };
+  const auto normal = ws_style(white_space::normal);
+  struct row {
+    css::style::style_ptr call_style;
+    std::vector<span> call;
+    const char* expected;
+  };
+  const row rows[] = {
+      {normal, {txt(" [\n"), counter, txt("] ")}, R"("a" ws FN{["[" ws GC "]" ws]} "b")"},
+      {ws_style(white_space::pre_line), {txt("[\n"), counter}, R"("a" ws FN{["[" nl GC]} ws "b")"},
+      {ws_style(white_space::pre), {txt(" x  y"), counter}, R"("a" ws FN{[pre "x" pre pre "y" GC]} ws "b")"},
+      {normal, {txt("ab\u00ADcd"), counter}, R"("a" ws FN{["ab"~ "cd" GC]} ws "b")"},
+      {normal, {counter, txt("\u2003")}, R"("a" ws FN{[GC cl(U+2003)]} wo ws "b")"},
+  };
+  for (const row& r : rows)
+    EXPECT_EQ(run(normal, {txt("a "), with_call(nested(r.call_style, r.call)), txt(" b")}), r.expected) << r.expected;
+}
+
 TEST_F(TextToSpans, DeepNestingUsesNoStack) {
   // Far deeper than any stack would allow one call per level.
   auto s = css::style::initial_style();

@@ -368,6 +368,57 @@ void string_items(const page_info& pi, const span_context& c, const prepack::gen
   spans_items(pi, inner, spans, out);
 }
 
+bool shows_footnote_number(const pack::knuth::knuth& k) {
+  const auto* n = box_as<box_alt::counter>(k);
+  return n && n->content.ptr() &&
+         std::holds_alternative<prepack::counter_content_alt::footnote_counter>(*n->content.ptr());
+}
+
+// A call of one counter, as calls mostly are, holds nothing before its
+// number that a line could end at.
+bool counter_alone(const prepack::span& call) {
+  const auto* n = std::get_if<prepack::nested_span>(&call);
+  if (n == nullptr || n->span_content->size() != 1) return false;
+  const auto* g = std::get_if<prepack::span_alt::gen_content>(&n->span_content->front());
+  return g != nullptr && std::holds_alternative<prepack::gen_content_alt::counter>(g->value);
+}
+
+// A footnote call's items after its footnote. The footnote is counted
+// where its item stands, and the number reads the count where it is set:
+// a line ending in the call's own text before the number would set the
+// number on the next line, maybe on the next page, whose count may have
+// been reset. So no line ends there: a space or wrap opportunity before
+// the number is kept from breaking, a hyphen's or a line feed's break
+// goes, and a word there is not hyphenated when lines are made. A call
+// that shows no number keeps its breaks.
+void append_call_items(item_builder&& call, item_builder& out) {
+  plist<pack::knuth::knuth> l = call.take();
+  const auto dropped = [](const pack::knuth::knuth& k) {
+    return std::holds_alternative<knuth_alt::penalty>(k) || std::holds_alternative<knuth_alt::forced_break>(k);
+  };
+  bool may_break = false, number = false;
+  for (const pack::knuth::knuth& k : l) {
+    if ((number = shows_footnote_number(k))) break;
+    may_break = may_break || dropped(k) || std::holds_alternative<knuth_alt::glue>(k) || box_as<box_alt::word>(k);
+  }
+  if (!number || !may_break) {
+    out.append(std::move(l));
+    return;
+  }
+  bool before = true;
+  for (const pack::knuth::knuth& k : l) {
+    before = before && !shows_footnote_number(k);
+    if (!before) {
+      out.push_back(k);
+    } else if (const auto* w = box_as<box_alt::word>(k)) {
+      out.push_back(make_box(box_alt::non_word{w->t, w->text}));
+    } else if (!dropped(k)) {
+      if (std::holds_alternative<knuth_alt::glue>(k)) out.push_back(knuth_alt::prohibited_break{});
+      out.push_back(k);
+    }
+  }
+}
+
 }  // namespace
 
 shared_text keep_word(word_texts& m, word_texts::slot* e, std::u32string_view chars, std::uint64_t h) {
@@ -680,7 +731,13 @@ void span_items_in(word_texts& words, const page_info& pi, const span_context& c
             inner.font_req = font_req_of(pi, *anon);
             inner.context = prepack::script_func_context::script_func_context_footnote_call;
             inner.cost = c.cost + break_tuning::footnote_call_break_cost();
-            span_items_in(words, pi, inner, **v.call, out);
+            if (counter_alone(**v.call)) {
+              span_items_in(words, pi, inner, **v.call, out);
+            } else {
+              item_builder call;
+              span_items_in(words, pi, inner, **v.call, call);
+              append_call_items(std::move(call), out);
+            }
           }
         } else if constexpr (std::is_same_v<T, sa::text>) {
           if (shows_hyphen_dots(*c.style))

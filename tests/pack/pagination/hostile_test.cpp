@@ -55,6 +55,33 @@ std::vector<std::string> numbered(const std::string& stem, int n) {
   return out;
 }
 
+// The numbers footnote calls show, in reading order, and those of their
+// notes. A note's marker line is its number and a full stop, its text "n"
+// and its index; on every other line each run of digits is one call's
+// number.
+std::pair<std::vector<std::string>, std::vector<std::string>> call_and_note_numbers(const pack_docs_result& r) {
+  std::vector<std::string> calls, notes;
+  for (const auto& page : r.pages)
+    for (const auto& l : test::page_lines(page.page)) {
+      const std::string& line = l.text;
+      const std::size_t end = line.find_first_not_of("0123456789");
+      if (end > 0 && end != std::string::npos && line.substr(end) == ".") {
+        notes.push_back(line.substr(0, end));
+      } else if (line.size() < 2 || line[0] != 'n' || line.find_first_not_of("0123456789", 1) != std::string::npos) {
+        std::string run;
+        for (const char c : line + " ") {
+          if (c >= '0' && c <= '9') {
+            run += c;
+          } else if (!run.empty()) {
+            calls.push_back(run);
+            run.clear();
+          }
+        }
+      }
+    }
+  return {calls, notes};
+}
+
 // CPU time of this thread: wall time on a loaded machine says more about
 // the other processes than about the paginator.
 double thread_cpu_seconds() {
@@ -712,30 +739,68 @@ TEST_F(Hostile, AFootnoteCallShowsItsNotesNumberWhereTheWordIsCutAtIt) {
                                                        " .fn { float: footnote } p { overflow-wrap: break-word; " +
                                                        r.breaker + " }");
     EXPECT_EQ(words_of(p.result, "n"), numbered("n", r.calls));
-    // A note's marker line is its number and a full stop, its text "n" and
-    // its index; every other line is the word's, each run of digits one
-    // call's number (calls stand thirty letters apart).
-    std::vector<std::string> calls, notes;
-    for (const auto& page : p.result.pages)
-      for (const auto& l : test::page_lines(page.page)) {
-        const std::string& line = l.text;
-        const std::size_t end = line.find_first_not_of("0123456789");
-        if (end > 0 && end != std::string::npos && line.substr(end) == ".") {
-          notes.push_back(line.substr(0, end));
-        } else if (line.size() < 2 || line[0] != 'n' || line.find_first_not_of("0123456789", 1) != std::string::npos) {
-          std::string run;
-          for (const char c : line + " ") {
-            if (c >= '0' && c <= '9') {
-              run += c;
-            } else if (!run.empty()) {
-              calls.push_back(run);
-              run.clear();
-            }
-          }
-        }
-      }
+    const auto [calls, notes] = call_and_note_numbers(p.result);
     EXPECT_EQ(calls.size(), static_cast<std::size_t>(r.calls));
     EXPECT_EQ(calls, notes);
+  }
+}
+
+// The same where the call's own text may break before its number, at a
+// space, soft hyphen, break opportunity or line feed, or in a word that
+// layout hyphenates: a line ending there would set the number on the next
+// line, and at a page's end on the next page, showing that page's count.
+// No line ends there.
+TEST_F(Hostile, AFootnoteCallShowsItsNotesNumberWhereItsOwnTextMayBreak) {
+  const char* const calls_css[] = {
+      "\"note \" counter(footnote)",
+      "\"no\\ADte\" counter(footnote)",
+      "\"note\\200B\" counter(footnote)",
+      "\" \" counter(footnote)",
+      "\"note\\A\" counter(footnote); white-space: pre-line",
+      "\"reference \" counter(footnote); hyphens: auto",
+  };
+  const char* const breakers[] = {"", "text-align: justify", "zelvar-line-break-choices: fast"};
+  constexpr int n = 60;
+  std::string body = "<p lang=en>";
+  for (int i = 1; i <= n; ++i) body += "ab cd<span class=fn>n" + std::to_string(i) + "</span> ";
+  for (const char* call : calls_css)
+    for (const char* breaker : breakers) {
+      SCOPED_TRACE(std::string(call) + " " + breaker);
+      const auto p = test::paginate({body + "</p>"}, base_css +
+                                                       " @page { size: 40pt 400pt; margin: 5pt; counter-reset: footnote }"
+                                                       " .fn { float: footnote } .fn::footnote-call { content: " +
+                                                       call + " } p { " + breaker + " }");
+      EXPECT_EQ(words_of(p.result, "n"), numbered("n", n));
+      const auto [calls, notes] = call_and_note_numbers(p.result);
+      EXPECT_EQ(calls.size(), static_cast<std::size_t>(n));
+      EXPECT_EQ(calls, notes);
+    }
+}
+
+// A call's own text is set as the text around it is: its line feeds and
+// spaces by its white-space, its soft hyphens unseen. It was drawn as it
+// was written, a line feed as a missing glyph, a soft hyphen as a hyphen,
+// two spaces as two. A line feed after the number breaks the line there;
+// one before it does not, as no line ends before the number (its empty
+// box prints as a space here).
+TEST_F(Hostile, AFootnoteCallsOwnTextIsSetLikeTheTextAroundIt) {
+  struct row {
+    const char* call_css;
+    std::vector<std::string> lines;
+  };
+  const row rows[] = {
+      {"content: \"[\\A\" counter(footnote) \"]\"", {"a[ 1]b", "1.", "n"}},
+      {"content: \"[\" counter(footnote) \"\\A]\"; white-space: pre-line", {"a[1", "]b", "1.", "n"}},
+      {"content: \"[\\A\" counter(footnote) \"]\"; white-space: pre-line", {"a[ 1]b", "1.", "n"}},
+      {"content: \"ab\\AD cd\" counter(footnote)", {"aabcd1b", "1.", "n"}},
+      {"content: \"x  y\" counter(footnote)", {"ax y1b", "1.", "n"}},
+      {"content: \"x  y\" counter(footnote); white-space: pre", {"ax  y1b", "1.", "n"}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.call_css);
+    const auto p = test::paginate({"<p>a<span class=fn>n</span> b</p>"},
+                                  base_css + " .fn { float: footnote } .fn::footnote-call { " + r.call_css + " }");
+    EXPECT_EQ(test::page_texts(p.result), std::vector<std::vector<std::string>>{r.lines});
   }
 }
 
