@@ -44,6 +44,15 @@ struct numbering {
   }
   prepack::script_func script(const prepack::script_func& f) const { return resolve_footnote_counter_script(n, f); }
 
+  // A footnote taken out counts as its call counted it when it was queued,
+  // a reset of the counter on the footnote included.
+  void count_footnote(const style_ref& style) {
+    if (style.ptr())
+      for (const auto& [name, value] : css::style::counter_reset(*style))
+        if (name == "footnote") n = value;
+    ++n;
+  }
+
   // None: the span goes.
   std::optional<prepack::span> span(const prepack::span& s) {
     return std::visit(
@@ -62,7 +71,7 @@ struct numbering {
             return prepack::span(T{shared<prepack::block>(this->block(*alt.block))});
           } else if constexpr (std::is_same_v<T, span_alt::footnote>) {
             if (!drop_nested) return prepack::span(alt);
-            ++n;
+            count_footnote(alt.footnote_style);
             if (!alt.call) return std::nullopt;
             return update_span_counters(n, **alt.call);
           } else if constexpr (std::is_same_v<T, span_alt::gen_content>) {
@@ -254,12 +263,14 @@ struct numbering {
   }
 
   // The rest of a split paragraph as items: footnote calls' footnotes go,
-  // numbered counters show their footnote's number.
+  // numbered counters show their footnote's number. A counter left as one
+  // would be evaluated again against the page's counter when the rest is
+  // packed, which has gone past that number by then: it becomes its text.
   knuth_list items(const knuth_items& list) {
     knuth_list out;
     for (const knuth::knuth& k : list) {
-      if (std::holds_alternative<knuth::knuth_alt::footnote>(k)) {
-        ++n;
+      if (const auto* f = std::get_if<knuth::knuth_alt::footnote>(&k)) {
+        count_footnote(f->style);
         continue;
       }
       if (const auto* b = std::get_if<knuth::knuth_alt::box>(&k)) {
@@ -267,10 +278,9 @@ struct numbering {
           const auto* f = c->content.ptr() ? std::get_if<counter_content_alt::footnote_counter>(c->content.ptr().get())
                                            : nullptr;
           if (f) {
-            knuth::box_alt::counter nc = *c;
             const auto digits = css::counter_styles::format_counter(f->style, n);
-            nc.text = knuth::shared_text(std::u32string(digits.begin(), digits.end()));
-            out.push_back(knuth::knuth_alt::box{std::move(nc)});
+            out.push_back(knuth::knuth_alt::box{
+                knuth::box_alt::non_word{c->t, knuth::shared_text(std::u32string(digits.begin(), digits.end()))}});
             continue;
           }
         }

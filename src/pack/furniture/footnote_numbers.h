@@ -3,7 +3,7 @@
 // belongs to: a footnote call or marker that shows counter(footnote) shows
 // its footnote's number, not the counter as it stood when the content was
 // prepared. Run-in footnotes also lose the footnotes called inside them
-// (their calls stay in the text, numbered on from the running counter):
+// (their calls stay in the text, showing the numbers those notes took):
 // those are not set with the footnote that calls them.
 //
 // The walks rebuild what they pass through and keep everything else; the
@@ -31,10 +31,11 @@ namespace zelvar::pack::footnotes {
 // span with the footnote's style.
 footnote_thing number_footnote(std::int64_t n, const prepack::footnote_body& body, const style_ref& style);
 
-// The run-in footnotes renumbered from n (the number of the first footnote
-// the page has not numbered yet), with the footnotes called inside them
-// removed, each counting one number; the number after them. A leftover
-// whose paragraph holds no items raises a program error.
+// The run-in footnotes renumbered from n, with the footnotes called inside
+// them removed, each counting one number as its call did when it was
+// queued; the number after them. Given the counter as it stood before the
+// run was packed, each call kept shows its note's number. A leftover whose
+// paragraph holds no items raises a program error.
 std::pair<std::vector<inline_footnote>, std::int64_t> remove_nested_footnotes(const std::vector<inline_footnote>& list,
                                                                               std::int64_t n);
 

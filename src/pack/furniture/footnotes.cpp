@@ -263,8 +263,11 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
   const auto made = [&](const std::vector<inline_footnote>& run) {
     return inline_footnotes_block(need(pi.general->log, "log"), need(pi.general->loader, "loader"), run);
   };
-  const auto renumbered = [&](const std::vector<inline_footnote>& run) {
-    return remove_nested_footnotes(run, out.pi.general->footnote_counter).first;
+  // Counted from the number before the run was packed: packing it queued
+  // the footnotes it calls, in the order this walk meets them, so each call
+  // kept shows the number its note was queued with.
+  const auto renumbered = [&](const std::vector<inline_footnote>& run, std::int64_t before_packing) {
+    return remove_nested_footnotes(run, before_packing).first;
   };
   // What waits is read from the state at each turn: taking the head off
   // copies none of the others, and what the packed footnote called is
@@ -298,6 +301,7 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     }
     // Taken off the list while it is packed, so that its packing finds the
     // others waiting.
+    const std::int64_t counter_before = pi0.general->footnote_counter;
     auto one = pack_footnote_flat(list.set(pi0, rlist::drop_first(*waiting)), a0, bounds, b);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
@@ -315,7 +319,7 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     }
     if (is_inline) {
       std::vector<inline_footnote> kept = before;
-      const auto fresh = renumbered(run_of(head));
+      const auto fresh = renumbered(run_of(head), counter_before);
       kept.insert(kept.end(), fresh.begin(), fresh.end());
       out.carried = prev_inline_footnote{std::move(kept), one->height, one->reduction, one->max_page_area_before};
     }

@@ -804,6 +804,59 @@ TEST_F(Hostile, AFootnoteCallsOwnTextIsSetLikeTheTextAroundIt) {
   }
 }
 
+// Footnotes called inside run-in footnotes: packing a run-in note queues
+// the notes it calls, and the paragraph kept for the run-in notes after it
+// shows only their calls. Those calls counted on from the counter as it
+// stood after the packing, past the numbers the notes had just taken, and
+// a split note's rest had its calls evaluated again against the page's
+// counter: each call must show its own note's number.
+TEST_F(Hostile, AFootnoteCalledInsideARunInFootnoteShowsItsNotesNumber) {
+  std::string words;
+  for (int i = 1; i <= 90; ++i) words += "w" + std::to_string(i) + " ";
+  struct row {
+    const char* name;
+    std::string body;
+    std::vector<const char*> shown;
+    bool split = false;  // the note goes on on the next page
+  };
+  const row rows[] = {
+      {"two run-in notes inside one",
+       "one<span class=in>x<span class=in>na</span> y<span class=in>nb</span> z</span> end",
+       {"x2y3", "2.na", "3.nb"}},
+      {"a block note inside a run-in one", "one<span class=in>x<span class=fn>na</span> y</span> end", {"x2y", "2.na"}},
+      {"three deep", "one<span class=in>x<span class=in>y<span class=in>na</span> yy</span> xx</span> end",
+       {"x2xx", "2.y3yy", "3.na"}},
+      {"a block note before",
+       "one<span class=fn>first</span> two <span class=in>x<span class=in>na</span> y</span> end",
+       {"x3y", "3.na"}},
+      {"the inner note resets the counter", "one<span class=in>x<span class=\"in r\">na</span> y</span> end",
+       {"x11y", "11.na"}},
+      {"inside the rest of a split note",
+       "one<span class=in>" + words + "end<span class=in>na</span> tail<span class=in>nb</span></span> end",
+       {"end2tail3", "2.na", "3.nb"}, true},
+  };
+  for (const row& r : rows)
+    for (const char* breaker : {"text-align: justify", "", "zelvar-line-break-choices: fast"}) {
+      SCOPED_TRACE(std::string(r.name) + " " + breaker);
+      const auto p = test::paginate({"<p>" + r.body + "</p>"},
+                                    base_css + " body { line-height: 14pt; " + breaker +
+                                        " } @page { size: 120pt 200pt; margin: 10pt } .fn { float: footnote }"
+                                        " .in { float: footnote; footnote-display: inline }"
+                                        " .r { counter-reset: footnote 10 }");
+      // The lines' text without spaces, pages apart: a call's number runs
+      // into the words beside it, a note's into its marker.
+      std::string text;
+      for (const auto& page : test::page_texts(p.result)) {
+        for (const std::string& line : page)
+          for (const char c : line)
+            if (c != ' ') text += c;
+        text += '|';
+      }
+      for (const char* s : r.shown) EXPECT_NE(text.find(s), std::string::npos) << s << " in " << text;
+      if (r.split) EXPECT_LT(text.find('|'), text.find("end2")) << text;
+    }
+}
+
 // The same where positioned boxes stand between the words of a measure
 // too wide for total fit: the line goes on after each box is placed, and
 // walked again there, each walk went as far as the last before giving up
