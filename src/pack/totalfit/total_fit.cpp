@@ -3296,9 +3296,11 @@ class walker {
   // compiler lay out the walk's hot paths otherwise.
   [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before);
   // The same for the walk's own loop, which notes the item's page read
-  // too (note_read): `at`, the item unevaluated, `made` as evaluated.
-  [[gnu::noinline]] void note_pi_change(std::int64_t index, const page_info& before, const items& at,
-                                        const knuth* made, bool first_line);
+  // too (note_read): s as it stood when it evaluated the item at the head
+  // of its rest into `ev`. What the read needs is taken from them here:
+  // handed over apart, those values took registers the loop keeps its
+  // own in at every item.
+  [[gnu::noinline]] void note_pi_change(const walk_state& s, const page_info& before, const evaluated& ev);
   [[gnu::noinline]] void forget_pi_changes_from(std::int64_t index);
   // Those no cut or step back can reach: at or before the oldest live
   // point (oldest_live_index).
@@ -5192,7 +5194,8 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     out.tail_from = kept_from;
     out.tail_shift = ref_at_;
   }
-  out.page_info = s.pi;
+  // Nothing reads the walk's page state from here on.
+  out.page_info = std::move(s.pi);
   const double demerits = traced;  // the solutions go with the stores below
   // Everything else that holds cells of the evaluated list goes first, so
   // the list is then turned round in place; cells still shared elsewhere
@@ -5660,7 +5663,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     pi_before.reset();
     if (ev.other.pi) {
       pi_before = std::exchange(s.pi, std::move(*ev.other.pi));
-      note_pi_change(s.index + 1, *pi_before, s.remain.list(), want_other ? &ev.other.item() : nullptr, want_first);
+      note_pi_change(s, *pi_before, ev);
     }
     const borrowed_items remain_before = s.remain;
     s.remain.pop_front();
@@ -5994,10 +5997,11 @@ void walker::note_pi_change(std::int64_t index, const page_info& before) {
   pi_changes_.push_back({index, before});
 }
 
-void walker::note_pi_change(std::int64_t index, const page_info& before, const items& at, const knuth* made,
-                            bool first_line) {
-  note_pi_change(index, before);
-  if (exact_) note_read(index, at, made, first_line);
+void walker::note_pi_change(const walk_state& s, const page_info& before, const evaluated& ev) {
+  note_pi_change(s.index + 1, before);
+  if (exact_)
+    note_read(s.index + 1, s.remain.list(), s.active.wants_other() ? &ev.other.item() : nullptr,
+              s.active.wants_first());
 }
 
 void walker::forget_pi_changes_from(std::int64_t index) {
