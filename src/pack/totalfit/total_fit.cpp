@@ -4902,6 +4902,7 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   const walk_trail::mark& m = ref_found_.m;
   const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
   ++t_counts.met;
+  if (met_exactly_) ++t_counts.met_exact;
   if (met_by_lines_) ++t_counts.met_by_lines;
   else if (met_apart_) ++t_counts.met_apart;
   else if (met_covered_) ++t_counts.met_covered;

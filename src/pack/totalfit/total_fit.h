@@ -341,6 +341,9 @@ struct walk_counts {
   // Of the met, how many were moved by several amounts, the least where
   // the walk before's lines pass.
   std::int64_t met_covered = 0;
+  // Of the met, how many over items that read the page, where every read
+  // and close choice past the mark came out alike from their own state.
+  std::int64_t met_exact = 0;
   // The lines met walks copied from the walk before into their results.
   std::int64_t lines_copied = 0;
   // The records of the walks met (marks, the points and solutions at
