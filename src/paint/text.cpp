@@ -893,10 +893,7 @@ namespace {
 // fonts::continues_cluster), its graphemes in visual order.
 bool any_character_in_pieces(std::span<const segment_view> segments, bool right_to_left) {
   for (const segment_view& v : segments)
-    for (std::size_t i = 1; i < v.graphemes.size(); ++i) {
-      const fonts::grapheme &a = v.graphemes[i - 1], &b = v.graphemes[i];
-      if (right_to_left ? fonts::continues_cluster(b, a) : fonts::continues_cluster(a, b)) return true;
-    }
+    if (fonts::letter_spacings_of_pieces(v.graphemes, right_to_left) != v.graphemes.size()) return true;
   return false;
 }
 

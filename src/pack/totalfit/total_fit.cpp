@@ -2941,6 +2941,9 @@ class walker {
   // solutions' demerits are moved by more than one amount (see covers).
   // Sets cover_soln_.
   bool covers(const walk_state& s, const walk_trail::mark& m);
+  // Where, in the met walk's records, the solution lies that its lines
+  // pass through at m.
+  std::size_t chosen_soln_at(const walk_trail::mark& m) const;
   // The end of a walk that met the walk before at its mark ref_mark_.
   [[gnu::noinline]] total_fit_result finish_met(walk_state& s, saved_state& checkpoint);
   // The end of a walk that gave up (see total_fit_result::gave_up).
@@ -4706,9 +4709,7 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   if (!same || count < 2) return false;
   // The amount of the solution where the walk before's lines pass: the
   // same at every mark, or this walk's solution there is another path.
-  std::size_t k = m.solns_from + static_cast<std::size_t>(m.on_soln);
-  for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
-    k += ref_found_.of->points[i].solns;
+  const std::size_t k = chosen_soln_at(m);
   const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
   const double on_amount = on.demerits - ref_found_.of->solns[k].demerits;
   bool kept = run > 0 && count == apart_count_ && std::abs(on_amount - apart_on_) <= 1e-9 * scale;
@@ -4718,6 +4719,13 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   apart_on_ = on_amount;
   apart_marks_ = kept ? run + 1 : 1;
   return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
+}
+
+std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
+  std::size_t k = m.solns_from + static_cast<std::size_t>(m.on_soln);
+  for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
+    k += ref_found_.of->points[i].solns;
+  return k;
 }
 
 // Two walks whose states differ, past this walk's page end, by several
@@ -4746,10 +4754,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
   const double per_line = words_.hyphen_line_cost(), past_limit = words_.hyphen_limit_cost();
   if (!(per_line >= 0) || !(per_line + past_limit >= 0)) return false;
   const walk_trail::records& of = *ref_found_.of;
-  std::size_t k = m.solns_from;
-  for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
-    k += of.points[i].solns;
-  const walk_trail::soln_mark& chosen = of.solns[k + static_cast<std::size_t>(m.on_soln)];
+  const walk_trail::soln_mark& chosen = of.solns[chosen_soln_at(m)];
   const fbp& on = *s.active[static_cast<std::size_t>(m.on_point)];
   const auto same_run = [](const soln& x, const walk_trail::soln_mark& y) {
     return x.consec_hyphens == y.consec_hyphens && x.nlines_till_change == y.nlines_till_change;
@@ -4759,8 +4764,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
     if (same_run(on.solns[j], chosen)) found = j;
   if (found == on.solns.size()) return false;
   const double least = on.solns[found].demerits - chosen.demerits;
-  std::size_t i = m.points_from;
-  k = m.solns_from;
+  std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = of.points[i++];
     if (!same_place(*p, q, ref_at_ + ref_found_.shift)) return false;
