@@ -369,6 +369,10 @@ struct placed_refs {
   std::vector<placed_ref> items;
   std::forward_list<knuth::knuth> changed;  // an inline block moved, a leader sized
   bool leader_took_slack = false;
+  // How far past the area the line still reaches once its leader is gone
+  // to nothing: a line the breaker set by shrinking its spaces can be
+  // shorter than the area only when those spaces shrink.
+  real leader_short = 0;
 };
 
 // plain_pieces places plain lines by these same rules, so a change here
@@ -414,7 +418,9 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
       const real p = l->l->single_leader_width;
       const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
       knuth::knuth_leader ld = *l->l;
-      ld.computed_leader_width = std::max<real>(0, x + w + slack - start);
+      const real fill = x + w + slack - start;
+      ld.computed_leader_width = std::max<real>(0, fill);
+      if (fill < 0) out.leader_short = -fill;
       x = start + *ld.computed_leader_width;
       knuth::knuth& sized = out.changed.emplace_front(knuth::knuth_alt::leader{std::move(ld)});
       *put++ = {start, &sized};
@@ -1096,7 +1102,10 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
                                          std::move(lease.get().placed));
     // The placed items go back to the lease whichever way the line ends.
     give_back<placed_ref> placed_back{placed.items, lease.get().placed};
-    const real content_w = placed.leader_took_slack ? area_w : a.natural_width;
+    // A leader that cannot give up all the room the line lacks leaves the
+    // rest to the spaces, as any overfull line does.
+    const bool leader_fills = placed.leader_took_slack && placed.leader_short == 0;
+    const real content_w = placed.leader_took_slack ? real(area_w + placed.leader_short) : a.natural_width;
     const bool only_indent = placed.items.size() == 1 && knuth::box_as<ba::indent>(*placed.items.front().item);
     if (placed.items.empty() || only_indent) {
       out.result = std::optional<parabox>{};
@@ -1114,7 +1123,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
       return out;
     }
     outflow = std::move(conv.outflow);
-    al = para_halign::align_line(pi, line_style, area, brk, placed.leader_took_slack, content_w, std::move(boxes));
+    al = para_halign::align_line(pi, line_style, area, brk, leader_fills, content_w, std::move(boxes));
   }
 
   grapheme_list ellipsis;

@@ -94,6 +94,44 @@ TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
   EXPECT_GT(dots->charsbox_w, 0);
 }
 
+// The breaker may set a justified line that holds a leader by shrinking
+// its spaces: where the leader, gone to nothing (and moved on to its
+// pattern's phase), still leaves the line too long, the spaces shrink the
+// rest and the line ends at the area's edge; a leader that gives up
+// enough leaves the spaces as they are.
+TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
+  namespace ti = test::items;
+  struct row {
+    double area, leader_x, leader_w;
+  } rows[] = {
+      {104, 99, 0},   // 105 wide with the leader at nothing: the spaces give 1
+      {103, 98, 0},   // and 2
+      {110, 100, 5},  // the leader gives the 3 the line lacks, the spaces nothing
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style({.justify = true});
+    // 30 + 5 + 30 + 5 + 30 = 100 before the leader, 8 for it, 5 after.
+    const line_out out = pack_line(b.sv.line,
+                                   args_for(s,
+                                            {ti::word("aaaaaa"), ti::space(5, 2, 2), ti::word("bbbbbb"),
+                                             ti::space(5, 2, 2), ti::word("cccccc"), leader(4, 8), ti::word("d")},
+                                            113),
+                                   page(r.area), area(r.area, 100));
+    ASSERT_TRUE(out.result && *out.result) << r.area;
+    const linebox& l = std::get<linebox>(**out.result);
+    const charsbox* dots = nullptr;
+    for (const spanbox& k : *l.linebox_content)
+      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
+        dots = c;
+    ASSERT_NE(dots, nullptr) << r.area;
+    EXPECT_DOUBLE_EQ(dots->charsbox_x, r.leader_x) << r.area;
+    EXPECT_DOUBLE_EQ(dots->charsbox_w, r.leader_w) << r.area;
+    const auto& last = std::get<charsbox>(l.linebox_content->back());
+    EXPECT_DOUBLE_EQ(last.charsbox_x + last.charsbox_w, r.area) << r.area;
+  }
+}
+
 // A pattern far narrower than its line is drawn a bounded number of times:
 // a leader of hair-thin dots across a wide line must not make a box of
 // millions of glyphs.
