@@ -89,9 +89,9 @@ struct reflection {
 
 // A level of a line's boxes while the line is converted. A span's children
 // stay in hand beside it (the i-th span of `boxes` holds `spans[i]`) until
-// the whole line is made: a right-to-left span reflects all it holds, and
-// reflected where it closed, a span nested n deep was copied and reflected
-// again by each of the n enclosing it.
+// the whole line is made: a box is reflected once, by the box that holds
+// it (a right-to-left span, or a right-to-left line at the top), and moves
+// with each enclosing box as that box is reflected in turn.
 struct held_boxes {
   boxes_t boxes;
   std::vector<held_boxes> spans;
@@ -120,9 +120,12 @@ struct convert_ctx {
   real right_end = 0;
 };
 
-// One reflection's step on a box whose children, if it is a span, are held
-// apart: each box takes the steps of the spans enclosing it one by one,
-// innermost first, each computed from the box as the step before left it.
+// A reflection's step on one box: a span's children are held apart and
+// follow it afterwards. A span's or an inline box's margin box is
+// reflected, its margins staying on their own sides.
+real margin_skew(const used_style::used_style* u) {
+  return u ? real(used_style::used_margin_left(*u) - used_style::used_margin_right(*u)) : real(0);
+}
 void reflect(proto_spanbox& b, const reflection& r) {
   if (r.shifted) util::move_proto_spanbox_in_place(b, r.shift, 0);
   if (auto* c = std::get_if<charsbox>(&b)) {
@@ -130,52 +133,36 @@ void reflect(proto_spanbox& b, const reflection& r) {
     return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {
-    // The margin box is reflected; its margins stay on their own sides.
-    const used_style::used_style* u = ib->box.box_used_style.ptr().get();
-    const real margins = u ? used_style::used_margin_left(*u) - used_style::used_margin_right(*u) : 0.0;
-    const real nx = r.sum - ib->box.box_x - ib->box.box_w + margins;
+    const real nx = r.sum - ib->box.box_x - ib->box.box_w + margin_skew(ib->box.box_used_style.ptr().get());
     util::move_proto_spanbox_in_place(b, nx - ib->box.box_x, 0);
     return;
   }
-  auto& s = std::get<span_t>(b);
-  s.span.spanbox_x = r.sum - s.span.spanbox_x - s.span.spanbox_w;
-  s.span.spanbox_content_order = content_order::reverse_of_logical_order;
+  auto& s = std::get<span_t>(b).span;
+  s.spanbox_x = r.sum - s.spanbox_x - s.spanbox_w + margin_skew(s.spanbox_used_style.ptr().get());
 }
 
-// The steps of `turns`, innermost first, on the x of a box w wide whose
-// shift moves nothing else: a span's box (its children are held apart) or
-// chars with no extra pieces. The same sums as reflect's, kept in a register.
-real reflected_x(real x, real w, const std::vector<reflection>& turns) {
-  for (auto r = turns.rbegin(); r != turns.rend(); ++r) {
-    if (r->shifted) x += r->shift;
-    x = r->sum - x - w;
-  }
-  return x;
-}
-
-// The held boxes of a level made final: every box takes the reflections of
-// `turns` (outermost first), each span its children, and a level reflected
-// an odd number of times is read backwards.
-boxes_t settle(held_boxes& h, std::vector<reflection>& turns) {
+// The held boxes of a level made final: each box takes the reflection of
+// the box holding this level (`turn`, if that is right to left), then the
+// moves `dx` of the boxes enclosing it; a span's children go along by what
+// the span moved. A reflected level is read backwards.
+boxes_t settle(held_boxes& h, const reflection* turn, real dx) {
   auto held = h.spans.begin();
   for (proto_spanbox& b : h.boxes) {
     auto* s = std::get_if<span_t>(&b);
-    if (turns.empty()) {
-    } else if (s) {
-      s->span.spanbox_x = reflected_x(s->span.spanbox_x, s->span.spanbox_w, turns);
-      s->span.spanbox_content_order = content_order::reverse_of_logical_order;
-    } else if (auto* c = std::get_if<charsbox>(&b); c && c->charsbox_extra->empty()) {
-      c->charsbox_x = reflected_x(c->charsbox_x, c->charsbox_w, turns);
-    } else {
-      for (auto r = turns.rbegin(); r != turns.rend(); ++r) reflect(b, *r);
+    const real x0 = s ? s->span.spanbox_x : real(0);
+    if (turn) reflect(b, *turn);
+    if (dx != 0) {
+      if (auto* c = std::get_if<charsbox>(&b)) c->charsbox_x += dx;
+      else if (s) s->span.spanbox_x += dx;
+      else util::move_proto_spanbox_in_place(b, dx, 0);
     }
     if (!s) continue;
     held_boxes& kids = *held++;
-    if (kids.turn) turns.push_back(*kids.turn);
-    s->children = stack_guard::run([&] { return proto_spanboxes(settle(kids, turns)); });
-    if (kids.turn) turns.pop_back();
+    const real moved = s->span.spanbox_x - x0;
+    s->children = stack_guard::run(
+        [&] { return proto_spanboxes(settle(kids, kids.turn ? &*kids.turn : nullptr, moved)); });
   }
-  if (turns.size() % 2 != 0) std::reverse(h.boxes.begin(), h.boxes.end());
+  if (turn) std::reverse(h.boxes.begin(), h.boxes.end());
   return std::move(h.boxes);
 }
 
@@ -464,9 +451,7 @@ conversion to_proto_spanboxes0(const convert_ctx& c, const std::vector<placed_re
     open.pop_back();
     make_span(c, std::move(f), c.right_end, 0, false, level());
   }
-  std::vector<reflection> turns;
-  if (line_turn) turns.push_back(*line_turn);
-  out.boxes = settle(top, turns);
+  out.boxes = settle(top, line_turn ? &*line_turn : nullptr, 0);
   return out;
 }
 

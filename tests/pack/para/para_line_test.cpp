@@ -741,12 +741,150 @@ std::uint64_t fnv(const std::string& s) {
   return h;
 }
 
-// Spans set right to left nested in spans of either direction, reflected
-// once for each enclosing right-to-left span and for a right-to-left line,
-// with start and end edges apart (the children shift before they are
-// reflected) and widths that round. The digests are those of a conversion
-// that reflected each span's whole subtree where the span closed: a change
-// in how the reflections are made must give the same boxes, bit for bit.
+// The letters of a line with their x, and every span's content kept
+// inside its padding: a span's children lie between its border box's edges
+// less its padding on each side.
+void read_line(const spanbox_list& bs, std::vector<std::pair<double, char>>& words, std::vector<std::string>& faults) {
+  for (const spanbox& b : bs) {
+    if (auto* c = std::get_if<charsbox>(&b)) {
+      // Words set side by side are merged into one run, which holds them
+      // from left to right.
+      double at = c->charsbox_x;
+      for (const auto& g : c->charsbox_cs.items)
+        if (g.base_glyph && g.base_glyph->origin != U' ')
+          words.push_back({at += 1e-6, static_cast<char>(g.base_glyph->origin)});
+      continue;
+    }
+    const auto& n = std::get<nested_spanbox>(b);
+    const used_style::used_style& u = *n.spanbox_used_style.ptr();
+    const double lo = n.spanbox_x + u.used_padding_left, hi = n.spanbox_x + n.spanbox_w - u.used_padding_right;
+    for (const spanbox& k : *n.spanbox_content)
+      if (auto* c = std::get_if<charsbox>(&k);
+          c && !c->charsbox_cs.items.empty() &&
+          (c->charsbox_x < lo - 1e-9 || c->charsbox_x + c->charsbox_w > hi + 1e-9))
+        faults.push_back(std::string(1, static_cast<char>(c->charsbox_cs.items.front().base_glyph->origin)) +
+                         " outside its span's padding");
+    read_line(*n.spanbox_content, words, faults);
+  }
+}
+
+// In a right-to-left line, or inside a right-to-left span, each box is
+// reflected once, by what holds it, and a span's content goes with the
+// span: text keeps the order its own direction gives it at every depth,
+// and stays inside its span's padding on the side that padding is on.
+TEST(LineBoxes, SpansKeepTheirContentsOrderAndPaddingInEitherDirection) {
+  bench b;
+  auto ltr_para = para_style();
+  auto rtl_ = std::make_shared<css::style::style>(*ltr_para);
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl_->misc_inh_props = inh;
+  }
+  const css::style::style_ptr rtl_para = rtl_;
+  // Padding 3 on the left and 1 on the right; the open and close items
+  // carry the start and end sides by the span's direction.
+  auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
+  u->used_padding_left = 3;
+  u->used_padding_right = 1;
+  const held<used_style::used_style> padded(used_style::canonical_used_style(u));
+  const auto open = [&](bool rtl) {
+    auto o = *knuth::box_as<ba::open>(test::items::open(rtl ? 1 : 3, ltr_para));
+    o.box_style = ltr_para;  // a set line height: the test font has no metrics to read
+    o.box_used_style = padded;
+    o.box_dir = rtl ? css::box::direction::rtl : css::box::direction::ltr;
+    return knuth::make_box(o);
+  };
+  const auto close = [](bool rtl) { return test::items::close(rtl ? 3 : 1); };
+  const auto w = [](const char* t) { return test::items::word(t, 4); };
+  const auto sp = [] { return test::items::glue(2, 0, 0); };
+  const bool R = true, L = false;
+  struct row {
+    const char* name;
+    bool rtl_line;
+    std::vector<knuth::knuth> line;
+    const char* left_to_right;
+  };
+  const std::vector<row> rows = {
+      {"right-to-left span in a right-to-left line", true,
+       {w("a"), sp(), open(R), w("b"), sp(), w("c"), close(R), sp(), w("d")}, "dcba"},
+      {"left-to-right span in a right-to-left line", true,
+       {w("a"), sp(), open(L), w("b"), sp(), w("c"), close(L), sp(), w("d")}, "dbca"},
+      {"left-to-right span in a right-to-left span", false,
+       {w("a"), sp(), open(R), w("b"), sp(), open(L), w("c"), sp(), w("e"), close(L), close(R), sp(), w("d")},
+       "acebd"},
+      {"three levels in a right-to-left line", true,
+       {w("a"), sp(), open(R), w("b"), sp(), open(L), w("c"), sp(), open(R), w("e"), sp(), w("f"), close(R),
+        close(L), close(R), sp(), w("d")},
+       "dcfeba"},
+      {"a right-to-left span left open in a right-to-left line", true,
+       {w("a"), sp(), open(R), w("b"), sp(), open(L), w("c"), sp(), w("e")}, "ceba"},
+  };
+  for (const row& r : rows) {
+    double natural = 0;
+    for (const knuth::knuth& k : r.line) natural += knuth::item_width_in_line(k);
+    line_out l = pack_line(b.sv.line, args_for(r.rtl_line ? rtl_para : ltr_para, r.line, natural), page(300),
+                           area(300, 100));
+    ASSERT_TRUE(l.result && *l.result) << r.name;
+    std::vector<std::pair<double, char>> words;
+    std::vector<std::string> faults;
+    read_line(*std::get<linebox>(**l.result).linebox_content, words, faults);
+    std::sort(words.begin(), words.end());
+    std::string seen;
+    for (const auto& [x, ch] : words) seen += ch;
+    EXPECT_EQ(seen, r.left_to_right) << r.name;
+    EXPECT_TRUE(faults.empty()) << r.name << ": " << (faults.empty() ? "" : faults.front());
+  }
+}
+
+// Reflected in a right-to-left line, a span's margin box changes sides,
+// its margins do not: the left margin stays between the span and what
+// lies to its left.
+TEST(LineBoxes, ASpanReflectedKeepsEachMarginOnItsSide) {
+  bench b;
+  auto rtl_ = std::make_shared<css::style::style>(*para_style());
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl_->misc_inh_props = inh;
+  }
+  const css::style::style_ptr rtl_para = rtl_;
+  auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
+  used_style::four_used_margins m;
+  m.used_margin_left0 = 5;
+  m.used_margin_right0 = 1;
+  u->used_margins = m;
+  const held<used_style::used_style> margined(used_style::canonical_used_style(u));
+  for (const bool span_rtl : {false, true}) {
+    auto o = *knuth::box_as<ba::open>(test::items::open(span_rtl ? 1 : 5, rtl_para));
+    o.box_style = rtl_para;  // a set line height: the test font has no metrics to read
+    o.box_used_style = margined;
+    o.box_dir = span_rtl ? css::box::direction::rtl : css::box::direction::ltr;
+    const std::vector<knuth::knuth> line = {
+        test::items::word("a", 4),  test::items::glue(2, 0, 0),           knuth::make_box(o),
+        test::items::word("b", 4),  test::items::close(span_rtl ? 5 : 1), test::items::glue(2, 0, 0),
+        test::items::word("dd", 4)};
+    double natural = 0;
+    for (const knuth::knuth& k : line) natural += knuth::item_width_in_line(k);
+    line_out l = pack_line(b.sv.line, args_for(rtl_para, line, natural), page(300), area(300, 100));
+    ASSERT_TRUE(l.result && *l.result);
+    const spanbox_list& bs = *std::get<linebox>(**l.result).linebox_content;
+    ASSERT_EQ(bs.size(), 3u);
+    // "dd" at the left (its run takes the space after it), "a" at the right.
+    const auto& dd = std::get<charsbox>(bs[0]);
+    const auto& span = std::get<nested_spanbox>(bs[1]);
+    const auto& a = std::get<charsbox>(bs[2]);
+    EXPECT_DOUBLE_EQ(span.spanbox_x - (dd.charsbox_x + 8), 2 + 5) << span_rtl;
+    EXPECT_DOUBLE_EQ(a.charsbox_x - (span.spanbox_x + span.spanbox_w), 2 + 1) << span_rtl;
+  }
+}
+
+// Spans set right to left nested in spans of either direction, each box
+// reflected by the right-to-left span or line that holds it and moved with
+// the spans enclosing that one, with start and end edges apart (the
+// children shift before they are reflected) and widths that round. A
+// change in how the reflections are made must give the same boxes, bit for
+// bit.
 TEST(LineBoxes, NestedRightToLeftSpansReflectTheirContentAsBefore) {
   bench b;
   auto ltr_para = para_style();
@@ -819,12 +957,12 @@ TEST(LineBoxes, NestedRightToLeftSpansReflectTheirContentAsBefore) {
     std::uint64_t ltr_digest, rtl_digest;
   };
   const std::vector<row> rows = {
-      {"right-to-left chain, closed", chain(7, 7, all), 0x40f8f6369838e6caull, 0xc00d60b49ea8fb1cull},
-      {"right-to-left chain, left open", chain(7, 3, all), 0x789096fe0461b9aeull, 0x241a559afe615dc8ull},
-      {"alternating chain", chain(8, 8, alternate), 0xfb9051e7b71df539ull, 0x34dc7cb432e93980ull},
-      {"one span in three right to left", chain(9, 5, every_third), 0xf421770ce7067307ull, 0x838d9d64f7d840cbull},
-      {"sibling chains", siblings, 0x4bd90535cb903180ull, 0x307d9faa8431e69aull},
-      {"inline boxes in the chain", with_box, 0xd6dd6d81310a52baull, 0x7ef00bf1fda25ef8ull},
+      {"right-to-left chain, closed", chain(7, 7, all), 0x745281c2f9e578eeull, 0xe8066c59b7b67389ull},
+      {"right-to-left chain, left open", chain(7, 3, all), 0xc47a7add808c5e8eull, 0xf02871a050c1f253ull},
+      {"alternating chain", chain(8, 8, alternate), 0x1f902db4487c50e2ull, 0xc84d919e8a8b1796ull},
+      {"one span in three right to left", chain(9, 5, every_third), 0x0336ba95982c5856ull, 0x2a6bd55848df4fefull},
+      {"sibling chains", siblings, 0xe26b99367f056b68ull, 0xed2a5a89e9a3c40cull},
+      {"inline boxes in the chain", with_box, 0xf1799cf5ed8332efull, 0xeccc02bee0e74a97ull},
   };
   for (const row& r : rows) {
     for (const auto& para : {ltr_para, rtl_para}) {
