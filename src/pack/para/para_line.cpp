@@ -129,7 +129,11 @@ real margin_skew(const used_style::used_style* u) {
 void reflect(proto_spanbox& b, const reflection& r) {
   if (r.shifted) util::move_proto_spanbox_in_place(b, r.shift, 0);
   if (auto* c = std::get_if<charsbox>(&b)) {
-    c->charsbox_x = r.sum - c->charsbox_x - c->charsbox_w;
+    // Of a leader, the run of its whole copies is mirrored, not its box,
+    // which runs on past the last copy: mirrored by the box, the copies
+    // would move over by what is left past them.
+    const auto* l = std::get_if<ct::leader>(&c->charsbox_type);
+    c->charsbox_x = r.sum - c->charsbox_x - (l ? l->number : c->charsbox_w);
     return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {

@@ -132,6 +132,37 @@ TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
   }
 }
 
+// In a right-to-left line the leader's copies are mirrored, not its box:
+// they keep to the side of the word they follow, the room past the last
+// whole copy going to the other side, as it does left to right.
+TEST(LineBoxes, ARightToLeftLineMirrorsTheLeadersCopiesNotItsBox) {
+  namespace ti = test::items;
+  bench b;
+  auto rtl = std::make_shared<css::style::style>(*para_style());
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl->misc_inh_props = inh;
+  }
+  // Set left to right: the word 0-20, the leader from 20 over 75 (three
+  // copies of 20 to 80, room to 95), the number 95-100.
+  const line_out out =
+      pack_line(b.sv.line, args_for(rtl, {ti::word("aaaa"), leader(20, 0), ti::word("2")}, 25), page(100),
+                area(100, 100));
+  ASSERT_TRUE(out.result && *out.result);
+  const linebox& l = std::get<linebox>(**out.result);
+  const charsbox* dots = nullptr;
+  for (const spanbox& k : *l.linebox_content)
+    if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
+      dots = c;
+  ASSERT_NE(dots, nullptr);
+  EXPECT_DOUBLE_EQ(dots->charsbox_w, 75);
+  EXPECT_EQ(dots->charsbox_cs.items.size(), 3u);
+  // The copies end where the word begins, at 80 (the box would put them
+  // at 5 to 65).
+  EXPECT_DOUBLE_EQ(dots->charsbox_x, 20);
+}
+
 // A pattern far narrower than its line is drawn a bounded number of times:
 // a leader of hair-thin dots across a wide line must not make a box of
 // millions of glyphs.
