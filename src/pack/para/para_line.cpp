@@ -120,6 +120,16 @@ struct convert_ctx {
   real right_end = 0;
 };
 
+// The extent a chars box is reflected by. A leader's glyphs fill only its
+// whole repeats of the pattern, from its start: that run is what keeps the
+// pattern's phase from line to line, so it is the run that is reflected and
+// what the box has beyond it falls on the run's far side. A leader that
+// draws nothing keeps its box.
+real reflected_w(const charsbox& c) {
+  if (auto* l = std::get_if<ct::leader>(&c.charsbox_type); l && l->number > 0) return l->number;
+  return c.charsbox_w;
+}
+
 // A reflection's step on one box: a span's children are held apart and
 // follow it afterwards. A span's or an inline box's margin box is
 // reflected, its margins staying on their own sides.
@@ -129,11 +139,7 @@ real margin_skew(const used_style::used_style* u) {
 void reflect(proto_spanbox& b, const reflection& r) {
   if (r.shifted) util::move_proto_spanbox_in_place(b, r.shift, 0);
   if (auto* c = std::get_if<charsbox>(&b)) {
-    // Of a leader, the run of its whole copies is mirrored, not its box,
-    // which runs on past the last copy: mirrored by the box, the copies
-    // would move over by what is left past them.
-    const auto* l = std::get_if<ct::leader>(&c->charsbox_type);
-    c->charsbox_x = r.sum - c->charsbox_x - (l ? l->number : c->charsbox_w);
+    c->charsbox_x = r.sum - c->charsbox_x - reflected_w(*c);
     return;
   }
   if (auto* ib = std::get_if<proto_inline_box>(&b)) {

@@ -94,6 +94,45 @@ TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
   EXPECT_GT(dots->charsbox_w, 0);
 }
 
+// Right to left, a leader's run of whole patterns is what is mirrored:
+// its dots end as far from the right edge as they start from the left one
+// left to right, so that they stand in the same places on every line, and
+// what its box holds beyond them lies on the number's side.
+TEST(LineBoxes, ARightToLeftLeaderKeepsItsPatternPhase) {
+  using leader_type = charsbox_type_alt::leader;
+  auto rtl = std::make_shared<css::style::style>(*para_style());
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl->misc_inh_props = inh;
+  }
+  struct row {
+    std::string title, number;  // five points a character
+    double dots_x, dots_end;
+  } rows[] = {
+      {"Summary", "2", 10, 60},  // left to right the leader starts at 40, its box runs to 95: five dots
+      {"Summa", "2", 10, 70},    // at 30, six dots
+      {"Sum", "2", 10, 80},      // at 20, seven dots
+      {"Summ", "12", 10, 80},    // at 20, seven dots that fill its box up to the number
+  };
+  for (const auto& r : rows) {
+    bench b;
+    const double natural = 5.0 * static_cast<double>(r.title.size() + r.number.size());
+    const line_out out = pack_line(
+        b.sv.line,
+        args_for(rtl, {test::items::word(r.title), leader(10, 0), test::items::word(r.number)}, natural),
+        page(100), area(100, 100));
+    ASSERT_TRUE(out.result && *out.result) << r.title;
+    const linebox& l = std::get<linebox>(**out.result);
+    const charsbox* dots = nullptr;
+    for (const spanbox& k : *l.linebox_content)
+      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+    ASSERT_NE(dots, nullptr) << r.title;
+    EXPECT_DOUBLE_EQ(dots->charsbox_x, r.dots_x) << r.title;
+    EXPECT_DOUBLE_EQ(dots->charsbox_x + std::get<leader_type>(dots->charsbox_type).number, r.dots_end) << r.title;
+  }
+}
+
 // The breaker may set a justified line that holds a leader by shrinking
 // its spaces: where the leader, gone to nothing (and moved on to its
 // pattern's phase), still leaves the line too long, the spaces shrink the
