@@ -413,9 +413,14 @@ placed_refs place_line_refs(const std::vector<const knuth::knuth*>& line, real b
         continue;
       }
       const real p = l->l->single_leader_width;
-      const real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
+      // Where its room ends, what follows it ending at the area's edge.
+      const real end = x + w + slack;
+      real start = p > 0 ? body_left + std::ceil((x - body_left) / p) * p : static_cast<double>(x);
+      // Where the pattern's phase lies past that end, no whole copy fits
+      // in it: the leader gives up the phase, not what follows the room.
+      if (start > end) start = std::max<real>(x, end);
       knuth::knuth_leader ld = *l->l;
-      const real fill = x + w + slack - start;
+      const real fill = end - start;
       ld.computed_leader_width = std::max<real>(0, fill);
       if (fill < 0) out.leader_short = -fill;
       x = start + *ld.computed_leader_width;

@@ -141,11 +141,16 @@ TEST(LineBoxes, ARightToLeftLeaderKeepsItsPatternPhase) {
 TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
   namespace ti = test::items;
   struct row {
-    double area, leader_x, leader_w;
+    double area, pattern, leader_x, leader_w;
   } rows[] = {
-      {104, 99, 0},   // 105 wide with the leader at nothing: the spaces give 1
-      {103, 98, 0},   // and 2
-      {110, 100, 5},  // the leader gives the 3 the line lacks, the spaces nothing
+      {104, 4, 99, 0},   // 105 wide with the leader at nothing: the spaces give 1
+      {103, 4, 98, 0},   // and 2
+      {110, 4, 100, 5},  // the leader gives the 3 the line lacks, the spaces nothing
+      // A pattern whose phase (at 120) lies past the leader's room: the
+      // leader keeps none of it, what follows ends at the edge as it would
+      // with the room kept, the spaces as they are.
+      {110, 40, 105, 0},
+      {120, 40, 115, 0},
   };
   for (const auto& r : rows) {
     bench b;
@@ -154,20 +159,21 @@ TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
     const line_out out = pack_line(b.sv.line,
                                    args_for(s,
                                             {ti::word("aaaaaa"), ti::space(5, 2, 2), ti::word("bbbbbb"),
-                                             ti::space(5, 2, 2), ti::word("cccccc"), leader(4, 8), ti::word("d")},
+                                             ti::space(5, 2, 2), ti::word("cccccc"), leader(r.pattern, 8), ti::word("d")},
                                             113),
                                    page(r.area), area(r.area, 100));
-    ASSERT_TRUE(out.result && *out.result) << r.area;
+    const std::string at = std::to_string(r.area) + " / " + std::to_string(r.pattern);
+    ASSERT_TRUE(out.result && *out.result) << at;
     const linebox& l = std::get<linebox>(**out.result);
     const charsbox* dots = nullptr;
     for (const spanbox& k : *l.linebox_content)
       if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
         dots = c;
-    ASSERT_NE(dots, nullptr) << r.area;
-    EXPECT_DOUBLE_EQ(dots->charsbox_x, r.leader_x) << r.area;
-    EXPECT_DOUBLE_EQ(dots->charsbox_w, r.leader_w) << r.area;
+    ASSERT_NE(dots, nullptr) << at;
+    EXPECT_DOUBLE_EQ(dots->charsbox_x, r.leader_x) << at;
+    EXPECT_DOUBLE_EQ(dots->charsbox_w, r.leader_w) << at;
     const auto& last = std::get<charsbox>(l.linebox_content->back());
-    EXPECT_DOUBLE_EQ(last.charsbox_x + last.charsbox_w, r.area) << r.area;
+    EXPECT_DOUBLE_EQ(last.charsbox_x + last.charsbox_w, r.area) << at;
   }
 }
 
