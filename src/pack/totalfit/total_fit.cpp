@@ -1160,6 +1160,10 @@ struct walk_trail {
     double demerits = 0;
     // See careless_slack.
     std::optional<double> careless_slack;
+    // How much dearer than the walk's chosen lines, at the least, any lines
+    // through this solution to the paragraph's end come out (see
+    // walker::margins_at_end); 0 where the walk did not find it.
+    double margin = 0;
   };
   struct mark {
     std::int64_t index = 0;
@@ -1182,6 +1186,10 @@ struct walk_trail {
     // from a walk before that this one met by its lines alone, whose runs
     // and demerits were that walk's.
     bool solns_held = true;
+    // The solutions' margins hold for a walk over these very items: false
+    // for a mark taken over from a walk two pages back that this one met,
+    // which went over items as another width's walk left them.
+    bool margins_held = true;
     // The page state's footnote counter at the mark.
     std::int64_t footnote_counter = 0;
   };
@@ -1193,18 +1201,18 @@ struct walk_trail {
   // Marks, points and solutions as a later walk reads them: the item
   // indices of those read in a trail met are ahead of this trail's by
   // `index`, its line counts behind by `lines`; `not_held` for those met by
-  // their lines alone.
+  // their lines alone, `no_margins` for those met two pages back.
   struct records {
     struct adjust {
       std::int64_t index = 0, lines = 0;
-      bool not_held = false;
+      bool not_held = false, no_margins = false;
     };
     std::vector<mark> marks;
     std::vector<point_mark> points;
     std::vector<soln_mark> solns;
     std::size_t size() const { return marks.size(); }
     static adjust then(const adjust& a, const adjust& b) {
-      return {a.index + b.index, a.lines + b.lines, a.not_held || b.not_held};
+      return {a.index + b.index, a.lines + b.lines, a.not_held || b.not_held, a.no_margins || b.no_margins};
     }
     static std::size_t append(records& to, const records& from, std::size_t first, std::size_t last,
                               const adjust& adj);
@@ -1223,6 +1231,7 @@ struct walk_trail {
     r.m.index -= adj.index;
     r.m.lines_before += adj.lines;
     if (adj.not_held) r.m.solns_held = false;
+    if (adj.no_margins) r.m.margins_held = false;
     return r;
   }
   std::int64_t mark_index(std::size_t i) const {
@@ -1392,6 +1401,7 @@ std::size_t walk_trail::records::append(records& to, const records& from, std::s
     m.solns_from = solns_from;
     m.lines_before += adj.lines;
     if (adj.not_held) m.solns_held = false;
+    if (adj.no_margins) m.margins_held = false;
     to.marks.push_back(m);
     copied += 1 + (m.points_to - m.points_from) + n;
   }
@@ -2941,6 +2951,10 @@ class walker {
   // solutions' demerits are moved by more than one amount (see covers).
   // Sets cover_soln_.
   bool covers(const walk_state& s, const walk_trail::mark& m);
+  // See margin_state.
+  void margins_before(const soln_draft* d, std::size_t n) const;
+  void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
+  void margins_at_end(const fbp& f, const soln& chosen);
   // Where, in the met walk's records, the solution lies that its lines
   // pass through at m.
   std::size_t chosen_soln_at(const walk_trail::mark& m) const;
@@ -3449,6 +3463,54 @@ class walker {
     [[gnu::noinline]] void operator()(exact_state* x) const { delete x; }
   };
   std::unique_ptr<exact_state, exact_free> ex_;
+  // A walk that marks, over lines that are not ragged, finds for each
+  // solution at its marks how much dearer than its chosen lines any lines
+  // through it to the end come out, so that a later walk whose demerits
+  // are moved by several amounts from this one's can tell that the
+  // families moved least cannot win (see covers). Every solution knows
+  // the latest mark solution it goes back to (`from`, by its path node);
+  // a draft a break drops for a kept one no dearer with no longer a run,
+  // from another mark solution, costs to the end at least the difference
+  // more than that one's lines could (an `edge`), and one dropped with no
+  // such draft kept, or counting lines, leaves its mark solution no margin.
+  // Drafted in full at every break, so that what each break drops is seen.
+  struct margin_state {
+    std::unordered_map<const path_node*, std::int32_t> from, at_mark;
+    // Per mark solution, in the order of the walk's trail: the mark
+    // solution it goes back to, its mark, and the least margin found so
+    // far of lines through it that end here or were dropped.
+    std::vector<std::int32_t> parent;
+    std::vector<std::uint32_t> level;
+    std::vector<double> base;
+    struct edge {
+      std::int32_t a, b;
+      double by;
+    };
+    std::vector<edge> edges;
+    // Since the last mark, the place in `edges` of each pair's: the least
+    // difference is the one that bounds.
+    std::unordered_map<std::uint64_t, std::size_t> edge_at;
+    struct seen {
+      double demerits;
+      std::int64_t run, counting;
+      const line_path* prev;
+      const test_line* line;
+      std::int32_t from;
+      bool kept;
+    };
+    std::vector<seen> drafts;
+    // A solution past the first mark went back to none: no margin holds.
+    bool lost = false;
+    // The trail's first solution and mark found so (each mark solution's
+    // place here is its place in the trail less `first`).
+    std::size_t first = 0, first_mark = 0;
+    std::int32_t from_of(const path_node* n) const {
+      const auto it = from.find(n);
+      return it == from.end() ? -1 : it->second;
+    }
+  };
+  std::unique_ptr<margin_state> mg_;
+  bool margins_wanted_ = false;
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -3792,9 +3854,13 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const bool ties = exact_ && gathered.size() > 1;
   if (ties) [[unlikely]]
     keep_drafts(gathered.data(), gathered.size());
+  if (mg_) [[unlikely]]
+    margins_before(gathered.data(), gathered.size());
   const auto drafts = keep_at_break(gathered.data(), gathered.size(), tolerance);
   if (any && drafts.count == 0) abort::abort("E2951");
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
+  if (mg_) [[unlikely]]
+    margins_after(*p, drafts);
   if (ties) [[unlikely]]
     note_ties(*p, drafts);
   if (!fresh_readings_.empty()) [[unlikely]] {
@@ -4231,6 +4297,10 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = t->other_at + a_.trail_at;
     other_from_ = t->other_from - a_.trail_at;
   }
+  // Found by walks given a trail alone: a paragraph's first walk, often
+  // the only one, pays nothing for them; the first walk broken again goes
+  // on past the walk before, as without them, and leaves them for the next.
+  margins_wanted_ = t && !exact_ && !is_ragged(goal_);
   const std::int64_t from = ref_ ? start_index : start_index + k_mark_from;
   if (t && !a_.leading_joiner) phase_ = t->phase + a_.trail_at;
   mark_at_ = next_mark_at(from);
@@ -4246,10 +4316,36 @@ bool walker::mark(const walk_state& s) {
   m.points_from = static_cast<std::uint32_t>(t.points.size());
   m.solns_from = static_cast<std::uint32_t>(t.solns.size());
   double least = std::numeric_limits<double>::infinity();
+  // Only a page that ends at a hyphen has its paragraph broken again over
+  // a plain walk's items: margins are found from the first mark where a
+  // live solution ends a run of hyphens, and every break from there on is
+  // drafted in full for them. A paragraph that never hyphenates pays
+  // nothing.
+  if (margins_wanted_ && !mg_)
+    for (const fbp_ref p : s.active)
+      for (const soln& x : p->solns)
+        if (x.consec_hyphens > 0 && !mg_) {
+          mg_ = std::make_unique<margin_state>();
+          mg_->first = t.solns.size();
+          mg_->first_mark = t.marks.size();
+        }
+  if (mg_) {
+    plain_loop_ = false;
+    mg_->edge_at.clear();
+  }
   for (const fbp_ref p : s.active) {
     t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
                         p->prepend_zwj});
     for (const soln& x : p->solns) {
+      if (mg_) {
+        margin_state& g = *mg_;
+        const std::int32_t up = g.from_of(x.path);
+        if (up < 0 && t.marks.size() > g.first_mark) g.lost = true;
+        g.at_mark.emplace(x.path, static_cast<std::int32_t>(g.base.size()));
+        g.parent.push_back(up);
+        g.level.push_back(static_cast<std::uint32_t>(t.marks.size()));
+        g.base.push_back(std::numeric_limits<double>::infinity());
+      }
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
       least = std::min(least, std::isnan(x.demerits) ? 0.0 : std::abs(x.demerits));
@@ -4260,6 +4356,12 @@ bool walker::mark(const walk_state& s) {
   // eighth of that, as note_close_call leaves.
   if (exact_) ex_->mark_floor.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
+  // Every live solution is a mark solution now: the nodes of the others
+  // are never read again.
+  if (mg_) {
+    mg_->from.swap(mg_->at_mark);
+    mg_->at_mark.clear();
+  }
   t.marks.push_back(m);
   mark_choices_.push_back(choices_);
   // Kept apart only at marks in a row.
@@ -4721,6 +4823,107 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
+void walker::margins_before(const soln_draft* d, std::size_t n) const {
+  margin_state& g = *mg_;
+  g.drafts.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int32_t from = g.from_of(*d[i].prev);
+    if (from < 0 && !g.parent.empty()) g.lost = true;
+    g.drafts.push_back({d[i].demerits, d[i].consec_hyphens, d[i].nlines_till_change, d[i].prev, d[i].line, from,
+                        false});
+  }
+}
+
+void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const {
+  margin_state& g = *mg_;
+  for (std::size_t i = 0; i < kept.count; ++i) {
+    const soln_draft& k = kept[i];
+    std::int32_t from = -1;
+    for (margin_state::seen& q : g.drafts)
+      if (q.prev == k.prev && q.line == k.line) {
+        q.kept = true;
+        from = q.from;
+        break;
+      }
+    g.from[p.solns[i].path] = from;
+  }
+  for (const margin_state::seen& q : g.drafts) {
+    if (q.kept || q.from < 0) continue;
+    const auto a = static_cast<std::size_t>(q.from);
+    bool own = false, found = false;
+    margin_state::edge e{};
+    for (std::size_t i = 0; i < kept.count && !own; ++i) {
+      const soln_draft& r = kept[i];
+      if (!(r.demerits <= q.demerits) || r.consec_hyphens > q.run || r.nlines_till_change != 0 || q.counting != 0)
+        continue;
+      const std::int32_t b = g.from_of(p.solns[i].path);
+      // Its lines go on as the kept one's from here, at no lower price:
+      // from its own mark solution, they bound nothing new.
+      own = b == q.from;
+      if (!found && b >= 0 && g.level[static_cast<std::size_t>(b)] == g.level[a]) {
+        e = {q.from, b, q.demerits - r.demerits};
+        found = true;
+      }
+    }
+    if (own) continue;
+    if (!found) {
+      g.base[a] = 0;
+      continue;
+    }
+    const auto key = (std::uint64_t{static_cast<std::uint32_t>(e.a)} << 32) | static_cast<std::uint32_t>(e.b);
+    const auto [at, fresh] = g.edge_at.try_emplace(key, g.edges.size());
+    if (fresh) g.edges.push_back(e);
+    else g.edges[at->second].by = std::min(g.edges[at->second].by, e.by);
+  }
+}
+
+void walker::margins_at_end(const fbp& f, const soln& chosen) {
+  margin_state& g = *mg_;
+  walk_trail& t = *trail_;
+  if (g.lost || g.first + g.base.size() != t.solns.size()) return;
+  std::vector<double>& lb = g.base;
+  const auto lower = [&lb](std::int32_t i, double v) {
+    double& at = lb[static_cast<std::size_t>(i)];
+    at = std::min(at, v);
+  };
+  for (const soln& x : f.solns) {
+    const std::int32_t a = g.from_of(x.path);
+    if (a < 0) return;
+    lower(a, x.demerits - chosen.demerits);
+  }
+  // Last mark first: each solution's margin is the least of its own, its
+  // later mark solutions' and, for drafts dropped for another's, the
+  // difference plus that one's.
+  std::size_t hi = lb.size(), e_hi = g.edges.size();
+  while (hi > 0) {
+    const std::uint32_t level = g.level[hi - 1];
+    std::size_t lo = hi;
+    while (lo > 0 && g.level[lo - 1] == level) --lo;
+    std::size_t e_lo = e_hi;
+    while (e_lo > 0 && g.level[static_cast<std::size_t>(g.edges[e_lo - 1].a)] == level) --e_lo;
+    for (std::size_t round = 0; round <= hi - lo; ++round) {
+      bool moved = false;
+      for (std::size_t i = e_lo; i < e_hi; ++i) {
+        const margin_state::edge& e = g.edges[i];
+        const double v = e.by + lb[static_cast<std::size_t>(e.b)];
+        if (v < lb[static_cast<std::size_t>(e.a)]) {
+          lower(e.a, v);
+          moved = true;
+        }
+      }
+      if (!moved) break;
+    }
+    for (std::size_t i = lo; i < hi; ++i)
+      if (g.parent[i] >= 0) lower(g.parent[i], lb[i]);
+    hi = lo;
+    e_hi = e_lo;
+  }
+  // Less what summing other totals may round otherwise.
+  const double room = 1e-9 * std::abs(chosen.demerits) * 16;
+  for (std::size_t i = 0; i < lb.size(); ++i)
+    t.solns[g.first + i].margin = std::isnan(lb[i]) || !(lb[i] > room) ? 0.0 : lb[i] - room;
+}
+
 std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
   std::size_t k = m.solns_from + static_cast<std::size_t>(m.on_soln);
   for (std::uint32_t i = m.points_from; i < m.points_from + static_cast<std::uint32_t>(m.on_point); ++i)
@@ -4744,9 +4947,14 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // which cost exactly that amount more, and a solution moved further by
 // more than the rounding cannot tie with them: the choices between the
 // solutions moved alike are the walk before's, to within the rounding a
-// meeting allows (see meets). Not for ragged lines, whose price reads
-// their last line, nor for solutions that still count lines to the change
-// point, which a dearer one may outlive by the tolerance.
+// meeting allows (see meets). A solution moved less than the chosen one
+// is let pass where the walk before found every line through its own
+// solution of that run, to the end, dearer than its chosen lines by more
+// than the difference (soln_mark::margin): its lines cost here what they
+// cost there plus its amount, more than the chosen lines cost here. Not
+// for ragged lines, whose price reads their last line, nor for solutions
+// that still count lines to the change point, which a dearer one may
+// outlive by the tolerance.
 bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
   if (is_ragged(goal_) || !same_places(s, m)) return false;
   // A run's price grows with its length while neither word makes a longer
@@ -4755,6 +4963,10 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
   if (!(per_line >= 0) || !(per_line + past_limit >= 0)) return false;
   const walk_trail::records& of = *ref_found_.of;
   const walk_trail::soln_mark& chosen = of.solns[chosen_soln_at(m)];
+  // The walk two pages back went over items as its own page's walk left
+  // them, which may have cut words that this walk's items hold whole, or
+  // the other way round: what it found dearer to the end says nothing here.
+  const bool margins = m.margins_held && !ref_held_;
   const fbp& on = *s.active[static_cast<std::size_t>(m.on_point)];
   const auto same_run = [](const soln& x, const walk_trail::soln_mark& y) {
     return x.consec_hyphens == y.consec_hyphens && x.nlines_till_change == y.nlines_till_change;
@@ -4777,9 +4989,12 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
         if (same_run(x, before[j])) y = &before[j];
       if (!y) return false;
       // Moved as far as the chosen one to within a meeting's margin, or
-      // further; written so that a NaN fails it.
+      // further; or moved less by less than the walk before found lines
+      // through y dearer than its own to the end, so that none of them
+      // comes to the chosen lines' cost here. Written so that a NaN fails.
       const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y->demerits));
-      if (!((x.demerits - y->demerits) - least >= -within)) return false;
+      const double moved = (x.demerits - y->demerits) - least;
+      if (!(moved >= -within) && !(margins && moved + y->margin > within)) return false;
     }
   }
   cover_soln_ = found;
@@ -4993,7 +5208,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // The walk before's records past the meeting hold for this walk too:
     // from there on it goes as that one went. They are read where they lie.
     t.read = record_runs<walk_trail::records>(std::move(made), ref_->read, ref_mark_ + 1,
-                                              {ref_at_, own - met->lines_before, met_by_lines_});
+                                              {ref_at_, own - met->lines_before, met_by_lines_, ref_held_ != nullptr});
     t.costs = record_runs<cost_column>({std::move(costs)}, ref_->costs, costs_from, {});
     t.locals = record_runs<cost_column>({std::move(locals)}, ref_->locals,
                                         static_cast<std::size_t>(met->lines_before), {});
@@ -5081,6 +5296,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     return best;
   };
   const soln* chosen = pick ? pick : least(f->solns);
+  if (mg_ && !met && trail_) margins_at_end(*f, *chosen);
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!pick && !n_lines_auto_) {

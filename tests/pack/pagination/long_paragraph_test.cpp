@@ -388,10 +388,11 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   const run_result large = paginate_compounds(6000, true);
   ASSERT_GT(small.texts.size(), 20u);
   // Most of them are moved least where the walk before's lines pass, and
-  // take them at once (see the test below); the rest stay apart.
+  // take them at once (see the tests below); the rest, whose other
+  // families are moved less, take them where the walk before found those
+  // dearer to the end by more (they stayed apart for a stretch first).
   EXPECT_GT(small.counts.met_apart + small.counts.met_covered, 5)
       << "the pages' walks stay apart from the walk before, then take its lines";
-  EXPECT_GT(small.counts.met_apart, 0);
   const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
   EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
   const run_result full = paginate_compounds(3000, false);
@@ -456,6 +457,39 @@ TEST_F(LongParagraph, WalksWhoseFamiliesAreMovedApartTakeTheLinesBeforeWhereThey
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 2.9) << small.counts.items << " then " << large.counts.items;
   }
+}
+
+// Five long words over and over, justified under hyphens: auto: a page
+// that ends at a hyphen moves a family of lines other than the walk
+// before's chosen one less than that one, so no meeting rule held and
+// every such page's walk read the whole rest (at 2,000 / 4,000 words
+// 351,704 then 1,285,462 items, 3.7 times), though within its first
+// thousand items it came to the walk before's lines for good. That walk
+// found every other family dearer to the paragraph's end by more than the
+// amount it was moved less, and the page's walk takes the lines there
+// (84,360 then 170,346 items).
+TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWalkTakeThem) {
+  const auto run = [](int words, bool meeting) {
+    static const char* const ws[] = {"internationalization", "characteristically", "incomprehensibilities",
+                                     "uncharacteristically", "disproportionately"};
+    std::string body = "<p lang=en>";
+    for (int i = 0; i < words; ++i) body += std::string(i > 0 ? " " : "") + ws[i % std::size(ws)];
+    return paginate_html(body + "</p>",
+                         " @page { size: 200pt 300pt; margin: 12pt } body { font-size: 9pt }"
+                         " p { text-align: justify; hyphens: auto }",
+                         meeting);
+  };
+  const run_result small = run(2000, true), large = run(4000, true);
+  ASSERT_GT(small.texts.size(), 30u);
+  EXPECT_GT(small.counts.met_covered, 20);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(small.texts, run(2000, false).texts);
+  // At this size another family wins to the end now and then: there the
+  // walk must not take the lines before.
+  const run_result other = paginate_repeated(4000, "font-size: 8.7pt", true);
+  EXPECT_GT(other.counts.met_covered, 5);
+  EXPECT_EQ(other.texts, paginate_repeated(4000, "font-size: 8.7pt", false).texts);
 }
 
 // Items that read their page: the page number, or footnote calls and
