@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/carried.h"
@@ -135,11 +136,51 @@ bool nothing_pending(const page_info& pi) {
          acc.column_footnotes->empty() && acc.column_floats->empty();
 }
 
+// A paragraph of plain text and inline blocks (list_item::page_free) with
+// no tooltip, set in the fragmentainer's writing mode.
+bool plain_para(const page_info& pi, const prepack::block& b) {
+  const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
+  return p && list_item::page_free(b, pi, true) && no_tooltips(p->value->para_spans);
+}
+
+// Blocks stacked in flow, each a plain paragraph or such blocks again (or
+// nothing): in the fragmentainer's writing mode, not offset, floated,
+// carried off to a running or flowed place, split into columns or setting
+// a footnote counter. Stacking them reads of the page state what their
+// paragraphs read, the page side (their margins) and whether the page area
+// is whole; floats, footnotes and positioned boxes, which would read the
+// rest, are all ruled out.
+bool plain_blocks(const page_info& pi, const prepack::block_list& list) {
+  // Nested as deep as the document nests them: walked with a list of its
+  // own, not by recursion, as only the packing after this guards its depth.
+  std::vector<const prepack::block_list*> todo{&list};
+  while (!todo.empty()) {
+    const prepack::block_list& level = *todo.back();
+    todo.pop_back();
+    for (const prepack::block& c : level) {
+      if (!c.block_style || !util::is_original(c.block_type)) return false;
+      const css::style::style& s = *c.block_style;
+      if (!style_in_flow(s) || !std::holds_alternative<css::box::position_static>(s.position) ||
+          css::style::writing_mode(s) != pi.general->writing_mode || util::footnote_reset_of(c) ||
+          css::style::queries::is_multicol(s))
+        return false;
+      if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+        if (l->column_id) return false;
+        todo.push_back(&l->content);
+      } else if (!plain_para(pi, c)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // An image or drawing, a form control, an empty block, or a block of one
-// paragraph of plain text and inline blocks (list_item::page_free) with no
-// tooltip while nothing is pending on the page; in the flow, not offset, in the
-// fragmentainer's writing mode, and setting no footnote counter. Laid out,
-// such a block reads of the page state only:
+// paragraph of plain text and inline blocks (list_item::page_free), or of
+// blocks holding only such paragraphs, with no tooltip while nothing is
+// pending on the page; in the flow, not offset, in the fragmentainer's
+// writing mode, and setting no footnote counter. Laid out, such a block
+// reads of the page state only:
 // - the page side, for its inside and outside margins;
 // - the fragmentainer's writing mode (the orthogonal path is ruled out);
 // - the body's height: the room it is packed in starts there, and its box's
@@ -179,10 +220,12 @@ bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
   if (box_rules::is_replaced_content(b) || std::holds_alternative<prepack::bcontent_alt::form_control>(b.block_content))
     return true;
   if (css::style::queries::is_multicol(s)) return false;
-  if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content))
-    return nothing_pending(pi) && list_item::page_free(b, pi, true) && no_tooltips(p->value->para_spans);
+  if (std::holds_alternative<prepack::bcontent_alt::para>(b.block_content))
+    return nothing_pending(pi) && plain_para(pi, b);
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
-  return l && l->content.begin() == l->content.end();
+  if (!l) return false;
+  return l->content.begin() == l->content.end() ||
+         (!l->column_id && nothing_pending(pi) && plain_blocks(pi, l->content));
 }
 
 }  // namespace

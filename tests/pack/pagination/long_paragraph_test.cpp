@@ -236,10 +236,10 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // With inline blocks after every fourth word that read of their page only
 // what pages two apart share (their side, the body's height): empty ones
 // of their own width; ones of plain text, of their own width or of their
-// content's, or of text and such blocks; and form controls, drawn as boxes
-// or made fields. Counted as reading the page, every page's
-// walk went on to the paragraph's end (some 3.6 times with twice the
-// words).
+// content's, or of text and such blocks; ones of blocks of such text,
+// nested or not; and form controls, drawn as boxes or made fields. Counted
+// as reading the page, every page's walk went on to the paragraph's end
+// (some 3.6 times with twice the words).
 std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
@@ -249,7 +249,8 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           "; margin: 10mm } @page :left { margin-left: 25mm }"
                           " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
                           " b { display: inline-block; border: 1pt solid } b.w { width: 30pt }"
-                          " b.m { width: min-content; max-width: 40pt } .f { zelvar-pdf-form: enable }";
+                          " b.m { width: min-content; max-width: 40pt } .f { zelvar-pdf-form: enable }"
+                          " s { display: block } s.m { margin: 2pt 0; border-top: 1pt solid }";
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
 }
 
@@ -267,6 +268,8 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify", "<b class=w>ta <u>li</u></b>"},
       {true, "text-align: justify", "<b class=m>mo ra ble</b>"},
       {true, "text-align: justify", "<b>ta <b>per <i></i></b> li</b>"},
+      {true, "text-align: justify", "<b><s>ta per</s><s>li</s></b>"},
+      {true, "text-align: justify", "<b class=w><s><s class=m>mo ra</s><s>ble</s></s><s>ta <i></i></s></b>"},
       {true, "text-align: justify", "<input value=ta> <button>go</button>"},
       {true, "text-align: justify", "<input class=f value=ta> <select class=f><option>mo</select>"},
   };
