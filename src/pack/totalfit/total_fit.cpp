@@ -1043,6 +1043,12 @@ namespace {
 // indices moved on by the pieces that it, and any walk between the two,
 // split off, which this walk never held: it meets this one only from a
 // live point whose break item lies past all of those (walker::ref_from_).
+// A word the later walk cuts at hyphens where this one left it whole
+// moves the items after it on the same way, by the pieces and penalties
+// the cut added: the later walk marks at the moved steps from there and
+// meets this one only past the pieces. Its own marks before the cut all
+// lie before the word and stand; a walk after it marks at the steps past
+// the last such cut (walk_trail::phase).
 // A trail's records in order: its own, then runs of the records of the
 // trails it met, read in place where those lie, each run with an adjustment
 // that turns them into this trail's (see knuth::line_store, which shares a
@@ -1379,7 +1385,9 @@ struct walk_trail {
   std::int64_t other_from = 0;
   // Added to an index here, the index in the items of the first walk
   // over them: marks are made at the steps of that one's indices, so that
-  // walks over a rest in a list of its own mark at the same items.
+  // walks over a rest in a list of its own mark at the same items. It
+  // holds past the last item this walk split, or word it cut at hyphens
+  // where the walk before held it whole.
   std::int64_t phase = 0;
 };
 
@@ -1420,6 +1428,8 @@ constexpr std::int64_t k_mark_step = 128;
 // An index bound that bounds nothing, far enough from the type's least that
 // the few steps it is moved by do not wrap.
 constexpr std::int64_t k_no_bound = std::numeric_limits<std::int64_t>::min() / 4;
+// One that bounds off every index.
+constexpr std::int64_t k_all_bound = std::numeric_limits<std::int64_t>::max() / 4;
 // A paragraph shorter than this is walked again whole: marks would cost
 // more than they save.
 constexpr std::int64_t k_mark_from = 2048;
@@ -3033,6 +3043,12 @@ class walker {
   // piece) in two: the items after the pieces move one place on, in this
   // walk's items and in the walk before's that they are held to.
   void note_split(std::int64_t second);
+  // A word after the checkpoint at `at` cut at hyphens: `cut` is `before`
+  // with the word's pieces and their penalties in its place, sharing its
+  // cells from the item after the word on. Those items move on by the
+  // items the cut added, against the walk before's as well; where the
+  // cells shared are not found, the walk before is met no more.
+  [[gnu::noinline, gnu::cold]] void note_word_cut(std::int64_t at, const items& before, const items& cut);
   // The line taken from the head, made from `list`, ends at the walk's
   // index, whose point becomes the only one; the checkpoint is saved there.
   [[gnu::noinline]] void end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen,
@@ -3368,7 +3384,8 @@ class walker {
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
   // of every item cut in two at overflow, by this walk or by walks before
-  // it, that the other walk never held (see walk_trail).
+  // it, and of every word this walk cut at hyphens, that the other walk
+  // never held (see walk_trail).
   std::int64_t ref_from_ = k_no_bound, other_from_ = k_no_bound;
   // The marks taken before the walk last split an item at overflow.
   std::size_t marks_before_split_ = 0;
@@ -4372,10 +4389,10 @@ bool walker::mark(const walk_state& s) {
     close_room_ = std::numeric_limits<double>::infinity();
     close_lines_ = 0;
   }
-  // A walk that cut words at hyphens counts its items otherwise; one that
-  // split items at overflow, or was given items split so, meets only from
-  // a head whose break item lies past the pieces.
-  if (!ref_ || cut_at_hyphens_ || s.active.front()->index - 1 < ref_from_) return false;
+  // A walk that split items at overflow or cut words at hyphens, or was
+  // given items split so, meets only from a head whose break item lies
+  // past the pieces.
+  if (!ref_ || s.active.front()->index - 1 < ref_from_) return false;
   while (ref_mark_ < ref_->read.size() && ref_->mark_index(ref_mark_) < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
@@ -5743,6 +5760,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // at_end_hyphen).
   const auto take_word_cut = [&](items&& hyphenated, bool note, bool forced) __attribute__((always_inline)) {
     cut_at_hyphens_ = true;
+    if (ref_) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
     checkpoint.remain = keep_rest(std::move(hyphenated));
     if (note) [[unlikely]]
       note_end_hyphen(checkpoint, forced);
@@ -6260,6 +6278,33 @@ void walker::note_split(std::int64_t second) {
   ref_from_ = std::max(ref_from_ + 1, second + 1);
   other_from_ = std::max(other_from_ + 1, second + 1);
   marks_before_split_ = trail_ ? trail_->marks.size() : 0;
+}
+
+void walker::note_word_cut(std::int64_t at, const items& before, const items& cut) {
+  // The cut reads no further than the word's first break after it: its
+  // new cells are a few, and the first cell it shares is looked for among
+  // as many of the old ones (the end of both lists counting as shared).
+  constexpr std::size_t k_most = 64;
+  std::array<items::iterator, k_most + 1> was;
+  std::size_t known = 0;
+  for (auto o = before.begin(); known <= k_most; ++o) {
+    was[known++] = o;
+    if (o == before.end()) break;
+  }
+  std::size_t j = 0;
+  for (auto n = cut.begin(); j <= k_most; ++n, ++j) {
+    for (std::size_t k = 0; k <= j && k < known; ++k)
+      if (was[k] == n) {
+        const auto added = static_cast<std::int64_t>(j - k);
+        ref_at_ -= added;
+        phase_ -= added;
+        // The cut's last new cell is the item at + j.
+        ref_from_ = std::max(ref_from_ + added, at + static_cast<std::int64_t>(j));
+        return;
+      }
+    if (n == cut.end()) break;
+  }
+  ref_from_ = k_all_bound;
 }
 
 void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, const fbp& head,

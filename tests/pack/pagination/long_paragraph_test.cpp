@@ -582,28 +582,41 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
 // page, comes out as wide as it did there, and where every close choice
 // past it comes out alike from this walk's own totals. Walked to the end
 // from every page, the items walked grew some 3.7 and 4.1 times with
-// twice the words; meeting, about 2.25 times. The pages must be those of
+// twice the words; meeting, about 2.25 times. Footnote calls numbered
+// again on every page: where the numbers come out alike again the walk's
+// lines often differ, and it cuts a word at hyphens that the walk before
+// left whole; walked on to the end from there, the items grew 2.8 times,
+// meeting past the cut's pieces 2.3 times. The pages must be those of
 // walks that never meet.
 TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
   const struct {
     const char* name;
     const char* lines;
+    unsigned seed;
+    int every;
+    const char* insert;
+    const char* css;
+    double most;  // growth
   } cases[] = {
-      {"justified", "text-align: justify"},
-      {"ragged, looking ahead", "zelvar-line-break-choices: body-lookahead"},
+      {"justified", "text-align: justify", 7, 25, "<span class=pg></span>", " .pg::after { content: counter(page) }",
+       3.0},
+      {"ragged, looking ahead", "zelvar-line-break-choices: body-lookahead", 7, 25, "<span class=pg></span>",
+       " .pg::after { content: counter(page) }", 3.0},
+      {"footnotes counted by page", "text-align: justify", 3, 40, "<span class=fn>note</span>",
+       " .fn { float: footnote } @page { counter-reset: footnote }", 2.6},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto run = [&](int words, bool meeting) {
-      const std::string html = with_every(paragraph({words, false, "", 7, c.lines}), 25, "<span class=pg></span>");
-      return paginate_html(html, " @page { size: 60mm 90mm; margin: 10mm } .pg::after { content: counter(page) }",
-                           meeting);
+      const std::string html = with_every(paragraph({words, false, "", c.seed, c.lines}), c.every, c.insert);
+      return paginate_html(html, std::string(" @page { size: 60mm 90mm; margin: 10mm }") + c.css, meeting);
     };
     const run_result small = run(2000, true), large = run(4000, true);
     const run_result full = run(4000, false);
     ASSERT_GT(full.texts.size(), 80u);
     EXPECT_EQ(large.texts, full.texts);
-    EXPECT_LT(static_cast<double>(large.counts.items), 3.0 * static_cast<double>(small.counts.items));
+    EXPECT_LT(static_cast<double>(large.counts.items), c.most * static_cast<double>(small.counts.items))
+        << small.counts.items << " then " << large.counts.items;
   }
 }
 
