@@ -27,6 +27,7 @@
 #include "pack/para/thread_lease.h"
 #include "prepack/break.h"
 #include "prepack/used_style.h"
+#include "unicode/bidi.h"
 
 namespace zelvar::pack::para_main {
 
@@ -288,6 +289,14 @@ void text_box(boxes_t& into, const page_info& pi, real x, const knuth::text_comm
         t.direction);
 }
 
+// A leader's pattern with no strong left-to-right character: dots, rules,
+// Hebrew or Arabic letters.
+bool reads_right_to_left(const std::u32string& text) {
+  return std::none_of(text.begin(), text.end(), [](char32_t c) {
+    return unicode::bidi::char_bidi_class(c) == unicode::bidi::bidi_class::l;
+  });
+}
+
 void leader_box(boxes_t& into, const page_info& pi, real x, const knuth::knuth_leader& l) {
   const real w = l.computed_leader_width.value_or(l.leader_width);
   const real p = l.single_leader_width;
@@ -296,6 +305,13 @@ void leader_box(boxes_t& into, const page_info& pi, real x, const knuth::knuth_l
   std::vector<fonts::grapheme> cs;
   cs.reserve(static_cast<std::size_t>(n) * l.single_leader_content.size());
   for (std::int64_t i = 0; i < n; ++i) cs.insert(cs.end(), l.single_leader_content.begin(), l.single_leader_content.end());
+  // The glyphs are drawn left to right, so a copy set right to left is
+  // turned, as a word's graphemes are; the copies being alike, turning the
+  // run turns each. A pattern holding left-to-right letters keeps their
+  // order: bidi gives a leader's own text no levels, and those letters
+  // would come out backwards.
+  if (l.leader_direction == css::box::direction::rtl && reads_right_to_left(l.leader_textbuf.str()))
+    std::reverse(cs.begin(), cs.end());
   const real number = p > 0 ? static_cast<double>(n) * p : static_cast<double>(p);
   chars(into, pi, x, w, {std::move(cs)}, ct::leader{number}, l.leader_direction);
 }

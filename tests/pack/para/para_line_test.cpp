@@ -208,6 +208,50 @@ TEST(LineBoxes, ARightToLeftLineMirrorsTheLeadersCopiesNotItsBox) {
   EXPECT_DOUBLE_EQ(dots->charsbox_x, 20);
 }
 
+// A leader set right to left draws each copy from its right end, as a
+// right-to-left word is drawn, unless its pattern holds left-to-right
+// letters, whose order bidi leaves alone.
+TEST(LineBoxes, ARightToLeftLeaderTurnsItsCopiesUnlessItsPatternIsLeftToRight) {
+  namespace ti = test::items;
+  auto rtl = std::make_shared<css::style::style>(*para_style());
+  {
+    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
+    inh->mi_direction = css::box::direction::rtl;
+    rtl->misc_inh_props = inh;
+  }
+  struct row {
+    std::u32string pattern;
+    css::box::direction dir;
+    std::u32string drawn;  // the glyphs of the leader's box, left to right
+  } rows[] = {
+      {U"-.", css::box::direction::rtl, U".-.-.-"},
+      {U"\u05D0\u05D1", css::box::direction::rtl, U"\u05D1\u05D0\u05D1\u05D0\u05D1\u05D0"},
+      {U"ab", css::box::direction::rtl, U"ababab"},
+      {U"-.", css::box::direction::ltr, U"-.-.-."},
+  };
+  for (const row& r : rows) {
+    bench b;
+    knuth::knuth_leader l;
+    l.single_leader_width = 20;
+    l.single_leader_content =
+        knuth::grapheme_view(std::vector<fonts::grapheme>{ti::grapheme_of(r.pattern[0]), ti::grapheme_of(r.pattern[1])});
+    l.leader_textbuf = knuth::shared_text(r.pattern);
+    l.leader_direction = r.dir;
+    const line_out out = pack_line(
+        b.sv.line, args_for(rtl, {ti::word("aaaa"), knuth::knuth_alt::leader{l}, ti::word("2")}, 25), page(100),
+        area(100, 100));
+    ASSERT_TRUE(out.result && *out.result);
+    const charsbox* dots = nullptr;
+    for (const spanbox& k : *std::get<linebox>(**out.result).linebox_content)
+      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
+        dots = c;
+    ASSERT_NE(dots, nullptr);
+    std::u32string drawn;
+    for (const fonts::grapheme& g : dots->charsbox_cs.items) drawn += g.base_glyph->origin;
+    EXPECT_EQ(drawn, r.drawn) << static_cast<int>(r.dir) << " " << static_cast<int>(r.pattern[0]);
+  }
+}
+
 // A pattern far narrower than its line is drawn a bounded number of times:
 // a leader of hair-thin dots across a wide line must not make a box of
 // millions of glyphs.
