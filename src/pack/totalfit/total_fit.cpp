@@ -1168,7 +1168,8 @@ struct walk_trail {
     std::optional<double> careless_slack;
     // How much dearer than the walk's chosen lines, at the least, any lines
     // through this solution to the paragraph's end come out (see
-    // walker::margins_at_end); 0 where the walk did not find it.
+    // walker::margins_at_end and margins_at_meeting); 0 where the walk did
+    // not find it.
     double margin = 0;
   };
   struct mark {
@@ -2965,6 +2966,8 @@ class walker {
   void margins_before(const soln_draft* d, std::size_t n) const;
   void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
   void margins_at_end(const fbp& f, const soln& chosen);
+  void margins_at_meeting(const soln& chosen);
+  void solve_margins(double total);
   // Where, in the met walk's records, the solution lies that its lines
   // pass through at m.
   std::size_t chosen_soln_at(const walk_trail::mark& m) const;
@@ -3528,6 +3531,15 @@ class walker {
   };
   std::unique_ptr<margin_state> mg_;
   bool margins_wanted_ = false;
+  // Per solution at the mark where covers let the walk meet, how much
+  // dearer than the lines taken there, at the least, its lines to the end
+  // come out: how far it was moved past the chosen one plus its margin
+  // before (see margins_at_meeting).
+  struct cover_bound {
+    const path_node* path;
+    double by;
+  };
+  std::vector<cover_bound> cover_bounds_;
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -4908,6 +4920,42 @@ void walker::margins_at_end(const fbp& f, const soln& chosen) {
     if (a < 0) return;
     lower(a, x.demerits - chosen.demerits);
   }
+  solve_margins(chosen.demerits);
+}
+
+// A walk that met the walk before by covers takes that walk's lines from
+// the meeting, which cost here what they cost there plus the chosen
+// solution's amount. Every other solution at the meeting costs to the end
+// at least what its own there does plus its amount, and that one its
+// margin more than the chosen lines: it comes out dearer here than the
+// lines taken by how far it was moved past the chosen one plus that margin
+// (less the rounding), as covers found. From those bounds the marks before
+// the meeting get margins as a walk to the end finds them, and the next
+// walk meets this one there as it meets a walk to the end; without them it
+// found none at the marks of a walk that met, and read the whole rest.
+void walker::margins_at_meeting(const soln& chosen) {
+  margin_state& g = *mg_;
+  const walk_trail& t = *trail_;
+  if (g.lost || g.first + g.base.size() != t.solns.size() || cover_bounds_.empty()) return;
+  for (const cover_bound& b : cover_bounds_) {
+    const std::int32_t a = g.from_of(b.path);
+    if (a < 0 || std::isnan(b.by)) return;
+    double& at = g.base[static_cast<std::size_t>(a)];
+    at = std::min(at, b.by);
+  }
+  // Rounded as the totals of either walk may be.
+  const double before = ref_found_.of->solns[chosen_soln_at(ref_found_.m)].demerits;
+  solve_margins(std::max(std::abs(chosen.demerits), std::abs(before)));
+}
+
+void walker::solve_margins(double total) {
+  margin_state& g = *mg_;
+  walk_trail& t = *trail_;
+  std::vector<double>& lb = g.base;
+  const auto lower = [&lb](std::int32_t i, double v) {
+    double& at = lb[static_cast<std::size_t>(i)];
+    at = std::min(at, v);
+  };
   // Last mark first: each solution's margin is the least of its own, its
   // later mark solutions' and, for drafts dropped for another's, the
   // difference plus that one's.
@@ -4936,7 +4984,7 @@ void walker::margins_at_end(const fbp& f, const soln& chosen) {
     e_hi = e_lo;
   }
   // Less what summing other totals may round otherwise.
-  const double room = 1e-9 * std::abs(chosen.demerits) * 16;
+  const double room = 1e-9 * std::abs(total) * 16;
   for (std::size_t i = 0; i < lb.size(); ++i)
     t.solns[g.first + i].margin = std::isnan(lb[i]) || !(lb[i] > room) ? 0.0 : lb[i] - room;
 }
@@ -4993,6 +5041,9 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
     if (same_run(on.solns[j], chosen)) found = j;
   if (found == on.solns.size()) return false;
   const double least = on.solns[found].demerits - chosen.demerits;
+  // Kept for the marks before only where the margins here held.
+  const bool bounds = mg_ && margins;
+  cover_bounds_.clear();
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = of.points[i++];
@@ -5012,6 +5063,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
       const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y->demerits));
       const double moved = (x.demerits - y->demerits) - least;
       if (!(moved >= -within) && !(margins && moved + y->margin > within)) return false;
+      if (bounds) cover_bounds_.push_back({x.path, moved + y->margin - within});
     }
   }
   cover_soln_ = found;
@@ -5314,6 +5366,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   };
   const soln* chosen = pick ? pick : least(f->solns);
   if (mg_ && !met && trail_) margins_at_end(*f, *chosen);
+  else if (mg_ && met && met_covered_ && trail_) margins_at_meeting(*chosen);
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!pick && !n_lines_auto_) {

@@ -470,24 +470,46 @@ TEST_F(LongParagraph, WalksWhoseFamiliesAreMovedApartTakeTheLinesBeforeWhereThey
 // thousand items it came to the walk before's lines for good. That walk
 // found every other family dearer to the paragraph's end by more than the
 // amount it was moved less, and the page's walk takes the lines there
-// (84,360 then 170,346 items).
+// (84,360 then 170,346 items). Four of the words on A5: where the walk
+// before had itself taken the lines of the one before it, it knew no such
+// bound at its own marks, and the page's walk read the whole rest or most
+// of it (at 4,000 / 8,000 words 861,902 then 1,723,386 items, and ever
+// more past that); a walk that meets so now bounds its marks from what the
+// walk it met found past the meeting (739,974 then 890,742).
 TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWalkTakeThem) {
-  const auto run = [](int words, bool meeting) {
-    static const char* const ws[] = {"internationalization", "characteristically", "incomprehensibilities",
-                                     "uncharacteristically", "disproportionately"};
-    std::string body = "<p lang=en>";
-    for (int i = 0; i < words; ++i) body += std::string(i > 0 ? " " : "") + ws[i % std::size(ws)];
-    return paginate_html(body + "</p>",
-                         " @page { size: 200pt 300pt; margin: 12pt } body { font-size: 9pt }"
-                         " p { text-align: justify; hyphens: auto }",
-                         meeting);
+  const struct {
+    const char* name;
+    std::vector<const char*> words;
+    const char* css;
+    int small;
+    std::int64_t least_covered;
+    double growth;
+  } rows[] = {
+      {"five words",
+       {"internationalization", "characteristically", "incomprehensibilities", "uncharacteristically",
+        "disproportionately"},
+       " @page { size: 200pt 300pt; margin: 12pt } body { font-size: 9pt }", 2000, 20, 2.6},
+      {"four words on A5",
+       {"internationalization", "characteristically", "incomprehensibilities", "disproportionately"},
+       " @page { size: A5; margin: 15mm } body { margin: 0; font-size: 10pt }", 4000,
+       10, 1.6},
   };
-  const run_result small = run(2000, true), large = run(4000, true);
-  ASSERT_GT(small.texts.size(), 30u);
-  EXPECT_GT(small.counts.met_covered, 20);
-  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
-  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-  EXPECT_EQ(small.texts, run(2000, false).texts);
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const auto run = [&row](int words, bool meeting) {
+      std::string body = "<p lang=en>";
+      for (int i = 0; i < words; ++i)
+        body += std::string(i > 0 ? " " : "") + row.words[static_cast<std::size_t>(i) % row.words.size()];
+      return paginate_html(body + "</p>", std::string(row.css) + " p { text-align: justify; hyphens: auto }",
+                           meeting);
+    };
+    const run_result small = run(row.small, true), large = run(2 * row.small, true);
+    ASSERT_GT(small.texts.size(), 25u);
+    EXPECT_GT(small.counts.met_covered, row.least_covered);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, row.growth) << small.counts.items << " then " << large.counts.items;
+    EXPECT_EQ(small.texts, run(row.small, false).texts);
+  }
   // At this size another family wins to the end now and then: there the
   // walk must not take the lines before.
   const run_result other = paginate_repeated(4000, "font-size: 8.7pt", true);
