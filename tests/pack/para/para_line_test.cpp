@@ -56,6 +56,24 @@ knuth::knuth leader(double pattern, double natural) {
   return knuth::knuth_alt::leader{l};
 }
 
+// The paragraph's style set right to left.
+css::style::style_ptr rtl_para_style() {
+  auto rtl = std::make_shared<css::style::style>(*para_style());
+  auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
+  inh->mi_direction = css::box::direction::rtl;
+  rtl->misc_inh_props = inh;
+  return rtl;
+}
+
+// The chars box of the line's leader, or null.
+const charsbox* leader_of(const linebox& l) {
+  const charsbox* dots = nullptr;
+  for (const spanbox& k : *l.linebox_content)
+    if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
+      dots = c;
+  return dots;
+}
+
 TEST(LineBoxes, LeaderPatternKeepsItsPhaseFromTheBodyEdge) {
   struct row {
     double word;  // what precedes the leader
@@ -83,9 +101,7 @@ TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
       area(100, 100));
   ASSERT_TRUE(out.result && *out.result);
   const linebox& l = std::get<linebox>(**out.result);
-  const charsbox* dots = nullptr;
-  for (const spanbox& k : *l.linebox_content)
-    if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+  const charsbox* dots = leader_of(l);
   ASSERT_NE(dots, nullptr);
   const auto& last = std::get<charsbox>(l.linebox_content->back());
   EXPECT_FALSE(std::holds_alternative<leader_type>(last.charsbox_type));
@@ -100,12 +116,7 @@ TEST(LineBoxes, PackedLeaderFillsTheLineUpToTheLastWord) {
 // what its box holds beyond them lies on the number's side.
 TEST(LineBoxes, ARightToLeftLeaderKeepsItsPatternPhase) {
   using leader_type = charsbox_type_alt::leader;
-  auto rtl = std::make_shared<css::style::style>(*para_style());
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl->misc_inh_props = inh;
-  }
+  const css::style::style_ptr rtl = rtl_para_style();
   struct row {
     std::string title, number;  // five points a character
     double dots_x, dots_end;
@@ -124,9 +135,7 @@ TEST(LineBoxes, ARightToLeftLeaderKeepsItsPatternPhase) {
         page(100), area(100, 100));
     ASSERT_TRUE(out.result && *out.result) << r.title;
     const linebox& l = std::get<linebox>(**out.result);
-    const charsbox* dots = nullptr;
-    for (const spanbox& k : *l.linebox_content)
-      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+    const charsbox* dots = leader_of(l);
     ASSERT_NE(dots, nullptr) << r.title;
     EXPECT_DOUBLE_EQ(dots->charsbox_x, r.dots_x) << r.title;
     EXPECT_DOUBLE_EQ(dots->charsbox_x + std::get<leader_type>(dots->charsbox_type).number, r.dots_end) << r.title;
@@ -165,10 +174,7 @@ TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
     const std::string at = std::to_string(r.area) + " / " + std::to_string(r.pattern);
     ASSERT_TRUE(out.result && *out.result) << at;
     const linebox& l = std::get<linebox>(**out.result);
-    const charsbox* dots = nullptr;
-    for (const spanbox& k : *l.linebox_content)
-      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
-        dots = c;
+    const charsbox* dots = leader_of(l);
     ASSERT_NE(dots, nullptr) << at;
     EXPECT_DOUBLE_EQ(dots->charsbox_x, r.leader_x) << at;
     EXPECT_DOUBLE_EQ(dots->charsbox_w, r.leader_w) << at;
@@ -183,12 +189,7 @@ TEST(LineBoxes, ALeaderTooShortToTakeUpTheOverflowLeavesItToTheSpaces) {
 TEST(LineBoxes, ARightToLeftLineMirrorsTheLeadersCopiesNotItsBox) {
   namespace ti = test::items;
   bench b;
-  auto rtl = std::make_shared<css::style::style>(*para_style());
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl->misc_inh_props = inh;
-  }
+  const css::style::style_ptr rtl = rtl_para_style();
   // Set left to right: the word 0-20, the leader from 20 over 75 (three
   // copies of 20 to 80, room to 95), the number 95-100.
   const line_out out =
@@ -196,10 +197,7 @@ TEST(LineBoxes, ARightToLeftLineMirrorsTheLeadersCopiesNotItsBox) {
                 area(100, 100));
   ASSERT_TRUE(out.result && *out.result);
   const linebox& l = std::get<linebox>(**out.result);
-  const charsbox* dots = nullptr;
-  for (const spanbox& k : *l.linebox_content)
-    if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
-      dots = c;
+  const charsbox* dots = leader_of(l);
   ASSERT_NE(dots, nullptr);
   EXPECT_DOUBLE_EQ(dots->charsbox_w, 75);
   EXPECT_EQ(dots->charsbox_cs.items.size(), 3u);
@@ -213,12 +211,7 @@ TEST(LineBoxes, ARightToLeftLineMirrorsTheLeadersCopiesNotItsBox) {
 // letters, whose order bidi leaves alone.
 TEST(LineBoxes, ARightToLeftLeaderTurnsItsCopiesUnlessItsPatternIsLeftToRight) {
   namespace ti = test::items;
-  auto rtl = std::make_shared<css::style::style>(*para_style());
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl->misc_inh_props = inh;
-  }
+  const css::style::style_ptr rtl = rtl_para_style();
   struct row {
     std::u32string pattern;
     css::box::direction dir;
@@ -241,10 +234,7 @@ TEST(LineBoxes, ARightToLeftLeaderTurnsItsCopiesUnlessItsPatternIsLeftToRight) {
         b.sv.line, args_for(rtl, {ti::word("aaaa"), knuth::knuth_alt::leader{l}, ti::word("2")}, 25), page(100),
         area(100, 100));
     ASSERT_TRUE(out.result && *out.result);
-    const charsbox* dots = nullptr;
-    for (const spanbox& k : *std::get<linebox>(**out.result).linebox_content)
-      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<charsbox_type_alt::leader>(c->charsbox_type))
-        dots = c;
+    const charsbox* dots = leader_of(std::get<linebox>(**out.result));
     ASSERT_NE(dots, nullptr);
     std::u32string drawn;
     for (const fonts::grapheme& g : dots->charsbox_cs.items) drawn += g.base_glyph->origin;
@@ -256,7 +246,6 @@ TEST(LineBoxes, ARightToLeftLeaderTurnsItsCopiesUnlessItsPatternIsLeftToRight) {
 // a leader of hair-thin dots across a wide line must not make a box of
 // millions of glyphs.
 TEST(LineBoxes, ALeaderRepeatsItsPatternAtMostTenThousandTimes) {
-  using leader_type = charsbox_type_alt::leader;
   struct row {
     double pattern;
     std::size_t least, most;
@@ -268,9 +257,7 @@ TEST(LineBoxes, ALeaderRepeatsItsPatternAtMostTenThousandTimes) {
         b.sv.line, args_for(s, {test::items::word("Summary"), leader(r.pattern, 0), test::items::word("2")}, 40),
         page(100), area(100, 100));
     ASSERT_TRUE(out.result && *out.result);
-    const charsbox* dots = nullptr;
-    for (const spanbox& k : *std::get<linebox>(**out.result).linebox_content)
-      if (auto* c = std::get_if<charsbox>(&k); c && std::holds_alternative<leader_type>(c->charsbox_type)) dots = c;
+    const charsbox* dots = leader_of(std::get<linebox>(**out.result));
     ASSERT_NE(dots, nullptr) << r.pattern;
     EXPECT_GE(dots->charsbox_cs.items.size(), r.least) << r.pattern;
     EXPECT_LE(dots->charsbox_cs.items.size(), r.most) << r.pattern;
@@ -895,13 +882,7 @@ void read_line(const spanbox_list& bs, std::vector<std::pair<double, char>>& wor
 TEST(LineBoxes, SpansKeepTheirContentsOrderAndPaddingInEitherDirection) {
   bench b;
   auto ltr_para = para_style();
-  auto rtl_ = std::make_shared<css::style::style>(*ltr_para);
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl_->misc_inh_props = inh;
-  }
-  const css::style::style_ptr rtl_para = rtl_;
+  const css::style::style_ptr rtl_para = rtl_para_style();
   // Padding 3 on the left and 1 on the right; the open and close items
   // carry the start and end sides by the span's direction.
   auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
@@ -962,13 +943,7 @@ TEST(LineBoxes, SpansKeepTheirContentsOrderAndPaddingInEitherDirection) {
 // lies to its left.
 TEST(LineBoxes, ASpanReflectedKeepsEachMarginOnItsSide) {
   bench b;
-  auto rtl_ = std::make_shared<css::style::style>(*para_style());
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl_->misc_inh_props = inh;
-  }
-  const css::style::style_ptr rtl_para = rtl_;
+  const css::style::style_ptr rtl_para = rtl_para_style();
   auto u = std::make_shared<used_style::used_style>(*used_style::zero_used_style());
   used_style::four_used_margins m;
   m.used_margin_left0 = 5;
@@ -1008,13 +983,7 @@ TEST(LineBoxes, ASpanReflectedKeepsEachMarginOnItsSide) {
 TEST(LineBoxes, NestedRightToLeftSpansReflectTheirContentAsBefore) {
   bench b;
   auto ltr_para = para_style();
-  auto rtl_ = std::make_shared<css::style::style>(*ltr_para);
-  {
-    auto inh = std::make_shared<css::style::misc_inh_props>(*rtl_->misc_inh_props);
-    inh->mi_direction = css::box::direction::rtl;
-    rtl_->misc_inh_props = inh;
-  }
-  const css::style::style_ptr rtl_para = rtl_;
+  const css::style::style_ptr rtl_para = rtl_para_style();
   const auto open = [&](bool rtl, double edge) {
     auto o = *knuth::box_as<ba::open>(test::items::open(edge, ltr_para));
     o.box_style = ltr_para;  // a set line height: the test font has no metrics to read
