@@ -3487,29 +3487,40 @@ class walker {
   // solution at its marks how much dearer than its chosen lines any lines
   // through it to the end come out, so that a later walk whose demerits
   // are moved by several amounts from this one's can tell that the
-  // families moved least cannot win (see covers). Every solution knows
-  // the latest mark solution it goes back to (`from`, by its path node);
-  // a draft a break drops for a kept one no dearer with no longer a run,
-  // from another mark solution, costs to the end at least the difference
-  // more than that one's lines could (an `edge`), and one dropped with no
-  // such draft kept, or counting lines, leaves its mark solution no margin.
-  // Drafted in full at every break, so that what each break drops is seen.
+  // families moved least cannot win (see covers). Each solution kept at
+  // a break past the first such mark, and each mark solution, is a node
+  // that knows the node of the solution it extends (`from`, by its path
+  // node); a draft a break drops for a kept one no dearer with no longer a
+  // run, from another node, costs to the end at least the difference more
+  // than the kept one's lines could (an `edge` to the kept one's node), and
+  // one dropped with no such draft kept, or counting lines, leaves its node
+  // no margin. Bounded per kept solution, not per mark solution: a family
+  // dropped near the end for a draft of the chosen lines' mark solution
+  // that is itself far dearer than those lines is then bounded by that
+  // draft's lines, not by the chosen ones. Drafted in full at every break,
+  // so that what each break drops is seen.
   struct margin_state {
     std::unordered_map<const path_node*, std::int32_t> from, at_mark;
-    // Per mark solution, in the order of the walk's trail: the mark
-    // solution it goes back to, its mark, and the least margin found so
-    // far of lines through it that end here or were dropped.
+    // Per node, in the order made: the node it extends, and the least
+    // margin found so far of lines through it that end here or were
+    // dropped. Every node comes after the one it extends and after the
+    // nodes its drafts were dropped from, so one pass from the last node
+    // back bounds each before it is read.
     std::vector<std::int32_t> parent;
-    std::vector<std::uint32_t> level;
     std::vector<double> base;
+    // Per mark solution from `first` on, in the order of the walk's trail,
+    // its node.
+    std::vector<std::int32_t> of_soln;
     struct edge {
       std::int32_t a, b;
       double by;
     };
     std::vector<edge> edges;
-    // Since the last mark, the place in `edges` of each pair's: the least
+    // At this break, the place in `edges` of each pair's: the least
     // difference is the one that bounds.
     std::unordered_map<std::uint64_t, std::size_t> edge_at;
+    // At this break, the node of each kept solution.
+    std::vector<std::int32_t> kept_node;
     struct seen {
       double demerits;
       std::int64_t run, counting;
@@ -4358,10 +4369,7 @@ bool walker::mark(const walk_state& s) {
           mg_->first = t.solns.size();
           mg_->first_mark = t.marks.size();
         }
-  if (mg_) {
-    plain_loop_ = false;
-    mg_->edge_at.clear();
-  }
+  if (mg_) plain_loop_ = false;
   for (const fbp_ref p : s.active) {
     t.points.push_back({p->index, p->next_line_i, static_cast<std::uint32_t>(p->solns.size()), p->fbp_break_type,
                         p->prepend_zwj});
@@ -4371,8 +4379,8 @@ bool walker::mark(const walk_state& s) {
         const std::int32_t up = g.from_of(x.path);
         if (up < 0 && t.marks.size() > g.first_mark) g.lost = true;
         g.at_mark.emplace(x.path, static_cast<std::int32_t>(g.base.size()));
+        g.of_soln.push_back(static_cast<std::int32_t>(g.base.size()));
         g.parent.push_back(up);
-        g.level.push_back(static_cast<std::uint32_t>(t.marks.size()));
         g.base.push_back(std::numeric_limits<double>::infinity());
       }
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
@@ -4865,6 +4873,9 @@ void walker::margins_before(const soln_draft* d, std::size_t n) const {
 
 void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const {
   margin_state& g = *mg_;
+  g.edge_at.clear();
+  g.kept_node.clear();
+  const std::size_t edges_from = g.edges.size();
   for (std::size_t i = 0; i < kept.count; ++i) {
     const soln_draft& k = kept[i];
     std::int32_t from = -1;
@@ -4874,7 +4885,14 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
         from = q.from;
         break;
       }
-    g.from[p.solns[i].path] = from;
+    std::int32_t node = -1;
+    if (from >= 0) {
+      node = static_cast<std::int32_t>(g.base.size());
+      g.parent.push_back(from);
+      g.base.push_back(std::numeric_limits<double>::infinity());
+    }
+    g.kept_node.push_back(node);
+    g.from[p.solns[i].path] = node;
   }
   for (const margin_state::seen& q : g.drafts) {
     if (q.kept || q.from < 0) continue;
@@ -4885,11 +4903,11 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
       const soln_draft& r = kept[i];
       if (!(r.demerits <= q.demerits) || r.consec_hyphens > q.run || r.nlines_till_change != 0 || q.counting != 0)
         continue;
-      const std::int32_t b = g.from_of(p.solns[i].path);
+      const std::int32_t b = g.kept_node[i];
       // Its lines go on as the kept one's from here, at no lower price:
-      // from its own mark solution, they bound nothing new.
-      own = b == q.from;
-      if (!found && b >= 0 && g.level[static_cast<std::size_t>(b)] == g.level[a]) {
+      // from its own node, they bound nothing new.
+      own = b >= 0 && g.parent[static_cast<std::size_t>(b)] == q.from;
+      if (!found && b >= 0) {
         e = {q.from, b, q.demerits - r.demerits};
         found = true;
       }
@@ -4904,12 +4922,15 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
     if (fresh) g.edges.push_back(e);
     else g.edges[at->second].by = std::min(g.edges[at->second].by, e.by);
   }
+  // In the order of the nodes they lead to (see solve_margins).
+  std::sort(g.edges.begin() + static_cast<std::ptrdiff_t>(edges_from), g.edges.end(),
+            [](const margin_state::edge& x, const margin_state::edge& y) { return x.b < y.b; });
 }
 
 void walker::margins_at_end(const fbp& f, const soln& chosen) {
   margin_state& g = *mg_;
   walk_trail& t = *trail_;
-  if (g.lost || g.first + g.base.size() != t.solns.size()) return;
+  if (g.lost || g.first + g.of_soln.size() != t.solns.size()) return;
   std::vector<double>& lb = g.base;
   const auto lower = [&lb](std::int32_t i, double v) {
     double& at = lb[static_cast<std::size_t>(i)];
@@ -4936,7 +4957,7 @@ void walker::margins_at_end(const fbp& f, const soln& chosen) {
 void walker::margins_at_meeting(const soln& chosen) {
   margin_state& g = *mg_;
   const walk_trail& t = *trail_;
-  if (g.lost || g.first + g.base.size() != t.solns.size() || cover_bounds_.empty()) return;
+  if (g.lost || g.first + g.of_soln.size() != t.solns.size() || cover_bounds_.empty()) return;
   for (const cover_bound& b : cover_bounds_) {
     const std::int32_t a = g.from_of(b.path);
     if (a < 0 || std::isnan(b.by)) return;
@@ -4956,37 +4977,25 @@ void walker::solve_margins(double total) {
     double& at = lb[static_cast<std::size_t>(i)];
     at = std::min(at, v);
   };
-  // Last mark first: each solution's margin is the least of its own, its
-  // later mark solutions' and, for drafts dropped for another's, the
-  // difference plus that one's.
-  std::size_t hi = lb.size(), e_hi = g.edges.size();
-  while (hi > 0) {
-    const std::uint32_t level = g.level[hi - 1];
-    std::size_t lo = hi;
-    while (lo > 0 && g.level[lo - 1] == level) --lo;
-    std::size_t e_lo = e_hi;
-    while (e_lo > 0 && g.level[static_cast<std::size_t>(g.edges[e_lo - 1].a)] == level) --e_lo;
-    for (std::size_t round = 0; round <= hi - lo; ++round) {
-      bool moved = false;
-      for (std::size_t i = e_lo; i < e_hi; ++i) {
-        const margin_state::edge& e = g.edges[i];
-        const double v = e.by + lb[static_cast<std::size_t>(e.b)];
-        if (v < lb[static_cast<std::size_t>(e.a)]) {
-          lower(e.a, v);
-          moved = true;
-        }
-      }
-      if (!moved) break;
+  // Last node first: each node's margin is the least of its own, those
+  // of the nodes that extend it and, for drafts dropped for another's,
+  // the difference plus that one's. Edges were made in the order of the
+  // nodes they lead to.
+  std::size_t e_hi = g.edges.size();
+  for (std::size_t i = lb.size(); i-- > 0;) {
+    for (; e_hi > 0 && static_cast<std::size_t>(g.edges[e_hi - 1].b) == i; --e_hi) {
+      const margin_state::edge& e = g.edges[e_hi - 1];
+      const double v = e.by + lb[i];
+      if (v < lb[static_cast<std::size_t>(e.a)]) lower(e.a, v);
     }
-    for (std::size_t i = lo; i < hi; ++i)
-      if (g.parent[i] >= 0) lower(g.parent[i], lb[i]);
-    hi = lo;
-    e_hi = e_lo;
+    if (g.parent[i] >= 0) lower(g.parent[i], lb[i]);
   }
   // Less what summing other totals may round otherwise.
   const double room = 1e-9 * std::abs(total) * 16;
-  for (std::size_t i = 0; i < lb.size(); ++i)
-    t.solns[g.first + i].margin = std::isnan(lb[i]) || !(lb[i] > room) ? 0.0 : lb[i] - room;
+  for (std::size_t i = 0; i < g.of_soln.size(); ++i) {
+    const double v = lb[static_cast<std::size_t>(g.of_soln[i])];
+    t.solns[g.first + i].margin = std::isnan(v) || !(v > room) ? 0.0 : v - room;
+  }
 }
 
 std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {

@@ -515,6 +515,15 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
   const run_result other = paginate_repeated(4000, "font-size: 8.7pt", true);
   EXPECT_GT(other.counts.met_covered, 5);
   EXPECT_EQ(other.texts, paginate_repeated(4000, "font-size: 8.7pt", false).texts);
+  // Where a family was dropped, near the end, for a draft of the chosen
+  // lines' mark solution that was itself far dearer than those lines, the
+  // bound per mark solution took the chosen lines' price for that draft's,
+  // and the walks after went on to the end (159,608 then 524,474 items at
+  // 4,000 / 8,000 words, 3.3 times); bounded per kept solution, 96,788
+  // then 223,440.
+  const run_result other_large = paginate_repeated(8000, "font-size: 8.7pt", true);
+  const double growth = static_cast<double>(other_large.counts.items) / static_cast<double>(other.counts.items);
+  EXPECT_LT(growth, 2.7) << other.counts.items << " then " << other_large.counts.items;
 }
 
 // Items that read their page: the page number, or footnote calls and
