@@ -1,12 +1,17 @@
 #include "pack/breakers/best_fit.h"
 
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "css/style/compute_lengths.h"
 #include "pack/knuth/hyphenate.h"
+#include "pack/knuth/line_store.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
 #include "pack/totalfit/total_fit.h"
@@ -559,12 +564,81 @@ total_fit_fn total_fit_with(const total_fit::item_ops& ops) {
   };
 }
 
-// The product's entry binds the item layer to the page state once a call.
-total_fit_fn total_fit_for_layout() {
-  return [](const line_args& a, const items& its, const page_info& pi, real line_width) {
-    return lines_of(total_fit::total_fit_from(look_ahead_args(a, its, pi, line_width), 0, 0));
+namespace {
+
+// The last two look-ahead walks of a paragraph set line by line (one that
+// holds floats), with the items they worked on and their lines, where they
+// left a trail (a long paragraph's). Each page's first line looks ahead
+// again from there, as does the line after a float's strip: that walk is
+// given the walk whose lines the rest starts at, and meets it (or, at
+// alternating widths, the one that walk names at this width) instead of
+// going on to the next float or the paragraph's end.
+struct look_ahead_table final : canon::table_base {
+  struct entry {
+    items worked_on;
+    std::shared_ptr<const line_store> lines;
+    std::shared_ptr<const total_fit::walk_trail> trail;
   };
+  std::array<entry, 2> entries;
+  std::size_t newest = 0;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<look_ahead_table>(); }
+};
+
+// How far into a walk's items the rest is looked for: a page's lines, or
+// a strip's, lie well inside it; past it the walk is walked again whole.
+constexpr std::int64_t k_look_ahead_reach = 16384;
+
+// Where `its` starts a line of e's walk: that line's index, or none. The
+// rest is the walk's own items from there, cell for cell.
+std::optional<std::size_t> line_starting(const look_ahead_table::entry& e, const items& its) {
+  if (!e.trail || its.empty()) return std::nullopt;
+  items at = e.worked_on;
+  std::int64_t index = 0;
+  for (std::size_t j = 0; j < e.lines->size(); ++j) {
+    const std::int64_t start = e.lines->start_index(j);
+    if (start < index || start > k_look_ahead_reach) return std::nullopt;
+    for (; index < start; ++index) {
+      if (at.empty()) return std::nullopt;
+      at = at.tail();
+    }
+    if (at.same(its)) return j;
+  }
+  return std::nullopt;
 }
+
+total_fit_lines look_ahead_for_layout(const line_args& a, const items& its, const page_info& pi, real line_width) {
+  total_fit::total_fit_args ta = look_ahead_args(a, its, pi, line_width);
+  look_ahead_table& t = canon::side_table<look_ahead_table>();
+  std::optional<std::size_t> by;
+  for (std::size_t k = 0; k < t.entries.size() && !by; ++k) {
+    const std::size_t at = (t.newest + t.entries.size() - k) % t.entries.size();
+    const look_ahead_table::entry& e = t.entries[at];
+    if (const std::optional<std::size_t> j = line_starting(e, its)) {
+      ta.trail = e.trail;
+      ta.trail_lines = e.lines;
+      ta.trail_from = *j;
+      ta.trail_at = e.lines->start_index(*j);
+      by = at;
+    }
+  }
+  total_fit::total_fit_result r = total_fit::total_fit_from(ta, 0, 0);
+  // The walk given and this one are kept: the next walk is given this
+  // one, and at alternating widths meets the one this one names. A walk
+  // over other items starts afresh, so that no paragraph's entry is looked
+  // through by the walks of the paragraphs after it.
+  if (!by) t.entries = {};
+  t.newest = by ? 1 - *by : 0;
+  if (!r.gave_up && r.trail)
+    t.entries[t.newest] = {r.worked_on, std::make_shared<const line_store>(r.lines), std::move(r.trail)};
+  else
+    t.entries[t.newest] = {};
+  return lines_of(std::move(r));
+}
+
+}  // namespace
+
+// The product's entry binds the item layer to the page state once a call.
+total_fit_fn total_fit_for_layout() { return look_ahead_for_layout; }
 
 best_fit_out best_fit_line_with(const line_scan::services& scan, const total_fit_fn& total_fit, const line_args& a,
                                 const items& its, const badness::maybe_line_cache& cache, const page_info& pi,

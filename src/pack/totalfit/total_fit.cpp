@@ -3313,6 +3313,7 @@ class walker {
   }
   std::int64_t check_at_ = 0;  // the lesser of settle_at_ and mark_at_
   bool met_ = false;           // the walk met the walk before at its mark ref_mark_
+  bool ended_by_float_ = false;  // at an inline float, at the cheapest point before it
   bool lets_go_ = false;       // rest_ alone holds the given items: those passed go (see settle)
   bool met_by_lines_ = false;  // by its lines alone (meets_by_lines)
   bool met_apart_ = false;     // kept apart by the same amounts (stays_apart)
@@ -5160,7 +5161,7 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
     for (const double c : costs) traced += c;
     for (std::size_t i = costs_from; i < ref_->costs.size(); ++i) traced += walk_trail::at(ref_->costs, i);
   }
-  if (trail_) close_trail(s, chosen, rest.empty() || met, met, costs, locals, costs_from);
+  if (trail_) close_trail(s, chosen, rest.empty() || met || ended_by_float_, met, costs, locals, costs_from);
   return traced;
 }
 
@@ -5212,8 +5213,9 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
 void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, const walk_trail::mark* met,
                          std::vector<double>& costs, std::vector<double>& locals, std::size_t costs_from) {
   // Cut at hyphens and at overflow, the walk's items are not the ones a
-  // later walk is given; stopped short (at a float), its lines are not
-  // the rest's.
+  // later walk is given; stopped short otherwise than by an inline float
+  // (which ends any walk over the same items where it ended this one), its
+  // lines are not the rest's.
   if ((s.cuts != 0 && cut_at_hyphens_) || !whole) {
     trail_.reset();
     pending_readings_.clear();
@@ -5302,7 +5304,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.used_height = a_.used_height;
   t.indent = a_.indent;
   t.fonts = a_.page_info.general->fonts;
-  const std::int64_t read_page = kn::context_items_evaluated() - context_at_start_;
+  // The inline float that ended the walk was evaluated, which reads the
+  // page, but none of the walk's lines holds it: where it is the one item
+  // that read anything (the one count the item layer makes for an inline
+  // block, nothing inside it, nothing keyed), the lines read nothing of
+  // their page.
+  const bool float_alone = ended_by_float_ && kn::keyed_items_evaluated() == keyed_at_start_;
+  const std::int64_t read_page = kn::context_items_evaluated() - context_at_start_ - (float_alone ? 1 : 0);
   t.plain = read_page == 0 && (!met || ref_->plain);
   t.numbered = read_page == kn::numbered_items_evaluated() - numbered_at_start_ && (!met || ref_->numbered);
   t.key = kn::page_key_of(a_.page_info);
@@ -6025,6 +6033,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         for (const auto& x : p->solns) d = std::min(d, x.demerits);
         if (d < best_d) best_d = d, best = p;
       }
+      ended_by_float_ = true;
       return finish(s, checkpoint, best, s.remain.list());
     }
 

@@ -254,6 +254,18 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
 }
 
+// 2,500 and 5,000 words run by `run` (words, whether walks meet): the
+// walks meet, the items walked grow not much more than the words, and the
+// pages are those of walks that never meet.
+void expect_walks_meet(const std::function<run_result(int, bool)>& run) {
+  const run_result small = run(2500, true), large = run(5000, true);
+  ASSERT_GT(small.texts.size(), 20u);
+  EXPECT_GT(small.counts.met, 10);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(small.texts, run(2500, false).texts);
+}
+
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   const struct {
     bool soft;
@@ -279,12 +291,36 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
     const auto run = [&](int words, bool meeting) {
       return paginate_alternating({words, c.soft, "100mm 80mm", 7, c.lines}, meeting, c.block);
     };
-    const run_result small = run(2500, true), large = run(5000, true);
-    ASSERT_GT(small.texts.size(), 20u);
-    EXPECT_GT(small.counts.met, 10);
-    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
-    EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-    EXPECT_EQ(small.texts, run(2500, false).texts);
+    expect_walks_meet(run);
+  }
+}
+
+// A paragraph that holds an inline float is set line by line, each line
+// taken from a walk that looks ahead from it to the float: every page's
+// first line looks ahead again, at its page's width. That walk meets the
+// one the page before looked ahead with, or at alternating widths the one
+// two pages back. Walked on to the float from every page, the items walked
+// grew some 3.9 times with twice the words (the float at the paragraph's
+// end); meeting, about 2. The pages must be those of walks that never
+// meet.
+TEST_F(LongParagraph, LookAheadsToAFloatMeetTheWalkBefore) {
+  const struct {
+    bool soft;
+    const char* pages;
+  } cases[] = {
+      {true, ""},
+      {false, ""},
+      {true, " @page :left { size: 75mm 80mm }"},
+      {false, " @page :left { size: 75mm 80mm }"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.soft ? "soft hyphens" : "hyphens: auto") + c.pages);
+    const auto run = [&](int words, bool meeting) {
+      std::string p = paragraph({words, c.soft, "", 7});
+      p.insert(p.size() - 4, " <span style=\"float: right; width: 20pt; height: 20pt\"></span> end");
+      return paginate_html(p, std::string(" @page { size: 100mm 80mm; margin: 10mm }") + c.pages, meeting);
+    };
+    expect_walks_meet(run);
   }
 }
 
