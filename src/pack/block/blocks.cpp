@@ -197,6 +197,17 @@ remain_list after(const remain_list& r) { return r.drop(1); }
 
 remain_list with_front(const prepack::block& rem, const remain_list& rest) { return rest.with_front({rem}); }
 
+// A block's own remainder goes behind the remainders carried from earlier
+// blocks: a float split at the page's end must come back first on the next
+// page, beside the rest of the text that flowed past it, not after it.
+remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
+                           const std::vector<prepack::block>& carried) {
+  if (carried.empty()) return with_front(rem, rest);
+  std::vector<prepack::block> front = carried;
+  front.push_back(rem);
+  return rest.with_front(std::move(front));
+}
+
 // The in-flow block in front of `here`; appends its entry, which takes
 // `here` over (the block stays where the list's storage holds it). Returns
 // whether the phase goes on, with the state for the next block. `tail`:
@@ -229,7 +240,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {
     state next{std::move(r.pi), std::move(r.areas), st.gap, st.top_limit};
-    add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, with_front(ps->rest, tail));
+    add_entry(out, tc::packed_page_stuff{}, css::box::page_break::auto_, next, behind_carried(ps->rest, rest, carried));
     return false;
   }
   // The result is taken apart here: its box, cookie and state move into
@@ -240,7 +251,7 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
              top};
   if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
     add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::blocks_have_rem{}, m.edges},
-              css::box::page_break::auto_, next, with_front(rem->rest, tail));
+              css::box::page_break::auto_, next, behind_carried(rem->rest, rest, carried));
     st = std::move(next);
     if (std::holds_alternative<prepack::element_type_alt::overflowing>(rem->rest.block_type) && !rest.empty()) {
       carried.push_back(rem->rest);
@@ -351,7 +362,7 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
       if (auto* rem = std::get_if<block::remaining<prepack::block>>(&m.rest)) {
         state next{pi_next, r.areas, st.gap, y};
         add_entry(out, tc::packed_main{std::move(here), std::move(m.box), lc::no_break_avail{}, m.edges},
-                  css::box::page_break::auto_, next, with_front(rem->rest, tail));
+                  css::box::page_break::auto_, next, behind_carried(rem->rest, rest, carried));
         carried.push_back(rem->rest);
         st = std::move(next);
         continue;

@@ -466,7 +466,9 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
       // width. Beside a float the line can go lower, where it is wider,
       // rather than run into the float or off the page: the search below
       // gives that line up, as it does for one it finds itself.
-      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 && overfull(line_measures(line), w_line))
+      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 &&
+          overfull(line_measures(line), w_line,
+                   css::style::text_align_all(para_style(*a)) == css::text::text_align::justify))
         v = verdict::use_best_fit;
       if (v == verdict::use_line) {
         const real width = line_width(line);

@@ -1044,10 +1044,15 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
 }
 
 // Whether a line of these measures cannot be set within width w, even
-// shrunk as far as it may.
-inline bool overfull(const line_measure& m, real w) {
+// shrunk as far as it may. Justified text sets its glue down to 3.01 times
+// its shrink when the line would overflow; other lines shrink to their
+// shrink at most.
+inline bool overfull(const line_measure& m, real w, bool justified) {
   if (m.width <= w + 1e-4) return false;
-  const auto* r = adj_ratio::as_ratio(adjustment_ratio(w, m.width, m.stretch, m.shrink));
+  if (justified) return !(m.shrink > 0 && w - m.width >= -3.01 * m.shrink);
+  // Held here: the ratio read below points into it.
+  const adj_ratio::adjustment_ratio a = adjustment_ratio(w, m.width, m.stretch, m.shrink);
+  const auto* r = adj_ratio::as_ratio(a);
   return !(r && r->value >= -1);
 }
 

@@ -661,7 +661,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // Total fit lets a line overflow where nothing breaks within its
     // width. In a strip a float narrows the line is refused instead, as one
     // set on its own is there, and the paragraph goes on where it is wider.
-    if (std::abs(wa - wc) > 1e-4 && knuth::overfull(m, wa)) return result();
+    if (std::abs(wa - wc) > 1e-4 &&
+        knuth::overfull(m, wa, css::style::text_align_all(st) == css::text::text_align::justify))
+      return result();
     la.force = pi->flags.max_page_area;
     la.n = n;
     la.natural_width = m.width;

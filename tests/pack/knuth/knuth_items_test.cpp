@@ -97,6 +97,31 @@ TEST(KnuthItems, AdjustmentRatio) {
   for (const auto& r : rows) EXPECT_EQ(adjustment_ratio(r.target, r.width, r.stretch, r.shrink), r.want) << r.name;
 }
 
+// A line is overfull only when even its full shrink leaves it past the
+// width: for justified text three times its shrink, as a justified line is
+// set; a line that may shrink into the width, or that fits, is not.
+TEST(KnuthItems, OverfullLines) {
+  struct row {
+    const char* name;
+    double width, stretch, shrink, w;
+    bool ragged, justified;
+  };
+  const std::vector<row> rows = {
+      {"fits", 90, 5, 2, 100, false, false},
+      {"shrinks into the width", 110, 5, 20, 100, false, false},
+      {"shrinks exactly into it", 110, 0, 10, 100, false, false},
+      {"past its shrink, within three times it", 139.6, 3.4, 1.43, 136, true, false},
+      {"past three times its shrink", 123.2, 4.5, 1.9, 116, true, true},
+      {"past it, with the last line's fill", 123.2, 10004.5, 1.9, 116, true, true},
+      {"cannot shrink", 101, 10000, 0, 100, true, true},
+  };
+  for (const auto& r : rows) {
+    const line_measure m{r.width, r.stretch, r.shrink};
+    EXPECT_EQ(overfull(m, r.w, false), r.ragged) << r.name;
+    EXPECT_EQ(overfull(m, r.w, true), r.justified) << r.name;
+  }
+}
+
 TEST(KnuthItems, IndentBoxByLine) {
   used_style::used_indent hanging{used_style::indent_type::hanging, 12};
   EXPECT_FALSE(indent_item(hanging, 1));

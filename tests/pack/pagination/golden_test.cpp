@@ -398,5 +398,32 @@ TEST_F(Golden, LinkTargetsKeepTheFirstPageThatMeetsThem) {
   EXPECT_EQ(found, expected);
 }
 
+// A justified paragraph beside a float taller than it breaks as it does in
+// a block of the strip's width: lines that shrink into the strip, as far as
+// justified lines may, stay beside the float. A line that cannot shrink
+// into it goes below the float, where the line is wider.
+TEST_F(Golden, JustifiedLinesBesideAFloatAreSetAsInABlockOfTheStripsWidth) {
+  std::string text;
+  const char* words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit", "sed", "do",
+                         "eiusmod", "tempor", "incididunt", "ut", "labore", "et", "dolore", "magna", "aliqua"};
+  for (int i = 0; i < 80; ++i) text += std::string(i ? " " : "") + words[i % 19];
+  const std::string css = base_css + " p { text-align: justify } .f { float: left; height: 680pt }";
+  for (const int strip : {104, 112, 120, 128, 136, 144}) {
+    SCOPED_TRACE(strip);
+    const std::string f = "<div class=f style='width: " + std::to_string(504 - strip) + "pt'></div>";
+    const auto beside = paginate({f + "<p>" + text + "</p>"}, css);
+    const auto block = paginate({"<p style='width: " + std::to_string(strip) + "pt'>" + text + "</p>"}, css);
+    ASSERT_EQ(beside.result.pages.size(), 1u);
+    EXPECT_EQ(page_texts(beside.result), page_texts(block.result));
+  }
+  const auto nowrap = paginate({"<div class=f style='width: 420pt; height: 40pt'></div>"
+                                "<p style='white-space: nowrap'>lorem ipsum dolor sit amet</p>"},
+                               css);
+  const auto ls = page_lines(nowrap.result.pages[0].page);
+  ASSERT_EQ(ls.size(), 1u);
+  EXPECT_DOUBLE_EQ(ls[0].x, 54) << "below the float, at the body's left";
+  EXPECT_LT(ls[0].base, 738 - 40);
+}
+
 }  // namespace
 }  // namespace zelvar::pack

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <variant>
 #include <vector>
 
 #include "pack/block/blocks.h"
@@ -14,6 +15,7 @@ namespace {
 namespace mc = margin_collapsing;
 using areas::area;
 using test::leaf;
+using test::parent;
 using test::styled;
 
 using page = test::wide_page;
@@ -86,6 +88,36 @@ TEST_F(Flow, AWideSideFloatReachesIntoThePageMargin) {
   const auto r = flow(p.pi, {wide, tall(100)});
   ASSERT_EQ(boxes_of(r).size(), 2u);
   EXPECT_EQ(boxes_of(r)[0].box_x, -50);
+}
+
+// A float longer than the page comes back on the next page before the
+// text that flowed past it, so that the text runs on beside its rest; two
+// such floats come back in their order, both before the text.
+TEST_F(Flow, TheRestOfASplitFloatComesBeforeTheRestOfTheBlocksBesideIt) {
+  const page p;
+  const auto side_float = [](double w) {
+    return leaf(styled([w](css::style::style& s) {
+      s.height = css::box::width_length{800};
+      s.width = css::box::width_length{w};
+      s.float_placement = css::box::float_placement_left{};
+    }));
+  };
+  const auto text = parent(styled([](css::style::style&) {}), {tall(200), tall(200), tall(200)});
+  const auto width = [](const prepack::block& b) { return std::get<css::box::width_length>(b.block_style->width).value; };
+  for (const std::vector<double>& floats : {std::vector<double>{60}, std::vector<double>{60, 40}}) {
+    std::vector<prepack::block> list;
+    for (const double w : floats) list.push_back(side_float(w));
+    list.push_back(text);
+    const auto r = flow(p.pi, list);
+    const auto* m = std::get_if<blocks::blocks_res_alt::packed_main>(&r.res);
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->remain.size(), floats.size() + 1) << floats.size();
+    for (std::size_t i = 0; i < floats.size(); ++i) {
+      ASSERT_TRUE(std::holds_alternative<css::box::float_placement_left>(m->remain[i].block_style->float_placement));
+      EXPECT_EQ(width(m->remain[i]), floats[i]);
+    }
+    EXPECT_FALSE(std::holds_alternative<css::box::float_placement_left>(m->remain.back().block_style->float_placement));
+  }
 }
 
 }  // namespace
