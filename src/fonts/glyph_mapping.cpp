@@ -603,6 +603,25 @@ bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
   return r && ga <= 0xFFFF && gb <= 0xFFFF && r->free(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
 }
 
+bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {
+  if (!glyphery::seam_reach::cuts_joining(a, b)) return false;
+  // A selector after `b` would flag its glyph.
+  if (codepoint::is_known_variation_selector(after_b) || codepoint::is_emoji_modifier(after_b)) return false;
+  // The glyphs the mapping took for them, as their pieces were mapped.
+  const raw_glyph* ra = req.glyph_cache.lookup(a);
+  const raw_glyph* rb = req.glyph_cache.lookup(b);
+  if (!ra || !rb) return false;
+  const used_font* fa = ra->font.font.get();
+  const used_font* fb = rb->font.font.get();
+  if (!fa || !fb || !fa->data || !fb->data) return false;
+  // Each font's glyphs are shaped apart from the other's.
+  if (fa != fb) return true;
+  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
+  const std::uint32_t ga = ra->glyph.glyph_index, gb = rb->glyph.glyph_index;
+  return r && ga <= 0xFFFF && gb <= 0xFFFF &&
+         r->free_of_joining(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
+}
+
 std::uint64_t text_hash(std::uint64_t h) {
   std::uint64_t x = ~h + (h << 21);
   x ^= x >> 24;

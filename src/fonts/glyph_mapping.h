@@ -109,6 +109,16 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
 // base glyph first, in two fonts or at a seam their font cannot read
 // across.
 bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// Whether a text ending in character `a` and a text starting with `b`,
+// `after_b` next (0 for none), mapped with the request in one Arabic run,
+// map joined as each does alone, told before either is mapped: the seam
+// cuts no joining (seam_reach::cuts_joining), and the glyphs the request
+// maps the two characters to are of two fonts or at a seam their font
+// cannot read across in any form they take. Mapping a side first would
+// shape its far end in a form the run does not give it, a glyph the
+// document's fonts would then hold. False for a character the request has
+// not mapped yet.
+bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

@@ -1,11 +1,13 @@
 #include "fonts/shaping/seam_reach.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/context.h"
 #include "fonts/shaping/shaping.h"
 #include "unicode/codepoint.h"
+#include "unicode/script.h"
 #include "unicode/unicode_category.h"
 #include "unicode/unicode_props.h"
 
@@ -85,8 +87,20 @@ struct gather {
     left = &sides.back().first;
     right = &sides.back().second;
   }
-  // Glyph to what a substitution may turn it into.
-  std::vector<std::pair<uint16_t, uint16_t>> becomes;
+  // Glyph to what a substitution may turn it into; of them, those that
+  // keep it one glyph (no ligature of two or more).
+  std::vector<std::pair<uint16_t, uint16_t>> becomes, plain;
+  void turn(uint16_t from, uint16_t to) {
+    becomes.emplace_back(from, to);
+    plain.emplace_back(from, to);
+  }
+  // Of the ligatures of two glyphs or more, the first glyph to the
+  // ligature and the last to it.
+  std::vector<std::pair<uint16_t, uint16_t>> first_of, last_of;
+  // Glyphs a multiple substitution splits or deletes; deleted.
+  glyph_set split, deleted;
+  // Whether a lookup skips ligatures.
+  bool skips_ligatures = false;
 
   void both(uint16_t g) {
     add_glyph(*left, g);
@@ -151,8 +165,8 @@ struct gather {
         for (const auto& s : std::get<0>(subs))
           if (s.cov)
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
-              if (s.format == 1) becomes.emplace_back(g, static_cast<uint16_t>(g + s.delta_glyph_id));
-              else if (i < s.substitute_glyph_ids.size()) becomes.emplace_back(g, s.substitute_glyph_ids[i]);
+              if (s.format == 1) turn(g, static_cast<uint16_t>(g + s.delta_glyph_id));
+              else if (i < s.substitute_glyph_ids.size()) turn(g, s.substitute_glyph_ids[i]);
             });
         break;
       case layout::subst_kind::multiple:
@@ -161,8 +175,12 @@ struct gather {
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
               if (i >= s.sequences.size()) return;
               // A glyph deleted brings the glyph before it to the seam.
-              if (s.sequences[i].empty()) both(g);
-              for (uint16_t h : s.sequences[i]) becomes.emplace_back(g, h);
+              if (s.sequences[i].empty()) {
+                both(g);
+                add_glyph(deleted, g);
+              }
+              if (s.sequences[i].size() != 1) add_glyph(split, g);
+              for (uint16_t h : s.sequences[i]) turn(g, h);
             });
         break;
       case layout::subst_kind::alternate:
@@ -170,7 +188,7 @@ struct gather {
           if (s.cov)
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
               if (i < s.alternate_sets.size())
-                for (uint16_t h : s.alternate_sets[i]) becomes.emplace_back(g, h);
+                for (uint16_t h : s.alternate_sets[i]) turn(g, h);
             });
         break;
       case layout::subst_kind::ligature:
@@ -180,11 +198,13 @@ struct gather {
               if (i >= s.ligature_sets.size()) return;
               for (const auto& l : s.ligature_sets[i]) {
                 if (l.component_glyphs.empty()) {
-                  becomes.emplace_back(g, l.ligature_glyph);
+                  turn(g, l.ligature_glyph);
                   continue;
                 }
                 // Each glyph but the last is read with the one after it.
                 add_glyph(*left, g);
+                first_of.emplace_back(g, l.ligature_glyph);
+                last_of.emplace_back(l.component_glyphs.back(), l.ligature_glyph);
                 becomes.emplace_back(g, l.ligature_glyph);
                 for (size_t k = 0; k < l.component_glyphs.size(); ++k) {
                   const uint16_t c = l.component_glyphs[k];
@@ -208,7 +228,7 @@ struct gather {
           for (const auto& c : s.lookahead_coverages) both(c.get());
           if (s.cov)
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
-              if (i < s.substitute_glyphs.size()) becomes.emplace_back(g, s.substitute_glyphs[i]);
+              if (i < s.substitute_glyphs.size()) turn(g, s.substitute_glyphs[i]);
             });
         }
         break;
@@ -261,11 +281,14 @@ struct gather {
   // A glyph stands on a side when anything it can become does.
   void close(side& s) const {
     if (s.all) return;
+    close(s.glyphs);
+  }
+  void close(glyph_set& s) const {
     for (bool grew = true; grew;) {
       grew = false;
       for (const auto& [from, to] : becomes)
-        if (s.glyphs.holds(to) && !s.glyphs.holds(from)) {
-          add_glyph(s.glyphs, from);
+        if (s.holds(to) && !s.holds(from)) {
+          add_glyph(s, from);
           grew = true;
         }
     }
@@ -281,6 +304,7 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     if (!l) return l.error();
     g.next_lookup();
     if (context::match_flags::from_lookup_flag((*l)->lookup_flag).ignore_bases) g.both_all();
+    if ((*l)->lookup_flag & 0x0004) g.skips_ligatures = true;
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>)
       g.subst((*l)->subtables);
     else
@@ -305,6 +329,18 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     out.sides_.emplace_back(std::move(left), std::move(right));
   }
   out.gdef_ = gdef;
+  g.close(g.deleted);
+  out.may_vanish_ = std::move(g.deleted);
+  out.split_ = std::move(g.split);
+  out.skips_ligatures_ = g.skips_ligatures;
+  auto sorted = [](std::vector<std::pair<uint16_t, uint16_t>> v) {
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+  };
+  out.first_of_ = sorted(std::move(g.first_of));
+  out.last_of_ = sorted(std::move(g.last_of));
+  out.becomes_ = sorted(std::move(g.plain));
   return out;
 }
 
@@ -318,7 +354,23 @@ bool reach::free(uint16_t before, uint16_t after) const {
   return true;
 }
 
-bool stands_alone(char32_t c) {
+namespace {
+
+// The pairs of a list sorted by their first glyph that begin with g.
+std::pair<std::vector<std::pair<uint16_t, uint16_t>>::const_iterator,
+          std::vector<std::pair<uint16_t, uint16_t>>::const_iterator>
+from_glyph(const std::vector<std::pair<uint16_t, uint16_t>>& list, uint16_t g) {
+  auto lo = std::lower_bound(list.begin(), list.end(), std::pair<uint16_t, uint16_t>{g, 0});
+  auto hi = lo;
+  while (hi != list.end() && hi->first == g) ++hi;
+  return {lo, hi};
+}
+
+bool holds(const std::vector<uint16_t>& v, uint16_t g) { return std::find(v.begin(), v.end(), g) != v.end(); }
+
+// A letter, number or punctuation mark that is no mark, selector or
+// modifier staying with the character before it.
+bool plain_character(char32_t c) {
   using unicode_category::general_category;
   const auto g = static_cast<general_category>(unicode_props::general_category(c));
   const bool letter = g >= general_category::category_lu && g <= general_category::category_lo;
@@ -326,13 +378,103 @@ bool stands_alone(char32_t c) {
   const bool punctuation = g >= general_category::category_pc && g <= general_category::category_po;
   if (!letter && !number && !punctuation) return false;
   if (codepoint::is_known_variation_selector(c) || codepoint::is_emoji_modifier(c)) return false;
+  return char_class::modified_combining_class(c) == 0;
+}
+
+}  // namespace
+
+bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
+  if (may_vanish_.holds(mapped)) return false;
+  // Every glyph the mapped one can become, it among them (a few forms of a
+  // letter; a glyph with more is not judged): each a base glyph by GDEF,
+  // the class no lookup skips and at which a ligature's marking of the
+  // glyphs after it stops, that no substitution splits. Nothing after the
+  // glyph before the seam, or before the glyph after it, lies in its part
+  // for a ligature to take in, so only a ligature it ends, or begins, can
+  // take it. One it ends would carry its first glyph's joining type to the
+  // seam: none may. One it begins keeps its own, and the glyphs it takes
+  // in lie past the seam: it may, where no lookup skips ligatures (which
+  // would read across the seam past it), as a ligature glyph stops the
+  // marking too.
+  constexpr size_t most = 256;
+  const bool begun = !before_seam && !skips_ligatures_;
+  std::vector<uint16_t> way{mapped};
+  auto add = [&](uint16_t g) {
+    if (holds(way, g)) return true;
+    if (way.size() == most) return false;
+    way.push_back(g);
+    return true;
+  };
+  for (size_t i = 0; i < way.size(); ++i) {
+    const uint16_t g = way[i];
+    const uint16_t c = layout::gdef_glyph_class(gdef_, g);
+    if (!(c == 1 || (begun && c == 2)) || split_.holds(g)) return false;
+    auto [llo, lhi] = from_glyph(before_seam ? last_of_ : first_of_, g);
+    if (llo != lhi && !begun) return false;
+    for (auto e = llo; e != lhi; ++e)
+      if (!add(e->second)) return false;
+    auto [lo, hi] = from_glyph(becomes_, g);
+    for (auto e = lo; e != hi; ++e)
+      if (!add(e->second)) return false;
+  }
+  return true;
+}
+
+bool reach::free_of_joining(uint16_t before, uint16_t after) const {
+  // The sides hold every glyph that can become one a lookup reads, GPOS's
+  // too, so the glyphs as mapped answer for every form they take.
+  return free(before, after) && stays_whole(before, true) && stays_whole(after, false);
+}
+
+bool stands_alone(char32_t c) {
+  if (!plain_character(c)) return false;
   // Joining type none (5), or none listed.
   if (const uint32_t j = unicode_props::joining_type(c); j != 0 && j != 5) return false;
-  if (char_class::modified_combining_class(c) != 0) return false;
   const uint32_t tag = shaping::script_tag(shaping::char_script(c));
   // Hangul jamo compose into syllables before shaping.
   if (tag == 0x68616E67 /* hang */) return false;
   return char_class::shaper_class(tag) == char_class::shaper::default_shaper;
+}
+
+// What the Arabic shaper does with a run, and why none of it reads across
+// such a seam (arabic.cpp, shaping_font.cpp, glyph_mapping.cpp):
+// - Its marks are put in order run by run, and a run of marks ends at a
+//   character that is none: the seam lies between two such.
+// - The characters map to glyphs one by one, and a face run ends where the
+//   face changes; `after` is no joiner, which would take the face of the
+//   character before it, and no selector, which would flag it.
+// - 'ccmp' and every later feature are lookups of the font, for
+//   reach::free_of_joining.
+// - The joining forms: a character takes a final or medial form only from
+//   a character before it that joins forward, and an initial or medial
+//   form only from one after it that joins backward, the characters the
+//   analysis passes over (transparent marks and the copies a multiple
+//   substitution makes) aside. `before` joins nothing forward, so nothing
+//   after the seam takes a form from it; `after` is no character passed
+//   over, so nothing before the seam can reach past it, and `before`'s own
+//   form, told by what lies before it and by its not joining forward, is
+//   the same either way. The glyph at the seam carries `before`'s joining
+//   type only while it stays `before`'s alone, which free_of_joining sees
+//   to. The Syriac rule for a final Alaph reads the whole run: Syriac is
+//   left out.
+// - The joiner glyphs the shaper removes after the forms, and the glyphs a
+//   missing glyph is reset in, are taken one by one.
+// - GPOS, or the overprint of marks on their base without it, places a
+//   mark on the glyph before it; `after` is no mark.
+bool cuts_joining(char32_t before, char32_t after) {
+  constexpr auto arabic = static_cast<uint32_t>(unicode::script::script::arab);
+  constexpr auto common = static_cast<uint32_t>(unicode::script::script::zyyy);
+  bool any_arabic = false;
+  for (char32_t c : {before, after}) {
+    if (!plain_character(c)) return false;
+    const uint32_t script = shaping::char_script(c);
+    if (script == arabic) any_arabic = true;
+    else if (script != common) return false;
+  }
+  if (!any_arabic) return false;
+  // Right-joining (1) or non-joining (5) before; not transparent (6) after.
+  if (const uint32_t j = unicode_props::joining_type(before); j != 1 && j != 5) return false;
+  return unicode_props::joining_type(after) != 6;
 }
 
 }  // namespace zelvar::glyphery::seam_reach

@@ -43,12 +43,33 @@ class reach {
   // past it.
   bool free(uint16_t before, uint16_t after) const;
 
+  // Whether a seam the joining rule frees (cuts_joining) is free in this
+  // font, from the glyphs the two characters map to, before shaping: a
+  // joining script's glyphs all change form, and lookups read them in
+  // every form, so `free` must hold for the glyphs as mapped (the sides
+  // count each glyph with what it can become), and each must stay one
+  // base glyph in every form, which no substitution splits or deletes and
+  // no ligature ends (it would carry its first letter's joining type to
+  // the seam); a ligature may begin at the glyph after the seam.
+  bool free_of_joining(uint16_t before, uint16_t after) const;
+
   // Of each lookup that reads two glyphs together, left then right.
   const std::vector<std::pair<side, side>>& sides() const { return sides_; }
 
  private:
+  bool stays_whole(uint16_t mapped, bool before_seam) const;
+
   std::vector<std::pair<side, side>> sides_;
   const layout::glyph_definitions* gdef_ = nullptr;
+  // By glyph: what a substitution that keeps it one glyph may turn it into;
+  // the ligatures of two glyphs or more it may be the first of, and the
+  // last of.
+  std::vector<std::pair<uint16_t, uint16_t>> becomes_, first_of_, last_of_;
+  // Glyphs a multiple substitution splits or deletes.
+  layout::glyph_set split_;
+  // Glyphs that can become one a multiple substitution deletes.
+  layout::glyph_set may_vanish_;
+  bool skips_ligatures_ = false;  // some lookup skips ligature glyphs
 };
 
 // Whether a character maps and shapes the same beside any other, the
@@ -58,5 +79,15 @@ class reach {
 // character before it. A seam between two such characters is a seam
 // between their glyphs; `reach` says whether the font may read across it.
 bool stands_alone(char32_t c);
+
+// Whether the Arabic shaper, shaping a run cut between `before` and
+// `after`, gives every character the joining form it gives it in the run
+// whole: `before` does not join to what follows (a right-joining or
+// non-joining letter, number or punctuation mark), `after` is no mark the
+// joining analysis passes over, and both are Arabic or common characters,
+// one at least Arabic (so the run holding them goes to the Arabic shaper
+// and to no other), neither a mark, joiner or selector. The font's lookups
+// are for reach::free_of_joining to judge.
+bool cuts_joining(char32_t before, char32_t after);
 
 }  // namespace zelvar::glyphery::seam_reach

@@ -421,11 +421,16 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
 // whole does, and the pen goes on from part to part. f keeps the run up to
 // the last part's seam for the next break of the line, which maps only
 // what follows: a line of n breaks costs n short mappings, where mapping it
-// whole at each cost n mappings of up to n characters. False, with nothing
-// set, for any other line or when a seam that would be needed is not free.
+// whole at each cost n mappings of up to n characters. A break that adds a
+// joiner to the last piece (between two letters that join) puts that piece
+// remapped, a new item, at the line's end; the pieces before it are the
+// packed items themselves, so what f keeps is found again at the next
+// break, and the part kept never reaches the last piece. False, with
+// nothing set, for any other line or when a seam that would be needed is
+// not free.
 bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
   const font_measurer* fm = m.as_font_measurer();
-  if (!fm || !bp.joined_reversed.empty()) return false;
+  if (!fm) return false;
   std::size_t end_items = 0;
   auto it = line.begin();
   for (; it != line.end() && !is_word_or_non_word(*it); ++it, ++end_items) {

@@ -23,6 +23,25 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
   const double size = util::font_size(style);
   auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
   constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  const fonts::font_req* req = t.font_req().ptr().get();
+  if (!req) return false;
+  // Whether the seam before texts[j] is free: between characters that
+  // stand alone, from both sides as mapped; else only where it cuts no
+  // joining, told from the characters alone, before either side is mapped.
+  // Letter-spaced joining text is finished whole: in parts it has been
+  // seen to count a spacing the finished line does not.
+  auto alone = [](char32_t a, char32_t b) {
+    return glyphery::seam_reach::stands_alone(a) && glyphery::seam_reach::stands_alone(b);
+  };
+  const bool spaced = util::letter_spacing(style) != 0;
+  auto free_of_joining = [&](char32_t a, std::size_t j) {
+    const std::u32string& b = *texts[j];
+    if (spaced || b.empty()) return false;
+    char32_t after = b.size() > 1 ? b[1] : 0;
+    for (std::size_t k = j + 1; k < texts.size() && b.size() == 1 && !after; ++k)
+      if (!texts[k]->empty()) after = texts[k]->front();
+    return fonts::glyph_mapping::joining_seam_free(*req, a, b.front(), after);
+  };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams (kerned letters) is finished whole, as before, without
@@ -31,13 +50,15 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     if (texts.size() < 2) return false;
     const std::u32string& a = *texts[texts.size() - 2];
     const std::u32string& b = *texts.back();
-    if (a.empty() || b.empty() || !glyphery::seam_reach::stands_alone(a.back()) ||
-        !glyphery::seam_reach::stands_alone(b.front()))
-      return false;
-    const mapped_text ma = map(a), mb = map(b);
-    if (ma.graphemes.empty() || mb.graphemes.empty() ||
-        !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-      return false;
+    if (a.empty() || b.empty()) return false;
+    if (!alone(a.back(), b.front())) {
+      if (!free_of_joining(a.back(), texts.size() - 1)) return false;
+    } else {
+      const mapped_text ma = map(a), mb = map(b);
+      if (ma.graphemes.empty() || mb.graphemes.empty() ||
+          !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+        return false;
+    }
   }
   // A part grows past seams shaping may read across; one that grows long
   // so is mapped whole by the line's finish instead of again at each seam.
@@ -60,6 +81,10 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
       const auto own = shaping::run_script(text);
       if (!own || *own != *next_script) continue;
       if (j - i > most_tried) return false;
+      if (glyphery::seam_reach::cuts_joining(text.back(), next.front())) {
+        if (free_of_joining(text.back(), j)) break;
+        continue;
+      }
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
@@ -75,7 +100,10 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    if (s.script && !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())) return false;
+    if (s.script && (alone(s.last_char, text.front())
+                         ? !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())
+                         : !free_of_joining(s.last_char, i)))
+      return false;
     s.script = *own;
     s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));

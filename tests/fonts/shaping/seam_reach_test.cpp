@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,93 @@ TEST(SeamReach, SystemFontSeamsShapeApartAsWhole) {
       {"latin", latin, make("latn"), "AVATowxyz", {1, 2, 4}, 0},
   };
   for (const auto& c : cases) check(c);
+}
+
+
+// Whether the seam before character i is judged free by the joining rule.
+bool joining_seam_free(glyphery::shaping_font::font& f, const seams::reach& reach, const std::u32string& text,
+                       size_t i) {
+  if (!seams::cuts_joining(text[i - 1], text[i])) return false;
+  const auto glyphs = map_text(f, text);
+  return reach.free_of_joining(glyphs[i - 1].glyph_index, glyphs[i].glyph_index);
+}
+
+// Arabic letters join their neighbours, so a seam is free of joining only
+// after a letter that joins nothing forward, and before one that is no
+// mark; the font's lookups, read from every form a letter takes, decide
+// the rest. Every seam judged free, in the table and in random runs of
+// letters, marks, tatweel and joiners, shapes apart as the run does whole.
+TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
+  const char* paths[] = {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
+                         "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf"};
+  // Whether each font frees the seam: Noto Naskh reads few of its letters
+  // across a seam, though an alef may end a ligature with the lam before
+  // it; Amiri's contextual lookups read the letters either side of nearly
+  // every seam.
+  const struct {
+    const char* what;
+    std::string text;
+    size_t at;  // the seam before this character
+    bool free[2];
+  } rows[] = {
+      {"after alef", "\u0628\u0627\u0628", 2, {false, false}},
+      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, false}},
+      {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false}},
+      {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {false, false}},
+      {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false}},
+      {"after a dual-joining letter", "\u0628\u0628", 1, {false, false}},
+      {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false}},
+      {"after tatweel", "\u0628\u0640\u0628", 2, {false, false}},
+      {"before a mark", "\u0628\u0627\u064E\u0628", 2, {false, false}},
+      {"after a mark", "\u0628\u0627\u064E\u0628", 3, {false, false}},
+      {"after shadda and fatha", "\u0628\u0631\u0651\u064E\u0628", 4, {false, false}},
+      {"before ZWJ", "\u0628\u0627\u200D\u0628", 2, {false, false}},
+      {"after ZWJ", "\u0628\u0627\u200D\u0628", 3, {false, false}},
+      {"before ZWNJ", "\u0628\u200C\u0628", 1, {false, false}},
+      {"after ZWNJ", "\u0628\u200C\u0628", 2, {false, false}},
+  };
+  const std::u32string letters =
+      U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0647\u064A\u0640\u0661\u060C\u200D\u200C";
+  const std::u32string marks = U"\u064E\u0650\u0651\u0652\u0654\u064B";
+  size_t fonts = 0;
+  for (size_t which = 0; which < 2; ++which) {
+    const char* path = paths[which];
+    auto font = system_font(path);
+    if (!font) continue;
+    ++fonts;
+    SCOPED_TRACE(path);
+    auto& f = *font;
+    auto reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef());
+    ASSERT_TRUE(reach);
+    auto apart_as_whole = [&](const std::u32string& text, size_t i) {
+      std::vector<shaped> parts = shape(f, make("arab"), text.substr(0, i));
+      const std::vector<shaped> rest = shape(f, make("arab"), text.substr(i));
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      return to_text(parts) == to_text(shape(f, make("arab"), text));
+    };
+    for (const auto& r : rows) {
+      const std::u32string text = u32(r.text);
+      const bool free = joining_seam_free(f, *reach, text, r.at);
+      EXPECT_EQ(free, r.free[which]) << r.what;
+      if (free) EXPECT_TRUE(apart_as_whole(text, r.at)) << r.what;
+    }
+    std::mt19937 rng(5);
+    size_t judged = 0;
+    for (int trial = 0; trial < 400; ++trial) {
+      std::u32string text;
+      for (size_t k = 0, n = 2 + rng() % 10; k < n; ++k) {
+        text += letters[rng() % letters.size()];
+        if (rng() % 3 == 0) text += marks[rng() % marks.size()];
+      }
+      for (size_t i = 1; i < text.size(); ++i) {
+        if (!joining_seam_free(f, *reach, text, i)) continue;
+        ++judged;
+        EXPECT_TRUE(apart_as_whole(text, i)) << "trial " << trial << ", seam " << i;
+      }
+    }
+    EXPECT_GT(judged, 100u);
+  }
+  if (fonts == 0) GTEST_SKIP() << "no Noto Naskh Arabic or Amiri";
 }
 
 }  // namespace

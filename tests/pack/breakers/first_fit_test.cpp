@@ -490,6 +490,11 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       {"kerned latin", {"DejaVu Serif"}, each_char(U"AVATAVATWAWA"), false},
       {"latin, a mark after each seam", {"DejaVu Serif"}, {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}, true},
       {"latin, a mark before each seam", {"DejaVu Serif"}, {U"ae\u0301", U"no\u0308", U"ra\u0303", U"su\u0301"}, false},
+      // Every other piece ends in a letter that joins nothing forward: the
+      // seam after it is free; the others join, and the breaks there add a
+      // joiner to the line's last piece.
+      {"arabic", {"Noto Naskh Arabic"}, {U"\u0645\u062F\u0631\u0633\u0629", U"\u0643\u062A\u0627\u0628\u064E", U"\u062F\u0627\u0631", U"\u0628\u064A\u062A"}, true},
+      {"arabic, joined at every seam", {"Noto Naskh Arabic"}, {U"\u0643\u062A\u0628", U"\u0628\u064A\u062A"}, false},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -553,6 +558,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"\u05D0\u05D1\u05D2\u05D3\u05E9\u05DC\u05DD", U"\u05B0\u05B4\u05B8\u05BC\u05C1"},
+      {"Noto Naskh Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
+       U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Sans Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
+       U"\u064E\u0650\u0651\u0652\u0654"},
   };
   std::mt19937 rng(7);
   for (const auto& c : cases) {
