@@ -7,6 +7,7 @@
 #include "fonts/shaping/context.h"
 #include "fonts/shaping/shaping.h"
 #include "unicode/codepoint.h"
+#include "unicode/grapheme_boundary.h"
 #include "unicode/script.h"
 #include "unicode/unicode_category.h"
 #include "unicode/unicode_props.h"
@@ -428,6 +429,9 @@ bool reach::free_of_joining(uint16_t before, uint16_t after) const {
 
 bool stands_alone(char32_t c) {
   if (!plain_character(c)) return false;
+  // A letter that continues the cluster before it (a halfwidth sound mark)
+  // shares that cluster's letter spacing, which its part cannot see.
+  if (grapheme_boundary::char_grapheme_class(c) == grapheme_boundary::grapheme_class::extend_spacingmark) return false;
   // Joining type none (5), or none listed.
   if (const uint32_t j = unicode_props::joining_type(c); j != 0 && j != 5) return false;
   const uint32_t tag = shaping::script_tag(shaping::char_script(c));

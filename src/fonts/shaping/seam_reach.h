@@ -75,8 +75,8 @@ class reach {
 // Whether a character maps and shapes the same beside any other, the
 // font's lookups aside: a letter, number or punctuation mark of a script
 // whose shaper reorders or composes nothing, which takes no joining form
-// and is no mark, joiner, selector or modifier that stays with the
-// character before it. A seam between two such characters is a seam
+// and is no mark, joiner, selector, modifier or letter that stays with
+// the character before it. A seam between two such characters is a seam
 // between their glyphs; `reach` says whether the font may read across it.
 bool stands_alone(char32_t c);
 

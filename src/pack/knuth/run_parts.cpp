@@ -23,6 +23,7 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
   const double size = util::font_size(style);
   auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
   constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
+  constexpr auto syriac = static_cast<std::uint32_t>(unicode::script::script::syrc);
   const fonts::font_req* req = t.font_req().ptr().get();
   if (!req) return false;
   // Whether the seam before texts[j] is free: between characters that
@@ -95,7 +96,10 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     }
     if (text.empty()) return false;
     const auto own = shaping::run_script(text);
-    if (!own || *own == common || (s.script && *own != *s.script)) return false;
+    // A final Alaph takes its form from the end of its whole run, past any
+    // characters that join nothing: a Syriac run cut there ends its first
+    // part in a form the run does not give it.
+    if (!own || *own == common || *own == syriac || (s.script && *own != *s.script)) return false;
     if (part.graphemes.empty()) part = map(text);
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();

@@ -604,6 +604,70 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   }
 }
 
+// Runs the shaping of whose parts hangs on more than the glyphs at their
+// seams: mapped in parts, they measure as mapped whole, to the bit, count
+// its letter spacings and, cut where the parts end, map to its glyphs. A halfwidth sound mark is a letter that
+// continues the kana before it and shares its spacing; a Syriac Alaph
+// takes a final form when only characters that join nothing follow it to
+// the end of the run.
+TEST(FirstFit, ARunMappedInPartsMeasuresAsTheWholeWhateverItsSeamsHide) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const struct {
+    const char* family;
+    double letter_spacing;
+    std::vector<std::u32string> pieces;
+  } runs[] = {
+      {"Noto Serif CJK SC", 1, {U"\uFF71", U"\uFF9E\uFF72", U"\uFF76", U"\uFF9F\uFF77", U"\uFF8A"}},
+      {"Noto Serif CJK SC", 1, {U"\uFF8A\uFF9E", U"\uFF72", U"\uFF76\uFF9F", U"\uFF77", U"\uFF8A"}},
+      {"Noto Sans Syriac", 0, {U"\u0712\u0710.", U".\u0712\u0710", U"!", U"!\u0712"}},
+      {"Noto Sans Syriac", 0, {U"\u0715\u0710", U"11", U"22\u0710"}},
+  };
+  for (const auto& r : runs) {
+    auto style = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{r.letter_spacing};
+    style->misc_inh_props = std::move(inh);
+    const kn::req_ref req(job.request({r.family}));
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
+    std::vector<const std::u32string*> texts;
+    std::u32string joined;
+    for (const auto& p : r.pieces) {
+      texts.push_back(&p);
+      joined += p;
+    }
+    // Each run from its first two pieces on, as a line grows.
+    for (std::size_t n = 2; n <= texts.size(); ++n) {
+      const std::string what = std::string(r.family) + ", " + std::to_string(n) + " pieces";
+      kn::run_in_parts s, at_cut;
+      std::size_t cut = 0;
+      if (!kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut)) continue;
+      auto map = [&](std::size_t from, std::size_t to) {
+        std::u32string text;
+        for (std::size_t k = from; k < to; ++k) text += *texts[k];
+        return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+      };
+      auto glyphs = [](const kn::mapped_text& mt) {
+        std::vector<std::uint32_t> v;
+        for (const auto& g : mt.graphemes) v.push_back(g.base_glyph ? g.base_glyph->glyph.index : 0);
+        return v;
+      };
+      const kn::mapped_text whole = map(0, n);
+      if (cut) {
+        std::vector<std::uint32_t> parts = glyphs(map(0, cut)), rest = glyphs(map(cut, n));
+        parts.insert(parts.end(), rest.begin(), rest.end());
+        EXPECT_EQ(parts, glyphs(whole)) << what << ", cut before piece " << cut;
+      }
+      EXPECT_EQ(s.count, fonts::letter_spacings(whole.graphemes, r.letter_spacing)) << what;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(s.pen),
+                std::bit_cast<std::uint64_t>(fonts::graphemes_width_from(false, whole.graphemes, util::font_size(*style), 0)))
+          << what;
+    }
+  }
+}
+
 // CPU time of this thread: wall time on a loaded machine says more about
 // the other processes than about the breaker.
 double thread_seconds() {
