@@ -191,6 +191,25 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
   }
 }
 
+// A size and twice it run by `run` (size, whether walks meet): the walks
+// meet (more than `met` times, over more than `lines` lines), the items
+// walked grow less than `growth` times, and the pages are those of walks
+// that never meet.
+struct meeting_bounds {
+  int size;
+  std::size_t lines;
+  int met;
+  double growth;
+};
+void expect_walks_meet(const std::function<run_result(int, bool)>& run, const meeting_bounds& b = {2500, 20, 10, 2.6}) {
+  const run_result small = run(b.size, true), large = run(2 * b.size, true);
+  ASSERT_GT(small.texts.size(), b.lines);
+  EXPECT_GT(small.counts.met, b.met);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, b.growth) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(small.texts, run(b.size, false).texts);
+}
+
 // One word of thirteen-letter pieces joined by soft hyphens, no piece fitting
 // a line, under break-word: every line is cut where it overflows, and the
 // pieces split there shift the items of each walk against those of the
@@ -201,18 +220,14 @@ TEST_F(LongParagraph, AWordHyphenatedAtEveryLineEndIsWalkedOnce) {
 // times with twice the pieces; now about 2. The pages must be those of
 // walks that never meet.
 TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
-  const auto run = [](int pieces, bool meeting) {
-    std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
-    for (int i = 0; i < pieces; ++i) body += "abcdefghijklm\u00ad";
-    return paginate_html(body + "</p>", " @page { size: 70pt 400pt; margin: 5pt 11pt } body { font-size: 12pt }",
-                         meeting);
-  };
-  const run_result small = run(2000, true), large = run(4000, true);
-  ASSERT_GT(small.texts.size(), 100u);
-  EXPECT_GT(small.counts.met, 100);
-  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
-  EXPECT_LT(growth, 2.5) << small.counts.items << " then " << large.counts.items;
-  EXPECT_EQ(small.texts, run(2000, false).texts);
+  expect_walks_meet(
+      [](int pieces, bool meeting) {
+        std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
+        for (int i = 0; i < pieces; ++i) body += "abcdefghijklm\u00ad";
+        return paginate_html(body + "</p>", " @page { size: 70pt 400pt; margin: 5pt 11pt } body { font-size: 12pt }",
+                             meeting);
+      },
+      {2000, 100, 100, 2.5});
 }
 
 // `insert` and a space after every `every` spaces of the paragraph.
@@ -252,18 +267,6 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " b.m { width: min-content; max-width: 40pt } .f { zelvar-pdf-form: enable }"
                           " s { display: block } s.m { margin: 2pt 0; border-top: 1pt solid }";
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
-}
-
-// 2,500 and 5,000 words run by `run` (words, whether walks meet): the
-// walks meet, the items walked grow not much more than the words, and the
-// pages are those of walks that never meet.
-void expect_walks_meet(const std::function<run_result(int, bool)>& run) {
-  const run_result small = run(2500, true), large = run(5000, true);
-  ASSERT_GT(small.texts.size(), 20u);
-  EXPECT_GT(small.counts.met, 10);
-  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
-  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-  EXPECT_EQ(small.texts, run(2500, false).texts);
 }
 
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
