@@ -583,6 +583,19 @@ void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& 
   }
 }
 
+// Whether glyph ga of font fa and glyph gb of fb, either side of a seam,
+// map joined as apart: in two fonts always (each font's glyphs are shaped
+// apart from the other's), in one font as `seam_free` of its seams' reach
+// says.
+bool glyphs_apart(const used_font* fa, std::uint32_t ga, const used_font* fb, std::uint32_t gb,
+                  bool (glyphery::seam_reach::reach::*seam_free)(std::uint16_t, std::uint16_t) const) {
+  if (!fa || !fb || !fa->data || !fb->data) return false;
+  if (fa != fb) return true;
+  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
+  return r && ga <= 0xFFFF && gb <= 0xFFFF &&
+         (r->*seam_free)(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
+}
+
 }  // namespace
 
 bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
@@ -593,14 +606,8 @@ bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
   // which would let them read past it.
   if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
   if (!glyphery::seam_reach::stands_alone(ca) || !glyphery::seam_reach::stands_alone(cb)) return false;
-  const used_font* fa = a.base_glyph->glyph.font_ref.font.get();
-  const used_font* fb = b.base_glyph->glyph.font_ref.font.get();
-  if (!fa || !fb || !fa->data || !fb->data) return false;
-  // Each font's glyphs are shaped apart from the other's.
-  if (fa != fb) return true;
-  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
-  const std::uint32_t ga = a.base_glyph->glyph.index, gb = b.base_glyph->glyph.index;
-  return r && ga <= 0xFFFF && gb <= 0xFFFF && r->free(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
+  return glyphs_apart(a.base_glyph->glyph.font_ref.font.get(), a.base_glyph->glyph.index,
+                      b.base_glyph->glyph.font_ref.font.get(), b.base_glyph->glyph.index, &glyphery::seam_reach::reach::free);
 }
 
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {
@@ -611,15 +618,8 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
   const raw_glyph* ra = req.glyph_cache.lookup(a);
   const raw_glyph* rb = req.glyph_cache.lookup(b);
   if (!ra || !rb) return false;
-  const used_font* fa = ra->font.font.get();
-  const used_font* fb = rb->font.font.get();
-  if (!fa || !fb || !fa->data || !fb->data) return false;
-  // Each font's glyphs are shaped apart from the other's.
-  if (fa != fb) return true;
-  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
-  const std::uint32_t ga = ra->glyph.glyph_index, gb = rb->glyph.glyph_index;
-  return r && ga <= 0xFFFF && gb <= 0xFFFF &&
-         r->free_of_joining(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
+  return glyphs_apart(ra->font.font.get(), ra->glyph.glyph_index, rb->font.font.get(), rb->glyph.glyph_index,
+                      &glyphery::seam_reach::reach::free_of_joining);
 }
 
 std::uint64_t text_hash(std::uint64_t h) {

@@ -304,8 +304,9 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     auto l = fetch(list, *cache, i);
     if (!l) return l.error();
     g.next_lookup();
-    if (context::match_flags::from_lookup_flag((*l)->lookup_flag).ignore_bases) g.both_all();
-    if ((*l)->lookup_flag & 0x0004) g.skips_ligatures = true;
+    const context::match_flags flags = context::match_flags::from_lookup_flag((*l)->lookup_flag);
+    if (flags.ignore_bases) g.both_all();
+    if (flags.ignore_ligatures) g.skips_ligatures = true;
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>)
       g.subst((*l)->subtables);
     else

@@ -1043,13 +1043,17 @@ std::optional<knuth> indent_item(const used_style::used_indent& ind, std::int64_
   return adj_ratio::negative_infinite{};
 }
 
+// How far past its shrink a justified line's glue is set where the line
+// would overflow: the whole shortfall is taken up down to this many times
+// the shrink.
+constexpr double k_justified_shrink_reach = 3.01;
+
 // Whether a line of these measures cannot be set within width w, even
-// shrunk as far as it may. Justified text sets its glue down to 3.01 times
-// its shrink when the line would overflow; other lines shrink to their
-// shrink at most.
+// shrunk as far as it may: justified text down to k_justified_shrink_reach
+// times its shrink, other lines to their shrink at most.
 inline bool overfull(const line_measure& m, real w, bool justified) {
   if (m.width <= w + 1e-4) return false;
-  if (justified) return !(m.shrink > 0 && w - m.width >= -3.01 * m.shrink);
+  if (justified) return !(m.shrink > 0 && w - m.width >= -k_justified_shrink_reach * m.shrink);
   // Held here: the ratio read below points into it.
   const adj_ratio::adjustment_ratio a = adjustment_ratio(w, m.width, m.stretch, m.shrink);
   const auto* r = adj_ratio::as_ratio(a);

@@ -504,7 +504,7 @@ placement place_in_area(const page_info& pi, const css::style::style& s, const a
     xpos = a == used_text_align::right ? right - x : a == used_text_align::center ? left + slack / 2 : left;
   };
   auto shrink_overflow = [&] {
-    if (slack >= -3.01 * shrink) {
+    if (slack >= -knuth::k_justified_shrink_reach * shrink) {
       set_ratio(slack / shrink);
       xpos = left;
       width = w;
