@@ -5011,11 +5011,14 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // were priced apart where they crossed this walk's page end), with the
 // solution the walk before's lines pass through moved by the least of
 // them and every other solution moved at least as far as a solution of
-// the walk before's at the same point with the same hyphen run: then
+// the walk before's at the same point with no longer a hyphen run: then
 // this walk's lines from m are the walk before's. Every draft this walk
 // makes from m goes over lines a draft of the walk before's could go over
-// from a solution of that run, priced the same, and costs at least what
-// that one costs plus the least amount; where the walk before dropped
+// from such a solution, priced no lower (a longer run never prices a
+// line lower, and the runs after stay in that order), and costs at least
+// what that one costs plus the least amount: a solution of a run the walk
+// before held none of here stands as a draft that walk would have dropped
+// for the shorter run's. Where the walk before dropped
 // that draft for one no dearer with no longer a run, longer runs never
 // price a line lower, so that one's drafts cost no more along the same
 // lines. None is then cheaper here than the walk before's chosen lines,
@@ -5023,10 +5026,11 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // more than the rounding cannot tie with them: the choices between the
 // solutions moved alike are the walk before's, to within the rounding a
 // meeting allows (see meets). A solution moved less than the chosen one
-// is let pass where the walk before found every line through its own
-// solution of that run, to the end, dearer than its chosen lines by more
-// than the difference (soln_mark::margin): its lines cost here what they
-// cost there plus its amount, more than the chosen lines cost here. Not
+// is let pass where the walk before found every line through such a
+// solution of its own, to the end, dearer than its chosen lines by more
+// than the difference (soln_mark::margin): its lines cost here at least
+// what they cost there plus its amount, more than the chosen lines cost
+// here. Not
 // for ragged lines, whose price reads their last line, nor for solutions
 // that still count lines to the change point, which a dearer one may
 // outlive by the tolerance.
@@ -5062,18 +5066,29 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
     k += q.solns;
     for (const soln& x : p->solns) {
       if (x.nlines_till_change != 0) return false;
-      const walk_trail::soln_mark* y = nullptr;
-      for (std::uint32_t j = 0; j < q.solns && !y; ++j)
-        if (same_run(x, before[j])) y = &before[j];
-      if (!y) return false;
-      // Moved as far as the chosen one to within a meeting's margin, or
-      // further; or moved less by less than the walk before found lines
-      // through y dearer than its own to the end, so that none of them
-      // comes to the chosen lines' cost here. Written so that a NaN fails.
-      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y->demerits));
-      const double moved = (x.demerits - y->demerits) - least;
-      if (!(moved >= -within) && !(margins && moved + y->margin > within)) return false;
-      if (bounds) cover_bounds_.push_back({x.path, moved + y->margin - within});
+      // Any solution y of the walk before's here with no longer a run
+      // bounds x: x's lines from here cost at least what the same lines
+      // cost from y (a longer run never prices a line lower, and the two
+      // runs stay in that order line by line), as a draft the walk before
+      // dropped for y would. Each y that holds gives a bound; the largest
+      // is kept for the marks before.
+      bool held = false;
+      double bound = -std::numeric_limits<double>::infinity();
+      for (std::uint32_t j = 0; j < q.solns; ++j) {
+        const walk_trail::soln_mark& y = before[j];
+        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens) continue;
+        // Moved as far as the chosen one to within a meeting's margin, or
+        // further; or moved less by less than the walk before found lines
+        // through y dearer than its own to the end, so that none of them
+        // comes to the chosen lines' cost here. Written so that a NaN fails.
+        const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+        const double moved = (x.demerits - y.demerits) - least;
+        if (!(moved >= -within) && !(margins && moved + y.margin > within)) continue;
+        held = true;
+        bound = std::max(bound, moved + y.margin - within);
+      }
+      if (!held) return false;
+      if (bounds) cover_bounds_.push_back({x.path, bound});
     }
   }
   cover_soln_ = found;

@@ -565,6 +565,30 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
   EXPECT_LT(growth, 2.7) << other.counts.items << " then " << other_large.counts.items;
 }
 
+// Four long words on A5 at 9pt: a page's walk, which starts from the
+// page's first line, holds solutions at points where the walk before held
+// only solutions of longer runs of hyphens. Matched by run alone, such a
+// solution had nothing to be bounded by, and no walk met the one before
+// (at 4,000 words 469,294 items walked, none met); a shorter run of the
+// walk before's at that point bounds it as a draft dropped for that run
+// would be, and the walks meet (379,258 items, three met).
+TEST_F(LongParagraph, ASolutionOfARunTheWalkBeforeHeldNoneOfIsBoundedByAShorterRun) {
+  const auto run = [](bool meeting) {
+    const char* const words[] = {"internationalization", "characteristically", "incomprehensibilities",
+                                 "disproportionately"};
+    std::string body = "<p lang=en>";
+    for (int i = 0; i < 4000; ++i) body += std::string(i > 0 ? " " : "") + words[i % std::size(words)];
+    return paginate_html(body + "</p>",
+                         " @page { size: A5; margin: 15mm } body { margin: 0; font-size: 9pt }"
+                         " p { text-align: justify; hyphens: auto }",
+                         meeting);
+  };
+  const run_result met = run(true);
+  ASSERT_GT(met.texts.size(), 20u);
+  EXPECT_GT(met.counts.met_covered, 1);
+  EXPECT_EQ(met.texts, run(false).texts);
+}
+
 // Items that read their page: the page number, or footnote calls and
 // their numbers where every page starts the count again. A page's walk
 // that met the walk of an earlier page took that walk's lines, chosen for
