@@ -2967,6 +2967,9 @@ class walker {
   void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
   void margins_at_end(const fbp& f, const soln& chosen);
   void margins_at_meeting(const soln& chosen);
+  // The bounds margins_at_meeting reads, for a walk that met the walk
+  // before by meets at its state s there.
+  void bounds_at_meets(const walk_state& s);
   void solve_margins(double total);
   // Where, in the met walk's records, the solution lies that its lines
   // pass through at m.
@@ -4970,6 +4973,39 @@ void walker::margins_at_meeting(const soln& chosen) {
   solve_margins(std::max(std::abs(chosen.demerits), std::abs(before)));
 }
 
+// Met by meets, every solution at the meeting is the walk before's but
+// for one amount, to within the rounding a meeting allows: its lines to
+// the end cost what they cost there plus that amount, and so do the
+// chosen lines, so each is dearer than the lines taken by the margin the
+// walk before found for its own solution there, less how far its amount
+// strays from the chosen one's. Only where those margins hold here, as
+// covers reads them. Without these a walk that met so left no margin at
+// its marks, though it had drafted every break for them, and the next
+// page's walk, finding none, met by covers only where no family was moved
+// less than the chosen one.
+void walker::bounds_at_meets(const walk_state& s) {
+  cover_bounds_.clear();
+  const walk_trail::mark& m = ref_found_.m;
+  const walk_trail::records& of = *ref_found_.of;
+  if (!m.margins_held || ref_held_ || m.on_point < 0 || m.on_soln < 0 ||
+      s.active.size() != m.points_to - m.points_from)
+    return;
+  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  const double shift = on.demerits - of.solns[chosen_soln_at(m)].demerits;
+  std::size_t i = m.points_from, k = m.solns_from;
+  for (const fbp_ref p : s.active) {
+    if (p->solns.size() != of.points[i++].solns) {
+      cover_bounds_.clear();
+      return;
+    }
+    for (const soln& x : p->solns) {
+      const walk_trail::soln_mark& y = of.solns[k++];
+      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+      cover_bounds_.push_back({x.path, (x.demerits - y.demerits) - shift + y.margin - within});
+    }
+  }
+}
+
 void walker::solve_margins(double total) {
   margin_state& g = *mg_;
   walk_trail& t = *trail_;
@@ -5398,7 +5434,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   };
   const soln* chosen = pick ? pick : least(f->solns);
   if (mg_ && !met && trail_) margins_at_end(*f, *chosen);
-  else if (mg_ && met && met_covered_ && trail_) margins_at_meeting(*chosen);
+  else if (mg_ && met && !met_by_lines_ && !met_apart_ && trail_) {
+    if (!met_covered_) bounds_at_meets(s);
+    margins_at_meeting(*chosen);
+  }
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!pick && !n_lines_auto_) {
