@@ -2967,6 +2967,9 @@ class walker {
   void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
   void margins_at_end(const fbp& f, const soln& chosen);
   void margins_at_meeting(const soln& chosen);
+  // The bounds margins_at_meeting reads, for a walk that met the walk
+  // before by meets at its state s there.
+  void bounds_at_meets(const walk_state& s);
   void solve_margins(double total);
   // Where, in the met walk's records, the solution lies that its lines
   // pass through at m.
@@ -4970,6 +4973,39 @@ void walker::margins_at_meeting(const soln& chosen) {
   solve_margins(std::max(std::abs(chosen.demerits), std::abs(before)));
 }
 
+// Met by meets, every solution at the meeting is the walk before's but
+// for one amount, to within the rounding a meeting allows: its lines to
+// the end cost what they cost there plus that amount, and so do the
+// chosen lines, so each is dearer than the lines taken by the margin the
+// walk before found for its own solution there, less how far its amount
+// strays from the chosen one's. Only where those margins hold here, as
+// covers reads them. Without these a walk that met so left no margin at
+// its marks, though it had drafted every break for them, and the next
+// page's walk, finding none, met by covers only where no family was moved
+// less than the chosen one.
+void walker::bounds_at_meets(const walk_state& s) {
+  cover_bounds_.clear();
+  const walk_trail::mark& m = ref_found_.m;
+  const walk_trail::records& of = *ref_found_.of;
+  if (!m.margins_held || ref_held_ || m.on_point < 0 || m.on_soln < 0 ||
+      s.active.size() != m.points_to - m.points_from)
+    return;
+  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  const double shift = on.demerits - of.solns[chosen_soln_at(m)].demerits;
+  std::size_t i = m.points_from, k = m.solns_from;
+  for (const fbp_ref p : s.active) {
+    if (p->solns.size() != of.points[i++].solns) {
+      cover_bounds_.clear();
+      return;
+    }
+    for (const soln& x : p->solns) {
+      const walk_trail::soln_mark& y = of.solns[k++];
+      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+      cover_bounds_.push_back({x.path, (x.demerits - y.demerits) - shift + y.margin - within});
+    }
+  }
+}
+
 void walker::solve_margins(double total) {
   margin_state& g = *mg_;
   walk_trail& t = *trail_;
@@ -5011,11 +5047,14 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // were priced apart where they crossed this walk's page end), with the
 // solution the walk before's lines pass through moved by the least of
 // them and every other solution moved at least as far as a solution of
-// the walk before's at the same point with the same hyphen run: then
+// the walk before's at the same point with no longer a hyphen run: then
 // this walk's lines from m are the walk before's. Every draft this walk
 // makes from m goes over lines a draft of the walk before's could go over
-// from a solution of that run, priced the same, and costs at least what
-// that one costs plus the least amount; where the walk before dropped
+// from such a solution, priced no lower (a longer run never prices a
+// line lower, and the runs after stay in that order), and costs at least
+// what that one costs plus the least amount: a solution of a run the walk
+// before held none of here stands as a draft that walk would have dropped
+// for the shorter run's. Where the walk before dropped
 // that draft for one no dearer with no longer a run, longer runs never
 // price a line lower, so that one's drafts cost no more along the same
 // lines. None is then cheaper here than the walk before's chosen lines,
@@ -5023,10 +5062,11 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // more than the rounding cannot tie with them: the choices between the
 // solutions moved alike are the walk before's, to within the rounding a
 // meeting allows (see meets). A solution moved less than the chosen one
-// is let pass where the walk before found every line through its own
-// solution of that run, to the end, dearer than its chosen lines by more
-// than the difference (soln_mark::margin): its lines cost here what they
-// cost there plus its amount, more than the chosen lines cost here. Not
+// is let pass where the walk before found every line through such a
+// solution of its own, to the end, dearer than its chosen lines by more
+// than the difference (soln_mark::margin): its lines cost here at least
+// what they cost there plus its amount, more than the chosen lines cost
+// here. Not
 // for ragged lines, whose price reads their last line, nor for solutions
 // that still count lines to the change point, which a dearer one may
 // outlive by the tolerance.
@@ -5062,18 +5102,29 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
     k += q.solns;
     for (const soln& x : p->solns) {
       if (x.nlines_till_change != 0) return false;
-      const walk_trail::soln_mark* y = nullptr;
-      for (std::uint32_t j = 0; j < q.solns && !y; ++j)
-        if (same_run(x, before[j])) y = &before[j];
-      if (!y) return false;
-      // Moved as far as the chosen one to within a meeting's margin, or
-      // further; or moved less by less than the walk before found lines
-      // through y dearer than its own to the end, so that none of them
-      // comes to the chosen lines' cost here. Written so that a NaN fails.
-      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y->demerits));
-      const double moved = (x.demerits - y->demerits) - least;
-      if (!(moved >= -within) && !(margins && moved + y->margin > within)) return false;
-      if (bounds) cover_bounds_.push_back({x.path, moved + y->margin - within});
+      // Any solution y of the walk before's here with no longer a run
+      // bounds x: x's lines from here cost at least what the same lines
+      // cost from y (a longer run never prices a line lower, and the two
+      // runs stay in that order line by line), as a draft the walk before
+      // dropped for y would. Each y that holds gives a bound; the largest
+      // is kept for the marks before.
+      bool held = false;
+      double bound = -std::numeric_limits<double>::infinity();
+      for (std::uint32_t j = 0; j < q.solns; ++j) {
+        const walk_trail::soln_mark& y = before[j];
+        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens) continue;
+        // Moved as far as the chosen one to within a meeting's margin, or
+        // further; or moved less by less than the walk before found lines
+        // through y dearer than its own to the end, so that none of them
+        // comes to the chosen lines' cost here. Written so that a NaN fails.
+        const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
+        const double moved = (x.demerits - y.demerits) - least;
+        if (!(moved >= -within) && !(margins && moved + y.margin > within)) continue;
+        held = true;
+        bound = std::max(bound, moved + y.margin - within);
+      }
+      if (!held) return false;
+      if (bounds) cover_bounds_.push_back({x.path, bound});
     }
   }
   cover_soln_ = found;
@@ -5383,7 +5434,10 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   };
   const soln* chosen = pick ? pick : least(f->solns);
   if (mg_ && !met && trail_) margins_at_end(*f, *chosen);
-  else if (mg_ && met && met_covered_ && trail_) margins_at_meeting(*chosen);
+  else if (mg_ && met && !met_by_lines_ && !met_apart_ && trail_) {
+    if (!met_covered_) bounds_at_meets(s);
+    margins_at_meeting(*chosen);
+  }
 
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!pick && !n_lines_auto_) {

@@ -565,6 +565,55 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
   EXPECT_LT(growth, 2.7) << other.counts.items << " then " << other_large.counts.items;
 }
 
+// The words over and over, `count` of them, in one paragraph justified
+// under hyphens: auto on A5 pages.
+run_result paginate_a5_words(const std::vector<const char*>& words, int count, const char* font_size, bool meeting) {
+  std::string body = "<p lang=en>";
+  for (int i = 0; i < count; ++i)
+    body += std::string(i > 0 ? " " : "") + words[static_cast<std::size_t>(i) % words.size()];
+  return paginate_html(body + "</p>",
+                       std::string(" @page { size: A5; margin: 15mm } body { margin: 0; font-size: ") + font_size +
+                           " } p { text-align: justify; hyphens: auto }",
+                       meeting);
+}
+
+// More than `pages` pages, on which more than `covered` walks met the
+// walk before by covers, and the pages of walks to the end.
+void expect_a5_walks_covered(const std::vector<const char*>& words, int count, const char* font_size,
+                             std::size_t pages, std::int64_t covered) {
+  const run_result met = paginate_a5_words(words, count, font_size, true);
+  ASSERT_GT(met.texts.size(), pages);
+  EXPECT_GT(met.counts.met_covered, covered);
+  EXPECT_EQ(met.texts, paginate_a5_words(words, count, font_size, false).texts);
+}
+
+// Four long words on A5 at 9pt: a page's walk, which starts from the
+// page's first line, holds solutions at points where the walk before held
+// only solutions of longer runs of hyphens. Matched by run alone, such a
+// solution had nothing to be bounded by, and no walk met the one before
+// (at 4,000 words 469,294 items walked, none met); a shorter run of the
+// walk before's at that point bounds it as a draft dropped for that run
+// would be, and the walks meet (379,258 items, three met).
+TEST_F(LongParagraph, ASolutionOfARunTheWalkBeforeHeldNoneOfIsBoundedByAShorterRun) {
+  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
+                                          "disproportionately"};
+  expect_a5_walks_covered(words, 4000, "9pt", 20, 1);
+}
+
+// Four other long words on A5: the first page broken again has no
+// margins to meet the first walk by, goes on nearly to the end and meets
+// it there by the same state but for one amount. It had drafted every
+// break for margins and left none at its marks, so the next page's walk,
+// whose families were moved less than the chosen one, read the whole rest
+// too (at 8,000 words 1,606,172 items walked, five walks met by covers);
+// its margins are now those of the walk it met, moved by that amount, and
+// the walks after meet it early (889,372 items, 18 by covers).
+TEST_F(LongParagraph, AWalkThatMetByOneAmountLeavesTheMarginsOfTheWalkItMet) {
+  const std::vector<const char*> words = {"internationalisation", "characteristically", "incomprehensibly",
+                                          "responsibilities"};
+  expect_a5_walks_covered(words, 8000, "10pt", 40, 10);
+}
+
 // Items that read their page: the page number, or footnote calls and
 // their numbers where every page starts the count again. A page's walk
 // that met the walk of an earlier page took that walk's lines, chosen for
