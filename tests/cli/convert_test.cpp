@@ -12,6 +12,7 @@
 
 #include "pdf_tools.h"
 #include "run.h"
+#include "support/fixture_fonts.h"
 #include "support/pinned_fonts.h"
 
 namespace zelvar::test {
@@ -343,6 +344,25 @@ TEST(Convert, LineAndWordBreakElementsBreakTheirLines) {
   EXPECT_TRUE(in_order(text, {"alpha\nbeta\ngamma delta\n", "one\ntwo\n", "aaaaaaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb\n",
                               "cccccccccccccccccccccccccdddddddddddddddddddd\n"}))
       << text;
+}
+
+// Words cut at every letter are measured in parts where shaping reads
+// nothing across the cut, and must break as they measure whole. In this
+// font a ligature comes before an alternate of its first letter: "afia"
+// fits as a, f_i, a, where a, f.alt, i, a would not.
+TEST(Convert, WordsMeasuredInPartsBreakAsTheyMeasureWhole) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  std::string why;
+  if (!build_fixture_font("late_alternate", dir.path, why)) GTEST_SKIP() << why;
+  dir.write("w.html",
+            "<!DOCTYPE html><style>@font-face{font-family:A;src:url(late_alternate.ttf)}"
+            "p{font-size:20px;word-break:break-all;margin:0}</style>"
+            "<p style='font-family:A;width:35px'>afia</p>");
+  const zelvar_run r = run_zelvar({"w.html", "-o", "w.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("w.pdf"));
+  EXPECT_EQ(text.rfind("afia\n", 0), 0u) << text;
 }
 
 // Each link resolves against the base of its own element, also when its
