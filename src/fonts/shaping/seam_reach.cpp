@@ -100,8 +100,9 @@ struct gather {
   std::vector<std::pair<uint16_t, uint16_t>> first_of, last_of;
   // Glyphs a multiple substitution splits or deletes; deleted.
   glyph_set split, deleted;
-  // Whether a lookup skips ligatures.
-  bool skips_ligatures = false;
+  // Whether a lookup skips ligatures; forms ligatures; attaches marks to
+  // a ligature's components.
+  bool skips_ligatures = false, forms_ligatures = false, reads_components = false;
 
   void both(uint16_t g) {
     add_glyph(*left, g);
@@ -198,6 +199,7 @@ struct gather {
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
               if (i >= s.ligature_sets.size()) return;
               for (const auto& l : s.ligature_sets[i]) {
+                forms_ligatures = true;
                 if (l.component_glyphs.empty()) {
                   turn(g, l.ligature_glyph);
                   continue;
@@ -265,6 +267,7 @@ struct gather {
         }
         break;
       case layout::pos_kind::mark_lig:
+        reads_components = true;
         for (const auto& s : std::get<4>(subs)) {
           add_coverage(*left, s.ligature_coverage.get());
           add_coverage(*right, s.mark_coverage.get());
@@ -322,6 +325,15 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   gather g;
   if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
   if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
+  // A ligature gives the glyphs after it the number of its components,
+  // which tells a mark attached to a ligature its component; with glyph
+  // classes the giving stops at the next base or ligature, without them it
+  // runs to the end of the run, past any seam, and a ligature formed before
+  // the seam would change where a mark after it attaches.
+  if (g.forms_ligatures && g.reads_components && !(gdef && gdef->glyph_class_def)) {
+    g.next_lookup();
+    g.both_all();
+  }
   reach out;
   for (auto& [left, right] : g.sides) {
     // A lookup that reads no two glyphs together binds no seam.
