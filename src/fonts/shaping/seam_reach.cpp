@@ -1,6 +1,7 @@
 #include "fonts/shaping/seam_reach.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
@@ -440,7 +441,9 @@ bool reach::free_of_joining(uint16_t before, uint16_t after) const {
   return free(before, after) && stays_whole(before, true) && stays_whole(after, false);
 }
 
-bool stands_alone(char32_t c) {
+namespace {
+
+bool stands_alone_by_properties(char32_t c) {
   if (!plain_character(c)) return false;
   // A letter that continues the cluster before it (a halfwidth sound mark)
   // shares that cluster's letter spacing, which its part cannot see.
@@ -451,6 +454,21 @@ bool stands_alone(char32_t c) {
   // Hangul jamo compose into syllables before shaping.
   if (tag == 0x68616E67 /* hang */) return false;
   return char_class::shaper_class(tag) == char_class::shaper::default_shaper;
+}
+
+}  // namespace
+
+bool stands_alone(char32_t c) {
+  // Line breaking asks this at every seam it weighs, mostly of ASCII, whose
+  // answers are worked out once.
+  constexpr char32_t ascii_end = 0x80;
+  if (c >= ascii_end) return stands_alone_by_properties(c);
+  static const std::array<bool, ascii_end> ascii = [] {
+    std::array<bool, ascii_end> a{};
+    for (char32_t k = 0; k < ascii_end; ++k) a[k] = stands_alone_by_properties(k);
+    return a;
+  }();
+  return ascii[c];
 }
 
 // What the Arabic shaper does with a run, and why none of it reads across
