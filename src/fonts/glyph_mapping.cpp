@@ -598,7 +598,7 @@ bool glyphs_apart(const used_font* fa, std::uint32_t ga, const used_font* fb, st
 
 }  // namespace
 
-bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
   // The glyphs either side of the seam are a's last and b's base: marks
   // after b's base lie past the seam, read with it by no lookup that does
   // not read the base too (the seams' reach counts a lookup that skips
@@ -606,8 +606,22 @@ bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
   // which would let them read past it.
   if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
   if (!glyphery::seam_reach::stands_alone(ca) || !glyphery::seam_reach::stands_alone(cb)) return false;
-  return glyphs_apart(a.base_glyph->glyph.font_ref.font.get(), a.base_glyph->glyph.index,
-                      b.base_glyph->glyph.font_ref.font.get(), b.base_glyph->glyph.index, &glyphery::seam_reach::reach::free);
+  const glyph& ga = a.base_glyph->glyph;
+  const glyph& gb = b.base_glyph->glyph;
+  const used_font* font = ga.font_ref.font.get();
+  if (!glyphs_apart(font, ga.index, gb.font_ref.font.get(), gb.index, &glyphery::seam_reach::reach::free))
+    return false;
+  if (font != gb.font_ref.font.get()) return true;
+  // The shaped glyphs are what the last lookup left; the earlier ones read
+  // the glyphs the characters were mapped to, which the seams' reach counts
+  // with every glyph they can become. A selector after a character picks
+  // its face, never another glyph of the face: the request's mapping of
+  // the character alone is the glyph where the face is the same.
+  const raw_glyph* ra = req.glyph_cache.lookup(ca);
+  const raw_glyph* rb = req.glyph_cache.lookup(cb);
+  if (!ra || !rb || ra->font.font.get() != font || rb->font.font.get() != font) return false;
+  if (ra->glyph.glyph_index == ga.index && rb->glyph.glyph_index == gb.index) return true;
+  return glyphs_apart(font, ra->glyph.glyph_index, font, rb->glyph.glyph_index, &glyphery::seam_reach::reach::free);
 }
 
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {

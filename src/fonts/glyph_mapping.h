@@ -103,12 +103,15 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
   return map_text_measured(ctx, f, text_memo(f), req, vertical, text, size);
 }
 // Whether a text ending in grapheme `a`, of character `ca`, and a text
-// starting with grapheme `b`, of `cb`, mapped with one request and script,
-// map joined as each does alone, end to end: both are of characters that
-// stand alone (seam_reach::stands_alone), `a` a single glyph and `b` its
-// base glyph first, in two fonts or at a seam their font cannot read
-// across.
-bool free_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// starting with grapheme `b`, of `cb`, mapped with the request in one
+// script, map joined as each does alone, end to end: both are of
+// characters that stand alone (seam_reach::stands_alone), `a` a single
+// glyph and `b` its base glyph first, in two fonts or at a seam their font
+// cannot read across, neither as shaped nor as the request maps the two
+// characters (a lookup before the last may have read a glyph that a later
+// one turned into another). False for a character the request has not
+// mapped yet.
+bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
 // Whether a text ending in character `a` and a text starting with `b`,
 // `after_b` next (0 for none), mapped with the request in one Arabic run,
 // map joined as each does alone, told before either is mapped: the seam

@@ -12,6 +12,7 @@
 
 #include "pdf_tools.h"
 #include "run.h"
+#include "support/fixture_fonts.h"
 #include "support/pinned_fonts.h"
 
 namespace zelvar::test {
@@ -343,6 +344,31 @@ TEST(Convert, LineAndWordBreakElementsBreakTheirLines) {
   EXPECT_TRUE(in_order(text, {"alpha\nbeta\ngamma delta\n", "one\ntwo\n", "aaaaaaaaaaaaaaaaaaaa\nbbbbbbbbbbbbbbbbbbbb\n",
                               "cccccccccccccccccccccccccdddddddddddddddddddd\n"}))
       << text;
+}
+
+// Words cut at every letter are measured in parts where shaping reads
+// nothing across the cut, and must break as they measure whole. In the
+// first font a ligature comes before an alternate of its first letter:
+// "afia" fits as a, f_i, a, where a, f.alt, i, a would not. In the second,
+// which has no glyph classes, the ligature x_y_z tells the acute after b
+// it sits on a component b lacks: the acute stays apart and keeps its
+// advance, and "xyzb" with it does not fit one line.
+TEST(Convert, WordsMeasuredInPartsBreakAsTheyMeasureWhole) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  std::string why;
+  for (const char* font : {"late_alternate", "nogdef_marklig"})
+    if (!build_fixture_font(font, dir.path, why)) GTEST_SKIP() << why;
+  dir.write("w.html",
+            "<!DOCTYPE html><style>@font-face{font-family:A;src:url(late_alternate.ttf)}"
+            "@font-face{font-family:N;src:url(nogdef_marklig.ttf)}"
+            "p{font-size:20px;word-break:break-all;margin:0}</style>"
+            "<p style='font-family:A;width:35px'>afia</p><p style='font-family:N;width:23px'>xyzb&#x301;</p>");
+  const zelvar_run r = run_zelvar({"w.html", "-o", "w.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("w.pdf"));
+  EXPECT_EQ(text.rfind("afia\n", 0), 0u) << text;
+  EXPECT_EQ(text.find("xyzb"), std::string::npos) << text;
 }
 
 // Each link resolves against the base of its own element, also when its

@@ -1,6 +1,7 @@
 #include "fonts/shaping/seam_reach.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
@@ -100,8 +101,9 @@ struct gather {
   std::vector<std::pair<uint16_t, uint16_t>> first_of, last_of;
   // Glyphs a multiple substitution splits or deletes; deleted.
   glyph_set split, deleted;
-  // Whether a lookup skips ligatures.
-  bool skips_ligatures = false;
+  // Whether a lookup skips ligatures; forms ligatures; attaches marks to
+  // a ligature's components.
+  bool skips_ligatures = false, forms_ligatures = false, reads_components = false;
 
   void both(uint16_t g) {
     add_glyph(*left, g);
@@ -198,6 +200,7 @@ struct gather {
             for_each_covered(*s.cov, [&](uint16_t g, size_t i) {
               if (i >= s.ligature_sets.size()) return;
               for (const auto& l : s.ligature_sets[i]) {
+                forms_ligatures = true;
                 if (l.component_glyphs.empty()) {
                   turn(g, l.ligature_glyph);
                   continue;
@@ -265,6 +268,7 @@ struct gather {
         }
         break;
       case layout::pos_kind::mark_lig:
+        reads_components = true;
         for (const auto& s : std::get<4>(subs)) {
           add_coverage(*left, s.ligature_coverage.get());
           add_coverage(*right, s.mark_coverage.get());
@@ -322,6 +326,15 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   gather g;
   if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
   if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
+  // A ligature gives the glyphs after it the number of its components,
+  // which tells a mark attached to a ligature its component; with glyph
+  // classes the giving stops at the next base or ligature, without them it
+  // runs to the end of the run, past any seam, and a ligature formed before
+  // the seam would change where a mark after it attaches.
+  if (g.forms_ligatures && g.reads_components && !(gdef && gdef->glyph_class_def)) {
+    g.next_lookup();
+    g.both_all();
+  }
   reach out;
   for (auto& [left, right] : g.sides) {
     // A lookup that reads no two glyphs together binds no seam.
@@ -428,7 +441,9 @@ bool reach::free_of_joining(uint16_t before, uint16_t after) const {
   return free(before, after) && stays_whole(before, true) && stays_whole(after, false);
 }
 
-bool stands_alone(char32_t c) {
+namespace {
+
+bool stands_alone_by_properties(char32_t c) {
   if (!plain_character(c)) return false;
   // A letter that continues the cluster before it (a halfwidth sound mark)
   // shares that cluster's letter spacing, which its part cannot see.
@@ -439,6 +454,21 @@ bool stands_alone(char32_t c) {
   // Hangul jamo compose into syllables before shaping.
   if (tag == 0x68616E67 /* hang */) return false;
   return char_class::shaper_class(tag) == char_class::shaper::default_shaper;
+}
+
+}  // namespace
+
+bool stands_alone(char32_t c) {
+  // Line breaking asks this at every seam it weighs, mostly of ASCII, whose
+  // answers are worked out once.
+  constexpr char32_t ascii_end = 0x80;
+  if (c >= ascii_end) return stands_alone_by_properties(c);
+  static const std::array<bool, ascii_end> ascii = [] {
+    std::array<bool, ascii_end> a{};
+    for (char32_t k = 0; k < ascii_end; ++k) a[k] = stands_alone_by_properties(k);
+    return a;
+  }();
+  return ascii[c];
 }
 
 // What the Arabic shaper does with a run, and why none of it reads across

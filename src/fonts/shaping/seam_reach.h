@@ -53,7 +53,9 @@ class reach {
   // the seam); a ligature may begin at the glyph after the seam.
   bool free_of_joining(uint16_t before, uint16_t after) const;
 
-  // Of each lookup that reads two glyphs together, left then right.
+  // Of each lookup that reads two glyphs together, left then right; and
+  // every glyph with every glyph where, without glyph classes, a ligature's
+  // count of components reaches a mark-to-ligature lookup past any seam.
   const std::vector<std::pair<side, side>>& sides() const { return sides_; }
 
  private:

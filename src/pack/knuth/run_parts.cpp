@@ -57,7 +57,7 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     } else {
       const mapped_text ma = map(a), mb = map(b);
       if (ma.graphemes.empty() || mb.graphemes.empty() ||
-          !fonts::glyph_mapping::free_seam(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+          !fonts::glyph_mapping::free_seam(*req, ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
         return false;
     }
   }
@@ -90,7 +90,8 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
       if (after.graphemes.empty()) continue;
-      if (fonts::glyph_mapping::free_seam(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+      if (fonts::glyph_mapping::free_seam(*req, part.graphemes.back(), text.back(), after.graphemes.front(),
+                                          next.front()))
         break;
       part = {};
     }
@@ -105,7 +106,7 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
     if (s.script && (alone(s.last_char, text.front())
-                         ? !fonts::glyph_mapping::free_seam(s.last, s.last_char, head, text.front())
+                         ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
                          : !free_of_joining(s.last_char, i)))
       return false;
     s.script = *own;

@@ -5,7 +5,9 @@ tests. The fixture's header lines declare the glyphs, in glyph-id order after
     # glyphs: a=0061 b=0062 f_i acute=0301:0
 
 name=XXXX maps the code point (hex) to the glyph; :N sets its advance
-(default 500). Glyphs have no outlines. Usage: build_font.py in.fea out.ttf
+(default 500). Glyphs have no outlines. A header line "# no GDEF" drops the
+glyph definitions feaLib infers from the mark and ligature rules, so that the
+font has no glyph classes. Usage: build_font.py in.fea out.ttf
 """
 import sys
 
@@ -17,6 +19,7 @@ from fontTools.pens.ttGlyphPen import TTGlyphPen
 def main(fea_path, out_path):
     fea = open(fea_path, encoding="utf-8").read()
     order, cmap, advances = [".notdef"], {}, {".notdef": 500}
+    no_gdef = "# no GDEF" in fea.splitlines()
     for line in fea.splitlines():
         if not line.startswith("# glyphs:"):
             continue
@@ -38,6 +41,8 @@ def main(fea_path, out_path):
     fb.setupOS2()
     fb.setupPost()
     addOpenTypeFeaturesFromString(fb.font, fea)
+    if no_gdef and "GDEF" in fb.font:
+        del fb.font["GDEF"]
     fb.save(out_path)
 
 

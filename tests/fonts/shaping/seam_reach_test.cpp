@@ -88,6 +88,8 @@ TEST(SeamReach, FixtureSeamsShapeApartAsWhole) {
   LOAD_FIXTURE(liga, "liga");
   LOAD_FIXTURE(marks, "marks");
   LOAD_FIXTURE(arabic, "arabic");
+  LOAD_FIXTURE(nogdef, "nogdef");
+  LOAD_FIXTURE(nogdef_marklig, "nogdef_marklig");
   const std::vector<seam_case> cases = {
       // A ligature across the seam (f|i, f|f|i, f|l) and a kerned pair
       // (a|v, v|a) bind; i|a and l|a are free.
@@ -96,6 +98,12 @@ TEST(SeamReach, FixtureSeamsShapeApartAsWhole) {
       {"marks", marks.font, make("latn"), "a\u0301bfi\u0323ab", {1, 2, 4, 5}, 1},
       // Joining forms read the neighbours, whatever the lookups.
       {"arabic", arabic.font, make("arab"), "\u0628\u0628\u0627\u0628", {1, 2, 3}, 0},
+      // Without glyph classes a ligature's seams bind (f|i), the others
+      // stay free (i|i, i|f); but where a mark may attach to a ligature's
+      // component, the count of components a ligature gives every glyph
+      // after it crosses each seam (z|b).
+      {"no glyph classes", nogdef.font, make("latn"), "fiif", {1}, 2},
+      {"no glyph classes, a mark on a component", nogdef_marklig.font, make("latn"), "xyzb\u0301", {1, 2, 3, 4}, 0},
   };
   for (const auto& c : cases) check(c);
 }
