@@ -1976,13 +1976,13 @@ template <bool Measured = false>
     out.start_cost = 0;
   }
   l.local_demerits = 0;
-  l.joiners = 0;
   out.joiner_before = false;
   out.joiner_after = false;
   out.priced = false;
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;
+  l.joiners = 0;
   out.line.last_knuth = &k;
 }
 
@@ -2791,7 +2791,11 @@ class walker {
     if (n <= 0 || list.empty() || !only_measured(head, false)) return false;
     const test_line& l = out.line;
     const knuth& k = list.head();
-    if (l.made_from_count != n || l.start != &head || l.last_knuth != &k || l.joiners != 0) return false;
+    // A line measured with joiners (test_line::joiners) is not taken over:
+    // one with a joiner in front starts at a point only_measured refuses,
+    // and one with a joiner at its break ends at a seam, where
+    // retake_joined finds the head's joiner there too.
+    if (l.made_from_count != n || l.start != &head || l.last_knuth != &k) return false;
     if (!item_joiners_ || kn::is_joinable_seam(k)) return retake_joined(out, list, n, s.remain.list(), art, t);
     take_carried(out, art, t, false);
     return true;
@@ -3709,9 +3713,11 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       joiner_after = after_joiner;
     }
     if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
-        measured->line.last_knuth == &k && measured->line.joiners == 0) {
+        measured->line.last_knuth == &k) {
       // The same measures of the same line: only the joiner after it is the
-      // head builder's own.
+      // head builder's own. (A line measured with joiners is none of
+      // these: here no joiner goes in front, and the head's line needs
+      // none before its break, which a joiner at the same break would.)
       if (measured != &out) out = *measured;
       out.line.art = art;
       out.line.testline_break_type = t;
