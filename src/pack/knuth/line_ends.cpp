@@ -1176,18 +1176,53 @@ bool open_front_passed(const item_record* front_last, const item_record* recs, s
          is_open(*front_last->item);
 }
 
+// The items of a line measured with the joiners total fit adds at a break
+// inside a joining word (measure_joined), in place of the items the
+// records hold at their places (none: `none`): the line's first item with
+// a joiner in front of its text, and the piece before the break, joined
+// into a run, with one after it. Their records still serve: the joiners
+// change the texts alone, and so the widths of the runs they are in.
+struct joined_ends {
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+  std::size_t front_at = none, back_at = none;
+  const knuth* front = nullptr;
+  const knuth* back = nullptr;
+  const knuth& item(const item_record* recs, std::size_t i) const {
+    return i == front_at ? *front : i == back_at ? *back : *recs[i].item;
+  }
+  // Whether the run p holds one of them: a run starts at the first item
+  // or ends at the piece before the break, as no part reaches past it.
+  bool in_run(const finished_view::part& p) const { return p.from == front_at || p.to - 1 == back_at; }
+};
+
+// The width of a joined run that holds an item joined_ends puts in place:
+// as joined_run_advance measures it, but for the memo of short runs by
+// their pieces' addresses, which would keep every joined text it was
+// handed (a line's own copies) for nothing. A short run is mapped as that
+// memo's miss maps it.
+template <class At>
+real joined_ends_advance(std::int64_t n, const text_measurer& m, At at, const item_record* recs,
+                         const finished_view::part& p, joined_width_memo& memo) {
+  const text_common& t = word_common(at(p.from));
+  constexpr std::size_t most = 8;
+  if ((n == 1 && t.first_line()) || (p.to - p.from + 1) / 2 > most) return long_run_advance(m, n, at, recs, p, memo);
+  joined_text_into(at, p, memo.text);
+  return map_for_line(m, n, t, memo.text).advance;
+}
+
 // Adds the parts of a line's items, given by their records, to `s`,
 // cutting them as make_parts does (`at_start`: the items begin the line).
 // With `settle`, notes the
 // last part from which a longer line from the same start would be measured
 // alike: a word that starts its own part, in the untouched front, not the
 // line's first or second part (the line's start reads those), after an item
-// that is no seam (so nothing before it joins with it).
+// that is no seam (so nothing before it joins with it). With `ends`, the
+// line's items are those it puts in place.
 void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, std::size_t size,
                    joined_width_memo& memo, measure_state& s, bool at_start, std::size_t untouched,
-                   settle_point* settle, const knuth* trimmed_first = nullptr) {
+                   settle_point* settle, const knuth* trimmed_first = nullptr, const joined_ends* ends = nullptr) {
   finished_totals& out = s.totals;
-  auto at = [recs](std::size_t i) -> const knuth& { return *recs[i].item; };
+  auto at = [recs, ends](std::size_t i) -> const knuth& { return ends ? ends->item(recs, i) : *recs[i].item; };
   // line_measures counts a penalty only as the line's last item: each
   // item is added once the next one is known. Records of items that add no
   // stretch hold none, and records of items that are no text hold no em
@@ -1210,7 +1245,10 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
   bool start_waits = false;
   auto set_start = [&](const item_record* second) {
     const finished_view::part& p = first_part;
-    if (p.to - p.from == 1) put_start_of(out.start, recs[p.from], second);
+    // A first item with a joiner in front starts with the joiner, which
+    // its record does not know.
+    if (p.to - p.from == 1 && !(ends && p.from == ends->front_at)) put_start_of(out.start, recs[p.from], second);
+    else if (p.to - p.from == 1) out.start = start_of(at(p.from), second ? second->item : nullptr);
     else out.start = run_start(at, p, second ? second->item : nullptr);
     start_waits = false;
   };
@@ -1227,7 +1265,7 @@ void measure_parts(std::int64_t n, const text_measurer& m, item_record* recs, st
     if (last_made && run.run_made == last_made && run.run_span == p.to - p.from) {
       w = run.run_advance;
     } else {
-      w = joined_advance(n, m, at, recs, p, memo);
+      w = ends && ends->in_run(p) ? joined_ends_advance(n, m, at, recs, p, memo) : joined_advance(n, m, at, recs, p, memo);
       run.run_made = last_made;
       run.run_span = p.to - p.from;
       run.run_advance = w;
@@ -2351,6 +2389,47 @@ bool learn_step_width(std::int64_t n, const text_measurer& m, joined_width_memo&
   return kept_joined_width<true>(n, &m, at, recs, recs + sh.word_at, recs + sh.word_end, memo, w);
 }
 
+namespace {
+
+// A line's end trimmed as view_finished trims it, over the records of its
+// `taken` items from `recs`: the records then measured (where the scan
+// keeps copies, the untouched records and those copies in v's records),
+// how many there are, how many are untouched, and the first item trimmed.
+// Most lines end in a word or in spaces after one, where the scan passes
+// the spaces and keeps nothing. `as_they_stand`: items that all lie in the
+// line's leading run, measured without trimming.
+struct trimmed_records {
+  item_record* recs;
+  std::size_t size, untouched;
+  const knuth* trimmed_first;
+};
+[[gnu::always_inline]] inline trimmed_records trim_records(item_record* recs, std::size_t taken, bool as_they_stand,
+                                                           finished_view& v) {
+  std::size_t scanned = 0;
+  if (!as_they_stand)
+    while (scanned < taken && recs[taken - 1 - scanned].glue) ++scanned;
+  bool kept = false;
+  if (!as_they_stand && scanned < taken && !recs[taken - 1 - scanned].word) {
+    v.kept.clear();
+    scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
+    kept = !v.kept.empty();
+  }
+  const knuth* trimmed_first = scanned ? recs[taken - scanned].item : nullptr;
+  const std::size_t untouched = taken - scanned;
+  std::size_t size = untouched;
+  if (kept) {
+    // The kept end's copies follow the untouched items.
+    if (recs != v.records.data()) v.records.assign(recs, recs + untouched);
+    else v.records.resize(untouched);
+    for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.records.push_back(record_of(*k));
+    recs = v.records.data();
+    size = v.records.size();
+  }
+  return {recs, size, untouched, trimmed_first};
+}
+
+}  // namespace
+
 finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                       std::size_t count, const knuth* lead, finished_view& v,
                                       joined_width_memo& memo, measure_resume& r) {
@@ -2417,28 +2496,11 @@ finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m
   for (std::size_t i = 0; all_leading && i < taken; ++i) all_leading = recs[i].lead != leading::stop;
   // The new items as view_finished makes them; the trailing scan stops at
   // the settled front's first word at the latest, and parts never reach
-  // across its edge. Most lines end in a word or in spaces after one, where
-  // the scan passes the spaces and keeps nothing.
-  std::size_t scanned = 0;
-  if (!all_leading)
-    while (scanned < taken && recs[taken - 1 - scanned].glue) ++scanned;
-  bool kept = false;
-  if (!all_leading && scanned < taken && !recs[taken - 1 - scanned].word) {
-    v.kept.clear();
-    scanned = trim_scan(back_first_items{recs + taken}, back_first_items{recs}, v.kept);
-    kept = !v.kept.empty();
-  }
-  const knuth* trimmed_first = scanned ? recs[taken - scanned].item : nullptr;
-  const std::size_t untouched = taken - scanned;
-  std::size_t size = untouched;
-  if (kept) {
-    // The kept end's copies follow the untouched items.
-    if (recs != v.records.data()) v.records.assign(recs, recs + untouched);
-    else v.records.resize(untouched);
-    for (auto k = v.kept.rbegin(); k != v.kept.rend(); ++k) v.records.push_back(record_of(*k));
-    recs = v.records.data();
-    size = v.records.size();
-  }
+  // across its edge.
+  const trimmed_records tr = trim_records(recs, taken, all_leading, v);
+  recs = tr.recs;
+  const knuth* const trimmed_first = tr.trimmed_first;
+  const std::size_t untouched = tr.untouched, size = tr.size;
   measure_state s;
   item_record lead_record;
   if (settled) {
@@ -2566,6 +2628,59 @@ items prepend_joiner_reversed_if(bool flag, const items& l_reversed) {
   if (v.empty() || !is_word_or_non_word(v.back())) abort::abort("R8070: not suitable for prepending");
   v.back() = with_text(v.back(), U'\u200D' + word_text(v.back())->str());
   return from_vector(v);
+}
+
+bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
+                    const knuth* lead, line_joiners& j, finished_view& v, joined_width_memo& memo,
+                    finished_totals& out) {
+  item_records& table = memo.records[n == 1 ? 1 : 0];
+  if (count == 0 || table.recs.size() < count || line_reversed.empty() ||
+      &line_reversed.head() != table.recs.back().item)
+    return false;
+  item_record* recs = table.recs.data() + (table.recs.size() - count);
+  joined_ends ends;
+  // The items with their joiners, as the line made takes them; held here,
+  // for the measure alone.
+  std::optional<knuth> front, back;
+  j.in_front = j.in_front && recs[0].word;
+  if (j.in_front) {
+    front.emplace(with_text(*recs[0].item, U'\u200D' + word_text(*recs[0].item)->str()));
+    ends.front_at = 0;
+    ends.front = &*front;
+  }
+  if (j.at_break) {
+    if (count < 2 || !recs[count - 2].word) return false;
+    // A piece joined into a run changes the run's text; one standing alone
+    // keeps its width unless it is mapped again.
+    const bool joined = count >= 4 && recs[count - 3].seam && recs[count - 4].word;
+    if (!joined && j.at_break_remapped) return false;
+    j.at_break_alone = !joined;
+    if (joined) {
+      const std::u32string text = word_text(*recs[count - 2].item)->str() + U'\u200D';
+      // The line made maps such a word again with its joiner before the
+      // run takes it in, and the fonts keep each glyph a mapping meets for
+      // the PDF's subsets: mapped here as well, the subsets stay as they
+      // were when these lines were made.
+      if (j.at_break_remapped) map_for_line(m, n, word_common(*recs[count - 2].item), text);
+      back.emplace(with_text(*recs[count - 2].item, text));
+      ends.back_at = count - 2;
+      ends.back = &*back;
+    }
+  }
+  // The line's end trimmed as the general measure trims it (the items
+  // with joiners are words, which the scan stops at): most lines with
+  // joiners end at a soft hyphen, where it passes nothing.
+  const trimmed_records tr = trim_records(recs, count, false, v);
+  measure_state s;
+  item_record lead_record;
+  if (lead) {
+    lead_record = record_of(*lead);
+    s.pending = &lead_record;
+  }
+  measure_parts(n, m, tr.recs, tr.size, memo, s, true, tr.untouched, nullptr, tr.trimmed_first, &ends);
+  v.kept.clear();
+  out = s.totals;
+  return true;
 }
 
 // ---- Space after a break ----

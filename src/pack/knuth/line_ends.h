@@ -606,6 +606,43 @@ bool learn_step_width(std::int64_t n, const text_measurer& m, joined_width_memo&
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& scratch,
                                           joined_width_memo& memo, measure_resume& resume);
+
+// The joiners a line takes at a break inside a joining word, as total fit
+// adds them where it makes the line: one in front of the text of the
+// line's first item when that is a word (in_front; the line after such a
+// break), and one after the text of the word just before the break item
+// (at_break; the line that ends there). Those items keep their measures
+// and only their texts change; a piece joined into a run then changes the
+// run's text, which is mapped again. `at_break_remapped`: the word before
+// the break is mapped again with its joiner too (so its width changes
+// where it stands alone).
+struct line_joiners {
+  bool in_front = false;
+  bool at_break = false;
+  bool at_break_remapped = false;
+  // Set by the measure: the word before the break stands alone (no seam
+  // joins it to a word before it), so its joiner changed nothing measured.
+  bool at_break_alone = false;
+};
+// The measures of the line finish_line makes of the first `count` items of
+// line_reversed with the joiners `j` asks for added first, read from the
+// memo's records as the general measure reads them, from the line's start:
+// no resume is read or moved, so a point's front stays that of its lines
+// without joiners. The line's records must be the newest of the memo's.
+// On return j.in_front says whether that joiner was added (the first item
+// is a word), and j.at_break_alone is set. False, with nothing measured, where the records do not hold
+// the line, or where the word before the break stands alone and is mapped
+// again (a line only making it measures then).
+//
+// The widths of runs that take a joiner are kept with their first pieces'
+// records and in the memo's runs like any other's: a run that starts at a
+// line's first item after a joining break is a run in no line but those
+// from that break, which all take the joiner, and a run that ends at a
+// joining break is one in no line but those ending there, which all take
+// theirs (the next piece is a word, so any longer line joins it on).
+bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
+                    const knuth* lead, line_joiners& j, finished_view& scratch, joined_width_memo& memo,
+                    finished_totals& out);
 // Records `list`'s head among the memo's records for line mode n: a walk
 // calls it for each item it evaluates, so its lines' records are in place
 // before the lines are measured. The head is added when the table is

@@ -633,9 +633,10 @@ template <bool Justified = false>
   const bool shares_end = end && t.made_from && t.made_from->same(*ended);
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
-  auto& [is_start, in_place, first_line, start, line, slack, ratio, art, cost, local, prev, made_from,
+  auto& [is_start, joiners, in_place, first_line, start, line, slack, ratio, art, cost, local, prev, made_from,
          made_from_count, made_from_end] = n;
   is_start = false;
+  joiners = t.joiners;
   in_place = 0;
   first_line = 1;
   start = t.start;
@@ -1981,6 +1982,7 @@ template <bool Measured = false>
   out.line.start = r;
   out.line.art = art;
   out.line.testline_break_type = t;
+  l.joiners = 0;
   out.line.last_knuth = &k;
 }
 
@@ -2312,6 +2314,14 @@ struct measure_finished_with {
       if (resume) return kn::measure_finished_declined(n, m, line_reversed, c, lead, v, memo, *resume);
       kn::view_finished(line_reversed, c, v);
       return kn::measure_finished(n, m, v, lead, memo);
+    });
+  }
+  // kn::measure_joined's measures of a line with joiners.
+  bool joined(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count, const knuth* lead,
+              kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo,
+              kn::finished_totals& out) const {
+    return with(pi, [&](const kn::text_measurer& m) {
+      return kn::measure_joined(n, m, line_reversed, static_cast<std::size_t>(count), lead, j, v, memo, out);
     });
   }
 };
@@ -2728,6 +2738,17 @@ class walker {
   [[gnu::noinline]] void make_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list,
                                    std::int64_t n, builder b, const items& after, bool j1,
                                    const std::optional<double>& art, break_type t) const;
+  // The same line measured without making it, where the item layer
+  // measures it from the walk's records with its joiners
+  // (kn::measure_joined): it is made with them if a solution takes it
+  // (test_line::joiners). A line of word pieces joined without spaces,
+  // made at each break, was mapped whole each time. `measured` as for
+  // build_into. False, with the slot to be made over, where the line is
+  // not measured so.
+  [[gnu::noinline]] bool measure_joined_into(built_line& out, const walk_state& s, const fbp_ref& r,
+                                             const items& list, std::int64_t n, builder b, const items& after,
+                                             bool j1, const std::optional<double>& art, break_type t,
+                                             const built_line* measured) const;
   // Whether a line from r is only measured, not made: the item layer
   // measures, no joiner goes in front of its first word, and
   // `joiner_before_break` (the point builder's joiner at the break) is
@@ -2770,6 +2791,10 @@ class walker {
     if (n <= 0 || list.empty() || !only_measured(head, false)) return false;
     const test_line& l = out.line;
     const knuth& k = list.head();
+    // A line measured with joiners (test_line::joiners) is not taken over:
+    // one with a joiner in front starts at a point only_measured refuses,
+    // and one with a joiner at its break ends at a seam, where
+    // retake_joined finds the head's joiner there too.
     if (l.made_from_count != n || l.start != &head || l.last_knuth != &k) return false;
     if (!item_joiners_ || kn::is_joinable_seam(k)) return retake_joined(out, list, n, s.remain.list(), art, t);
     take_carried(out, art, t, false);
@@ -2798,6 +2823,11 @@ class walker {
   // call of its own cost each of them its prologue and epilogue.
   [[gnu::always_inline]] void measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r,
                                                    const items& list, std::int64_t n, break_type t) const;
+  // What measure_plain_inline writes to the slot of the line of `n` items
+  // whose totals are f (its lead `lead`): its measures, ratio and what its
+  // price reads of its start.
+  [[gnu::always_inline]] void put_totals(built_line& out, const items& list, std::int64_t n, break_type t,
+                                         const knuth* lead, const kn::finished_totals& f) const;
   // What measure_plain_inline reads of the line of `n` items from r, in
   // totals_: the settled step, else the sums, else the item layer's measure.
   [[gnu::always_inline]] const kn::finished_totals& line_totals(const page_info& pi, const fbp_ref& r,
@@ -3111,7 +3141,9 @@ class walker {
   // The line from r to end, without a joiner before its break, as either
   // builder makes it.
   [[gnu::always_inline]] bool certainly_overfull(const fbp& r, std::int64_t end, const knuth& break_item) const;
-  items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const;
+  // With `joiners` (line_joiner's bits), the line with those joiners added.
+  items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
+                  std::uint8_t joiners = 0) const;
   // Makes the lines that every solution at the active points shares and
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
@@ -3686,7 +3718,9 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
     if (plain && measured && measured->line.made_from_count == n && measured->line.start == r &&
         measured->line.last_knuth == &k) {
       // The same measures of the same line: only the joiner after it is the
-      // head builder's own.
+      // head builder's own. (A line measured with joiners is none of
+      // these: here no joiner goes in front, and the head's line needs
+      // none before its break, which a joiner at the same break would.)
       if (measured != &out) out = *measured;
       out.line.art = art;
       out.line.testline_break_type = t;
@@ -3705,7 +3739,55 @@ void walker::build_into(built_line& out, const walk_state& s, const fbp_ref& r, 
       return;
     }
   }
+  if (measure_joined_into(out, s, r, list, n, b, after, j1, art, t, measured)) return;
   make_into(out, s, r, list, n, b, after, j1, art, t);
+}
+
+bool walker::measure_joined_into(built_line& out, const walk_state& s, const fbp_ref& r, const items& list,
+                                 std::int64_t n, builder b, const items& after, bool j1,
+                                 const std::optional<double>& art, break_type t, const built_line* measured) const {
+  if (!measures_ || !(layout_measure_ || lent_measure_)) return false;
+  const knuth& k = list.head();
+  kn::line_joiners j;
+  j.in_front = r->prepend_zwj;
+  bool joiner_after = false;
+  if (b == builder::head) {
+    // Its joiner before the break maps the word there again, as
+    // add_break_item_flags does.
+    const auto [before, after_joiner] = head_joiners(list, n, after);
+    j.at_break = j.at_break_remapped = before;
+    joiner_after = after_joiner;
+  } else {
+    j.at_break = j1;
+  }
+  // The point builder's measures of the same line, as build_into takes
+  // them over: the joiner at the break the same, and not only in the text
+  // of a word that the head builder maps again.
+  if (measured && measured->line.made_from && measured->line.made_from_count == n && measured->line.start == r &&
+      measured->line.last_knuth == &k && ((measured->line.joiners & line_joiner::at_break) != 0) == j.at_break &&
+      !(j.at_break_remapped && (measured->line.joiners & line_joiner::joined_alone))) {
+    if (measured != &out) out = *measured;
+    out.line.art = art;
+    out.line.testline_break_type = t;
+    out.priced = false;
+    out.joiner_before = b == builder::head && j.at_break;
+    out.joiner_after = joiner_after;
+    return true;
+  }
+  reset_slot<true>(out, r, art, t, k);
+  const knuth* const lead = lead_of(*r);
+  kn::finished_totals& f = totals_;
+  const bool done = layout_measure_
+                        ? layout_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f)
+                        : lent_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f);
+  if (!done) return false;
+  put_totals(out, list, n, t, lead, f);
+  std::uint8_t joiners = j.in_front ? line_joiner::in_front : 0;
+  if (j.at_break) joiners |= j.at_break_alone ? line_joiner::at_break | line_joiner::joined_alone : line_joiner::at_break;
+  out.line.joiners = joiners;
+  out.joiner_before = b == builder::head && j.at_break;
+  out.joiner_after = joiner_after;
+  return true;
 }
 
 void walker::build_later(const walk_state& s, fbp_ref r, std::int64_t end, bool j1, break_type t) {
@@ -3750,13 +3832,8 @@ void walker::make_into(built_line& out, const walk_state& s, const fbp_ref& r, c
     out.start_cost = start_cost(words_, kn::line_start_of(tl.line));
 }
 
-inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
-                                         std::int64_t n, break_type t) const {
-  // Most lines add a word and a space or two to the line measured from
-  // the same start at the break before: those are summed here, without
-  // the item layer's call.
-  const knuth* const lead = lead_of(*r);
-  const kn::finished_totals& f = line_totals(pi, r, list, n, lead);
+inline void walker::put_totals(built_line& out, const items& list, std::int64_t n, break_type t, const knuth* lead,
+                               const kn::finished_totals& f) const {
   const auto& m = f.measure;
   // Only ragged goals and a short forced break's price read the em.
   const auto em = [&f] { return (128 + f.em_weighted_size) / (8 + f.em_weight); };
@@ -3766,6 +3843,15 @@ inline void walker::measure_plain_inline(built_line& out, const page_info& pi, c
     out.facts = line_facts{start_cost(words_, f.start), em(), f.any_glue};
   else
     out.start_cost = plain_start_cost(lead, f);
+}
+
+inline void walker::measure_plain_inline(built_line& out, const page_info& pi, const fbp_ref& r, const items& list,
+                                         std::int64_t n, break_type t) const {
+  // Most lines add a word and a space or two to the line measured from
+  // the same start at the break before: those are summed here, without
+  // the item layer's call.
+  const knuth* const lead = lead_of(*r);
+  put_totals(out, list, n, t, lead, line_totals(pi, r, list, n, lead));
 }
 
 inline const kn::finished_totals& walker::line_totals(const page_info& pi, const fbp_ref& r, const items& list,
@@ -3829,7 +3915,17 @@ inline void walker::price(built_line& b, const break_costs* known) const {
   b.priced = true;
 }
 
-items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count) const {
+items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
+                        std::uint8_t joiners) const {
+  if (joiners) [[unlikely]] {
+    // As make_into adds them for the point builder; a word before the
+    // break that the head builder maps again with its joiner is joined
+    // into a run here, whose text is mapped again either way.
+    items line_rev = take(from.tail(), count - 1);
+    if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
+    const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
+    return make_line(pi, next_line_i, joined, count);
+  }
   auto call = [&](const auto& f) { return f(next_line_i, pi, from, count); };
   items finished = layout_finish_ ? call(*layout_finish_) : lent_finish_ ? call(*lent_finish_) : call(ops_.finish_line);
   const auto& indent = indent_of(next_line_i);
@@ -3865,9 +3961,10 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     test_line& made = lines_.next().line;
     lines_.take();
     made = t;
-    made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count);
+    made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count, t.joiners);
     made.made_from = nullptr;
     made.made_from_count = 0;
+    made.joiners = 0;
     line = &made;
   }
   first_words fw(*line);
@@ -4249,7 +4346,7 @@ void walker::settle(const walk_state& s) {
   // they had left.
   for (const path_node* p = common; p && p != settled_ && !p->is_start; p = p->prev)
     if (p->made_from_count > 0 && p->line.empty() && p->in_place == 0) {
-      if (!indent_of(p->start->next_line_i)) {
+      if (!indent_of(p->start->next_line_i) && !p->joiners) {
         const kn::untouched_line u = untouched_of(*p);
         if (u.items > 0 && u.items <= std::numeric_limits<std::uint32_t>::max()) {
           const_cast<path_node&>(*p).in_place = static_cast<std::uint32_t>(u.items);
@@ -4257,7 +4354,7 @@ void walker::settle(const walk_state& s) {
         }
       }
       const_cast<path_node&>(*p).line =
-          make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
+          make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count, p->joiners);
       ++made_early_;
     }
   if (!settled_) settled_under_ = s.pi.general;
@@ -5530,14 +5627,14 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
       kn::untouched_line u;
       if (p->in_place > 0) {
         u.items = p->in_place;  // found as the walk went
-      } else if (product_finish && !seams && !indent_of(p->start->next_line_i)) {
+      } else if (product_finish && !seams && !indent_of(p->start->next_line_i) && !p->joiners) {
         u = untouched_of(*p);
         seams = u.seam;
       }
       if (u.items > 0)
         stretches.push_back({lines.size() - 1, &p->made_from_list(), count, u.items, 0, p->start->next_line_i});
       else
-        l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count);
+        l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count, p->joiners);
     }
     l.adjustment_ratio = p->ratio;
     if (p->art) l.art = *p->art;

@@ -111,9 +111,21 @@ struct fbp {
 };
 using fbp_ref = const fbp*;
 
+// The joiners a line only measured takes when it is made (line_joiners):
+// in front of its first word's text, and after the text of the word before
+// its break; `joined_alone`: that word stands alone, so the joiner only
+// goes into its text (as the point builder adds it) and the line measured
+// is the line without it.
+namespace line_joiner {
+constexpr std::uint8_t in_front = 1, at_break = 2, joined_alone = 4;
+}  // namespace line_joiner
+
 // Every member has an initialiser, as for fbp.
 struct path_node {
   bool is_start = false;
+  // The line's joiners when it is made (line_joiner's bits; see made_from).
+  // In the padding after is_start.
+  std::uint8_t joiners = 0;
   // Set when the walk found, while the line's items were fresh, that the
   // end reads the line in place (see made_from): how many of its items it
   // reads then. In the padding after is_start.
@@ -128,7 +140,8 @@ struct path_node {
   double local = 0;                  // the local demerits alone
   line_path prev = nullptr;
   // Set when `line` is not made yet: it is the first `made_from_count`
-  // items of made_from_list() (reversed, the break item on top), finished.
+  // items of made_from_list() (reversed, the break item on top), with the
+  // joiners `joiners` names added, finished.
   // The walk may make `line` from them early (it keeps them): a line that
   // every solution left shares is made while its items are fresh.
   items made_from;
@@ -155,6 +168,9 @@ struct test_line {
   adj_ratio::adjustment_ratio ratio;
   std::optional<double> art;
   break_type testline_break_type = break_type::other_break_type_zero_width;
+  // A line only measured that takes joiners when it is made: line_joiner's
+  // bits. In the padding after the break type.
+  std::uint8_t joiners = 0;
   // The break item, in the list the line was taken from (which outlives
   // the test line): weighing a line copies no item.
   const knuth::knuth* last_knuth = nullptr;

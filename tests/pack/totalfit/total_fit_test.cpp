@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <cstdio>
@@ -1144,7 +1145,11 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // also where a line holds the whole run, after words and a space or not:
 // the walk's scans of the run and its match of the run measured last go
 // on from where they stood, not from the run's first piece at each break.
-// So too for Latin letters with a combining mark after each seam.
+// So too for Latin letters with a combining mark after each seam, and for
+// Arabic word pieces, where a line that starts or ends at a break between
+// two letters that join is weighed with its joiners, not made: it breaks
+// where making every line breaks it, at the same ratios, into the same
+// lines.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1155,10 +1160,16 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
     const char* what;
     const char* family;
     std::vector<std::u32string> pieces;  // taken in turn
+    bool joiners = false;                // some breaks put joiners on both sides
   } runs[] = {
       {"ideographs", "Noto Serif CJK SC", ideographs},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
+      // Every third piece ends in a letter that joins nothing forward; a
+      // break at any other seam puts joiners on both sides of it, and
+      // lines from there or to there are weighed with their joiners.
+      {"arabic", "Noto Naskh Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0645\u062F\u0631\u0633\u0629"},
+       true},
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
@@ -1208,6 +1219,26 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
               << run.what << ", " << c.what << count << " line " << i;
           EXPECT_EQ(parts.lines[i].adjustment_ratio, mapped_whole.lines[i].adjustment_ratio)
               << run.what << ", " << c.what << count << " line " << i;
+        }
+        if (run.joiners && count == 600) {
+          // The walk that makes every line it weighs, as it made every line
+          // with a joiner.
+          auto making = tf::item_ops_with(product);
+          making.measure_finished = nullptr;
+          const auto made = tf::total_fit_from(making, args_for(para_style(true), para(c.lead, count), c.width), 0, 0);
+          ASSERT_EQ(parts.lines.size(), made.lines.size()) << run.what << ", " << c.what;
+          for (std::size_t i = 0; i < parts.lines.size(); ++i) {
+            const std::string where = std::string(run.what) + ", " + c.what + " line " + std::to_string(i);
+            EXPECT_EQ(parts.lines[i].end_index, made.lines[i].end_index) << where;
+            EXPECT_EQ(parts.lines[i].cost_to_end, made.lines[i].cost_to_end) << where;
+            EXPECT_EQ(parts.lines[i].adjustment_ratio, made.lines[i].adjustment_ratio) << where;
+            const auto& pl = parts.lines[i].line_content;
+            const auto& ml = made.lines[i].line_content;
+            EXPECT_EQ(items::text_of(pl), items::text_of(ml)) << where;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(k::line_measures(pl).width),
+                      std::bit_cast<std::uint64_t>(k::line_measures(ml).width))
+                << where;
+          }
         }
         (count == 600 ? n : n2) = read;
         whole = general_read;
