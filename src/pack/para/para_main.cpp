@@ -145,8 +145,9 @@ void forget_rests(const items& l) {
 // known by a weak handle, so an entry whose lines are gone is never taken
 // for lines made later where those lay. Where page widths alternate, a
 // page's walk meets the walk two pages back (total_fit::walk_trail::other),
-// whose lines no page holds by then: the lines of the two walks kept
-// before the newest are held. In columns a page takes a walk for each
+// whose lines no page holds by then, or in a text that repeats itself one
+// of the walks at its width some pages further back: the lines of the
+// walks kept before the newest are held. In columns a page takes a walk for each
 // column, and the walk at the other width lies more walks back than those
 // few: the one the newest walk names is held as well, with its lines,
 // until a walk names another.
@@ -155,9 +156,9 @@ struct trail_table final : canon::table_base {
     std::weak_ptr<const knuth::line_store> lines;
     std::shared_ptr<const total_fit::walk_trail> trail;
   };
-  std::array<entry, 4> entries;
+  std::array<entry, 16> entries;
   std::size_t newest = 0;
-  std::array<shared_lines, 2> held;
+  std::array<shared_lines, 15> held;
   std::size_t held_newest = 0;
   total_fit::other_walk other;
   // Another thread's copy starts afresh (its walks break again in full).

@@ -1391,6 +1391,9 @@ struct walk_trail {
   // holds past the last item this walk split, or word it cut at hyphens
   // where the walk before held it whole.
   std::int64_t phase = 0;
+  // The walk cut no word at hyphens and split no item at overflow: the
+  // items it hands on are the ones it was given.
+  bool cut_nothing = false;
 };
 
 std::size_t walk_trail::records::append(records& to, const records& from, std::size_t first, std::size_t last,
@@ -3312,7 +3315,22 @@ class walker {
   // kept, the drafts of the break being made as gathered (before the
   // pruning moves them), and at each mark the least room a choice not
   // noted as a tie can leave.
+  // Walks at this width before ref_held_, every other walk back through
+  // the walks' others, over the very items this walk goes over (no walk
+  // from the first of them to this one cut any): a text that repeats
+  // itself breaks into a few families of lines that never merge, and a
+  // page's walk may go on in the lines of one of these, never in those of
+  // the walk two pages back. Each with its lines, the index in its items
+  // of this walk's item 0 and the next of its marks to look at. Met only
+  // holding their ties, by a walk that notes its own (exact_state).
+  struct family_walk {
+    std::shared_ptr<const walk_trail> trail;
+    std::shared_ptr<const pack::knuth::line_store> lines;
+    std::int64_t at = 0;
+    std::size_t mark = 0;
+  };
   struct exact_state {
+    std::vector<family_walk> families;
     std::vector<walk_trail::page_read> reads;
     std::int64_t reads_noted = 0, reads_compared = 0;
     bool reads_odd = false;
@@ -3332,6 +3350,13 @@ class walker {
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
+  template <class F>
+  void find_families(const walk_trail& between, F&& usable);
+  bool meets_family(const walk_state& s);
+  // Whether this walk meets the trail read at m where every close call and
+  // tie past m comes out alike from this walk's own totals (see meets and
+  // ties_hold), with how far its totals stray.
+  bool meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
   walk_trail::mark_read ref_found_;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
@@ -3420,6 +3445,9 @@ class walker {
   std::uint64_t end_hyphen_cuts_ = 0;
   bool end_hyphen_forced_ = true;  // else the boxes run to a space
   bool cut_at_hyphens_ = false;  // of those, some at hyphens
+  // Any item split at overflow or word cut at hyphens, even where the walk
+  // went back before it (a cut between items changes none).
+  bool cut_any_ = false;
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
   // of every item cut in two at overflow, by this walk or by walks before
@@ -4361,6 +4389,28 @@ void walker::settle(const walk_state& s) {
   settled_ = common;
 }
 
+// Each walk names the walk at the other width it was given (other), and
+// that one the walk it was given at this width, and so on back while the
+// trail table holds them.
+template <class F>
+void walker::find_families(const walk_trail& between, F&& usable) {
+  constexpr int k_most_families = 7;
+  const auto uncut = [](const walk_trail& x) { return x.cut_nothing && x.other_from <= k_no_bound / 2; };
+  if (!ex_ || !uncut(between)) return;
+  std::shared_ptr<const walk_trail> x = ref_held_;
+  std::int64_t at = ref_at_;
+  for (int n = 0; n < k_most_families && uncut(*x); ++n) {
+    const std::shared_ptr<const walk_trail> y = x->other.lock();
+    if (!y || !uncut(*y)) return;
+    std::shared_ptr<const walk_trail> z = y->other.lock();
+    std::shared_ptr<const pack::knuth::line_store> lines = y->other_lines.lock();
+    if (!z || !lines) return;
+    at += x->other_at + y->other_at;
+    if (usable(*z, *lines)) ex_->families.push_back({z, std::move(lines), at, 0});
+    x = std::move(z);
+  }
+}
+
 void walker::start_marks(std::int64_t start_index) {
   // Counted lines compare counts the marks do not reach.
   if (!settles_ || !n_lines_auto_) return;
@@ -4374,8 +4424,11 @@ void walker::start_marks(std::int64_t start_index) {
   numbered_at_start_ = kn::numbered_items_evaluated();
   reads_differ_at_ = -1;
   ref_counted_ = ref_reads_ = met_exactly_ = false;
-  // The walk before read its page: this one likely reads its own.
-  exact_ = t && !t->plain;
+  // The walk before read its page: this one likely reads its own. Where
+  // page widths alternate, the ties and close calls let a later walk meet
+  // this one, or an earlier one at its width, without a rounding deciding
+  // a tie of a repeating text the other way (see meets_family).
+  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired());
   if (exact_) {
     watch_ties_ = true;
     plain_loop_ = false;
@@ -4428,6 +4481,9 @@ void walker::start_marks(std::int64_t start_index) {
       ref_lines_ = std::move(ol);
       ref_at_ = t->other_at + a_.trail_at;
       ref_from_ = t->other_from - a_.trail_at;
+      find_families(*t, [&](const walk_trail& z, const pack::knuth::line_store& l) {
+        return holds_on_this_page(z) && given_as_this(z, l) && z.exact && z.exact->ties_kept;
+      });
     }
   }
   if (t && lines && t->width == width_ && !a_.leading_joiner) {
@@ -4519,8 +4575,23 @@ bool walker::mark(const walk_state& s) {
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
   if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
+    // Met holding the walk before's ties, this walk keeps them for the
+    // walks after it.
+    const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
+    double stray = 0;
+    if (ties_known && r.solns_held && meets_holding_ties(s, r, stray)) {
+      met_stray_ = stray;
+      met_exactly_ = true;
+      return true;
+    }
     if (r.solns_held && meets(s, r)) return true;
+    if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+    // Those two take lines where rounding may decide a tie of a repeating
+    // text otherwise than a walk to the end, and a walk met so keeps no
+    // ties for the walks after it: with the walk before's ties known, this
+    // one goes on to a meeting that holds them, or to the end.
+    if (ties_known) return false;
     if (r.solns_held && (met_covered_ = covers(s, r))) return true;
     return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
   }
@@ -4530,11 +4601,46 @@ bool walker::mark(const walk_state& s) {
   // walk's own totals; the reads, evaluated to the paragraph's end, last.
   if (!ref_reads_ || !r.solns_held || s.index + ref_at_ < reads_differ_at_) return false;
   double stray = 0;
-  if (!meets(s, r, &stray) || !(stray < r.close_room)) return false;
-  if (!ties_hold(s, r) || !reads_alike(s, s.index + ref_at_)) return false;
+  if (!meets_holding_ties(s, r, stray) || !reads_alike(s, s.index + ref_at_)) return false;
   met_stray_ = stray;
   met_exactly_ = true;
   return true;
+}
+
+bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
+  return meets(s, m, &stray) && stray < m.close_room && ties_hold(s, m);
+}
+
+// At the very same points and solutions as one of the families, holding
+// its ties: that walk went on from here over the same items, so its lines
+// are this walk's, as the walk two pages back's are where it meets that.
+bool walker::meets_family(const walk_state& s) {
+  // The walk's own cuts moved its items against those of the walk before
+  // alone.
+  if (cut_any_) return false;
+  const walk_trail* const ref = ref_;
+  const std::int64_t ref_at = ref_at_;
+  for (family_walk& f : ex_->families) {
+    const walk_trail& x = *f.trail;
+    while (f.mark < x.read.size() && x.mark_index(f.mark) < s.index + f.at) ++f.mark;
+    if (f.mark >= x.read.size()) continue;
+    ref_ = &x;
+    ref_at_ = f.at;
+    ref_found_ = x.read_mark(f.mark);
+    double stray = 0;
+    if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray)) {
+      met_stray_ = stray;
+      met_exactly_ = true;
+      ref_held_ = f.trail;
+      ref_lines_ = f.lines;
+      ref_mark_ = f.mark;
+      return true;
+    }
+  }
+  ref_ = ref;
+  ref_at_ = ref_at;
+  ref_found_ = ref_->read_mark(ref_mark_);
+  return false;
 }
 
 void walker::note_read(std::int64_t index, const items& at, const knuth* item, bool first_line) {
@@ -5508,6 +5614,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.other_from = other_from_;
   }
   t.phase = phase_;
+  t.cut_nothing = !cut_any_;
 }
 
 total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref f, const items& rest,
@@ -5981,6 +6088,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // at_end_hyphen).
   const auto take_word_cut = [&](items&& hyphenated, bool note, bool forced) __attribute__((always_inline)) {
     cut_at_hyphens_ = true;
+    cut_any_ = true;
     if (ref_) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
     checkpoint.remain = keep_rest(std::move(hyphenated));
     if (note) [[unlikely]]
@@ -6491,6 +6599,7 @@ void walker::roll_back_pi(walk_state& s, std::int64_t index) {
 }
 
 void walker::note_split(std::int64_t second) {
+  cut_any_ = true;
   --ref_at_;
   --other_at_;
   --phase_;

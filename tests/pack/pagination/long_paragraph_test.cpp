@@ -395,6 +395,38 @@ TEST_F(LongParagraph, ColumnsOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   }
 }
 
+// A text of 38 words over and over, justified, on left and right pages of
+// different widths: its lines fall into a few families that never merge.
+// A page's walk starts a family of its own at its page end and, at one of
+// the widths, never comes to the lines of the walk two pages back, whose
+// family is another: it goes on in the lines of a walk at its width some
+// pages further back. Met by the walk two pages back alone (with demerits
+// moved by several amounts, or kept apart by them for a stretch), the
+// items walked grew some 2.9 times with twice the words (284,120 then
+// 839,098 at 8,000 and 16,000 words), and the pages broke otherwise than
+// walks to the end break them (86 pages for 85 at 8,000 words); meeting an
+// earlier walk of its family where the ties of both come out alike, about
+// 2 times. The pages must be those of walks that never meet.
+TEST_F(LongParagraph, PagesOfAlternatingWidthsOverARepeatingTextMeetAnEarlierWalkOfTheirFamily) {
+  static const char* const text[] = {
+      "The",  "quick",   "brown", "fox",    "jumps",     "over",  "the",      "lazy",  "dog",    "while",
+      "the",  "patient", "reader", "follows", "every",   "line",  "of",       "this",  "long",   "paragraph",
+      "across", "many",  "pages,", "watching", "justified", "lines", "fall",   "and",   "settle", "again",
+      "when", "the",     "measure", "changes", "from",    "page",  "to",       "page"};
+  static_assert(std::size(text) == 38);
+  expect_walks_meet(
+      [](int words, bool meeting) {
+        std::string body = "<p lang=en>";
+        for (int i = 0; i < words; ++i)
+          body += std::string(i > 0 ? " " : "") + text[static_cast<std::size_t>(i) % std::size(text)];
+        return paginate_html(body + "</p>",
+                             " @page { size: 100mm 80mm; margin: 10mm } @page :left { margin-left: 25mm }"
+                             " p { text-align: justify }",
+                             meeting);
+      },
+      {8000, 80, 60, 2.4});
+}
+
 // The same few long compounds over and over, each cut by soft hyphens
 // into its syllables, justified: nearly every line ends at a hyphen, and
 // so does nearly every page. Lines of a text that repeats itself fall into
