@@ -101,6 +101,9 @@ struct found_line {
   // open, and the caller's then go on as they were.
   bool continued = false;
   std::int64_t hyphens = 0;
+  // The penalty the line ends at, as a one-item list, where no trailing
+  // items were set after it (else empty): what the next line starts after.
+  items ends_at_penalty;
   items rest;
   best_fit::badness::maybe_line_cache cache;
   const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
@@ -118,7 +121,7 @@ struct found_line {
 // record made empty, GCC clears it whole, and each line made one.
 void find_line(line_scan::made_later<found_line>& out, const para_services& sv, const para_setting& p,
                const pack_method& method, std::int64_t n, std::int64_t hyphens, bool force,
-               const std::vector<knuth::knuth>& open_tags, const items& rest,
+               const std::vector<knuth::knuth>& open_tags, const items& rest, const items* before_line,
                const best_fit::badness::maybe_line_cache& cache, const page_info& pi, const areas::areas& a,
                const held<metrics>* strut_record) {
   const css::style::style& st = *p.style;
@@ -128,12 +131,12 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
   // areas, which a default made first clears and a move after copies.
   best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
     if (const auto* bf = std::get_if<best_fit_method>(&method)) {
-      best_fit::line_args la{p.used_height, p.style, bf->goal, n, hyphens, p.indent, width};
+      best_fit::line_args la{p.used_height, p.style, bf->goal, n, hyphens, p.indent, width, before_line};
       return best_fit::best_fit_line_with(sv.scan, sv.best_fit_total_fit, la, rest, cache, pi, a);
     }
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), n, !(limit && hyphens >= *limit),
-                            p.indent, width};
+                            p.indent, width, before_line};
     return {[&] { return first_fit::first_fit_line_with(sv.scan, la, rest, pi, a); }, cache};
   }();
   line_scan::breaker_out& bo = r.out;
@@ -162,6 +165,12 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     after = t.stay;
     natural += knuth::line_width(trailing);
   }
+  items ends_at;
+  if (lo.type == break_type::hyphen && trailing.empty() && !lo.line.empty()) {
+    const knuth::knuth* end = nullptr;
+    for (const knuth::knuth& k : lo.line) end = &k;
+    if (std::holds_alternative<knuth::knuth_alt::penalty>(*end)) ends_at = cons(*end, items());
+  }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, n, natural, std::move(lo.line),
                std::move(trailing), lo.type, {}, {}, strut_record, &open_tags};
   found_line& f = out.emplace(std::move(bo.result->boxes), [&] { return pack_line(sv.line, la, bo.pi, bo.areas); },
@@ -171,6 +180,7 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     return;
   }
   f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
+  f.ends_at_penalty = std::move(ends_at);
 }
 
 // The text of a box, and the space of a glue, whose measure total fit has
@@ -413,10 +423,28 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<areas::areas> lower_areas;
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
+  // The penalty the last line ended at (see found_line), and the one the
+  // next line starts right after, if any.
+  items ended_at;
+  items dropped_penalty;
   for (;;) {
     out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
     if (rest.empty() || (budget && *budget < 1)) break;
+    // The paragraph's item just before the line: the last one dropped from
+    // its start, where any were, else the one the line before ended at.
+    const items* before_line = &ended_at;
+    if (&out.rest.head() != &rest.head()) {
+      const knuth::knuth* prev = nullptr;
+      for (const knuth::knuth& k : out.rest) {
+        if (&k == &rest.head()) break;
+        prev = &k;
+      }
+      dropped_penalty = prev && std::holds_alternative<knuth::knuth_alt::penalty>(*prev) ? cons(*prev, items())
+                                                                                         : items();
+      before_line = &dropped_penalty;
+    }
+    if (before_line->empty()) before_line = nullptr;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
     // own copy of them.
@@ -426,7 +454,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     lower_areas.reset();
     bool force = force_next;
     // The first try, nearly always the one taken, is made in place.
-    find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+    find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi, *try_areas,
+              &strut_record);
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
@@ -436,7 +465,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi, *try_areas,
+              &strut_record);
     }
     if (!f) break;
     if (n >= orphans) {
@@ -456,6 +486,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       out.boxes.push_back(std::move(**f->set.result));
     }
     hyphens = f->hyphens;
+    if (f->set.result) ended_at = std::move(f->ends_at_penalty);  // a search that found only floats ends no line
     out.pi = std::move(f->set.pi);
     out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
