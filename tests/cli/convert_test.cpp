@@ -317,21 +317,21 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
 TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   struct paragraph {
-    const char* width;
+    const char* style;
     const char* text;
     std::vector<std::string> lines;
   };
   const std::vector<paragraph> paragraphs = {
-      {"40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
-      {"30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
   };
   const std::vector<std::string> breakers = {"text-align: justify", "text-align: left",
                                              "text-align: left; zelvar-line-break-choices: fast"};
   for (const paragraph& p : paragraphs) {
     for (const std::string& breaker : breakers) {
       folder dir;
-      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>p { font: 10pt 'DejaVu Serif'; width: ") +
-                              p.width + "; hyphens: auto; " + breaker + " }</style><p>" + p.text + "</p>");
+      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>p { font: 10pt 'DejaVu Serif'; ") +
+                              p.style + "; hyphens: auto; " + breaker + " }</style><p>" + p.text + "</p>");
       const zelvar_run r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
       ASSERT_EQ(r.exit_status, 0) << r.err;
       EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " under " << breaker;

@@ -18,7 +18,7 @@ struct line_args {
   bool hyphenate = true;   // hyphenation allowed on this line
   used_style::used_indent indent;
   knuth::real container_width = 0;
-  // As best_fit::line_args's: the penalty the line starts right after.
+  // As best_fit::line_args's: the hyphen the line starts right after.
   const knuth::items* before_line = nullptr;
 };
 

@@ -101,8 +101,9 @@ struct found_line {
   // open, and the caller's then go on as they were.
   bool continued = false;
   std::int64_t hyphens = 0;
-  // The penalty the line ends at, as a one-item list, where no trailing
-  // items were set after it (else empty): what the next line starts after.
+  // The text hyphen the line ends at (ends_at_text_hyphen), as a one-item
+  // list, where no trailing items were set after it (else empty): what the
+  // next line starts right after.
   items ends_at_penalty;
   items rest;
   best_fit::badness::maybe_line_cache cache;
@@ -114,6 +115,22 @@ struct found_line {
              best_fit::badness::maybe_line_cache&& c)
       : floats(std::move(fl)), set(make_set()), hyphens(hy), rest(std::move(r)), cache(std::move(c)) {}
 };
+
+// Whether a line that ends at `end`, after `before` (null: nothing), ends at
+// a hyphen of the text: a soft penalty, or the hard penalty of a
+// hyphen-minus, which has a cost or follows a word ending in one. The
+// hard penalty of cost 0 that an overflow cut puts at a line's end only
+// forces the break there.
+bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
+  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
+  if (!p) return false;
+  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
+  if (!before) return false;
+  const knuth::shared_text* text = nullptr;
+  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
+  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
+  return text && !text->empty() && text->str().back() == U'-';
+}
 
 // One line found by the breaker and set, made in `out` (empty on entry);
 // out stays empty when there is no line here or it does not fit the area's
@@ -167,9 +184,12 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
   }
   items ends_at;
   if (lo.type == break_type::hyphen && trailing.empty() && !lo.line.empty()) {
-    const knuth::knuth* end = nullptr;
-    for (const knuth::knuth& k : lo.line) end = &k;
-    if (std::holds_alternative<knuth::knuth_alt::penalty>(*end)) ends_at = cons(*end, items());
+    const knuth::knuth *end = nullptr, *before_end = nullptr;
+    for (const knuth::knuth& k : lo.line) {
+      before_end = end;
+      end = &k;
+    }
+    if (ends_at_text_hyphen(before_end, *end)) ends_at = cons(*end, items());
   }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, n, natural, std::move(lo.line),
                std::move(trailing), lo.type, {}, {}, strut_record, &open_tags};
@@ -423,16 +443,16 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<areas::areas> lower_areas;
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
-  // The penalty the last line ended at (see found_line), and the one the
-  // next line starts right after, if any.
+  // The hyphen the last line ended at (see found_line), and the soft one
+  // dropped from the next line's start, if any.
   items ended_at;
   items dropped_penalty;
   for (;;) {
     out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
     if (rest.empty() || (budget && *budget < 1)) break;
-    // The paragraph's item just before the line: the last one dropped from
-    // its start, where any were, else the one the line before ended at.
+    // The hyphen just before the line: the last item dropped from its start,
+    // where any were, else the one the line before ended at.
     const items* before_line = &ended_at;
     if (&out.rest.head() != &rest.head()) {
       const knuth::knuth* prev = nullptr;
@@ -440,8 +460,10 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
         if (&k == &rest.head()) break;
         prev = &k;
       }
-      dropped_penalty = prev && std::holds_alternative<knuth::knuth_alt::penalty>(*prev) ? cons(*prev, items())
-                                                                                         : items();
+      // Only a soft hyphen is known to be the text's here.
+      const auto* pen = prev ? std::get_if<knuth::knuth_alt::penalty>(prev) : nullptr;
+      dropped_penalty =
+          pen && std::holds_alternative<knuth::penalty_alt::soft>(pen->p) ? cons(*prev, items()) : items();
       before_line = &dropped_penalty;
     }
     if (before_line->empty()) before_line = nullptr;
