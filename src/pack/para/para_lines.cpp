@@ -200,7 +200,7 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     return;
   }
   f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
-  f.ends_at_penalty = std::move(ends_at);
+  if (!ends_at.empty()) f.ends_at_penalty = std::move(ends_at);
 }
 
 // The text of a box, and the space of a glue, whose measure total fit has
@@ -455,9 +455,16 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     // where any were, else the one the line before ended at.
     const items* before_line = &ended_at;
     if (&out.rest.head() != &rest.head()) {
+      // Read only through the discardables dropped: where the line's start
+      // kept an item before its first (an open, say), none is right before.
       const knuth::knuth* prev = nullptr;
       for (const knuth::knuth& k : out.rest) {
         if (&k == &rest.head()) break;
+        if (!std::holds_alternative<knuth::knuth_alt::penalty>(k) && !std::holds_alternative<knuth::knuth_alt::glue>(k) &&
+            !std::holds_alternative<knuth::knuth_alt::prohibited_break>(k)) {
+          prev = nullptr;
+          break;
+        }
         prev = &k;
       }
       // Only a soft hyphen is known to be the text's here.
@@ -508,7 +515,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       out.boxes.push_back(std::move(**f->set.result));
     }
     hyphens = f->hyphens;
-    if (f->set.result) ended_at = std::move(f->ends_at_penalty);  // a search that found only floats ends no line
+    // A search that found only floats ends no line.
+    if (f->set.result && (!ended_at.empty() || !f->ends_at_penalty.empty())) ended_at = std::move(f->ends_at_penalty);
     out.pi = std::move(f->set.pi);
     out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
