@@ -311,6 +311,35 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
   EXPECT_EQ(read_file(dir.path + "/h.pdf").rfind("%PDF-", 0), 0u);
 }
 
+// A line that starts right after a hyphen cuts its first word as the same
+// word is cut in the middle of a line: a word piece after a soft hyphen is
+// not hyphenated again, and a word after an explicit hyphen keeps five
+// letters before its first break. All three breakers give the same lines.
+TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  struct paragraph {
+    const char* style;
+    const char* text;
+    std::vector<std::string> lines;
+  };
+  const std::vector<paragraph> paragraphs = {
+      {"width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+  };
+  const std::vector<std::string> breakers = {"text-align: justify", "text-align: left",
+                                             "text-align: left; zelvar-line-break-choices: fast"};
+  for (const paragraph& p : paragraphs) {
+    for (const std::string& breaker : breakers) {
+      folder dir;
+      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>p { font: 10pt 'DejaVu Serif'; ") +
+                              p.style + "; hyphens: auto; " + breaker + " }</style><p>" + p.text + "</p>");
+      const zelvar_run r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " under " << breaker;
+    }
+  }
+}
+
 // The default sheet opens a list-item counter on every list: a nested
 // list numbers its own items from 1, and the outer list goes on from
 // where it was, not from the inner list's count.

@@ -34,6 +34,22 @@ std::string qpdf_problems(const std::string& pdf) {
 
 std::string pdf_text(const std::string& pdf) { return run_tool({"pdftotext", "-enc", "UTF-8", pdf, "-"}).out; }
 
+std::vector<std::string> pdf_lines(const std::string& pdf) {
+  const std::string text = run_tool({"pdftotext", "-layout", "-enc", "UTF-8", pdf, "-"}).out;
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text + "\n") {
+    if (c != '\n' && c != '\f') {
+      line += c;
+      continue;
+    }
+    const auto first = line.find_first_not_of(' ');
+    if (first != std::string::npos) lines.push_back(line.substr(first, line.find_last_not_of(' ') + 1 - first));
+    line.clear();
+  }
+  return lines;
+}
+
 std::string pdf_info(const std::string& pdf, const std::string& field) {
   const std::string report = run_tool({"pdfinfo", pdf}).out;
   const std::string key = "\n" + field + ":";

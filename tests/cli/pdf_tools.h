@@ -15,6 +15,10 @@ std::optional<std::string> missing_pdf_tool();
 std::string qpdf_problems(const std::string& pdf);
 // The text of every page, in reading order (pages end with a form feed).
 std::string pdf_text(const std::string& pdf);
+// The lines of every page as laid out, each without the spaces around it,
+// blank lines left out. Unlike pdf_text's, a word hyphenated at a line's
+// end stays in its two pieces.
+std::vector<std::string> pdf_lines(const std::string& pdf);
 // A field of pdfinfo's report ("Pages", "Title", "Page size"); empty when absent.
 std::string pdf_info(const std::string& pdf, const std::string& field);
 

@@ -32,6 +32,11 @@ struct line_args {
   std::int64_t hyphenated_before = 0;  // consecutive hyphenated lines just before this one
   used_style::used_indent indent;
   knuth::real container_width = 0;
+  // The hyphen of the text that ended the line before (a soft penalty, or
+  // the hard one after a hyphen-minus), where the line starts right after
+  // it, as a list of that one item; null otherwise. Hyphenation at the
+  // line's start reads it (line_scan::hyphenation_before).
+  const knuth::items* before_line = nullptr;
 };
 
 // Total fit's lines for the rest of a paragraph at a line width: the items

@@ -18,6 +18,8 @@ struct line_args {
   bool hyphenate = true;   // hyphenation allowed on this line
   used_style::used_indent indent;
   knuth::real container_width = 0;
+  // As best_fit::line_args's: the hyphen the line starts right after.
+  const knuth::items* before_line = nullptr;
 };
 
 line_scan::breaker_out first_fit_line(const line_args& a, const knuth::items& items, const page_info& pi,

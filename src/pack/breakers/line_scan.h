@@ -859,6 +859,14 @@ items take_open_cut(const services& sv, open_cut&& c);
 inline std::size_t packed_since(const scan_state& st, const break_point& from) {
   return st.count - from.state.count;
 }
+// The items before a break as the word after it is cut with: the line's
+// own, or, where the line holds nothing yet, the paragraph's item before
+// the line (null: none that matters). The word after a soft hyphen that
+// ended the line before stays whole, and the one after an explicit hyphen
+// keeps its wider margin, as either does inside a line.
+inline const items& hyphenation_before(const items& packed, const items* before_line) {
+  return packed.empty() && before_line ? *before_line : packed;
+}
 
 // Runs of words that hyphenation may cut. The items a line reads from
 // `last` (its last break) to the break `st` overflowed at hold a word cut

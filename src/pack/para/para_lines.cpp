@@ -101,6 +101,10 @@ struct found_line {
   // open, and the caller's then go on as they were.
   bool continued = false;
   std::int64_t hyphens = 0;
+  // The text hyphen the line ends at (ends_at_text_hyphen), as a one-item
+  // list, where no trailing items were set after it (else empty): what the
+  // next line starts right after.
+  items ends_at_penalty;
   items rest;
   best_fit::badness::maybe_line_cache cache;
   const parabox* box() const { return set.result && *set.result ? &**set.result : nullptr; }
@@ -112,13 +116,29 @@ struct found_line {
       : floats(std::move(fl)), set(make_set()), hyphens(hy), rest(std::move(r)), cache(std::move(c)) {}
 };
 
+// Whether a line that ends at `end`, after `before` (null: nothing), ends at
+// a hyphen of the text: a soft penalty, or the hard penalty of a
+// hyphen-minus, which has a cost or follows a word ending in one. The
+// hard penalty of cost 0 that an overflow cut puts at a line's end only
+// forces the break there.
+bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
+  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
+  if (!p) return false;
+  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
+  if (!before) return false;
+  const knuth::shared_text* text = nullptr;
+  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
+  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
+  return text && !text->empty() && text->str().back() == U'-';
+}
+
 // One line found by the breaker and set, made in `out` (empty on entry);
 // out stays empty when there is no line here or it does not fit the area's
 // height. The caller keeps one `out` for all its lines: an optional of the
 // record made empty, GCC clears it whole, and each line made one.
 void find_line(line_scan::made_later<found_line>& out, const para_services& sv, const para_setting& p,
                const pack_method& method, std::int64_t n, std::int64_t hyphens, bool force,
-               const std::vector<knuth::knuth>& open_tags, const items& rest,
+               const std::vector<knuth::knuth>& open_tags, const items& rest, const items* before_line,
                const best_fit::badness::maybe_line_cache& cache, const page_info& pi, const areas::areas& a,
                const held<metrics>* strut_record) {
   const css::style::style& st = *p.style;
@@ -128,12 +148,12 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
   // areas, which a default made first clears and a move after copies.
   best_fit::best_fit_out r = [&]() -> best_fit::best_fit_out {
     if (const auto* bf = std::get_if<best_fit_method>(&method)) {
-      best_fit::line_args la{p.used_height, p.style, bf->goal, n, hyphens, p.indent, width};
+      best_fit::line_args la{p.used_height, p.style, bf->goal, n, hyphens, p.indent, width, before_line};
       return best_fit::best_fit_line_with(sv.scan, sv.best_fit_total_fit, la, rest, cache, pi, a);
     }
     const auto limit = css::style::hyphenate_lines(st);
     first_fit::line_args la{p.used_height, css::style::direction(st), n, !(limit && hyphens >= *limit),
-                            p.indent, width};
+                            p.indent, width, before_line};
     return {[&] { return first_fit::first_fit_line_with(sv.scan, la, rest, pi, a); }, cache};
   }();
   line_scan::breaker_out& bo = r.out;
@@ -162,6 +182,15 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     after = t.stay;
     natural += knuth::line_width(trailing);
   }
+  items ends_at;
+  if (lo.type == break_type::hyphen && trailing.empty() && !lo.line.empty()) {
+    const knuth::knuth *end = nullptr, *before_end = nullptr;
+    for (const knuth::knuth& k : lo.line) {
+      before_end = end;
+      end = &k;
+    }
+    if (ends_at_text_hyphen(before_end, *end)) ends_at = cons(*end, items());
+  }
   line_args la{p.used_height, p.style, p.first_line, p.strut, force, n, natural, std::move(lo.line),
                std::move(trailing), lo.type, {}, {}, strut_record, &open_tags};
   found_line& f = out.emplace(std::move(bo.result->boxes), [&] { return pack_line(sv.line, la, bo.pi, bo.areas); },
@@ -171,6 +200,7 @@ void find_line(line_scan::made_later<found_line>& out, const para_services& sv, 
     return;
   }
   f.continued = f.set.result->has_value() || !f.set.open_tags.empty();
+  if (!ends_at.empty()) f.ends_at_penalty = std::move(ends_at);
 }
 
 // The text of a box, and the space of a glue, whose measure total fit has
@@ -413,10 +443,37 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<areas::areas> lower_areas;
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
+  // The hyphen the last line ended at (see found_line), and the soft one
+  // dropped from the next line's start, if any.
+  items ended_at;
+  items dropped_penalty;
   for (;;) {
     out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
     if (rest.empty() || (budget && *budget < 1)) break;
+    // The hyphen just before the line: the last item dropped from its start,
+    // where any were, else the one the line before ended at.
+    const items* before_line = &ended_at;
+    if (&out.rest.head() != &rest.head()) {
+      // Read only through the discardables dropped: where the line's start
+      // kept an item before its first (an open, say), none is right before.
+      const knuth::knuth* prev = nullptr;
+      for (const knuth::knuth& k : out.rest) {
+        if (&k == &rest.head()) break;
+        if (!std::holds_alternative<knuth::knuth_alt::penalty>(k) && !std::holds_alternative<knuth::knuth_alt::glue>(k) &&
+            !std::holds_alternative<knuth::knuth_alt::prohibited_break>(k)) {
+          prev = nullptr;
+          break;
+        }
+        prev = &k;
+      }
+      // Only a soft hyphen is known to be the text's here.
+      const auto* pen = prev ? std::get_if<knuth::knuth_alt::penalty>(prev) : nullptr;
+      dropped_penalty =
+          pen && std::holds_alternative<knuth::penalty_alt::soft>(pen->p) ? cons(*prev, items()) : items();
+      before_line = &dropped_penalty;
+    }
+    if (before_line->empty()) before_line = nullptr;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
     // own copy of them.
@@ -426,7 +483,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     lower_areas.reset();
     bool force = force_next;
     // The first try, nearly always the one taken, is made in place.
-    find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+    find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi, *try_areas,
+              &strut_record);
     while (!f) {
       auto lower = areas::skip_to_wider(*try_areas);
       if (!lower) break;
@@ -436,7 +494,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, out.cache, *try_pi, *try_areas, &strut_record);
+      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi, *try_areas,
+              &strut_record);
     }
     if (!f) break;
     if (n >= orphans) {
@@ -456,6 +515,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       out.boxes.push_back(std::move(**f->set.result));
     }
     hyphens = f->hyphens;
+    // A search that found only floats ends no line.
+    if (f->set.result && (!ended_at.empty() || !f->ends_at_penalty.empty())) ended_at = std::move(f->ends_at_penalty);
     out.pi = std::move(f->set.pi);
     out.areas = std::move(f->set.areas);
     out.cache = std::move(f->cache);
