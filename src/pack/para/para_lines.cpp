@@ -460,7 +460,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       const knuth::knuth* prev = nullptr;
       for (const knuth::knuth& k : out.rest) {
         if (&k == &rest.head()) break;
-        if (!std::holds_alternative<knuth::knuth_alt::penalty>(k) && !std::holds_alternative<knuth::knuth_alt::glue>(k) &&
+        if (!std::holds_alternative<knuth::knuth_alt::penalty>(k) &&
+            !std::holds_alternative<knuth::knuth_alt::glue>(k) &&
             !std::holds_alternative<knuth::knuth_alt::prohibited_break>(k)) {
           prev = nullptr;
           break;
@@ -494,8 +495,8 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       try_pi = &*lower_pi;
       try_areas = &*lower_areas;
       force = false;
-      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi, *try_areas,
-              &strut_record);
+      find_line(f, sv, p, in.method, n, hyphens, force, out.open_tags, rest, before_line, out.cache, *try_pi,
+                *try_areas, &strut_record);
     }
     if (!f) break;
     if (n >= orphans) {
