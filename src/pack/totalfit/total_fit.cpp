@@ -3601,6 +3601,7 @@ class walker {
     std::shared_ptr<const walk_trail> trail;
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
+    std::size_t mark = 0;  // the next of its marks to compare, as ref_mark_
   };
   std::vector<older_ref> older_;
   older_ref before_;
@@ -4515,22 +4516,17 @@ bool walker::meets_older(const walk_state& s) {
   const std::int64_t ref_at = ref_at_;
   const walk_trail::mark_read found = ref_found_;
   for (std::size_t i = 0; i < older_.size(); ++i) {
-    const older_ref& o = older_[i];
+    older_ref& o = older_[i];
     if (s.active.front()->index - 1 < o.from) continue;
     const walk_trail& t = *o.trail;
     const std::int64_t at = s.index + o.at;
-    std::size_t lo = 0, hi = t.read.size();
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo) / 2;
-      if (t.mark_index(mid) < at) lo = mid + 1;
-      else hi = mid;
-    }
-    if (lo == t.read.size() || t.mark_index(lo) != at) continue;
+    while (o.mark < t.read.size() && t.mark_index(o.mark) < at) ++o.mark;
+    if (o.mark == t.read.size() || t.mark_index(o.mark) != at) continue;
     ref_ = &t;
     ref_at_ = o.at;
-    ref_found_ = t.read_mark(lo);
+    ref_found_ = t.read_mark(o.mark);
     if (ref_found_.m.solns_held && meets(s, ref_found_.m)) {
-      ref_mark_ = lo;
+      ref_mark_ = o.mark;
       ref_lines_ = o.lines;
       ref_from_ = o.from;
       older_met_ = i;
