@@ -150,7 +150,10 @@ void forget_rests(const items& l) {
 // walks kept before the newest are held. In columns a page takes a walk for each
 // column, and the walk at the other width lies more walks back than those
 // few: the one the newest walk names is held as well, with its lines,
-// until a walk names another.
+// until a walk names another. So are the older walks at its own width
+// that the newest names (a text that repeats itself keeps families of
+// lines apart, and a page's walk may meet one some pages back), until the
+// next trail names its own.
 struct trail_table final : canon::table_base {
   struct entry {
     std::weak_ptr<const knuth::line_store> lines;
@@ -161,6 +164,7 @@ struct trail_table final : canon::table_base {
   std::array<shared_lines, 15> held;
   std::size_t held_newest = 0;
   total_fit::other_walk other;
+  std::vector<total_fit::other_walk> older;
   // Another thread's copy starts afresh (its walks break again in full).
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
@@ -173,6 +177,7 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
     t.held[t.held_newest] = std::move(before);
   }
   if (total_fit::other_walk o = total_fit::other_walk_of(*trail); o.trail) t.other = std::move(o);
+  t.older = total_fit::older_walks_of(*trail);
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
 }

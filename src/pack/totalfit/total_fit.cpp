@@ -1385,6 +1385,20 @@ struct walk_trail {
   // The index here from which other_at holds: before it, items that this
   // walk or one before it split at overflow, which `other` never held.
   std::int64_t other_from = 0;
+  // Older walks over these items at this width, newest first, each of
+  // lines other than those of the walks after it: a text that repeats
+  // itself keeps a few families of lines apart to the paragraph's end, and
+  // a page's walk, priced apart from the walk before by its own page end,
+  // may come to the very state of a walk some pages back, which went on
+  // in another family. Each with the index there of this walk's item 0
+  // and the index here from which that holds (see other_at, other_from).
+  // Weak, as `other` is: the caller holds those the newest trail names.
+  struct older_walk {
+    std::weak_ptr<const walk_trail> trail;
+    std::weak_ptr<const pack::knuth::line_store> lines;
+    std::int64_t at = 0, from = 0;
+  };
+  std::vector<older_walk> older;
   // Added to an index here, the index in the items of the first walk
   // over them: marks are made at the steps of that one's indices, so that
   // walks over a rest in a list of its own mark at the same items. It
@@ -1427,6 +1441,13 @@ other_walk other_walk_of(const walk_trail& t) {
   return o;
 }
 
+std::vector<other_walk> older_walks_of(const walk_trail& t) {
+  std::vector<other_walk> out;
+  for (const walk_trail::older_walk& w : t.older)
+    if (other_walk o{w.trail.lock(), w.lines.lock()}; o.trail && o.lines) out.push_back(std::move(o));
+  return out;
+}
+
 namespace {
 
 constexpr std::int64_t k_mark_step = 128;
@@ -1442,6 +1463,9 @@ constexpr std::int64_t k_mark_from = 2048;
 // kept apart by the same few amounts, after which a walk takes that
 // walk's lines (walker::stays_apart).
 constexpr int k_apart_marks = k_mark_from / k_mark_step;
+// The older walks a trail names (walk_trail::older): four long words over
+// and over on A5 come back to a family some seven families of walks back.
+constexpr std::size_t k_older_walks = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for
 // every page that has fewer than this many items after it, so that only
@@ -1451,6 +1475,7 @@ constexpr std::int64_t k_apart_from = 4 * k_mark_from;
 
 thread_local walk_counts t_counts;
 thread_local bool t_meeting = true;
+thread_local bool t_meeting_older = true;
 thread_local bool t_sliding = true;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
@@ -3283,6 +3308,15 @@ class walker {
   std::weak_ptr<const walk_trail> other_;
   std::weak_ptr<const pack::knuth::line_store> other_lines_;
   std::int64_t other_at_ = 0;
+  // Whether an older walk's state at its mark at s's index is s's but for
+  // one amount; met, it becomes ref_.
+  [[gnu::noinline]] bool meets_older(const walk_state& s);
+  // The walk before's marks against s, ref_ being the walk before.
+  bool meets_before(const walk_state& s, int apart_run);
+  // Moves the index maps of the older walks and the walk before by a cut
+  // that added `added` items, the last new one at `last_new`; with no
+  // cut cells found, none of them is met any more.
+  void move_older_refs(std::int64_t added, std::int64_t last_new);
   std::int64_t context_at_start_ = 0;
   std::int64_t keyed_at_start_ = 0;
   std::int64_t numbered_at_start_ = 0;
@@ -3615,6 +3649,24 @@ class walker {
     double by;
   };
   std::vector<cover_bound> cover_bounds_;
+  // The older walks the walk before names (walk_trail::older) that hold
+  // here, held for the walk, and the walk before itself where it went at
+  // this width: each with the index there of this walk's item 0 and the
+  // index here from which that holds, moved by this walk's cuts as ref_at_
+  // and ref_from_ are. Met, an older walk becomes ref_, and the walk goes
+  // on as after meeting the walk before: no walk between the two changed
+  // an item past `from`, so the older walk's items from the live points on
+  // are this walk's, and what it found dearer to the end holds here.
+  struct older_ref {
+    std::shared_ptr<const walk_trail> trail;
+    std::shared_ptr<const pack::knuth::line_store> lines;
+    std::int64_t at = 0, from = 0;
+    std::size_t mark = 0;  // the next of its marks to compare, as ref_mark_
+  };
+  std::vector<older_ref> older_;
+  older_ref before_;
+  std::size_t older_met_ = 0;
+  bool met_older_ = false;
 };
 
 // Brings the entries to `pos`, for a walk that did not go on from the
@@ -4494,6 +4546,17 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = t->other_at + a_.trail_at;
     other_from_ = t->other_from - a_.trail_at;
   }
+  if (ref_ == t && t && !exact_ && holds_on_this_page(*t) && t_meeting_older) {
+    // A walk met nowhere else than where it holds on any page; so are the
+    // older ones it names.
+    before_ = {a_.trail, a_.trail_lines, ref_at_, ref_from_};
+    for (const walk_trail::older_walk& w : t->older) {
+      std::shared_ptr<const walk_trail> o = w.trail.lock();
+      std::shared_ptr<const pack::knuth::line_store> ol = w.lines.lock();
+      if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol))
+        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at});
+    }
+  }
   // Found by walks given a trail alone: a paragraph's first walk, often
   // the only one, pays nothing for them; the first walk broken again goes
   // on past the walk before, as without them, and leaves them for the next.
@@ -4569,7 +4632,11 @@ bool walker::mark(const walk_state& s) {
   // A walk that split items at overflow or cut words at hyphens, or was
   // given items split so, meets only from a head whose break item lies
   // past the pieces.
-  if (!ref_ || s.active.front()->index - 1 < ref_from_) return false;
+  if (ref_ && s.active.front()->index - 1 >= ref_from_ && meets_before(s, apart_run)) return true;
+  return !older_.empty() && meets_older(s);
+}
+
+bool walker::meets_before(const walk_state& s, int apart_run) {
   while (ref_mark_ < ref_->read.size() && ref_->mark_index(ref_mark_) < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
@@ -4641,6 +4708,52 @@ bool walker::meets_family(const walk_state& s) {
   ref_at_ = ref_at;
   ref_found_ = ref_->read_mark(ref_mark_);
   return false;
+}
+
+// Only the very state but for one amount, the one meeting that needs
+// nothing of the marks before: the bounds of covers and stays_apart are
+// kept for the walk before alone. Tried after the walk before's mark, and
+// only where that did not meet.
+bool walker::meets_older(const walk_state& s) {
+  const walk_trail* const ref = ref_;
+  const std::int64_t ref_at = ref_at_;
+  const walk_trail::mark_read found = ref_found_;
+  for (std::size_t i = 0; i < older_.size(); ++i) {
+    older_ref& o = older_[i];
+    if (s.active.front()->index - 1 < o.from) continue;
+    const walk_trail& t = *o.trail;
+    const std::int64_t at = s.index + o.at;
+    while (o.mark < t.read.size() && t.mark_index(o.mark) < at) ++o.mark;
+    if (o.mark == t.read.size() || t.mark_index(o.mark) != at) continue;
+    ref_ = &t;
+    ref_at_ = o.at;
+    ref_found_ = t.read_mark(o.mark);
+    if (ref_found_.m.solns_held && meets(s, ref_found_.m)) {
+      ref_mark_ = o.mark;
+      ref_lines_ = o.lines;
+      ref_from_ = o.from;
+      older_met_ = i;
+      met_older_ = true;
+      return true;
+    }
+  }
+  ref_ = ref;
+  ref_at_ = ref_at;
+  ref_found_ = found;
+  return false;
+}
+
+void walker::move_older_refs(std::int64_t added, std::int64_t last_new) {
+  const auto move = [&](older_ref& o) {
+    if (last_new == k_all_bound) {
+      o.from = k_all_bound;
+      return;
+    }
+    o.at -= added;
+    o.from = std::max(o.from + added, last_new);
+  };
+  for (older_ref& o : older_) move(o);
+  if (before_.trail) move(before_);
 }
 
 void walker::note_read(std::int64_t index, const items& at, const knuth* item, bool first_line) {
@@ -5454,6 +5567,7 @@ total_fit_result walker::finish_met(walk_state& s, saved_state& checkpoint) {
   const walk_trail::mark& m = ref_found_.m;
   const fbp_ref p = s.active[static_cast<std::size_t>(m.on_point)];
   ++t_counts.met;
+  if (met_older_) ++t_counts.met_older;
   if (met_exactly_) ++t_counts.met_exact;
   if (met_by_lines_) ++t_counts.met_by_lines;
   else if (met_apart_) ++t_counts.met_apart;
@@ -5612,6 +5726,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.other_lines = other_lines_;
     t.other_at = other_at_;
     t.other_from = other_from_;
+    // The walk before, unless this walk took its lines, and the older
+    // walks but the one it took lines of: each a family of its own.
+    if (before_.trail) {
+      const auto name = [&t](const older_ref& o) { t.older.push_back({o.trail, o.lines, o.at, o.from}); };
+      if (!met || met_older_) name(before_);
+      for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i)
+        if (!met_older_ || i != older_met_) name(older_[i]);
+    }
   }
   t.phase = phase_;
   t.cut_nothing = !cut_any_;
@@ -6608,6 +6730,7 @@ void walker::note_split(std::int64_t second) {
   // break item lies there reads none of the pieces.
   ref_from_ = std::max(ref_from_ + 1, second + 1);
   other_from_ = std::max(other_from_ + 1, second + 1);
+  move_older_refs(1, second + 1);
   marks_before_split_ = trail_ ? trail_->marks.size() : 0;
 }
 
@@ -6631,11 +6754,13 @@ void walker::note_word_cut(std::int64_t at, const items& before, const items& cu
         phase_ -= added;
         // The cut's last new cell is the item at + j.
         ref_from_ = std::max(ref_from_ + added, at + static_cast<std::int64_t>(j));
+        move_older_refs(added, at + static_cast<std::int64_t>(j));
         return;
       }
     if (n == cut.end()) break;
   }
   ref_from_ = k_all_bound;
+  move_older_refs(0, k_all_bound);
 }
 
 void walker::end_head_line(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, const fbp& head,
@@ -6871,6 +6996,7 @@ walk_counts walk_counts_now() {
 }
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
+void set_meeting_older(bool on) { t_meeting_older = on; }
 
 std::int64_t own_list_from(std::int64_t start_index) {
   return start_index < 1 ? 0 : (start_index - 1) / k_mark_step * k_mark_step;

@@ -288,6 +288,9 @@ struct other_walk {
   std::shared_ptr<const knuth::line_store> lines;
 };
 other_walk other_walk_of(const walk_trail& t);
+// The older walks a trail names at its own width (see
+// walk_trail::older), newest first, those still held elsewhere.
+std::vector<other_walk> older_walks_of(const walk_trail& t);
 
 struct total_fit_args {
   pack::page_info page_info;
@@ -371,6 +374,9 @@ struct walk_counts {
   // The items before their start that walks made again in front of their
   // results.
   std::int64_t made_before_start = 0;
+  // Of the met, how many met a walk at their width older than the walk
+  // before (see older_walks_of).
+  std::int64_t met_older = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes
@@ -379,6 +385,9 @@ void set_meeting(bool on);
 // For tests: off, a walk on this thread over a paragraph of any length
 // keeps the running sums and item records of all its items to its end.
 void set_sliding(bool on);
+// For tests: off, a walk on this thread meets the walk before alone, never
+// an older walk at its width (see older_walks_of).
+void set_meeting_older(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
 // Where a list of its own may start for a walk from `start_index` of a

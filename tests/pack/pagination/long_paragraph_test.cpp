@@ -65,6 +65,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.lines_copied -= before.lines_copied;
   c.records_copied -= before.records_copied;
   c.made_before_start -= before.made_before_start;
+  c.met_older -= before.met_older;
   return c;
 }
 
@@ -88,7 +89,10 @@ run_result paginate_para(const para_shape& p, bool meeting, const std::string& m
 class LongParagraph : public ::testing::Test {
  protected:
   void SetUp() override { wire::install_stages(); }
-  void TearDown() override { total_fit::set_meeting(true); }
+  void TearDown() override {
+    total_fit::set_meeting(true);
+    total_fit::set_meeting_older(true);
+  }
 };
 
 // Twice the words, not much more than twice the items walked, soft
@@ -768,6 +772,43 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
     EXPECT_EQ(large.texts, full.texts);
     EXPECT_LT(static_cast<double>(large.counts.items), c.most * static_cast<double>(small.counts.items))
         << small.counts.items << " then " << large.counts.items;
+  }
+}
+
+// A sentence over and over at 9.5pt, and four long words on A5, justified
+// under hyphens: auto: three or more families of lines take turns from
+// page to page to the paragraph's end. A page's walk leaves the lines of
+// the walk before within its first lines, and none of its marks meets that
+// walk's; but a walk some pages back went on in the family this one takes,
+// and this one comes to that walk's very state but for one amount within
+// its first few thousand items. Met against the walk before alone, about
+// every fourth page's walk read the whole rest: at 8,000 then 16,000 words
+// 344,556 then 1,049,118 items (3.0 times), and on A5 889,372 then
+// 3,192,546 (3.6 times); meeting the older walk, 260,260 then 496,770 and
+// 889,372 then 1,846,562. The pages are those of walks that meet the walk
+// before alone.
+TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
+  const std::vector<const char*> a5_words = {"internationalisation", "characteristically", "incomprehensibly",
+                                             "responsibilities"};
+  const struct {
+    const char* name;
+    std::function<run_result(int)> run;
+  } rows[] = {
+      {"a sentence at 9.5pt", [](int words) { return paginate_repeated(words, "font-size: 9.5pt", true); }},
+      {"four words on A5", [&](int words) { return paginate_a5_words(a5_words, words, "10pt", true); }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const run_result small = row.run(8000), large = row.run(16000);
+    ASSERT_GT(small.texts.size(), 30u);
+    EXPECT_GT(large.counts.met_older, 5);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, 2.5) << small.counts.items << " then " << large.counts.items;
+    total_fit::set_meeting_older(false);
+    const run_result before_alone = row.run(16000);
+    total_fit::set_meeting_older(true);
+    EXPECT_EQ(before_alone.counts.met_older, 0);
+    EXPECT_EQ(large.texts, before_alone.texts);
   }
 }
 

@@ -69,13 +69,14 @@ TEST(MeetingSweep, DISABLED_PagesAlikeWithWalksMetOrWalkedOn) {
     const total_fit::walk_counts a = total_fit::walk_counts_now();
     const std::string where = first_parting(off, on);
     if (!where.empty()) ++parted;
-    std::printf("%s %s pages %zu/%zu met %lld moved %lld by_lines %lld apart %lld covered %lld exact %lld%s%s\n",
+    std::printf("%s %s pages %zu/%zu met %lld moved %lld by_lines %lld apart %lld covered %lld exact %lld older %lld%s%s\n",
                 where.empty() ? "same" : "DIFF", doc.filename().c_str(), off.size(), on.size(),
                 static_cast<long long>(a.met - b.met), static_cast<long long>(a.met_moved - b.met_moved),
                 static_cast<long long>(a.met_by_lines - b.met_by_lines),
                 static_cast<long long>(a.met_apart - b.met_apart),
                 static_cast<long long>(a.met_covered - b.met_covered),
-                static_cast<long long>(a.met_exact - b.met_exact), where.empty() ? "" : " at ", where.c_str());
+                static_cast<long long>(a.met_exact - b.met_exact), static_cast<long long>(a.met_older - b.met_older),
+                where.empty() ? "" : " at ", where.c_str());
     std::fflush(stdout);
   }
   EXPECT_EQ(parted, 0);
