@@ -234,8 +234,9 @@ struct at_edge {
 }
 
 // The chosen break, in one of the scan's points; none where the scan
-// stopped at an out-of-flow block, made in `stop` then.
-break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
+// stopped at an out-of-flow block, made in `stop` then. Out of line: set
+// into its one caller, the scan's loop took about 1% more instructions.
+[[gnu::noinline]] break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
                              const page_info& pi, real w_line, bool hyphenate, points_place& points,
                              made_later<outflow_stop>& stop) {
   const line_scan::services& sv = bs.scan;
