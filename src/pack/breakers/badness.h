@@ -3,7 +3,10 @@
 // and the weight of ragged lines by its line-break choice), the line cache
 // that replays total fit's lines while the line width stays the same, and
 // the badness of a break point (lower is better).
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -22,13 +25,46 @@ struct goal_params {
 goal_params style_goal_params(const css::style::style& s);
 bool is_justified(const goal_params& g);
 
+// Total fit's lines for one line width, from one of them on, immutable
+// and shared: each line replayed hands the next cache the same lines from
+// one further on. A copy of the rest at every line made a paragraph of L
+// lines replayed one by one copy (and free) about L*L/2 of them. Compared
+// as the lines it holds.
+class cached_lines {
+ public:
+  using lines = std::vector<knuth::knuth_line>;
+  cached_lines() = default;
+  explicit cached_lines(lines all) {
+    if (!all.empty()) all_ = std::make_shared<const lines>(std::move(all));
+  }
+  std::size_t size() const { return all_ ? all_->size() - first_ : 0; }
+  bool empty() const { return size() == 0; }
+  // The first line; there must be one.
+  const knuth::knuth_line& front() const { return (*all_)[first_]; }
+  // The lines after the first, sharing these.
+  cached_lines after_front() const {
+    cached_lines r = *this;
+    ++r.first_;
+    return r;
+  }
+  const knuth::knuth_line* begin() const { return all_ ? all_->data() + first_ : nullptr; }
+  const knuth::knuth_line* end() const { return all_ ? all_->data() + all_->size() : nullptr; }
+  friend bool operator==(const cached_lines& a, const cached_lines& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  }
+
+ private:
+  std::shared_ptr<const lines> all_;
+  std::size_t first_ = 0;
+};
+
 // No cache, or total fit's lines for one line width: the items they index
 // (starting with the first item of the first line) and the lines left, the
 // next first.
 struct line_cache {
   knuth::real width = 0;
   knuth::items items;
-  std::vector<knuth::knuth_line> lines;
+  cached_lines lines;
   friend bool operator==(const line_cache&, const line_cache&) = default;
 };
 using maybe_line_cache = std::optional<line_cache>;

@@ -235,8 +235,9 @@ struct at_edge {
 }
 
 // The chosen break, in one of the scan's points; none where the scan
-// stopped at an out-of-flow block, made in `stop` then.
-break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
+// stopped at an out-of-flow block, made in `stop` then. Out of line: set
+// into its one caller, the scan's loop took about 1% more instructions.
+[[gnu::noinline]] break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
                              const page_info& pi, real w_line, bool hyphenate, points_place& points,
                              made_later<outflow_stop>& stop) {
   const line_scan::services& sv = bs.scan;
@@ -390,7 +391,7 @@ badness::maybe_line_cache compute_cache(const used_services& bs, const line_args
   if (!starts_cache(a, its, w, height)) return std::nullopt;
   if (!bs.total_fit) abort::abort("best_fit_line: total-fit line breaking is not built yet");
   total_fit_lines tf = bs.total_fit(a, its, pi, w);
-  return badness::line_cache{w, std::move(tf.para), std::move(tf.lines)};
+  return badness::line_cache{w, std::move(tf.para), badness::cached_lines(std::move(tf.lines))};
 }
 
 best_fit_out one_line(const used_services& bs, const line_args& args, const items& its,
@@ -473,13 +474,8 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
         v = verdict::use_best_fit;
       if (v == verdict::use_line) {
         const real width = line_width(line);
-        std::vector<knuth_line> left;
-        if (made && cache == &*made)
-          left.assign(std::make_move_iterator(made->lines.begin() + 1), std::make_move_iterator(made->lines.end()));
-        else
-          left.assign(cache->lines.begin() + 1, cache->lines.end());
         badness::maybe_line_cache next;
-        if (!left.empty()) next = badness::line_cache{w_line, u.following, std::move(left)};
+        if (cache->lines.size() > 1) next = badness::line_cache{w_line, u.following, cache->lines.after_front()};
         return {line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
                 areas_out(), std::move(next)};
       }

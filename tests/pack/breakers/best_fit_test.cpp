@@ -154,6 +154,14 @@ total_fit_lines one_line_per_word(const kn::items& its) {
   return r;
 }
 
+// The same, counting the walks it stands in for.
+total_fit_fn counted_one_line_per_word(int& runs) {
+  return [&runs](const line_args&, const kn::items& its, const page_info&, kn::real) {
+    ++runs;
+    return one_line_per_word(its);
+  };
+}
+
 TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
   bench b;
   line_scan::scan_state st = line_scan::start_state(page_info{});
@@ -182,11 +190,7 @@ TEST(BestFit, BadnessOfJustifiedAndRaggedLines) {
 TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   bench b;
   int runs = 0;
-  total_fit_fn tf = [&runs](const line_args&, const kn::items& its, const page_info&, kn::real) {
-    ++runs;
-    return one_line_per_word(its);
-  };
-  auto sv = with(b, tf);
+  auto sv = with(b, counted_one_line_per_word(runs));
   auto its = words({"aaaa", "bbbb", "cccc"});
   its = kn::from_vector(kn::to_vector(its), list({forced()}));
   auto a = args(justified_style(), 100);
@@ -201,6 +205,35 @@ TEST(BestFit, TotalFitLinesAreReplayedWhileTheWidthStays) {
   auto three = best_fit_line_with(sv, a, two.out.remaining, two.cache, page_info{}, area_of(80));
   EXPECT_EQ(text_of(three.out.result->line->line), "cccc");
   EXPECT_EQ(runs, 2);
+}
+
+// Line after line, a paragraph's caches read the lines where total fit
+// left them, each from one line further on: a copy of the rest at every
+// line made a paragraph of many lines quadratic.
+TEST(BestFit, ReplayedLinesShareTheCachedLines) {
+  bench b;
+  int runs = 0;
+  auto sv = with(b, counted_one_line_per_word(runs));
+  std::vector<std::string> texts;
+  for (int i = 0; i < 500; ++i) texts.push_back(std::string(1 + i % 7, static_cast<char>('a' + i % 26)));
+  auto its = kn::from_vector(kn::to_vector(words(texts)), list({forced()}));
+  auto a = args(justified_style(), 100);
+  badness::maybe_line_cache cache;
+  const kn::knuth_line* first = nullptr;
+  for (std::size_t i = 0; i < texts.size(); ++i, ++a.n) {
+    auto out = best_fit_line_with(sv, a, its, cache, page_info{}, area_of(100));
+    ASSERT_TRUE(out.out.result && out.out.result->line);
+    ASSERT_EQ(text_of(out.out.result->line->line), texts[i]);
+    its = out.out.remaining;
+    cache = std::move(out.cache);
+    if (i + 1 == texts.size()) break;
+    ASSERT_TRUE(cache);
+    ASSERT_EQ(cache->lines.size(), texts.size() - i - 1);
+    if (!first) first = &cache->lines.front() - 1;
+    ASSERT_EQ(&cache->lines.front(), first + i + 1) << "line " << i;
+  }
+  EXPECT_FALSE(cache);
+  EXPECT_EQ(runs, 1);
 }
 
 // Beside a float a look-ahead line that overflows is not set: the line goes
