@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "support/fixture_fonts.h"
 #include "support/scratch.h"
 
 namespace zelvar::shaping_test {
@@ -62,19 +63,10 @@ std::optional<fixture> load_fixture(const std::string& name, std::string& why) {
   static test::scratch_dir dir;
   static std::map<std::string, fixture> loaded;
   if (auto it = loaded.find(name); it != loaded.end()) return it->second;
-  std::string fea = source_dir() + "/tests/fonts/shaping/fixtures/" + name + ".fea";
-  std::string out = (dir.path / (name + ".ttf")).string();
-  int status = 0;
-  std::string log = run("/usr/bin/python3 " + quote(source_dir() + "/tests/fonts/shaping/build_font.py") + " " +
-                            quote(fea) + " " + quote(out) + " 2>&1",
-                        status);
-  if (status != 0) {
-    if (log.find("No module named 'fontTools'") != std::string::npos) {
-      why = "fontTools (python3-fonttools) is not installed";
-      return std::nullopt;
-    }
-    throw std::runtime_error("building " + fea + " failed: " + log);
-  }
+  const std::optional<std::string> built = test::build_fixture_font(name, dir.path.string(), why);
+  if (!built) return std::nullopt;
+  const std::string& out = *built;
+  const std::string fea = source_dir() + "/tests/fonts/shaping/fixtures/" + name + ".fea";
   std::ifstream in(out, std::ios::binary);
   auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   auto font = glyphery::shaping_font::font::open(bytes);
