@@ -11,6 +11,9 @@ namespace zelvar::pack::border_collapse {
 namespace {
 
 using namespace test;
+// The packed tree's struct `box` and the style's namespace both answer to
+// `box` here; the style's is the one these tests mean.
+namespace box = css::box;
 using box::line_style;
 
 TEST(BorderCollapse, StrongerBorder) {
