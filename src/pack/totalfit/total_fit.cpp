@@ -1464,8 +1464,13 @@ constexpr std::int64_t k_mark_from = 2048;
 // walk's lines (walker::stays_apart).
 constexpr int k_apart_marks = k_mark_from / k_mark_step;
 // The older walks a trail names (walk_trail::older): four long words over
-// and over on A5 come back to a family some seven families of walks back.
-constexpr std::size_t k_older_walks = 8;
+// and over on A5 come back to a family some seven families of walks back,
+// and at 11pt some ten families take turns, each coming back some
+// eighteen pages on. Past the first eight an older walk is met by covers
+// alone, held strictly (see meets_older): its state but for one amount
+// lets a tie at the mark pass.
+constexpr std::size_t k_older_walks = 16;
+constexpr std::size_t k_older_met_at_state = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for
 // every page that has fewer than this many items after it, so that only
@@ -4712,17 +4717,18 @@ bool walker::meets_family(const walk_state& s) {
   return false;
 }
 
-// The very state but for one amount at any older walk first, then one
-// whose other families an older walk found dearer to the end by more than
-// they were moved less (covers): neither needs anything of the marks
-// before, and no walk between changed an item past `from`, so what that
-// walk found dearer to the end holds here. A text that repeats itself
-// ties families of lines exactly, and an older walk's larger totals round
-// such a tie otherwise than this walk's: covered by one, every solution
-// but the one its lines pass through must be found dearer by a margin,
-// none let pass for being moved no less. The bound of stays_apart is kept
-// for the walk before alone. Tried after the walk before's mark, and only
-// where that did not meet.
+// The very state but for one amount at any of the first
+// k_older_met_at_state older walks, then one whose other families an
+// older walk found dearer to the end by more than they were moved less
+// (covers): neither needs anything of the marks before, and no walk
+// between changed an item past `from`, so what that walk found dearer to
+// the end holds here. A text that repeats itself ties families of lines
+// exactly, and an older walk's larger totals round such a tie otherwise
+// than this walk's: covered by one, every solution but the one its lines
+// pass through must be found dearer by a margin, none let pass for being
+// moved no less. The bound of stays_apart is kept for the walk before
+// alone. Tried after the walk before's mark, and only where that did not
+// meet.
 bool walker::meets_older(const walk_state& s) {
   const walk_trail* const ref = ref_;
   const std::int64_t ref_at = ref_at_;
@@ -4738,7 +4744,7 @@ bool walker::meets_older(const walk_state& s) {
       ref_ = &t;
       ref_at_ = o.at;
       ref_found_ = t.read_mark(o.mark);
-      if (!ref_found_.m.solns_held) continue;
+      if (!ref_found_.m.solns_held || (!by_covers && i >= k_older_met_at_state)) continue;
       if (by_covers ? (met_covered_ = covers(s, ref_found_.m, true)) : meets(s, ref_found_.m)) {
         ref_mark_ = o.mark;
         ref_lines_ = o.lines;

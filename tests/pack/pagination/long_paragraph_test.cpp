@@ -819,26 +819,51 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
   }
 }
 
-// Five long words over and over on A5, justified under hyphens: auto: the
+// Long words over and over on A5, justified under hyphens: auto: the
 // families of lines take turns from page to page, and a page's walk comes,
 // within its first few thousand items, to the points of an older walk at
 // its width whose other families it holds moved less than that walk's
 // chosen lines, but by less than that walk found them dearer to the end.
 // Met only at the very state of an older walk, most pages' walks read the
-// whole rest: at 4,000 then 8,000 words 628,560 then 2,481,398 items (3.9
-// times, and 4 again at 16,000), no older walk met; covered by an older
-// walk, 488,658 then 1,184,752. The pages are those of walks that never
-// meet.
+// whole rest. Five words at 10pt: at 4,000 then 8,000 words 628,560 then
+// 2,481,398 items (3.9 times, and 4 again at 16,000), no older walk met;
+// covered by an older walk, 488,658 then 1,184,752. Four words at 11pt,
+// where some ten families take turns, each coming back some eighteen
+// pages on: at 8,000 then 16,000 words 2,765,068 then 10,220,000 items
+// (3.7 times), 7 older walks met; covered by the eight newest older
+// walks a trail named, 2,358,580 then 7,887,336 (33 met); by sixteen,
+// 1,721,548 then 3,833,836 (78 met). The pages are those of walks that
+// never meet.
 TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDearer) {
-  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
-                                          "uncharacteristically", "disproportionately"};
-  const run_result small = paginate_a5_words(words, 4000, "10pt", true);
-  const run_result large = paginate_a5_words(words, 8000, "10pt", true);
-  ASSERT_GT(large.texts.size(), 50u);
-  EXPECT_GT(large.counts.met_older, 20);
-  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
-  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
-  EXPECT_EQ(large.texts, paginate_a5_words(words, 8000, "10pt", false).texts);
+  const struct {
+    const char* name;
+    std::vector<const char*> words;
+    const char* font_size;
+    int small;
+    std::int64_t least_older;
+    double growth;
+  } rows[] = {
+      {"five words at 10pt",
+       {"internationalization", "characteristically", "incomprehensibilities", "uncharacteristically",
+        "disproportionately"},
+       "10pt", 4000, 20, 2.6},
+      {"four words at 11pt",
+       {"internationalisation", "characteristically", "incomprehensibly", "responsibilities"},
+       "11pt", 8000, 40, 2.6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const run_result small = paginate_a5_words(row.words, row.small, row.font_size, true);
+    const run_result large = paginate_a5_words(row.words, 2 * row.small, row.font_size, true);
+    ASSERT_GT(large.texts.size(), 50u);
+    EXPECT_GT(large.counts.met_older, row.least_older);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, row.growth) << small.counts.items << " then " << large.counts.items;
+    // At 8,000 words, which both rows set: walked to the end at 16,000
+    // the second took most of the test's time.
+    const run_result& checked = row.small == 8000 ? small : large;
+    EXPECT_EQ(checked.texts, paginate_a5_words(row.words, 8000, row.font_size, false).texts);
+  }
 }
 
 }  // namespace
