@@ -1464,8 +1464,13 @@ constexpr std::int64_t k_mark_from = 2048;
 // walk's lines (walker::stays_apart).
 constexpr int k_apart_marks = k_mark_from / k_mark_step;
 // The older walks a trail names (walk_trail::older): four long words over
-// and over on A5 come back to a family some seven families of walks back.
-constexpr std::size_t k_older_walks = 8;
+// and over on A5 come back to a family some seven families of walks back,
+// and at 11pt some ten families take turns, each coming back some
+// eighteen pages on. Past the first eight an older walk is met by covers
+// alone, held strictly (see meets_older): its state but for one amount
+// lets a tie at the mark pass.
+constexpr std::size_t k_older_walks = 16;
+constexpr std::size_t k_older_met_at_state = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for
 // every page that has fewer than this many items after it, so that only
@@ -3016,10 +3021,12 @@ class walker {
   // See k_apart_marks: true at the mark that ends such a stretch. `run`
   // is how many marks in a row before this one kept apart so.
   bool stays_apart(const walk_state& s, const walk_trail::mark& m, int run);
-  // Whether the walk before's lines from m are this walk's though its
-  // solutions' demerits are moved by more than one amount (see covers).
-  // Sets cover_soln_.
-  bool covers(const walk_state& s, const walk_trail::mark& m);
+  // Whether the lines from m of the walk read there (the walk before, or
+  // an older one) are this walk's though its solutions' demerits are
+  // moved by more than one amount (see covers). Sets cover_soln_.
+  // `strict`: every solution but the one those lines pass through must
+  // come out dearer by a margin, none only as dear.
+  bool covers(const walk_state& s, const walk_trail::mark& m, bool strict = false);
   // See margin_state.
   void margins_before(const soln_draft* d, std::size_t n) const;
   void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
@@ -4710,31 +4717,42 @@ bool walker::meets_family(const walk_state& s) {
   return false;
 }
 
-// Only the very state but for one amount, the one meeting that needs
-// nothing of the marks before: the bounds of covers and stays_apart are
-// kept for the walk before alone. Tried after the walk before's mark, and
-// only where that did not meet.
+// The very state but for one amount at any of the first
+// k_older_met_at_state older walks, then one whose other families an
+// older walk found dearer to the end by more than they were moved less
+// (covers): neither needs anything of the marks before, and no walk
+// between changed an item past `from`, so what that walk found dearer to
+// the end holds here. A text that repeats itself ties families of lines
+// exactly, and an older walk's larger totals round such a tie otherwise
+// than this walk's: covered by one, every solution but the one its lines
+// pass through must be found dearer by a margin, none let pass for being
+// moved no less. The bound of stays_apart is kept for the walk before
+// alone. Tried after the walk before's mark, and only where that did not
+// meet.
 bool walker::meets_older(const walk_state& s) {
   const walk_trail* const ref = ref_;
   const std::int64_t ref_at = ref_at_;
   const walk_trail::mark_read found = ref_found_;
-  for (std::size_t i = 0; i < older_.size(); ++i) {
-    older_ref& o = older_[i];
-    if (s.active.front()->index - 1 < o.from) continue;
-    const walk_trail& t = *o.trail;
-    const std::int64_t at = s.index + o.at;
-    while (o.mark < t.read.size() && t.mark_index(o.mark) < at) ++o.mark;
-    if (o.mark == t.read.size() || t.mark_index(o.mark) != at) continue;
-    ref_ = &t;
-    ref_at_ = o.at;
-    ref_found_ = t.read_mark(o.mark);
-    if (ref_found_.m.solns_held && meets(s, ref_found_.m)) {
-      ref_mark_ = o.mark;
-      ref_lines_ = o.lines;
-      ref_from_ = o.from;
-      older_met_ = i;
-      met_older_ = true;
-      return true;
+  for (const bool by_covers : {false, true}) {
+    for (std::size_t i = 0; i < older_.size(); ++i) {
+      older_ref& o = older_[i];
+      if (s.active.front()->index - 1 < o.from) continue;
+      const walk_trail& t = *o.trail;
+      const std::int64_t at = s.index + o.at;
+      while (o.mark < t.read.size() && t.mark_index(o.mark) < at) ++o.mark;
+      if (o.mark == t.read.size() || t.mark_index(o.mark) != at) continue;
+      ref_ = &t;
+      ref_at_ = o.at;
+      ref_found_ = t.read_mark(o.mark);
+      if (!ref_found_.m.solns_held || (!by_covers && i >= k_older_met_at_state)) continue;
+      if (by_covers ? (met_covered_ = covers(s, ref_found_.m, true)) : meets(s, ref_found_.m)) {
+        ref_mark_ = o.mark;
+        ref_lines_ = o.lines;
+        ref_from_ = o.from;
+        older_met_ = i;
+        met_older_ = true;
+        return true;
+      }
     }
   }
   ref_ = ref;
@@ -5386,7 +5404,7 @@ std::size_t walker::chosen_soln_at(const walk_trail::mark& m) const {
 // for ragged lines, whose price reads their last line, nor for solutions
 // that still count lines to the change point, which a dearer one may
 // outlive by the tolerance.
-bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
+bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict) {
   if (is_ragged(goal_) || !same_places(s, m)) return false;
   // A run's price grows with its length while neither word makes a longer
   // run cheaper.
@@ -5435,7 +5453,8 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m) {
         // comes to the chosen lines' cost here. Written so that a NaN fails.
         const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
         const double moved = (x.demerits - y.demerits) - least;
-        if (!(moved >= -within) && !(margins && moved + y.margin > within)) continue;
+        const bool by_margin = margins && moved + y.margin > within;
+        if (!by_margin && (!(moved >= -within) || (strict && (p != &on || &x != &on.solns[found])))) continue;
         held = true;
         bound = std::max(bound, moved + y.margin - within);
       }

@@ -550,7 +550,9 @@ TEST_F(LongParagraph, WalksWhoseFamiliesAreMovedApartTakeTheLinesBeforeWhereThey
 // bound at its own marks, and the page's walk read the whole rest or most
 // of it (at 4,000 / 8,000 words 861,902 then 1,723,386 items, and ever
 // more past that); a walk that meets so now bounds its marks from what the
-// walk it met found past the meeting (739,974 then 890,742).
+// walk it met found past the meeting (739,974 then 890,742). Covered by
+// older walks as well, the shorter paragraph's walks meet sooner (222,146
+// then 431,462).
 TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWalkTakeThem) {
   const struct {
     const char* name;
@@ -567,7 +569,7 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
       {"four words on A5",
        {"internationalization", "characteristically", "incomprehensibilities", "disproportionately"},
        " @page { size: A5; margin: 15mm } body { margin: 0; font-size: 10pt }", 4000,
-       10, 1.6},
+       10, 2.0},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -786,29 +788,81 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
 // 344,556 then 1,049,118 items (3.0 times), and on A5 889,372 then
 // 3,192,546 (3.6 times); meeting the older walk, 260,260 then 496,770 and
 // 889,372 then 1,846,562. The pages are those of walks that meet the walk
-// before alone.
+// before alone, or, where those part from walks to the end (the sentence:
+// walks kept apart from the walk before take its lines by a bound), those
+// of walks to the end.
 TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
   const std::vector<const char*> a5_words = {"internationalisation", "characteristically", "incomprehensibly",
                                              "responsibilities"};
   const struct {
     const char* name;
-    std::function<run_result(int)> run;
+    std::function<run_result(int, bool)> run;
+    bool before_alone_as_to_end;
   } rows[] = {
-      {"a sentence at 9.5pt", [](int words) { return paginate_repeated(words, "font-size: 9.5pt", true); }},
-      {"four words on A5", [&](int words) { return paginate_a5_words(a5_words, words, "10pt", true); }},
+      {"a sentence at 9.5pt",
+       [](int words, bool meeting) { return paginate_repeated(words, "font-size: 9.5pt", meeting); }, false},
+      {"four words on A5",
+       [&](int words, bool meeting) { return paginate_a5_words(a5_words, words, "10pt", meeting); }, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const run_result small = row.run(8000), large = row.run(16000);
+    const run_result small = row.run(8000, true), large = row.run(16000, true);
     ASSERT_GT(small.texts.size(), 30u);
     EXPECT_GT(large.counts.met_older, 5);
     const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
     EXPECT_LT(growth, 2.5) << small.counts.items << " then " << large.counts.items;
     total_fit::set_meeting_older(false);
-    const run_result before_alone = row.run(16000);
+    const run_result before_alone = row.run(16000, true);
     total_fit::set_meeting_older(true);
     EXPECT_EQ(before_alone.counts.met_older, 0);
-    EXPECT_EQ(large.texts, before_alone.texts);
+    EXPECT_EQ(large.texts, row.before_alone_as_to_end ? before_alone.texts : row.run(16000, false).texts);
+  }
+}
+
+// Long words over and over on A5, justified under hyphens: auto: the
+// families of lines take turns from page to page, and a page's walk comes,
+// within its first few thousand items, to the points of an older walk at
+// its width whose other families it holds moved less than that walk's
+// chosen lines, but by less than that walk found them dearer to the end.
+// Met only at the very state of an older walk, most pages' walks read the
+// whole rest. Five words at 10pt: at 4,000 then 8,000 words 628,560 then
+// 2,481,398 items (3.9 times, and 4 again at 16,000), no older walk met;
+// covered by an older walk, 488,658 then 1,184,752. Four words at 11pt,
+// where some ten families take turns, each coming back some eighteen
+// pages on: at 8,000 then 16,000 words 2,765,068 then 10,220,000 items
+// (3.7 times), 7 older walks met; covered by the eight newest older
+// walks a trail named, 2,358,580 then 7,887,336 (33 met); by sixteen,
+// 1,721,548 then 3,833,836 (78 met). The pages are those of walks that
+// never meet.
+TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDearer) {
+  const struct {
+    const char* name;
+    std::vector<const char*> words;
+    const char* font_size;
+    int small;
+    std::int64_t least_older;
+    double growth;
+  } rows[] = {
+      {"five words at 10pt",
+       {"internationalization", "characteristically", "incomprehensibilities", "uncharacteristically",
+        "disproportionately"},
+       "10pt", 4000, 20, 2.6},
+      {"four words at 11pt",
+       {"internationalisation", "characteristically", "incomprehensibly", "responsibilities"},
+       "11pt", 8000, 40, 2.6},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const run_result small = paginate_a5_words(row.words, row.small, row.font_size, true);
+    const run_result large = paginate_a5_words(row.words, 2 * row.small, row.font_size, true);
+    ASSERT_GT(large.texts.size(), 50u);
+    EXPECT_GT(large.counts.met_older, row.least_older);
+    const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+    EXPECT_LT(growth, row.growth) << small.counts.items << " then " << large.counts.items;
+    // At 8,000 words, which both rows set: walked to the end at 16,000
+    // the second took most of the test's time.
+    const run_result& checked = row.small == 8000 ? small : large;
+    EXPECT_EQ(checked.texts, paginate_a5_words(row.words, 8000, row.font_size, false).texts);
   }
 }
 
