@@ -137,6 +137,8 @@ void forget_rests(const items& l) {
   for (auto& m : c.marks) m = {};
 }
 
+}  // namespace
+
 // The trails of the last few long paragraphs' walks (see
 // total_fit::walk_trail), by the lines each walk chose: a page of such a
 // paragraph that ends at a hyphen is broken again from its first line, and
@@ -154,6 +156,8 @@ void forget_rests(const items& l) {
 // that the newest names (a text that repeats itself keeps families of
 // lines apart, and a page's walk may meet one some pages back), until the
 // next trail names its own.
+namespace {
+
 struct trail_table final : canon::table_base {
   struct entry {
     std::weak_ptr<const knuth::line_store> lines;
@@ -168,6 +172,8 @@ struct trail_table final : canon::table_base {
   // Another thread's copy starts afresh (its walks break again in full).
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
+
+}  // namespace
 
 void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
   if (!trail || !lines) return;
@@ -203,6 +209,8 @@ shared_lines lines_of(total_fit::total_fit_result& tf) {
   keep_trail(lines, std::move(tf.trail));
   return lines;
 }
+
+namespace {
 
 prepack::bcontent remaining_para(const prepack::para& para, std::int64_t more_lines, prepack::para_content c) {
   prepack::para next;
