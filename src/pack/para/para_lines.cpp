@@ -701,7 +701,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       total_fit::total_fit_result r = sv.total_fit(args, start_index - from, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
-      lines = lines_of(r);
+      lines = lines_of(r, false);
       next = 0;
       return true;
     };

@@ -173,12 +173,12 @@ struct trail_table final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
 
-}  // namespace
-
-void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
+// `hold`: the lines of the newest walk kept before are held on, for a
+// walk at another width or an older one at this width to meet.
+void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail, bool hold) {
   if (!trail || !lines) return;
   trail_table& t = canon::side_table<trail_table>();
-  if (auto before = t.entries[t.newest].lines.lock()) {
+  if (auto before = hold ? t.entries[t.newest].lines.lock() : nullptr) {
     t.held_newest = (t.held_newest + 1) % t.held.size();
     t.held[t.held_newest] = std::move(before);
   }
@@ -187,6 +187,8 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
 }
+
+}  // namespace
 
 std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines) {
   if (!lines) return nullptr;
@@ -201,12 +203,12 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines)
 }
 
 // Lines made by a walk, shared, with the walk's trail kept for them.
-shared_lines lines_of(total_fit::total_fit_result& tf) {
+shared_lines lines_of(total_fit::total_fit_result& tf, bool hold_before) {
   shared_lines lines =
       tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from, tf.tail_shift)
               : shared_of(std::move(tf.lines));
   tf.tail.reset();
-  keep_trail(lines, std::move(tf.trail));
+  keep_trail(lines, std::move(tf.trail), hold_before);
   return lines;
 }
 
