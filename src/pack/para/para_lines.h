@@ -153,8 +153,8 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines)
 // the lines of the walk kept before are held on as well, for a walk at
 // another width, or an older one at this width, to meet. A rest broken
 // again part way into a page leaves them: each such walk that met none
-// made a paragraph's rest of items of its own, and a page after another
-// held fifteen of those.
+// made the paragraph's rest into items of its own, and the table held
+// fifteen of those lists.
 shared_lines lines_of(total_fit::total_fit_result& tf, bool hold_before = true);
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,

@@ -141,9 +141,11 @@ void forget_rests(const items& l) {
 
 // The trails of the last few long paragraphs' walks (see
 // total_fit::walk_trail), by the lines each walk chose: a page of such a
-// paragraph that ends at a hyphen is broken again from its first line, and
-// that walk meets the one that chose its lines, where the two come to the
-// same state, instead of going on to the paragraph's end. The lines are
+// paragraph that ends at a hyphen is broken again from its first line (and
+// its rest from a line that comes out wider than the walk had it, see
+// pack_total_fit_lines), and that walk meets the one that chose its lines,
+// where the two come to the same state, instead of going on to the
+// paragraph's end. The lines are
 // known by a weak handle, so an entry whose lines are gone is never taken
 // for lines made later where those lay. Where page widths alternate, a
 // page's walk meets the walk two pages back (total_fit::walk_trail::other),
