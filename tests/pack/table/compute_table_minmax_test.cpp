@@ -9,6 +9,9 @@ namespace zelvar::pack::compute_table_minmax {
 namespace {
 
 using namespace test;
+// The packed tree's struct `box` and the style's namespace both answer to
+// `box` here; the style's is the one these tests mean.
+namespace box = css::box;
 
 const auto_table_layout::cell_measure nothing = [](const prepack::cell0&, double) {
   return std::pair<double, double>{0, 0};

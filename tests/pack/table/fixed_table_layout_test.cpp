@@ -9,6 +9,9 @@ namespace zelvar::pack::fixed_table_layout {
 namespace {
 
 using namespace test;
+// The packed tree's struct `box` and the style's namespace both answer to
+// `box` here; the style's is the one these tests mean.
+namespace box = css::box;
 
 css::style::style_ptr wide(box::width w, const css::style::style_ptr& from = css::style::initial_style()) {
   return styled([&](css::style::style& s) { s.width = w; }, from);

@@ -9,6 +9,9 @@ namespace zelvar::pack::pad_table {
 namespace {
 
 using namespace test;
+// The packed tree's struct `box` and the style's namespace both answer to
+// `box` here; the style's is the one these tests mean.
+namespace box = css::box;
 
 std::vector<prepack::row> all_rows(const padded_table& t) {
   std::vector<prepack::row> rows;
