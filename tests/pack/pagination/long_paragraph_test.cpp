@@ -812,5 +812,35 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
   }
 }
 
+// A justified paragraph that holds a float is set line by line, and every
+// page looks ahead from its first line to the float. The look-ahead meets
+// the walk of the page before and reads that walk's lines where they lie:
+// copied out of the walk met, the lines copied were some 42 and 9 times
+// the paragraph's at 6,000 words (the rows below), and then copied again
+// for the next page's walk; now fewer than the paragraph's lines.
+TEST_F(LongParagraph, PagesBeforeAFloatCopyFewLines) {
+  const std::string fl = "<span style=\"float: right; width: 20pt; height: 20pt\"></span>";
+  const struct {
+    const char* name;
+    std::vector<double> at;  // where floats go, as parts of the words
+  } rows[] = {{"a float at the end", {1.0}}, {"floats a third and two thirds in", {1.0 / 3, 2.0 / 3}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string p = paragraph({6000, false, "", 7});
+    for (auto at = row.at.rbegin(); at != row.at.rend(); ++at) {
+      const std::size_t cut =
+          *at < 1 ? p.find(' ', static_cast<std::size_t>(*at * static_cast<double>(p.size()))) : p.size() - 4;
+      p.insert(cut, " " + fl);
+    }
+    const std::int64_t stores_before = knuth::line_store::copied_now();
+    const run_result r = paginate_html(p, " @page { size: 100mm 80mm; margin: 10mm }", true);
+    const std::int64_t copied = r.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
+    std::size_t lines = 0;
+    for (const auto& page : r.texts) lines += page.size();
+    ASSERT_GT(r.texts.size(), 40u);
+    EXPECT_LE(copied, 2 * static_cast<std::int64_t>(lines)) << lines << " lines";
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack
