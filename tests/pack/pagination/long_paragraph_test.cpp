@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/para/para_main.h"
 #include "pack/totalfit/total_fit.h"
 #include "pack/wire/wire.h"
 #include "paginate_fixture.h"
@@ -92,6 +93,7 @@ class LongParagraph : public ::testing::Test {
   void TearDown() override {
     total_fit::set_meeting(true);
     total_fit::set_meeting_older(true);
+    para_main::set_float_marks(true);
   }
 };
 
@@ -813,12 +815,18 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
 }
 
 // A justified paragraph that holds a float is set line by line, and every
-// page looks ahead from its first line to the float. The look-ahead meets
-// the walk of the page before and reads that walk's lines where they lie:
-// copied out of the walk met, the lines copied were some 42 and 9 times
-// the paragraph's at 6,000 words (the rows below), and then copied again
-// for the next page's walk; now fewer than the paragraph's lines.
-TEST_F(LongParagraph, PagesBeforeAFloatCopyFewLines) {
+// page asks whether its rest still holds one and looks ahead from its
+// first line to the float. The float test stops at a cell that the test
+// of an earlier page passed on its way to the float, and the look-ahead,
+// which meets the walk of the page before, reads that walk's lines where
+// they lie. Scanned to the float from every page, the items the float
+// test read grew some 3.9 and 3.7 times with twice the words (the rows
+// below); copied out of the walk met, the lines copied were some 42 and 9
+// times the paragraph's at 6,000 words, and then copied again for the
+// next page's walk. Now about 2 times, and fewer than the paragraph's
+// lines. The pages must be those of float tests that read every list to
+// its float.
+TEST_F(LongParagraph, PagesBeforeAFloatReadLittleOfTheRestAndCopyFewLines) {
   const std::string fl = "<span style=\"float: right; width: 20pt; height: 20pt\"></span>";
   const struct {
     const char* name;
@@ -826,19 +834,35 @@ TEST_F(LongParagraph, PagesBeforeAFloatCopyFewLines) {
   } rows[] = {{"a float at the end", {1.0}}, {"floats a third and two thirds in", {1.0 / 3, 2.0 / 3}}};
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    std::string p = paragraph({6000, false, "", 7});
-    for (auto at = row.at.rbegin(); at != row.at.rend(); ++at) {
-      const std::size_t cut =
-          *at < 1 ? p.find(' ', static_cast<std::size_t>(*at * static_cast<double>(p.size()))) : p.size() - 4;
-      p.insert(cut, " " + fl);
-    }
-    const std::int64_t stores_before = knuth::line_store::copied_now();
-    const run_result r = paginate_html(p, " @page { size: 100mm 80mm; margin: 10mm }", true);
-    const std::int64_t copied = r.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
-    std::size_t lines = 0;
-    for (const auto& page : r.texts) lines += page.size();
-    ASSERT_GT(r.texts.size(), 40u);
-    EXPECT_LE(copied, 2 * static_cast<std::int64_t>(lines)) << lines << " lines";
+    struct counted {
+      run_result run;
+      std::int64_t float_read = 0, copied = 0;
+      std::size_t lines = 0;
+    };
+    const auto run = [&](int words, bool marks) {
+      std::string p = paragraph({words, false, "", 7});
+      for (auto at = row.at.rbegin(); at != row.at.rend(); ++at) {
+        const std::size_t cut =
+            *at < 1 ? p.find(' ', static_cast<std::size_t>(*at * static_cast<double>(p.size()))) : p.size() - 4;
+        p.insert(cut, " " + fl);
+      }
+      para_main::set_float_marks(marks);
+      counted c;
+      const std::int64_t read_before = para_main::float_test_items_read();
+      const std::int64_t stores_before = knuth::line_store::copied_now();
+      c.run = paginate_html(p, " @page { size: 100mm 80mm; margin: 10mm }", true);
+      para_main::set_float_marks(true);
+      c.float_read = para_main::float_test_items_read() - read_before;
+      c.copied = c.run.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
+      for (const auto& page : c.run.texts) c.lines += page.size();
+      return c;
+    };
+    const counted small = run(3000, true), large = run(6000, true);
+    ASSERT_GT(small.run.texts.size(), 20u);
+    const double growth = static_cast<double>(large.float_read) / static_cast<double>(small.float_read);
+    EXPECT_LT(growth, 2.5) << small.float_read << " then " << large.float_read;
+    EXPECT_LE(large.copied, 2 * static_cast<std::int64_t>(large.lines)) << large.lines << " lines";
+    EXPECT_EQ(large.run.texts, run(6000, false).run.texts);
   }
 }
 
