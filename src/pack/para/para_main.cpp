@@ -719,8 +719,8 @@ constexpr std::size_t k_float_marks_from = 4096;
 thread_local std::int64_t t_float_test_read = 0;
 thread_local bool t_float_marks = true;
 
-// Marks the cells of `its` before `at`, its first float.
-void mark_before(float_marks& m, const prepack::para& para, const items& its, items::iterator at) {
+// Marks the cells of `its` before `at`, its first float; how many there are.
+std::size_t mark_before(float_marks& m, const prepack::para& para, const items& its, items::iterator at) {
   m.clear();
   m.para = para.para_spans;
   m.held = its;
@@ -728,6 +728,7 @@ void mark_before(float_marks& m, const prepack::para& para, const items& its, it
   for (auto c = its.begin(); c != at; ++c, ++i)
     if (i % k_float_mark_step == 0) m.marks.push_back(c.cell_address());
   m.marked.insert(m.marks.begin(), m.marks.end());
+  return i;
 }
 
 // The scan of a paragraph marked: it stops at a mark, or at a float.
@@ -751,7 +752,6 @@ bool holds_float_marked(float_marks& m, const prepack::para& para, const items& 
       return true;
     }
   }
-  t_float_test_read += static_cast<std::int64_t>(read);
   // The floats marked are behind the paragraph's rest.
   m.clear();
   return false;
@@ -760,14 +760,17 @@ bool holds_float_marked(float_marks& m, const prepack::para& para, const items& 
 bool holds_float(const prepack::para& para, const items& its) {
   float_marks& m = canon::side_table<float_marks>();
   if (t_float_marks && !m.marks.empty() && m.para.same(para.para_spans)) return holds_float_marked(m, para, its);
-  // No marks to meet: the plain scan every paragraph takes, the cells
-  // before its float marked only where that lies far in.
-  std::size_t before = 0;
-  auto it = its.begin();
-  for (; it != its.end() && !is_inline_float(*it); ++it) ++before;
-  t_float_test_read += static_cast<std::int64_t>(before) + (it != its.end() ? 1 : 0);
+  // No marks to meet: the plain scan every paragraph takes, as lean as it
+  // was (a count in it cost the book some 0.8 M instructions). A list that
+  // holds a float is walked again to it, to count, and to mark the cells
+  // where the float lies far in.
+  const auto it = std::find_if(its.begin(), its.end(), [](const knuth::knuth& k) { return is_inline_float(k); });
   if (it == its.end()) return false;
-  if (before >= k_float_marks_from && t_float_marks) mark_before(m, para, its, it);
+  std::size_t before = 0;
+  for (auto c = its.begin(); c != it && before < k_float_marks_from; ++c) ++before;
+  if (before >= k_float_marks_from)
+    before = t_float_marks ? mark_before(m, para, its, it) : static_cast<std::size_t>(std::distance(its.begin(), it));
+  t_float_test_read += static_cast<std::int64_t>(2 * before + 1);
   return true;
 }
 

@@ -76,8 +76,8 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
 double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
                           std::optional<double> leader_floor);
 
-// For tests: the items the test for inline floats has read on this thread,
-// all told.
+// For tests: the items the test for inline floats has read on this thread
+// in lists that hold one, all told.
 std::int64_t float_test_items_read();
 // For tests: off, the float test on this thread reads every list to its
 // first float, keeping no marks of the lists read before.

@@ -820,8 +820,8 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
 // of an earlier page passed on its way to the float, and the look-ahead,
 // which meets the walk of the page before, reads that walk's lines where
 // they lie. Scanned to the float from every page, the items the float
-// test read grew some 3.9 and 3.7 times with twice the words (the rows
-// below); copied out of the walk met, the lines copied were some 42 and 9
+// test read grew some 3.9 times with twice the words (both rows below);
+// copied out of the walk met, the lines copied were some 42 and 9
 // times the paragraph's at 6,000 words, and then copied again for the
 // next page's walk. Now about 2 times, and fewer than the paragraph's
 // lines. The pages must be those of float tests that read every list to
