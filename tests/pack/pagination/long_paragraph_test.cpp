@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "pack/knuth/line_ends.h"
 #include "pack/para/para_main.h"
 #include "pack/totalfit/total_fit.h"
 #include "pack/wire/wire.h"
@@ -863,6 +864,32 @@ TEST_F(LongParagraph, PagesBeforeAFloatReadLittleOfTheRestAndCopyFewLines) {
     EXPECT_LT(growth, 2.5) << small.float_read << " then " << large.float_read;
     EXPECT_LE(large.copied, 2 * static_cast<std::int64_t>(large.lines)) << large.lines << " lines";
     EXPECT_EQ(large.run.texts, run(6000, false).run.texts);
+  }
+}
+
+// One word of pieces joined by soft hyphens on a line wide enough for all
+// of them: every break the walk weighs is the line from the word's first
+// piece to that hyphen, one piece longer than the one before. The search
+// for where the line's front may settle and the scans for where the
+// joined word ends go on from where the word was known to reach at the
+// break before. Read from its first piece at every break, the records
+// read grew with the square of the pieces: some 36 and 9 million at 3,000
+// pieces (the rows below), and a word of 16,000 pieces took some 0.2 s,
+// near four times one of 8,000; now some 18,000 and 6,000. Rows: the word
+// alone, and after words and spaces, where the front settles before it.
+TEST_F(LongParagraph, AWordOfPiecesOnOneLineIsReadOnceAcrossItsBreaks) {
+  constexpr int pieces = 3000;
+  for (const char* before : {"", "ta per "}) {
+    SCOPED_TRACE(*before ? "after words and spaces" : "alone");
+    std::string p = std::string("<p style=\"text-align: justify; hyphens: manual\">") + before;
+    for (int i = 0; i < pieces; ++i) p += i ? "\u00adab" : "ab";
+    const std::size_t read_before = knuth::long_run_records_read();
+    const run_result r =
+        paginate_html(p + "</p>", " @page { size: 8000pt 200pt; margin: 10pt } body { font-size: 2pt }", true);
+    const std::size_t read = knuth::long_run_records_read() - read_before;
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts.front().size(), 1u) << "one line";
+    EXPECT_LT(read, 8u * pieces);
   }
 }
 
