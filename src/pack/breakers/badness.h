@@ -12,6 +12,7 @@
 
 #include "css/style/style.h"
 #include "pack/breakers/line_scan.h"
+#include "pack/knuth/line_store.h"
 
 namespace zelvar::pack::best_fit::badness {
 
@@ -28,33 +29,45 @@ bool is_justified(const goal_params& g);
 // Total fit's lines for one line width, from one of them on, immutable
 // and shared: each line replayed hands the next cache the same lines from
 // one further on. A copy of the rest at every line made a paragraph of L
-// lines replayed one by one copy (and free) about L*L/2 of them. Compared
-// as the lines it holds.
+// lines replayed one by one copy (and free) about L*L/2 of them. The lines
+// lie in the walk's store, which past a meeting reads on in the store of
+// the walk it met: a page's look-ahead copies none of the lines it shares.
+// A line's indices are read through the store; front() is the line as it
+// lies, for its other fields. Compared as the lines it holds.
 class cached_lines {
  public:
-  using lines = std::vector<knuth::knuth_line>;
+  using store = knuth::line_store;
   cached_lines() = default;
-  explicit cached_lines(lines all) {
-    if (!all.empty()) all_ = std::make_shared<const lines>(std::move(all));
+  explicit cached_lines(std::vector<knuth::knuth_line> all)
+      : cached_lines(std::make_shared<const store>(std::move(all))) {}
+  explicit cached_lines(std::shared_ptr<const store> all) {
+    if (all && !all->empty()) all_ = std::move(all);
   }
   std::size_t size() const { return all_ ? all_->size() - first_ : 0; }
   bool empty() const { return size() == 0; }
-  // The first line; there must be one.
-  const knuth::knuth_line& front() const { return (*all_)[first_]; }
+  // The first line as it lies; there must be one.
+  const knuth::knuth_line& front() const { return all_->raw(first_); }
+  std::int64_t front_start_index() const { return all_->start_index(first_); }
+  std::int64_t front_end_index() const { return all_->end_index(first_); }
   // The lines after the first, sharing these.
   cached_lines after_front() const {
     cached_lines r = *this;
     ++r.first_;
     return r;
   }
-  const knuth::knuth_line* begin() const { return all_ ? all_->data() + first_ : nullptr; }
-  const knuth::knuth_line* end() const { return all_ ? all_->data() + all_->size() : nullptr; }
+  // The store shared and where these start in it.
+  const std::shared_ptr<const store>& all() const { return all_; }
+  std::size_t first() const { return first_; }
   friend bool operator==(const cached_lines& a, const cached_lines& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    if (a.size() != b.size()) return false;
+    if (a.all_ == b.all_ && a.first_ == b.first_) return true;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!(a.all_->line(a.first_ + i) == b.all_->line(b.first_ + i))) return false;
+    return true;
   }
 
  private:
-  std::shared_ptr<const lines> all_;
+  std::shared_ptr<const store> all_;
   std::size_t first_ = 0;
 };
 

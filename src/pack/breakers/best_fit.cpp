@@ -341,13 +341,14 @@ enum class verdict { use_best_fit, refresh, use_line };
 verdict check_cached_line(const used_services& bs, const line_args& a, const badness::line_cache& cache,
                           const page_info& pi, bool accept_changes, use_line& out) {
   const knuth_line& l = cache.lines.front();
-  if (l.end_index < l.start_index) abort::abort("R6077");
+  const std::int64_t start = cache.lines.front_start_index(), end = cache.lines.front_end_index();
+  if (end < start) abort::abort("R6077");
   eval_in in = eval_args(a);
   items its = cache.items;
   items replayed;
   if (auto ind = indent_item(a.indent, a.n)) replayed = cons(*ind, replayed);
   page_info page = pi;
-  for (std::int64_t i = l.start_index; i < l.end_index; ++i) {
+  for (std::int64_t i = start; i < end; ++i) {
     if (its.empty()) abort::abort("R4426");
     const pack::knuth::knuth& item = its.head();
     if (is_outflow_inline_block(item)) return verdict::use_best_fit;
@@ -549,11 +550,15 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
 }
 
 // What the line cache keeps of a look-ahead: the items it worked on and
-// its lines; nothing of a walk that gave up, so that the cache records
-// that nothing looks ahead at this width.
+// its lines, in one store with those of the walk it met, where it asked
+// to share them; nothing of a walk that gave up, so that the cache
+// records that nothing looks ahead at this width.
 total_fit_lines lines_of(total_fit::total_fit_result r) {
   if (r.gave_up) return {};
-  return {std::move(r.worked_on), std::move(r.lines)};
+  std::shared_ptr<const line_store> lines =
+      r.tail ? std::make_shared<const line_store>(std::move(r.lines), r.tail, r.tail_from, r.tail_shift)
+             : std::make_shared<const line_store>(std::move(r.lines));
+  return {std::move(r.worked_on), std::move(lines)};
 }
 
 }  // namespace
@@ -621,6 +626,10 @@ total_fit_lines look_ahead_for_layout(const line_args& a, const items& its, cons
       by = at;
     }
   }
+  // The lines past a meeting are read in the store of the walk met, which
+  // the entry below holds: copied, every page's look-ahead copied the rest
+  // of the lines to the float or the paragraph's end, twice over.
+  ta.share_tail = true;
   total_fit::total_fit_result r = total_fit::total_fit_from(ta, 0, 0);
   // The walk given and this one are kept: the next walk is given this
   // one, and at alternating widths meets the one this one names. A walk
@@ -628,11 +637,13 @@ total_fit_lines look_ahead_for_layout(const line_args& a, const items& its, cons
   // through by the walks of the paragraphs after it.
   if (!by) t.entries = {};
   t.newest = by ? 1 - *by : 0;
-  if (!r.gave_up && r.trail)
-    t.entries[t.newest] = {r.worked_on, std::make_shared<const line_store>(r.lines), std::move(r.trail)};
+  std::shared_ptr<const total_fit::walk_trail> trail = std::move(r.trail);
+  total_fit_lines out = lines_of(std::move(r));
+  if (out.lines && trail)
+    t.entries[t.newest] = {out.para, out.lines, std::move(trail)};
   else
     t.entries[t.newest] = {};
-  return lines_of(std::move(r));
+  return out;
 }
 
 }  // namespace

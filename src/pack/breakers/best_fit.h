@@ -11,6 +11,7 @@
 // the line then stands as evaluated.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -40,10 +41,10 @@ struct line_args {
 };
 
 // Total fit's lines for the rest of a paragraph at a line width: the items
-// it worked on and its lines.
+// it worked on and its lines, shared (null: none).
 struct total_fit_lines {
   knuth::items para;
-  std::vector<knuth::knuth_line> lines;
+  std::shared_ptr<const knuth::line_store> lines;
 };
 using total_fit_fn = std::function<total_fit_lines(const line_args&, const knuth::items&, const page_info&,
                                                    knuth::real line_width)>;

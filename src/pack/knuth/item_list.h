@@ -150,6 +150,9 @@ class plist {
       return t;
     }
     friend bool operator==(const iterator& a, const iterator& b) { return a.c_ == b.c_; }
+    // The cell's address: the same in every list that shares the cell, and
+    // no other cell's while a list holds it.
+    const void* cell_address() const { return c_; }
 
    private:
     friend class plist;

@@ -557,6 +557,24 @@ inline std::size_t known_run_start(const item_record* recs, std::size_t size, st
   return j;
 }
 
+// The last word that follows no seam below `low` (the search from the
+// end has come down to it without one), or 0 for none. Down a long run of
+// pieces no piece but its first follows no seam: the search skips to that
+// one where the run is known to reach this far, as measure_parts' settle
+// search does, and does not read the run from its end at every break.
+[[gnu::noinline]] std::size_t settle_in_long_run(const item_record* recs, std::size_t size, std::size_t low) {
+  std::size_t j = known_run_start(recs, size, 0, low);
+  const std::size_t skipped = low - j;
+  std::size_t at = 0;
+  while (j-- > 1)
+    if (recs[j].word && !recs[j - 1].seam) {
+      at = j;
+      break;
+    }
+  t_long_run_records_read += low - j - skipped;
+  return at;
+}
+
 // The same over the records of the items.
 inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i, bool& at_start,
                       finished_view::part& p) {
@@ -1652,7 +1670,11 @@ namespace {
     ++word_at;
   if (word_at >= size || !recs[word_at].word) return;
   std::size_t word_end = word_at + 1;
-  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) word_end += 2;
+  while (word_end + 1 < size && recs[word_end].seam && recs[word_end + 1].word) {
+    word_end += 2;
+    if (word_end - word_at == long_run_items) [[unlikely]]
+      word_end = long_run_end(recs, size, word_at, word_end);
+  }
   if (word_end != (at_soft ? size - 1 : size)) return;
   sh.word_at = word_at;
   sh.word_end = word_end;
@@ -1877,7 +1899,7 @@ enum class plain_pass : std::uint8_t { summed, declined, width_unknown };
 // measure_settled_step (line_ends.h), inline where total fit weighs its
 // lines, and the pass from a line's start over its commonest lines in
 // extend_fresh_spaced: a change to one is a change to all.
-template <bool Measures, bool Fresh>
+template <bool Measures, bool Fresh, bool LongRuns = false>
 [[gnu::always_inline]] inline plain_pass extend_plain(std::int64_t n, const text_measurer* m, item_record* recs,
                                                       std::size_t taken, const knuth* lead, joined_width_memo& memo,
                                                       std::uint64_t records_id, measure_resume& r,
@@ -1890,11 +1912,16 @@ template <bool Measures, bool Fresh>
   std::size_t settle_at = 0;  // none (the front ends there already)
   std::size_t kept_end = 0;   // where kept items end, 0 for none
   if (at_soft) {
-    for (std::size_t j = taken - 1; j-- > 1;)
+    // In a long line the search goes on out of line past the last few
+    // records (settle_in_long_run).
+    const std::size_t low = LongRuns && taken > 2 * long_run_items + 2 ? taken - 1 - 2 * long_run_items : 1;
+    for (std::size_t j = taken - 1; j-- > low;)
       if (recs[j].word && !recs[j - 1].seam) {
         settle_at = j;
         break;
       }
+    if constexpr (LongRuns)
+      if (!settle_at && low > 1) settle_at = settle_in_long_run(recs, taken, low);
   } else {
     while (size > 0 && recs[size - 1].glue) --size;
     if (size == 0) return plain_pass::declined;
@@ -1989,7 +2016,17 @@ template <bool Measures, bool Fresh>
       item_record& k = *p;
       if (p[1].seam && k.word && end - p > 2 && p[2].word) {
         item_record* q = p + 3;
-        while (q->seam && end - q > 1 && q[1].word) q += 2;
+        if constexpr (LongRuns) {
+          // On from where the run is known to reach.
+          while (q->seam && end - q > 1 && q[1].word) {
+            q += 2;
+            if (q - p == long_run_items)
+              q = recs + long_run_end(recs, static_cast<std::size_t>(end - recs),
+                                      static_cast<std::size_t>(p - recs), static_cast<std::size_t>(q - recs));
+          }
+        } else {
+          while (q->seam && end - q > 1 && q[1].word) q += 2;
+        }
         if (!add_joined_run<Measures>(n, m, at, recs, p, q, memo, width, em_weight, em_weighted_size))
           return plain_pass::width_unknown;
         if (Fresh && p == first) first_to = static_cast<std::size_t>(q - recs);
@@ -2101,8 +2138,10 @@ template <bool Measures, bool Fresh>
 // word's width is asked, so a width measured here is one that pass would
 // have measured too. Apart: through the general pass, with those ways and
 // the state they keep, such a line cost some 260 instructions besides its
-// items; here some 200.
-template <bool Measures>
+// items; here some 200. `LongRuns` makes the long lines' passes (see
+// extend_long) their own copy: sharing this one, they had a helper it
+// inlines called out of line in every line's pass.
+template <bool Measures, bool LongRuns = false>
 [[gnu::always_inline]] inline plain_pass extend_fresh_spaced(std::int64_t n, const text_measurer* m,
                                                              item_record* recs, std::size_t taken,
                                                              const knuth* lead, joined_width_memo& memo,
@@ -2179,7 +2218,7 @@ bool extend_general(std::int64_t n, const text_measurer* m, item_records& table,
 // as add_run measures and keeps it, so that a line declined only for a
 // word met for the first time (the first line through each of its runs)
 // is summed here too, not measured afresh from its front.
-template <bool Measures>
+template <bool Measures, bool LongRuns = false>
 [[gnu::always_inline]] inline bool extend_from(std::int64_t n, const text_measurer* m, const items& line_reversed,
                                                std::size_t count, const knuth* lead, joined_width_memo& memo,
                                                measure_resume& r, finished_totals& out) {
@@ -2196,11 +2235,12 @@ template <bool Measures>
     settled = r.settled;
   plain_pass pass;
   if (settled) {
-    pass = extend_plain<Measures, false>(n, m, line + settled, count - settled, lead, memo, table.id, r, out);
+    pass = extend_plain<Measures, false, LongRuns>(n, m, line + settled, count - settled, lead, memo, table.id, r,
+                                                   out);
   } else {
-    pass = extend_fresh_spaced<Measures>(n, m, line, count, lead, memo, table.id, r, out);
+    pass = extend_fresh_spaced<Measures, LongRuns>(n, m, line, count, lead, memo, table.id, r, out);
     if (pass == plain_pass::declined)
-      pass = extend_plain<Measures, true>(n, m, line, count, lead, memo, table.id, r, out);
+      pass = extend_plain<Measures, true, LongRuns>(n, m, line, count, lead, memo, table.id, r, out);
   }
   if (pass == plain_pass::summed) {
     r.records_first = first;
@@ -2362,6 +2402,23 @@ template <bool Measures>
   return true;
 }
 
+// A line of more records than the passes' scans read before they go on
+// from where a run of pieces is known to reach is summed apart, by passes
+// that skip what is known of the run: the passes over the lines of nearly
+// every paragraph stay as they were, which a test in their loops made
+// dearer (some 2.6 M instructions on the book).
+static_assert(long_line_records == 2 * long_run_items + 2);
+
+template <bool Measures>
+#if defined(__GNUC__) && !defined(__clang__)
+[[gnu::optimize("no-tree-slp-vectorize")]]
+#endif
+[[gnu::noinline]] bool extend_long(std::int64_t n, const text_measurer* m, const items& line_reversed,
+                                   std::size_t count, const knuth* lead, joined_width_memo& memo, measure_resume& r,
+                                   finished_totals& out) {
+  return extend_from<Measures, true>(n, m, line_reversed, count, lead, memo, r, out);
+}
+
 }  // namespace
 
 // Compiled without pairing the sums in vector registers: the general pass
@@ -2374,6 +2431,11 @@ template <bool Measures>
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   return extend_from<false>(n, nullptr, line_reversed, count, lead, memo, r, out);
+}
+
+bool measure_finished_extend_long(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                                  joined_width_memo& memo, measure_resume& r, finished_totals& out) {
+  return extend_long<false>(n, nullptr, line_reversed, count, lead, memo, r, out);
 }
 
 bool learn_step_width(std::int64_t n, const text_measurer& m, joined_width_memo& memo) {
@@ -2446,7 +2508,9 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 finished_totals measure_finished_declined(std::int64_t n, const text_measurer& m, const items& line_reversed,
                                           std::size_t count, const knuth* lead, finished_view& v,
                                           joined_width_memo& memo, measure_resume& r) {
-  if (finished_totals t; extend_from<true>(n, &m, line_reversed, count, lead, memo, r, t)) return t;
+  if (finished_totals t; count > long_line_records ? extend_long<true>(n, &m, line_reversed, count, lead, memo, r, t)
+                                                    : extend_from<true>(n, &m, line_reversed, count, lead, memo, r, t))
+    return t;
   item_records& table = memo.records[n == 1 ? 1 : 0];
   // The settled front still holds when the items before the new ones are
   // the very records it was measured over, for the same line mode and lead.

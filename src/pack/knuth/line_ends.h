@@ -405,6 +405,14 @@ finished_totals measure_finished_from(std::int64_t n, const text_measurer& m, co
 // other line.
 bool measure_finished_extend(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
                              joined_width_memo& memo, measure_resume& resume, finished_totals& out);
+// The same for a line of more than long_line_records items, whose passes
+// skip what is known of a long run of pieces (one word of many pieces on
+// one line, weighed at every break one piece longer): read from its first
+// piece at every break, such a line cost the square of its pieces. Apart,
+// so that the passes over every other line stay as they are.
+constexpr std::size_t long_line_records = 36;
+bool measure_finished_extend_long(std::int64_t n, const items& line_reversed, std::size_t count, const knuth* lead,
+                                  joined_width_memo& memo, measure_resume& resume, finished_totals& out);
 
 // The sums measure_settled_step adds to (and extend_plain, for the soft
 // hyphen a line ends at), as the general pass adds them: each item's width

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <deque>
 #include <iterator>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/canon.h"
@@ -689,16 +692,107 @@ bool first_line_cannot_fit(const call& c, const css::style::style& s, const page
   return strut.line_height > 0 && !fits::fits(strut.line_height, top - a.container.bottom);
 }
 
-bool whole_test(const css::style::style& s, const areas::areas& a, const items& its) {
+bool is_inline_float(const knuth::knuth& k) {
+  const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
+  return ib && ib->block_style && css::style::queries::is_float(*ib->block_style);
+}
+
+// Where the float test found a float far into a paragraph's items, for
+// the paragraph's later pages. A paragraph that holds a float is set line
+// by line, and every page asks again whether its rest holds one: scanned
+// to the float from every page, the tests grew with the square of the
+// distance. Cells never change, so a list that reaches a cell the scan
+// passed before the float holds that float too. Every k_float_mark_step-th
+// such cell is marked, and a later scan of the same paragraph that meets
+// a mark stops there, a few cells past where its own new cells (hyphenated
+// pieces, floats held back) join the list. The list from the oldest mark
+// on is held, so that no marked cell is freed and its address taken by
+// another; a scan that meets a mark lets go of the marks before it, which
+// the paragraph's pages have passed, so what is held is about a page.
+struct float_marks final : canon::table_base {
+  prepack::spans para;  // the paragraph marked
+  items held;
+  std::deque<const void*> marks;  // oldest first
+  std::unordered_set<const void*> marked;
+  void clear() {
+    para = {};
+    held = items{};
+    marks.clear();
+    marked.clear();
+  }
+  // Another thread's copy starts afresh.
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<float_marks>(); }
+};
+constexpr std::size_t k_float_mark_step = 64;
+// Scans that find a float sooner leave no marks: a page's scan, or a short
+// paragraph's, costs less than the marks would.
+constexpr std::size_t k_float_marks_from = 4096;
+
+thread_local std::int64_t t_float_test_read = 0;
+thread_local bool t_float_marks = true;
+
+// Marks the cells of `its` before `at`, its first float; how many there are.
+std::size_t mark_before(float_marks& m, const prepack::para& para, const items& its, items::iterator at) {
+  m.clear();
+  m.para = para.para_spans;
+  m.held = its;
+  std::size_t i = 0;
+  for (auto c = its.begin(); c != at; ++c, ++i)
+    if (i % k_float_mark_step == 0) m.marks.push_back(c.cell_address());
+  m.marked.insert(m.marks.begin(), m.marks.end());
+  return i;
+}
+
+// The scan of a paragraph marked: it stops at a mark, or at a float.
+bool holds_float_marked(float_marks& m, const prepack::para& para, const items& its) {
+  std::size_t read = 0;
+  for (auto it = its.begin(); it != its.end(); ++it) {
+    ++read;
+    if (m.marked.count(it.cell_address())) {
+      while (m.marks.front() != it.cell_address()) {
+        m.marked.erase(m.marks.front());
+        m.marks.pop_front();
+      }
+      m.held = items::from(it);
+      t_float_test_read += static_cast<std::int64_t>(read);
+      return true;
+    }
+    if (is_inline_float(*it)) {
+      t_float_test_read += static_cast<std::int64_t>(read);
+      // Past the floats marked, to the next one.
+      if (read > k_float_marks_from) mark_before(m, para, its, it);
+      return true;
+    }
+  }
+  // The floats marked are behind the paragraph's rest.
+  m.clear();
+  return false;
+}
+
+bool holds_float(const prepack::para& para, const items& its) {
+  float_marks& m = canon::side_table<float_marks>();
+  if (t_float_marks && !m.marks.empty() && m.para.same(para.para_spans)) return holds_float_marked(m, para, its);
+  // No marks to meet: the plain scan every paragraph takes, as lean as it
+  // was (a count in it cost the book some 0.8 M instructions). A list that
+  // holds a float is walked again to it, to count, and to mark the cells
+  // where the float lies far in.
+  const auto it = std::find_if(its.begin(), its.end(), [](const knuth::knuth& k) { return is_inline_float(k); });
+  if (it == its.end()) return false;
+  std::size_t before = 0;
+  for (auto c = its.begin(); c != it && before < k_float_marks_from; ++c) ++before;
+  if (before >= k_float_marks_from)
+    before = t_float_marks ? mark_before(m, para, its, it) : static_cast<std::size_t>(std::distance(its.begin(), it));
+  t_float_test_read += static_cast<std::int64_t>(2 * before + 1);
+  return true;
+}
+
+bool whole_test(const css::style::style& s, const areas::areas& a, const prepack::para& para, const items& its) {
   if (a.available.size() != 1 || its.empty() || !total_fit::total_fit_style_test(s)) return false;
   const auto ws = css::style::white_space(s);
   if (ws != css::text::white_space::normal && ws != css::text::white_space::nowrap &&
       ws != css::text::white_space::pre_line)
     return false;
-  return std::none_of(its.begin(), its.end(), [](const knuth::knuth& k) {
-    const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
-    return ib && ib->block_style && css::style::queries::is_float(*ib->block_style);
-  });
+  return !holds_float(para, its);
 }
 
 }  // namespace
@@ -792,11 +886,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
         // after.
         const items worked_on = e->worked_on;
         const shared_lines lines = e->lines;
-        return whole_test(s, a, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
+        return whole_test(s, a, para, all) ? pack_para_total_fit(c, {}, wa, worked_on, lines, pi, a)
                                      : whole_or_by_line({}, all, false, false);
       } else {
         all = para_items(pi, style, font_req, c.p.first_line, css::style::direction(s), para, wc);
-        const bool whole = whole_test(s, a, all);
+        const bool whole = whole_test(s, a, para, all);
         const bool at_foot = whole && first_line_cannot_fit(c, s, pi, a, all);
         // Asked once for both tests below, and only where one reads it: it
         // walks every item.
@@ -828,7 +922,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       }
     } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
       all = items_of(k->knuth_para1);
-      const bool whole = whole_test(s, a, all);
+      const bool whole = whole_test(s, a, para, all);
       if (whole && k->given_up_at && std::abs(*k->given_up_at - wa) <= 1e-4)
         return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa);
       return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole);
@@ -854,6 +948,9 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
 }
 
 }  // namespace
+
+std::int64_t float_test_items_read() { return t_float_test_read; }
+void set_float_marks(bool on) { t_float_marks = on; }
 
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
                            const used_style::used_indent& indent, const block::pack_less& cookie,

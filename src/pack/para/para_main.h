@@ -76,6 +76,12 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
 double trimmed_line_width(std::span<const knuth::knuth> line, const knuth::knuth* lead,
                           std::optional<double> leader_floor);
 
+// For tests: the items the test for inline floats has read on this thread
+// in lists that hold one, all told.
+std::int64_t float_test_items_read();
+// For tests: off, the float test on this thread reads every list to its
+// first float, keeping no marks of the lists read before.
+void set_float_marks(bool on);
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);
 

@@ -3955,7 +3955,9 @@ inline const kn::finished_totals& walker::line_totals(const page_info& pi, const
     step = step_with_width(*r, pi, list, count, lead);
   if (step != kn::settled_step::summed &&
       (step == kn::settled_step::width_unknown ||
-       !kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f)))
+       !(count > kn::long_line_records
+             ? kn::measure_finished_extend_long(r->next_line_i, list, count, lead, memo_, r->resume, f)
+             : kn::measure_finished_extend(r->next_line_i, list, count, lead, memo_, r->resume, f))))
     f = measure_line(*r, pi, list, n, lead);
   return f;
 }

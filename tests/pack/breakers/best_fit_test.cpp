@@ -138,7 +138,7 @@ TEST(BestFit, AWordCutWhereNoPieceFitsLeavesTheParagraphWhole) {
 
 // A stand-in for total fit: one line per word.
 total_fit_lines one_line_per_word(const kn::items& its) {
-  total_fit_lines r{its, {}};
+  std::vector<kn::knuth_line> lines;
   std::int64_t i = 0, start = 0;
   for (const knuth& k : its) {
     ++i;
@@ -148,10 +148,10 @@ total_fit_lines one_line_per_word(const kn::items& its) {
     l.start_index = start;
     l.end_index = i;
     l.break_type = kn::break_type::other_break_type_nonzero_width;
-    r.lines.push_back(l);
+    lines.push_back(l);
     start = i;
   }
-  return r;
+  return {its, std::make_shared<const kn::line_store>(std::move(lines))};
 }
 
 // The same, counting the walks it stands in for.

@@ -983,7 +983,20 @@ TEST(LineEnds, MeasuresSharingOneMemoFollowTheWalksCells) {
 TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
   lettered m;
   const knuth indent = make_box(box_alt::indent{12.5});
+  // A word of more pieces joined by soft hyphens than the scans read
+  // before they go on from where the word is known to reach, alone and
+  // after words and spaces.
+  const auto long_word = [](std::vector<knuth> v) {
+    for (int i = 0; i < 60; ++i) {
+      if (i) v.push_back(soft());
+      v.push_back(w(i % 3 ? "ab" : "c"));
+    }
+    v.push_back(g());
+    return v;
+  };
   const std::vector<std::vector<knuth>> paras = {
+      long_word({}),
+      long_word({w("a"), g(), w("bb"), g()}),
       {w("a"), g(), w("bb"), g(), w("wo"), soft(), w("rd"), soft(), w("s"), g(), w("c"), g(), w("dd"), soft(),
        w("ee"), g(), w("f"), g()},
       {w("hy"), soft(), w("phe"), soft(), w("na"), soft(), w("tion"), g(), w("x"), g(), w("yy"), soft(), w("zz"),

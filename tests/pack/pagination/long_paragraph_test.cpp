@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "pack/knuth/line_ends.h"
+#include "pack/para/para_main.h"
 #include "pack/totalfit/total_fit.h"
 #include "pack/wire/wire.h"
 #include "paginate_fixture.h"
@@ -92,6 +94,7 @@ class LongParagraph : public ::testing::Test {
   void TearDown() override {
     total_fit::set_meeting(true);
     total_fit::set_meeting_older(true);
+    para_main::set_float_marks(true);
   }
 };
 
@@ -887,6 +890,84 @@ TEST_F(LongParagraph, FootnoteCallsRenumberedOnEveryPageMeetWhereTheirTotalsAreT
   EXPECT_GT(large.counts.met, 20);
   EXPECT_LT(static_cast<double>(large.counts.items), 3.2 * static_cast<double>(small.counts.items))
       << small.counts.items << " then " << large.counts.items;
+}
+
+// A justified paragraph that holds a float is set line by line, and every
+// page asks whether its rest still holds one and looks ahead from its
+// first line to the float. The float test stops at a cell that the test
+// of an earlier page passed on its way to the float, and the look-ahead,
+// which meets the walk of the page before, reads that walk's lines where
+// they lie. Scanned to the float from every page, the items the float
+// test read grew some 3.9 times with twice the words (both rows below);
+// copied out of the walk met, the lines copied were some 42 and 9
+// times the paragraph's at 6,000 words, and then copied again for the
+// next page's walk. Now about 2 times, and fewer than the paragraph's
+// lines. The pages must be those of float tests that read every list to
+// its float.
+TEST_F(LongParagraph, PagesBeforeAFloatReadLittleOfTheRestAndCopyFewLines) {
+  const std::string fl = "<span style=\"float: right; width: 20pt; height: 20pt\"></span>";
+  const struct {
+    const char* name;
+    std::vector<double> at;  // where floats go, as parts of the words
+  } rows[] = {{"a float at the end", {1.0}}, {"floats a third and two thirds in", {1.0 / 3, 2.0 / 3}}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    struct counted {
+      run_result run;
+      std::int64_t float_read = 0, copied = 0;
+      std::size_t lines = 0;
+    };
+    const auto run = [&](int words, bool marks) {
+      std::string p = paragraph({words, false, "", 7});
+      for (auto at = row.at.rbegin(); at != row.at.rend(); ++at) {
+        const std::size_t cut =
+            *at < 1 ? p.find(' ', static_cast<std::size_t>(*at * static_cast<double>(p.size()))) : p.size() - 4;
+        p.insert(cut, " " + fl);
+      }
+      para_main::set_float_marks(marks);
+      counted c;
+      const std::int64_t read_before = para_main::float_test_items_read();
+      const std::int64_t stores_before = knuth::line_store::copied_now();
+      c.run = paginate_html(p, " @page { size: 100mm 80mm; margin: 10mm }", true);
+      para_main::set_float_marks(true);
+      c.float_read = para_main::float_test_items_read() - read_before;
+      c.copied = c.run.counts.lines_copied + knuth::line_store::copied_now() - stores_before;
+      for (const auto& page : c.run.texts) c.lines += page.size();
+      return c;
+    };
+    const counted small = run(3000, true), large = run(6000, true);
+    ASSERT_GT(small.run.texts.size(), 20u);
+    const double growth = static_cast<double>(large.float_read) / static_cast<double>(small.float_read);
+    EXPECT_LT(growth, 2.5) << small.float_read << " then " << large.float_read;
+    EXPECT_LE(large.copied, 2 * static_cast<std::int64_t>(large.lines)) << large.lines << " lines";
+    EXPECT_EQ(large.run.texts, run(6000, false).run.texts);
+  }
+}
+
+// One word of pieces joined by soft hyphens on a line wide enough for all
+// of them: every break the walk weighs is the line from the word's first
+// piece to that hyphen, one piece longer than the one before. The search
+// for where the line's front may settle and the scans for where the
+// joined word ends go on from where the word was known to reach at the
+// break before. Read from its first piece at every break, the records
+// read grew with the square of the pieces: some 36 and 9 million at 3,000
+// pieces (the rows below), and a word of 16,000 pieces took some 0.2 s,
+// near four times one of 8,000; now some 18,000 and 6,000. Rows: the word
+// alone, and after words and spaces, where the front settles before it.
+TEST_F(LongParagraph, AWordOfPiecesOnOneLineIsReadOnceAcrossItsBreaks) {
+  constexpr int pieces = 3000;
+  for (const char* before : {"", "ta per "}) {
+    SCOPED_TRACE(*before ? "after words and spaces" : "alone");
+    std::string p = std::string("<p style=\"text-align: justify; hyphens: manual\">") + before;
+    for (int i = 0; i < pieces; ++i) p += i ? "\u00adab" : "ab";
+    const std::size_t read_before = knuth::long_run_records_read();
+    const run_result r =
+        paginate_html(p + "</p>", " @page { size: 8000pt 200pt; margin: 10pt } body { font-size: 2pt }", true);
+    const std::size_t read = knuth::long_run_records_read() - read_before;
+    ASSERT_EQ(r.texts.size(), 1u);
+    EXPECT_EQ(r.texts.front().size(), 1u) << "one line";
+    EXPECT_LT(read, 8u * pieces);
+  }
 }
 
 }  // namespace
