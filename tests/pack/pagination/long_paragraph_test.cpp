@@ -812,5 +812,45 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
   }
 }
 
+// Long words of one monospace face, set ragged, on pages whose widths
+// alternate: lines of equal widths are the same costs summed in another
+// order, so drafts of one hyphen run tie to the bit at nearly every break,
+// many of them between lines the next line's careless check reads apart.
+// A walk from another line sums those costs onto other totals and may
+// round such a tie the other way. Counted as close calls that leave no
+// room, they kept nearly every page's walk from the walk before to the
+// paragraph's end (some 99.6 and 95 per cent of the items walked to the
+// end at 1,500 and 3,000 words); noted as ties and decided again where a
+// walk meets, a walk goes on only while one of them past the mark comes
+// out the other way from its own totals (some 78 and 64 per cent). The
+// pages are those of walks that never meet.
+std::string monospace_ragged(int words) {
+  static const char* const pool[] = {"representation", "extraordinary", "typographical", "internationalization",
+                                     "hyphenation", "a", "unquestionably"};
+  std::uint32_t x = 5;
+  std::string out = "<p lang=en>";
+  for (int i = 0; i < words; ++i) {
+    x = x * 1664525u + 1013904223u;
+    out += std::string(i > 0 ? " " : "") + pool[(x >> 8) % 7];
+  }
+  return out + "</p>";
+}
+
+TEST_F(LongParagraph, TiedRaggedLinesOfAMonospaceFaceMeetTheWalkBefore) {
+  const std::string css =
+      " @page { size: A5; margin: 1cm } @page :left { margin-left: 5cm; margin-right: 5cm }"
+      " p { font-family: monospace; font-size: 12pt; zelvar-line-break-choices: pie-crust; hyphens: auto;"
+      " overflow-wrap: break-word; white-space: pre-line }";
+  for (const int words : {1500, 3000}) {
+    SCOPED_TRACE(words);
+    const run_result met = paginate_html(monospace_ragged(words), css, true);
+    const run_result full = paginate_html(monospace_ragged(words), css, false);
+    ASSERT_GT(met.texts.size(), 15u);
+    EXPECT_LT(static_cast<double>(met.counts.items), 0.85 * static_cast<double>(full.counts.items))
+        << met.counts.items << " of " << full.counts.items;
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::pack
