@@ -1374,9 +1374,6 @@ struct walk_trail {
     record_runs<indexed<page_read>> reads;
     record_runs<indexed<tie>> ties;
     bool reads_kept = false, ties_kept = false;
-    // The first break from which the walk noted its ties (a walk over a
-    // long paragraph's first items starts noting them part way).
-    std::int64_t ties_from = std::numeric_limits<std::int64_t>::min();
   };
   std::shared_ptr<const exact_records> exact;
   bool exact_kept() const { return exact && exact->reads_kept && exact->ties_kept; }
@@ -3387,7 +3384,6 @@ class walker {
     std::vector<pending_tie> ties;
     std::vector<soln_draft> drafts;
     std::vector<double> mark_floor;
-    std::int64_t ties_from = std::numeric_limits<std::int64_t>::min();
   };
   static constexpr double k_tie_share = 0x1p-20;
   static constexpr std::size_t k_tie_lines = 256;
@@ -3592,7 +3588,6 @@ class walker {
   // meet it where its reads come out alike. The other walks pay nothing
   // for it.
   bool exact_ = false;
-  bool exact_from_mark_ = false;
   // Met so: through the reads and close choices, not the counters.
   bool met_exactly_ = false;
   // See exact_state. Let go of out of line, not in the walk's own code.
@@ -4104,9 +4099,10 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const std::size_t ties_before = ties ? ex_->ties.size() : 0;
   if (ties) [[unlikely]]
     note_ties(*p, drafts);
-  if (!fresh_readings_.empty()) [[unlikely]] {
+  if (exact_ && !fresh_readings_.empty()) [[unlikely]] {
     // A call whose kept draft the break dropped after all (for one of a
-    // shorter run) decides nothing: the other goes too.
+    // shorter run) decides nothing: the other goes too. Only a walk that
+    // notes its ties makes calls at breaks of more than one run.
     std::erase_if(fresh_readings_, [&](const pending_reading& c) {
       for (std::size_t j = 0; j < drafts.count; ++j)
         if (*drafts[j].prev == c.kept_path) return false;
@@ -4512,14 +4508,7 @@ void walker::start_marks(std::int64_t start_index) {
   // page widths alternate, the ties and close calls let a later walk meet
   // this one, or an earlier one at its width, without a rounding deciding
   // a tie of a repeating text the other way (see meets_family).
-  // Ragged lines of a monospace face tie to the bit at nearly every
-  // break: a walk before that noted its ties is met only holding them, so
-  // this one notes its own for the walks after it.
-  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired() ||
-                 (is_ragged(goal_) && t->exact && t->exact->ties_kept));
-  // A paragraph's first walk pays for ties only once it is long enough to
-  // mark: it notes them from its first mark on (see mark).
-  exact_from_mark_ = !t && is_ragged(goal_);
+  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired());
   if (exact_) {
     watch_ties_ = true;
     plain_loop_ = false;
@@ -4606,12 +4595,6 @@ void walker::start_marks(std::int64_t start_index) {
 }
 
 bool walker::mark(const walk_state& s) {
-  if (exact_from_mark_ && !exact_) {
-    exact_ = true;
-    plain_loop_ = false;
-    ex_.reset(new exact_state);
-    ex_->ties_from = s.index;
-  }
   mark_at_ = next_mark_at(s.index);
   if (!trail_) trail_ = std::make_shared<walk_trail>();
   walk_trail& t = *trail_;
@@ -4962,11 +4945,6 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   std::size_t i = walk_trail::records_past(ref_->exact->ties, m.index);
   if (i == ref_->exact->ties.size()) return true;
   if (m.on_point < 0 || m.on_soln < 0) return false;
-  // A tie's sides go back to the chosen lines past the point those pass
-  // at the mark, through nodes made after it: from where that walk began
-  // to note its ties on, all of theirs were noted.
-  const walk_trail::point_mark& on = ref_found_.of->points[m.points_from + static_cast<std::uint32_t>(m.on_point)];
-  if (on.index - ref_found_.shift <= ref_->exact->ties_from) return false;
   const std::int64_t first = m.lines_before;
   // Entry k: this walk's total at chosen line first + k.
   std::vector<double> totals{
@@ -5058,8 +5036,11 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         // Of one run and count, apart by what the next line reads alone:
         // the passes keep one of them, as a plain break does, and the
         // choice counts once a line from here reads the two apart, as
-        // there.
-        if (!nan && !apart_but_reading(d[i], d[j])) {
+        // there. Only in a walk that notes its ties, where such a pair is
+        // most often one of them, decided again where a later walk meets:
+        // a call that waits has every line weighed from its point made
+        // and read, which elsewhere cost more than the room it left.
+        if (exact_ && !nan && !apart_but_reading(d[i], d[j])) {
           const std::size_t kept = kept_of_group(i);
           if (kept != i && kept != j) continue;
           const std::size_t other = kept == i ? j : i;
@@ -5813,7 +5794,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // Met otherwise than through its reads and ties, the walk before's
     // ties past the meeting were not asked of this one.
     x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
-    x->ties_from = ex_->ties_from;
     walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
     using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
     using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;

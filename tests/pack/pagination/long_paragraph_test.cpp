@@ -603,13 +603,14 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
 
 // The words over and over, `count` of them, in one paragraph justified
 // under hyphens: auto on A5 pages.
-run_result paginate_a5_words(const std::vector<const char*>& words, int count, const char* font_size, bool meeting) {
+run_result paginate_a5_words(const std::vector<const char*>& words, int count, const char* font_size, bool meeting,
+                             const char* lines = "text-align: justify") {
   std::string body = "<p lang=en>";
   for (int i = 0; i < count; ++i)
     body += std::string(i > 0 ? " " : "") + words[static_cast<std::size_t>(i) % words.size()];
   return paginate_html(body + "</p>",
                        std::string(" @page { size: A5; margin: 15mm } body { margin: 0; font-size: ") + font_size +
-                           " } p { text-align: justify; hyphens: auto }",
+                           " } p { " + lines + "; hyphens: auto }",
                        meeting);
 }
 
@@ -810,6 +811,26 @@ TEST_F(LongParagraph, AWalkMeetsAnOlderWalkAtItsWidth) {
     EXPECT_EQ(before_alone.counts.met_older, 0);
     EXPECT_EQ(large.texts, before_alone.texts);
   }
+}
+
+// Four long words over and over on A5, set ragged: families of lines
+// take turns as they do justified, and a page's walk comes to the very
+// state of an older one. Where a paragraph's first walk noted its ties
+// and every walk after it met the walk before only holding them, none
+// met at all, neither that walk nor an older one, and every walk read the
+// whole rest (at 4,000 words 668,022 items against 389,606). The pages
+// are those of walks to the end.
+TEST_F(LongParagraph, RaggedWalksAtOneWidthMeetAnOlderWalk) {
+  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
+                                          "disproportionately"};
+  const char* const lines = "text-align: left; zelvar-line-break-choices: body-lookahead";
+  const run_result met = paginate_a5_words(words, 4000, "10pt", true, lines);
+  const run_result full = paginate_a5_words(words, 4000, "10pt", false, lines);
+  ASSERT_GT(met.texts.size(), 20u);
+  EXPECT_GT(met.counts.met_older, 5);
+  EXPECT_LT(static_cast<double>(met.counts.items), 0.75 * static_cast<double>(full.counts.items))
+      << met.counts.items << " of " << full.counts.items;
+  EXPECT_EQ(met.texts, full.texts);
 }
 
 // Long words of one monospace face, set ragged, on pages whose widths
