@@ -1355,6 +1355,10 @@ struct walk_trail {
     std::int64_t line_a = 0, line_b = 0;
     std::vector<double> costs_a, costs_b;
     tie_rule rule = tie_rule::b_not_below;
+    // How far before the break lies the earliest break of another tie
+    // whose kept node a side goes back through (-1: none): a walk that
+    // meets this one past that break decides the other itself, unweighed.
+    std::int64_t through_back = -1;
     struct adjust {
       std::int64_t index = 0, lines = 0;
     };
@@ -2989,7 +2993,13 @@ class walker {
     // Counted already: it stays in the list, so that the calls of its
     // point stay together (fbp::readings_from), until the list is tidied.
     bool counted = false;
+    // The paths the kept and the other draft extended, and where the walk
+    // noted the call as a tie (exact_state::ties), if it did.
+    const path_node* kept_path = nullptr;
+    const path_node* other_path = nullptr;
+    std::size_t tie = k_no_tie;
   };
+  static constexpr std::size_t k_no_tie = static_cast<std::size_t>(-1);
   // `at`: where the drafts of r's solutions along t go in the break's.
   void check_readings(const fbp& r, first_words& t, std::size_t at) const;
   // A waiting call whose readings give a line from its point verdicts
@@ -3346,6 +3356,9 @@ class walker {
   // the chosen lines.
   struct pending_tie {
     const path_node* kept = nullptr;
+    // The drafts' lines read apart after all (a close call of the two,
+    // counted): it counts wherever the kept node went.
+    bool read_apart = false;
     const path_node* a = nullptr;
     const path_node* b = nullptr;
     double a_cost = 0, b_cost = 0;
@@ -3379,18 +3392,19 @@ class walker {
     std::int64_t reads_noted = 0, reads_compared = 0;
     bool reads_odd = false;
     std::vector<pending_tie> ties;
-    std::unordered_set<const path_node*> tie_nodes;
     std::vector<soln_draft> drafts;
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
-  static constexpr std::size_t k_tie_lines = 64;
+  static constexpr std::size_t k_tie_lines = 256;
   [[gnu::noinline]] void keep_drafts(const soln_draft* d, std::size_t n) const { ex_->drafts.assign(d, d + n); }
   [[gnu::noinline]] void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
   // The ties whose sides go back to the chosen lines (on_path: each of
   // their nodes with the lines up to it); the others leave no room.
+  // `weighed`: a later walk that meets this one weighs them (the walk
+  // noted every tie past its marks); else each leaves no room before it.
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
-      const std::unordered_map<const path_node*, std::int64_t>& on_path) const;
+      const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
@@ -4094,13 +4108,27 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
   if (mg_) [[unlikely]]
     margins_after(*p, drafts);
+  const std::size_t ties_before = ties ? ex_->ties.size() : 0;
   if (ties) [[unlikely]]
     note_ties(*p, drafts);
+  if (exact_ && !fresh_readings_.empty()) [[unlikely]] {
+    // A call whose kept draft the break dropped after all (for one of a
+    // shorter run) decides nothing: the other goes too. Only a walk that
+    // notes its ties makes calls at breaks of more than one run.
+    std::erase_if(fresh_readings_, [&](const pending_reading& c) {
+      for (std::size_t j = 0; j < drafts.count; ++j)
+        if (*drafts[j].prev == c.kept_path) return false;
+      return true;
+    });
+  }
   if (!fresh_readings_.empty()) [[unlikely]] {
     p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
     for (pending_reading& c : fresh_readings_) {
       c.point = p;
       c.marks_before = close_before_mark_.size();
+      if (ties)
+        for (std::size_t i = ties_before; i < ex_->ties.size() && c.tie == k_no_tie; ++i)
+          if (ex_->ties[i].kept && ex_->ties[i].a == c.kept_path && ex_->ties[i].b == c.other_path) c.tie = i;
       pending_readings_.push_back(c);
     }
     fresh_readings_.clear();
@@ -4663,7 +4691,9 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
       met_exactly_ = true;
       return true;
     }
-    if (r.solns_held && meets(s, r)) return true;
+    // The room of a ragged walk's marks leaves out the ties it noted,
+    // which only a meeting that holds them weighs.
+    if (r.solns_held && !(ties_known && is_ragged(goal_)) && meets(s, r)) return true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
     // Those two take lines where rounding may decide a tie of a repeating
@@ -4859,9 +4889,9 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
       if (!nan(o, d) && !close(o, d)) continue;
       // The latest of the cheapest stays.
-      ex_->ties.push_back({node, *d.prev, *o.prev, d.cost, o.cost, i < k ? tie_rule::b_not_below : tie_rule::a_below,
+      ex_->ties.push_back({node, false, *d.prev, *o.prev, d.cost, o.cost,
+                           i < k ? tie_rule::b_not_below : tie_rule::a_below,
                        !nan(o, d), p.index, close_before_mark_.size()});
-      ex_->tie_nodes.insert(node);
     }
   }
   for (std::size_t i = 0; i < n; ++i)
@@ -4872,24 +4902,40 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (!nan(*x, *y) && !close(*x, *y)) continue;
       if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
       // The longer run's goes where the shorter's is no dearer.
-      ex_->ties.push_back({nullptr, *x->prev, *y->prev, x->cost, y->cost,
+      ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->cost, y->cost,
                        y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
                        close_before_mark_.size()});
     }
 }
 
 std::vector<walk_trail::tie> walker::resolve_ties(
-    const std::unordered_map<const path_node*, std::int64_t>& on_path) const {
-  // Back from a draft's line to the chosen lines, through lines no other
-  // close choice of one run decided.
-  const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs) {
+    const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const {
+  // The ties that kept each node, by their place in the list: a node a
+  // side goes back through is the same one in a later walk only where
+  // those ties come out alike there too, so each is then weighed as well.
+  std::unordered_map<const path_node*, std::vector<std::size_t>> kept_by;
+  for (std::size_t i = 0; i < ex_->ties.size(); ++i)
+    if (ex_->ties[i].kept) kept_by[ex_->ties[i].kept].push_back(i);
+  std::vector<char> needed(ex_->ties.size(), 0);
+  // Back from a draft's line to the chosen lines. A tie's sides go back
+  // only through nodes made before its own break, and so through ties
+  // earlier in the list: going through it from the back, each is known to
+  // be needed before it is reached. `through` gets the earliest break of
+  // a tie passed.
+  const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs,
+                        std::int64_t& through) {
     costs.assign(1, cost);
     for (;;) {
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
       }
-      if (!n || n->is_start || ex_->tie_nodes.count(n) || costs.size() > k_tie_lines) return false;
+      if (!n || n->is_start || costs.size() > k_tie_lines) return false;
+      if (const auto by = kept_by.find(n); by != kept_by.end())
+        for (const std::size_t j : by->second) {
+          needed[j] = 1;
+          through = std::min(through, ex_->ties[j].index);
+        }
       costs.push_back(n->cost);
       n = n->prev;
     }
@@ -4897,12 +4943,17 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     return true;
   };
   std::vector<walk_trail::tie> out;
-  for (const pending_tie& x : ex_->ties) {
-    if (x.kept && !on_path.count(x.kept)) continue;
+  for (std::size_t i = ex_->ties.size(); i-- > 0;) {
+    const pending_tie& x = ex_->ties[i];
+    if (x.kept && !x.read_apart && !needed[i] && !on_path.count(x.kept)) continue;
     walk_trail::tie t;
     t.index = x.index;
     t.rule = x.rule;
-    if (x.numbers && side(x.a, x.a_cost, t.line_a, t.costs_a) && side(x.b, x.b_cost, t.line_b, t.costs_b)) {
+    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
+    std::int64_t through = none;
+    if (weighed && x.numbers && side(x.a, x.a_cost, t.line_a, t.costs_a, through) &&
+        side(x.b, x.b_cost, t.line_b, t.costs_b, through)) {
+      t.through_back = through == none ? -1 : x.index - through;
       out.push_back(std::move(t));
       continue;
     }
@@ -4939,6 +4990,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     const walk_trail::tie x = walk_trail::record_at(ref_->exact->ties, i);
     const auto lines = static_cast<std::int64_t>(ref_->costs.size());
     if (std::min(x.line_a, x.line_b) < first || std::max(x.line_a, x.line_b) > lines) return false;
+    if (x.through_back >= 0 && x.index - x.through_back <= m.index) return false;
     const double a = total_at(x.line_a, x.costs_a), b = total_at(x.line_b, x.costs_b);
     if (std::isnan(a) || std::isnan(b)) return false;
     const bool held = x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
@@ -4992,14 +5044,39 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
       if (apart_but_reading(d[kept], d[i])) gap = std::min(gap, d[i].demerits - d[kept].demerits);
       else if (reads_apart(d[kept], d[i]))
         fresh_readings_.push_back({nullptr, 0, d[i].demerits - d[kept].demerits, lines, most, reading(d[kept]),
-                                   reading(d[i])});
+                                   reading(d[i]), false, *d[kept].prev, *d[i].prev});
     }
   } else {
     // The pruning passes weigh every pair, against each other and, for
     // counts apart, against the tolerance.
+    // The draft the passes keep of those of d[i]'s run and count, the
+    // latest of the cheapest, if they keep one.
+    const auto kept_of_group = [&](std::size_t i) {
+      std::size_t kept = n;
+      for (std::size_t k = 0; k < n; ++k)
+        if (d[k].consec_hyphens == d[i].consec_hyphens && d[k].nlines_till_change == d[i].nlines_till_change &&
+            (kept == n || !(d[kept].demerits < d[k].demerits)))
+          kept = k;
+      return kept;
+    };
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
         if (!apart(d[i], d[j])) continue;
+        // Of one run and count, apart by what the next line reads alone:
+        // the passes keep one of them, as a plain break does, and the
+        // choice counts once a line from here reads the two apart, as
+        // there. Only in a walk that notes its ties, where such a pair is
+        // most often one of them, decided again where a later walk meets:
+        // a call that waits has every line weighed from its point made
+        // and read, which elsewhere cost more than the room it left.
+        if (exact_ && !nan && !apart_but_reading(d[i], d[j])) {
+          const std::size_t kept = kept_of_group(i);
+          if (kept != i && kept != j) continue;
+          const std::size_t other = kept == i ? j : i;
+          fresh_readings_.push_back({nullptr, 0, d[other].demerits - d[kept].demerits, lines, most,
+                                     reading(d[kept]), reading(d[other]), false, *d[kept].prev, *d[other].prev});
+          continue;
+        }
         const double g = std::abs(d[i].demerits - d[j].demerits);
         // Noted as ties instead (note_ties), decided again where met.
         const bool tie = exact_ && d[i].nlines_till_change == d[j].nlines_till_change &&
@@ -5081,6 +5158,14 @@ void walker::forget_dead_readings(const walk_state& s) {
 }
 
 void walker::note_pending_reading(const pending_reading& c) const {
+  // Noted as a tie between drafts of one run and count, the call is
+  // decided again where a later walk meets this one, as any tie; but
+  // their lines now read apart, so it counts wherever its kept draft
+  // went, not only on the chosen lines.
+  if (c.tie != k_no_tie) {
+    ex_->ties[c.tie].read_apart = true;
+    return;
+  }
   if (c.marks_before == close_before_mark_.size()) note_close_call(c.gap, c.lines, c.most);
   else
     note_close_call(c.gap, c.lines, c.most, close_before_mark_[c.marks_before].first,
@@ -5648,7 +5733,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     pending_readings_.clear();
     turns_.clear();
     // A tie a later walk cannot decide again leaves no room before it.
-    if (exact_) own_ties.v = resolve_ties(on_path);
+    // Met otherwise than through its reads and ties, the walk before's
+    // ties past the meeting were not asked of this one, and no later walk
+    // weighs this one's: they leave no room, nor do the walk before's,
+    // which its own marks' room left out.
+    const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_kept);
+    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -5657,6 +5747,9 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     if (met) {
       room = std::min(room, met->close_room - met_stray_);
       lines = std::max(lines, met->close_lines);
+      if (exact_ && !ties_kept && ref_->exact && ref_->exact->ties_kept &&
+          walk_trail::records_past(ref_->exact->ties, s.index + ref_at_) < ref_->exact->ties.size())
+        room = std::min(room, 0.0);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
       if (exact_) room = std::min(room, ex_->mark_floor[n]);

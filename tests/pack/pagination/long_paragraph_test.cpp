@@ -608,13 +608,14 @@ TEST_F(LongParagraph, AFamilyMovedLessThanTheLinesBeforeButDearerToTheEndLetsAWa
 
 // The words over and over, `count` of them, in one paragraph justified
 // under hyphens: auto on A5 pages.
-run_result paginate_a5_words(const std::vector<const char*>& words, int count, const char* font_size, bool meeting) {
+run_result paginate_a5_words(const std::vector<const char*>& words, int count, const char* font_size, bool meeting,
+                             const char* lines = "text-align: justify") {
   std::string body = "<p lang=en>";
   for (int i = 0; i < count; ++i)
     body += std::string(i > 0 ? " " : "") + words[static_cast<std::size_t>(i) % words.size()];
   return paginate_html(body + "</p>",
                        std::string(" @page { size: A5; margin: 15mm } body { margin: 0; font-size: ") + font_size +
-                           " } p { text-align: justify; hyphens: auto }",
+                           " } p { " + lines + "; hyphens: auto }",
                        meeting);
 }
 
@@ -967,6 +968,66 @@ TEST_F(LongParagraph, AWordOfPiecesOnOneLineIsReadOnceAcrossItsBreaks) {
     ASSERT_EQ(r.texts.size(), 1u);
     EXPECT_EQ(r.texts.front().size(), 1u) << "one line";
     EXPECT_LT(read, 8u * pieces);
+  }
+}
+
+// Four long words over and over on A5, set ragged: families of lines
+// take turns as they do justified, and a page's walk comes to the very
+// state of an older one. Where a paragraph's first walk noted its ties
+// and every walk after it met the walk before only holding them, none
+// met at all, neither that walk nor an older one, and every walk read the
+// whole rest (at 4,000 words 668,022 items against 389,606). The pages
+// are those of walks to the end.
+TEST_F(LongParagraph, RaggedWalksAtOneWidthMeetAnOlderWalk) {
+  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
+                                          "disproportionately"};
+  const char* const lines = "text-align: left; zelvar-line-break-choices: body-lookahead";
+  const run_result met = paginate_a5_words(words, 4000, "10pt", true, lines);
+  const run_result full = paginate_a5_words(words, 4000, "10pt", false, lines);
+  ASSERT_GT(met.texts.size(), 20u);
+  EXPECT_GT(met.counts.met_older, 5);
+  EXPECT_LT(static_cast<double>(met.counts.items), 0.75 * static_cast<double>(full.counts.items))
+      << met.counts.items << " of " << full.counts.items;
+  EXPECT_EQ(met.texts, full.texts);
+}
+
+// Long words of one monospace face, set ragged, on pages whose widths
+// alternate: lines of equal widths are the same costs summed in another
+// order, so drafts of one hyphen run tie to the bit at nearly every break,
+// many of them between lines the next line's careless check reads apart.
+// A walk from another line sums those costs onto other totals and may
+// round such a tie the other way. Counted as close calls that leave no
+// room, they kept nearly every page's walk from the walk before to the
+// paragraph's end (some 99.6 and 95 per cent of the items walked to the
+// end at 1,500 and 3,000 words); noted as ties and decided again where a
+// walk meets, a walk goes on only while one of them past the mark comes
+// out the other way from its own totals (some 78 and 64 per cent). The
+// pages are those of walks that never meet.
+std::string monospace_ragged(int words) {
+  static const char* const pool[] = {"representation", "extraordinary", "typographical", "internationalization",
+                                     "hyphenation", "a", "unquestionably"};
+  std::uint32_t x = 5;
+  std::string out = "<p lang=en>";
+  for (int i = 0; i < words; ++i) {
+    x = x * 1664525u + 1013904223u;
+    out += std::string(i > 0 ? " " : "") + pool[(x >> 8) % 7];
+  }
+  return out + "</p>";
+}
+
+TEST_F(LongParagraph, TiedRaggedLinesOfAMonospaceFaceMeetTheWalkBefore) {
+  const std::string css =
+      " @page { size: A5; margin: 1cm } @page :left { margin-left: 5cm; margin-right: 5cm }"
+      " p { font-family: monospace; font-size: 12pt; zelvar-line-break-choices: pie-crust; hyphens: auto;"
+      " overflow-wrap: break-word; white-space: pre-line }";
+  for (const int words : {1500, 3000}) {
+    SCOPED_TRACE(words);
+    const run_result met = paginate_html(monospace_ragged(words), css, true);
+    const run_result full = paginate_html(monospace_ragged(words), css, false);
+    ASSERT_GT(met.texts.size(), 15u);
+    EXPECT_LT(static_cast<double>(met.counts.items), 0.85 * static_cast<double>(full.counts.items))
+        << met.counts.items << " of " << full.counts.items;
+    EXPECT_EQ(met.texts, full.texts);
   }
 }
 
