@@ -53,6 +53,10 @@ struct knuths {
   // breaks live at once than it weighs): the rest is set line by line at
   // that width without walking it again, page after page. None for most.
   std::optional<geom::real> given_up_at{};
+  // The hyphen of the text the rest starts right after (the page before
+  // ended at it), as a list of that one item: the rest's first word is cut
+  // as it would be after it in the middle of a line. None for most.
+  opaque<knuth_items> hyphen_before1{};
   ZELVAR_PREPACK_ORDER(knuths)
 };
 // The rest of a paragraph whose remaining lines were chosen for line_width.

@@ -425,7 +425,7 @@ items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a) {
   // The rest is set at each line's start.
-  lines_out out{in.open_tags, {}, in.cache, {}, pi, a};
+  lines_out out{in.open_tags, {}, in.cache, {}, pi, a, {}};
   // What changes from line to line, kept apart: a copy of the whole input
   // copied its open tags and line cache once more for every paragraph.
   items para = in.para;
@@ -443,17 +443,22 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<areas::areas> lower_areas;
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
-  // The hyphen the last line ended at (see found_line), and the soft one
-  // dropped from the next line's start, if any.
-  items ended_at;
+  // The hyphen the last line ended at (see found_line), or the one the
+  // paragraph's rest starts after, and the soft one dropped from the next
+  // line's start, if any.
+  items ended_at = in.hyphen_before;
   items dropped_penalty;
+  // The hyphen just before the next line, where there is a next line: the
+  // rest handed on starts after it.
+  const items* before_line = nullptr;
   for (;;) {
     out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
-    if (rest.empty() || (budget && *budget < 1)) break;
-    // The hyphen just before the line: the last item dropped from its start,
-    // where any were, else the one the line before ended at.
-    const items* before_line = &ended_at;
+    before_line = nullptr;
+    if (rest.empty()) break;
+    // The last item dropped from the line's start, where any were, else the
+    // hyphen the line before ended at.
+    before_line = &ended_at;
     if (&out.rest.head() != &rest.head()) {
       // Read only through the discardables dropped: where the line's start
       // kept an item before its first (an open, say), none is right before.
@@ -475,6 +480,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       before_line = &dropped_penalty;
     }
     if (before_line->empty()) before_line = nullptr;
+    if (budget && *budget < 1) break;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
     // own copy of them.
@@ -530,6 +536,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       force_next = false;
     }
   }
+  if (before_line) out.hyphen_before = *before_line;
   return out;
 }
 

@@ -87,6 +87,9 @@ struct lines_in {
   std::vector<knuth::knuth> open_tags;
   items para;
   best_fit::badness::maybe_line_cache cache;
+  // The text hyphen `para` starts right after (best_fit::line_args's
+  // before_line), as a list of that one item; empty for none.
+  items hyphen_before;
 };
 struct lines_out {
   std::vector<knuth::knuth> open_tags;
@@ -95,6 +98,9 @@ struct lines_out {
   std::vector<parabox> boxes;
   page_info pi;
   areas::areas areas;
+  // The same for the rest: what its first line is cut after, on this page
+  // or the next.
+  items hyphen_before;
 };
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a);

@@ -407,9 +407,9 @@ struct pass {
 };
 
 pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
-              const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a,
-              const best_fit::badness::maybe_line_cache& cache) {
-  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, cache};
+              const std::vector<knuth::knuth>& open, const items& para, const items& hyphen_before,
+              const page_info& pi, const areas::areas& a, const best_fit::badness::maybe_line_cache& cache) {
+  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, cache, hyphen_before};
   // Made in place: a pass made empty and assigned after cleared and
   // destroyed one more page state and areas.
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
@@ -435,10 +435,12 @@ double linebox_width(const std::vector<parabox>& boxes) {
 
 // `gave_up_at`: the width at which total fit gave up on the paragraph,
 // whose lines best fit then finds without asking it again at that width,
-// here and, through the rest, on the pages after.
+// here and, through the rest, on the pages after. `hyphen_before`: the
+// text hyphen the items start right after (lines_in's).
 packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth>& open, const items& para,
                                    const page_info& pi, const areas::areas& a,
-                                   std::optional<double> gave_up_at = std::nullopt) {
+                                   std::optional<double> gave_up_at = std::nullopt,
+                                   const items& hyphen_before = {}) {
   const css::style::style& st = *c.p.style;
   const pack_method method = css::style::line_break_choices(st) == css::text::line_break_choices::fast
                                  ? pack_method{first_fit_method{}}
@@ -453,7 +455,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   const double top = a.container.top;
   best_fit::badness::maybe_line_cache start_cache;
   if (gave_up_at) start_cache = best_fit::badness::line_cache{*gave_up_at, {}, {}};
-  pass p = run_pass(c, method, budget, open, para, pi, a, start_cache);
+  pass p = run_pass(c, method, budget, open, para, hyphen_before, pi, a, start_cache);
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
     // The content is made in the result's own variant, not moved into it.
@@ -470,7 +472,10 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                                   box_content_alt::para{own_boxes(std::move(q.out.boxes))},
                                   block::remaining<prepack::bcontent>{remaining_para(
                                       c.para, q.i,
-                                      pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at})},
+                                      pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at,
+                                                 q.out.hyphen_before.empty()
+                                                     ? prepack::opaque<items>{}
+                                                     : opaque_of(std::move(q.out.hyphen_before))})},
                                   edges),
               std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
@@ -493,7 +498,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                                   : 2;
     const std::int64_t n_want =
         std::holds_alternative<css::box::widows_lines>(widows) ? std::get<css::box::widows_lines>(widows).value : 0;
-    lines_in tin{method, want, c.para.current_line_number, true, open, p.out.rest, p.out.cache};
+    lines_in tin{method, want, c.para.current_line_number, true, open, p.out.rest, p.out.cache, p.out.hyphen_before};
     lines_out trial = pack_lines(c.sv, c.p, tin, trial_pi, areas::from_area(trial_area));
     const std::int64_t j = line_boxes_in(trial.boxes);
     const double trial_w = areas::area_width(trial_area);
@@ -512,7 +517,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       if (pi.flags.max_page_area) return with_rest(p, pass_areas);
       return nothing(pi, a);
     }
-    p = run_pass(c, method, fewer, open, para, pi, a, start_cache);
+    p = run_pass(c, method, fewer, open, para, hyphen_before, pi, a, start_cache);
   }
 }
 
@@ -760,13 +765,13 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   // strip for a paragraph's rest), asked by the caller, which has often
   // asked it already: the test walks every item.
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole,
-                              const line_run* rest_of = nullptr) {
+                              const line_run* rest_of = nullptr, const items& hyphen_before = {}) {
     if (whole) {
       total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
       if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
-      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa);
+      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa, hyphen_before);
     }
-    return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
+    return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, std::nullopt, hyphen_before);
   };
   // Made where it is returned: a packing assigned over an empty one was
   // made, moved and destroyed once more than it needs.
@@ -816,10 +821,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       }
     } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
       all = items_of(k->knuth_para1);
+      const items hyphen_before = items_of(k->hyphen_before1);
       const bool whole = whole_test(s, a, all);
       if (whole && k->given_up_at && std::abs(*k->given_up_at - wa) <= 1e-4)
-        return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa);
-      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole);
+        return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa, hyphen_before);
+      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole, nullptr, hyphen_before);
     } else {
       const auto& kl = std::get<pc::knuth_lines>(para.para_content);
       all = items_of(kl.knuth_para2);
