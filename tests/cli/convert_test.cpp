@@ -315,13 +315,15 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
 // word is cut in the middle of a line: a word piece after a soft hyphen is
 // not hyphenated again, and a word after an explicit hyphen keeps five
 // letters before its first break. So does a line that starts a page after
-// a page that ended at the hyphen, and one that a hanging indent sets in;
-// a line after a forced break cuts its first word as the paragraph's first
-// line would. All three breakers give the same lines.
+// a page that ended at the hyphen (also where the page is wider, or the
+// page before was set beside a float, and the rest is broken again), and
+// one that a hanging indent sets in; a line after a forced break cuts its
+// first word as the paragraph's first line would. All three breakers give
+// the same lines.
 TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   struct paragraph {
-    const char* page;  // the page's size, where the paragraph runs over pages
+    const char* sheet;  // rules before the paragraph's: its pages, where it runs over some
     const char* style;
     const char* text;
     std::vector<std::string> lines;
@@ -329,8 +331,13 @@ TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
   const std::vector<paragraph> paragraphs = {
       {"", "width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
       {"", "width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
-      {"100pt 32pt", "width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
-      {"100pt 44pt", "width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 32pt; margin: 10pt }", "width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"@page { size: 100pt 44pt; margin: 10pt }", "width: 30pt", "especially-chemistry",
+       {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 44pt; margin: 10pt 58pt 10pt 10pt } @page :first { margin-right: 60pt } body { margin: 0 }",
+       "width: auto", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 44pt; margin: 10pt } span { float: right; width: 1pt; height: 5pt }", "width: 30pt",
+       "<span></span>especially-chemistry", {"espe-", "cially-", "chemistry"}},
       {"", "width: 45pt; text-indent: 5pt hanging", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
       {"", "width: 35pt; text-indent: 5pt hanging", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
       {"", "width: 30pt", "well-<br>chemistry", {"well-", "chem-", "istry"}},
@@ -338,16 +345,15 @@ TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
   const std::vector<std::string> breakers = {"text-align: justify", "text-align: left",
                                              "text-align: left; zelvar-line-break-choices: fast"};
   for (const paragraph& p : paragraphs) {
-    const std::string page = *p.page ? std::string("@page { size: ") + p.page + "; margin: 10pt } " : "";
     for (const std::string& breaker : breakers) {
       folder dir;
-      dir.write("h.html", "<!DOCTYPE html><html lang=en><style>" + page +
-                              "p { font: 10pt 'DejaVu Serif'; line-height: 12pt; orphans: 1; widows: 1; " +
+      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>") + p.sheet +
+                              " p { font: 10pt 'DejaVu Serif'; line-height: 12pt; orphans: 1; widows: 1; " +
                               p.style + "; hyphens: auto; " + breaker + " }</style><p>" + p.text + "</p>");
       const zelvar_run r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
       ASSERT_EQ(r.exit_status, 0) << r.err;
-      EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " in " << p.style << " on " << p.page << " under "
-                                                     << breaker;
+      EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " in " << p.style << " after " << p.sheet
+                                                     << " under " << breaker;
     }
   }
 }

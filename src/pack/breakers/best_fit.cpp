@@ -545,6 +545,7 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
   ta.container_width = a.container_width;
   ta.line_width = line_width;
   ta.para = its;
+  if (a.before_line) ta.hyphen_before = *a.before_line;
   return ta;
 }
 

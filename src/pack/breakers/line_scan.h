@@ -22,6 +22,7 @@
 
 #include "pack/block/areas.h"
 #include "pack/knuth/eval.h"
+#include "pack/knuth/hyphenate.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -869,10 +870,18 @@ inline std::size_t packed_since(const scan_state& st, const break_point& from) {
 // as either does inside a line; an indent box (a hanging indent's, on
 // every line but the first) stands in front of the line's text, not
 // between the hyphen and the word.
-std::optional<items> hyphenate_after_break(std::int64_t n, const general& g, const items& packed,
-                                           const items* before_line, const items& remain,
-                                           std::size_t within = static_cast<std::size_t>(-1),
-                                           std::size_t* word_at = nullptr);
+// Asked at every break a line overflows at: the line that starts after
+// no hyphen, nearly every one, goes straight to the cut.
+std::optional<items> hyphenate_after_hyphen(std::int64_t n, const general& g, const items& packed,
+                                            const items& before_line, const items& remain, std::size_t within,
+                                            std::size_t* word_at);
+inline std::optional<items> hyphenate_after_break(std::int64_t n, const general& g, const items& packed,
+                                                  const items* before_line, const items& remain,
+                                                  std::size_t within = static_cast<std::size_t>(-1),
+                                                  std::size_t* word_at = nullptr) {
+  if (!before_line) return knuth::hyphenate_next_word(n, g, packed, remain, within, word_at);
+  return hyphenate_after_hyphen(n, g, packed, *before_line, remain, within, word_at);
+}
 
 // Runs of words that hyphenation may cut. The items a line reads from
 // `last` (its last break) to the break `st` overflowed at hold a word cut

@@ -116,22 +116,6 @@ struct found_line {
       : floats(std::move(fl)), set(make_set()), hyphens(hy), rest(std::move(r)), cache(std::move(c)) {}
 };
 
-// Whether a line that ends at `end`, after `before` (null: nothing), ends at
-// a hyphen of the text: a soft penalty, or the hard penalty of a
-// hyphen-minus, which has a cost or follows a word ending in one. The
-// hard penalty of cost 0 that an overflow cut puts at a line's end only
-// forces the break there.
-bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
-  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
-  if (!p) return false;
-  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
-  if (!before) return false;
-  const knuth::shared_text* text = nullptr;
-  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
-  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
-  return text && !text->empty() && text->str().back() == U'-';
-}
-
 // One line found by the breaker and set, made in `out` (empty on entry);
 // out stays empty when there is no line here or it does not fit the area's
 // height. The caller keeps one `out` for all its lines: an optional of the
@@ -420,6 +404,17 @@ items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_
       out.push_back(knuth::make_box(knuth::eval_pre_space(m, n, *knuth::box_as<ba::pre_space>(k)).box));
   }
   return knuth::from_vector(out);
+}
+
+bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
+  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
+  if (!p) return false;
+  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
+  if (!before) return false;
+  const knuth::shared_text* text = nullptr;
+  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
+  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
+  return text && !text->empty() && text->str().back() == U'-';
 }
 
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,

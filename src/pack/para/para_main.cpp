@@ -228,10 +228,12 @@ bool keeps_footnotes_by_style(const call& c) {
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
                                         double wc, double wa, bool zwj, const items& para, std::int64_t start,
                                         std::int64_t count, const line_run* from = nullptr,
-                                        const line_run* rest_of = nullptr, items* lent = nullptr) {
+                                        const line_run* rest_of = nullptr, items* lent = nullptr,
+                                        const items& hyphen_before = {}) {
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj,
                                  lent ? items{} : para};
   args.lent_para = lent;
+  args.hyphen_before = hyphen_before;
   args.share_tail = true;  // the result's lines go into a store (lines_of)
   // Broken again from a page's line on, the walk goes over a list of its
   // own from shortly before it (see pack_total_fit_lines): the items set
@@ -337,10 +339,13 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       const knuth::knuth* lead = item_before_page(para, own_first.start_index - 1);
       const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
       if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
+      // Broken again from the page's first line, whose first word is cut
+      // after the hyphen before it, as in the walk that chose the line.
       total_fit::total_fit_result again =
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
-                      static_cast<std::int64_t>(chosen.size()), &lines);
+                      static_cast<std::int64_t>(chosen.size()), &lines, nullptr, nullptr,
+                      hyph_before ? cons(*lead, items()) : items());
       // A walk that gave up prices nothing: the split chosen stands.
       if (!again.gave_up) {
         const shared_lines again_lines = lines_of(again);
@@ -399,6 +404,20 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
 }
 
 // ---- Line by line ----
+
+// A hyphen a rest is handed on after, as its kind (the one-item list of
+// pack_lines's hyphen_before), and back: a penalty of that kind stands in
+// for it, as the cut of the word after a hyphen reads only whether it is
+// a hard one.
+std::optional<prepack::hyphen_type> hyphen_kind(const items& hyphen) {
+  if (hyphen.empty()) return std::nullopt;
+  return knuth::is_hard_penalty(hyphen.head()) ? prepack::hyphen_type::hard : prepack::hyphen_type::soft;
+}
+items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
+  if (!kind) return {};
+  if (*kind == prepack::hyphen_type::hard) return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0.0}, items());
+  return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
+}
 
 struct pass {
   lines_out out;
@@ -473,9 +492,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                                   block::remaining<prepack::bcontent>{remaining_para(
                                       c.para, q.i,
                                       pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at,
-                                                 q.out.hyphen_before.empty()
-                                                     ? prepack::opaque<items>{}
-                                                     : opaque_of(std::move(q.out.hyphen_before))})},
+                                                 hyphen_kind(q.out.hyphen_before)})},
                                   edges),
               std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
@@ -767,7 +784,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole,
                               const line_run* rest_of = nullptr, const items& hyphen_before = {}) {
     if (whole) {
-      total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
+      total_fit::total_fit_result tf =
+          break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of, nullptr, hyphen_before);
       if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
       return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa, hyphen_before);
     }
@@ -821,7 +839,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       }
     } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
       all = items_of(k->knuth_para1);
-      const items hyphen_before = items_of(k->hyphen_before1);
+      const items hyphen_before = hyphen_of_kind(k->hyphen_before1);
       const bool whole = whole_test(s, a, all);
       if (whole && k->given_up_at && std::abs(*k->given_up_at - wa) <= 1e-4)
         return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa, hyphen_before);
@@ -834,10 +852,18 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
         return pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
       } else {
-        const items* found = lines.empty() ? nullptr : rest_from(all, lines.start_index(0));
+        // The page before may have ended at a hyphen of the text: the rest
+        // is broken again after it.
+        const std::int64_t start = lines.empty() ? 0 : lines.start_index(0);
+        const knuth::knuth* lead = item_before_page(all, start - 1);
+        const items hyphen_before = lead && ends_at_text_hyphen(item_before_page(all, start - 2), *lead)
+                                        ? cons(*lead, items())
+                                        : items();
+        const items* found = lines.empty() ? nullptr : rest_from(all, start);
         if (!found) abort::abort("pack_para: unexpected condition.");
         const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines);
+        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines,
+                                           hyphen_before);
         forget_rests(all);  // the rest, if any, goes on in a list of its own
         return out;
       }

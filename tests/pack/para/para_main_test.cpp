@@ -1676,10 +1676,9 @@ TEST(ParagraphPacking, ARestCutsItsFirstWordAfterTheHyphenThePageEndedAt) {
       ASSERT_TRUE(handed) << row.text;
       const bool at_hyphen = cut.back().ends_with('-');
       ASSERT_EQ(bool(handed->hyphen_before1), at_hyphen) << row.text << ", page of " << k << " lines";
-      if (at_hyphen) {
-        ASSERT_EQ(handed->hyphen_before1.ptr()->size(), 1u);
-        EXPECT_TRUE(std::holds_alternative<knuth::knuth_alt::penalty>(handed->hyphen_before1.ptr()->head()));
-      }
+      if (at_hyphen)  // the text's own hyphen-minus, else a soft hyphen or a cut
+        EXPECT_EQ(*handed->hyphen_before1,
+                  cut.back() == "cially-" ? prepack::hyphen_type::hard : prepack::hyphen_type::soft);
       const std::vector<std::string> next = texts(packed(*rest, 1000));
       cut.insert(cut.end(), next.begin(), next.end());
       EXPECT_EQ(cut, whole) << row.text << ", page of " << k << " lines";
