@@ -43,6 +43,8 @@ using knuth_line_run = pack::para_main::line_run;
 // a continuation per page shares the rest instead of copying it.
 using knuth_items = pack::knuth::plist<pack::knuth::knuth>;
 
+enum class hyphen_type : std::uint8_t { soft, hard };
+
 namespace para_content_alt {
 // The rest of a paragraph as items, with the opening items of the inline
 // elements still open at the split.
@@ -53,6 +55,11 @@ struct knuths {
   // breaks live at once than it weighs): the rest is set line by line at
   // that width without walking it again, page after page. None for most.
   std::optional<geom::real> given_up_at{};
+  // The kind of the hyphen of the text the rest starts right after (the
+  // page before ended at it): the rest's first word is cut as it would be
+  // after it in the middle of a line, and the cut reads no more of it than
+  // its kind. None for most.
+  std::optional<hyphen_type> hyphen_before1{};
   ZELVAR_PREPACK_ORDER(knuths)
 };
 // The rest of a paragraph whose remaining lines were chosen for line_width.
@@ -91,8 +98,6 @@ struct nested_span {
   list_of<bg> span_bg{};
   ZELVAR_PREPACK_ORDER(nested_span)
 };
-
-enum class hyphen_type : std::uint8_t { soft, hard };
 
 namespace space_width_alt {
 struct zero {

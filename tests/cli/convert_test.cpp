@@ -314,28 +314,46 @@ TEST(Convert, HyphenatedJustifiedTextConverts) {
 // A line that starts right after a hyphen cuts its first word as the same
 // word is cut in the middle of a line: a word piece after a soft hyphen is
 // not hyphenated again, and a word after an explicit hyphen keeps five
-// letters before its first break. All three breakers give the same lines.
+// letters before its first break. So does a line that starts a page after
+// a page that ended at the hyphen (also where the page is wider, or the
+// page before was set beside a float, and the rest is broken again), and
+// one that a hanging indent sets in; a line after a forced break cuts its
+// first word as the paragraph's first line would. All three breakers give
+// the same lines.
 TEST(Convert, ALineStartingAfterAHyphenCutsItsFirstWordAsInsideALine) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   struct paragraph {
+    const char* sheet;  // rules before the paragraph's: its pages, where it runs over some
     const char* style;
     const char* text;
     std::vector<std::string> lines;
   };
   const std::vector<paragraph> paragraphs = {
-      {"width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
-      {"width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"", "width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"", "width: 30pt", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 32pt; margin: 10pt }", "width: 40pt", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"@page { size: 100pt 44pt; margin: 10pt }", "width: 30pt", "especially-chemistry",
+       {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 44pt; margin: 10pt 58pt 10pt 10pt } @page :first { margin-right: 60pt } body { margin: 0 }",
+       "width: auto", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"@page { size: 100pt 44pt; margin: 10pt } span { float: right; width: 1pt; height: 5pt }", "width: 30pt",
+       "<span></span>especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"", "width: 45pt; text-indent: 5pt hanging", "in&shy;comprehensibly", {"in-", "comprehensibly"}},
+      {"", "width: 35pt; text-indent: 5pt hanging", "especially-chemistry", {"espe-", "cially-", "chemistry"}},
+      {"", "width: 30pt", "well-<br>chemistry", {"well-", "chem-", "istry"}},
   };
   const std::vector<std::string> breakers = {"text-align: justify", "text-align: left",
                                              "text-align: left; zelvar-line-break-choices: fast"};
   for (const paragraph& p : paragraphs) {
     for (const std::string& breaker : breakers) {
       folder dir;
-      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>p { font: 10pt 'DejaVu Serif'; ") +
+      dir.write("h.html", std::string("<!DOCTYPE html><html lang=en><style>") + p.sheet +
+                              " p { font: 10pt 'DejaVu Serif'; line-height: 12pt; orphans: 1; widows: 1; " +
                               p.style + "; hyphens: auto; " + breaker + " }</style><p>" + p.text + "</p>");
       const zelvar_run r = run_zelvar({"h.html", "-o", "h.pdf"}, dir.path);
       ASSERT_EQ(r.exit_status, 0) << r.err;
-      EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " under " << breaker;
+      EXPECT_EQ(pdf_lines(dir.at("h.pdf")), p.lines) << p.text << " in " << p.style << " after " << p.sheet
+                                                     << " under " << breaker;
     }
   }
 }

@@ -178,10 +178,10 @@ struct at_edge {
         // edge as it did when the line had been read to the run's end.
         break_point& last = pts.last();
         std::size_t word_at = 0;
-        if (auto hy = hyphenate_next_word(a.n, *last.state.pi.general,
-                                          hyphenation_before(last.state.packed, a.before_line), last.remain,
-                                          words_cut ? static_cast<std::size_t>(-1) : packed_since(st, last),
-                                          &word_at)) {
+        if (auto hy = hyphenate_after_break(a.n, *last.state.pi.general, last.state.packed, a.before_line,
+                                            last.remain,
+                                            words_cut ? static_cast<std::size_t>(-1) : packed_since(st, last),
+                                            &word_at)) {
           const run_met on = words_cut ? note_words_run_on(sv, last.remain, word_at, entered) : run_met{};
           break_point& again = pts.last_apart_from_best();
           assign_state(st, again.state);
@@ -221,7 +221,7 @@ struct at_edge {
                                             scan_rest& rest, scan_points& pts, const items& after) {
   break_point& last = pts.last();
   std::size_t word_at = 0;
-  auto hy = hyphenate_next_word(a.n, *last.state.pi.general, hyphenation_before(last.state.packed, a.before_line),
+  auto hy = hyphenate_after_break(a.n, *last.state.pi.general, last.state.packed, a.before_line,
                                 last.remain, static_cast<std::size_t>(-1), &word_at);
   if (!hy) return false;
   const run_met on = note_words_run(sv, a.n, st, rest, last, after, word_at);
@@ -546,6 +546,7 @@ total_fit::total_fit_args look_ahead_args(const line_args& a, const items& its, 
   ta.container_width = a.container_width;
   ta.line_width = line_width;
   ta.para = its;
+  if (a.before_line) ta.hyphen_before = *a.before_line;
   return ta;
 }
 

@@ -36,7 +36,7 @@ struct line_args {
   // The hyphen of the text that ended the line before (a soft penalty, or
   // the hard one after a hyphen-minus), where the line starts right after
   // it, as a list of that one item; null otherwise. Hyphenation at the
-  // line's start reads it (line_scan::hyphenation_before).
+  // line's start reads it (line_scan::hyphenate_after_break).
   const knuth::items* before_line = nullptr;
 };
 

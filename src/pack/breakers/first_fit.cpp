@@ -46,10 +46,9 @@ enum class at_edge { read_on, again, ends };
         // Where the run's words may be cut, the walk reads on past the
         // edge as it did when the line had been read to the run's end.
         std::size_t word_at = 0;
-        if (auto hy = hyphenate_next_word(a.n, *st.pi.general, hyphenation_before(last->state.packed, a.before_line),
-                                          last->remain,
-                                          words_cut ? static_cast<std::size_t>(-1) : packed_since(st, *last),
-                                          &word_at)) {
+        if (auto hy = hyphenate_after_break(a.n, *st.pi.general, last->state.packed, a.before_line, last->remain,
+                                            words_cut ? static_cast<std::size_t>(-1) : packed_since(st, *last),
+                                            &word_at)) {
           const run_met on = words_cut ? note_words_run_on(sv, last->remain, word_at, entered) : run_met{};
           assign_state(st, last->state);
           last->remain = *hy;
@@ -146,8 +145,8 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
     // there, and most lines end at their last fit.
     if (a.hyphenate) {
       std::size_t word_at = 0;
-      if (auto hy = hyphenate_next_word(a.n, *st.pi.general, hyphenation_before(last->state.packed, a.before_line),
-                                        last->remain, static_cast<std::size_t>(-1), &word_at)) {
+      if (auto hy = hyphenate_after_break(a.n, *st.pi.general, last->state.packed, a.before_line, last->remain,
+                                          static_cast<std::size_t>(-1), &word_at)) {
         const run_met on = note_words_run(sv, a.n, st, rest, *last, stp.after.list(), word_at);
         assign_state(st, last->state);
         last->remain = *hy;

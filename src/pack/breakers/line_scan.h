@@ -22,6 +22,7 @@
 
 #include "pack/block/areas.h"
 #include "pack/knuth/eval.h"
+#include "pack/knuth/hyphenate.h"
 #include "pack/knuth/knuth.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
@@ -859,13 +860,27 @@ items take_open_cut(const services& sv, open_cut&& c);
 inline std::size_t packed_since(const scan_state& st, const break_point& from) {
   return st.count - from.state.count;
 }
-// The items before a break as the word after it is cut with: the line's
-// own, or, where the line holds nothing yet, the paragraph's item before
-// the line (null: none that matters). The word after a soft hyphen that
-// ended the line before stays whole, and the one after an explicit hyphen
-// keeps its wider margin, as either does inside a line.
-inline const items& hyphenation_before(const items& packed, const items* before_line) {
-  return packed.empty() && before_line ? *before_line : packed;
+// The first word after a break cut at hyphens (knuth::hyphenate_next_word
+// over `remain`, the items after it), as a word in the middle of a line is:
+// `packed` is the line before the break (latest first), and where it holds
+// nothing yet, or only the line's indent box, the word is cut after
+// `before_line`, the paragraph's item before the line (null: none that
+// matters). The word after a soft hyphen that ended the line before then
+// stays whole, and the one after an explicit hyphen keeps its wider margin,
+// as either does inside a line; an indent box (a hanging indent's, on
+// every line but the first) stands in front of the line's text, not
+// between the hyphen and the word.
+// Asked at every break a line overflows at: the line that starts after
+// no hyphen, nearly every one, goes straight to the cut.
+std::optional<items> hyphenate_after_hyphen(std::int64_t n, const general& g, const items& packed,
+                                            const items& before_line, const items& remain, std::size_t within,
+                                            std::size_t* word_at);
+inline std::optional<items> hyphenate_after_break(std::int64_t n, const general& g, const items& packed,
+                                                  const items* before_line, const items& remain,
+                                                  std::size_t within = static_cast<std::size_t>(-1),
+                                                  std::size_t* word_at = nullptr) {
+  if (!before_line) return knuth::hyphenate_next_word(n, g, packed, remain, within, word_at);
+  return hyphenate_after_hyphen(n, g, packed, *before_line, remain, within, word_at);
 }
 
 // Runs of words that hyphenation may cut. The items a line reads from

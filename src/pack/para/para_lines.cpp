@@ -116,22 +116,6 @@ struct found_line {
       : floats(std::move(fl)), set(make_set()), hyphens(hy), rest(std::move(r)), cache(std::move(c)) {}
 };
 
-// Whether a line that ends at `end`, after `before` (null: nothing), ends at
-// a hyphen of the text: a soft penalty, or the hard penalty of a
-// hyphen-minus, which has a cost or follows a word ending in one. The
-// hard penalty of cost 0 that an overflow cut puts at a line's end only
-// forces the break there.
-bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
-  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
-  if (!p) return false;
-  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
-  if (!before) return false;
-  const knuth::shared_text* text = nullptr;
-  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
-  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
-  return text && !text->empty() && text->str().back() == U'-';
-}
-
 // One line found by the breaker and set, made in `out` (empty on entry);
 // out stays empty when there is no line here or it does not fit the area's
 // height. The caller keeps one `out` for all its lines: an optional of the
@@ -422,10 +406,21 @@ items eval_line_items(const knuth::text_measurer& m, std::int64_t n, handle_pre_
   return knuth::from_vector(out);
 }
 
+bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end) {
+  const auto* p = std::get_if<knuth::knuth_alt::penalty>(&end);
+  if (!p) return false;
+  if (std::holds_alternative<knuth::penalty_alt::soft>(p->p) || p->cost != 0) return true;
+  if (!before) return false;
+  const knuth::shared_text* text = nullptr;
+  if (const auto* w = knuth::box_as<ba::word>(*before)) text = &w->text;
+  else if (const auto* nw = knuth::box_as<ba::non_word>(*before)) text = &nw->text;
+  return text && !text->empty() && text->str().back() == U'-';
+}
+
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a) {
   // The rest is set at each line's start.
-  lines_out out{in.open_tags, {}, in.cache, {}, pi, a};
+  lines_out out{in.open_tags, {}, in.cache, {}, pi, a, {}};
   // What changes from line to line, kept apart: a copy of the whole input
   // copied its open tags and line cache once more for every paragraph.
   items para = in.para;
@@ -443,17 +438,22 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
   line_scan::made_later<areas::areas> lower_areas;
   // The paragraph's strut record, found once for all its lines.
   const held<metrics> strut_record = shared_metrics(p.strut);
-  // The hyphen the last line ended at (see found_line), and the soft one
-  // dropped from the next line's start, if any.
-  items ended_at;
+  // The hyphen the last line ended at (see found_line), or the one the
+  // paragraph's rest starts after, and the soft one dropped from the next
+  // line's start, if any.
+  items ended_at = in.hyphen_before;
   items dropped_penalty;
+  // The hyphen just before the next line, where there is a next line: the
+  // rest handed on starts after it.
+  const items* before_line = nullptr;
   for (;;) {
     out.rest = without_leading_indent(para);
     items rest = knuth::drop_leading_discardables(out.rest);
-    if (rest.empty() || (budget && *budget < 1)) break;
-    // The hyphen just before the line: the last item dropped from its start,
-    // where any were, else the one the line before ended at.
-    const items* before_line = &ended_at;
+    before_line = nullptr;
+    if (rest.empty()) break;
+    // The last item dropped from the line's start, where any were, else the
+    // hyphen the line before ended at.
+    before_line = &ended_at;
     if (&out.rest.head() != &rest.head()) {
       // Read only through the discardables dropped: where the line's start
       // kept an item before its first (an open, say), none is right before.
@@ -475,6 +475,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       before_line = &dropped_penalty;
     }
     if (before_line->empty()) before_line = nullptr;
+    if (budget && *budget < 1) break;
     // Tried here, then lower down beside floats in the next wider area; the
     // page state and areas are read in place until a lower area needs its
     // own copy of them.
@@ -530,6 +531,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
       force_next = false;
     }
   }
+  if (before_line) out.hyphen_before = *before_line;
   return out;
 }
 

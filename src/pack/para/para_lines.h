@@ -87,6 +87,9 @@ struct lines_in {
   std::vector<knuth::knuth> open_tags;
   items para;
   best_fit::badness::maybe_line_cache cache;
+  // The text hyphen `para` starts right after (best_fit::line_args's
+  // before_line), as a list of that one item; empty for none.
+  items hyphen_before{};
 };
 struct lines_out {
   std::vector<knuth::knuth> open_tags;
@@ -95,9 +98,18 @@ struct lines_out {
   std::vector<parabox> boxes;
   page_info pi;
   areas::areas areas;
+  // The same for the rest: what its first line is cut after, on this page
+  // or the next.
+  items hyphen_before{};
 };
 lines_out pack_lines(const para_services& sv, const para_setting& p, const lines_in& in, const page_info& pi,
                      const areas::areas& a);
+// Whether a line that ends at `end`, after `before` (null: nothing), ends at
+// a hyphen of the text: a soft penalty, or the hard penalty of a
+// hyphen-minus, which has a cost or follows a word ending in one. The
+// hard penalty of cost 0 that an overflow cut puts at a line's end only
+// forces the break there.
+bool ends_at_text_hyphen(const knuth::knuth* before, const knuth::knuth& end);
 
 // The state after one line of a total-fit paragraph.
 struct split_state {

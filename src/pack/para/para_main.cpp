@@ -243,10 +243,12 @@ bool keeps_footnotes_by_style(const call& c) {
 total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
                                         double wc, double wa, bool zwj, const items& para, std::int64_t start,
                                         std::int64_t count, const line_run* from = nullptr,
-                                        const line_run* rest_of = nullptr, items* lent = nullptr) {
+                                        const line_run* rest_of = nullptr, items* lent = nullptr,
+                                        const items& hyphen_before = {}) {
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj,
                                  lent ? items{} : para};
   args.lent_para = lent;
+  args.hyphen_before = hyphen_before;
   args.share_tail = true;  // the result's lines go into a store (lines_of)
   // Broken again from a page's line on, the walk goes over a list of its
   // own from shortly before it (see pack_total_fit_lines): the items set
@@ -352,10 +354,13 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
       const knuth::knuth* lead = item_before_page(para, own_first.start_index - 1);
       const bool hyph_before = lead && std::holds_alternative<knuth::knuth_alt::penalty>(*lead);
       if (hyph_before && c.para.current_line_number <= 1) abort::abort("L5020");
+      // Broken again from the page's first line, whose first word is cut
+      // after the hyphen before it, as in the walk that chose the line.
       total_fit::total_fit_result again =
           break_whole(c, pi, hyph_before ? 1 : 0, c.para.current_line_number, areas::container_width(a),
                       areas::area_width(a.available.front()), own_first.need_zwj, para, own_first.start_index,
-                      static_cast<std::int64_t>(chosen.size()), &lines);
+                      static_cast<std::int64_t>(chosen.size()), &lines, nullptr, nullptr,
+                      hyph_before ? cons(*lead, items()) : items());
       // A walk that gave up prices nothing: the split chosen stands.
       if (!again.gave_up) {
         const shared_lines again_lines = lines_of(again);
@@ -415,6 +420,20 @@ packed_para pack_para_total_fit(const call& c, const std::vector<knuth::knuth>& 
 
 // ---- Line by line ----
 
+// A hyphen a rest is handed on after, as its kind (the one-item list of
+// pack_lines's hyphen_before), and back: a penalty of that kind stands in
+// for it, as the cut of the word after a hyphen reads only whether it is
+// a hard one.
+std::optional<prepack::hyphen_type> hyphen_kind(const items& hyphen) {
+  if (hyphen.empty()) return std::nullopt;
+  return knuth::is_hard_penalty(hyphen.head()) ? prepack::hyphen_type::hard : prepack::hyphen_type::soft;
+}
+items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
+  if (!kind) return {};
+  if (*kind == prepack::hyphen_type::hard) return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0.0}, items());
+  return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
+}
+
 struct pass {
   lines_out out;
   std::int64_t i = 0;
@@ -422,9 +441,9 @@ struct pass {
 };
 
 pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
-              const std::vector<knuth::knuth>& open, const items& para, const page_info& pi, const areas::areas& a,
-              const best_fit::badness::maybe_line_cache& cache) {
-  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, cache};
+              const std::vector<knuth::knuth>& open, const items& para, const items& hyphen_before,
+              const page_info& pi, const areas::areas& a, const best_fit::badness::maybe_line_cache& cache) {
+  lines_in in{method, budget, c.para.current_line_number, pi.flags.max_page_area, open, para, cache, hyphen_before};
   // Made in place: a pass made empty and assigned after cleared and
   // destroyed one more page state and areas.
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
@@ -450,10 +469,12 @@ double linebox_width(const std::vector<parabox>& boxes) {
 
 // `gave_up_at`: the width at which total fit gave up on the paragraph,
 // whose lines best fit then finds without asking it again at that width,
-// here and, through the rest, on the pages after.
+// here and, through the rest, on the pages after. `hyphen_before`: the
+// text hyphen the items start right after (lines_in's).
 packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth>& open, const items& para,
                                    const page_info& pi, const areas::areas& a,
-                                   std::optional<double> gave_up_at = std::nullopt) {
+                                   std::optional<double> gave_up_at = std::nullopt,
+                                   const items& hyphen_before = {}) {
   const css::style::style& st = *c.p.style;
   const pack_method method = css::style::line_break_choices(st) == css::text::line_break_choices::fast
                                  ? pack_method{first_fit_method{}}
@@ -468,7 +489,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   const double top = a.container.top;
   best_fit::badness::maybe_line_cache start_cache;
   if (gave_up_at) start_cache = best_fit::badness::line_cache{*gave_up_at, {}, {}};
-  pass p = run_pass(c, method, budget, open, para, pi, a, start_cache);
+  pass p = run_pass(c, method, budget, open, para, hyphen_before, pi, a, start_cache);
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
     // The content is made in the result's own variant, not moved into it.
@@ -485,7 +506,8 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                                   box_content_alt::para{own_boxes(std::move(q.out.boxes))},
                                   block::remaining<prepack::bcontent>{remaining_para(
                                       c.para, q.i,
-                                      pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at})},
+                                      pc::knuths{opaque_of(q.out.open_tags), opaque_of(q.out.rest), gave_up_at,
+                                                 hyphen_kind(q.out.hyphen_before)})},
                                   edges),
               std::move(q.out.pi), margin_collapsing::initial_gap, std::move(ar)};
     };
@@ -508,7 +530,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
                                   : 2;
     const std::int64_t n_want =
         std::holds_alternative<css::box::widows_lines>(widows) ? std::get<css::box::widows_lines>(widows).value : 0;
-    lines_in tin{method, want, c.para.current_line_number, true, open, p.out.rest, p.out.cache};
+    lines_in tin{method, want, c.para.current_line_number, true, open, p.out.rest, p.out.cache, p.out.hyphen_before};
     lines_out trial = pack_lines(c.sv, c.p, tin, trial_pi, areas::from_area(trial_area));
     const std::int64_t j = line_boxes_in(trial.boxes);
     const double trial_w = areas::area_width(trial_area);
@@ -527,7 +549,7 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       if (pi.flags.max_page_area) return with_rest(p, pass_areas);
       return nothing(pi, a);
     }
-    p = run_pass(c, method, fewer, open, para, pi, a, start_cache);
+    p = run_pass(c, method, fewer, open, para, hyphen_before, pi, a, start_cache);
   }
 }
 
@@ -866,13 +888,14 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   // strip for a paragraph's rest), asked by the caller, which has often
   // asked it already: the test walks every item.
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole,
-                              const line_run* rest_of = nullptr) {
+                              const line_run* rest_of = nullptr, const items& hyphen_before = {}) {
     if (whole) {
-      total_fit::total_fit_result tf = break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of);
+      total_fit::total_fit_result tf =
+          break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of, nullptr, hyphen_before);
       if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
-      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa);
+      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa, hyphen_before);
     }
-    return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a);
+    return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, std::nullopt, hyphen_before);
   };
   // Made where it is returned: a packing assigned over an empty one was
   // made, moved and destroyed once more than it needs.
@@ -922,10 +945,11 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       }
     } else if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
       all = items_of(k->knuth_para1);
+      const items hyphen_before = hyphen_of_kind(k->hyphen_before1);
       const bool whole = whole_test(s, a, para, all);
       if (whole && k->given_up_at && std::abs(*k->given_up_at - wa) <= 1e-4)
-        return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa);
-      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole);
+        return pack_para_line_by_line(c, vec_of(k->unclosed_open_tags1), all, pi, a, wa, hyphen_before);
+      return whole_or_by_line(vec_of(k->unclosed_open_tags1), all, false, whole, nullptr, hyphen_before);
     } else {
       const auto& kl = std::get<pc::knuth_lines>(para.para_content);
       all = items_of(kl.knuth_para2);
@@ -934,10 +958,18 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       if (a.available.size() == 1 && std::abs(wa - kl.line_width) <= 1e-4) {
         return pack_para_total_fit(c, open, kl.line_width, all, lines, pi, a);
       } else {
-        const items* found = lines.empty() ? nullptr : rest_from(all, lines.start_index(0));
+        // The page before may have ended at a hyphen of the text: the rest
+        // is broken again after it.
+        const std::int64_t start = lines.empty() ? 0 : lines.start_index(0);
+        const knuth::knuth* lead = item_before_page(all, start - 1);
+        const items hyphen_before = lead && ends_at_text_hyphen(item_before_page(all, start - 2), *lead)
+                                        ? cons(*lead, items())
+                                        : items();
+        const items* found = lines.empty() ? nullptr : rest_from(all, start);
         if (!found) abort::abort("pack_para: unexpected condition.");
         const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines);
+        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines,
+                                           hyphen_before);
         forget_rests(all);  // the rest, if any, goes on in a list of its own
         return out;
       }

@@ -6321,11 +6321,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   // asked for, or none.
   const auto word_cut_for = [&](std::int64_t n) __attribute__((always_inline)) -> std::optional<items> {
     assert(checkpoint.cuts == s.cuts && checkpoint.index <= s.index);
-    if (item_hyphenation_ && declines_by_style(n, checkpoint.normal.list(), checkpoint.remain.list()))
+    // Nothing evaluated yet: the checkpoint is the walk's start, after the
+    // hyphen the caller names, if any.
+    const items& done = checkpoint.normal.list().empty() ? a_.hyphen_before : checkpoint.normal.list();
+    if (item_hyphenation_ && declines_by_style(n, done, checkpoint.remain.list()))
       return std::nullopt;  // nothing to cut: as if asked
-    return item_hyphenation_
-               ? item_hyphenation{}(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list())
-               : ops_.hyphenate_next_word(n, checkpoint.pi, checkpoint.normal.list(), checkpoint.remain.list());
+    return item_hyphenation_ ? item_hyphenation{}(n, checkpoint.pi, done, checkpoint.remain.list())
+                             : ops_.hyphenate_next_word(n, checkpoint.pi, done, checkpoint.remain.list());
   };
   const auto word_cut_after_checkpoint = [&]() __attribute__((always_inline)) -> std::optional<items> {
     return word_cut_for(checkpoint.active.front()->next_line_i);

@@ -325,6 +325,10 @@ struct total_fit_args {
   // The result may read the lines of the walk it met in that walk's store
   // (total_fit_result::tail) instead of holding copies of them.
   bool share_tail = false;
+  // The hyphen (a penalty) right before the walk's first item, where it
+  // starts a page's or a line's rest after one, as a list of that one item:
+  // the first word is cut as after it inside a walk. Optional.
+  items hyphen_before{};
 };
 
 struct total_fit_result {

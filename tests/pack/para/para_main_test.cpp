@@ -1585,6 +1585,19 @@ TEST(ParagraphPacking, LessRoomThanTheStrutPacksAsTheBreakDoes) {
   canon::reset();
 }
 
+// A page's general state that cuts words: the prepared paragraphs' fonts,
+// and hyphenation that loads its dictionaries through `loader`.
+general hyphenating_general(const test::kept_log& log, const resource::loader::loader& loader) {
+  general g;
+  g.fonts = held<fonts::fonts>(
+      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
+  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
+  g.log = held<log::log>(std::shared_ptr<const log::log>(&log.handle, [](const log::log*) {}));
+  g.loader = held<resource::loader::loader>(
+      std::shared_ptr<const resource::loader::loader>(&loader, [](const resource::loader::loader*) {}));
+  return g;
+}
+
 // Line by line, a word is cut at the line's end only while fewer lines
 // than the limit of consecutive hyphenated lines run hyphenated before it:
 // long words in a narrow measure would be cut line after line.
@@ -1593,13 +1606,7 @@ TEST(ParagraphPacking, LineByLineKeepsToTheLimitOfHyphenatedLinesInARow) {
   for (int i = 0; i < 6; ++i) words += " incomprehensibilities extraordinarily internationalization responsibilities";
   test::kept_log log;
   const resource::loader::loader loader = test::make_loader(log.handle);
-  general g;
-  g.fonts = held<fonts::fonts>(
-      std::shared_ptr<const fonts::fonts>(&test::para::styled_fonts(), [](const fonts::fonts*) {}));
-  g.hyph = cell<void>(std::make_shared<hyph::hyph>(hyph::new_hyph()));
-  g.log = held<log::log>(std::shared_ptr<const log::log>(&log.handle, [](const log::log*) {}));
-  g.loader = held<resource::loader::loader>(
-      std::shared_ptr<const resource::loader::loader>(&loader, [](const resource::loader::loader*) {}));
+  general g = hyphenating_general(log, loader);
   g.body_area = areas::area{1000, 0, 0, 90};
   page_info pi;
   pi.general = shared<general>(g);
@@ -1625,6 +1632,59 @@ TEST(ParagraphPacking, LineByLineKeepsToTheLimitOfHyphenatedLinesInARow) {
     EXPECT_EQ(longest, row.longest_run) << row.limit;
     EXPECT_GE(hyphenated, 8) << row.limit << ": the words are cut all the same";
   }
+}
+
+// A paragraph set line by line and cut at any page end sets the same lines
+// as on one long page: the rest of a page that ends at a hyphen of the text
+// carries that hyphen, and its first word is cut as after it in a line (a
+// piece after a soft hyphen stays whole, a word after an explicit one keeps
+// its wider margin); a page that ends at a space hands on none.
+TEST(ParagraphPacking, ARestCutsItsFirstWordAfterTheHyphenThePageEndedAt) {
+  test::kept_log log;
+  const resource::loader::loader loader = test::make_loader(log.handle);
+  general g = hyphenating_general(log, loader);
+  const struct {
+    const char* text;
+    double width;
+  } rows[] = {{"especially-chemistry especially-chemistry", 30}, {"in&shy;comprehensibly in&shy;comprehensibly", 40}};
+  for (const auto& row : rows) {
+    g.body_area = areas::area{1000, 0, 0, row.width};
+    page_info pi;
+    pi.general = shared<general>(g);
+    const prepack::block& b = test::para::styled_first_para(
+        std::string("<p lang=en>") + row.text + "</p>",
+        "p { hyphens: auto; font-size: 10pt; line-height: 12pt; orphans: 1; widows: 1 }");
+    const prepack::para& p = *std::get<prepack::bcontent_alt::para>(b.block_content).value;
+    const auto texts = [](const packed_para& r) {
+      std::vector<std::string> out;
+      for (const linebox& l : lines_of(r)) text_of_boxes(l.linebox_content, out.emplace_back());
+      return out;
+    };
+    const auto packed = [&](const prepack::para& q, double height) {
+      return pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, q, pi,
+                       area(row.width, height));
+    };
+    const std::vector<std::string> whole = texts(packed(p, 1000));
+    ASSERT_GE(whole.size(), 4u) << row.text;
+    for (std::size_t k = 1; k < whole.size(); ++k) {
+      const packed_para first = packed(p, 12.0 * static_cast<double>(k) + 6);
+      std::vector<std::string> cut = texts(first);
+      ASSERT_EQ(cut.size(), k) << row.text;
+      const prepack::para* rest = rest_of(first);
+      ASSERT_TRUE(rest) << row.text;
+      const auto* handed = std::get_if<pc::knuths>(&rest->para_content);
+      ASSERT_TRUE(handed) << row.text;
+      const bool at_hyphen = cut.back().ends_with('-');
+      ASSERT_EQ(bool(handed->hyphen_before1), at_hyphen) << row.text << ", page of " << k << " lines";
+      if (at_hyphen)  // the text's own hyphen-minus, else a soft hyphen or a cut
+        EXPECT_EQ(*handed->hyphen_before1,
+                  cut.back() == "cially-" ? prepack::hyphen_type::hard : prepack::hyphen_type::soft);
+      const std::vector<std::string> next = texts(packed(*rest, 1000));
+      cut.insert(cut.end(), next.begin(), next.end());
+      EXPECT_EQ(cut, whole) << row.text << ", page of " << k << " lines";
+    }
+  }
+  canon::reset();
 }
 
 // The paragraph style in another font: a family, a weight and a style.
