@@ -694,16 +694,10 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       for (std::int64_t i = 0; i < from; ++i) ++at;
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj,
                                      from == 0 ? para : items::from(at)};
-      args.share_tail = true;
-      if ((args.trail = trail_of(lines))) {
-        args.trail_lines = lines;
-        args.trail_from = next;
-        args.trail_at = from;
-      }
       total_fit::total_fit_result r = sv.total_fit(args, start_index - from, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
-      lines = lines_of(r, false);
+      lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));
       next = 0;
       return true;
     };

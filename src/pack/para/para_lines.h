@@ -158,16 +158,6 @@ struct total_fit_packing {
 // held already (a paragraph's rest, a break just made) is packed without a
 // copy of its lines.
 using shared_lines = std::shared_ptr<const knuth::line_store>;
-// The walk that chose a paragraph's lines, kept for a later walk over the
-// same items to meet (see total_fit::walk_trail), or null.
-std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines);
-// A walk's lines, shared, with its trail kept for them. `hold_before`:
-// the lines of the walk kept before are held on as well, for a walk at
-// another width, or an older one at this width, to meet. A rest broken
-// again part way into a page leaves them: each such walk that met none
-// made the paragraph's rest into items of its own, and the table held
-// fifteen of those lists.
-shared_lines lines_of(total_fit::total_fit_result& tf, bool hold_before = true);
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,

@@ -140,15 +140,11 @@ void forget_rests(const items& l) {
   for (auto& m : c.marks) m = {};
 }
 
-}  // namespace
-
 // The trails of the last few long paragraphs' walks (see
 // total_fit::walk_trail), by the lines each walk chose: a page of such a
-// paragraph that ends at a hyphen is broken again from its first line (and
-// its rest from a line that comes out wider than the walk had it, see
-// pack_total_fit_lines), and that walk meets the one that chose its lines,
-// where the two come to the same state, instead of going on to the
-// paragraph's end. The lines are
+// paragraph that ends at a hyphen is broken again from its first line, and
+// that walk meets the one that chose its lines, where the two come to the
+// same state, instead of going on to the paragraph's end. The lines are
 // known by a weak handle, so an entry whose lines are gone is never taken
 // for lines made later where those lay. Where page widths alternate, a
 // page's walk meets the walk two pages back (total_fit::walk_trail::other),
@@ -161,8 +157,6 @@ void forget_rests(const items& l) {
 // that the newest names (a text that repeats itself keeps families of
 // lines apart, and a page's walk may meet one some pages back), until the
 // next trail names its own.
-namespace {
-
 struct trail_table final : canon::table_base {
   struct entry {
     std::weak_ptr<const knuth::line_store> lines;
@@ -178,12 +172,10 @@ struct trail_table final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
 
-// `hold`: the lines of the newest walk kept before are held on, for a
-// walk at another width or an older one at this width to meet.
-void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail, bool hold) {
+void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
   if (!trail || !lines) return;
   trail_table& t = canon::side_table<trail_table>();
-  if (auto before = hold ? t.entries[t.newest].lines.lock() : nullptr) {
+  if (auto before = t.entries[t.newest].lines.lock()) {
     t.held_newest = (t.held_newest + 1) % t.held.size();
     t.held[t.held_newest] = std::move(before);
   }
@@ -192,8 +184,6 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
 }
-
-}  // namespace
 
 std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines) {
   if (!lines) return nullptr;
@@ -208,16 +198,14 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines)
 }
 
 // Lines made by a walk, shared, with the walk's trail kept for them.
-shared_lines lines_of(total_fit::total_fit_result& tf, bool hold_before) {
+shared_lines lines_of(total_fit::total_fit_result& tf) {
   shared_lines lines =
       tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from, tf.tail_shift)
               : shared_of(std::move(tf.lines));
   tf.tail.reset();
-  keep_trail(lines, std::move(tf.trail), hold_before);
+  keep_trail(lines, std::move(tf.trail));
   return lines;
 }
-
-namespace {
 
 prepack::bcontent remaining_para(const prepack::para& para, std::int64_t more_lines, prepack::para_content c) {
   prepack::para next;

@@ -2962,10 +2962,7 @@ class walker {
   // `stray`, when given, gets how far this walk's demerits stray from
   // m's but for the common amount, with the rounding of the lines summed
   // after, as ragged walks weigh it against the mark's room.
-  // `same_totals`: set when every solution's demerits are the very ones
-  // of the walk before's at the mark, to the bit.
-  bool meets(const walk_state& s, const walk_trail::mark& m, double* stray = nullptr,
-             bool* same_totals = nullptr) const;
+  bool meets(const walk_state& s, const walk_trail::mark& m, double* stray = nullptr) const;
   // Ragged walks: at a break, how close the choice between drafts that go
   // on apart came (whose lines the next line's price reads apart, or that
   // differ in their runs or counts). A walk from another start that meets
@@ -4717,13 +4714,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
 }
 
 bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
-  // Totals the very ones of the walk before's sum every later line's cost
-  // as that walk did, to the bit: no choice after can round otherwise,
-  // whatever room the choices left (none, where the totals are 0, as they
-  // stay in lines cut wherever they overflow).
-  bool same_totals = false;
-  return meets(s, m, &stray, &same_totals) && (stray < m.close_room || (same_totals && !is_ragged(goal_))) &&
-         ties_hold(s, m);
+  return meets(s, m, &stray) && stray < m.close_room && ties_hold(s, m);
 }
 
 // At the very same points and solutions as one of the families, holding
@@ -5216,16 +5207,14 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // demerits (see walk_trail). The amount is the first solution's
 // difference; every other must come to it within 1e-9 of the larger of
 // the two totals.
-bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out, bool* same_totals) const {
+bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
   const bool ragged = is_ragged(goal_);
   if (ragged && !(m.close_room > 0)) return false;
   const bool weigh = ragged || stray_out;
   // The first pair's difference.
   std::optional<double> shift;
   double stray = 0;
-  bool equal = true;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    equal = equal && x.demerits == y.demerits;
     if (!shift) shift = x.demerits - y.demerits;
     const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
     // Written so that a NaN fails it.
@@ -5237,7 +5226,6 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray
     return true;
   });
   if (!same) return false;
-  if (same_totals) *same_totals = equal;
   if (weigh) {
     // A larger common amount rounds the lines summed after more coarsely.
     stray += static_cast<double>(m.close_lines) * std::abs(shift.value_or(0)) * 0x1p-52;
@@ -7007,7 +6995,6 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
         if (!std::holds_alternative<ka::footnote>(k) && !kn::box_as<kn::box_alt::counter>(k))
           abort::abort("total fit: an item of a plain run moved the page state");
         note_pi_change(s.index + 1, std::exchange(s.pi, std::move(*ev.other.pi)));
-        if (exact_) note_read(s.index + 1, s.remain.list(), &k, false);
       }
       s.remain.pop_front();
       ev.other.cell.link_onto(s.normal);

@@ -694,18 +694,6 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetOnlyWhereTheyReadItAlike) {
   }
 }
 
-// One long word, justified and cut wherever it overflows, with `calls`
-// footnote calls in it, on pages that count their calls from -20.
-run_result paginate_renumbered_calls(int calls, bool meeting) {
-  std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
-  for (int i = 1; i <= calls; ++i)
-    body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
-  return paginate_html(body + "</p>",
-                       " body { line-height: 20pt } .fn { float: footnote }"
-                       " @page { size: 70pt 400pt; margin: 5pt; counter-reset: footnote -20 }",
-                       meeting);
-}
-
 // A paragraph's rest broken again from a line of a page goes over a list
 // of its own from shortly before that line, at most 128 items before it:
 // over the paragraph's list from its first item, every such walk made the
@@ -730,7 +718,16 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
          return paginate_html(body + "</p>", " @page { size: 200pt 300pt; margin: 12pt }", true);
        },
        2000},
-      {"footnote calls renumbered on every page", [](int calls) { return paginate_renumbered_calls(calls, true); },
+      {"footnote calls renumbered on every page",
+       [](int calls) {
+         std::string body = "<p style=\"text-align: justify; overflow-wrap: break-word\">";
+         for (int i = 1; i <= calls; ++i)
+           body += "abcdefghijklmnopqrstuvwxyzabcd<span class=fn>n" + std::to_string(i) + "</span>";
+         return paginate_html(body + "</p>",
+                              " body { line-height: 20pt } .fn { float: footnote }"
+                              " @page { size: 70pt 400pt; margin: 5pt; counter-reset: footnote -20 }",
+                              true);
+       },
        300},
   };
   for (const auto& c : cases) {
@@ -871,26 +868,6 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
     const run_result& checked = row.small == 8000 ? small : large;
     EXPECT_EQ(checked.texts, paginate_a5_words(row.words, 8000, row.font_size, false).texts);
   }
-}
-
-// The word of footnote calls renumbered on every page: a page's first
-// call comes out wider than the walk from the page before had it, and the
-// rest is broken again from that line, on about every other page. Handed
-// no walk to meet, each such walk went to the end: twice the calls, some
-// 3.8 times the items walked. Handed the walk before, it comes to that
-// walk's very points with the very same totals (lines cut where they
-// overflow cost nothing) once the numbers come out as wide again, and
-// takes that walk's lines there where every call it numbers after comes
-// out as wide as that walk had it: some 2.8 times. The pages are those of
-// walks that never meet.
-TEST_F(LongParagraph, FootnoteCallsRenumberedOnEveryPageMeetWhereTheirTotalsAreTheVeryOnes) {
-  const run_result small = paginate_renumbered_calls(300, true), large = paginate_renumbered_calls(600, true);
-  const run_result full = paginate_renumbered_calls(600, false);
-  ASSERT_GT(full.texts.size(), 100u);
-  EXPECT_EQ(large.texts, full.texts);
-  EXPECT_GT(large.counts.met, 20);
-  EXPECT_LT(static_cast<double>(large.counts.items), 3.2 * static_cast<double>(small.counts.items))
-      << small.counts.items << " then " << large.counts.items;
 }
 
 // A justified paragraph that holds a float is set line by line, and every
