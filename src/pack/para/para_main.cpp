@@ -418,7 +418,8 @@ std::optional<prepack::hyphen_type> hyphen_kind(const items& hyphen) {
 }
 items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
   if (!kind) return {};
-  if (*kind == prepack::hyphen_type::hard) return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0.0}, items());
+  if (*kind == prepack::hyphen_type::hard)
+    return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::hard{}, 0.0}, items());
   return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
 }
 
