@@ -1079,13 +1079,13 @@ std::optional<items> hyphenate_after_hyphen(std::int64_t n, const general& g, co
                                             std::size_t* word_at) {
   const auto indent = [](const items& l) { return !l.empty() && box_as<box_alt::indent>(l.head()); };
   if (!packed.empty() && !(indent(packed) && packed.tail().empty()))
-    return knuth::hyphenate_next_word(n, g, packed, remain, within, word_at);
-  if (!indent(remain)) return knuth::hyphenate_next_word(n, g, before_line, remain, within, word_at);
+    return hyphenate_next_word(n, g, packed, remain, within, word_at);
+  if (!indent(remain)) return hyphenate_next_word(n, g, before_line, remain, within, word_at);
   // The indent is still to pack: the word is looked for past it, and the
   // cut goes on after it.
   if (within == 0) return std::nullopt;
   const std::size_t past = within == static_cast<std::size_t>(-1) ? within : within - 1;
-  std::optional<items> cut = knuth::hyphenate_next_word(n, g, before_line, remain.tail(), past, word_at);
+  std::optional<items> cut = hyphenate_next_word(n, g, before_line, remain.tail(), past, word_at);
   if (!cut) return std::nullopt;
   if (word_at) ++*word_at;
   return cons(remain.head(), std::move(*cut));
