@@ -544,10 +544,6 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
 
 // ---- Footnote policy ----
 
-bool has_footnote(const items& l) {
-  return std::any_of(l.begin(), l.end(), [](const knuth::knuth& k) { return std::holds_alternative<knuth::knuth_alt::footnote>(k); });
-}
-
 std::size_t column_pending(const page_info& pi) {
   if (!pi.general->column_id) return 0;
   for (const auto& e : *pi.accum->column_footnotes)
@@ -562,9 +558,11 @@ bool footnotes_area_static(const page_info& pi) {
   return !r || std::holds_alternative<css::box::position_static>(r->position);
 }
 
+bool holds_footnote(const prepack::para& para, const items& its);
+
 // Whether the paragraph's footnotes stay with it: asked of its items.
 bool keeps_footnotes(const call& c, const items& all) {
-  return keeps_footnotes_by_style(c) && has_footnote(all);
+  return keeps_footnotes_by_style(c) && holds_footnote(c.para, all);
 }
 
 // In place: the packing is kept as it is nearly always, and handed in
@@ -708,19 +706,22 @@ bool is_inline_float(const knuth::knuth& k) {
   return ib && ib->block_style && css::style::queries::is_float(*ib->block_style);
 }
 
-// Where the float test found a float far into a paragraph's items, for
-// the paragraph's later pages. A paragraph that holds a float is set line
-// by line, and every page asks again whether its rest holds one: scanned
-// to the float from every page, the tests grew with the square of the
-// distance. Cells never change, so a list that reaches a cell the scan
-// passed before the float holds that float too. Every k_float_mark_step-th
-// such cell is marked, and a later scan of the same paragraph that meets
-// a mark stops there, a few cells past where its own new cells (hyphenated
-// pieces, floats held back) join the list. The list from the oldest mark
-// on is held, so that no marked cell is freed and its address taken by
-// another; a scan that meets a mark lets go of the marks before it, which
-// the paragraph's pages have passed, so what is held is about a page.
-struct float_marks final : canon::table_base {
+// Where a scan found the first item of a kind (an inline float, a
+// footnote) far into a paragraph's items, for the paragraph's later
+// pages. A paragraph that holds a float is set line by line, and every
+// page asks again whether its rest holds one, and one whose notes stay
+// with it whether its rest holds a note: scanned to the item from every
+// page, the tests grew with the square of the distance. Cells never
+// change, so a list that reaches a cell the scan passed before the item
+// holds that item too. Every k_first_mark_step-th such cell is marked, and
+// a later scan of the same paragraph that meets a mark stops there, a few
+// cells past where its own new cells (hyphenated pieces, floats held back)
+// join the list. The list from the oldest mark on is held, so that no
+// marked cell is freed and its address taken by another; a scan that
+// meets a mark lets go of the marks before it, which the paragraph's pages
+// have passed, so what is held is about a page.
+template <class Kind>
+struct first_marks final : canon::table_base {
   prepack::spans para;  // the paragraph marked
   items held;
   std::deque<const void*> marks;  // oldest first
@@ -732,30 +733,43 @@ struct float_marks final : canon::table_base {
     marked.clear();
   }
   // Another thread's copy starts afresh.
-  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<float_marks>(); }
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<first_marks>(); }
 };
-constexpr std::size_t k_float_mark_step = 64;
-// Scans that find a float sooner leave no marks: a page's scan, or a short
-// paragraph's, costs less than the marks would.
-constexpr std::size_t k_float_marks_from = 4096;
+constexpr std::size_t k_first_mark_step = 64;
+// Scans that find the item sooner leave no marks: a page's scan, or a
+// short paragraph's, costs less than the marks would.
+constexpr std::size_t k_first_marks_from = 4096;
 
 thread_local std::int64_t t_float_test_read = 0;
 thread_local bool t_float_marks = true;
+thread_local std::int64_t t_footnote_test_read = 0;
+thread_local bool t_footnote_marks = true;
 
-// Marks the cells of `its` before `at`, its first float; how many there are.
-std::size_t mark_before(float_marks& m, const prepack::para& para, const items& its, items::iterator at) {
+struct float_kind {
+  static bool is(const knuth::knuth& k) { return is_inline_float(k); }
+};
+struct footnote_kind {
+  static bool is(const knuth::knuth& k) { return std::holds_alternative<knuth::knuth_alt::footnote>(k); }
+};
+
+// Marks the cells of `its` before `at`, its first item of the kind; how
+// many there are.
+template <class Kind>
+std::size_t mark_before(first_marks<Kind>& m, const prepack::para& para, const items& its, items::iterator at) {
   m.clear();
   m.para = para.para_spans;
   m.held = its;
   std::size_t i = 0;
   for (auto c = its.begin(); c != at; ++c, ++i)
-    if (i % k_float_mark_step == 0) m.marks.push_back(c.cell_address());
+    if (i % k_first_mark_step == 0) m.marks.push_back(c.cell_address());
   m.marked.insert(m.marks.begin(), m.marks.end());
   return i;
 }
 
-// The scan of a paragraph marked: it stops at a mark, or at a float.
-bool holds_float_marked(float_marks& m, const prepack::para& para, const items& its) {
+// The scan of a paragraph marked: it stops at a mark, or at an item of the
+// kind.
+template <class Kind>
+bool holds_first_marked(first_marks<Kind>& m, const prepack::para& para, const items& its, std::int64_t& count) {
   std::size_t read = 0;
   for (auto it = its.begin(); it != its.end(); ++it) {
     ++read;
@@ -765,36 +779,45 @@ bool holds_float_marked(float_marks& m, const prepack::para& para, const items& 
         m.marks.pop_front();
       }
       m.held = items::from(it);
-      t_float_test_read += static_cast<std::int64_t>(read);
+      count += static_cast<std::int64_t>(read);
       return true;
     }
-    if (is_inline_float(*it)) {
-      t_float_test_read += static_cast<std::int64_t>(read);
-      // Past the floats marked, to the next one.
-      if (read > k_float_marks_from) mark_before(m, para, its, it);
+    if (Kind::is(*it)) {
+      count += static_cast<std::int64_t>(read);
+      // Past the items marked, to the next one.
+      if (read > k_first_marks_from) mark_before(m, para, its, it);
       return true;
     }
   }
-  // The floats marked are behind the paragraph's rest.
+  // The items marked are behind the paragraph's rest.
   m.clear();
   return false;
 }
 
-bool holds_float(const prepack::para& para, const items& its) {
-  float_marks& m = canon::side_table<float_marks>();
-  if (t_float_marks && !m.marks.empty() && m.para.same(para.para_spans)) return holds_float_marked(m, para, its);
+template <class Kind>
+bool holds_first(const prepack::para& para, const items& its, std::int64_t& count, bool use_marks) {
+  first_marks<Kind>& m = canon::side_table<first_marks<Kind>>();
+  if (use_marks && !m.marks.empty() && m.para.same(para.para_spans)) return holds_first_marked(m, para, its, count);
   // No marks to meet: the plain scan every paragraph takes, as lean as it
   // was (a count in it cost the book some 0.8 M instructions). A list that
-  // holds a float is walked again to it, to count, and to mark the cells
-  // where the float lies far in.
-  const auto it = std::find_if(its.begin(), its.end(), [](const knuth::knuth& k) { return is_inline_float(k); });
+  // holds the item is walked again to it, to count, and to mark the cells
+  // where the item lies far in.
+  const auto it = std::find_if(its.begin(), its.end(), [](const knuth::knuth& k) { return Kind::is(k); });
   if (it == its.end()) return false;
   std::size_t before = 0;
-  for (auto c = its.begin(); c != it && before < k_float_marks_from; ++c) ++before;
-  if (before >= k_float_marks_from)
-    before = t_float_marks ? mark_before(m, para, its, it) : static_cast<std::size_t>(std::distance(its.begin(), it));
-  t_float_test_read += static_cast<std::int64_t>(2 * before + 1);
+  for (auto c = its.begin(); c != it && before < k_first_marks_from; ++c) ++before;
+  if (before >= k_first_marks_from)
+    before = use_marks ? mark_before(m, para, its, it) : static_cast<std::size_t>(std::distance(its.begin(), it));
+  count += static_cast<std::int64_t>(2 * before + 1);
   return true;
+}
+
+bool holds_float(const prepack::para& para, const items& its) {
+  return holds_first<float_kind>(para, its, t_float_test_read, t_float_marks);
+}
+
+bool holds_footnote(const prepack::para& para, const items& its) {
+  return holds_first<footnote_kind>(para, its, t_footnote_test_read, t_footnote_marks);
 }
 
 bool whole_test(const css::style::style& s, const areas::areas& a, const prepack::para& para, const items& its) {
@@ -972,6 +995,8 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
 
 std::int64_t float_test_items_read() { return t_float_test_read; }
 void set_float_marks(bool on) { t_float_marks = on; }
+std::int64_t footnote_test_items_read() { return t_footnote_test_read; }
+void set_footnote_marks(bool on) { t_footnote_marks = on; }
 
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
                            const used_style::used_indent& indent, const block::pack_less& cookie,

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pack/knuth/line_ends.h"
@@ -95,6 +96,7 @@ class LongParagraph : public ::testing::Test {
     total_fit::set_meeting(true);
     total_fit::set_meeting_older(true);
     para_main::set_float_marks(true);
+    para_main::set_footnote_marks(true);
   }
 };
 
@@ -920,6 +922,32 @@ TEST_F(LongParagraph, PagesBeforeAFloatReadLittleOfTheRestAndCopyFewLines) {
     EXPECT_LE(large.copied, 2 * static_cast<std::int64_t>(large.lines)) << large.lines << " lines";
     EXPECT_EQ(large.run.texts, run(6000, false).run.texts);
   }
+}
+
+// A paragraph whose notes stay with it asks on every page whether its
+// rest holds a footnote; one that holds a float is set line by line, and
+// its rest is asked again on each page. With the note at the end, every
+// page's scan read the rest to it: the items read grew some 4 times with
+// twice the words. Stopped at the marks the first long scan left, about
+// 2. The pages must be those of scans that read every list to its note.
+TEST_F(LongParagraph, PagesBeforeAKeptFootnoteReadLittleOfTheRest) {
+  const auto run = [](int words, bool marks) {
+    std::string p = paragraph({words, false, "", 7});
+    p.insert(p.size() - 4,
+             " <span style=\"float: right; width: 20pt; height: 20pt\"></span> end"
+             "<span style=\"float: footnote\">a note</span>");
+    para_main::set_footnote_marks(marks);
+    const std::int64_t before = para_main::footnote_test_items_read();
+    run_result r = paginate_html(
+        p, " @page { size: 100mm 80mm; margin: 10mm } p { zelvar-footnote-policy: keep-with-block }", true);
+    para_main::set_footnote_marks(true);
+    return std::make_pair(std::move(r), para_main::footnote_test_items_read() - before);
+  };
+  const auto small = run(3000, true), large = run(6000, true);
+  ASSERT_GT(small.first.texts.size(), 20u);
+  const double growth = static_cast<double>(large.second) / static_cast<double>(small.second);
+  EXPECT_LT(growth, 2.5) << small.second << " then " << large.second;
+  EXPECT_EQ(large.first.texts, run(6000, false).first.texts);
 }
 
 // One word of pieces joined by soft hyphens on a line wide enough for all
