@@ -82,8 +82,8 @@ std::int64_t float_test_items_read();
 // For tests: off, the float test on this thread reads every list to its
 // first float, keeping no marks of the lists read before.
 void set_float_marks(bool on);
-// For tests: the same for the test of a paragraph whose notes stay with it
-// for footnotes.
+// For tests: the same two for the footnote test of a paragraph whose notes
+// stay with it.
 std::int64_t footnote_test_items_read();
 void set_footnote_marks(bool on);
 // Whether the rest of a paragraph still holds content in flow.
