@@ -66,8 +66,12 @@ line_styles styles_for_line(std::int64_t n, const req_ref& own_req, const style_
   return {own_req, own_style, false};
 }
 
+bool first_line_keeps_text(const css::style::style& s) {
+  return css::style::text_transform(s) == css::text::text_transform::none;
+}
+
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text) {
-  if (css::style::text_transform(s) == css::text::text_transform::none) return text;
+  if (first_line_keeps_text(s)) return text;
   textbuf::textbuf t = prepack::text::apply_text_transform(s, textbuf::textbuf{codepoint::unicodes(text.begin(), text.end())});
   return std::u32string(t.tb.begin(), t.tb.end());
 }
@@ -277,6 +281,10 @@ std::u32string joined_text(const finished_view& v, const finished_view::part& p)
 
 thread_local std::size_t t_long_run_records_read = 0;
 
+// The most pieces of a run its width is looked up for by their texts;
+// longer runs are mapped in parts.
+constexpr std::size_t short_run_pieces = 8;
+
 // The advance of a joined run on line n, `scratch` the buffer for its
 // text: off a first line's own styles (which may transform the text) the
 // measurer is given the pieces' texts themselves, which it may remember
@@ -296,8 +304,14 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
                           real& advance) {
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   const std::uint64_t first_made = recs[p.from].made;
+  // A first line maps its pieces in its first-line styles: a run is known
+  // again by the request and style its line maps it in.
+  const auto ls = borrowed_styles(n, t.font_req(), t.style(), t.first_line());
+  if (!ls.style.ptr()) return false;
   auto same_fields = [&](const styles_ref& styles, css::box::writing_mode wm) {
-    return styles.held() && styles->font_req.ptr() == t.font_req().ptr() && styles->style.ptr() == t.style().ptr() &&
+    if (!styles.held()) return false;
+    const auto kept_ls = borrowed_styles(n, *styles);
+    return kept_ls.font_req.ptr() == ls.font_req.ptr() && kept_ls.style.ptr() == ls.style.ptr() &&
            wm == t.writing_mode;
   };
   std::size_t known = 0;
@@ -312,7 +326,8 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
     if (same_fields(by->styles, by->writing_mode) && by->known && by->known < pieces &&
         recs[p.from + 2 * (by->known - 1)].made == by->last_made)
       known = by->known;
-  } else if (same_fields(kept.styles, kept.writing_mode) && kept.texts.size() < pieces) {
+  } else if (same_fields(kept.styles, kept.writing_mode) && kept.first_line == ls.first_line &&
+             kept.texts.size() < pieces) {
     known = kept.texts.size();
     t_long_run_records_read += known;
     for (std::size_t k = 0; k < known; ++k)
@@ -327,8 +342,8 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(fm, t, texts, s, cut, at_cut)) return false;
-  advance = s.pen + util::letter_spacing(*t.style()) * static_cast<double>(s.count);
+  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, texts, s, cut, at_cut)) return false;
+  advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the
   // same start, stays for the longer lines that follow.
   if (cut > 0 && !(by && by->known >= pieces)) {
@@ -344,6 +359,7 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
       for (std::size_t k = known; k < known + cut; ++k) kept.texts.push_back(*word_text(at(p.from + 2 * k)));
       kept.styles = t.styles;
       kept.writing_mode = t.writing_mode;
+      kept.first_line = ls.first_line;
       kept.at_cut = std::move(at_cut);
     }
   }
@@ -351,12 +367,20 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
 }
 
 // joined_run_advance for a run of many pieces or on a first line, out of
-// the walk's loops, which meet it seldom.
+// the walk's loops, which meet it seldom. A first line's run of a few
+// pieces is mapped whole, as is one whose first-line style changes its
+// text (a case transform reads the word whole, not piece by piece); a
+// longer one maps in parts in its first-line styles, as any other: its
+// line is weighed at every break in it, and mapped whole at each the run
+// cost its length squared.
 template <class At>
 [[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const item_record* recs,
                                         const finished_view::part& p, joined_width_memo& memo) {
   const text_common& t = word_common(at(p.from));
-  if (!(n == 1 && t.first_line()))
+  const bool whole = n == 1 && t.first_line() &&
+                     ((p.to - p.from + 1) / 2 <= short_run_pieces || !t.first_line()->style.ptr() ||
+                      !first_line_keeps_text(*t.first_line()->style));
+  if (!whole)
     if (const font_measurer* fm = m.as_font_measurer()) {
       real advance = 0;
       if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
@@ -372,7 +396,7 @@ real joined_run_advance(const text_measurer& m, std::int64_t n, At at, const ite
                         const finished_view::part& p, joined_width_memo& memo) {
   std::u32string& scratch = memo.text;
   const text_common& t = word_common(at(p.from));
-  constexpr std::size_t most = 8;
+  constexpr std::size_t most = short_run_pieces;
   const std::size_t pieces = (p.to - p.from + 1) / 2;
   if ((n == 1 && t.first_line()) || pieces > most) return long_run_advance(m, n, at, recs, p, memo);
   std::array<const shared_text*, most> texts;
@@ -1222,8 +1246,8 @@ template <class At>
 real joined_ends_advance(std::int64_t n, const text_measurer& m, At at, const item_record* recs,
                          const finished_view::part& p, joined_width_memo& memo) {
   const text_common& t = word_common(at(p.from));
-  constexpr std::size_t most = 8;
-  if ((n == 1 && t.first_line()) || (p.to - p.from + 1) / 2 > most) return long_run_advance(m, n, at, recs, p, memo);
+  if ((n == 1 && t.first_line()) || (p.to - p.from + 1) / 2 > short_run_pieces)
+    return long_run_advance(m, n, at, recs, p, memo);
   joined_text_into(at, p, memo.text);
   return map_for_line(m, n, t, memo.text).advance;
 }

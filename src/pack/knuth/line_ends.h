@@ -72,6 +72,13 @@ struct run_in_parts {
 // when its newest seam is not, and when a part grows long without one.
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
+// The same with the request, style, direction and writing mode given
+// apart from the pieces' own: a first line maps its pieces in its
+// first-line styles.
+bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm,
+                      std::span<const std::u32string* const> texts, run_in_parts& s, std::size_t& cut,
+                      run_in_parts& at_cut);
 // How many pieces the widths of long joined runs have mapped on this
 // thread, in parts or whole, for tests: the work of weighing such runs.
 std::size_t run_pieces_mapped();
@@ -314,6 +321,9 @@ class joined_width_memo {
     std::vector<shared_text> texts;
     styles_ref styles;
     css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+    // Mapped in the pieces' first-line styles: the run kept is any line
+    // mode's, and the same pieces are set otherwise on a first line.
+    bool first_line = false;
     run_in_parts at_cut;
     // Runs read from the walk's records, known by the records alone: by when
     // the record of a run's first piece was made, in the table of first
@@ -759,6 +769,8 @@ trailing_space take_trailing_space_stuff(const items& after_break);
 // The text a first-line style's text-transform makes of a word: box
 // preparation's transform, so a first line changes case as other text does.
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text);
+// Whether that transform leaves every text as it is.
+bool first_line_keeps_text(const css::style::style& s);
 
 // The font request and style an item uses on line n: its first-line styles
 // on line 1 when it has them, else its own.

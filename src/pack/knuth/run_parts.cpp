@@ -17,14 +17,22 @@ void count_run_pieces(std::size_t n) { t_run_pieces_mapped += n; }
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut) {
   cut = 0;
-  if (texts.empty() || !t.style().ptr()) return false;
-  const css::style::style& style = *t.style();
-  const bool vertical = t.writing_mode != css::box::writing_mode::horizontal;
+  if (!t.style().ptr()) return false;
+  return map_run_in_parts(fm, t.font_req(), *t.style(), t.direction, t.writing_mode, texts, s, cut, at_cut);
+}
+
+bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm,
+                      std::span<const std::u32string* const> texts, run_in_parts& s, std::size_t& cut,
+                      run_in_parts& at_cut) {
+  cut = 0;
+  if (texts.empty()) return false;
+  const bool vertical = wm != css::box::writing_mode::horizontal;
   const double size = util::font_size(style);
-  auto map = [&](const std::u32string& text) { return fm.map(t.font_req(), style, t.direction, t.writing_mode, text); };
+  auto map = [&](const std::u32string& text) { return fm.map(font_req, style, dir, wm, text); };
   constexpr auto common = static_cast<std::uint32_t>(unicode::script::script::zyyy);
   constexpr auto syriac = static_cast<std::uint32_t>(unicode::script::script::syrc);
-  const fonts::font_req* req = t.font_req().ptr().get();
+  const fonts::font_req* req = font_req.ptr().get();
   if (!req) return false;
   // Whether the seam before texts[j] is free: between characters that
   // stand alone, from both sides as mapped; else only where it cuts no

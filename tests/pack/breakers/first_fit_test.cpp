@@ -475,7 +475,9 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 // run. So too for letters with combining marks after each seam (a mark
 // follows its base, away from the seam). A Latin run whose font kerns
 // across its seams, or with a mark ending each piece, has no free seam and
-// is finished whole, as before, to the same line.
+// is finished whole, as before, to the same line. Pieces set apart on a
+// first line map in parts in their first-line styles, to the width they
+// finish at there.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -485,7 +487,10 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
     std::vector<std::string> families;
     std::vector<std::u32string> pieces;  // taken in turn
     bool in_parts;
+    bool first_line = false;  // set apart on the first line: another face, size and spacing
   } runs[] = {
+      {"latin under first-line styles", {"DejaVu Serif"}, {U"ab", U"ra", U"nu", U"so"}, true, true},
+      {"ideographs under first-line styles", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗"), true, true},
       {"ideographs", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」"), true},
       {"kerned latin", {"DejaVu Serif"}, each_char(U"AVATAVATWAWA"), false},
       {"latin, a mark after each seam", {"DejaVu Serif"}, {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}, true},
@@ -498,7 +503,8 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
-    const kn::styles_ref styles = kn::text_styles_of(req, css::style::initial_style());
+    const kn::styles_ref styles = r.first_line ? first_line_set_apart(req, kn::req_ref(job.request({"DejaVu Sans"})))
+                                               : kn::text_styles_of(req, css::style::initial_style());
     auto piece = [&](const std::u32string& text) { return mapped_word(m, req, styles, text); };
     const knuth seam = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
     const std::vector<knuth> leads[] = {

@@ -976,6 +976,46 @@ TEST_F(LongParagraph, AWordOfPiecesOnOneLineIsReadOnceAcrossItsBreaks) {
   }
 }
 
+// The same word under a ::first-line rule: its first line maps the joined
+// pieces in the first-line styles, and there every breaker mapped the joined
+// text whole at each break, so the pieces mapped grew with their square
+// (some 1.1 and 4.5 million at 1,500 and 3,000 pieces justified; a word of
+// 32,000 pieces took 3 s, four times one of 16,000). Now the run is mapped
+// in parts there too, on from where it was known to reach. Rows: justified
+// (total fit) under a first-line colour and under a size and spacing of its
+// own, and set left by best fit and by first fit.
+TEST_F(LongParagraph, AWordOfPiecesOnAFirstLineIsMappedOnceAcrossItsBreaks) {
+  const struct {
+    const char* what;
+    const char* lines;
+    const char* first_line;
+  } rows[] = {
+      {"justified", "text-align: justify", "color: red"},
+      {"justified, sized and spaced", "text-align: justify", "font-size: 1.2em; letter-spacing: 0.1em"},
+      {"best fit", "text-align: left", "font-size: 1.2em"},
+      {"first fit", "text-align: left; zelvar-line-break-choices: fast", "letter-spacing: 0.1em"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.what);
+    std::size_t work[2] = {};
+    for (const int half : {0, 1}) {
+      const int pieces = 1500 << half;
+      std::string p = std::string("<p style=\"") + row.lines + "; hyphens: manual\">";
+      for (int i = 0; i < pieces; ++i) p += i ? "\u00adab" : "ab";
+      const std::size_t before = knuth::run_pieces_mapped() + knuth::finished_items_read();
+      const run_result r = paginate_html(p + "</p>",
+                                         std::string(" @page { size: 12000pt 200pt; margin: 10pt } body { font-size: 2pt }"
+                                                     " p::first-line { ") + row.first_line + " }",
+                                         true);
+      work[half] = knuth::run_pieces_mapped() + knuth::finished_items_read() - before;
+      ASSERT_EQ(r.texts.size(), 1u);
+      EXPECT_EQ(r.texts.front().size(), 1u) << "one line";
+    }
+    EXPECT_LT(work[1], 8u * 3000) << work[0] << " then " << work[1];
+    EXPECT_LT(static_cast<double>(work[1]), 2.5 * static_cast<double>(work[0])) << work[0] << " then " << work[1];
+  }
+}
+
 // Four long words over and over on A5, set ragged: families of lines
 // take turns as they do justified, and a page's walk comes to the very
 // state of an older one. Where a paragraph's first walk noted its ties

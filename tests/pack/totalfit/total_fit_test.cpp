@@ -1161,8 +1161,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
     const char* family;
     std::vector<std::u32string> pieces;  // taken in turn
     bool joiners = false;                // some breaks put joiners on both sides
+    bool first_line = false;             // set apart on the first line: another face, size and spacing
   } runs[] = {
       {"ideographs", "Noto Serif CJK SC", ideographs},
+      {"ideographs under first-line styles", "Noto Serif CJK SC", ideographs, false, true},
+      {"latin under first-line styles", "DejaVu Serif", {U"ab", U"ra", U"nu", U"so"}, false, true},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
       // Every third piece ends in a letter that joins nothing forward; a
@@ -1173,7 +1176,9 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
-    const k::styles_ref styles = k::text_styles_of(req, css::style::initial_style());
+    const k::styles_ref styles =
+        run.first_line ? items::first_line_set_apart(req, k::req_ref(job.request({"DejaVu Sans"})))
+                       : k::text_styles_of(req, css::style::initial_style());
     auto piece = [&](const std::u32string& text) { return test::breakers::mapped_word(product, req, styles, text); };
     const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
     k::knuth space = items::glue(6, 3, 2);
