@@ -4688,9 +4688,11 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
       met_exactly_ = true;
       return true;
     }
-    // The room of a ragged walk's marks leaves out the ties it noted,
-    // which only a meeting that holds them weighs.
-    if (r.solns_held && !(ties_known && is_ragged(goal_)) && meets(s, r)) return true;
+    // The room of the walk before's marks, ragged or justified, leaves out
+    // the ties it noted, which only a meeting that holds them weighs: one
+    // that comes out the other way from this walk's totals past the mark
+    // gives other lines than a walk to the end.
+    if (r.solns_held && !ties_known && meets(s, r)) return true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
     // Those two take lines where rounding may decide a tie of a repeating

@@ -69,6 +69,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.records_copied -= before.records_copied;
   c.made_before_start -= before.made_before_start;
   c.met_older -= before.met_older;
+  c.met_exact -= before.met_exact;
   return c;
 }
 
@@ -1072,6 +1073,43 @@ TEST_F(LongParagraph, TiedRaggedLinesOfAMonospaceFaceMeetTheWalkBefore) {
     ASSERT_GT(met.texts.size(), 15u);
     EXPECT_LT(static_cast<double>(met.counts.items), 0.85 * static_cast<double>(full.counts.items))
         << met.counts.items << " of " << full.counts.items;
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
+// Latin filler over and over, justified, on A5 pages whose left margins
+// alternate: lines of one text tie to the bit, and the walks note those
+// ties for the walks after them. A walk that met the walk before at the
+// same points and solutions, their demerits moved alike, past a tie that
+// its own totals round the other way, took lines a walk to the end would
+// not have: on the fourth page, after the paragraph's only meeting. Held
+// to the ties, a walk meets only where they come out alike. Soft hyphens
+// go into some of the longer words, by seed.
+std::string latin_filler(int words, std::uint32_t seed) {
+  static const char* const plain[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+                                      "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  static const char* const soft[] = {nullptr, nullptr, nullptr, nullptr, nullptr, "conse\u00adctetur",
+                                     "adipi\u00adscing", nullptr, nullptr, nullptr, "eiu\u00adsmod", "tem\u00adpor"};
+  std::uint32_t x = seed;
+  std::string out = "<p lang=en>";
+  for (int i = 0; i < words; ++i) {
+    x = x * 1664525u + 1013904223u;
+    const std::size_t k = static_cast<std::size_t>(i % 12);
+    out += std::string(i > 0 ? " " : "") + (soft[k] && (x >> 8) % 10 < 7 ? soft[k] : plain[k]);
+  }
+  return out + "</p>";
+}
+
+TEST_F(LongParagraph, AJustifiedWalkMeetsTheWalkBeforeOnlyHoldingItsTies) {
+  const std::string css =
+      " @page { size: A5; margin: 1cm } @page :left { margin-left: 2cm }"
+      " p { font-family: sans-serif; font-size: 12pt; text-align: justify; hyphens: manual }";
+  for (const std::uint32_t seed : {27u, 146u}) {
+    SCOPED_TRACE(seed);
+    const run_result met = paginate_html(latin_filler(1500, seed), css, true);
+    const run_result full = paginate_html(latin_filler(1500, seed), css, false);
+    ASSERT_EQ(full.texts.size(), 5u);
+    EXPECT_GT(met.counts.met_exact, 0);
     EXPECT_EQ(met.texts, full.texts);
   }
 }
