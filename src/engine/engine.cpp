@@ -145,6 +145,7 @@ stages set_job_stages(stages s) {
 }
 
 void global_setup(const log::log& g, const engine_options& options) {
+  merge_freed_small_blocks();
   advise_large_heap_pages();
   css::units::set_px_resolution(options.dpi);
   libxml::entity_loader::init_default_catalogs();

@@ -80,4 +80,10 @@ void advise_large_heap_pages() {
 void advise_large_heap_pages() {}
 #endif
 
+#if defined(__linux__) && defined(__GLIBC__)
+void merge_freed_small_blocks() { mallopt(M_MXFAST, 0); }
+#else
+void merge_freed_small_blocks() {}
+#endif
+
 }  // namespace zelvar::engine

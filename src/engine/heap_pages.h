@@ -20,6 +20,15 @@ namespace zelvar::engine {
 // Once per process, before the first document is read.
 void advise_large_heap_pages();
 
+// Small blocks freed go back to the heap's sorted lists at once, not to
+// its fast lists first. A long paragraph's line breaking frees hundreds of
+// thousands of small blocks between larger requests, and the heap swept
+// the fast lists into its sorted ones at every larger request or free:
+// that sweep took about a seventh of such a document's time. The thread's
+// own cache of a few freed blocks a size still serves the common small
+// request and free. Once per process, before the first document is read.
+void merge_freed_small_blocks();
+
 struct address_range {
   std::uintptr_t from = 0;
   std::uintptr_t to = 0;  // from == to: nothing to advise
