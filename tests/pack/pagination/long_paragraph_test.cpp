@@ -870,6 +870,27 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
   }
 }
 
+// The five long words on A5 again: a page's walk drops a family of five
+// hyphenated lines in a row for the chosen lines' run of one, whose next
+// two lines are hyphenated too, at the very same price but for the
+// difference of the two runs' next lines. Bounded by the difference of
+// their demerits alone, as if every line after set the runs back to none,
+// the family's margin fell short of how far a later walk had it moved
+// less, and that walk read on, some of them nearly to the paragraph's end:
+// at 8,000 then 16,000 words 1,184,752 then 3,186,516 items (2.7 times);
+// bounded apart by how their next line ends, 1,171,056 then 2,962,132.
+// The pages are those of walks that never meet.
+TEST_F(LongParagraph, AFamilyOfALongerRunIsBoundedByWhatItsNextHyphenatedLineAdds) {
+  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
+                                          "uncharacteristically", "disproportionately"};
+  const run_result small = paginate_a5_words(words, 8000, "10pt", true);
+  const run_result large = paginate_a5_words(words, 16000, "10pt", true);
+  ASSERT_GT(large.texts.size(), 100u);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+  EXPECT_EQ(large.texts, paginate_a5_words(words, 16000, "10pt", false).texts);
+}
+
 // A justified paragraph that holds a float is set line by line, and every
 // page asks whether its rest still holds one and looks ahead from its
 // first line to the float. The float test stops at a cell that the test
