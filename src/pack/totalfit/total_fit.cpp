@@ -1390,7 +1390,8 @@ struct walk_trail {
   // walk or one before it split at overflow, which `other` never held.
   std::int64_t other_from = 0;
   // Older walks over these items at this width, newest first, each of
-  // lines other than those of the walks after it: a text that repeats
+  // lines other than those of the walks after it (but, justified, the one
+  // whose lines this walk took: see close_trail): a text that repeats
   // itself keeps a few families of lines apart to the paragraph's end, and
   // a page's walk, priced apart from the walk before by its own page end,
   // may come to the very state of a walk some pages back, which went on
@@ -5890,11 +5891,17 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.other_from = other_from_;
     // The walk before, unless this walk took its lines, and the older
     // walks but the one it took lines of: each a family of its own.
+    // Justified, the older walk whose lines this walk took stays named
+    // too: this walk's marks before the meeting know only the margins its
+    // covers left them, where that walk's own marks hold the margins it
+    // found itself, which let a later walk of the family meet it where it
+    // meets neither this walk nor any other.
     if (before_.trail) {
       const auto name = [&t](const older_ref& o) { t.older.push_back({o.trail, o.lines, o.at, o.from}); };
       if (!met || met_older_) name(before_);
+      const bool keep_met = !is_ragged(goal_);
       for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i)
-        if (!met_older_ || i != older_met_) name(older_[i]);
+        if (!met_older_ || i != older_met_ || keep_met) name(older_[i]);
     }
   }
   t.phase = phase_;
