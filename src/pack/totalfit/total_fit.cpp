@@ -1471,10 +1471,12 @@ constexpr int k_apart_marks = k_mark_from / k_mark_step;
 // The older walks a trail names (walk_trail::older): four long words over
 // and over on A5 come back to a family some seven families of walks back,
 // and at 11pt some ten families take turns, each coming back some
-// eighteen pages on. Past the first eight an older walk is met by covers
-// alone, held strictly (see meets_older): its state but for one amount
-// lets a tie at the mark pass.
-constexpr std::size_t k_older_walks = 16;
+// eighteen pages on. Five long words at 10pt bring a family back some
+// thirty-five pages on, and each of its walks went to the paragraph's end
+// while a trail named sixteen. Past the first eight an older walk is met
+// by covers alone, held strictly (see meets_older): its state but for one
+// amount lets a tie at the mark pass.
+constexpr std::size_t k_older_walks = 48;
 constexpr std::size_t k_older_met_at_state = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for

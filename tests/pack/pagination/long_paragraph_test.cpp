@@ -882,9 +882,12 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
 // Further on, a walk that met an older walk no longer named it, and its
 // own marks before the meeting knew only the margins its covers left
 // them: a later walk of that family that would have met the older walk
-// met neither and read on. At 16,000 then 32,000 words 2,962,132 then
-// 9,104,062 items (3.1 times); naming the older walk still, 2,951,624
-// then 7,597,408. The pages are those of walks that never meet.
+// met neither and read on; and a family that comes back some thirty-five
+// pages on went to the end at every return while a trail named sixteen
+// older walks. At 16,000 then 32,000 words 2,962,132 then 9,104,062 items
+// (3.1 times); naming the older walk met, 2,951,624 then 7,597,408; and
+// forty-eight older walks, 2,618,452 then 6,526,654. The pages are those
+// of walks that never meet.
 TEST_F(LongParagraph, AFamilyOfALongerRunIsBoundedByWhatItsNextHyphenatedLineAdds) {
   const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
                                           "uncharacteristically", "disproportionately"};
