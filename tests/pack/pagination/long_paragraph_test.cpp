@@ -873,6 +873,39 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
   }
 }
 
+// The five long words on A5 again: a page's walk drops a family of five
+// hyphenated lines in a row for the chosen lines' run of one, whose next
+// two lines are hyphenated too, at the very same price but for the
+// difference of the two runs' next lines. Bounded by the difference of
+// their demerits alone, as if every line after set the runs back to none,
+// the family's margin fell short of how far a later walk had it moved
+// less, and that walk read on, some of them nearly to the paragraph's end:
+// at 8,000 then 16,000 words 1,184,752 then 3,186,516 items (2.7 times);
+// bounded apart by how their next line ends, 1,171,056 then 2,962,132.
+// Further on, a walk that met an older walk no longer named it, and its
+// own marks before the meeting knew only the margins its covers left
+// them: a later walk of that family that would have met the older walk
+// met neither and read on; and a family that comes back some thirty-five
+// pages on went to the end at every return while a trail named sixteen
+// older walks. At 16,000 then 32,000 words 2,962,132 then 9,104,062 items
+// (3.1 times); naming the older walk met, 2,951,624 then 7,597,408; and
+// forty-eight older walks, 2,618,452 then 6,526,654. The pages are those
+// of walks that never meet.
+TEST_F(LongParagraph, AFamilyOfALongerRunIsBoundedByWhatItsNextHyphenatedLineAdds) {
+  const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
+                                          "uncharacteristically", "disproportionately"};
+  const run_result small = paginate_a5_words(words, 8000, "10pt", true);
+  const run_result large = paginate_a5_words(words, 16000, "10pt", true);
+  const run_result larger = paginate_a5_words(words, 32000, "10pt", true);
+  ASSERT_GT(large.texts.size(), 100u);
+  const auto growth = [](const run_result& a, const run_result& b) {
+    return static_cast<double>(b.counts.items) / static_cast<double>(a.counts.items);
+  };
+  EXPECT_LT(growth(small, large), 2.6) << small.counts.items << " then " << large.counts.items;
+  EXPECT_LT(growth(large, larger), 2.8) << large.counts.items << " then " << larger.counts.items;
+  EXPECT_EQ(large.texts, paginate_a5_words(words, 16000, "10pt", false).texts);
+}
+
 // A justified paragraph that holds a float is set line by line, and every
 // page asks whether its rest still holds one and looks ahead from its
 // first line to the float. The float test stops at a cell that the test
