@@ -5282,9 +5282,9 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray
 // this is a bound, not a meeting: after k_apart_marks marks in a row whose
 // states stayed so, each with the same few amounts (at most
 // apart_.size()) and the same one where the walk before's lines pass, the
-// walk takes the walk before's lines from there, as at a meeting. Where a
-// later choice between the families comes within those amounts, a walk
-// to the end could have taken others.
+// least of them, the walk takes the walk before's lines from there, as at
+// a meeting. Where a later choice between the families comes within those
+// amounts, a walk to the end could have taken others.
 bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run) {
   std::array<double, 4> amounts{};
   std::size_t count = 0;
@@ -5314,7 +5314,13 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   apart_count_ = count;
   apart_on_ = on_amount;
   apart_marks_ = kept ? run + 1 : 1;
-  return apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
+  // A family moved less than the one the walk before's lines pass through
+  // comes here cheaper against those lines than it was there, by as much
+  // as it was moved less: whether they still win is for the margins the
+  // walk before found (covers) to tell, and where those tell nothing, a
+  // walk to the end may well take the other family's lines.
+  const bool least = on_amount - amounts[0] <= 1e-9 * scale;
+  return least && apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
 void walker::margins_before(const soln_draft* d, std::size_t n) const {

@@ -490,6 +490,25 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
 }
 
+// Two words and a letter over and over, letter-spaced in a monospace
+// face: the first page's walk stays apart from the walk before by two
+// amounts for a stretch, with the family the walk before's lines pass
+// through moved the more, so the other one comes cheaper here against
+// them: taking those lines, the first page's walk set other lines than a
+// walk to the end.
+TEST_F(LongParagraph, WalksKeptApartDoNotTakeTheLinesBeforeWhereAnotherFamilyIsMovedLess) {
+  std::string text = "<p lang=en>";
+  for (int i = 0; i < 600; ++i) text += "hyphenation hyphenation a ";
+  text += "</p>";
+  const std::string css =
+      " @page { size: A5; margin: 1cm }"
+      " p { font-family: monospace; font-size: 12pt; text-align: justify; hyphens: auto; letter-spacing: 0.02em }";
+  const run_result met = paginate_html(text, css, true);
+  const run_result full = paginate_html(text, css, false);
+  ASSERT_GT(full.texts.size(), 5u);
+  EXPECT_EQ(met.texts, full.texts);
+}
+
 // The same words over and over under hyphens: auto, justified: at some
 // measures (letter-spacing or small caps make them, as do some font
 // sizes) the lines fall into families that run side by side to the
