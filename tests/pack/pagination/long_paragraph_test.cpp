@@ -1129,14 +1129,8 @@ TEST_F(LongParagraph, TiedRaggedLinesOfAMonospaceFaceMeetTheWalkBefore) {
   }
 }
 
-// Latin filler over and over, justified, on A5 pages whose left margins
-// alternate: lines of one text tie to the bit, and the walks note those
-// ties for the walks after them. A walk that met the walk before at the
-// same points and solutions, their demerits moved alike, past a tie that
-// its own totals round the other way, took lines a walk to the end would
-// not have: on the fourth page, after the paragraph's only meeting. Held
-// to the ties, a walk meets only where they come out alike. Soft hyphens
-// go into some of the longer words, by seed.
+// Latin filler words in turn, soft hyphens in some of the longer ones by
+// seed.
 std::string latin_filler(int words, std::uint32_t seed) {
   static const char* const plain[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
                                       "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
@@ -1152,6 +1146,13 @@ std::string latin_filler(int words, std::uint32_t seed) {
   return out + "</p>";
 }
 
+// Latin filler over and over, justified, on A5 pages whose left margins
+// alternate: lines of one text tie to the bit, and the walks note those
+// ties for the walks after them. A walk that met the walk before at the
+// same points and solutions, their demerits moved alike, past a tie that
+// its own totals round the other way, took lines a walk to the end would
+// not have: on the fourth page, after the paragraph's only meeting. Held
+// to the ties, a walk meets only where they come out alike.
 TEST_F(LongParagraph, AJustifiedWalkMeetsTheWalkBeforeOnlyHoldingItsTies) {
   const std::string css =
       " @page { size: A5; margin: 1cm } @page :left { margin-left: 2cm }"
