@@ -1402,6 +1402,8 @@ struct walk_trail {
     std::weak_ptr<const walk_trail> trail;
     std::weak_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
+    // Named only for the margins its marks hold (see close_trail).
+    bool covers_only = false;
   };
   std::vector<older_walk> older;
   // Added to an index here, the index in the items of the first walk
@@ -3714,6 +3716,7 @@ class walker {
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
     std::size_t mark = 0;  // the next of its marks to compare, as ref_mark_
+    bool covers_only = false;
   };
   std::vector<older_ref> older_;
   older_ref before_;
@@ -4622,7 +4625,7 @@ void walker::start_marks(std::int64_t start_index) {
       std::shared_ptr<const walk_trail> o = w.trail.lock();
       std::shared_ptr<const pack::knuth::line_store> ol = w.lines.lock();
       if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol))
-        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at});
+        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at, 0, w.covers_only});
     }
   }
   // Found by walks given a trail alone: a paragraph's first walk, often
@@ -4808,7 +4811,7 @@ bool walker::meets_older(const walk_state& s) {
       ref_ = &t;
       ref_at_ = o.at;
       ref_found_ = t.read_mark(o.mark);
-      if (!ref_found_.m.solns_held || (!by_covers && i >= k_older_met_at_state)) continue;
+      if (!ref_found_.m.solns_held || (!by_covers && (i >= k_older_met_at_state || o.covers_only))) continue;
       if (by_covers ? (met_covered_ = covers(s, ref_found_.m, true)) : meets(s, ref_found_.m)) {
         ref_mark_ = o.mark;
         ref_lines_ = o.lines;
@@ -5905,13 +5908,20 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // too: this walk's marks before the meeting know only the margins its
     // covers left them, where that walk's own marks hold the margins it
     // found itself, which let a later walk of the family meet it where it
-    // meets neither this walk nor any other.
+    // meets neither this walk nor any other. Named for those margins alone,
+    // that is for covers: a later walk that met it at its very state, room
+    // as for the walk before, came to other lines than a walk to the end
+    // where two long words and a short one repeat, letter-spaced.
     if (before_.trail) {
-      const auto name = [&t](const older_ref& o) { t.older.push_back({o.trail, o.lines, o.at, o.from}); };
-      if (!met || met_older_) name(before_);
+      const auto name = [&t](const older_ref& o, bool covers_only) {
+        t.older.push_back({o.trail, o.lines, o.at, o.from, covers_only});
+      };
+      if (!met || met_older_) name(before_, false);
       const bool keep_met = !is_ragged(goal_);
-      for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i)
-        if (!met_older_ || i != older_met_ || keep_met) name(older_[i]);
+      for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i) {
+        const bool taken = met_older_ && i == older_met_;
+        if (!taken || keep_met) name(older_[i], older_[i].covers_only || taken);
+      }
     }
   }
   t.phase = phase_;

@@ -490,6 +490,21 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
   EXPECT_EQ(short_para.texts, paginate_compounds(600, false).texts);
 }
 
+// `words` over and over, `count` times, in one paragraph under `css`:
+// more than `pages` pages, as walks to the end set them. The counts of
+// the walks that met.
+total_fit::walk_counts expect_repeated_as_walked_on(const char* words, int count, const std::string& css,
+                                                    std::size_t pages) {
+  std::string text = "<p lang=en>";
+  for (int i = 0; i < count; ++i) text += words;
+  text += "</p>";
+  const run_result met = paginate_html(text, css, true);
+  const run_result full = paginate_html(text, css, false);
+  EXPECT_GT(full.texts.size(), pages);
+  EXPECT_EQ(met.texts, full.texts);
+  return met.counts;
+}
+
 // Two words and a letter over and over, letter-spaced in a monospace
 // face: the first page's walk stays apart from the walk before by two
 // amounts for a stretch, with the family the walk before's lines pass
@@ -497,16 +512,11 @@ TEST_F(LongParagraph, WalksKeptApartByARepeatingTextTakeTheLinesBefore) {
 // them: taking those lines, the first page's walk set other lines than a
 // walk to the end.
 TEST_F(LongParagraph, WalksKeptApartDoNotTakeTheLinesBeforeWhereAnotherFamilyIsMovedLess) {
-  std::string text = "<p lang=en>";
-  for (int i = 0; i < 600; ++i) text += "hyphenation hyphenation a ";
-  text += "</p>";
-  const std::string css =
+  expect_repeated_as_walked_on(
+      "hyphenation hyphenation a ", 600,
       " @page { size: A5; margin: 1cm }"
-      " p { font-family: monospace; font-size: 12pt; text-align: justify; hyphens: auto; letter-spacing: 0.02em }";
-  const run_result met = paginate_html(text, css, true);
-  const run_result full = paginate_html(text, css, false);
-  ASSERT_GT(full.texts.size(), 5u);
-  EXPECT_EQ(met.texts, full.texts);
+      " p { font-family: monospace; font-size: 12pt; text-align: justify; hyphens: auto; letter-spacing: 0.02em }",
+      5);
 }
 
 // The same words over and over under hyphens: auto, justified: at some
@@ -923,6 +933,20 @@ TEST_F(LongParagraph, AFamilyOfALongerRunIsBoundedByWhatItsNextHyphenatedLineAdd
   EXPECT_LT(growth(small, large), 2.6) << small.counts.items << " then " << large.counts.items;
   EXPECT_LT(growth(large, larger), 2.8) << large.counts.items << " then " << larger.counts.items;
   EXPECT_EQ(large.texts, paginate_a5_words(words, 16000, "10pt", false).texts);
+}
+
+// Two long words and a short one over and over, letter-spaced: a page's
+// walk meets an older walk and, justified, names it still for the walks
+// after it. A later walk that met that older walk at its very state, as it
+// would the walk before, set other lines than a walk to the end; met by
+// covers alone it sets the same.
+TEST_F(LongParagraph, AnOlderWalkNamedAgainAfterItsLinesWereTakenIsMetByCoversAlone) {
+  const total_fit::walk_counts met = expect_repeated_as_walked_on(
+      "incomprehensibilities the extraordinary ", 2000,
+      " @page { size: 150mm 200mm; margin: 15mm }"
+      " p { font-family: sans-serif; text-align: justify; hyphens: auto; letter-spacing: 0.01em }",
+      20);
+  EXPECT_GT(met.met_older, 0);
 }
 
 // A justified paragraph that holds a float is set line by line, and every
