@@ -3045,10 +3045,6 @@ class walker {
   // See margin_state.
   void margins_before(const soln_draft* d, std::size_t n) const;
   void margins_after(const fbp& p, const kept_solutions<soln_draft>& kept) const;
-  // How much more a run of `longer` hyphenated lines adds to its next
-  // line's cost, where that one ends at a hyphen too, than a run of
-  // `shorter` adds (0 where the run's prices do not grow with its length).
-  double next_hyphen_gap(std::int64_t longer, std::int64_t shorter) const;
   void margins_at_end(const fbp& f, const soln& chosen);
   void margins_at_meeting(const soln& chosen);
   // The bounds margins_at_meeting reads, for a walk that met the walk
@@ -3627,45 +3623,21 @@ class walker {
   // that is itself far dearer than those lines is then bounded by that
   // draft's lines, not by the chosen ones. Drafted in full at every break,
   // so that what each break drops is seen.
-  // A node's lines on are bounded apart by their next line: one that ends
-  // at no hyphen (or none, at the end) sets every run back to none, so a
-  // draft dropped for one of a shorter run costs only the difference more
-  // along such lines; one that ends at a hyphen prices the longer run's
-  // next line dearer by what its run adds. Long words over and over drop
-  // a family of five hyphenated lines in a row for the chosen one's run of
-  // one, whose next lines are hyphenated too: bounded by the difference
-  // alone, that family's margin fell short of how far a later walk had it
-  // moved less, and such walks read on nearly to the paragraph's end.
   struct margin_state {
     std::unordered_map<const path_node*, std::int32_t> from, at_mark;
-    // Per node, in the order made: the node it extends, how its line ends
-    // (k_plain_next or k_hyphen_next, or k_same_node for a mark's copy of
-    // a node that holds the same solution), and the least margin found so
-    // far of lines through it that end here or were dropped, apart by
-    // their next line. Every node comes after the one it extends and after
-    // the nodes its drafts were dropped from, so one pass from the last
-    // node back bounds each before it is read.
-    static constexpr std::uint8_t k_plain_next = 0, k_hyphen_next = 1, k_same_node = 2;
+    // Per node, in the order made: the node it extends, and the least
+    // margin found so far of lines through it that end here or were
+    // dropped. Every node comes after the one it extends and after the
+    // nodes its drafts were dropped from, so one pass from the last node
+    // back bounds each before it is read.
     std::vector<std::int32_t> parent;
-    std::vector<std::uint8_t> ends;
-    std::vector<std::array<double, 2>> base;
-    static constexpr std::array<double, 2> k_unbounded{std::numeric_limits<double>::infinity(),
-                                                       std::numeric_limits<double>::infinity()};
-    void add_node(std::int32_t up, std::uint8_t end) {
-      parent.push_back(up);
-      ends.push_back(end);
-      base.push_back(k_unbounded);
-    }
+    std::vector<double> base;
     // Per mark solution from `first` on, in the order of the walk's trail,
     // its node.
     std::vector<std::int32_t> of_soln;
-    // A draft from node a, whose line ends as `ends` says, dropped for
-    // node b's: it costs `by` more to here, and `run_gap` more again on a
-    // next line that ends at a hyphen.
     struct edge {
       std::int32_t a, b;
-      double by, run_gap;
-      std::uint8_t ends;
+      double by;
     };
     std::vector<edge> edges;
     // At this break, the place in `edges` of each pair's: the least
@@ -4671,7 +4643,8 @@ bool walker::mark(const walk_state& s) {
         if (up < 0 && t.marks.size() > g.first_mark) g.lost = true;
         g.at_mark.emplace(x.path, static_cast<std::int32_t>(g.base.size()));
         g.of_soln.push_back(static_cast<std::int32_t>(g.base.size()));
-        g.add_node(up, margin_state::k_same_node);
+        g.parent.push_back(up);
+        g.base.push_back(std::numeric_limits<double>::infinity());
       }
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
@@ -5342,8 +5315,6 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
   g.edge_at.clear();
   g.kept_node.clear();
   const std::size_t edges_from = g.edges.size();
-  const std::uint8_t ends =
-      p.fbp_break_type == break_type::hyphen ? margin_state::k_hyphen_next : margin_state::k_plain_next;
   for (std::size_t i = 0; i < kept.count; ++i) {
     const soln_draft& k = kept[i];
     std::int32_t from = -1;
@@ -5356,7 +5327,8 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
     std::int32_t node = -1;
     if (from >= 0) {
       node = static_cast<std::int32_t>(g.base.size());
-      g.add_node(from, ends);
+      g.parent.push_back(from);
+      g.base.push_back(std::numeric_limits<double>::infinity());
     }
     g.kept_node.push_back(node);
     g.from[p.solns[i].path] = node;
@@ -5375,50 +5347,38 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
       // from its own node, they bound nothing new.
       own = b >= 0 && g.parent[static_cast<std::size_t>(b)] == q.from;
       if (!found && b >= 0) {
-        e = {q.from, b, q.demerits - r.demerits, next_hyphen_gap(q.run, r.consec_hyphens), ends};
+        e = {q.from, b, q.demerits - r.demerits};
         found = true;
       }
     }
     if (own) continue;
     if (!found) {
-      g.base[a][ends] = 0;
+      g.base[a] = 0;
       continue;
     }
-    // Two drafts from one node dropped for one kept draft: the lesser
-    // difference and the lesser gap bound both (their lines end alike).
     const auto key = (std::uint64_t{static_cast<std::uint32_t>(e.a)} << 32) | static_cast<std::uint32_t>(e.b);
     const auto [at, fresh] = g.edge_at.try_emplace(key, g.edges.size());
-    if (fresh) {
-      g.edges.push_back(e);
-    } else {
-      margin_state::edge& d = g.edges[at->second];
-      d.by = std::min(d.by, e.by);
-      d.run_gap = std::min(d.run_gap, e.run_gap);
-    }
+    if (fresh) g.edges.push_back(e);
+    else g.edges[at->second].by = std::min(g.edges[at->second].by, e.by);
   }
   // In the order of the nodes they lead to (see solve_margins).
   std::sort(g.edges.begin() + static_cast<std::ptrdiff_t>(edges_from), g.edges.end(),
             [](const margin_state::edge& x, const margin_state::edge& y) { return x.b < y.b; });
 }
 
-double walker::next_hyphen_gap(std::int64_t longer, std::int64_t shorter) const {
-  const double per_line = words_.hyphen_line_cost(), past_limit = words_.hyphen_limit_cost();
-  if (!(per_line >= 0) || !(per_line + past_limit >= 0) || longer <= shorter) return 0;
-  const auto extra = [&](std::int64_t run) { return run >= 3 ? hyphen_run_extra(words_, goal_, run) : 0.0; };
-  const double gap = extra(longer + 1) - extra(shorter + 1);
-  return gap > 0 ? gap : 0;
-}
-
 void walker::margins_at_end(const fbp& f, const soln& chosen) {
   margin_state& g = *mg_;
   walk_trail& t = *trail_;
   if (g.lost || g.first + g.of_soln.size() != t.solns.size()) return;
+  std::vector<double>& lb = g.base;
+  const auto lower = [&lb](std::int32_t i, double v) {
+    double& at = lb[static_cast<std::size_t>(i)];
+    at = std::min(at, v);
+  };
   for (const soln& x : f.solns) {
     const std::int32_t a = g.from_of(x.path);
     if (a < 0) return;
-    // No line follows: as after one that ends at no hyphen.
-    double& at = g.base[static_cast<std::size_t>(a)][margin_state::k_plain_next];
-    at = std::min(at, x.demerits - chosen.demerits);
+    lower(a, x.demerits - chosen.demerits);
   }
   solve_margins(chosen.demerits);
 }
@@ -5440,7 +5400,8 @@ void walker::margins_at_meeting(const soln& chosen) {
   for (const cover_bound& b : cover_bounds_) {
     const std::int32_t a = g.from_of(b.path);
     if (a < 0 || std::isnan(b.by)) return;
-    for (double& at : g.base[static_cast<std::size_t>(a)]) at = std::min(at, b.by);
+    double& at = g.base[static_cast<std::size_t>(a)];
+    at = std::min(at, b.by);
   }
   // Rounded as the totals of either walk may be.
   const double before = ref_found_.of->solns[chosen_soln_at(ref_found_.m)].demerits;
@@ -5483,37 +5444,28 @@ void walker::bounds_at_meets(const walk_state& s) {
 void walker::solve_margins(double total) {
   margin_state& g = *mg_;
   walk_trail& t = *trail_;
-  std::vector<std::array<double, 2>>& lb = g.base;
-  const auto lower = [&lb](std::int32_t i, std::uint8_t ends, double v) {
-    double& at = lb[static_cast<std::size_t>(i)][ends];
+  std::vector<double>& lb = g.base;
+  const auto lower = [&lb](std::int32_t i, double v) {
+    double& at = lb[static_cast<std::size_t>(i)];
     at = std::min(at, v);
   };
-  const auto least = [](const std::array<double, 2>& b) { return std::min(b[0], b[1]); };
   // Last node first: each node's margin is the least of its own, those
   // of the nodes that extend it and, for drafts dropped for another's,
-  // the difference plus that one's, and plus the gap of the runs along
-  // lines on whose next line ends at a hyphen. Edges were made in the
-  // order of the nodes they lead to.
+  // the difference plus that one's. Edges were made in the order of the
+  // nodes they lead to.
   std::size_t e_hi = g.edges.size();
   for (std::size_t i = lb.size(); i-- > 0;) {
     for (; e_hi > 0 && static_cast<std::size_t>(g.edges[e_hi - 1].b) == i; --e_hi) {
       const margin_state::edge& e = g.edges[e_hi - 1];
-      const double on = std::min(lb[i][margin_state::k_plain_next], lb[i][margin_state::k_hyphen_next] + e.run_gap);
-      const double v = e.by + on;
-      if (v < lb[static_cast<std::size_t>(e.a)][e.ends]) lower(e.a, e.ends, v);
+      const double v = e.by + lb[i];
+      if (v < lb[static_cast<std::size_t>(e.a)]) lower(e.a, v);
     }
-    if (g.parent[i] < 0) continue;
-    if (g.ends[i] == margin_state::k_same_node) {
-      for (const std::uint8_t k : {margin_state::k_plain_next, margin_state::k_hyphen_next})
-        lower(g.parent[i], k, lb[i][k]);
-    } else {
-      lower(g.parent[i], g.ends[i], least(lb[i]));
-    }
+    if (g.parent[i] >= 0) lower(g.parent[i], lb[i]);
   }
   // Less what summing other totals may round otherwise.
   const double room = 1e-9 * std::abs(total) * 16;
   for (std::size_t i = 0; i < g.of_soln.size(); ++i) {
-    const double v = least(lb[static_cast<std::size_t>(g.of_soln[i])]);
+    const double v = lb[static_cast<std::size_t>(g.of_soln[i])];
     t.solns[g.first + i].margin = std::isnan(v) || !(v > room) ? 0.0 : v - room;
   }
 }

@@ -902,25 +902,17 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
   }
 }
 
-// The five long words on A5 again: a page's walk drops a family of five
-// hyphenated lines in a row for the chosen lines' run of one, whose next
-// two lines are hyphenated too, at the very same price but for the
-// difference of the two runs' next lines. Bounded by the difference of
-// their demerits alone, as if every line after set the runs back to none,
-// the family's margin fell short of how far a later walk had it moved
-// less, and that walk read on, some of them nearly to the paragraph's end:
-// at 8,000 then 16,000 words 1,184,752 then 3,186,516 items (2.7 times);
-// bounded apart by how their next line ends, 1,171,056 then 2,962,132.
-// Further on, a walk that met an older walk no longer named it, and its
-// own marks before the meeting knew only the margins its covers left
-// them: a later walk of that family that would have met the older walk
-// met neither and read on; and a family that comes back some thirty-five
-// pages on went to the end at every return while a trail named sixteen
-// older walks. At 16,000 then 32,000 words 2,962,132 then 9,104,062 items
-// (3.1 times); naming the older walk met, 2,951,624 then 7,597,408; and
-// forty-eight older walks, 2,618,452 then 6,526,654. The pages are those
-// of walks that never meet.
-TEST_F(LongParagraph, AFamilyOfALongerRunIsBoundedByWhatItsNextHyphenatedLineAdds) {
+// The five long words on A5 again: families of lines take turns, one of
+// them coming back some thirty-five pages on. A walk that met an older
+// walk no longer named it, and its own marks before the meeting knew only
+// the margins its covers left them, so a later walk of that family met
+// neither and read on; and while a trail named sixteen older walks, that
+// family went to the paragraph's end at each return. At 8,000, 16,000 and
+// 32,000 words 1,184,752, 3,186,516 and 9,617,214 items (2.7 then 3.0
+// times); naming the older walk met, and forty-eight older walks,
+// 1,184,752, 2,842,836 and 7,039,806. The pages are those of walks that
+// never meet.
+TEST_F(LongParagraph, AFamilyThatComesBackFarOnMeetsTheOlderWalkItsWalkBeforeMet) {
   const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
                                           "uncharacteristically", "disproportionately"};
   const run_result small = paginate_a5_words(words, 8000, "10pt", true);
