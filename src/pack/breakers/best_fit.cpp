@@ -221,8 +221,8 @@ struct at_edge {
                                             scan_rest& rest, scan_points& pts, const items& after) {
   break_point& last = pts.last();
   std::size_t word_at = 0;
-  auto hy = hyphenate_after_break(a.n, *last.state.pi.general, last.state.packed, a.before_line,
-                                last.remain, static_cast<std::size_t>(-1), &word_at);
+  auto hy = hyphenate_after_break(a.n, *last.state.pi.general, last.state.packed, a.before_line, last.remain,
+                                  static_cast<std::size_t>(-1), &word_at);
   if (!hy) return false;
   const run_met on = note_words_run(sv, a.n, st, rest, last, after, word_at);
   // The best candidate keeps the rest it was found with.
