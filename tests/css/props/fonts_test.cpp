@@ -205,10 +205,10 @@ TEST(FontFace, MissingFamilyAndSource) {
   const log::log_context where = log::file_line{{}, 7};
   const warning family{where, msg::missing_property{"font-face", propnames::prop_font_family}};
   const warning src_missing{where, msg::missing_property{"font-face", propnames::prop_src}};
-  EXPECT_EQ(std::get<warnings::warnings>(parse_font_face(where, {})), (warnings::warnings{family, src_missing}));
+  EXPECT_EQ(std::get<css::warnings::warnings>(parse_font_face(where, {})), (css::warnings::warnings{family, src_missing}));
   declarations two_names{{*propnames::string_to_prop_name("font-family"), parse("A, B")},
                          {*propnames::string_to_prop_name("src"), parse(", url(a.ttf)")}};
-  EXPECT_EQ(std::get<warnings::warnings>(parse_font_face(where, two_names)), (warnings::warnings{family}));
+  EXPECT_EQ(std::get<css::warnings::warnings>(parse_font_face(where, two_names)), (css::warnings::warnings{family}));
   EXPECT_EQ(message_text(family.message), "missing 'font-family' property in '@font-face' rule");
 }
 
