@@ -193,11 +193,11 @@ bool plain_marker(const page_info& pi, const prepack::marker& m) {
 // (a row too tall for its room is pushed otherwise) and what waits to be
 // placed below a row, which is nothing here; its columns are sized from
 // its cells' min- and max-content widths.
-bool plain_blocks(const page_info& pi, const prepack::block_list& list) {
-  // Nested as deep as the document nests them: walked with a list of its
-  // own, not by recursion, as only the packing after this guards its depth.
-  std::vector<const prepack::block*> todo;
-  for (const prepack::block& c : list) todo.push_back(&c);
+//
+// Nested as deep as the document nests them: walked with a list of its own
+// (`todo`, the blocks still to see), not by recursion, as only the packing
+// after this guards its depth.
+bool plain_blocks(const page_info& pi, std::vector<const prepack::block*> todo) {
   while (!todo.empty()) {
     const prepack::block& c = *todo.back();
     todo.pop_back();
@@ -280,10 +280,16 @@ bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
   if (css::style::queries::is_multicol(s)) return false;
   if (std::holds_alternative<prepack::bcontent_alt::para>(b.block_content))
     return nothing_pending(pi) && plain_para(pi, b);
+  // An inline table or list item, checked as such a block in a stack.
+  if (std::holds_alternative<prepack::bcontent_alt::table_anony_box>(b.block_content) ||
+      std::holds_alternative<prepack::bcontent_alt::list_item>(b.block_content))
+    return nothing_pending(pi) && plain_blocks(pi, {&b});
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
   if (!l) return false;
-  return l->content.begin() == l->content.end() ||
-         (!l->column_id && nothing_pending(pi) && plain_blocks(pi, l->content));
+  if (l->content.begin() == l->content.end()) return true;
+  std::vector<const prepack::block*> todo;
+  for (const prepack::block& c : l->content) todo.push_back(&c);
+  return !l->column_id && nothing_pending(pi) && plain_blocks(pi, std::move(todo));
 }
 
 }  // namespace

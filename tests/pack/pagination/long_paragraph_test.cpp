@@ -266,10 +266,10 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // as reading the page, every page's walk went on to the paragraph's end
 // (some 3.6 times with twice the words). The same for list items of such
 // text, their markers bullets or the list's own numbers, outside or
-// inside, and tables of such cells, with a caption or a list in a cell
-// whose item opens with a string: some 3.65 times, 1,264,689 then
-// 4,647,419 items walked for the list of bullets; now 1.8 to 2.1 times
-// (291,084 then 572,436).
+// inside, and tables of such cells, inline or in a block, with a caption
+// or a list in a cell whose item opens with a string: some 3.65 times,
+// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.8
+// to 2.1 times (291,084 then 572,436).
 std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
@@ -285,7 +285,7 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " s.n { list-style-position: inside } s.a::before { content: \"x \" }"
                           " s.p::before { content: counter(page) \" \" } kbd { display: table }"
                           " var { display: table-row } samp { display: table-cell; border: 0.5pt solid }"
-                          " dfn { display: table-caption } s.pm::marker { content: counter(page) \". \" }"
+                          " dfn { display: table-caption } kbd.i { display: inline-table; border: 1pt solid } s.pm::marker { content: counter(page) \". \" }"
                           " s.fn { display: inline; float: footnote }";
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
 }
@@ -314,6 +314,7 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify", "<b><kbd><var><samp>ta</samp><samp>per li</samp></var></kbd></b>"},
       {true, "text-align: justify",
        "<b><kbd><dfn>mo</dfn><var><samp><s class=\"l a\">ta</s></samp></var></kbd></b>"},
+      {true, "text-align: justify", "<kbd class=i><var><samp>ta</samp><samp>per</samp></var></kbd>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
