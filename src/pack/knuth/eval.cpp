@@ -652,8 +652,9 @@ std::int64_t numbered_items_evaluated() { return t_numbered_items; }
 
 page_key page_key_of(const page_info& pi) {
   const general& g = *pi.general;
-  return {std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top - g.body_area.bottom)), is_right_page(pi),
-          g.writing_mode, pi.flags.max_page_area};
+  return {std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top - g.body_area.bottom)),
+          std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top)), is_right_page(pi), g.writing_mode,
+          pi.flags.max_page_area};
 }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,

@@ -228,6 +228,10 @@ std::int64_t numbered_items_evaluated();
 std::int64_t keyed_items_evaluated();
 struct page_key {
   std::uint64_t body_height = 0;  // the bits
+  // The bits of the body's top: a list item's outside marker is packed in
+  // the body's own area and then set on the content's baseline, so its
+  // place in the block is rounded from there.
+  std::uint64_t body_top = 0;
   bool right_page = false;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
   bool max_page_area = false;

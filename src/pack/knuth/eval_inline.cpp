@@ -143,33 +143,87 @@ bool plain_para(const page_info& pi, const prepack::block& b) {
   return p && list_item::page_free(b, pi, true) && no_tooltips(p->value->para_spans);
 }
 
-// Blocks stacked in flow, each a plain paragraph or such blocks again (or
-// nothing): in the fragmentainer's writing mode, not offset, floated,
-// carried off to a running or flowed place, split into columns or setting
-// a footnote counter. Stacking them reads of the page state what their
-// paragraphs read, the page side (their margins) and whether the page area
-// is whole; floats, footnotes and positioned boxes, which would read the
-// rest, are all ruled out.
-bool plain_blocks(const page_info& pi, const prepack::block_list& list) {
-  // Nested as deep as the document nests them: walked with a list of its
-  // own, not by recursion, as only the packing after this guards its depth.
-  std::vector<const prepack::block_list*> todo{&list};
+// Whether a style keeps its block in the fragmentainer's writing mode, in
+// one column and with no footnote counter set; the block's own flow and
+// position are checked where they apply.
+bool plain_style(const page_info& pi, const css::style::style& s) {
+  if (css::style::writing_mode(s) != pi.general->writing_mode || css::style::queries::is_multicol(s)) return false;
+  for (const auto& reset : css::style::counter_reset(s))
+    if (reset.first == "footnote") return false;
+  return true;
+}
+
+// The cells of a table's rows: real ones, not yet given a column, whose
+// blocks go on `todo`. A cell's blocks are packed as one block of the
+// cell's style, so that style is held to a stacked block's rules.
+bool plain_rows(const page_info& pi, const prepack::rows& rows, std::vector<const prepack::block*>& todo) {
+  for (const prepack::row& r : *rows)
+    for (const prepack::cell& slot : *r.row_content) {
+      const auto* c = std::get_if<prepack::cell_alt::cell>(&slot);
+      if (!c) continue;  // covered by a spanning cell: its borders alone
+      const prepack::cell0& cell = *c->value;
+      if (cell.cell_content.second || !cell.cell_style || !plain_style(pi, *cell.cell_style)) return false;
+      for (const prepack::block& b : *cell.cell_content.first) todo.push_back(&b);
+    }
+  return true;
+}
+
+// A list item's marker: inside, it is text of the first line, checked
+// with the content; outside, a plain paragraph with no tooltip, or none.
+// Its counter was turned into text when the list was prepared; a marker
+// whose content shows anything else (the page's counter, a page value)
+// holds no plain paragraph.
+bool plain_marker(const page_info& pi, const prepack::marker& m) {
+  const auto* out = std::get_if<prepack::marker_alt::outside>(&m);
+  if (!out || !out->block) return true;
+  const prepack::block& b = **out->block;
+  return b.block_style && plain_para(pi, b);
+}
+
+// Blocks stacked in flow, each a plain paragraph, a list item or a table
+// of such blocks, or such blocks again (or nothing): in the
+// fragmentainer's writing mode, not offset, floated, carried off to a
+// running or flowed place, split into columns or setting a footnote
+// counter. Stacking them reads of the page state what their paragraphs
+// read, the page side (their margins) and whether the page area is whole;
+// floats, footnotes and positioned boxes, which would read the rest, are
+// all ruled out. A list item places its marker in an area of the body's
+// height whose top is the body's (see page_key_of). A table reads of the
+// page, beyond what its cells' blocks read, whether the page area is whole
+// (a row too tall for its room is pushed otherwise) and what waits to be
+// placed below a row, which is nothing here; its columns are sized from
+// its cells' min- and max-content widths.
+//
+// Nested as deep as the document nests them: walked with a list of its own
+// (`todo`, the blocks still to see), not by recursion, as only the packing
+// after this guards its depth.
+bool plain_blocks(const page_info& pi, std::vector<const prepack::block*> todo) {
   while (!todo.empty()) {
-    const prepack::block_list& level = *todo.back();
+    const prepack::block& c = *todo.back();
     todo.pop_back();
-    for (const prepack::block& c : level) {
-      if (!c.block_style || !util::is_original(c.block_type)) return false;
-      const css::style::style& s = *c.block_style;
-      if (!style_in_flow(s) || !std::holds_alternative<css::box::position_static>(s.position) ||
-          css::style::writing_mode(s) != pi.general->writing_mode || util::footnote_reset_of(c) ||
-          css::style::queries::is_multicol(s))
+    if (!c.block_style || !util::is_original(c.block_type)) return false;
+    const css::style::style& s = *c.block_style;
+    if (!style_in_flow(s) || !std::holds_alternative<css::box::position_static>(s.position) || !plain_style(pi, s))
+      return false;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      if (l->column_id) return false;
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&c.block_content)) {
+      if (!plain_marker(pi, li->value->marker)) return false;
+      for (const prepack::block& k : li->value->content) todo.push_back(&k);
+    } else if (const auto* t = std::get_if<prepack::bcontent_alt::table_anony_box>(&c.block_content)) {
+      const prepack::table_anony_box& box = *t->value;
+      const prepack::table& table = box.table;
+      if (!box.table_style || !plain_style(pi, *box.table_style)) return false;
+      for (const prepack::block& k : *box.caption_tops) todo.push_back(&k);
+      for (const prepack::block& k : *box.caption_bottoms) todo.push_back(&k);
+      if ((table.header && !plain_rows(pi, table.header->rowgroup_content, todo)) ||
+          (table.footer && !plain_rows(pi, table.footer->rowgroup_content, todo)))
         return false;
-      if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
-        if (l->column_id) return false;
-        todo.push_back(&l->content);
-      } else if (!plain_para(pi, c)) {
-        return false;
-      }
+      for (const prepack::rowgroup& g : *table.body)
+        if (!plain_rows(pi, g.rowgroup_content, todo)) return false;
+    } else if (!plain_para(pi, c)) {
+      return false;
     }
   }
   return true;
@@ -177,14 +231,16 @@ bool plain_blocks(const page_info& pi, const prepack::block_list& list) {
 
 // An image or drawing, a form control, an empty block, or a block of one
 // paragraph of plain text and inline blocks (list_item::page_free), or of
-// blocks holding only such paragraphs, with no tooltip while nothing is
-// pending on the page; in the flow, not offset, in the fragmentainer's
-// writing mode, and setting no footnote counter. Laid out, such a block
-// reads of the page state only:
+// blocks holding only such paragraphs, list items and tables of them (see
+// plain_blocks), with no tooltip while nothing is pending on the page; in
+// the flow, not offset, in the fragmentainer's writing mode, and setting
+// no footnote counter. Laid out, such a block reads of the page state
+// only:
 // - the page side, for its inside and outside margins;
 // - the fragmentainer's writing mode (the orthogonal path is ruled out);
 // - the body's height: the room it is packed in starts there, and its box's
-//   coordinates with it;
+//   coordinates with it; and the body's top, where a list item's outside
+//   marker is packed;
 // - whether the page area is still whole, which lets an image or a control
 //   too tall for its room be pushed, and which a paragraph's orphans and
 //   widows checks read.
@@ -196,8 +252,10 @@ bool plain_blocks(const page_info& pi, const prepack::block_list& list) {
 // its own edges, whatever width it asks for. A control's width, and the
 // baseline of one that shows a line of text, are measured through those
 // fonts alone, the baseline from a strut at the room's top, which the
-// body's height places. Plain text holds no generated content (counters,
-// page values, targets, leaders), so its lines, its min- and max-content
+// body's height places. Plain text holds no generated content left to the
+// page (counters, page values, targets, leaders; a string, or a counter
+// whose value box preparation knew, as a list's markers are, it holds as
+// text already), so its lines, its min- and max-content
 // widths and the widows trial (in an area of the body's height) read only
 // the fonts, the dictionaries and what is listed above; with nothing
 // pending and outside columns no line places footnotes or floats after it;
@@ -222,10 +280,16 @@ bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
   if (css::style::queries::is_multicol(s)) return false;
   if (std::holds_alternative<prepack::bcontent_alt::para>(b.block_content))
     return nothing_pending(pi) && plain_para(pi, b);
+  // An inline table or list item, checked as such a block in a stack.
+  if (std::holds_alternative<prepack::bcontent_alt::table_anony_box>(b.block_content) ||
+      std::holds_alternative<prepack::bcontent_alt::list_item>(b.block_content))
+    return nothing_pending(pi) && plain_blocks(pi, {&b});
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
   if (!l) return false;
-  return l->content.begin() == l->content.end() ||
-         (!l->column_id && nothing_pending(pi) && plain_blocks(pi, l->content));
+  if (l->content.begin() == l->content.end()) return true;
+  std::vector<const prepack::block*> todo;
+  for (const prepack::block& c : l->content) todo.push_back(&c);
+  return !l->column_id && nothing_pending(pi) && plain_blocks(pi, std::move(todo));
 }
 
 }  // namespace

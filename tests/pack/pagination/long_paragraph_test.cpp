@@ -264,7 +264,12 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // content's, or of text and such blocks; ones of blocks of such text,
 // nested or not; and form controls, drawn as boxes or made fields. Counted
 // as reading the page, every page's walk went on to the paragraph's end
-// (some 3.6 times with twice the words).
+// (some 3.6 times with twice the words). The same for list items of such
+// text, their markers bullets or the list's own numbers, outside or
+// inside, and tables of such cells, inline or in a block, with a caption
+// or a list in a cell whose item opens with a string: some 3.65 times,
+// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.8
+// to 2.1 times (291,084 then 572,436).
 std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
@@ -275,7 +280,13 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
                           " b { display: inline-block; border: 1pt solid } b.w { width: 30pt }"
                           " b.m { width: min-content; max-width: 40pt } .f { zelvar-pdf-form: enable }"
-                          " s { display: block } s.m { margin: 2pt 0; border-top: 1pt solid }";
+                          " s { display: block } s.m { margin: 2pt 0; border-top: 1pt solid }"
+                          " s.l { display: list-item; margin-left: 8pt } s.d { list-style: decimal }"
+                          " s.n { list-style-position: inside } s.a::before { content: \"x \" }"
+                          " s.p::before { content: counter(page) \" \" } kbd { display: table }"
+                          " var { display: table-row } samp { display: table-cell; border: 0.5pt solid }"
+                          " dfn { display: table-caption } kbd.i { display: inline-table; border: 1pt solid } s.pm::marker { content: counter(page) \". \" }"
+                          " s.fn { display: inline; float: footnote }";
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
 }
 
@@ -297,6 +308,13 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify", "<b class=w><s><s class=m>mo ra</s><s>ble</s></s><s>ta <i></i></s></b>"},
       {true, "text-align: justify", "<input value=ta> <button>go</button>"},
       {true, "text-align: justify", "<input class=f value=ta> <select class=f><option>mo</select>"},
+      {true, "text-align: justify", "<b><s class=l>ta per</s><s class=l>li</s></b>"},
+      {true, "text-align: justify", "<b><s class=\"l d\">ta per</s><s class=\"l d\">li</s></b>"},
+      {true, "text-align: justify", "<b><s class=\"l d n\">ta per</s></b>"},
+      {true, "text-align: justify", "<b><kbd><var><samp>ta</samp><samp>per li</samp></var></kbd></b>"},
+      {true, "text-align: justify",
+       "<b><kbd><dfn>mo</dfn><var><samp><s class=\"l a\">ta</s></samp></var></kbd></b>"},
+      {true, "text-align: justify", "<kbd class=i><var><samp>ta</samp><samp>per</samp></var></kbd>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
@@ -305,6 +323,29 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       return paginate_alternating({words, c.soft, "100mm 80mm", 7, c.lines}, meeting, c.block);
     };
     expect_walks_meet(run);
+  }
+}
+
+// Inline blocks whose lists or tables show what differs from page to page
+// read their page: an item's text or its marker showing the page's number,
+// a footnote called from a cell. A page's walk that took the lines of the
+// walk two pages back would show that page's numbers; the pages must be
+// those of walks that never meet.
+TEST_F(LongParagraph, ListsAndTablesThatShowTheirPageAreNotMetAtAlternatingWidths) {
+  const char* const blocks[] = {
+      "<b><s class=\"l p\">ta</s></b>",
+      "<b><s class=\"l pm\">ta</s></b>",
+      "<b><kbd><var><samp><s class=p>ta</s></samp></var></kbd></b>",
+      "<b><kbd><var><samp>ta<s class=fn>mo</s></samp></var></kbd></b>",
+  };
+  for (const char* block : blocks) {
+    SCOPED_TRACE(block);
+    const auto run = [&](bool meeting) {
+      return paginate_alternating({1200, true, "100mm 80mm", 7}, meeting, block);
+    };
+    const run_result met = run(true);
+    ASSERT_GT(met.texts.size(), 10u);
+    EXPECT_EQ(met.texts, run(false).texts);
   }
 }
 
