@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -771,6 +772,15 @@ trailing_space take_trailing_space_stuff(const items& after_break);
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text);
 // Whether that transform leaves every text as it is.
 bool first_line_keeps_text(const css::style::style& s);
+// A joined run's pieces `texts` (reading order) as first-line style `s`
+// shows them, for mapping the run in parts: each pointed at its share of
+// the joined word's transform, held in `store`, so that the parts map as
+// the word transformed whole does. `first`: the run's first piece, and
+// `from_first` whether texts[0] is it. False, with `texts` as they were,
+// where the word's transform is not its pieces' joined: the run is then
+// mapped whole.
+bool first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
+                          std::vector<const std::u32string*>& texts, std::vector<std::u32string>& store);
 
 // The font request and style an item uses on line n: its first-line styles
 // on line 1 when it has them, else its own.
