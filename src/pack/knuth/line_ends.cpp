@@ -77,17 +77,12 @@ std::u32string first_line_transform(const css::style::style& s, const std::u32st
   return std::u32string(t.tb.begin(), t.tb.end());
 }
 
-bool first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
-                          std::vector<const std::u32string*>& texts, std::vector<std::u32string>& store) {
+std::optional<run_texts> first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
+                                              std::span<const std::u32string* const> own) {
   const css::text::text_transform tt = css::style::text_transform(s);
-  if (tt == css::text::text_transform::none) return true;
-  if (!prepack::text::transforms_in_pieces(tt, first)) return false;
-  store.resize(texts.size());
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    store[k] = prepack::text::transform_piece(tt, *texts[k], from_first && k == 0);
-    texts[k] = &store[k];
-  }
-  return true;
+  if (!prepack::text::transforms_in_pieces(tt, first)) return std::nullopt;
+  if (tt == css::text::text_transform::none) return run_texts(own);
+  return run_texts(own, tt, from_first);
 }
 
 // ---- Line ends ----
@@ -355,13 +350,15 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
   for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
   // A run is known again by its pieces' own texts: what a first line's
   // transform makes of them follows from those and the style.
-  thread_local std::vector<std::u32string> shown;
-  if (ls.first_line && !first_line_run_texts(*ls.style, word_text(at(p.from))->str(), known == 0, texts, shown))
-    return false;
+  const std::optional<run_texts> shown =
+      ls.first_line ? first_line_run_texts(*ls.style, word_text(at(p.from))->str(), known == 0, texts)
+                    : std::optional<run_texts>(texts);
+  if (!shown) return false;
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, texts, s, cut, at_cut)) return false;
+  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
+    return false;
   advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the
   // same start, stays for the longer lines that follow.
