@@ -165,11 +165,15 @@ std::optional<charlike_width> charlike_space_info(unicode c) {
   }
 }
 
-unicodes transform_word(css::text::text_transform t, const unicodes& word) {
+namespace {
+
+// transform_word's characters for t, into `out`, which is empty: for code
+// point lists and strings alike.
+template <class Out>
+void transform_into(css::text::text_transform t, std::span<const unicode> word, Out& out) {
   using tt = css::text::text_transform;
-  unicodes out;
   switch (t) {
-    case tt::none: return word;
+    case tt::none: break;
     case tt::lowercase:
     case tt::uppercase:
       out.reserve(word.size());
@@ -177,18 +181,39 @@ unicodes transform_word(css::text::text_transform t, const unicodes& word) {
         unicodes m = t == tt::lowercase ? unicode_case::to_lower(c) : unicode_case::to_upper(c);
         out.insert(out.end(), m.begin(), m.end());
       }
-      return out;
+      return;
     case tt::capitalize: {
       auto first = std::find_if(word.begin(), word.end(), [](unicode c) { return !unicode_category::is_punctuation(c); });
-      if (first == word.end()) return word;
+      if (first == word.end()) break;
       out.assign(word.begin(), first);
       unicodes m = unicode_case::to_title(*first);
       out.insert(out.end(), m.begin(), m.end());
       out.insert(out.end(), first + 1, word.end());
-      return out;
+      return;
     }
   }
-  return word;
+  out.assign(word.begin(), word.end());
+}
+
+}  // namespace
+
+unicodes transform_word(css::text::text_transform t, const unicodes& word) {
+  if (t == css::text::text_transform::none) return word;
+  unicodes out;
+  transform_into(t, word, out);
+  return out;
+}
+
+bool transforms_in_pieces(css::text::text_transform t, std::u32string_view first) {
+  if (t != css::text::text_transform::capitalize) return true;
+  return std::any_of(first.begin(), first.end(), [](unicode c) { return !unicode_category::is_punctuation(c); });
+}
+
+std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool starts_word) {
+  std::u32string out;
+  if (t == css::text::text_transform::capitalize && !starts_word) out.assign(piece);
+  else transform_into(t, std::span<const unicode>(piece.data(), piece.size()), out);
+  return out;
 }
 
 bool is_strong_rtl(unicode c) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -67,6 +69,17 @@ inline bool is_charlike_space(unicode c) { return c >= 0xA0 && charlike_space_in
 
 // The style's text-transform applied to one word.
 unicodes transform_word(css::text::text_transform t, const unicodes& word);
+// The same for a word given in pieces, a piece at a time, where what the
+// word's transform makes of each piece is told by the piece alone and by
+// whether it starts the word: then the pieces' transforms joined are the
+// word's. Whether that holds for a word whose first piece is `first`:
+// case mappings take each character alone, but capitalizing changes a
+// word's first letter only, which an all-punctuation first piece leaves
+// to a piece further on.
+bool transforms_in_pieces(css::text::text_transform t, std::u32string_view first);
+// A piece's share of such a word's transform; `starts_word`: whether the
+// piece is the word's first.
+std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool starts_word);
 
 // A character of bidi class R or AL.
 bool is_strong_rtl(unicode c);

@@ -124,6 +124,47 @@ TEST(TextChars, Transform) {
   EXPECT_EQ(s8(transform_word(tt::none, u("aB"))), "aB");
 }
 
+// A word given in pieces transforms a piece at a time to what the whole
+// word transforms to: case mappings that grow a character (sharp s, a
+// ligature, a dotted capital I) grow it within its piece, a sigma ending a
+// piece maps as it does inside the word, and capitalizing changes the
+// first piece alone, past punctuation there. A capitalized word whose first
+// piece is all punctuation leaves its letter to a later piece, which is not
+// told by that piece: it is not transformed so.
+TEST(TextChars, AWordTransformsAsItsPiecesDo) {
+  using tt = css::text::text_transform;
+  const struct {
+    const char* pieces;  // cut at "|"
+    tt t;
+    bool in_pieces;
+  } rows[] = {
+      {"stra\u00DF|e|\uFB01n", tt::uppercase, true},
+      {"\u03BF\u03C2|\u03BB\u03BF\u03C2|\u03C3", tt::uppercase, true},
+      {"\u039F\u03A3|\u039B\u039F\u03A3", tt::lowercase, true},
+      {"I\u0130|ix|\u0130", tt::lowercase, true},
+      {"ab|ra|nu", tt::capitalize, true},
+      {"\u00BF(\u01C6|ab|cd", tt::capitalize, true},
+      {"(|ab|cd", tt::capitalize, false},
+      {"aB|cD", tt::none, true},
+  };
+  for (const auto& r : rows) {
+    const std::string all = r.pieces;
+    std::vector<std::u32string> pieces(1);
+    for (unicode c : u(all))
+      if (c == '|') pieces.emplace_back();
+      else pieces.back() += c;
+    EXPECT_EQ(transforms_in_pieces(r.t, pieces.front()), r.in_pieces) << r.pieces;
+    if (!r.in_pieces) continue;
+    unicodes word, joined;
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      word.insert(word.end(), pieces[k].begin(), pieces[k].end());
+      const std::u32string shown = transform_piece(r.t, pieces[k], k == 0);
+      joined.insert(joined.end(), shown.begin(), shown.end());
+    }
+    EXPECT_EQ(s8(joined), s8(transform_word(r.t, word))) << r.pieces;
+  }
+}
+
 TEST(TextChars, TextReplace) {
   css::text::text_replace pairs = {{"a", "bb"}, {"", "x"}, {"bb", "\u00E9"}, {"\u00E9\u00E9", "c"}};
   EXPECT_EQ(s8(apply_text_replace(pairs, u("aab"))), "cb");

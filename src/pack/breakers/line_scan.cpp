@@ -487,18 +487,23 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   const pack::knuth::knuth* first = extends ? kept.first : &*pieces.back();
   const text_common* t = text_box_fields(*first);
   if (!t || !t->style().ptr()) return false;
-  // A first line maps the run in its first-line styles, unless they change
-  // its text (a case transform reads the word whole); its em share stays
-  // the pieces' own, as the finished line's joined word keeps their styles.
+  // A first line maps the run in its first-line styles, its pieces
+  // transformed as the joined word is where those change case; its em
+  // share stays the pieces' own, as the finished line's joined word keeps
+  // their styles.
   const auto ls = borrowed_styles(n, t->font_req(), t->style(), t->first_line());
-  if (ls.first_line && (!ls.style.ptr() || !first_line_keeps_text(*ls.style))) return false;
+  if (ls.first_line && !ls.style.ptr()) return false;
   thread_local std::vector<const std::u32string*> texts;
   texts.clear();
   for (auto k = pieces.rbegin(); k != pieces.rend(); ++k) texts.push_back(&word_text(**k)->str());
+  const std::optional<run_texts> shown = ls.first_line
+                                            ? first_line_run_texts(*ls.style, word_text(*first)->str(), !extends, texts)
+                                            : std::optional<run_texts>(texts);
+  if (!shown) return false;
   run_in_parts state = extends ? kept.state : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(*fm, ls.font_req, *ls.style, t->direction, t->writing_mode, texts, state, cut, at_cut))
+  if (!map_run_in_parts(*fm, ls.font_req, *ls.style, t->direction, t->writing_mode, *shown, state, cut, at_cut))
     return false;
   const real width = state.pen + util::letter_spacing(*ls.style) * static_cast<double>(state.count);
   line_measure lm;

@@ -13,6 +13,7 @@
 #include "unicode/unicode_props.h"
 #include "base/textbuf.h"
 #include "prepack/text.h"
+#include "prepack/text_chars.h"
 
 namespace zelvar::pack::knuth {
 
@@ -74,6 +75,14 @@ std::u32string first_line_transform(const css::style::style& s, const std::u32st
   if (first_line_keeps_text(s)) return text;
   textbuf::textbuf t = prepack::text::apply_text_transform(s, textbuf::textbuf{codepoint::unicodes(text.begin(), text.end())});
   return std::u32string(t.tb.begin(), t.tb.end());
+}
+
+std::optional<run_texts> first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
+                                              std::span<const std::u32string* const> own) {
+  const css::text::text_transform tt = css::style::text_transform(s);
+  if (!prepack::text::transforms_in_pieces(tt, first)) return std::nullopt;
+  if (tt == css::text::text_transform::none) return run_texts(own);
+  return run_texts(own, tt, from_first);
 }
 
 // ---- Line ends ----
@@ -339,10 +348,17 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
   thread_local std::vector<const std::u32string*> texts;
   texts.clear();
   for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
+  // A run is known again by its pieces' own texts: what a first line's
+  // transform makes of them follows from those and the style.
+  const std::optional<run_texts> shown =
+      ls.first_line ? first_line_run_texts(*ls.style, word_text(at(p.from))->str(), known == 0, texts)
+                    : std::optional<run_texts>(texts);
+  if (!shown) return false;
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, texts, s, cut, at_cut)) return false;
+  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
+    return false;
   advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the
   // same start, stays for the longer lines that follow.
@@ -368,18 +384,16 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
 
 // joined_run_advance for a run of many pieces or on a first line, out of
 // the walk's loops, which meet it seldom. A first line's run of a few
-// pieces is mapped whole, as is one whose first-line style changes its
-// text (a case transform reads the word whole, not piece by piece); a
-// longer one maps in parts in its first-line styles, as any other: its
-// line is weighed at every break in it, and mapped whole at each the run
-// cost its length squared.
+// pieces is mapped whole; a longer one maps in parts in its first-line
+// styles, as any other, its pieces transformed as the word is where that
+// style changes case (run_advance_in_parts): its line is weighed at every
+// break in it, and mapped whole at each the run cost its length squared.
 template <class At>
 [[gnu::noinline]] real long_run_advance(const text_measurer& m, std::int64_t n, At at, const item_record* recs,
                                         const finished_view::part& p, joined_width_memo& memo) {
   const text_common& t = word_common(at(p.from));
   const bool whole = n == 1 && t.first_line() &&
-                     ((p.to - p.from + 1) / 2 <= short_run_pieces || !t.first_line()->style.ptr() ||
-                      !first_line_keeps_text(*t.first_line()->style));
+                     ((p.to - p.from + 1) / 2 <= short_run_pieces || !t.first_line()->style.ptr());
   if (!whole)
     if (const font_measurer* fm = m.as_font_measurer()) {
       real advance = 0;

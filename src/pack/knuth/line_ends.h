@@ -16,6 +16,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -72,13 +73,36 @@ struct run_in_parts {
 // when its newest seam is not, and when a part grows long without one.
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
+// The texts of a run's pieces as map_run_in_parts reads them, in reading
+// order: the pieces' own, or as a first line's case transform shows them,
+// each transformed when first read, so that a run given up at its newest
+// seam transforms none of the others. The transformed texts are held in
+// one store for the thread: one run's texts at a time are read.
+class run_texts {
+ public:
+  run_texts(std::span<const std::u32string* const> own) : own_(own) {}
+  // `own` under transform tt, own[0] the word's first piece where
+  // `from_first`.
+  run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first);
+  std::size_t size() const { return own_.size(); }
+  bool empty() const { return own_.empty(); }
+  const std::u32string& operator[](std::size_t j) const {
+    return tt_ == css::text::text_transform::none ? *own_[j] : shown(j);
+  }
+  const std::u32string& back() const { return (*this)[size() - 1]; }
+
+ private:
+  const std::u32string& shown(std::size_t j) const;
+  std::span<const std::u32string* const> own_;
+  css::text::text_transform tt_ = css::text::text_transform::none;
+  bool from_first_ = false;
+};
 // The same with the request, style, direction and writing mode given
 // apart from the pieces' own: a first line maps its pieces in its
 // first-line styles.
 bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
-                      css::box::direction dir, css::box::writing_mode wm,
-                      std::span<const std::u32string* const> texts, run_in_parts& s, std::size_t& cut,
-                      run_in_parts& at_cut);
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut);
 // How many pieces the widths of long joined runs have mapped on this
 // thread, in parts or whole, for tests: the work of weighing such runs.
 std::size_t run_pieces_mapped();
@@ -771,6 +795,14 @@ trailing_space take_trailing_space_stuff(const items& after_break);
 std::u32string first_line_transform(const css::style::style& s, const std::u32string& text);
 // Whether that transform leaves every text as it is.
 bool first_line_keeps_text(const css::style::style& s);
+// A joined run's pieces `own` (reading order) as first-line style `s`
+// shows them, for mapping the run in parts: each as its share of the
+// joined word's transform, so that the parts map as the word transformed
+// whole does. `first`: the run's first piece, and `from_first` whether
+// own[0] is it. None where the word's transform is not its pieces' joined:
+// the run is then mapped whole.
+std::optional<run_texts> first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
+                                              std::span<const std::u32string* const> own);
 
 // The font request and style an item uses on line n: its first-line styles
 // on line 1 when it has them, else its own.

@@ -2,13 +2,41 @@
 #include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
 #include "pack/knuth/line_ends.h"
+#include "prepack/text_chars.h"
 #include "unicode/script.h"
 
 namespace zelvar::pack::knuth {
 
 namespace {
 thread_local std::size_t t_run_pieces_mapped = 0;
+
+// The transformed texts of the run read last on this thread, each made in
+// the round its run_texts was: a round is begun for each run, and a text
+// of an older round is made again when read.
+struct shown_store {
+  std::vector<std::u32string> texts;
+  std::vector<std::uint64_t> made;
+  std::uint64_t round = 0;
+};
+thread_local shown_store t_shown;
 }  // namespace
+
+run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first)
+    : own_(own), tt_(tt), from_first_(from_first) {
+  ++t_shown.round;
+  if (t_shown.texts.size() < own.size()) {
+    t_shown.texts.resize(own.size());
+    t_shown.made.resize(own.size(), 0);
+  }
+}
+
+const std::u32string& run_texts::shown(std::size_t j) const {
+  if (t_shown.made[j] != t_shown.round) {
+    t_shown.texts[j] = prepack::text::transform_piece(tt_, *own_[j], from_first_ && j == 0);
+    t_shown.made[j] = t_shown.round;
+  }
+  return t_shown.texts[j];
+}
 
 std::size_t run_pieces_mapped() { return t_run_pieces_mapped; }
 
@@ -22,9 +50,8 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
 }
 
 bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
-                      css::box::direction dir, css::box::writing_mode wm,
-                      std::span<const std::u32string* const> texts, run_in_parts& s, std::size_t& cut,
-                      run_in_parts& at_cut) {
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut) {
   cut = 0;
   if (texts.empty()) return false;
   const bool vertical = wm != css::box::writing_mode::horizontal;
@@ -44,11 +71,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   };
   const bool spaced = util::letter_spacing(style) != 0;
   auto free_of_joining = [&](char32_t a, std::size_t j) {
-    const std::u32string& b = *texts[j];
+    const std::u32string& b = texts[j];
     if (spaced || b.empty()) return false;
     char32_t after = b.size() > 1 ? b[1] : 0;
     for (std::size_t k = j + 1; k < texts.size() && b.size() == 1 && !after; ++k)
-      if (!texts[k]->empty()) after = texts[k]->front();
+      if (!texts[k].empty()) after = texts[k].front();
     return fonts::glyph_mapping::joining_seam_free(*req, a, b.front(), after);
   };
   const bool fresh = !s.script;
@@ -57,8 +84,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // mapping its pieces apart first.
   if (fresh) {
     if (texts.size() < 2) return false;
-    const std::u32string& a = *texts[texts.size() - 2];
-    const std::u32string& b = *texts.back();
+    const std::u32string& a = texts[texts.size() - 2];
+    const std::u32string& b = texts.back();
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
       if (!free_of_joining(a.back(), texts.size() - 1)) return false;
@@ -79,11 +106,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     std::size_t j = i;
     mapped_text part;
     for (;;) {
-      text += *texts[j];
+      text += texts[j];
       ++t_run_pieces_mapped;
       ++j;
       if (j == texts.size()) break;
-      const std::u32string& next = *texts[j];
+      const std::u32string& next = texts[j];
       if (next.empty() || text.empty()) continue;
       const auto next_script = shaping::run_script(next);
       if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;

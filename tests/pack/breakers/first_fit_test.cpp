@@ -477,19 +477,29 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 // across its seams, or with a mark ending each piece, has no free seam and
 // is finished whole, as before, to the same line. Pieces set apart on a
 // first line map in parts in their first-line styles, to the width they
-// finish at there.
+// finish at there, changed in case as the joined word is (capitals and
+// digits, where the font reads across no seam; a sharp s grows into two
+// letters); a capitalized word whose first piece is all punctuation is
+// finished whole.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
+  using tt = css::text::text_transform;
   const struct {
     const char* what;
     std::vector<std::string> families;
     std::vector<std::u32string> pieces;  // taken in turn
     bool in_parts;
     bool first_line = false;  // set apart on the first line: another face, size and spacing
+    tt transform = tt::none;  // the first line's
   } runs[] = {
       {"latin under first-line styles", {"DejaVu Serif"}, {U"ab", U"ra", U"nu", U"so"}, true, true},
+      {"upper-cased", {"DejaVu Serif"}, {U"a1", U"r2", U"\u00DF3", U"n4"}, true, true, tt::uppercase},
+      {"greek upper-cased", {"DejaVu Serif"}, {U"\u03BF\u03C21", U"\u03BB\u03BF\u03C22"}, true, true, tt::uppercase},
+      {"lower-cased", {"DejaVu Serif"}, {U"Ab", U"Ra", U"\u0130u", U"So"}, true, true, tt::lowercase},
+      {"capitalized", {"DejaVu Serif"}, {U"ab", U"ra", U"nu", U"so"}, true, true, tt::capitalize},
+      {"capitalized after punctuation", {"DejaVu Serif"}, {U"(", U"ra", U"nu", U"so"}, false, true, tt::capitalize},
       {"ideographs under first-line styles", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗"), true, true},
       {"ideographs", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」"), true},
       {"kerned latin", {"DejaVu Serif"}, each_char(U"AVATAVATWAWA"), false},
@@ -503,7 +513,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
-    const kn::styles_ref styles = r.first_line ? first_line_set_apart(req, kn::req_ref(job.request({"DejaVu Sans"})))
+    const kn::styles_ref styles = r.first_line ? first_line_set_apart(req, kn::req_ref(job.request({"DejaVu Sans"})), r.transform)
                                                : kn::text_styles_of(req, css::style::initial_style());
     auto piece = [&](const std::u32string& text) { return mapped_word(m, req, styles, text); };
     const knuth seam = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};

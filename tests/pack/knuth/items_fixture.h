@@ -63,13 +63,18 @@ class fixed_measurer : public k::text_measurer {
 
 // The styles of pieces set apart on a paragraph's first line, as a
 // ::first-line rule sets them: another request, a larger size and letter
-// spacing, each of which changes a joined run's width there.
-inline k::styles_ref first_line_set_apart(const k::req_ref& req, const k::req_ref& first_line_req) {
+// spacing, each of which changes a joined run's width there, and the case
+// transform given.
+inline k::styles_ref first_line_set_apart(const k::req_ref& req, const k::req_ref& first_line_req,
+                                          css::text::text_transform tt = css::text::text_transform::none) {
   auto s = std::make_shared<css::style::style>(*css::style::initial_style());
   s->font_size.value *= 1.25;
   auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
   inh->mi_letter_spacing = css::box::letter_spacing_length{0.7};
   s->misc_inh_props = std::move(inh);
+  auto text = std::make_shared<css::text::text_props>(*s->text);
+  text->text_transform = tt;
+  s->text = std::move(text);
   return k::text_styles_of(req, css::style::initial_style(), k::first_line_styles{first_line_req, css::style::style_ptr(std::move(s))});
 }
 

@@ -1049,45 +1049,63 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
 
 // A long joined run is mapped in parts in the styles of its line: on a
 // first line its pieces' first-line styles (another face, size and
-// spacing), elsewhere their own. Measured one piece longer each time, now
-// on a first line, now on another, with one memo, every line has the
-// width of its finished line, whose joined word is mapped whole: a run
-// mapped so far in one line's styles is not gone on from in the other's.
+// spacing, and a case transform, which changes the pieces as it changes
+// the joined word), elsewhere their own. Measured one piece longer each
+// time, now on a first line, now on another, with one memo, every line
+// has the width of its finished line, whose joined word is mapped whole: a
+// run mapped so far in one line's styles is not gone on from in the
+// other's.
 TEST(LineEnds, AJoinedRunIsMappedInTheStylesOfItsLine) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const font_measurer m(job.f, log::internal{});
   const req_ref req(job.request({"DejaVu Serif"}));
-  const styles_ref styles = first_line_set_apart(req, req_ref(job.request({"DejaVu Sans"})));
-  const std::u32string texts[] = {U"ab", U"ra", U"nu", U"so"};
-  std::vector<knuth> para;
-  for (int i = 0; i < 24; ++i) {
-    const std::u32string& text = texts[i % 4];
-    const mapped_text mt = m.map(req, *styles->style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
-    text_common t;
-    t.width = mt.advance;
-    t.graphemes = mt.graphemes;
-    t.styles = styles;
-    para.push_back(make_box(box_alt::word{t, shared_text(std::u32string(text))}));
-    para.push_back(soft());
+  using tt = css::text::text_transform;
+  const struct {
+    tt transform;
+    std::u32string texts[4];  // taken in turn
+  } rows[] = {
+      {tt::none, {U"ab", U"ra", U"nu", U"so"}},
+      {tt::uppercase, {U"a1", U"r2", U"\u00DF3", U"n4"}},
+      {tt::lowercase, {U"Ab", U"Ra", U"\u0130u", U"So"}},
+      {tt::capitalize, {U"ab", U"ra", U"nu", U"so"}},
+      {tt::capitalize, {U"(", U"ra", U"nu", U"so"}},
+  };
+  for (const auto& row : rows) {
+    const styles_ref styles = first_line_set_apart(req, req_ref(job.request({"DejaVu Sans"})), row.transform);
+    std::vector<knuth> para;
+    for (int i = 0; i < 24; ++i) {
+      const std::u32string& text = row.texts[i % 4];
+      const mapped_text mt =
+          m.map(req, *styles->style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+      text_common t;
+      t.width = mt.advance;
+      t.graphemes = mt.graphemes;
+      t.styles = styles;
+      para.push_back(make_box(box_alt::word{t, shared_text(std::u32string(text))}));
+      para.push_back(soft());
+    }
+    const items line = reverse(from_vector(para));
+    joined_width_memo memo;
+    finished_view v;
+    double first_line_width = 0, other_width = 0;
+    for (std::size_t pieces = 10; pieces <= 24; ++pieces) {
+      const std::int64_t n = pieces % 2 ? 1 : 2;
+      const std::size_t count = 2 * pieces;
+      items l = line;
+      for (std::size_t i = count; i < para.size(); ++i) l = l.tail();
+      view_finished(l, count, v);
+      const finished_totals got = measure_finished(n, m, v, nullptr, memo);
+      const double want = line_measures(finish_line(n, m, l, count)).width;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(got.measure.width), std::bit_cast<std::uint64_t>(want))
+          << static_cast<int>(row.transform) << ", " << pieces << " pieces on line " << n << ": "
+          << got.measure.width << " vs " << want;
+      (n == 1 ? first_line_width : other_width) = want;
+    }
+    // Lower-cased, the first line's larger size is partly taken back.
+    if (row.transform == tt::none) EXPECT_GT(first_line_width, 1.2 * other_width) << "the first line's styles are set apart";
+    else EXPECT_NE(first_line_width, other_width) << "the first line's styles are set apart";
   }
-  const items line = reverse(from_vector(para));
-  joined_width_memo memo;
-  finished_view v;
-  double first_line_width = 0, other_width = 0;
-  for (std::size_t pieces = 10; pieces <= 24; ++pieces) {
-    const std::int64_t n = pieces % 2 ? 1 : 2;
-    const std::size_t count = 2 * pieces;
-    items l = line;
-    for (std::size_t i = count; i < para.size(); ++i) l = l.tail();
-    view_finished(l, count, v);
-    const finished_totals got = measure_finished(n, m, v, nullptr, memo);
-    const double want = line_measures(finish_line(n, m, l, count)).width;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(got.measure.width), std::bit_cast<std::uint64_t>(want))
-        << pieces << " pieces on line " << n << ": " << got.measure.width << " vs " << want;
-    (n == 1 ? first_line_width : other_width) = want;
-  }
-  EXPECT_GT(first_line_width, 1.2 * other_width) << "the first line's styles are set apart";
 }
 
 // A line's start, which its cost reads, comes from its first word's record

@@ -1091,19 +1091,30 @@ TEST_F(LongParagraph, AWordOfPiecesOnOneLineIsReadOnceAcrossItsBreaks) {
 // text whole at each break, so the pieces mapped grew with their square
 // (some 1.1 and 4.5 million at 1,500 and 3,000 pieces justified; a word of
 // 32,000 pieces took 3 s, four times one of 16,000). Now the run is mapped
-// in parts there too, on from where it was known to reach. Rows: justified
-// (total fit) under a first-line colour and under a size and spacing of its
-// own, and set left by best fit and by first fit.
+// in parts there too, on from where it was known to reach, its pieces
+// changed in case as the word is where the first line transforms it (the
+// transform took the word whole, and mapped it whole, until then). Rows:
+// justified (total fit) under a first-line colour and under a size and
+// spacing of its own, and set left by best fit and by first fit, each also
+// with a case transform (pieces of a letter and a digit, which the font
+// reads across no seam of in capitals).
 TEST_F(LongParagraph, AWordOfPiecesOnAFirstLineIsMappedOnceAcrossItsBreaks) {
   const struct {
     const char* what;
     const char* lines;
     const char* first_line;
+    const char* piece = "ab";
   } rows[] = {
       {"justified", "text-align: justify", "color: red"},
       {"justified, sized and spaced", "text-align: justify", "font-size: 1.2em; letter-spacing: 0.1em"},
       {"best fit", "text-align: left", "font-size: 1.2em"},
       {"first fit", "text-align: left; zelvar-line-break-choices: fast", "letter-spacing: 0.1em"},
+      {"justified, upper-cased", "text-align: justify", "text-transform: uppercase", "a1"},
+      {"justified, lower-cased, sized and spaced", "text-align: justify",
+       "text-transform: lowercase; font-size: 1.2em; letter-spacing: 0.1em", "Ab"},
+      {"best fit, capitalized", "text-align: left", "text-transform: capitalize; font-size: 1.2em"},
+      {"first fit, upper-cased", "text-align: left; zelvar-line-break-choices: fast", "text-transform: uppercase",
+       "a1"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.what);
@@ -1111,7 +1122,7 @@ TEST_F(LongParagraph, AWordOfPiecesOnAFirstLineIsMappedOnceAcrossItsBreaks) {
     for (const int half : {0, 1}) {
       const int pieces = 1500 << half;
       std::string p = std::string("<p style=\"") + row.lines + "; hyphens: manual\">";
-      for (int i = 0; i < pieces; ++i) p += i ? "\u00adab" : "ab";
+      for (int i = 0; i < pieces; ++i) p += (i ? "\u00ad" : "") + std::string(row.piece);
       const std::size_t before = knuth::run_pieces_mapped() + knuth::finished_items_read();
       const run_result r = paginate_html(p + "</p>",
                                          std::string(" @page { size: 12000pt 200pt; margin: 10pt } body { font-size: 2pt }"

@@ -1162,10 +1162,23 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
     std::vector<std::u32string> pieces;  // taken in turn
     bool joiners = false;                // some breaks put joiners on both sides
     bool first_line = false;             // set apart on the first line: another face, size and spacing
+    css::text::text_transform transform = css::text::text_transform::none;  // the first line's
   } runs[] = {
       {"ideographs", "Noto Serif CJK SC", ideographs},
       {"ideographs under first-line styles", "Noto Serif CJK SC", ideographs, false, true},
       {"latin under first-line styles", "DejaVu Serif", {U"ab", U"ra", U"nu", U"so"}, false, true},
+      // Changed in case on the first line as the joined word is: capitals
+      // and digits (the font reads across no seam between them), a sharp s
+      // that grows into two letters, final sigmas that upper-case as any
+      // other, a dotted capital I that lower-cases to two characters.
+      {"upper-cased on the first line", "DejaVu Serif", {U"a1", U"r2", U"\u00DF3", U"n4"}, false, true,
+       css::text::text_transform::uppercase},
+      {"greek upper-cased on the first line", "DejaVu Serif", {U"\u03BF\u03C21", U"\u03BB\u03BF\u03C22"}, false,
+       true, css::text::text_transform::uppercase},
+      {"lower-cased on the first line", "DejaVu Serif", {U"Ab", U"Ra", U"\u0130u", U"So"}, false, true,
+       css::text::text_transform::lowercase},
+      {"capitalized on the first line", "DejaVu Serif", {U"ab", U"ra", U"nu", U"so"}, false, true,
+       css::text::text_transform::capitalize},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
       // Every third piece ends in a letter that joins nothing forward; a
@@ -1177,7 +1190,7 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
     const k::styles_ref styles =
-        run.first_line ? items::first_line_set_apart(req, k::req_ref(job.request({"DejaVu Sans"})))
+        run.first_line ? items::first_line_set_apart(req, k::req_ref(job.request({"DejaVu Sans"})), run.transform)
                        : k::text_styles_of(req, css::style::initial_style());
     auto piece = [&](const std::u32string& text) { return test::breakers::mapped_word(product, req, styles, text); };
     const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
