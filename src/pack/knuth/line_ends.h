@@ -96,6 +96,7 @@ class run_texts {
   std::span<const std::u32string* const> own_;
   css::text::text_transform tt_ = css::text::text_transform::none;
   bool from_first_ = false;
+  std::uint64_t round_ = 0;  // this run's round in the thread's store
 };
 // The same with the request, style, direction and writing mode given
 // apart from the pieces' own: a first line maps its pieces in its

@@ -22,8 +22,7 @@ thread_local shown_store t_shown;
 }  // namespace
 
 run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first)
-    : own_(own), tt_(tt), from_first_(from_first) {
-  ++t_shown.round;
+    : own_(own), tt_(tt), from_first_(from_first), round_(++t_shown.round) {
   if (t_shown.texts.size() < own.size()) {
     t_shown.texts.resize(own.size());
     t_shown.made.resize(own.size(), 0);
@@ -31,9 +30,9 @@ run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text
 }
 
 const std::u32string& run_texts::shown(std::size_t j) const {
-  if (t_shown.made[j] != t_shown.round) {
+  if (t_shown.made[j] != round_) {
     t_shown.texts[j] = prepack::text::transform_piece(tt_, *own_[j], from_first_ && j == 0);
-    t_shown.made[j] = t_shown.round;
+    t_shown.made[j] = round_;
   }
   return t_shown.texts[j];
 }
