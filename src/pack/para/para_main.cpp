@@ -423,6 +423,10 @@ items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
   return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
 }
 
+bool holds_content(const items& its) {
+  return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
+}
+
 struct pass {
   lines_out out;
   std::int64_t i = 0;
@@ -438,7 +442,7 @@ pass run_pass(const call& c, const pack_method& method, std::optional<std::int64
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
   p.i = line_boxes_in(p.out.boxes);
   p.out.rest = knuth::drop_leading_discardables(p.out.rest);
-  p.left = std::any_of(p.out.rest.begin(), p.out.rest.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
+  p.left = holds_content(p.out.rest);
   return p;
 }
 
@@ -479,6 +483,9 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
   best_fit::badness::maybe_line_cache start_cache;
   if (gave_up_at) start_cache = best_fit::badness::line_cache{*gave_up_at, {}, {}};
   pass p = run_pass(c, method, budget, open, para, hyphen_before, pi, a, start_cache);
+  // The first pass that took the widows trial, with its areas: on a whole
+  // page it stands when no pass can meet the widows.
+  std::optional<std::pair<pass, areas::areas>> fullest;
   for (;;) {
     const double bottom = p.i == 0 ? top : p.out.areas.container.top;
     // The content is made in the result's own variant, not moved into it.
@@ -535,9 +542,16 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
     if (ok) return with_rest(p, pass_areas);
     const std::int64_t fewer = p.i - 1;
     if (fewer < orphans || fewer <= 0) {
-      if (pi.flags.max_page_area) return with_rest(p, pass_areas);
-      return nothing(pi, a);
+      if (!pi.flags.max_page_area) return nothing(pi, a);
+      // A trial that ran out of page before the widows were met says a page
+      // holds fewer lines than they ask: giving this page up to its last
+      // line would only leave the same demand to the next one, a page of
+      // one line each. The page is filled instead.
+      if (fullest && holds_content(knuth::drop_leading_discardables(trial.rest)))
+        return with_rest(fullest->first, std::move(fullest->second));
+      return with_rest(p, pass_areas);
     }
+    if (!fullest) fullest.emplace(std::move(p), std::move(pass_areas));
     p = run_pass(c, method, fewer, open, para, hyphen_before, pi, a, start_cache);
   }
 }

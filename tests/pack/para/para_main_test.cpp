@@ -171,6 +171,43 @@ TEST(ParagraphPacking, OrphansAndWidows) {
   }
 }
 
+// Widows that no page can hold: a whole page is filled, page after page,
+// where giving each page up to its last line left one line a page. Widows
+// that only the paragraph's end leaves unmet still move lines along: the
+// last three lines of the first two rows go one and two.
+TEST(ParagraphPacking, WidowsPastAWholePage) {
+  struct row {
+    const char* name;
+    css::text::line_break_choices choices;
+    std::int64_t widows;
+    double page_lines;                  // the body's height, in lines
+    std::vector<std::size_t> fragments;  // lines on each page, fresh every time
+  } rows[] = {
+      {"best fit, widows 4 on pages of 2", css::text::line_break_choices::body_greedy, 4, 2.5, {2, 1, 2}},
+      {"first fit, widows 4 on pages of 2", css::text::line_break_choices::fast, 4, 2.5, {2, 1, 2}},
+      {"widows 5 of a five-line paragraph", css::text::line_break_choices::body_greedy, 5, 4.5, {1, 4}},
+  };
+  for (const auto& r : rows) {
+    bench b;
+    auto s = para_style({.widows = css::box::widows_lines{r.widows}, .choices = r.choices});
+    const double lh = line_h(*s);
+    page_info pi = page(100, true);
+    general g = *pi.general;
+    g.body_area = areas::area{1000, 1000 - r.page_lines * lh, 0, 100};
+    pi.general = shared<general>(g);
+    std::vector<std::size_t> got;
+    std::optional<prepack::para> p = para_of(word_items(13));  // five lines of three words, the last of one
+    while (p && got.size() < 8) {
+      packed_para out = pack(b, s, *p, pi, area(100, r.page_lines * lh));
+      ASSERT_FALSE(packed_nothing(out)) << r.name;
+      got.push_back(lines_of(out).size());
+      const prepack::para* rest = rest_of(out);
+      p = rest ? std::optional<prepack::para>(*rest) : std::nullopt;
+    }
+    EXPECT_EQ(got, r.fragments) << r.name;
+  }
+}
+
 TEST(ParagraphPacking, JustifiedTextIsBrokenWholeAndContinuesFromItsLines) {
   bench b;
   auto s = para_style({.justify = true});
