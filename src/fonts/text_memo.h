@@ -170,6 +170,8 @@ class shaped_text_memo {
   };
   // The free slot where a text of that hash goes.
   slot& free_slot(std::uint64_t hash);
+  // Empties the memo at its bounds but for the entries held elsewhere too.
+  void shed();
   std::vector<slot> table_;  // a power of two, at most half full
   // The table's size less one, 0 while there is no table: kept, so that a
   // probe does not divide the table's length in bytes by a slot's.
@@ -177,6 +179,11 @@ class shaped_text_memo {
   std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
   std::size_t graphemes_ = 0;  // held by the entries
+  // What the last shedding kept (entries, their graphemes, the long texts'
+  // code points): the bounds count what came after.
+  struct kept_counts {
+    std::size_t entries = 0, graphemes = 0, chars = 0;
+  } held_;
   std::uint64_t generation_ = next_generation();
 
   static std::uint64_t next_generation();

@@ -557,9 +557,13 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   EXPECT_EQ(shared(presentation), shared(presentation));
   // Distinct texts past the entry bound: the table grows several times
   // over, every text kept before is still found as the one array it was
-  // given, and at the bound the memo starts again and keeps answering each
-  // text with its own graphemes.
+  // given, and at the bound the memo starts again but for the texts whose
+  // arrays are still held, and keeps answering each text with its own
+  // graphemes.
   auto first = shared(U"a");
+  const std::weak_ptr<const std::vector<grapheme>> first_dropped = shared(sentence);
+  const std::u32string held_long = U"a held text past the entry's own code points";
+  auto first_long = shared(held_long);
   std::vector<std::shared_ptr<const std::vector<grapheme>>> kept;
   std::u32string t;
   for (std::size_t i = 0; i <= shaped_text_memo::max_entries; ++i) {
@@ -576,8 +580,11 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   }
   EXPECT_LT(text_memo(job.f).size(), shaped_text_memo::max_entries);
   EXPECT_EQ(chars(*shared(t)), t);
-  EXPECT_NE(shared(U"a"), first);  // it went with the rest
-  EXPECT_EQ(*shared(U"a"), *first);
+  EXPECT_TRUE(first_dropped.expired());  // only the memo held it
+  EXPECT_EQ(shared(U"a"), first);  // held here: kept, not shaped again
+  for (std::size_t k = 0; k < kept.size(); k += 7) ASSERT_EQ(shared(chars(*kept[k])), kept[k]) << k;
+  EXPECT_EQ(shared(held_long), first_long);  // found at its new place among the long texts
+  EXPECT_EQ(shared(sentence), shared(sentence));
 }
 
 // Long texts skip the memo and come to the text cache: a document of long
