@@ -587,6 +587,36 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   EXPECT_EQ(shared(sentence), shared(sentence));
 }
 
+// Line breaking holds every word of the lines it is weighing while it
+// measures them again, page after page: texts held elsewhere survive the
+// memo's bounds, so each is shaped once however many times it is met, for
+// a few texts as for more than the bound's worth (in graphemes, which binds
+// first for words). Emptied under them, every sweep past the bound shaped
+// all of them again.
+TEST(TextRuns, HeldTextsAreShapedOncePastTheBounds) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto shared = shared_in(job, req);
+  constexpr std::size_t length = shaped_text_memo::short_text;
+  for (const std::size_t texts : {shaped_text_memo::max_graphemes / length / 2,
+                                  2 * shaped_text_memo::max_graphemes / length}) {
+    SCOPED_TRACE(texts);
+    std::vector<std::shared_ptr<const std::vector<grapheme>>> held(texts);
+    std::size_t shaped_again = 0;
+    std::u32string t;
+    for (int sweep = 0; sweep < 3; ++sweep)
+      for (std::size_t i = 0; i < texts; ++i) {
+        t.assign(length, U'a');
+        for (std::size_t n = i, k = 0; n; n /= 26, ++k) t[k] = static_cast<char32_t>(U'a' + n % 26);
+        auto got = shared(t);
+        if (held[i] && got != held[i]) ++shaped_again;
+        held[i] = std::move(got);
+      }
+    EXPECT_EQ(shaped_again, 0u);
+  }
+}
+
 // Long texts skip the memo and come to the text cache: a document of long
 // unbreakable words kept nearly every one there until layout ended. Short
 // runs replace the slot's entry, so the count must follow replacements too.
