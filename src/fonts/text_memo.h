@@ -9,7 +9,10 @@
 // an entry lives. Bounded in entries (with its table's slots about 300
 // bytes of heap each: some 20 megabytes at the bound), in graphemes held
 // (their arrays about five megabytes more) and in characters kept (four
-// megabytes): a memo that grows too large starts again empty.
+// megabytes): a memo that grows too large starts again with only the
+// entries whose graphemes a box still shares (those would stay in memory
+// anyway), and from then on counts against its bounds what it added
+// since, each bound raised to what it kept where that is more.
 //
 // A probe hashes the text once, in the same pass that tells whether the
 // memo may keep it. The table is open-addressed over a power of two that
@@ -127,8 +130,8 @@ class shaped_text_memo {
         return &s.e;
     }
   }
-  // Keeps a text not kept yet (hash from key_of), first emptying the memo
-  // when it would outgrow its bounds.
+  // Keeps a text not kept yet (hash from key_of), first shedding what only
+  // the memo holds when it would outgrow its bounds.
   const entry_ref& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
                        std::vector<grapheme> graphemes);
   void clear();
