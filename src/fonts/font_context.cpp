@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -113,9 +114,10 @@ const shaped_text_memo::entry_ref& shaped_text_memo::add(const font_req_ref& req
                                                          std::u32string_view text, std::uint64_t hash,
                                                          std::vector<grapheme> graphemes) {
   if (!request || text.size() > max_text) abort::abort("shaped_text_memo: a text it may not keep");
-  if (size_ >= max_entries || graphemes_ + graphemes.size() > max_graphemes ||
-      (text.size() > short_text && chars_.size() + text.size() > max_chars))
-    clear();
+  if (size_ - held_.entries >= std::max(max_entries, held_.entries) ||
+      graphemes_ - held_.graphemes + graphemes.size() > std::max(max_graphemes, held_.graphemes) ||
+      (text.size() > short_text && chars_.size() - held_.chars + text.size() > std::max(max_chars, held_.chars)))
+    shed();
   if (2 * (size_ + 1) > table_.size()) {
     // Grown by doubling, the entries placed again by their own hashes.
     std::vector<slot> old = std::exchange(table_, std::vector<slot>(std::max(min_table, 2 * table_.size())));
@@ -158,7 +160,44 @@ void shaped_text_memo::clear() {
   size_ = 0;
   chars_ = decltype(chars_)();
   graphemes_ = 0;
+  held_ = {};
   generation_ = next_generation();
+}
+
+// An entry that a box still shares stays: dropping it would free nothing,
+// and its text, met again while the box lives, would be shaped again into a
+// second array beside the first. A walk over a paragraph longer than the
+// bounds holds every word it evaluated, and a memo emptied under it shaped
+// each word again at every page's walk (hundreds of emptyings, millions of
+// texts shaped, each array held twice or more). Only what the memo alone
+// holds counts against the bounds from here on, and the bounds grow to what
+// it keeps: the next shedding comes after at least as many texts again,
+// so looking over the kept ones costs little beside shaping the new ones.
+void shaped_text_memo::shed() {
+  std::vector<slot> kept;
+  for (slot& s : table_)
+    if (s.e && s.e.use_count() > 1) kept.push_back(std::move(s));
+  kept_counts counts{kept.size(), 0, 0};
+  std::u32string long_texts;
+  for (slot& s : kept) {
+    entry& e = *s.e;
+    if (e.text_size > short_text) {
+      const std::uint32_t at = static_cast<std::uint32_t>(long_texts.size());
+      long_texts.append(chars_, e.text_at, e.text_size);
+      e.text_at = at;
+    }
+    counts.graphemes += e.graphemes.size();
+  }
+  counts.chars = long_texts.size();
+  clear();
+  held_ = counts;
+  size_ = counts.entries;
+  graphemes_ = counts.graphemes;
+  chars_ = std::move(long_texts);
+  if (kept.empty()) return;
+  table_ = std::vector<slot>(std::max(min_table, std::bit_ceil(2 * (kept.size() + 1))));
+  mask_ = table_.size() - 1;
+  for (slot& s : kept) free_slot(s.hash) = std::move(s);
 }
 
 // Jobs on several threads draw from it: only the order matters.

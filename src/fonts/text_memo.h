@@ -9,7 +9,10 @@
 // an entry lives. Bounded in entries (with its table's slots about 300
 // bytes of heap each: some 20 megabytes at the bound), in graphemes held
 // (their arrays about five megabytes more) and in characters kept (four
-// megabytes): a memo that grows too large starts again empty.
+// megabytes): a memo that grows too large starts again with only the
+// entries whose graphemes a box still shares (those would stay in memory
+// anyway), and from then on counts against its bounds what it added
+// since, each bound raised to what it kept where that is more.
 //
 // A probe hashes the text once, in the same pass that tells whether the
 // memo may keep it. The table is open-addressed over a power of two that
@@ -127,8 +130,8 @@ class shaped_text_memo {
         return &s.e;
     }
   }
-  // Keeps a text not kept yet (hash from key_of), first emptying the memo
-  // when it would outgrow its bounds.
+  // Keeps a text not kept yet (hash from key_of), first shedding what only
+  // the memo holds when it would outgrow its bounds.
   const entry_ref& add(const font_req_ref& request, bool vertical, std::u32string_view text, std::uint64_t hash,
                        std::vector<grapheme> graphemes);
   void clear();
@@ -170,6 +173,8 @@ class shaped_text_memo {
   };
   // The free slot where a text of that hash goes.
   slot& free_slot(std::uint64_t hash);
+  // Empties the memo at its bounds but for the entries held elsewhere too.
+  void shed();
   std::vector<slot> table_;  // a power of two, at most half full
   // The table's size less one, 0 while there is no table: kept, so that a
   // probe does not divide the table's length in bytes by a slot's.
@@ -177,6 +182,11 @@ class shaped_text_memo {
   std::size_t size_ = 0;
   std::u32string chars_;  // the texts longer than short_text
   std::size_t graphemes_ = 0;  // held by the entries
+  // What the last shedding kept (entries, their graphemes, the long texts'
+  // code points): the bounds count what came after.
+  struct kept_counts {
+    std::size_t entries = 0, graphemes = 0, chars = 0;
+  } held_;
   std::uint64_t generation_ = next_generation();
 
   static std::uint64_t next_generation();

@@ -557,9 +557,13 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   EXPECT_EQ(shared(presentation), shared(presentation));
   // Distinct texts past the entry bound: the table grows several times
   // over, every text kept before is still found as the one array it was
-  // given, and at the bound the memo starts again and keeps answering each
-  // text with its own graphemes.
+  // given, and at the bound the memo starts again but for the texts whose
+  // arrays are still held, and keeps answering each text with its own
+  // graphemes.
   auto first = shared(U"a");
+  const std::weak_ptr<const std::vector<grapheme>> first_dropped = shared(sentence);
+  const std::u32string held_long = U"a held text past the entry's own code points";
+  auto first_long = shared(held_long);
   std::vector<std::shared_ptr<const std::vector<grapheme>>> kept;
   std::u32string t;
   for (std::size_t i = 0; i <= shaped_text_memo::max_entries; ++i) {
@@ -576,8 +580,41 @@ TEST(TextRuns, SharedMappingsStayBounded) {
   }
   EXPECT_LT(text_memo(job.f).size(), shaped_text_memo::max_entries);
   EXPECT_EQ(chars(*shared(t)), t);
-  EXPECT_NE(shared(U"a"), first);  // it went with the rest
-  EXPECT_EQ(*shared(U"a"), *first);
+  EXPECT_TRUE(first_dropped.expired());  // only the memo held it
+  EXPECT_EQ(shared(U"a"), first);  // held here: kept, not shaped again
+  for (std::size_t k = 0; k < kept.size(); k += 7) ASSERT_EQ(shared(chars(*kept[k])), kept[k]) << k;
+  EXPECT_EQ(shared(held_long), first_long);  // found at its new place among the long texts
+  EXPECT_EQ(shared(sentence), shared(sentence));
+}
+
+// Line breaking holds every word of the lines it is weighing while it
+// measures them again, page after page: texts held elsewhere survive the
+// memo's bounds, so each is shaped once however many times it is met, for
+// a few texts as for more than the bound's worth (in graphemes, which binds
+// first for words). Emptied under them, every sweep past the bound shaped
+// all of them again.
+TEST(TextRuns, HeldTextsAreShapedOncePastTheBounds) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  font_job job(true);
+  auto req = job.request();
+  auto shared = shared_in(job, req);
+  constexpr std::size_t length = shaped_text_memo::short_text;
+  for (const std::size_t texts : {shaped_text_memo::max_graphemes / length / 2,
+                                  2 * shaped_text_memo::max_graphemes / length}) {
+    SCOPED_TRACE(texts);
+    std::vector<std::shared_ptr<const std::vector<grapheme>>> held(texts);
+    std::size_t shaped_again = 0;
+    std::u32string t;
+    for (int sweep = 0; sweep < 3; ++sweep)
+      for (std::size_t i = 0; i < texts; ++i) {
+        t.assign(length, U'a');
+        for (std::size_t n = i, k = 0; n; n /= 26, ++k) t[k] = static_cast<char32_t>(U'a' + n % 26);
+        auto got = shared(t);
+        if (held[i] && got != held[i]) ++shaped_again;
+        held[i] = std::move(got);
+      }
+    EXPECT_EQ(shaped_again, 0u);
+  }
 }
 
 // Long texts skip the memo and come to the text cache: a document of long
