@@ -1415,6 +1415,19 @@ struct walk_trail {
   // The walk cut no word at hyphens and split no item at overflow: the
   // items it hands on are the ones it was given.
   bool cut_nothing = false;
+  // A walk whose lines are counted (a line count other than auto) from its
+  // own start with no change point: its solutions at the paragraph's end,
+  // each count less the one its chosen lines end at. A walk that meets it
+  // counts from another start, all its counts moved by one amount, and
+  // seeks a count of its own: it chooses alike where that is the chosen
+  // lines' count, or one no solution has while the cheapest are chosen.
+  struct counted_end {
+    std::int64_t best = 0;  // the cheapest solution's
+    std::vector<std::int64_t> counts;  // every solution's, sorted, once each
+    // No solution had the count sought: the cheapest was kept.
+    bool failed = false;
+  };
+  std::optional<counted_end> counted;
 };
 
 std::size_t walk_trail::records::append(records& to, const records& from, std::size_t first, std::size_t last,
@@ -3335,6 +3348,26 @@ class walker {
   [[gnu::noinline]] bool meets_older(const walk_state& s);
   // The walk before's marks against s, ref_ being the walk before.
   bool meets_before(const walk_state& s, int apart_run);
+  // meets_before for counted lines: only at the very points and
+  // solutions, their counts moved by one amount, and where this walk's
+  // count sought at the end moves with them (counted_end_holds).
+  bool meets_counted(const walk_state& s, const walk_trail::mark& r);
+  // Whether this walk, met at m, would come to the walk before's choice
+  // at the end (see walk_trail::counted_end).
+  bool counted_end_holds(const walk_state& s, const walk_trail::mark& m, const walk_trail& t,
+                         const pack::knuth::line_store& lines) const;
+  // Whether this walk's lines, ending at count `end` through the lines of
+  // a walk that left e, are the ones it chooses at the end, and whether it
+  // misses the count it seeks.
+  struct counted_choice {
+    bool holds = false, missed = false;
+  };
+  counted_choice choice_by(const walk_trail::counted_end& e, std::int64_t end) const;
+  // The count the style's line count seeks at the end, given the cheapest
+  // solution's count there; none for a change of count.
+  std::optional<std::int64_t> counted_sought(std::int64_t best) const;
+  // The warning of a line count not reached.
+  void warn_count_missed(const walk_state& s) const;
   // Moves the index maps of the older walks and the walk before by a cut
   // that added `added` items, the last new one at `last_new`; with no
   // cut cells found, none of them is met any more.
@@ -4507,8 +4540,9 @@ void walker::find_families(const walk_trail& between, F&& usable) {
 }
 
 void walker::start_marks(std::int64_t start_index) {
-  // Counted lines compare counts the marks do not reach.
-  if (!settles_ || !n_lines_auto_) return;
+  // Lines counted toward a change point price each line by how far it
+  // lies from there, which a walk from another start does not share.
+  if (!settles_ || (!n_lines_auto_ && start_counter_ != -1)) return;
   watch_ties_ = is_ragged(goal_);
   pending_readings_.clear();
   turns_.clear();
@@ -4532,7 +4566,8 @@ void walker::start_marks(std::int64_t start_index) {
   auto given_as_this = [&](const walk_trail& x, const pack::knuth::line_store& l) {
     return !a_.leading_joiner && x.costs.size() == l.size() && x.style == &*a_.style && x.width == width_ &&
            x.container_width == a_.container_width && x.used_height == a_.used_height && x.indent == a_.indent &&
-           x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting;
+           x.fonts.ptr().get() == a_.page_info.general->fonts.ptr().get() && t_meeting &&
+           (n_lines_auto_ || x.counted);
   };
   // A walk that read nothing of its page (or read it through a key this
   // page shares) holds on any page; one that read its footnote counter
@@ -4556,7 +4591,7 @@ void walker::start_marks(std::int64_t start_index) {
        (t->exact_kept() && keyed_alike(*t)))) {
     ref_counts_ = !holds_on_this_page(*t);
     ref_counted_ = (t->numbered && keyed_alike(*t)) || started_as_this(*t);
-    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t);
+    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t) && n_lines_auto_;
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -4589,7 +4624,7 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = t->other_at + a_.trail_at;
     other_from_ = t->other_from - a_.trail_at;
   }
-  if (ref_ == t && t && !exact_ && holds_on_this_page(*t) && t_meeting_older) {
+  if (ref_ == t && t && !exact_ && holds_on_this_page(*t) && t_meeting_older && n_lines_auto_) {
     // A walk met nowhere else than where it holds on any page; so are the
     // older ones it names.
     before_ = {a_.trail, a_.trail_lines, ref_at_, ref_from_};
@@ -4603,7 +4638,7 @@ void walker::start_marks(std::int64_t start_index) {
   // Found by walks given a trail alone: a paragraph's first walk, often
   // the only one, pays nothing for them; the first walk broken again goes
   // on past the walk before, as without them, and leaves them for the next.
-  margins_wanted_ = t && !exact_ && !is_ragged(goal_);
+  margins_wanted_ = t && !exact_ && !is_ragged(goal_) && n_lines_auto_;
   const std::int64_t from = ref_ ? start_index : start_index + k_mark_from;
   if (t && !a_.leading_joiner) phase_ = t->phase + a_.trail_at;
   mark_at_ = next_mark_at(from);
@@ -4679,12 +4714,72 @@ bool walker::mark(const walk_state& s) {
   return !older_.empty() && meets_older(s);
 }
 
+std::optional<std::int64_t> walker::counted_sought(std::int64_t best) const {
+  const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
+  std::int64_t x = 0;
+  if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
+    x = best - rel->value - (best >= 0 ? 1 : 0);
+  } else if (const auto* abs = std::get_if<css::text::n_lines_absolute>(&nl)) {
+    const std::int64_t y = a_.first_line_number + start_counter_ - (start_counter_ >= 0 ? 1 : 0);
+    x = y - abs->value - 1;
+  } else {
+    return std::nullopt;
+  }
+  return x >= 0 ? x + 1 : x;
+}
+
+void walker::warn_count_missed(const walk_state& s) const {
+  const auto& g = s.pi.general->log.ptr();
+  if (!g) return;
+  const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
+  std::string failure = "Failed to change number of lines";
+  if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl))
+    failure += " by " + std::to_string(rel->value);
+  else if (const auto* abs = std::get_if<css::text::n_lines_absolute>(&nl))
+    failure += " to " + std::to_string(abs->value);
+  log::warning(*g, page_log_context(s.pi), failure);
+}
+
+bool walker::counted_end_holds(const walk_state& s, const walk_trail::mark& m, const walk_trail& t,
+                               const pack::knuth::line_store& lines) const {
+  if (!t.counted || m.on_point < 0 || m.on_soln < 0) return false;
+  const walk_trail::counted_end& e = *t.counted;
+  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  // The count this walk's lines would end at through the walk before's.
+  const std::int64_t end =
+      on.nlines_till_change - static_cast<std::int64_t>(lines.size() - static_cast<std::size_t>(m.lines_before));
+  return choice_by(e, end).holds;
+}
+
+walker::counted_choice walker::choice_by(const walk_trail::counted_end& e, std::int64_t end) const {
+  const std::optional<std::int64_t> sought = counted_sought(end + e.best);
+  // A change of count reads the counts only against one another.
+  if (!sought) return {true, e.failed};
+  const std::int64_t at = *sought - end;
+  const bool missed = !std::binary_search(e.counts.begin(), e.counts.end(), at);
+  return {at == 0 || (missed && e.best == 0), missed};
+}
+
+bool walker::meets_counted(const walk_state& s, const walk_trail::mark& r) {
+  if (!r.solns_held) return false;
+  const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
+  double stray = 0;
+  if (ties_known && meets_holding_ties(s, r, stray) && counted_end_holds(s, r, *ref_, *ref_lines_)) {
+    met_stray_ = stray;
+    met_exactly_ = true;
+    return true;
+  }
+  if (!ties_known && meets(s, r) && counted_end_holds(s, r, *ref_, *ref_lines_)) return true;
+  return ex_ && !ex_->families.empty() && meets_family(s);
+}
+
 bool walker::meets_before(const walk_state& s, int apart_run) {
   while (ref_mark_ < ref_->read.size() && ref_->mark_index(ref_mark_) < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
   if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
+    if (!n_lines_auto_) return meets_counted(s, r);
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
     const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
@@ -4742,7 +4837,8 @@ bool walker::meets_family(const walk_state& s) {
     ref_at_ = f.at;
     ref_found_ = x.read_mark(f.mark);
     double stray = 0;
-    if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray)) {
+    if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray) &&
+        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines))) {
       met_stray_ = stray;
       met_exactly_ = true;
       ref_held_ = f.trail;
@@ -5196,13 +5292,23 @@ template <class F>
 bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& each) const {
   if (!same_places(s, m)) return false;
   std::size_t i = m.points_from, k = m.solns_from;
+  // Counted lines: this walk's counts less the record's, one amount for all.
+  std::optional<std::int64_t> counts_moved;
   for (const fbp_ref p : s.active) {
     const walk_trail::point_mark& q = ref_found_.of->points[i++];
     if (!same_place(*p, q, ref_at_ + ref_found_.shift) || p->solns.size() != q.solns) return false;
     for (const soln& x : p->solns) {
       const walk_trail::soln_mark& y = ref_found_.of->solns[k++];
-      if (x.consec_hyphens != y.consec_hyphens || x.nlines_till_change != y.nlines_till_change)
-        return false;
+      if (x.consec_hyphens != y.consec_hyphens) return false;
+      if (n_lines_auto_) {
+        if (x.nlines_till_change != y.nlines_till_change) return false;
+      } else {
+        // Past any change point each line takes one off every count alike.
+        if (x.nlines_till_change >= 0 || y.nlines_till_change >= 0) return false;
+        const std::int64_t moved = x.nlines_till_change - y.nlines_till_change;
+        if (!counts_moved) counts_moved = moved;
+        if (moved != *counts_moved) return false;
+      }
       // Slacks equal to the bit; a NaN fails here too.
       if (careless_slack(goal_, x) != y.careless_slack) return false;
       if (!each(x, y)) return false;
@@ -5906,35 +6012,33 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     margins_at_meeting(*chosen);
   }
 
-  const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   if (!pick && !n_lines_auto_) {
     const std::int64_t b = chosen->nlines_till_change;
+    const std::optional<std::int64_t> sought = counted_sought(b);
     std::vector<const soln*> wanted;
-    std::string failure = "Failed to change number of lines";
-    if (std::holds_alternative<css::text::n_lines_change>(nl)) {
-      for (const soln& x : f->solns)
-        if (x.nlines_till_change != b) wanted.push_back(&x);
-    } else {
-      std::int64_t x_count, k;
-      if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
-        k = rel->value;
-        x_count = b - k - (b >= 0 ? 1 : 0);
-        failure += " by " + std::to_string(k);
-      } else {
-        k = std::get<css::text::n_lines_absolute>(nl).value;
-        const std::int64_t y = a_.first_line_number + start_counter_ - (start_counter_ >= 0 ? 1 : 0);
-        x_count = y - k - 1;
-        failure += " to " + std::to_string(k);
-      }
-      const std::int64_t target = x_count >= 0 ? x_count + 1 : x_count;
-      for (const soln& x : f->solns)
-        if (x.nlines_till_change == target) wanted.push_back(&x);
+    for (const soln& x : f->solns)
+      if (sought ? x.nlines_till_change == *sought : x.nlines_till_change != b) wanted.push_back(&x);
+    const soln* w = least(wanted);
+    if (w) chosen = w;
+    else warn_count_missed(s);
+    if (trail_ && start_counter_ == -1) {
+      const std::int64_t end = chosen->nlines_till_change;
+      walk_trail::counted_end e{b - end, {}, !w};
+      for (const soln& x : f->solns) e.counts.push_back(x.nlines_till_change - end);
+      std::sort(e.counts.begin(), e.counts.end());
+      e.counts.erase(std::unique(e.counts.begin(), e.counts.end()), e.counts.end());
+      trail_->counted = std::move(e);
     }
-    if (const soln* w = least(wanted)) {
-      chosen = w;
-    } else if (const auto& g = s.pi.general->log.ptr()) {
-      log::warning(*g, page_log_context(s.pi), failure);
-    }
+  } else if (met && !n_lines_auto_) {
+    // Met where the choice at the end comes out as the walk before's
+    // (counted_end_holds): its lines from the mark on are this walk's, and
+    // so is its warning.
+    const walk_trail::counted_end& e = *ref_->counted;
+    const std::int64_t end =
+        pick->nlines_till_change - static_cast<std::int64_t>(ref_lines_->size() - met->lines_before);
+    const bool missed = choice_by(e, end).missed;
+    if (missed) warn_count_missed(s);
+    if (trail_) trail_->counted = walk_trail::counted_end{e.best, e.counts, missed};
   }
 
   std::vector<knuth_line> lines;

@@ -326,6 +326,28 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
   }
 }
 
+// Lines counted to a goal at the paragraph's end: each page's walk counts
+// from its own first line, so its counts stand apart from the walk two
+// pages back's by one amount, and its choice at the end comes out alike
+// only where the count it seeks moves with them, or is one no solution
+// reaches either way. Met nowhere, every page walked the rest of the
+// paragraph, some 4 times the items with twice the words. Unhyphenated:
+// a page that ends at a hyphen is broken again counting to that page's
+// end, which no walk after it shares.
+TEST_F(LongParagraph, PagesOfAlternatingWidthsWithCountedLinesMeetTheWalkTwoPagesBack) {
+  for (const char* count : {"1", "500", "change", "1 shorter", "2 longer"}) {
+    SCOPED_TRACE(count);
+    const std::string lines = std::string("text-align: justify; zelvar-n-lines: ") + count;
+    expect_walks_meet([&](int words, bool meeting) {
+      std::string html = paragraph({words, false, "100mm 80mm", 7, lines.c_str()});
+      const std::string hyphens = "hyphens: auto";
+      html.replace(html.find(hyphens), hyphens.size(), "hyphens: none");
+      return paginate_html(html, " @page { size: 100mm 80mm; margin: 10mm } @page :left { margin-left: 25mm }",
+                           meeting);
+    });
+  }
+}
+
 // Inline blocks whose lists or tables show what differs from page to page
 // read their page: an item's text or its marker showing the page's number,
 // a footnote called from a cell. A page's walk that took the lines of the
