@@ -3431,7 +3431,12 @@ class walker {
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
-  static constexpr std::size_t k_tie_lines = 256;
+  // How far back a tie's sides are followed to the chosen lines. A tie
+  // not followed there leaves no room at any mark before it: one near the
+  // end of a long paragraph keeps every later walk at its width from
+  // meeting this one. Families of lines of a text that repeats itself stay
+  // apart from the chosen ones for some hundreds of lines.
+  static constexpr std::size_t k_tie_lines = 1024;
   [[gnu::noinline]] void keep_drafts(const soln_draft* d, std::size_t n) const { ex_->drafts.assign(d, d + n); }
   [[gnu::noinline]] void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
   // The ties whose sides go back to the chosen lines (on_path: each of

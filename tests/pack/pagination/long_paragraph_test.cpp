@@ -1257,5 +1257,39 @@ TEST_F(LongParagraph, AJustifiedWalkMeetsTheWalkBeforeOnlyHoldingItsTies) {
   }
 }
 
+// Capitalised words with a German suffix, cut at found hyphens, at
+// alternating widths: near the paragraph's end, a family of lines that
+// left the chosen ones some 280 lines before ties another. A tie was
+// weighed again by a later walk only where its sides came back to the
+// chosen lines within 256 lines; any other left no room at the marks
+// before it, that is at every mark of the walk, and every later walk at
+// that width went to the end: the items walked grew some 7.7 times from
+// 20,000 to 40,000 words; now some 2.
+TEST_F(LongParagraph, ATieOfLinesApartForHundredsOfLinesIsWeighedAgainWhereMet) {
+  static const char* const vocab[] = {"The", "Quick", "Brown", "Fox", "Jumps", "Over", "Lazy", "Dog", "While",
+      "Internationalisation", "Typographically", "Establishment", "Responsibilities", "Organisations",
+      "Notwithstanding", "Extraordinary", "Circumstances", "Characteristically", "Communicate",
+      "Incomprehensibly", "International", "Paragraph", "Measure", "Column", "And", "Of", "To", "In", "Is", "It",
+      "That", "Was", "For", "On", "Are", "As", "With", "His", "They", "At", "Be", "This", "From", "Have", "Or",
+      "By", "One", "Had"};
+  const auto run = [](int words) {
+    std::uint32_t x = 3;
+    std::string body = "<p lang=de>";
+    for (int i = 0; i < words; ++i) {
+      x = x * 1664525u + 1013904223u;
+      body += std::string(i > 0 ? " " : "") + vocab[(x >> 8) % std::size(vocab)] + "keit";
+    }
+    return paginate_html(body + "</p>",
+                         " @page { size: A5; margin: 2cm } @page :left { margin-left: 4cm }"
+                         " p { text-align: justify; hyphens: auto; hyphenate-limit-chars: 6 3 3 }",
+                         true);
+  };
+  const run_result small = run(20000), large = run(40000);
+  ASSERT_GT(large.texts.size(), 200u);
+  EXPECT_GT(large.counts.met_exact, 100);
+  const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+  EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+}
+
 }  // namespace
 }  // namespace zelvar::pack
