@@ -4720,17 +4720,26 @@ bool walker::mark(const walk_state& s) {
 }
 
 std::optional<std::int64_t> walker::counted_sought(std::int64_t best) const {
+  // The style's count may be any 64-bit value: the count sought stops at
+  // the ends of the range, where no solution's count lies, rather than
+  // wrap round to one that may.
+  const auto less = [](std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    if (__builtin_sub_overflow(a, b, &r)) return b < 0 ? std::numeric_limits<std::int64_t>::max()
+                                                       : std::numeric_limits<std::int64_t>::min();
+    return r;
+  };
   const auto& nl = a_.style->misc_uninh_props->mu_n_lines.v;
   std::int64_t x = 0;
   if (const auto* rel = std::get_if<css::text::n_lines_relative>(&nl)) {
-    x = best - rel->value - (best >= 0 ? 1 : 0);
+    x = less(less(best, rel->value), best >= 0 ? 1 : 0);
   } else if (const auto* abs = std::get_if<css::text::n_lines_absolute>(&nl)) {
     const std::int64_t y = a_.first_line_number + start_counter_ - (start_counter_ >= 0 ? 1 : 0);
-    x = y - abs->value - 1;
+    x = less(less(y, abs->value), 1);
   } else {
     return std::nullopt;
   }
-  return x >= 0 ? x + 1 : x;
+  return x >= 0 ? less(x, -1) : x;
 }
 
 void walker::warn_count_missed(const walk_state& s) const {

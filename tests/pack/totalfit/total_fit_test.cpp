@@ -608,6 +608,15 @@ TEST(TotalFit, ChangingTheLineCount) {
   EXPECT_EQ(log.count("Failed to change number of lines by 4"), 1);
   EXPECT_EQ(with_lines(three, 62, css::text::n_lines_absolute{{9}}).lines.size(), 1u);
   EXPECT_EQ(log.count("Failed to change number of lines to 9"), 1);
+  // Counts at the ends of the range seek a count no solution has (under the
+  // undefined-behaviour sanitizer, no arithmetic wraps on the way).
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_relative{{most}}).lines.size(), 1u);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_relative{{-most}}).lines.size(), 1u);
+  EXPECT_EQ(log.count("Failed to change number of lines by " + std::to_string(most)), 1);
+  EXPECT_EQ(log.count("Failed to change number of lines by " + std::to_string(-most)), 1);
+  EXPECT_EQ(with_lines(three, 62, css::text::n_lines_absolute{{most}}).lines.size(), 1u);
+  EXPECT_EQ(log.count("Failed to change number of lines to " + std::to_string(most)), 1);
 }
 
 TEST(TotalFit, PageEndExtras) {
