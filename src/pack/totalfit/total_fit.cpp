@@ -3348,10 +3348,6 @@ class walker {
   [[gnu::noinline]] bool meets_older(const walk_state& s);
   // The walk before's marks against s, ref_ being the walk before.
   bool meets_before(const walk_state& s, int apart_run);
-  // meets_before for counted lines: only at the very points and
-  // solutions, their counts moved by one amount, and where this walk's
-  // count sought at the end moves with them (counted_end_holds).
-  bool meets_counted(const walk_state& s, const walk_trail::mark& r);
   // Whether this walk, met at m, would come to the walk before's choice
   // at the end (see walk_trail::counted_end).
   bool counted_end_holds(const walk_state& s, const walk_trail::mark& m, const walk_trail& t,
@@ -4774,31 +4770,22 @@ walker::counted_choice walker::choice_by(const walk_trail::counted_end& e, std::
   return {at == 0 || (missed && e.best == 0), missed};
 }
 
-bool walker::meets_counted(const walk_state& s, const walk_trail::mark& r) {
-  if (!r.solns_held) return false;
-  const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
-  double stray = 0;
-  if (ties_known && meets_holding_ties(s, r, stray) && counted_end_holds(s, r, *ref_, *ref_lines_)) {
-    met_stray_ = stray;
-    met_exactly_ = true;
-    return true;
-  }
-  if (!ties_known && meets(s, r) && counted_end_holds(s, r, *ref_, *ref_lines_)) return true;
-  return ex_ && !ex_->families.empty() && meets_family(s);
-}
-
 bool walker::meets_before(const walk_state& s, int apart_run) {
   while (ref_mark_ < ref_->read.size() && ref_->mark_index(ref_mark_) < s.index + ref_at_) ++ref_mark_;
   if (ref_mark_ >= ref_->read.size()) return false;
   ref_found_ = ref_->read_mark(ref_mark_);
   const walk_trail::mark& r = ref_found_.m;
   if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
-    if (!n_lines_auto_) return meets_counted(s, r);
+    // Counted lines meet only at the very points and solutions, their
+    // counts moved by one amount, where this walk's count sought at the
+    // end moves with them (counted_end_holds).
+    if (!n_lines_auto_ && !r.solns_held) return false;
+    const auto end_holds = [&] { return n_lines_auto_ || counted_end_holds(s, r, *ref_, *ref_lines_); };
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
     const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
     double stray = 0;
-    if (ties_known && r.solns_held && meets_holding_ties(s, r, stray)) {
+    if (ties_known && r.solns_held && meets_holding_ties(s, r, stray) && end_holds()) {
       met_stray_ = stray;
       met_exactly_ = true;
       return true;
@@ -4807,8 +4794,9 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // the ties it noted, which only a meeting that holds them weighs: one
     // that comes out the other way from this walk's totals past the mark
     // gives other lines than a walk to the end.
-    if (r.solns_held && !ties_known && meets(s, r)) return true;
+    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
+    if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
     // Those two take lines where rounding may decide a tie of a repeating
     // text otherwise than a walk to the end, and a walk met so keeps no
