@@ -1309,7 +1309,9 @@ struct walk_trail {
     std::size_t lo = 0, hi = runs.size();
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      if (record_at(runs, mid).index <= index) lo = mid + 1;
+      // Read in place: a tie's copy would copy its sides' costs.
+      const auto [of, at, adj] = runs.find(mid);
+      if (of->v[at].index - adj.index <= index) lo = mid + 1;
       else hi = mid;
     }
     return lo;
@@ -3442,6 +3444,13 @@ class walker {
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
+  // For each trail ties_hold weighed, the tie that last came out otherwise
+  // there, by its place in the trail's records.
+  struct failed_tie {
+    const walk_trail* of = nullptr;
+    std::size_t at = 0;
+  };
+  mutable std::vector<failed_tie> ties_failed_;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   template <class F>
@@ -5068,10 +5077,12 @@ std::vector<walk_trail::tie> walker::resolve_ties(
 // it would have compared there.
 bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   using tie_rule = walk_trail::tie_rule;
-  std::size_t i = walk_trail::records_past(ref_->exact->ties, m.index);
-  if (i == ref_->exact->ties.size()) return true;
+  const auto& ties = ref_->exact->ties;
+  std::size_t i = walk_trail::records_past(ties, m.index);
+  if (i == ties.size()) return true;
   if (m.on_point < 0 || m.on_soln < 0) return false;
   const std::int64_t first = m.lines_before;
+  const auto lines = static_cast<std::int64_t>(ref_->costs.size());
   // Entry k: this walk's total at chosen line first + k.
   std::vector<double> totals{
       s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits};
@@ -5083,16 +5094,33 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     for (const double c : costs) x += c;
     return x;
   };
-  for (; i < ref_->exact->ties.size(); ++i) {
-    const walk_trail::tie x = walk_trail::record_at(ref_->exact->ties, i);
-    const auto lines = static_cast<std::int64_t>(ref_->costs.size());
-    if (std::min(x.line_a, x.line_b) < first || std::max(x.line_a, x.line_b) > lines) return false;
-    if (x.through_back >= 0 && x.index - x.through_back <= m.index) return false;
-    const double a = total_at(x.line_a, x.costs_a), b = total_at(x.line_b, x.costs_b);
+  // Whether tie k comes out from this walk's totals as ref_ decided it;
+  // read where it lies, its sides' costs not copied.
+  const auto holds = [&](std::size_t k) {
+    const auto [of, at, adj] = ties.find(k);
+    const walk_trail::tie& x = of->v[at];
+    const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
+    if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return false;
+    if (x.through_back >= 0 && index - x.through_back <= m.index) return false;
+    const double a = total_at(line_a, x.costs_a), b = total_at(line_b, x.costs_b);
     if (std::isnan(a) || std::isnan(b)) return false;
-    const bool held = x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
-    if (!held) return false;
-  }
+    return x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
+  };
+  // A tie that came out otherwise at the mark before most often does so
+  // again here: where this walk's totals and ref_'s lie on either side of
+  // a power of two, the two round a tie's sums apart, and one such tie far
+  // on keeps the walk from meeting at mark after mark. Weighed first, it
+  // ends the check without every tie before it weighed again at each.
+  std::size_t* failed = nullptr;
+  for (failed_tie& f : ties_failed_)
+    if (f.of == ref_) failed = &f.at;
+  if (failed && *failed >= i && *failed < ties.size() && !holds(*failed)) return false;
+  for (; i < ties.size(); ++i)
+    if (!holds(i)) {
+      if (failed) *failed = i;
+      else ties_failed_.push_back({ref_, i});
+      return false;
+    }
   return true;
 }
 
