@@ -1315,7 +1315,8 @@ struct walk_trail {
     return lo;
   }
   // Each item the walk evaluated that read its page, all of them moving
-  // the page state (counter boxes and footnote calls), as its measures
+  // the page state (counter boxes, footnote calls and inline blocks, whose
+  // packing evaluates the items inside them anew), as its measures
   // came out: a later walk on another page whose own evaluation of each
   // of these past a mark, in order from its state there, comes out alike
   // goes on from the mark as this one went, for past the mark nothing else
@@ -4918,10 +4919,19 @@ void walker::note_read(std::int64_t index, const items& at, const knuth* item, b
     return;
   }
   const knuth& made = *item;
-  ++ex_->reads_noted;
   const auto* b = std::get_if<kn::knuth_alt::box>(&made);
   const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
-  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  if (b && std::holds_alternative<kn::box_alt::inline_block>(b->b)) {
+    // Packed again from another page's state, an inline block in the flow
+    // comes out as that page would pack it, if it named no page on the
+    // way; the count is its own and that of the items inside it.
+    const kn::inline_block_reads last = kn::take_inline_block_reads();
+    if (!last.repeatable || kn::is_outflow_inline_block(made)) ex_->reads_odd = true;
+    ex_->reads_noted += last.counted;
+  } else {
+    ++ex_->reads_noted;
+    if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  }
   while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
   walk_trail::page_read r{index, at, kn::record_of(made), c ? c->t.direction : css::box::direction::ltr, first_line};
   r.made.item = nullptr;
@@ -4958,6 +4968,8 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
     if (ev.other.pi) pi = std::move(*ev.other.pi);
   }
   ex_->reads_compared += kn::context_items_evaluated() - context_before;
+  // Those blocks are counted here: no read the walk notes next is theirs.
+  kn::take_inline_block_reads();
   return alike;
 }
 

@@ -842,8 +842,12 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
 // again on every page: where the numbers come out alike again the walk's
 // lines often differ, and it cuts a word at hyphens that the walk before
 // left whole; walked on to the end from there, the items grew 2.8 times,
-// meeting past the cut's pieces 2.3 times. The pages must be those of
-// walks that never meet.
+// meeting past the cut's pieces 2.3 times. Page numbers shown in inline
+// blocks: each block past the mark is packed again from this page's state
+// and met where it comes out as wide; counted as reading the page beyond
+// that, every page's walk went to the end (150,435 then 610,569 items, 4.1
+// times), meeting 2.5 times. The pages must be those of walks that never
+// meet.
 TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
   const struct {
     const char* name;
@@ -860,6 +864,8 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
        " .pg::after { content: counter(page) }", 3.0},
       {"footnotes counted by page", "text-align: justify", 3, 40, "<span class=fn>note</span>",
        " .fn { float: footnote } @page { counter-reset: footnote }", 2.6},
+      {"page numbers in inline blocks", "text-align: justify", 7, 25, "<b class=pg>ta</b>",
+       " b { display: inline-block; border: 1pt solid } .pg::before { content: counter(page) \" \" }", 3.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
