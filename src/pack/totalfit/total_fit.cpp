@@ -3417,7 +3417,13 @@ class walker {
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0;
     std::size_t mark = 0;
+    // Met through its page reads: its first read found to come out
+    // otherwise (see reads_differ_at_), in its indices.
+    std::int64_t reads_differ_at = -1;
   };
+  // reads_alike for a family's walk (ref_ for now), which keeps its own
+  // first read that came out otherwise.
+  bool family_reads_alike(const walk_state& s, family_walk& f);
   struct exact_state {
     std::vector<family_walk> families;
     std::vector<walk_trail::page_read> reads;
@@ -4607,14 +4613,20 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
     std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
-    if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol)) {
+    // One that read more, its reads kept, holds where each read past a
+    // mark comes out alike from this walk's state (see meets_before).
+    const bool plain = o && holds_on_this_page(*o);
+    const bool reads = o && exact_ && n_lines_auto_ && o->exact_kept() && keyed_alike(*o);
+    if (o && ol && (plain || reads) && given_as_this(*o, *ol)) {
+      ref_counts_ = ref_reads_ = !plain;
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
       ref_lines_ = std::move(ol);
       ref_at_ = t->other_at + a_.trail_at;
       ref_from_ = t->other_from - a_.trail_at;
       find_families(*t, [&](const walk_trail& z, const pack::knuth::line_store& l) {
-        return holds_on_this_page(z) && given_as_this(z, l) && z.exact && z.exact->ties_kept;
+        if (!given_as_this(z, l) || !z.exact || !z.exact->ties_kept) return false;
+        return plain ? holds_on_this_page(z) : z.exact_kept() && keyed_alike(z);
       });
     }
   }
@@ -4811,12 +4823,17 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
   // for how far this walk's totals stray, where every page read past the
   // mark comes out alike and every tie past it is decided alike from this
   // walk's own totals; the reads, evaluated to the paragraph's end, last.
-  if (!ref_reads_ || !r.solns_held || s.index + ref_at_ < reads_differ_at_) return false;
-  double stray = 0;
-  if (!meets_holding_ties(s, r, stray) || !reads_alike(s, s.index + ref_at_)) return false;
-  met_stray_ = stray;
-  met_exactly_ = true;
-  return true;
+  // Where page widths alternate, the families' walks are met the same way.
+  if (!ref_reads_) return false;
+  if (r.solns_held && s.index + ref_at_ >= reads_differ_at_) {
+    double stray = 0;
+    if (meets_holding_ties(s, r, stray) && reads_alike(s, s.index + ref_at_)) {
+      met_stray_ = stray;
+      met_exactly_ = true;
+      return true;
+    }
+  }
+  return ex_ && !ex_->families.empty() && meets_family(s);
 }
 
 bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
@@ -4838,10 +4855,12 @@ bool walker::meets_family(const walk_state& s) {
     if (f.mark >= x.read.size()) continue;
     ref_ = &x;
     ref_at_ = f.at;
+    if (ref_reads_ && s.index + f.at < f.reads_differ_at) continue;
     ref_found_ = x.read_mark(f.mark);
     double stray = 0;
     if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray) &&
-        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines))) {
+        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines)) &&
+        (!ref_reads_ || family_reads_alike(s, f))) {
       met_stray_ = stray;
       met_exactly_ = true;
       ref_held_ = f.trail;
@@ -4854,6 +4873,13 @@ bool walker::meets_family(const walk_state& s) {
   ref_at_ = ref_at;
   ref_found_ = ref_->read_mark(ref_mark_);
   return false;
+}
+
+bool walker::family_reads_alike(const walk_state& s, family_walk& f) {
+  const std::int64_t differ_at = std::exchange(reads_differ_at_, f.reads_differ_at);
+  const bool alike = reads_alike(s, s.index + f.at);
+  f.reads_differ_at = std::exchange(reads_differ_at_, differ_at);
+  return alike;
 }
 
 // The very state but for one amount at any of the first
