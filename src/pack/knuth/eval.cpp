@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <utility>
 
 #include "base/abort.h"
 #include "base/canon.h"
@@ -497,6 +498,7 @@ namespace {
 thread_local std::int64_t t_context_items = 0;
 thread_local std::int64_t t_keyed_items = 0;
 thread_local std::int64_t t_numbered_items = 0;
+thread_local inline_block_reads t_inline_read;
 
 bool resets_footnote_counter(const knuth_alt::footnote& f) {
   for (const auto& reset : css::style::counter_reset(style_of(f.style)))
@@ -530,9 +532,11 @@ template <class R, class After>
     const box_alt::open* o = open_of(b->b);
     if (o && !open_tooltip_stuff(*o)) return unchanged();
     if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      bool keyed = false;
-      eval_out r = eval_inline_block_keyed(in, pi, *ib, after(), keyed);
+      bool keyed = false, repeatable = false;
+      const std::int64_t counted = t_context_items;
+      eval_out r = eval_inline_block_keyed(in, pi, *ib, after(), keyed, repeatable);
       ++(keyed ? t_keyed_items : t_context_items);
+      t_inline_read = {t_context_items - counted, repeatable};
       return {std::move(r.item), std::move(r.pi)};
     }
     ++t_context_items;
@@ -649,6 +653,7 @@ template <class R, class After>
 std::int64_t context_items_evaluated() { return t_context_items; }
 std::int64_t keyed_items_evaluated() { return t_keyed_items; }
 std::int64_t numbered_items_evaluated() { return t_numbered_items; }
+inline_block_reads take_inline_block_reads() { return std::exchange(t_inline_read, {}); }
 
 page_key page_key_of(const page_info& pi) {
   const general& g = *pi.general;

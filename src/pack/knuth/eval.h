@@ -221,6 +221,19 @@ std::int64_t context_items_evaluated();
 // another page wherever the counter stands where it stood.
 std::int64_t numbered_items_evaluated();
 
+// Of the latest inline block evaluated on this thread (the outermost, which
+// finishes last), since this was last asked: how many items it added to
+// the count above, itself and those inside that were evaluated (a packing
+// kept from before evaluates none of them again), and whether its packing
+// logged no message and took no column identity, so that packing it once
+// more, from another page's state, names no page of its own. Asked with
+// no block evaluated since, none was counted and none is repeatable.
+struct inline_block_reads {
+  std::int64_t counted = 0;
+  bool repeatable = false;
+};
+inline_block_reads take_inline_block_reads();
+
 // Inline blocks evaluated on this thread that read of the page state only
 // what a page_key keeps (see eval_inline.cpp) and moved none of it: a walk
 // that evaluated such blocks and nothing counted above holds for another

@@ -359,18 +359,19 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
 }
 
 eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
-                                 const items& after, bool& keyed) {
+                                 const items& after, bool& keyed, bool& repeatable) {
   keyed = ib.block->block_style && reads_page_key_only(pi, *ib.block);
-  if (!keyed) return eval_inline_block(in, pi, ib, after);
-  // What such a packing could still move, what names its page (a message,
-  // a column identity) and items inside that read the page rule it out.
+  // A packing that logged a message or took a column identity named its
+  // page, as packing it again elsewhere would too. A keyed one must besides
+  // have moved nothing of the page state and evaluated no item inside that
+  // reads the page.
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
   bool read_page = false;
   eval_out r = eval_inline_block_in(in, pi, ib, after, read_page);
-  keyed = !read_page && log::messages_logged() == messages && column_ids_taken(pi) == ids &&
-          r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) && r.pi.flags == pi.flags &&
-          r.pi.packed_stuff.same(pi.packed_stuff);
+  repeatable = log::messages_logged() == messages && column_ids_taken(pi) == ids;
+  keyed = keyed && !read_page && repeatable && r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) &&
+          r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);
   return r;
 }
 

@@ -1317,7 +1317,8 @@ struct walk_trail {
     return lo;
   }
   // Each item the walk evaluated that read its page, all of them moving
-  // the page state (counter boxes and footnote calls), as its measures
+  // the page state (counter boxes, footnote calls and inline blocks, whose
+  // packing evaluates the items inside them anew), as its measures
   // came out: a later walk on another page whose own evaluation of each
   // of these past a mark, in order from its state there, comes out alike
   // goes on from the mark as this one went, for past the mark nothing else
@@ -3418,7 +3419,13 @@ class walker {
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0;
     std::size_t mark = 0;
+    // Met through its page reads: its first read found to come out
+    // otherwise (see reads_differ_at_), in its indices.
+    std::int64_t reads_differ_at = -1;
   };
+  // reads_alike for a family's walk (ref_ for now), which keeps its own
+  // first read that came out otherwise.
+  bool family_reads_alike(const walk_state& s, family_walk& f);
   struct exact_state {
     std::vector<family_walk> families;
     std::vector<walk_trail::page_read> reads;
@@ -4615,14 +4622,20 @@ void walker::start_marks(std::int64_t start_index) {
     other_at_ = a_.trail_at;
     std::shared_ptr<const walk_trail> o = t->other.lock();
     std::shared_ptr<const pack::knuth::line_store> ol = t->other_lines.lock();
-    if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol)) {
+    // One that read more, its reads kept, holds where each read past a
+    // mark comes out alike from this walk's state (see meets_before).
+    const bool plain = o && holds_on_this_page(*o);
+    const bool reads = o && exact_ && n_lines_auto_ && o->exact_kept() && keyed_alike(*o);
+    if (o && ol && (plain || reads) && given_as_this(*o, *ol)) {
+      ref_counts_ = ref_reads_ = !plain;
       ref_held_ = std::move(o);
       ref_ = ref_held_.get();
       ref_lines_ = std::move(ol);
       ref_at_ = t->other_at + a_.trail_at;
       ref_from_ = t->other_from - a_.trail_at;
       find_families(*t, [&](const walk_trail& z, const pack::knuth::line_store& l) {
-        return holds_on_this_page(z) && given_as_this(z, l) && z.exact && z.exact->ties_kept;
+        if (!given_as_this(z, l) || !z.exact || !z.exact->ties_kept) return false;
+        return plain ? holds_on_this_page(z) : z.exact_kept() && keyed_alike(z);
       });
     }
   }
@@ -4819,12 +4832,17 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
   // for how far this walk's totals stray, where every page read past the
   // mark comes out alike and every tie past it is decided alike from this
   // walk's own totals; the reads, evaluated to the paragraph's end, last.
-  if (!ref_reads_ || !r.solns_held || s.index + ref_at_ < reads_differ_at_) return false;
-  double stray = 0;
-  if (!meets_holding_ties(s, r, stray) || !reads_alike(s, s.index + ref_at_)) return false;
-  met_stray_ = stray;
-  met_exactly_ = true;
-  return true;
+  // Where page widths alternate, the families' walks are met the same way.
+  if (!ref_reads_) return false;
+  if (r.solns_held && s.index + ref_at_ >= reads_differ_at_) {
+    double stray = 0;
+    if (meets_holding_ties(s, r, stray) && reads_alike(s, s.index + ref_at_)) {
+      met_stray_ = stray;
+      met_exactly_ = true;
+      return true;
+    }
+  }
+  return ex_ && !ex_->families.empty() && meets_family(s);
 }
 
 bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
@@ -4846,10 +4864,12 @@ bool walker::meets_family(const walk_state& s) {
     if (f.mark >= x.read.size()) continue;
     ref_ = &x;
     ref_at_ = f.at;
+    if (ref_reads_ && s.index + f.at < f.reads_differ_at) continue;
     ref_found_ = x.read_mark(f.mark);
     double stray = 0;
     if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray) &&
-        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines))) {
+        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines)) &&
+        (!ref_reads_ || family_reads_alike(s, f))) {
       met_stray_ = stray;
       met_exactly_ = true;
       ref_held_ = f.trail;
@@ -4862,6 +4882,13 @@ bool walker::meets_family(const walk_state& s) {
   ref_at_ = ref_at;
   ref_found_ = ref_->read_mark(ref_mark_);
   return false;
+}
+
+bool walker::family_reads_alike(const walk_state& s, family_walk& f) {
+  const std::int64_t differ_at = std::exchange(reads_differ_at_, f.reads_differ_at);
+  const bool alike = reads_alike(s, s.index + f.at);
+  f.reads_differ_at = std::exchange(reads_differ_at_, differ_at);
+  return alike;
 }
 
 // The very state but for one amount at any of the first
@@ -4927,10 +4954,19 @@ void walker::note_read(std::int64_t index, const items& at, const knuth* item, b
     return;
   }
   const knuth& made = *item;
-  ++ex_->reads_noted;
   const auto* b = std::get_if<kn::knuth_alt::box>(&made);
   const auto* c = b ? std::get_if<kn::box_alt::counter>(&b->b) : nullptr;
-  if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  if (b && std::holds_alternative<kn::box_alt::inline_block>(b->b)) {
+    // Packed again from another page's state, an inline block in the flow
+    // comes out as that page would pack it, if it named no page on the
+    // way; the count is its own and that of the items inside it.
+    const kn::inline_block_reads last = kn::take_inline_block_reads();
+    if (!last.repeatable || kn::is_outflow_inline_block(made)) ex_->reads_odd = true;
+    ex_->reads_noted += last.counted;
+  } else {
+    ++ex_->reads_noted;
+    if (!c && !std::holds_alternative<kn::knuth_alt::footnote>(made)) ex_->reads_odd = true;
+  }
   while (!ex_->reads.empty() && ex_->reads.back().index >= index) ex_->reads.pop_back();
   walk_trail::page_read r{index, at, kn::record_of(made), c ? c->t.direction : css::box::direction::ltr, first_line};
   r.made.item = nullptr;
@@ -4967,6 +5003,8 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
     if (ev.other.pi) pi = std::move(*ev.other.pi);
   }
   ex_->reads_compared += kn::context_items_evaluated() - context_before;
+  // Those blocks are counted here: no read the walk notes next is theirs.
+  kn::take_inline_block_reads();
   return alike;
 }
 

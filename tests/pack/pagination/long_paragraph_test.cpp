@@ -283,7 +283,8 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " s { display: block } s.m { margin: 2pt 0; border-top: 1pt solid }"
                           " s.l { display: list-item; margin-left: 8pt } s.d { list-style: decimal }"
                           " s.n { list-style-position: inside } s.a::before { content: \"x \" }"
-                          " s.p::before { content: counter(page) \" \" } kbd { display: table }"
+                          " s.p::before { content: counter(page) \" \" } s.r::before { content: counter(page, upper-roman) \" \" }"
+                          " kbd { display: table }"
                           " var { display: table-row } samp { display: table-cell; border: 0.5pt solid }"
                           " dfn { display: table-caption } kbd.i { display: inline-table; border: 1pt solid } s.pm::marker { content: counter(page) \". \" }"
                           " s.fn { display: inline; float: footnote }";
@@ -348,26 +349,49 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsWithCountedLinesMeetTheWalkTwoPage
   }
 }
 
-// Inline blocks whose lists or tables show what differs from page to page
-// read their page: an item's text or its marker showing the page's number,
-// a footnote called from a cell. A page's walk that took the lines of the
-// walk two pages back would show that page's numbers; the pages must be
-// those of walks that never meet.
-TEST_F(LongParagraph, ListsAndTablesThatShowTheirPageAreNotMetAtAlternatingWidths) {
-  const char* const blocks[] = {
-      "<b><s class=\"l p\">ta</s></b>",
-      "<b><s class=\"l pm\">ta</s></b>",
-      "<b><kbd><var><samp><s class=p>ta</s></samp></var></kbd></b>",
-      "<b><kbd><var><samp>ta<s class=fn>mo</s></samp></var></kbd></b>",
+// Inline blocks that show their page's number, in their own text, a list
+// item's, a marker's or a table cell's, read their page: a page's walk
+// that takes the lines of the walk two pages back must find every block
+// past the mark packed as wide from its own page's state as that walk
+// found it from its page's. DejaVu's digits are all one width, so the
+// blocks come out alike wherever both numbers have as many digits, but
+// for the pages where they gain one (the 10th, the 100th). Counted as
+// reading their page, the blocks sent every page's walk on to the
+// paragraph's end: the items walked grew some 3.4 to 3.6 times with twice
+// the words (190,191 then 643,944 for the block's own text); now 2.4 to
+// 2.75 times (151,539 then 368,822). Numbers that differ in width
+// from page to page (roman ones) and a footnote called from a cell, whose
+// number counts the calls before it, meet where they come out alike, if
+// anywhere. The pages must be those of walks that never meet.
+TEST_F(LongParagraph, InlineBlocksThatShowTheirPageMeetTheWalkTwoPagesBackWhereTheyComeOutAlike) {
+  const struct {
+    const char* block;
+    bool alike;  // measured alike on nearly every page
+  } cases[] = {
+      {"<b><s class=p>ta</s></b>", true},
+      {"<b><s class=\"l p\">ta</s></b>", true},
+      {"<b><s class=\"l pm\">ta</s></b>", true},
+      {"<b><kbd><var><samp><s class=p>ta</s></samp></var></kbd></b>", true},
+      {"<b>mo <b><s class=p>ta</s></b></b>", true},
+      {"<b><s class=r>ta</s></b>", false},
+      {"<b><kbd><var><samp>ta<s class=fn>mo</s></samp></var></kbd></b>", false},
   };
-  for (const char* block : blocks) {
-    SCOPED_TRACE(block);
-    const auto run = [&](bool meeting) {
-      return paginate_alternating({1200, true, "100mm 80mm", 7}, meeting, block);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    const auto run = [&](int words, bool meeting) {
+      return paginate_alternating({words, true, "100mm 80mm", 7}, meeting, c.block);
     };
-    const run_result met = run(true);
-    ASSERT_GT(met.texts.size(), 10u);
-    EXPECT_EQ(met.texts, run(false).texts);
+    if (c.alike) {
+      const run_result small = run(1200, true), large = run(2400, true);
+      ASSERT_GT(small.texts.size(), 20u) << "past page 10 at both sizes";
+      const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+      EXPECT_LT(growth, 3.0) << small.counts.items << " then " << large.counts.items;
+      EXPECT_EQ(large.texts, run(2400, false).texts);
+    } else {
+      const run_result met = run(1200, true);
+      ASSERT_GT(met.texts.size(), 20u);
+      EXPECT_EQ(met.texts, run(1200, false).texts);
+    }
   }
 }
 
@@ -842,8 +866,12 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
 // again on every page: where the numbers come out alike again the walk's
 // lines often differ, and it cuts a word at hyphens that the walk before
 // left whole; walked on to the end from there, the items grew 2.8 times,
-// meeting past the cut's pieces 2.3 times. The pages must be those of
-// walks that never meet.
+// meeting past the cut's pieces 2.3 times. Page numbers shown in inline
+// blocks: each block past the mark is packed again from this page's state
+// and met where it comes out as wide; counted as reading the page beyond
+// that, every page's walk went to the end (150,435 then 610,569 items, 4.1
+// times), meeting 2.5 times. The pages must be those of walks that never
+// meet.
 TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
   const struct {
     const char* name;
@@ -860,6 +888,8 @@ TEST_F(LongParagraph, WalksThatReadTheirPageMeetWhereTheirReadsComeOutAlike) {
        " .pg::after { content: counter(page) }", 3.0},
       {"footnotes counted by page", "text-align: justify", 3, 40, "<span class=fn>note</span>",
        " .fn { float: footnote } @page { counter-reset: footnote }", 2.6},
+      {"page numbers in inline blocks", "text-align: justify", 7, 25, "<b class=pg>ta</b>",
+       " b { display: inline-block; border: 1pt solid } .pg::before { content: counter(page) \" \" }", 3.0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
