@@ -3520,6 +3520,14 @@ class walker {
   // The waiting calls of the break being made, and of the points made.
   mutable std::vector<pending_reading> fresh_readings_, pending_readings_;
   mutable std::vector<turned_reading> turns_;
+  // note_close_calls' scratch: what it reads of each draft of a break.
+  struct close_look {
+    std::optional<double> reading;
+    bool ratio = true;  // the line's ratio is a number (or the lines are not ragged)
+    std::size_t group = 0, kept = 0;
+  };
+  mutable std::vector<close_look> close_looks_;
+  mutable std::vector<std::size_t> close_groups_;
   std::size_t forget_readings_at_ = 64;
   mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
@@ -5113,9 +5121,6 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     const auto x = reading(a), y = reading(b);
     return x.has_value() != y.has_value() || (x && !(*x == *y));
   };
-  const auto apart = [&](const soln_draft& a, const soln_draft& b) {
-    return apart_but_reading(a, b) || reads_apart(a, b);
-  };
   std::int64_t lines = 0;
   double most = 0;
   bool plain = true, nan = false;
@@ -5145,20 +5150,42 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     }
   } else {
     // The pruning passes weigh every pair, against each other and, for
-    // counts apart, against the tolerance.
+    // counts apart, against the tolerance. What each pair's weighing reads
+    // of its two drafts is read once a draft: a break of many runs gathers
+    // hundreds of drafts, and read again for every pair (and the draft
+    // kept of a group found anew for each), this was most of what a walk
+    // that notes its ties spent at such breaks.
+    std::vector<close_look>& look = close_looks_;
+    look.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      look[i].reading = reading(d[i]);
+      look[i].ratio = !ragged || adj_ratio::as_ratio(d[i].line->ratio);
+    }
     // The draft the passes keep of those of d[i]'s run and count, the
     // latest of the cheapest, if they keep one.
-    const auto kept_of_group = [&](std::size_t i) {
-      std::size_t kept = n;
-      for (std::size_t k = 0; k < n; ++k)
-        if (d[k].consec_hyphens == d[i].consec_hyphens && d[k].nlines_till_change == d[i].nlines_till_change &&
-            (kept == n || !(d[kept].demerits < d[k].demerits)))
-          kept = k;
-      return kept;
+    if (exact_ && !nan) {
+      std::vector<std::size_t>& groups = close_groups_;
+      groups.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        std::size_t g = 0;
+        while (g < groups.size() && !(d[groups[g]].consec_hyphens == d[k].consec_hyphens &&
+                                      d[groups[g]].nlines_till_change == d[k].nlines_till_change))
+          ++g;
+        if (g == groups.size()) groups.push_back(k);
+        else if (!(d[groups[g]].demerits < d[k].demerits)) groups[g] = k;
+        look[k].group = g;
+      }
+      for (std::size_t k = 0; k < n; ++k) look[k].kept = groups[look[k].group];
+    }
+    const auto runs_apart = [&](std::size_t i, std::size_t j) {
+      return d[i].consec_hyphens != d[j].consec_hyphens || d[i].nlines_till_change != d[j].nlines_till_change;
     };
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (!apart(d[i], d[j])) continue;
+        const bool apart_runs = runs_apart(i, j) || !look[i].ratio || !look[j].ratio;
+        const auto& x = look[i].reading;
+        const auto& y = look[j].reading;
+        if (!apart_runs && x.has_value() == y.has_value() && (!x || *x == *y)) continue;
         // Of one run and count, apart by what the next line reads alone:
         // the passes keep one of them, as a plain break does, and the
         // choice counts once a line from here reads the two apart, as
@@ -5166,12 +5193,13 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         // most often one of them, decided again where a later walk meets:
         // a call that waits has every line weighed from its point made
         // and read, which elsewhere cost more than the room it left.
-        if (exact_ && !nan && !apart_but_reading(d[i], d[j])) {
-          const std::size_t kept = kept_of_group(i);
+        if (exact_ && !nan && !apart_runs) {
+          const std::size_t kept = look[i].kept;
           if (kept != i && kept != j) continue;
           const std::size_t other = kept == i ? j : i;
           fresh_readings_.push_back({nullptr, 0, d[other].demerits - d[kept].demerits, lines, most,
-                                     reading(d[kept]), reading(d[other]), false, *d[kept].prev, *d[other].prev});
+                                     look[kept].reading, look[other].reading, false, *d[kept].prev,
+                                     *d[other].prev});
           continue;
         }
         const double g = std::abs(d[i].demerits - d[j].demerits);
