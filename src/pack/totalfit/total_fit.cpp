@@ -1344,7 +1344,11 @@ struct walk_trail {
   // whose sides go back to the chosen lines: another, and one whose sides
   // went through such a choice, leaves its marks before no room.
   // `ties_kept`: the walk noted every one from its start, as did the walk
-  // it met past the meeting.
+  // it met past the meeting. `ties_to`: every one up to that item (in
+  // this trail's indices) is noted, and past it none is, nor needs to
+  // be: a ragged walk that met a walk noting none, whose room its marks
+  // hold past the meeting; the largest index where ties_kept, -1 where
+  // neither holds.
   enum class tie_rule : std::uint8_t {
     b_not_below,  // b is no cheaper than a
     a_below,      // a is cheaper than b
@@ -1374,6 +1378,7 @@ struct walk_trail {
     record_runs<indexed<page_read>> reads;
     record_runs<indexed<tie>> ties;
     bool reads_kept = false, ties_kept = false;
+    std::int64_t ties_to = -1;
   };
   std::shared_ptr<const exact_records> exact;
   bool exact_kept() const { return exact && exact->reads_kept && exact->ties_kept; }
@@ -3644,6 +3649,9 @@ class walker {
   bool exact_ = false;
   // Met so: through the reads and close choices, not the counters.
   bool met_exactly_ = false;
+  // Met by the room of the walk before's marks alone, that walk noting no
+  // ties (meets_before).
+  bool met_plainly_ = false;
   // See exact_state. Let go of out of line, not in the walk's own code.
   struct exact_free {
     [[gnu::noinline]] void operator()(exact_state* x) const { delete x; }
@@ -4561,7 +4569,7 @@ void walker::start_marks(std::int64_t start_index) {
   keyed_at_start_ = kn::keyed_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
   reads_differ_at_ = -1;
-  ref_counted_ = ref_reads_ = met_exactly_ = false;
+  ref_counted_ = ref_reads_ = met_exactly_ = met_plainly_ = false;
   // The walk before read its page: this one likely reads its own. Where
   // page widths alternate, the ties and close calls let a later walk meet
   // this one, or an earlier one at its width, without a rounding deciding
@@ -4791,7 +4799,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     const auto end_holds = [&] { return n_lines_auto_ || counted_end_holds(s, r, *ref_, *ref_lines_); };
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
-    const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
+    const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_to >= 0;
     double stray = 0;
     if (ties_known && r.solns_held && meets_holding_ties(s, r, stray) && end_holds()) {
       met_stray_ = stray;
@@ -4802,7 +4810,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // the ties it noted, which only a meeting that holds them weighs: one
     // that comes out the other way from this walk's totals past the mark
     // gives other lines than a walk to the end.
-    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return true;
+    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
@@ -5862,6 +5870,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
   walk_trail::indexed<walk_trail::tie> own_ties;
+  const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
     // Met, the live points would have weighed more lines from the meeting
     // on; at the end, none.
@@ -5875,8 +5884,15 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // ties past the meeting were not asked of this one, and no later walk
     // weighs this one's: they leave no room, nor do the walk before's,
     // which its own marks' room left out.
+    //
+    // A ragged walk met so where the walk before noted no ties keeps its
+    // own for the walks after it, up to the meeting: past it, that walk's
+    // room holds for them as it held for this one, and before it a later
+    // walk weighs them. Left unweighed, dense ties left no room before the
+    // last of them, and every later walk at this width went on to near
+    // where this one met.
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_kept);
-    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept);
+    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -5885,7 +5901,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     if (met) {
       room = std::min(room, met->close_room - met_stray_);
       lines = std::max(lines, met->close_lines);
-      if (exact_ && !ties_kept && ref_->exact && ref_->exact->ties_kept &&
+      if (exact_ && !met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0 &&
           walk_trail::records_past(ref_->exact->ties, s.index + ref_at_) < ref_->exact->ties.size())
         room = std::min(room, 0.0);
     }
@@ -5965,6 +5981,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // Met otherwise than through its reads and ties, the walk before's
     // ties past the meeting were not asked of this one.
     x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
+    const bool before_noted = met_exactly_ && before && before->ties_to >= 0;
+    if (x->ties_kept) x->ties_to = std::numeric_limits<std::int64_t>::max();
+    else if (before_noted) x->ties_to = before->ties_to - ref_at_;
+    else if (kept_to_meeting) x->ties_to = s.index;
     walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
     using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
     using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
@@ -5973,7 +5993,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
                        walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});
     else
       x->reads = reads(std::move(own_reads));
-    if (met && x->ties_kept)
+    if (met && (x->ties_kept || before_noted))
       x->ties = ties(std::move(own_ties), before->ties, walk_trail::records_past(before->ties, s.index + ref_at_),
                      {ref_at_, own - met->lines_before});
     else
