@@ -1347,7 +1347,11 @@ struct walk_trail {
   // whose sides go back to the chosen lines: another, and one whose sides
   // went through such a choice, leaves its marks before no room.
   // `ties_kept`: the walk noted every one from its start, as did the walk
-  // it met past the meeting.
+  // it met past the meeting. `ties_to`: every one up to that item (in
+  // this trail's indices) is noted, and past it none is, nor needs to
+  // be: a ragged walk that met a walk noting none, whose room its marks
+  // hold past the meeting; the largest index where ties_kept, -1 where
+  // neither holds.
   enum class tie_rule : std::uint8_t {
     b_not_below,  // b is no cheaper than a
     a_below,      // a is cheaper than b
@@ -1377,6 +1381,7 @@ struct walk_trail {
     record_runs<indexed<page_read>> reads;
     record_runs<indexed<tie>> ties;
     bool reads_kept = false, ties_kept = false;
+    std::int64_t ties_to = -1;
   };
   std::shared_ptr<const exact_records> exact;
   bool exact_kept() const { return exact && exact->reads_kept && exact->ties_kept; }
@@ -3536,6 +3541,14 @@ class walker {
   // The waiting calls of the break being made, and of the points made.
   mutable std::vector<pending_reading> fresh_readings_, pending_readings_;
   mutable std::vector<turned_reading> turns_;
+  // note_close_calls' scratch: what it reads of each draft of a break.
+  struct close_look {
+    std::optional<double> reading;
+    bool ratio = true;  // the line's ratio is a number (or the lines are not ragged)
+    std::size_t group = 0, kept = 0;
+  };
+  mutable std::vector<close_look> close_looks_;
+  mutable std::vector<std::size_t> close_groups_;
   std::size_t forget_readings_at_ = 64;
   mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
@@ -3652,6 +3665,9 @@ class walker {
   bool exact_ = false;
   // Met so: through the reads and close choices, not the counters.
   bool met_exactly_ = false;
+  // Met by the room of the walk before's marks alone, that walk noting no
+  // ties (meets_before).
+  bool met_plainly_ = false;
   // See exact_state. Let go of out of line, not in the walk's own code.
   struct exact_free {
     [[gnu::noinline]] void operator()(exact_state* x) const { delete x; }
@@ -4569,7 +4585,7 @@ void walker::start_marks(std::int64_t start_index) {
   keyed_at_start_ = kn::keyed_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
   reads_differ_at_ = -1;
-  ref_counted_ = ref_reads_ = met_exactly_ = false;
+  ref_counted_ = ref_reads_ = met_exactly_ = met_plainly_ = false;
   // The walk before read its page: this one likely reads its own. Where
   // page widths alternate, the ties and close calls let a later walk meet
   // this one, or an earlier one at its width, without a rounding deciding
@@ -4805,7 +4821,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     const auto end_holds = [&] { return n_lines_auto_ || counted_end_holds(s, r, *ref_, *ref_lines_); };
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
-    const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_kept;
+    const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_to >= 0;
     double stray = 0;
     if (ties_known && r.solns_held && meets_holding_ties(s, r, stray) && end_holds()) {
       met_stray_ = stray;
@@ -4816,7 +4832,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // the ties it noted, which only a meeting that holds them weighs: one
     // that comes out the other way from this walk's totals past the mark
     // gives other lines than a walk to the end.
-    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return true;
+    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
@@ -5179,9 +5195,6 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     const auto x = reading(a), y = reading(b);
     return x.has_value() != y.has_value() || (x && !(*x == *y));
   };
-  const auto apart = [&](const soln_draft& a, const soln_draft& b) {
-    return apart_but_reading(a, b) || reads_apart(a, b);
-  };
   std::int64_t lines = 0;
   double most = 0;
   bool plain = true, nan = false;
@@ -5211,20 +5224,42 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     }
   } else {
     // The pruning passes weigh every pair, against each other and, for
-    // counts apart, against the tolerance.
+    // counts apart, against the tolerance. What each pair's weighing reads
+    // of its two drafts is read once a draft: a break of many runs gathers
+    // hundreds of drafts, and read again for every pair (and the draft
+    // kept of a group found anew for each), this was most of what a walk
+    // that notes its ties spent at such breaks.
+    std::vector<close_look>& look = close_looks_;
+    look.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      look[i].reading = reading(d[i]);
+      look[i].ratio = !ragged || adj_ratio::as_ratio(d[i].line->ratio);
+    }
     // The draft the passes keep of those of d[i]'s run and count, the
     // latest of the cheapest, if they keep one.
-    const auto kept_of_group = [&](std::size_t i) {
-      std::size_t kept = n;
-      for (std::size_t k = 0; k < n; ++k)
-        if (d[k].consec_hyphens == d[i].consec_hyphens && d[k].nlines_till_change == d[i].nlines_till_change &&
-            (kept == n || !(d[kept].demerits < d[k].demerits)))
-          kept = k;
-      return kept;
+    if (exact_ && !nan) {
+      std::vector<std::size_t>& groups = close_groups_;
+      groups.clear();
+      for (std::size_t k = 0; k < n; ++k) {
+        std::size_t g = 0;
+        while (g < groups.size() && !(d[groups[g]].consec_hyphens == d[k].consec_hyphens &&
+                                      d[groups[g]].nlines_till_change == d[k].nlines_till_change))
+          ++g;
+        if (g == groups.size()) groups.push_back(k);
+        else if (!(d[groups[g]].demerits < d[k].demerits)) groups[g] = k;
+        look[k].group = g;
+      }
+      for (std::size_t k = 0; k < n; ++k) look[k].kept = groups[look[k].group];
+    }
+    const auto runs_apart = [&](std::size_t i, std::size_t j) {
+      return d[i].consec_hyphens != d[j].consec_hyphens || d[i].nlines_till_change != d[j].nlines_till_change;
     };
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (!apart(d[i], d[j])) continue;
+        const bool apart_runs = runs_apart(i, j) || !look[i].ratio || !look[j].ratio;
+        const auto& x = look[i].reading;
+        const auto& y = look[j].reading;
+        if (!apart_runs && x.has_value() == y.has_value() && (!x || *x == *y)) continue;
         // Of one run and count, apart by what the next line reads alone:
         // the passes keep one of them, as a plain break does, and the
         // choice counts once a line from here reads the two apart, as
@@ -5232,12 +5267,13 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         // most often one of them, decided again where a later walk meets:
         // a call that waits has every line weighed from its point made
         // and read, which elsewhere cost more than the room it left.
-        if (exact_ && !nan && !apart_but_reading(d[i], d[j])) {
-          const std::size_t kept = kept_of_group(i);
+        if (exact_ && !nan && !apart_runs) {
+          const std::size_t kept = look[i].kept;
           if (kept != i && kept != j) continue;
           const std::size_t other = kept == i ? j : i;
           fresh_readings_.push_back({nullptr, 0, d[other].demerits - d[kept].demerits, lines, most,
-                                     reading(d[kept]), reading(d[other]), false, *d[kept].prev, *d[other].prev});
+                                     look[kept].reading, look[other].reading, false, *d[kept].prev,
+                                     *d[other].prev});
           continue;
         }
         const double g = std::abs(d[i].demerits - d[j].demerits);
@@ -5900,6 +5936,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
   walk_trail::indexed<walk_trail::tie> own_ties;
+  const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
     // Met, the live points would have weighed more lines from the meeting
     // on; at the end, none.
@@ -5913,8 +5950,15 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // ties past the meeting were not asked of this one, and no later walk
     // weighs this one's: they leave no room, nor do the walk before's,
     // which its own marks' room left out.
+    //
+    // A ragged walk met so where the walk before noted no ties keeps its
+    // own for the walks after it, up to the meeting: past it, that walk's
+    // room holds for them as it held for this one, and before it a later
+    // walk weighs them. Left unweighed, dense ties left no room before the
+    // last of them, and every later walk at this width went on to near
+    // where this one met.
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_kept);
-    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept);
+    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what
     // this one strayed from it.
@@ -5923,7 +5967,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     if (met) {
       room = std::min(room, met->close_room - met_stray_);
       lines = std::max(lines, met->close_lines);
-      if (exact_ && !ties_kept && ref_->exact && ref_->exact->ties_kept &&
+      if (exact_ && !met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0 &&
           walk_trail::records_past(ref_->exact->ties, s.index + ref_at_) < ref_->exact->ties.size())
         room = std::min(room, 0.0);
     }
@@ -6003,6 +6047,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // Met otherwise than through its reads and ties, the walk before's
     // ties past the meeting were not asked of this one.
     x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
+    const bool before_noted = met_exactly_ && before && before->ties_to >= 0;
+    if (x->ties_kept) x->ties_to = std::numeric_limits<std::int64_t>::max();
+    else if (before_noted) x->ties_to = before->ties_to - ref_at_;
+    else if (kept_to_meeting) x->ties_to = s.index;
     walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
     using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
     using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
@@ -6011,7 +6059,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
                        walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});
     else
       x->reads = reads(std::move(own_reads));
-    if (met && x->ties_kept)
+    if (met && (x->ties_kept || before_noted))
       x->ties = ties(std::move(own_ties), before->ties, walk_trail::records_past(before->ties, s.index + ref_at_),
                      {ref_at_, own - met->lines_before});
     else

@@ -300,6 +300,12 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify", nullptr},
       {false, "text-align: justify", nullptr},
       {false, "zelvar-line-break-choices: body-lookahead", nullptr},
+      // Dense ties between hyphen runs: the walks at the first page's
+      // width met the walk two pages back plainly, after the last tie it
+      // left unweighed, near the paragraph's end, every time: some 11 and
+      // 7.5 times the items with twice the words; now some 2.1 and 2.2.
+      {false, "zelvar-line-break-choices: title", nullptr},
+      {false, "zelvar-line-break-choices: heading", nullptr},
       {true, "text-align: justify", "<i></i>"},
       {true, "text-align: justify", "<b>ta per</b>"},
       {true, "text-align: justify", "<b class=w>ta <u>li</u></b>"},
