@@ -48,14 +48,17 @@ struct kerned_end {
 };
 template <class Map>
 std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Map&& map, std::uint32_t script,
-                                         const fonts::grapheme& last, char32_t ca, char32_t cb) {
+                                         const fonts::grapheme& last, char32_t ca, char32_t cb,
+                                         const fonts::grapheme& next_head) {
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
   const mapped_text a = map(sa);
   if (a.graphemes.size() != 1 || !adds_alike(a.graphemes[0], last)) return std::nullopt;
   const mapped_text b = map(sb);
-  if (b.graphemes.size() != 1 ||
+  // The next piece mapped alone begins with the glyph checked, or its part
+  // would not: a ligature may begin there.
+  if (b.graphemes.size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *b.graphemes[0].base_glyph ||
       !fonts::glyph_mapping::pair_seam(req, a.graphemes[0], ca, b.graphemes[0], cb))
     return std::nullopt;
   const mapped_text ab = map(sab);
@@ -128,8 +131,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // horizontal text without letter spacing alone: those are the runs the
   // pen's sum over the parts is shown to match for.
   const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr;
-  auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb) {
-    return pairs_cut ? kerned_at_seam(*req, map, script, last, ca, cb) : std::nullopt;
+  auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
+                    const fonts::grapheme& next_head) {
+    return pairs_cut ? kerned_at_seam(*req, map, script, last, ca, cb, next_head) : std::nullopt;
   };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
@@ -147,7 +151,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
       if (!fonts::glyph_mapping::free_seam(*req, ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front())) {
         const auto script = shaping::run_script(a);
-        if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front())) return false;
+        if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front())) return false;
       }
     }
   }
@@ -184,7 +188,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (fonts::glyph_mapping::free_seam(*req, part.graphemes.back(), text.back(), after.graphemes.front(),
                                           next.front()))
         break;
-      if ((kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front()))) break;
+      if ((kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front())))
+        break;
       part = {};
     }
     if (text.empty()) return false;

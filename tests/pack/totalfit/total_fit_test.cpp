@@ -1194,6 +1194,8 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       {"kerned capitals", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       {"kerned capitals", "Liberation Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       {"kerned capitals", "Noto Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
+      // Kerned letters, a ligature beginning the piece after some seams.
+      {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
       // Every third piece ends in a letter that joins nothing forward; a
