@@ -634,6 +634,21 @@ bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
   return seam_passes(req, a, ca, b, cb, &glyphery::seam_reach::reach::reads_as_pair, false);
 }
 
+bool maps_to_held_glyphs(const font_req& req, char32_t a, char32_t b) {
+  const raw_glyph* ra = req.glyph_cache.lookup(a);
+  const raw_glyph* rb = req.glyph_cache.lookup(b);
+  if (!ra || !rb) return false;
+  const used_font* font = ra->font.font.get();
+  if (!font || !font->data || font != rb->font.font.get()) return false;
+  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*font->data).layout().seams();
+  if (!r || ra->glyph.glyph_index > 0xFFFF || rb->glyph.glyph_index > 0xFFFF) return false;
+  auto held = [](const void* f, std::uint16_t g) {
+    return glyph_cache_lookup(*static_cast<const font_ref*>(f), g).has_value();
+  };
+  return r->becomes_only(static_cast<std::uint16_t>(ra->glyph.glyph_index), held, &ra->font) &&
+         r->becomes_only(static_cast<std::uint16_t>(rb->glyph.glyph_index), held, &ra->font);
+}
+
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {
   if (!glyphery::seam_reach::cuts_joining(a, b)) return false;
   // A selector after `b` would flag its glyph.

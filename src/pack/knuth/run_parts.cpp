@@ -53,13 +53,17 @@ std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Map&& map, 
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
+  // Told from the two glyphs as the run's parts have them, before the
+  // characters are mapped alone.
+  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb) ||
+      !fonts::glyph_mapping::maps_to_held_glyphs(req, ca, cb))
+    return std::nullopt;
   const mapped_text a = map(sa);
   if (a.graphemes.size() != 1 || !adds_alike(a.graphemes[0], last)) return std::nullopt;
   const mapped_text b = map(sb);
   // The next piece mapped alone begins with the glyph checked, or its part
   // would not: a ligature may begin there.
-  if (b.graphemes.size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *b.graphemes[0].base_glyph ||
-      !fonts::glyph_mapping::pair_seam(req, a.graphemes[0], ca, b.graphemes[0], cb))
+  if (b.graphemes.size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *b.graphemes[0].base_glyph)
     return std::nullopt;
   const mapped_text ab = map(sab);
   if (ab.graphemes.size() != 2 || !adds_alike(ab.graphemes[1], b.graphemes[0])) return std::nullopt;

@@ -631,17 +631,20 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
   const std::u32string capitals = U"AVTWYLPFOKXDR.,fil";
+  // Noto Serif's capitals may become small capitals its glyphs do not
+  // hold yet: its seams are cut where none of the forms is new.
+  enum class kerned_cuts { some, maybe, none };
   const struct {
     const char* family;
     std::u32string letters;
-    bool kerned_cuts;
+    kerned_cuts cuts;
   } cases[] = {
-      {"DejaVu Serif", capitals, true},
-      {"DejaVu Sans", capitals, true},
-      {"Liberation Serif", capitals, true},
-      {"Liberation Sans", capitals, true},
-      {"Noto Serif", capitals, true},
-      {"Noto Naskh Arabic", U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627", false},
+      {"DejaVu Serif", capitals, kerned_cuts::some},
+      {"DejaVu Sans", capitals, kerned_cuts::some},
+      {"Liberation Serif", capitals, kerned_cuts::some},
+      {"Liberation Sans", capitals, kerned_cuts::some},
+      {"Noto Serif", capitals, kerned_cuts::maybe},
+      {"Noto Naskh Arabic", U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627", kerned_cuts::none},
   };
   std::mt19937 rng(11);
   for (const auto& c : cases) {
@@ -689,11 +692,51 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
             << c.family << ", trial " << trial;
       }
     }
-    if (c.kerned_cuts)
+    if (c.cuts == kerned_cuts::some)
       EXPECT_GT(kerned, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
-    else
+    else if (c.cuts == kerned_cuts::none)
       EXPECT_EQ(kerned, 0u) << c.family;
   }
+}
+
+// The glyphs of a font are those the document's text maps to, embedded
+// with it: telling whether a kerned seam may be cut maps no glyph the run
+// does not hold. Here "f" alone is a glyph no text of the run maps to (it
+// is always in a ligature), nor is "fl".
+TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const kn::req_ref req(job.request({"DejaVu Serif"}));
+  kn::text_common t;
+  t.styles = kn::text_styles_of(req, css::style::initial_style());
+  const std::vector<std::u32string> pieces = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff", U"YA", U"fi", U"LA"};
+  auto map = [&](const std::u32string& text) {
+    return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                 text);
+  };
+  // What the document maps: its pieces, as items, and the run joined.
+  std::u32string joined;
+  for (const auto& p : pieces) {
+    map(p);
+    joined += p;
+  }
+  map(joined);
+  auto held = [&] {
+    std::vector<std::uint16_t> v;
+    for (const auto& rec : fonts::used_font_records(job.f))
+      for (const auto& g : rec.glyphs) v.push_back(g.index);
+    return v;
+  };
+  const std::vector<std::uint16_t> before = held();
+  std::vector<const std::u32string*> texts;
+  for (const auto& p : pieces) texts.push_back(&p);
+  for (std::size_t n = 2; n <= texts.size(); ++n) {
+    kn::run_in_parts s, at_cut;
+    std::size_t cut = 0;
+    kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut);
+  }
+  EXPECT_EQ(held(), before);
 }
 
 // Runs the shaping of whose parts hangs on more than the glyphs at their

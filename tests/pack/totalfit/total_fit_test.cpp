@@ -1193,7 +1193,6 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // Capitals the font kerns at every seam, by pair adjustment alone.
       {"kerned capitals", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       {"kerned capitals", "Liberation Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
-      {"kerned capitals", "Noto Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       // Kerned letters, a ligature beginning the piece after some seams.
       {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
       // A mark follows its base, away from the seam before it.
