@@ -596,9 +596,10 @@ bool glyphs_apart(const used_font* fa, std::uint32_t ga, const used_font* fb, st
          (r->*seam_free)(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
 }
 
-}  // namespace
+using seam_test = bool (glyphery::seam_reach::reach::*)(std::uint16_t, std::uint16_t) const;
 
-bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+bool seam_passes(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb,
+                 seam_test test, bool two_fonts) {
   // The glyphs either side of the seam are a's last and b's base: marks
   // after b's base lie past the seam, read with it by no lookup that does
   // not read the base too (the seams' reach counts a lookup that skips
@@ -609,9 +610,8 @@ bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
   const glyph& ga = a.base_glyph->glyph;
   const glyph& gb = b.base_glyph->glyph;
   const used_font* font = ga.font_ref.font.get();
-  if (!glyphs_apart(font, ga.index, gb.font_ref.font.get(), gb.index, &glyphery::seam_reach::reach::free))
-    return false;
-  if (font != gb.font_ref.font.get()) return true;
+  if (font != gb.font_ref.font.get()) return two_fonts && glyphs_apart(font, ga.index, gb.font_ref.font.get(), gb.index, test);
+  if (!glyphs_apart(font, ga.index, font, gb.index, test)) return false;
   // The shaped glyphs are what the last lookup left; the earlier ones read
   // the glyphs the characters were mapped to, which the seams' reach counts
   // with every glyph they can become. A selector after a character picks
@@ -621,7 +621,32 @@ bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
   const raw_glyph* rb = req.glyph_cache.lookup(cb);
   if (!ra || !rb || ra->font.font.get() != font || rb->font.font.get() != font) return false;
   if (ra->glyph.glyph_index == ga.index && rb->glyph.glyph_index == gb.index) return true;
-  return glyphs_apart(font, ra->glyph.glyph_index, font, rb->glyph.glyph_index, &glyphery::seam_reach::reach::free);
+  return glyphs_apart(font, ra->glyph.glyph_index, font, rb->glyph.glyph_index, test);
+}
+
+}  // namespace
+
+bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+  return seam_passes(req, a, ca, b, cb, &glyphery::seam_reach::reach::free, true);
+}
+
+bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+  return seam_passes(req, a, ca, b, cb, &glyphery::seam_reach::reach::reads_as_pair, false);
+}
+
+bool maps_to_held_glyphs(const font_req& req, char32_t a, char32_t b) {
+  const raw_glyph* ra = req.glyph_cache.lookup(a);
+  const raw_glyph* rb = req.glyph_cache.lookup(b);
+  if (!ra || !rb) return false;
+  const used_font* font = ra->font.font.get();
+  if (!font || !font->data || font != rb->font.font.get()) return false;
+  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*font->data).layout().seams();
+  if (!r || ra->glyph.glyph_index > 0xFFFF || rb->glyph.glyph_index > 0xFFFF) return false;
+  auto held = [](const void* f, std::uint16_t g) {
+    return glyph_cache_lookup(*static_cast<const font_ref*>(f), g).has_value();
+  };
+  return r->becomes_only(static_cast<std::uint16_t>(ra->glyph.glyph_index), held, &ra->font) &&
+         r->becomes_only(static_cast<std::uint16_t>(rb->glyph.glyph_index), held, &ra->font);
 }
 
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {

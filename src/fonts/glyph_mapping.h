@@ -112,6 +112,17 @@ inline measured_text map_text_measured(const log::log_context& ctx, const fonts&
 // one turned into another). False for a character the request has not
 // mapped yet.
 bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// As free_seam, but for a seam one font's pair adjustments alone may read
+// across (seam_reach::reach::reads_as_pair): the two texts then map joined
+// as apart but for what those add to the two glyphs at the seam, which
+// mapping the two characters alone shows. False in two fonts (the seam is
+// free there).
+bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// Whether mapping a text of the characters `a` and `b` alone, each mapped
+// already with the request in that font, makes no glyph the font's glyphs
+// do not hold yet: every glyph either may become is held. A glyph made
+// only to measure would be embedded with the document's fonts.
+bool maps_to_held_glyphs(const font_req& req, char32_t a, char32_t b);
 // Whether a text ending in character `a` and a text starting with `b`,
 // `after_b` next (0 for none), mapped with the request in one Arabic run,
 // map joined as each does alone, told before either is mapped: the seam

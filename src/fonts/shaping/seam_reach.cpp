@@ -80,12 +80,15 @@ void each_rule(const Sets& sets, F&& f) {
 }
 
 struct gather {
-  // The sides of each lookup, the one being read last.
+  // The sides of each lookup, the one being read last; whether each is a
+  // pair adjustment that skips no base.
   std::vector<std::pair<side, side>> sides;
+  std::vector<bool> pair_only;
   side* left = nullptr;
   side* right = nullptr;
   void next_lookup() {
     sides.emplace_back();
+    pair_only.push_back(false);
     left = &sides.back().first;
     right = &sides.back().second;
   }
@@ -115,51 +118,119 @@ struct gather {
   }
   void both_all() { left->all = right->all = true; }
 
-  void context(const layout::sequence_context& s) {
-    if (s.format == 3) {
-      for (const auto& c : s.coverages) both(c.get());
-      return;
+  // A context lookup reads together only the glyphs its rules put next to
+  // each other, in reading order: the backtrack (stored closest first)
+  // reversed, the first input glyph (one of the coverage), the rest of the
+  // input, the lookahead. Each element of a rule stands on the left side
+  // where one follows it and on the right where one precedes it; the
+  // lookups a rule applies are read as lookups of their own.
+  struct rule_sides {
+    // By class definition (backtrack, input, lookahead): the classes used
+    // on the left side and on the right.
+    std::array<std::vector<bool>, 3> left, right;
+    bool first_left = false, first_right = false;
+  };
+  enum class seq : uint8_t { backtrack, input, lookahead, first };
+  struct element {
+    seq in;
+    uint16_t value;
+  };
+  template <class Mark>
+  static void each_adjacent(const std::vector<element>& rule, Mark&& mark) {
+    for (size_t k = 0; k + 1 < rule.size(); ++k) {
+      mark(rule[k], true);
+      mark(rule[k + 1], false);
     }
-    both(s.cov.get());
-    if (s.format == 1) {
-      each_rule(s.rule_sets, [&](const auto& r) {
-        for (uint16_t g : r.input_sequence) both(g);
-      });
-      return;
-    }
-    std::vector<bool> used;
-    each_rule(s.rule_sets, [&](const auto& r) {
-      for (uint16_t c : r.input_sequence) mark_used(used, c);
+  }
+  static std::vector<element> chained_rule(const std::vector<uint16_t>& back, const std::vector<uint16_t>& in,
+                                           const std::vector<uint16_t>& ahead) {
+    std::vector<element> r;
+    r.reserve(back.size() + in.size() + ahead.size() + 1);
+    for (size_t k = back.size(); k > 0; --k) r.push_back({seq::backtrack, back[k - 1]});
+    r.push_back({seq::first, 0});
+    for (uint16_t v : in) r.push_back({seq::input, v});
+    for (uint16_t v : ahead) r.push_back({seq::lookahead, v});
+    return r;
+  }
+  // Rules of glyphs: each element is its glyph, the first the coverage.
+  void glyph_rule(const std::vector<element>& rule, const coverage* cov) {
+    bool first_left = false, first_right = false;
+    each_adjacent(rule, [&](const element& e, bool on_left) {
+      if (e.in == seq::first) (on_left ? first_left : first_right) = true;
+      else add_glyph(on_left ? *left : *right, e.value);
     });
-    add_classes(*left, s.cls.get(), used);
-    add_classes(*right, s.cls.get(), used);
+    if (first_left) add_coverage(*left, cov);
+    if (first_right) add_coverage(*right, cov);
+  }
+  void class_rule(const std::vector<element>& rule, rule_sides& used) {
+    each_adjacent(rule, [&](const element& e, bool on_left) {
+      if (e.in == seq::first) (on_left ? used.first_left : used.first_right) = true;
+      else mark_used((on_left ? used.left : used.right)[static_cast<size_t>(e.in)], e.value);
+    });
+  }
+  void class_sides(const rule_sides& used, const coverage* cov, const std::array<const class_def*, 3>& defs) {
+    for (size_t d = 0; d < 3; ++d) {
+      add_classes(*left, defs[d], used.left[d]);
+      add_classes(*right, defs[d], used.right[d]);
+    }
+    if (used.first_left) add_coverage(*left, cov);
+    if (used.first_right) add_coverage(*right, cov);
+  }
+  void coverage_rule(const std::vector<const coverage*>& rule) {
+    for (size_t k = 0; k + 1 < rule.size(); ++k) {
+      add_coverage(*left, rule[k]);
+      add_coverage(*right, rule[k + 1]);
+    }
+  }
+
+  // The lookups the context lookups of the list being read apply.
+  std::vector<uint16_t> nested;
+  void note_nested(const std::vector<layout::sequence_lookup_record>& records) {
+    for (const auto& r : records) nested.push_back(r.lookup_list_index);
+  }
+
+  void context(const layout::sequence_context& s) {
+    note_nested(s.lookup_records);
+    each_rule(s.rule_sets, [&](const auto& r) { note_nested(r.lookup_records); });
+    if (s.format == 3) {
+      std::vector<const coverage*> rule;
+      for (const auto& c : s.coverages) rule.push_back(c.get());
+      coverage_rule(rule);
+      return;
+    }
+    const std::vector<uint16_t> none;
+    if (s.format == 1) {
+      each_rule(s.rule_sets, [&](const auto& r) { glyph_rule(chained_rule(none, r.input_sequence, none), s.cov.get()); });
+      return;
+    }
+    rule_sides used;
+    each_rule(s.rule_sets, [&](const auto& r) { class_rule(chained_rule(none, r.input_sequence, none), used); });
+    class_sides(used, s.cov.get(), {nullptr, s.cls.get(), nullptr});
   }
 
   void chain(const layout::chained_sequence_context& s) {
+    note_nested(s.lookup_records);
+    each_rule(s.rule_sets, [&](const auto& r) { note_nested(r.lookup_records); });
     if (s.format == 3) {
-      for (const auto* list : {&s.backtrack_coverages, &s.input_coverages, &s.lookahead_coverages})
-        for (const auto& c : *list) both(c.get());
+      std::vector<const coverage*> rule;
+      for (size_t k = s.backtrack_coverages.size(); k > 0; --k) rule.push_back(s.backtrack_coverages[k - 1].get());
+      for (const auto* list : {&s.input_coverages, &s.lookahead_coverages})
+        for (const auto& c : *list) rule.push_back(c.get());
+      coverage_rule(rule);
       return;
     }
-    both(s.cov.get());
     if (s.format == 1) {
       each_rule(s.rule_sets, [&](const auto& r) {
-        for (const auto* seq : {&r.backtrack_sequence, &r.input_sequence, &r.lookahead_sequence})
-          for (uint16_t g : *seq) both(g);
+        glyph_rule(chained_rule(r.backtrack_sequence, r.input_sequence, r.lookahead_sequence), s.cov.get());
       });
       return;
     }
-    std::vector<bool> back, in, ahead;
+    rule_sides used;
     each_rule(s.rule_sets, [&](const auto& r) {
-      for (uint16_t c : r.backtrack_sequence) mark_used(back, c);
-      for (uint16_t c : r.input_sequence) mark_used(in, c);
-      for (uint16_t c : r.lookahead_sequence) mark_used(ahead, c);
+      class_rule(chained_rule(r.backtrack_sequence, r.input_sequence, r.lookahead_sequence), used);
     });
-    for (side* sd : {left, right}) {
-      add_classes(*sd, s.backtrack_class_def.get(), back);
-      add_classes(*sd, s.input_class_def.get(), in);
-      add_classes(*sd, s.lookahead_class_def.get(), ahead);
-    }
+    class_sides(used, s.cov.get(),
+                {s.backtrack_class_def.get(), s.input_class_def.get(), s.lookahead_class_def.get()});
   }
 
   void subst(const layout::subst_subtables& subs) {
@@ -309,12 +380,22 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     if (!l) return l.error();
     g.next_lookup();
     const context::match_flags flags = context::match_flags::from_lookup_flag((*l)->lookup_flag);
-    if (flags.ignore_bases) g.both_all();
+    // A mark attaches to the nearest base before it, whatever the lookup's
+    // flag says: skipping bases widens no other attachment's reach.
+    bool attaches = false;
+    if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::pos_subtables>) {
+      const auto kind = static_cast<layout::pos_kind>((*l)->subtables.index());
+      attaches = kind == layout::pos_kind::mark_base || kind == layout::pos_kind::mark_lig;
+    }
+    if (flags.ignore_bases && !attaches) g.both_all();
     if (flags.ignore_ligatures) g.skips_ligatures = true;
-    if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>)
+    if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>) {
       g.subst((*l)->subtables);
-    else
+    } else {
       g.pos((*l)->subtables);
+      g.pair_only.back() =
+          !flags.ignore_bases && static_cast<layout::pos_kind>((*l)->subtables.index()) == layout::pos_kind::pair;
+    }
   }
   return true;
 }
@@ -325,7 +406,12 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
                                      const layout::glyph_definitions* gdef) {
   gather g;
   if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
+  const size_t gpos_first = g.sides.size();
+  g.nested.clear();
   if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
+  // A pair adjustment a context lookup applies hangs on that context too.
+  for (uint16_t i : g.nested)
+    if (gpos_first + i < g.pair_only.size()) g.pair_only[gpos_first + i] = false;
   // A ligature gives the glyphs after it the number of its components,
   // which tells a mark attached to a ligature its component; with glyph
   // classes the giving stops at the next base or ligature, without them it
@@ -336,12 +422,14 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.both_all();
   }
   reach out;
-  for (auto& [left, right] : g.sides) {
+  for (std::size_t k = 0; k < g.sides.size(); ++k) {
+    auto& [left, right] = g.sides[k];
     // A lookup that reads no two glyphs together binds no seam.
     if (!left.all && !right.all && (left.glyphs.words.empty() || right.glyphs.words.empty())) continue;
     g.close(left);
     g.close(right);
     out.sides_.emplace_back(std::move(left), std::move(right));
+    out.pair_only_.push_back(g.pair_only[k]);
   }
   out.gdef_ = gdef;
   g.close(g.deleted);
@@ -369,6 +457,16 @@ bool reach::free(uint16_t before, uint16_t after) const {
   return true;
 }
 
+bool reach::reads_as_pair(uint16_t before, uint16_t after) const {
+  for (uint16_t g : {before, after}) {
+    const uint16_t c = layout::gdef_glyph_class(gdef_, g);
+    if (c == 2 || c == 3 || c == 4) return false;
+  }
+  for (std::size_t k = 0; k < sides_.size(); ++k)
+    if (!pair_only_[k] && sides_[k].first.holds(before) && sides_[k].second.holds(after)) return false;
+  return true;
+}
+
 namespace {
 
 // The pairs of a list sorted by their first glyph that begin with g.
@@ -382,6 +480,23 @@ from_glyph(const std::vector<std::pair<uint16_t, uint16_t>>& list, uint16_t g) {
 }
 
 bool holds(const std::vector<uint16_t>& v, uint16_t g) { return std::find(v.begin(), v.end(), g) != v.end(); }
+
+// The glyphs met on the way from one through what it can become, each
+// once: a few forms of a letter; a glyph with more is not judged.
+struct forms_way {
+  static constexpr size_t most = 256;
+  std::vector<uint16_t> way;
+  explicit forms_way(uint16_t g) : way{g} {}
+  template <class It>
+  bool add(It lo, It hi) {
+    for (auto e = lo; e != hi; ++e) {
+      if (holds(way, e->second)) continue;
+      if (way.size() == most) return false;
+      way.push_back(e->second);
+    }
+    return true;
+  }
+};
 
 // A letter, number or punctuation mark that is no mark, selector or
 // modifier staying with the character before it.
@@ -411,26 +526,28 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   // in lie past the seam: it may, where no lookup skips ligatures (which
   // would read across the seam past it), as a ligature glyph stops the
   // marking too.
-  constexpr size_t most = 256;
   const bool begun = !before_seam && !skips_ligatures_;
-  std::vector<uint16_t> way{mapped};
-  auto add = [&](uint16_t g) {
-    if (holds(way, g)) return true;
-    if (way.size() == most) return false;
-    way.push_back(g);
-    return true;
-  };
-  for (size_t i = 0; i < way.size(); ++i) {
-    const uint16_t g = way[i];
+  forms_way w(mapped);
+  for (size_t i = 0; i < w.way.size(); ++i) {
+    const uint16_t g = w.way[i];
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
     if (!(c == 1 || (begun && c == 2)) || split_.holds(g)) return false;
     auto [llo, lhi] = from_glyph(before_seam ? last_of_ : first_of_, g);
     if (llo != lhi && !begun) return false;
-    for (auto e = llo; e != lhi; ++e)
-      if (!add(e->second)) return false;
     auto [lo, hi] = from_glyph(becomes_, g);
-    for (auto e = lo; e != hi; ++e)
-      if (!add(e->second)) return false;
+    if (!w.add(llo, lhi) || !w.add(lo, hi)) return false;
+  }
+  return true;
+}
+
+bool reach::becomes_only(uint16_t g, bool (*known)(const void*, uint16_t), const void* with) const {
+  forms_way w(g);
+  for (size_t i = 0; i < w.way.size(); ++i) {
+    const uint16_t h = w.way[i];
+    if (!known(with, h)) return false;
+    auto [llo, lhi] = from_glyph(first_of_, h);
+    auto [lo, hi] = from_glyph(becomes_, h);
+    if (!w.add(llo, lhi) || !w.add(lo, hi)) return false;
   }
   return true;
 }

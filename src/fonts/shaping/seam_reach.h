@@ -53,6 +53,20 @@ class reach {
   // the seam); a ligature may begin at the glyph after the seam.
   bool free_of_joining(uint16_t before, uint16_t after) const;
 
+  // Whether every lookup that may read `before` and `after` together is a
+  // pair adjustment, none skipping either glyph, and neither is a glyph
+  // lookups skip: the run joined then shapes as its two sides apart, but
+  // for what those lookups add to the two glyphs' advances and offsets.
+  // Pair adjustment here reads each glyph with the next it does not skip
+  // and moves on to that one, whatever it matched, so what it adds at the
+  // seam hangs on the two glyphs alone.
+  bool reads_as_pair(uint16_t before, uint16_t after) const;
+
+  // Whether every glyph a text holding `g` may shape `g` into, by a
+  // substitution that keeps it one glyph or a ligature it begins, and g
+  // itself, passes `known` (a few forms; a glyph with more is not judged).
+  bool becomes_only(uint16_t g, bool (*known)(const void*, uint16_t), const void* with) const;
+
   // Of each lookup that reads two glyphs together, left then right; and
   // every glyph with every glyph where, without glyph classes, a ligature's
   // count of components reaches a mark-to-ligature lookup past any seam.
@@ -62,6 +76,8 @@ class reach {
   bool stays_whole(uint16_t mapped, bool before_seam) const;
 
   std::vector<std::pair<side, side>> sides_;
+  // By side: whether its lookup is a pair adjustment that skips no base.
+  std::vector<bool> pair_only_;
   const layout::glyph_definitions* gdef_ = nullptr;
   // By glyph: what a substitution that keeps it one glyph may turn it into;
   // the ligatures of two glyphs or more it may be the first of, and the

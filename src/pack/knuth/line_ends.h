@@ -55,12 +55,18 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
 // A run of word pieces mapped in parts, as far as it has been: the pen
 // after the parts' graphemes, how many there are, the last grapheme and
 // character, and the script every part maps in (none before the first).
+// Where the parts end at a seam only the font's pair adjustments read
+// across, the pen has the last glyph as adjusted with the character after
+// it: the next part must begin with that character, in the glyph it maps
+// to alone (`kerned_head`, null otherwise).
 struct run_in_parts {
   double pen = 0;
   std::size_t count = 0;
   fonts::grapheme last;
   char32_t last_char = 0;
   std::optional<std::uint32_t> script;
+  char32_t kerned_char = 0;
+  std::shared_ptr<const fonts::shaped_glyph> kerned_head;
 };
 // Maps on from `s` the pieces `texts` (reading order), whose joined text
 // follows what s has mapped, with t's request and style: in parts cut where

@@ -1,3 +1,7 @@
+#include <bit>
+#include <optional>
+
+#include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
 #include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
@@ -19,6 +23,56 @@ struct shown_store {
   std::uint64_t round = 0;
 };
 thread_local shown_store t_shown;
+
+// Whether two graphemes add alike to a pen: one glyph each, the same, with
+// no marks, at the same place and kerned alike to the bit.
+bool adds_alike(const fonts::grapheme& a, const fonts::grapheme& b) {
+  return a.base_glyph && b.base_glyph && *a.base_glyph == *b.base_glyph && a.marks.empty() && b.marks.empty() &&
+         a.place == b.place && std::bit_cast<std::uint64_t>(a.kerning) == std::bit_cast<std::uint64_t>(b.kerning);
+}
+
+// The last glyph of a part ending in `ca`, `last` as the part maps it, as
+// the run joined maps it with a next part beginning with `cb`, where only
+// the font's pair adjustments read across the seam; with the glyph the
+// next part must begin with. Pair adjustment adds to a glyph what each
+// pair it begins or ends gives, the same whatever else the run holds, so
+// the joined run's glyph is the part's with what the pair at the seam adds.
+// That is the first glyph of the two characters mapped alone, where the
+// part's last glyph is the first character's own mapped alone (nothing
+// before it in the part added to it) and the second glyph is the second
+// character's own (the pair adds nothing to it): each of the three is
+// mapped in the run's script, so with its lookups.
+struct kerned_end {
+  fonts::grapheme last;
+  std::shared_ptr<const fonts::shaped_glyph> head;
+};
+template <class Map>
+std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Map&& map, std::uint32_t script,
+                                         const fonts::grapheme& last, char32_t ca, char32_t cb,
+                                         const fonts::grapheme& next_head) {
+  if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
+  const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
+  if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
+  // Told from the two glyphs as the run's parts have them, before the
+  // characters are mapped alone.
+  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb) ||
+      !fonts::glyph_mapping::maps_to_held_glyphs(req, ca, cb))
+    return std::nullopt;
+  const mapped_text a = map(sa);
+  if (a.graphemes.size() != 1 || !adds_alike(a.graphemes[0], last)) return std::nullopt;
+  const mapped_text b = map(sb);
+  // The next piece mapped alone begins with the glyph checked, or its part
+  // would not: a ligature may begin there.
+  if (b.graphemes.size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *b.graphemes[0].base_glyph)
+    return std::nullopt;
+  const mapped_text ab = map(sab);
+  if (ab.graphemes.size() != 2 || !adds_alike(ab.graphemes[1], b.graphemes[0])) return std::nullopt;
+  const fonts::grapheme& kerned = ab.graphemes[0];
+  if (!kerned.base_glyph || !kerned.marks.empty() || *kerned.base_glyph != *last.base_glyph ||
+      std::holds_alternative<fonts::adjust_anchor>(kerned.place.value()))
+    return std::nullopt;
+  return kerned_end{kerned, b.graphemes[0].base_glyph};
+}
 }  // namespace
 
 run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first)
@@ -77,10 +131,18 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!texts[k].empty()) after = texts[k].front();
     return fonts::glyph_mapping::joining_seam_free(*req, a, b.front(), after);
   };
+  // Seams only pair adjustments read across are cut in left-to-right
+  // horizontal text without letter spacing alone: those are the runs the
+  // pen's sum over the parts is shown to match for.
+  const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr;
+  auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
+                    const fonts::grapheme& next_head) {
+    return pairs_cut ? kerned_at_seam(*req, map, script, last, ca, cb, next_head) : std::nullopt;
+  };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
-  // across its seams (kerned letters) is finished whole, as before, without
-  // mapping its pieces apart first.
+  // across its seams in more than pairs (contextual kerning) is finished
+  // whole, as before, without mapping its pieces apart first.
   if (fresh) {
     if (texts.size() < 2) return false;
     const std::u32string& a = texts[texts.size() - 2];
@@ -90,9 +152,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!free_of_joining(a.back(), texts.size() - 1)) return false;
     } else {
       const mapped_text ma = map(a), mb = map(b);
-      if (ma.graphemes.empty() || mb.graphemes.empty() ||
-          !fonts::glyph_mapping::free_seam(*req, ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-        return false;
+      if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
+      if (!fonts::glyph_mapping::free_seam(*req, ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front())) {
+        const auto script = shaping::run_script(a);
+        if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front())) return false;
+      }
     }
   }
   // A part grows past seams shaping may read across; one that grows long
@@ -104,6 +168,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     text.clear();
     std::size_t j = i;
     mapped_text part;
+    std::optional<kerned_end> kerned_to;
     for (;;) {
       text += texts[j];
       ++t_run_pieces_mapped;
@@ -127,6 +192,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (fonts::glyph_mapping::free_seam(*req, part.graphemes.back(), text.back(), after.graphemes.front(),
                                           next.front()))
         break;
+      if ((kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front())))
+        break;
       part = {};
     }
     if (text.empty()) return false;
@@ -139,15 +206,30 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    if (s.script && (alone(s.last_char, text.front())
-                         ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
-                         : !free_of_joining(s.last_char, i)))
+    if (s.kerned_head) {
+      if (text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head) return false;
+    } else if (s.script && (alone(s.last_char, text.front())
+                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
+                                : !free_of_joining(s.last_char, i))) {
       return false;
+    }
     s.script = *own;
-    s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
-    s.last = part.graphemes.back();
     s.last_char = text.back();
+    if (kerned_to) {
+      // The pen goes on through the last glyph as the joined run has it.
+      s.pen = fonts::graphemes_width_from(vertical, std::span(part.graphemes).first(part.graphemes.size() - 1),
+                                          size, s.pen);
+      s.pen = fonts::graphemes_width_from(vertical, std::span(&kerned_to->last, 1), size, s.pen);
+      s.last = std::move(kerned_to->last);
+      s.kerned_char = texts[j].front();
+      s.kerned_head = std::move(kerned_to->head);
+    } else {
+      s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
+      s.last = part.graphemes.back();
+      s.kerned_char = 0;
+      s.kerned_head = nullptr;
+    }
     if (j < texts.size()) {
       cut = j;
       at_cut = s;

@@ -620,6 +620,125 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   }
 }
 
+// Random runs of kerned capitals cut into pieces, with letters that form
+// ligatures and punctuation among them: where the run is mapped in parts,
+// cut at seams the font's pair adjustments read across among others, it
+// measures as its joined text mapped whole, to the bit. Fonts that kern
+// capitals by pair adjustment alone are cut at such seams; letters that
+// join, which their forms and cursive attachment read together, never are.
+TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const std::u32string capitals = U"AVTWYLPFOKXDR.,fil";
+  // Noto Serif's capitals may become small capitals its glyphs do not
+  // hold yet: its seams are cut where none of the forms is new.
+  enum class kerned_cuts { some, maybe, none };
+  const struct {
+    const char* family;
+    std::u32string letters;
+    kerned_cuts cuts;
+  } cases[] = {
+      {"DejaVu Serif", capitals, kerned_cuts::some},
+      {"DejaVu Sans", capitals, kerned_cuts::some},
+      {"Liberation Serif", capitals, kerned_cuts::some},
+      {"Liberation Sans", capitals, kerned_cuts::some},
+      {"Noto Serif", capitals, kerned_cuts::maybe},
+      {"Noto Naskh Arabic", U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627", kerned_cuts::none},
+  };
+  std::mt19937 rng(11);
+  for (const auto& c : cases) {
+    const kn::req_ref req(job.request({c.family}));
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    std::size_t mapped_in_parts = 0, kerned = 0;
+    for (int trial = 0; trial < 2000; ++trial) {
+      std::vector<std::u32string> pieces(2 + rng() % 20);
+      for (auto& p : pieces)
+        for (std::size_t g = 0, gs = 1 + rng() % 4; g < gs; ++g) p += c.letters[rng() % c.letters.size()];
+      std::vector<const std::u32string*> texts;
+      std::u32string joined;
+      for (const auto& p : pieces) {
+        texts.push_back(&p);
+        joined += p;
+      }
+      kn::run_in_parts s, at_cut;
+      std::size_t cut = 0;
+      if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
+      ++mapped_in_parts;
+      auto map = [&](const std::u32string& text) {
+        return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                     text);
+      };
+      // A cut at a seam that is not free is one only pair adjustments read across.
+      if (cut) {
+        const std::u32string &a = pieces[cut - 1], &b = pieces[cut];
+        const kn::mapped_text ma = map(a), mb = map(b);
+        if (!fonts::glyph_mapping::free_seam(*req.ptr(), ma.graphemes.back(), a.back(), mb.graphemes.front(),
+                                             b.front()))
+          ++kerned;
+      }
+      const kn::mapped_text whole = map(joined);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(s.pen), std::bit_cast<std::uint64_t>(whole.advance))
+          << c.family << ", trial " << trial;
+      // Taken up again from the cut, as a longer line from the same start
+      // is, the rest measures as the whole too.
+      if (cut) {
+        kn::run_in_parts again = at_cut, unused;
+        std::size_t cut2 = 0;
+        ASSERT_TRUE(kn::map_run_in_parts(m, t, std::span(texts).subspan(cut), again, cut2, unused))
+            << c.family << ", trial " << trial;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(again.pen), std::bit_cast<std::uint64_t>(whole.advance))
+            << c.family << ", trial " << trial;
+      }
+    }
+    if (c.cuts == kerned_cuts::some)
+      EXPECT_GT(kerned, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
+    else if (c.cuts == kerned_cuts::none)
+      EXPECT_EQ(kerned, 0u) << c.family;
+  }
+}
+
+// The glyphs of a font are those the document's text maps to, embedded
+// with it: telling whether a kerned seam may be cut maps no glyph the run
+// does not hold. Here "f" alone is a glyph no text of the run maps to (it
+// is always in a ligature), nor is "fl".
+TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const kn::req_ref req(job.request({"DejaVu Serif"}));
+  kn::text_common t;
+  t.styles = kn::text_styles_of(req, css::style::initial_style());
+  const std::vector<std::u32string> pieces = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff", U"YA", U"fi", U"LA"};
+  auto map = [&](const std::u32string& text) {
+    return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                 text);
+  };
+  // What the document maps: its pieces, as items, and the run joined.
+  std::u32string joined;
+  for (const auto& p : pieces) {
+    map(p);
+    joined += p;
+  }
+  map(joined);
+  auto held = [&] {
+    std::vector<std::uint16_t> v;
+    for (const auto& rec : fonts::used_font_records(job.f))
+      for (const auto& g : rec.glyphs) v.push_back(g.index);
+    return v;
+  };
+  const std::vector<std::uint16_t> before = held();
+  std::vector<const std::u32string*> texts;
+  for (const auto& p : pieces) texts.push_back(&p);
+  for (std::size_t n = 2; n <= texts.size(); ++n) {
+    kn::run_in_parts s, at_cut;
+    std::size_t cut = 0;
+    kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut);
+  }
+  EXPECT_EQ(held(), before);
+}
+
 // Runs the shaping of whose parts hangs on more than the glyphs at their
 // seams: mapped in parts, they measure as mapped whole, to the bit, count
 // its letter spacings and, cut where the parts end, map to its glyphs. A halfwidth sound mark is a letter that

@@ -1154,7 +1154,9 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // also where a line holds the whole run, after words and a space or not:
 // the walk's scans of the run and its match of the run measured last go
 // on from where they stood, not from the run's first piece at each break.
-// So too for Latin letters with a combining mark after each seam, and for
+// So too for capitals kerned at every seam by pair adjustment alone (cut
+// there, the last glyph as the pair adjusts it), for Latin letters with a
+// combining mark after each seam, and for
 // Arabic word pieces, where a line that starts or ends at a break between
 // two letters that join is weighed with its joiners, not made: it breaks
 // where making every line breaks it, at the same ratios, into the same
@@ -1188,6 +1190,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
        css::text::text_transform::lowercase},
       {"capitalized on the first line", "DejaVu Serif", {U"ab", U"ra", U"nu", U"so"}, false, true,
        css::text::text_transform::capitalize},
+      // Capitals the font kerns at every seam, by pair adjustment alone.
+      {"kerned capitals", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
+      {"kerned capitals", "Liberation Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
+      // Kerned letters, a ligature beginning the piece after some seams.
+      {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
       // Every third piece ends in a letter that joins nothing forward; a
