@@ -65,6 +65,7 @@ struct run_in_parts {
   fonts::grapheme last;
   char32_t last_char = 0;
   std::optional<std::uint32_t> script;
+  std::size_t chars = 0;  // the parts' characters
   char32_t kerned_char = 0;
   std::shared_ptr<const fonts::shaped_glyph> kerned_head;
 };

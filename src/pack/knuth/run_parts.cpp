@@ -24,6 +24,9 @@ struct shown_store {
 };
 thread_local shown_store t_shown;
 
+// See pairs_cut in map_run_in_parts.
+constexpr std::size_t k_kerned_run_chars = 32;
+
 // Whether two graphemes add alike to a pen: one glyph each, the same, with
 // no marks, at the same place and kerned alike to the bit.
 bool adds_alike(const fonts::grapheme& a, const fonts::grapheme& b) {
@@ -134,7 +137,15 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // Seams only pair adjustments read across are cut in left-to-right
   // horizontal text without letter spacing alone: those are the runs the
   // pen's sum over the parts is shown to match for.
-  const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr;
+  // Telling such a seam costs more than mapping a run of a few words'
+  // length whole: a short run (a word broken anywhere, a compound of a few
+  // pieces) is mapped whole, as only a long one is mapped again and again.
+  const auto long_run = [&] {
+    std::size_t n = s.chars;
+    for (std::size_t k = 0; k < texts.size() && n < k_kerned_run_chars; ++k) n += texts[k].size();
+    return n >= k_kerned_run_chars;
+  };
+  const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
                     const fonts::grapheme& next_head) {
     return pairs_cut ? kerned_at_seam(*req, map, script, last, ca, cb, next_head) : std::nullopt;
@@ -216,6 +227,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     s.script = *own;
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
     s.last_char = text.back();
+    s.chars += text.size();
     if (kerned_to) {
       // The pen goes on through the last glyph as the joined run has it.
       s.pen = fonts::graphemes_width_from(vertical, std::span(part.graphemes).first(part.graphemes.size() - 1),

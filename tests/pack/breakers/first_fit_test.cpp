@@ -653,7 +653,8 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
     t.styles = kn::text_styles_of(req, css::style::initial_style());
     std::size_t mapped_in_parts = 0, kerned = 0;
     for (int trial = 0; trial < 2000; ++trial) {
-      std::vector<std::u32string> pieces(2 + rng() % 20);
+      // Long enough to be cut at kerned seams (shorter runs map whole).
+      std::vector<std::u32string> pieces(30 + rng() % 30);
       for (auto& p : pieces)
         for (std::size_t g = 0, gs = 1 + rng() % 4; g < gs; ++g) p += c.letters[rng() % c.letters.size()];
       std::vector<const std::u32string*> texts;
@@ -710,7 +711,10 @@ TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
   const kn::req_ref req(job.request({"DejaVu Serif"}));
   kn::text_common t;
   t.styles = kn::text_styles_of(req, css::style::initial_style());
-  const std::vector<std::u32string> pieces = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff", U"YA", U"fi", U"LA"};
+  // Four times over: a run long enough to be cut at kerned seams.
+  const std::vector<std::u32string> some = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff", U"YA", U"fi", U"LA"};
+  std::vector<std::u32string> pieces;
+  for (int k = 0; k < 4; ++k) pieces.insert(pieces.end(), some.begin(), some.end());
   auto map = [&](const std::u32string& text) {
     return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
                  text);
