@@ -634,21 +634,6 @@ bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
   return seam_passes(req, a, ca, b, cb, &glyphery::seam_reach::reach::reads_as_pair, false);
 }
 
-bool maps_to_held_glyphs(const font_req& req, char32_t a, char32_t b) {
-  const raw_glyph* ra = req.glyph_cache.lookup(a);
-  const raw_glyph* rb = req.glyph_cache.lookup(b);
-  if (!ra || !rb) return false;
-  const used_font* font = ra->font.font.get();
-  if (!font || !font->data || font != rb->font.font.get()) return false;
-  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*font->data).layout().seams();
-  if (!r || ra->glyph.glyph_index > 0xFFFF || rb->glyph.glyph_index > 0xFFFF) return false;
-  auto held = [](const void* f, std::uint16_t g) {
-    return glyph_cache_lookup(*static_cast<const font_ref*>(f), g).has_value();
-  };
-  return r->becomes_only(static_cast<std::uint16_t>(ra->glyph.glyph_index), held, &ra->font) &&
-         r->becomes_only(static_cast<std::uint16_t>(rb->glyph.glyph_index), held, &ra->font);
-}
-
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b) {
   if (!glyphery::seam_reach::cuts_joining(a, b)) return false;
   // A selector after `b` would flag its glyph.
@@ -756,6 +741,18 @@ std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_cont
   if (!req) abort::abort("map_text_shared: no font request");
   if (const auto* e = kept_text(ctx, f, req, vertical, text)) return shaped_text_memo::graphemes_of(*e);
   return joined_runs(ctx, f, *req, vertical, text);
+}
+
+std::optional<std::vector<grapheme>> map_text_unkept(const log::log_context& ctx, const fonts& f,
+                                                     const font_req& req, bool vertical, std::u32string_view text) {
+  // A character not mapped yet would be looked up in the faces, and may
+  // make one of them a font of the document.
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (!req.glyph_cache.lookup(with_next_flag(text, i))) return std::nullopt;
+  const unkept_glyphs scope;
+  std::vector<grapheme> gs = joined_graphemes(ctx, f, req, vertical, text, cache_runs::no);
+  if (scope.met_new()) return std::nullopt;
+  return gs;
 }
 
 measured_text map_text_measured_in_full(const log::log_context& ctx, const fonts& f, const font_req_ref& req,

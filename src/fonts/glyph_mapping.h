@@ -51,6 +51,13 @@ std::vector<std::vector<grapheme>> map_text(const log::log_context& ctx, const f
 std::shared_ptr<const std::vector<grapheme>> map_text_shared(const log::log_context& ctx, const fonts& f,
                                                              const font_req_ref& req, bool vertical,
                                                              std::u32string_view text);
+// map_text_shared's graphemes, where the text maps only to glyphs its
+// fonts hold already and every character of it has been mapped with the
+// request before; none else. Changes nothing: no glyph, character, shaped
+// run or memo entry is kept, so a text mapped only to look at cannot put a
+// glyph in the document's fonts that the document never shows.
+std::optional<std::vector<grapheme>> map_text_unkept(const log::log_context& ctx, const fonts& f,
+                                                     const font_req& req, bool vertical, std::u32string_view text);
 // map_text_shared's graphemes and their graphemes_width at a size: the
 // width is kept with the memo's entry, so a text measured again at the same
 // size is not walked again.
@@ -118,11 +125,6 @@ bool free_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
 // mapping the two characters alone shows. False in two fonts (the seam is
 // free there).
 bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
-// Whether mapping a text of the characters `a` and `b` alone, each mapped
-// already with the request in that font, makes no glyph the font's glyphs
-// do not hold yet: every glyph either may become is held. A glyph made
-// only to measure would be embedded with the document's fonts.
-bool maps_to_held_glyphs(const font_req& req, char32_t a, char32_t b);
 // Whether a text ending in character `a` and a text starting with `b`,
 // `after_b` next (0 for none), mapped with the request in one Arabic run,
 // map joined as each does alone, told before either is mapped: the seam

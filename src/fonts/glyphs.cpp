@@ -9,6 +9,14 @@
 
 namespace zelvar::fonts {
 
+namespace {
+thread_local bool* t_unkept = nullptr;
+}  // namespace
+
+unkept_glyphs::unkept_glyphs() { t_unkept = &met_new_; }
+
+unkept_glyphs::~unkept_glyphs() { t_unkept = nullptr; }
+
 std::shared_ptr<const shaped_glyph> make_glyph(const log::log& lg, const font_ref& font, std::uint16_t index,
                                                char32_t origin, std::u32string unicodes, bool is_vert_alt,
                                                std::uint8_t variation) {
@@ -20,7 +28,7 @@ std::shared_ptr<const shaped_glyph> make_glyph(const log::log& lg, const font_re
   int v = vert ? *vert : info.font_metrics.ascender - info.font_metrics.descender;
   // Emoji presentation and SVG fonts draw the glyph's image, whose own
   // metrics then rule; without an image the outline stays.
-  if (variation == 16 || info.glyph_format == glyph_format::svg_outlines) {
+  if (!t_unkept && (variation == 16 || info.glyph_format == glyph_format::svg_outlines)) {
     const log::font_family context{font_info::full_name(info)};
     auto image = font_data_impl::get_glyph_image(lg, data.impl(), info, index);
     if (!image) {
@@ -55,6 +63,10 @@ std::shared_ptr<const shaped_glyph> make_glyph(const log::log& lg, const font_re
 grapheme make_glyph_grapheme(const log::log& lg, const font_ref& font, std::uint16_t index, char32_t origin,
                              std::u32string unicodes, bool is_vert_alt, std::uint8_t variation) {
   grapheme out{make_glyph(lg, font, index, origin, std::move(unicodes), is_vert_alt, variation), adjust_none{}, 0, {}};
+  if (t_unkept) {
+    *t_unkept = true;
+    return out;
+  }
   font.font->glyphs.insert(index, out);
   return out;
 }

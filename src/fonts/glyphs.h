@@ -32,6 +32,22 @@ grapheme glyph_cache_grapheme(const log::log& g, const font_ref& font, std::uint
 grapheme make_glyph_grapheme(const log::log& g, const font_ref& font, std::uint16_t index, char32_t origin,
                              std::u32string unicodes, bool is_vert_alt, std::uint8_t variation);
 std::optional<grapheme> glyph_cache_lookup(const font_ref& font, std::uint32_t index);
+// While one lives on its thread, a glyph a font's cache lacks is made
+// apart, without its image, and kept nowhere, and the scope is told: a
+// mapping made only to look leaves the fonts' glyphs, and so the
+// document's embedded fonts, as they were. Not nested.
+class unkept_glyphs {
+ public:
+  unkept_glyphs();
+  ~unkept_glyphs();
+  unkept_glyphs(const unkept_glyphs&) = delete;
+  unkept_glyphs& operator=(const unkept_glyphs&) = delete;
+  // Whether a glyph was met that the cache lacked.
+  bool met_new() const { return met_new_; }
+
+ private:
+  bool met_new_ = false;
+};
 bool glyph_index_valid(const font_ref& font, std::uint32_t index);
 
 // 0.8 of the size for a small-capitals glyph.

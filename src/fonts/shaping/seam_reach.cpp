@@ -540,18 +540,6 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   return true;
 }
 
-bool reach::becomes_only(uint16_t g, bool (*known)(const void*, uint16_t), const void* with) const {
-  forms_way w(g);
-  for (size_t i = 0; i < w.way.size(); ++i) {
-    const uint16_t h = w.way[i];
-    if (!known(with, h)) return false;
-    auto [llo, lhi] = from_glyph(first_of_, h);
-    auto [lo, hi] = from_glyph(becomes_, h);
-    if (!w.add(llo, lhi) || !w.add(lo, hi)) return false;
-  }
-  return true;
-}
-
 bool reach::free_of_joining(uint16_t before, uint16_t after) const {
   // The sides hold every glyph that can become one a lookup reads, GPOS's
   // too, so the glyphs as mapped answer for every form they take.

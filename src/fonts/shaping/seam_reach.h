@@ -62,11 +62,6 @@ class reach {
   // seam hangs on the two glyphs alone.
   bool reads_as_pair(uint16_t before, uint16_t after) const;
 
-  // Whether every glyph a text holding `g` may shape `g` into, by a
-  // substitution that keeps it one glyph or a ligature it begins, and g
-  // itself, passes `known` (a few forms; a glyph with more is not judged).
-  bool becomes_only(uint16_t g, bool (*known)(const void*, uint16_t), const void* with) const;
-
   // Of each lookup that reads two glyphs together, left then right; and
   // every glyph with every glyph where, without glyph classes, a ligature's
   // count of components reaches a mark-to-ligature lookup past any seam.

@@ -266,6 +266,13 @@ mapped_text font_measurer::map(const req_ref& req, const css::style::style& styl
   return map_here(req, style, wm, text);
 }
 
+std::optional<std::vector<fonts::grapheme>> font_measurer::map_unkept(const req_ref& req, css::box::writing_mode wm,
+                                                                       std::u32string_view text) const {
+  if (!req) no_request();
+  return fonts::glyph_mapping::map_text_unkept(ctx_, fonts_, *req.ptr(), wm != css::box::writing_mode::horizontal,
+                                               text);
+}
+
 void font_measurer::no_request() { abort::abort("map_text_width: no font request"); }
 
 real text_measurer::joined_advance(const req_ref& req, const css::style::style& style, css::box::direction dir,

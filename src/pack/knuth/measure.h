@@ -120,6 +120,11 @@ class font_measurer final : public text_measurer {
     return fonts::glyph_mapping::map_text_measured(ctx_, fonts_, memo_, req.ptr(), vertical, text,
                                                    util::font_size(style), kept_out);
   }
+  // map's graphemes, where the text maps only to glyphs the fonts hold
+  // already; none else. Keeps nothing (glyph_mapping::map_text_unkept): a
+  // text mapped only to compare with.
+  std::optional<std::vector<fonts::grapheme>> map_unkept(const req_ref& req, css::box::writing_mode wm,
+                                                         std::u32string_view text) const;
   // And its second: the letter spacing added once per grapheme, as
   // fonts::letter_spacings counts them.
   [[gnu::always_inline]] static mapped_text spaced(fonts::glyph_mapping::measured_text&& mt,

@@ -49,32 +49,32 @@ struct kerned_end {
   fonts::grapheme last;
   std::shared_ptr<const fonts::shaped_glyph> head;
 };
-template <class Map>
-std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Map&& map, std::uint32_t script,
+template <class Look>
+std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look, std::uint32_t script,
                                          const fonts::grapheme& last, char32_t ca, char32_t cb,
                                          const fonts::grapheme& next_head) {
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
   // Told from the two glyphs as the run's parts have them, before the
-  // characters are mapped alone.
-  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb) ||
-      !fonts::glyph_mapping::maps_to_held_glyphs(req, ca, cb))
-    return std::nullopt;
-  const mapped_text a = map(sa);
-  if (a.graphemes.size() != 1 || !adds_alike(a.graphemes[0], last)) return std::nullopt;
-  const mapped_text b = map(sb);
+  // characters are mapped alone, which keeps nothing: a glyph they map to
+  // that the run does not show would be embedded with the document's
+  // fonts. One the fonts lack yet tells the seam is not the run's.
+  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)) return std::nullopt;
+  const auto a = look(sa);
+  if (!a || a->size() != 1 || !adds_alike((*a)[0], last)) return std::nullopt;
+  const auto b = look(sb);
   // The next piece mapped alone begins with the glyph checked, or its part
   // would not: a ligature may begin there.
-  if (b.graphemes.size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *b.graphemes[0].base_glyph)
+  if (!b || b->size() != 1 || !next_head.base_glyph || *next_head.base_glyph != *(*b)[0].base_glyph)
     return std::nullopt;
-  const mapped_text ab = map(sab);
-  if (ab.graphemes.size() != 2 || !adds_alike(ab.graphemes[1], b.graphemes[0])) return std::nullopt;
-  const fonts::grapheme& kerned = ab.graphemes[0];
+  const auto ab = look(sab);
+  if (!ab || ab->size() != 2 || !adds_alike((*ab)[1], (*b)[0])) return std::nullopt;
+  const fonts::grapheme& kerned = (*ab)[0];
   if (!kerned.base_glyph || !kerned.marks.empty() || *kerned.base_glyph != *last.base_glyph ||
       std::holds_alternative<fonts::adjust_anchor>(kerned.place.value()))
     return std::nullopt;
-  return kerned_end{kerned, b.graphemes[0].base_glyph};
+  return kerned_end{kerned, (*b)[0].base_glyph};
 }
 }  // namespace
 
@@ -148,7 +148,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
                     const fonts::grapheme& next_head) {
-    return pairs_cut ? kerned_at_seam(*req, map, script, last, ca, cb, next_head) : std::nullopt;
+    auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
+    return pairs_cut ? kerned_at_seam(*req, look, script, last, ca, cb, next_head) : std::nullopt;
   };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads

@@ -631,9 +631,9 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
   const std::u32string capitals = U"AVTWYLPFOKXDR.,fil";
-  // Noto Serif's capitals may become small capitals its glyphs do not
-  // hold yet: its seams are cut where none of the forms is new.
-  enum class kerned_cuts { some, maybe, none };
+  // Noto Serif's capitals may become small capitals and alternates that
+  // no text here shows: its seams are cut all the same.
+  enum class kerned_cuts { some, none };
   const struct {
     const char* family;
     std::u32string letters;
@@ -643,7 +643,7 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       {"DejaVu Sans", capitals, kerned_cuts::some},
       {"Liberation Serif", capitals, kerned_cuts::some},
       {"Liberation Sans", capitals, kerned_cuts::some},
-      {"Noto Serif", capitals, kerned_cuts::maybe},
+      {"Noto Serif", capitals, kerned_cuts::some},
       {"Noto Naskh Arabic", U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627", kerned_cuts::none},
   };
   std::mt19937 rng(11);
@@ -695,7 +695,7 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
     }
     if (c.cuts == kerned_cuts::some)
       EXPECT_GT(kerned, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
-    else if (c.cuts == kerned_cuts::none)
+    else
       EXPECT_EQ(kerned, 0u) << c.family;
   }
 }
@@ -703,44 +703,88 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
 // The glyphs of a font are those the document's text maps to, embedded
 // with it: telling whether a kerned seam may be cut maps no glyph the run
 // does not hold. Here "f" alone is a glyph no text of the run maps to (it
-// is always in a ligature), nor is "fl".
+// is always in a ligature), nor is "fl"; Noto Serif's capitals may also
+// become small capitals and alternates.
 TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  for (const char* family : {"DejaVu Serif", "Noto Serif"}) {
+    test::font_job job(true);
+    const kn::font_measurer m(job.f, log::internal{});
+    const kn::req_ref req(job.request({family}));
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    // Four times over: a run long enough to be cut at kerned seams.
+    const std::vector<std::u32string> some = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff",
+                                              U"YA", U"fi", U"LA", U"VA", U"TY", U"AW"};
+    std::vector<std::u32string> pieces;
+    for (int k = 0; k < 4; ++k) pieces.insert(pieces.end(), some.begin(), some.end());
+    auto map = [&](const std::u32string& text) {
+      return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
+                   text);
+    };
+    // What the document maps: its pieces, as items, and the run joined.
+    std::u32string joined;
+    for (const auto& p : pieces) {
+      map(p);
+      joined += p;
+    }
+    map(joined);
+    auto held = [&] {
+      std::vector<std::uint16_t> v;
+      for (const auto& rec : fonts::used_font_records(job.f))
+        for (const auto& g : rec.glyphs) v.push_back(g.index);
+      return v;
+    };
+    const std::vector<std::uint16_t> before = held();
+    std::vector<const std::u32string*> texts;
+    for (const auto& p : pieces) texts.push_back(&p);
+    for (std::size_t n = 2; n <= texts.size(); ++n) {
+      kn::run_in_parts s, at_cut;
+      std::size_t cut = 0;
+      kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut);
+    }
+    EXPECT_EQ(held(), before) << family;
+  }
+}
+
+// A text mapped keeping nothing gives what mapping gives where its glyphs
+// are held, and nothing where one is not; the glyph it met is still made
+// and kept by the text's first real mapping.
+TEST(FirstFit, MappingUnkeptLeavesTheFontsGlyphsAsTheyWere) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
   const kn::req_ref req(job.request({"DejaVu Serif"}));
-  kn::text_common t;
-  t.styles = kn::text_styles_of(req, css::style::initial_style());
-  // Four times over: a run long enough to be cut at kerned seams.
-  const std::vector<std::u32string> some = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff", U"YA", U"fi", U"LA"};
-  std::vector<std::u32string> pieces;
-  for (int k = 0; k < 4; ++k) pieces.insert(pieces.end(), some.begin(), some.end());
+  const auto wm = css::box::writing_mode::horizontal;
   auto map = [&](const std::u32string& text) {
-    return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
-                 text);
+    return m.map(req, *css::style::initial_style(), css::box::direction::ltr, wm, text);
   };
-  // What the document maps: its pieces, as items, and the run joined.
-  std::u32string joined;
-  for (const auto& p : pieces) {
-    map(p);
-    joined += p;
-  }
-  map(joined);
   auto held = [&] {
     std::vector<std::uint16_t> v;
     for (const auto& rec : fonts::used_font_records(job.f))
       for (const auto& g : rec.glyphs) v.push_back(g.index);
     return v;
   };
+  const kn::mapped_text fi = map(U"fi");
+  ASSERT_EQ(fi.graphemes.size(), 1u);
   const std::vector<std::uint16_t> before = held();
-  std::vector<const std::u32string*> texts;
-  for (const auto& p : pieces) texts.push_back(&p);
-  for (std::size_t n = 2; n <= texts.size(); ++n) {
-    kn::run_in_parts s, at_cut;
-    std::size_t cut = 0;
-    kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut);
-  }
+  const auto again = m.map_unkept(req, wm, U"fi");
+  ASSERT_TRUE(again);
+  ASSERT_EQ(again->size(), 1u);
+  EXPECT_EQ(*(*again)[0].base_glyph, *fi.graphemes[0].base_glyph);
+  // "f" and "i" have been mapped as characters, but never shown alone.
+  EXPECT_FALSE(m.map_unkept(req, wm, U"f"));
+  EXPECT_FALSE(m.map_unkept(req, wm, U"if"));
+  // A character never mapped is not looked up.
+  EXPECT_FALSE(m.map_unkept(req, wm, U"Q"));
   EXPECT_EQ(held(), before);
+  const kn::mapped_text f = map(U"f");
+  ASSERT_EQ(f.graphemes.size(), 1u);
+  std::vector<std::uint16_t> with_f = before;
+  with_f.push_back(static_cast<std::uint16_t>(f.graphemes[0].base_glyph->glyph.index));
+  std::sort(with_f.begin(), with_f.end());
+  EXPECT_EQ(held(), with_f);
+  EXPECT_TRUE(m.map_unkept(req, wm, U"f"));
 }
 
 // Runs the shaping of whose parts hangs on more than the glyphs at their
