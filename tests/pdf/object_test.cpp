@@ -91,7 +91,8 @@ TEST(PdfNumbers, ImplementationLimits) {
   for (double bad : {32767.5, -40000.0}) {
     lim_t l = lim_t::check_implementation_limits_pdf_1_4;
     // Nested reals are checked too, and the value is still written.
-    EXPECT_EQ(ser(array{array{number::of_float(bad)}}, l), "[[" + format_fixed4(bad) + "]]");
+    // The inner array goes in as an object: from a lone array, clang copies where gcc nests.
+    EXPECT_EQ(ser(array{object{array{number::of_float(bad)}}}, l), "[[" + format_fixed4(bad) + "]]");
     EXPECT_EQ(l, lim_t::implementation_limit_exceeded);
   }
   lim_t l = lim_t::check_implementation_limits_pdf_32000_1;

@@ -1,5 +1,7 @@
 #include "prepack/sub_info.h"
 
+#include "prepack/prepack.h"  // cell contents compare as blocks
+
 #include <gtest/gtest.h>
 
 namespace zelvar::prepack::sub_info {

@@ -432,9 +432,10 @@ TEST(TextSpans, OnlyNeutralCharactersMirror) {
   size_t mirroring = 0;
   for (unicode c = 0; c <= 0x10FFFF; ++c) {
     if (c == 0xD800) c = 0xE000;
-    if (unicode::bidi::mirror_or_self(c) == c) continue;
+    if (zelvar::unicode::bidi::mirror_or_self(c) == c) continue;
     ++mirroring;
-    ASSERT_EQ(unicode::bidi::char_bidi_class(c), unicode::bidi::bidi_class::on) << codepoint::to_u_plus(c);
+    ASSERT_EQ(zelvar::unicode::bidi::char_bidi_class(c), zelvar::unicode::bidi::bidi_class::on)
+        << codepoint::to_u_plus(c);
   }
   EXPECT_GT(mirroring, 300u);  // brackets, quotation marks, mathematical operators
 }
@@ -509,9 +510,9 @@ TEST(TextSpans, JoinedKeepsContiguousTextsInTheirBlock) {
 // skips bidi resolution; the scan answers the common scripts without a
 // lookup, so check it against the character data over the first blocks.
 TEST(TextSpans, NeedsBidiFollowsTheCharacterClass) {
-  using unicode::bidi::bidi_class;
+  using zelvar::unicode::bidi::bidi_class;
   for (unicode c = 1; c < 0x800; ++c) {
-    bidi_class b = unicode::bidi::char_bidi_class(c);
+    bidi_class b = zelvar::unicode::bidi::char_bidi_class(c);
     bool expected = b == bidi_class::r || b == bidi_class::al || b == bidi_class::an ||
                     (b >= bidi_class::lre && b <= bidi_class::pdf);
     ASSERT_EQ(needs_bidi(span_alt::text{textbuf::textbuf{{c}}}), expected) << codepoint::to_u_plus(c);

@@ -287,12 +287,15 @@ TEST(ImageTransparency, AlphaSoftMasksAndFilters) {
   auto with = [&](std::optional<filter::direct_image_filter> f) {
     return gir::image_xobject{gir::from_image_id{plain, std::move(f), conv::color_conversion_off}};
   };
+  // Declared before the directive: css::filter_props has its own `filter`, which would make a later
+  // filter:: ambiguous.
+  using filter::direct_image_filter;
   using namespace css::filter_props;
   EXPECT_FALSE(wi::image_xobject_has_transparency(with(std::nullopt)));
-  EXPECT_TRUE(wi::image_xobject_has_transparency(with(filter::direct_image_filter{{opacity{0.5}}})));
-  EXPECT_FALSE(wi::image_xobject_has_transparency(with(filter::direct_image_filter{{opacity{1}}})));
-  EXPECT_FALSE(wi::image_xobject_has_transparency(with(filter::direct_image_filter{{blur{0}, grayscale{1}}})));
-  EXPECT_TRUE(wi::image_xobject_has_transparency(with(filter::direct_image_filter{{drop_shadow{0, 0, 0, {}, false}}})));
+  EXPECT_TRUE(wi::image_xobject_has_transparency(with(direct_image_filter{{opacity{0.5}}})));
+  EXPECT_FALSE(wi::image_xobject_has_transparency(with(direct_image_filter{{opacity{1}}})));
+  EXPECT_FALSE(wi::image_xobject_has_transparency(with(direct_image_filter{{blur{0}, grayscale{1}}})));
+  EXPECT_TRUE(wi::image_xobject_has_transparency(with(direct_image_filter{{drop_shadow{0, 0, 0, {}, false}}})));
 
   wi::generated_image masked{"GI1", opaque, images::image_internal{}, conv::color_conversion_off,
                              image::image_smask{1, 1, nullptr}};

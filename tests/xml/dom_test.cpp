@@ -16,7 +16,7 @@ using zelvar::abort::program_error;
 
 namespace {
 
-xml::xml el(xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
+xml::xml el(zelvar::xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
   return xml::element{name, std::move(attrs), std::move(children)};
 }
 xml::xml tx(std::string s) { return xml::text{std::move(s)}; }
@@ -115,7 +115,7 @@ TEST(dom_build, a_consumed_source_gives_the_same_document) {
 
 TEST(dom_build, special_element_data_follows_the_name) {
   auto d = make_doc(xml::element{xmlname_html_html, {}, {}});
-  auto special_of = [&](xmlname::xmlname n) {
+  auto special_of = [&](zelvar::xmlname::xmlname n) {
     return dom::special_element_data(dom::new_element(d, xml::element{n, {}, {}})).index();
   };
   EXPECT_EQ(special_of(xmlname_html_canvas), 1u);
@@ -137,7 +137,7 @@ struct bookkeeping_case {
   bool cache_kept;
 };
 
-dom::attribute_ref attr(const dom::document_ref& d, xmlname::xmlname n, const char* v) {
+dom::attribute_ref attr(const dom::document_ref& d, zelvar::xmlname::xmlname n, const char* v) {
   return dom::make_dom_attribute(d, nullptr, n, v);
 }
 
@@ -456,16 +456,16 @@ TEST(dom_navigation, element_forms_answer_as_the_general_calls) {
     all.push_back(e);
     return false;
   });
-  const auto climbed = [](const dom::element_ref& e, xmlname::xmlname name) -> dom::maybe_element {
+  const auto climbed = [](const dom::element_ref& e, zelvar::xmlname::xmlname name) -> dom::maybe_element {
     for (auto parent = dom::element_parent(e); auto* p = std::get_if<dom::element_ref>(&parent);
          parent = dom::element_parent(*p))
       if (dom::element_name(*p) == name) return *p;
     return nullptr;
   };
-  const xmlname::xmlname names[] = {xmlname_html_html, xmlname_html_body, xmlname_html_p, xmlname_html_i,
+  const zelvar::xmlname::xmlname names[] = {xmlname_html_html, xmlname_html_body, xmlname_html_p, xmlname_html_i,
                                     xmlname_html_div};
   for (const auto& e : all) {
-    const std::string at(xmlname::local_name(dom::element_name(e)));
+    const std::string at(zelvar::xmlname::local_name(dom::element_name(e)));
     EXPECT_EQ(dom::first_child_of_parent(e), dom::first_child_of_parent(dom::parent_node(e))) << at;
     EXPECT_EQ(dom::first_element_child(e), dom::first_element_child(dom::parent_node(e))) << at;
     EXPECT_EQ(dom::parent_is_element(e), std::holds_alternative<dom::element_ref>(dom::element_parent(e))) << at;
@@ -528,14 +528,14 @@ TEST(dom_navigation, root_parent_and_contains) {
 
 TEST(dom_navigation, finds_elements_in_pre_order) {
   auto d = make_doc(sample_root());
-  std::vector<xmlname::xmlname> seen;
+  std::vector<zelvar::xmlname::xmlname> seen;
   auto found = dom::find_descendant_element(d, [&](const dom::element_ref& e) {
     seen.push_back(dom::element_name(e));
     return dom::element_name(e) == xmlname_html_a;
   });
   EXPECT_EQ(dom::element_name(found), xmlname_html_a);
-  EXPECT_EQ(seen, (std::vector<xmlname::xmlname>{xmlname_html_html, xmlname_html_body, xmlname_html_p, xmlname_html_b,
-                                                 xmlname_html_a}));
+  EXPECT_EQ(seen, (std::vector<zelvar::xmlname::xmlname>{xmlname_html_html, xmlname_html_body, xmlname_html_p,
+                                                         xmlname_html_b, xmlname_html_a}));
   auto body = by_id(d, "b");
   EXPECT_EQ(dom::find_child_element(body, [](auto& e) { return dom::has_attribute(e, xmlname_xml_id); }),
             by_id(d, "x1"));

@@ -50,11 +50,11 @@ TEST(htmldom, interface_table) {
   ASSERT_EQ(t.size(), 36u);
   EXPECT_EQ(t.front().name, "HTMLAnchorElement");
   EXPECT_EQ(t.front().mixin, htmldom::mixin::html_hyperlink_element_utils);
-  EXPECT_EQ(t.front().elements, std::vector<xmlname::xmlname>{xmlname_html_a});
-  EXPECT_EQ(t.front().attributes, (std::vector<xmlname::xmlname>{xmlname_name, xmlname_target}));
+  EXPECT_EQ(t.front().elements, std::vector<zelvar::xmlname::xmlname>{xmlname_html_a});
+  EXPECT_EQ(t.front().attributes, (std::vector<zelvar::xmlname::xmlname>{xmlname_name, xmlname_target}));
   EXPECT_EQ(t.back().name, "HTMLUListElement");
   // Every element belongs to exactly one interface and is a known XHTML name.
-  std::set<xmlname::xmlname> seen;
+  std::set<zelvar::xmlname::xmlname> seen;
   for (const auto& row : t)
     for (auto e : row.elements) {
       EXPECT_TRUE(e.is_known()) << local_name(e);
@@ -65,7 +65,7 @@ TEST(htmldom, interface_table) {
 }
 
 TEST(doctype, sniffing) {
-  auto doc = [](xmlname::xmlname root, std::optional<std::string> pub) {
+  auto doc = [](zelvar::xmlname::xmlname root, std::optional<std::string> pub) {
     return xml::document{nullptr, std::move(pub), "sys", {}, {}, xml::element{root, {}, {}}};
   };
   const std::string docbook_pub = "-//OASIS//DTD DocBook XML V4.5//EN";

@@ -9,7 +9,7 @@ using namespace zelvar::xmlname;
 
 namespace {
 
-xml::xml el(xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
+xml::xml el(zelvar::xmlname::xmlname name, xml::attributes attrs = {}, std::vector<xml::xml> children = {}) {
   return xml::element{name, std::move(attrs), std::move(children)};
 }
 

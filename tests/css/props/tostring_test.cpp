@@ -34,21 +34,21 @@ TEST(ValueText, IdentifiersAndStrings) {
 }
 
 TEST(ValueText, ListsCommasAndTokenRuns) {
-  EXPECT_EQ(value_text(values::values{{id("a"), comma{}, id("b"), id("c")}}), "a, b c");
-  EXPECT_EQ(value_text(values::values{{id("a"), comma{}}}), "a, ");
+  EXPECT_EQ(value_text(css::values::values{{id("a"), comma{}, id("b"), id("c")}}), "a, b c");
+  EXPECT_EQ(value_text(css::values::values{{id("a"), comma{}}}), "a, ");
   // A run ending in white space (newest first) is not followed by another space.
   value run = tokens{{value_token{vt::kind::space, "", 0}, value_token{vt::kind::equals, "", 0}}};
-  EXPECT_EQ(value_text(values::values{{id("a"), run, id("b")}}), "a = b");
+  EXPECT_EQ(value_text(css::values::values{{id("a"), run, id("b")}}), "a = b");
   EXPECT_EQ(value_text(tokens{{value_token{vt::kind::delim, "", U'\\'}}}), "\\\n");
   EXPECT_EQ(value_text(tokens{{value_token{vt::kind::at, "media"}}}), "@media");
-  EXPECT_EQ(value_text(values::values{{id("a"), slash{}, id("b")}}), "a / b");
+  EXPECT_EQ(value_text(css::values::values{{id("a"), slash{}, id("b")}}), "a / b");
 }
 
 TEST(ValueText, ColoursRangesFunctionsBlocks) {
   EXPECT_EQ(value_text(hexcolor{0xFF000080}), "rgba(255, 0, 0, 0.501961)");
   EXPECT_EQ(value_text(hexcolor{0xFF0000FF}), "rgb(255, 0, 0)");
   EXPECT_EQ(value_text(unicode_range{{{0x41, 0x5A}, {0x20AC, 0x20AC}}}), "U+41-5A, U+20AC");
-  EXPECT_EQ(value_text(function{"rgb", {inum(1), values::values{{inum(2), inum(3)}}}}), "rgb(1, 2 3)");
+  EXPECT_EQ(value_text(function{"rgb", {inum(1), css::values::values{{inum(2), inum(3)}}}}), "rgb(1, 2 3)");
   EXPECT_EQ(value_text(simple_block{simple_block_type::square, {id("a"), id("b")}}), "[a b]");
   EXPECT_EQ(value_text(var{var_name{"--x"}, boxed<value>(id("red"))}), "var(--x, red)");
   EXPECT_EQ(value_text(url{resource::locator::parse_absolute("http://h/a b#f")}), "url(\"http://h/a%20b#f\")");
@@ -80,15 +80,16 @@ namespace zelvar::css::tostring {
 namespace {
 
 TEST(ValueText, CalcTextOrNothing) {
-  const value ten_px = values::dimension{std::int64_t{10}, "px"};
-  const value half = values::percent{std::int64_t{50}};
-  const value sum = values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{half}},
-                                                      calc_expr{calc_value{ten_px}}}}};
+  const value ten_px = css::values::dimension{std::int64_t{10}, "px"};
+  const value half = css::values::percent{std::int64_t{50}};
+  const value sum = css::values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{half}},
+                                                           calc_expr{calc_value{ten_px}}}}};
   EXPECT_EQ(value_text(sum), "calc(50% + 10px)");
   // A length plus a plain number has no type: no text, and the list goes on.
-  const value bad = values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{ten_px}},
-                                                      calc_expr{calc_value{value{values::number{std::int64_t{1}}}}}}}};
-  EXPECT_EQ(value_text(values::values{{values::ident{"a"}, bad}}), "a ");
+  const value one = css::values::number{std::int64_t{1}};
+  const value bad = css::values::calc{calc_expr{calc_apply{calc_op::calc_add, calc_expr{calc_value{ten_px}},
+                                                           calc_expr{calc_value{one}}}}};
+  EXPECT_EQ(value_text(css::values::values{{css::values::ident{"a"}, bad}}), "a ");
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ namespace {
 
 namespace h = zelvar::html;
 
+struct json_member;
+
 // A small JSON reader, enough for the case files.
 struct json {
   enum kind_t { null, boolean, number, string, array, object } kind = null;
@@ -35,14 +37,23 @@ struct json {
   double n = 0;
   std::string s;
   std::vector<json> items;
-  std::vector<std::pair<std::string, json>> members;
+  // Not std::pair: its constructors ask whether json is default-constructible,
+  // and inside json's own definition that question loops back on the pair.
+  std::vector<json_member> members;
 
-  const json* get(const std::string& key) const {
-    for (const auto& [k, v] : members)
-      if (k == key) return &v;
-    return nullptr;
-  }
+  const json* get(const std::string& key) const;
 };
+
+struct json_member {
+  std::string key;
+  json value;
+};
+
+const json* json::get(const std::string& key) const {
+  for (const auto& [k, v] : members)
+    if (k == key) return &v;
+  return nullptr;
+}
 
 class json_reader {
  public:
@@ -85,7 +96,7 @@ class json_reader {
         std::string key = string_value();
         space();
         if (t_[p_++] != ':') fail("expected ':'");
-        v.members.emplace_back(std::move(key), value());
+        v.members.push_back({std::move(key), value()});
         space();
         if (t_[p_] == ',') {
           ++p_;
