@@ -610,7 +610,8 @@ bool seam_passes(const font_req& req, const grapheme& a, char32_t ca, const grap
   const glyph& ga = a.base_glyph->glyph;
   const glyph& gb = b.base_glyph->glyph;
   const used_font* font = ga.font_ref.font.get();
-  if (font != gb.font_ref.font.get()) return two_fonts && glyphs_apart(font, ga.index, gb.font_ref.font.get(), gb.index, test);
+  if (font != gb.font_ref.font.get())
+    return two_fonts && glyphs_apart(font, ga.index, gb.font_ref.font.get(), gb.index, test);
   if (!glyphs_apart(font, ga.index, font, gb.index, test)) return false;
   // The shaped glyphs are what the last lookup left; the earlier ones read
   // the glyphs the characters were mapped to, which the seams' reach counts

@@ -200,7 +200,8 @@ struct gather {
     }
     const std::vector<uint16_t> none;
     if (s.format == 1) {
-      each_rule(s.rule_sets, [&](const auto& r) { glyph_rule(chained_rule(none, r.input_sequence, none), s.cov.get()); });
+      each_rule(s.rule_sets,
+                [&](const auto& r) { glyph_rule(chained_rule(none, r.input_sequence, none), s.cov.get()); });
       return;
     }
     rule_sides used;
@@ -481,23 +482,6 @@ from_glyph(const std::vector<std::pair<uint16_t, uint16_t>>& list, uint16_t g) {
 
 bool holds(const std::vector<uint16_t>& v, uint16_t g) { return std::find(v.begin(), v.end(), g) != v.end(); }
 
-// The glyphs met on the way from one through what it can become, each
-// once: a few forms of a letter; a glyph with more is not judged.
-struct forms_way {
-  static constexpr size_t most = 256;
-  std::vector<uint16_t> way;
-  explicit forms_way(uint16_t g) : way{g} {}
-  template <class It>
-  bool add(It lo, It hi) {
-    for (auto e = lo; e != hi; ++e) {
-      if (holds(way, e->second)) continue;
-      if (way.size() == most) return false;
-      way.push_back(e->second);
-    }
-    return true;
-  }
-};
-
 // A letter, number or punctuation mark that is no mark, selector or
 // modifier staying with the character before it.
 bool plain_character(char32_t c) {
@@ -526,16 +510,26 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   // in lie past the seam: it may, where no lookup skips ligatures (which
   // would read across the seam past it), as a ligature glyph stops the
   // marking too.
+  constexpr size_t most = 256;
   const bool begun = !before_seam && !skips_ligatures_;
-  forms_way w(mapped);
-  for (size_t i = 0; i < w.way.size(); ++i) {
-    const uint16_t g = w.way[i];
+  std::vector<uint16_t> way{mapped};
+  auto add = [&](uint16_t g) {
+    if (holds(way, g)) return true;
+    if (way.size() == most) return false;
+    way.push_back(g);
+    return true;
+  };
+  for (size_t i = 0; i < way.size(); ++i) {
+    const uint16_t g = way[i];
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
     if (!(c == 1 || (begun && c == 2)) || split_.holds(g)) return false;
     auto [llo, lhi] = from_glyph(before_seam ? last_of_ : first_of_, g);
     if (llo != lhi && !begun) return false;
+    for (auto e = llo; e != lhi; ++e)
+      if (!add(e->second)) return false;
     auto [lo, hi] = from_glyph(becomes_, g);
-    if (!w.add(llo, lhi) || !w.add(lo, hi)) return false;
+    for (auto e = lo; e != hi; ++e)
+      if (!add(e->second)) return false;
   }
   return true;
 }

@@ -136,10 +136,10 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   };
   // Seams only pair adjustments read across are cut in left-to-right
   // horizontal text without letter spacing alone: those are the runs the
-  // pen's sum over the parts is shown to match for.
-  // Telling such a seam costs more than mapping a run of a few words'
-  // length whole: a short run (a word broken anywhere, a compound of a few
-  // pieces) is mapped whole, as only a long one is mapped again and again.
+  // pen's sum over the parts is shown to match for. And only in long runs:
+  // telling such a seam costs more than mapping a run of a few words'
+  // length whole (a word broken anywhere, a compound of a few pieces), and
+  // only a long run is mapped again and again.
   const auto long_run = [&] {
     std::size_t n = s.chars;
     for (std::size_t k = 0; k < texts.size() && n < k_kerned_run_chars; ++k) n += texts[k].size();
