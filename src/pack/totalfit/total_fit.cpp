@@ -5957,7 +5957,15 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // walk weighs them. Left unweighed, dense ties left no room before the
     // last of them, and every later walk at this width went on to near
     // where this one met.
-    const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_kept);
+    //
+    // Met holding the walk before's ties, a walk keeps its own whether
+    // that walk noted all of its ties or only those up to where it met
+    // one noting none: either way this walk weighed every one past the
+    // meeting, and its trail hands them on with its own (to ties_to).
+    // Left unweighed where they were noted only so far, each walk of the
+    // chain left no room before its last tie, and the next walk at its
+    // width went on to near where it met, near the paragraph's end.
+    const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0);
     if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left less what

@@ -1227,10 +1227,10 @@ TEST_F(LongParagraph, RaggedWalksAtOneWidthMeetAnOlderWalk) {
 // walk meets, a walk goes on only while one of them past the mark comes
 // out the other way from its own totals (some 78 and 64 per cent). The
 // pages are those of walks that never meet.
-std::string monospace_ragged(int words) {
+std::string monospace_ragged(int words, std::uint32_t seed = 5) {
   static const char* const pool[] = {"representation", "extraordinary", "typographical", "internationalization",
                                      "hyphenation", "a", "unquestionably"};
-  std::uint32_t x = 5;
+  std::uint32_t x = seed;
   std::string out = "<p lang=en>";
   for (int i = 0; i < words; ++i) {
     x = x * 1664525u + 1013904223u;
@@ -1239,20 +1239,40 @@ std::string monospace_ragged(int words) {
   return out + "</p>";
 }
 
+const std::string monospace_ragged_css =
+    " @page { size: A5; margin: 1cm } @page :left { margin-left: 5cm; margin-right: 5cm }"
+    " p { font-family: monospace; font-size: 12pt; zelvar-line-break-choices: pie-crust; hyphens: auto;"
+    " overflow-wrap: break-word; white-space: pre-line }";
+
 TEST_F(LongParagraph, TiedRaggedLinesOfAMonospaceFaceMeetTheWalkBefore) {
-  const std::string css =
-      " @page { size: A5; margin: 1cm } @page :left { margin-left: 5cm; margin-right: 5cm }"
-      " p { font-family: monospace; font-size: 12pt; zelvar-line-break-choices: pie-crust; hyphens: auto;"
-      " overflow-wrap: break-word; white-space: pre-line }";
   for (const int words : {1500, 3000}) {
     SCOPED_TRACE(words);
-    const run_result met = paginate_html(monospace_ragged(words), css, true);
-    const run_result full = paginate_html(monospace_ragged(words), css, false);
+    const run_result met = paginate_html(monospace_ragged(words), monospace_ragged_css, true);
+    const run_result full = paginate_html(monospace_ragged(words), monospace_ragged_css, false);
     ASSERT_GT(met.texts.size(), 15u);
     EXPECT_LT(static_cast<double>(met.counts.items), 0.85 * static_cast<double>(full.counts.items))
         << met.counts.items << " of " << full.counts.items;
     EXPECT_EQ(met.texts, full.texts);
   }
+}
+
+// The same text at another seed. At the wide pages' width the first walk
+// that notes ties meets a walk that noted none, plainly, near the
+// paragraph's end, and keeps its ties up to there; the next walk at that
+// width meets it holding them, and each one after meets the walk two
+// pages back. A walk met holding ties noted only so far kept none of its
+// own, which left every mark before its last tie no room: the walks at
+// that width went on to near where the one before met, near the end
+// (some 68 per cent of the items walked to the end; keeping its own,
+// some 50).
+TEST_F(LongParagraph, TiedRaggedWalksMetHoldingTiesNotedSoFarLeaveRoomForTheNext) {
+  const std::string html = monospace_ragged(4000, 9);
+  const run_result met = paginate_html(html, monospace_ragged_css, true);
+  const run_result full = paginate_html(html, monospace_ragged_css, false);
+  ASSERT_GT(met.texts.size(), 40u);
+  EXPECT_LT(static_cast<double>(met.counts.items), 0.6 * static_cast<double>(full.counts.items))
+      << met.counts.items << " of " << full.counts.items;
+  EXPECT_EQ(met.texts, full.texts);
 }
 
 // Latin filler words in turn, soft hyphens in some of the longer ones by
