@@ -984,6 +984,35 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
   return out;
 }
 
+void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
+                  bool (*see)(void* state, const knuth& k), void* state) {
+  // A view of its own, as finish_line_rest has: the line is cut into parts
+  // as finish_line cuts it (its shortcut for lines without seams gives the
+  // same parts), and a joined word is the box finished_from_parts makes.
+  thread_local finished_view scratch;
+  view_order(line_reversed, count, scratch);
+  // Taken out of the scratch: mapping a joined word may finish a line.
+  finished_view v = std::move(scratch);
+  make_parts(v, true);
+  // The joined word handed last and the one before it, which `see` may
+  // still read: two slots, used in turn.
+  std::optional<knuth> joined[2];
+  std::size_t slot = 0;
+  for (const finished_view::part& p : v.parts) {
+    const knuth* k = v.order[p.from];
+    if (p.to - p.from != 1) {
+      joined[slot].emplace(std::in_place_type<knuth_alt::box>, joined_word(m, n, v, p));
+      k = &*joined[slot];
+      slot ^= 1;
+    }
+    if (!see(state, *k)) break;
+  }
+  // The kept end is emptied before the scratch goes back: its items hold
+  // their fonts (see finish_line).
+  v.kept.clear();
+  scratch = std::move(v);
+}
+
 items finish_line_rest(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // A view of its own: these are finished between finish_line's, which
   // keep their scratch and their guess at the next line's kind.

@@ -52,6 +52,14 @@ leading leading_kind(const knuth& k);
 // The line of the first `count` items of line_reversed (all by default).
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed,
                   std::size_t count = static_cast<std::size_t>(-1));
+// The items of finish_line's line of the same arguments, in reading order,
+// handed to `see` one at a time until it returns false, without making the
+// line: a joined word is mapped only when `see` comes to it. An item stays
+// alive until `see` has been handed the one after it (or the call returns).
+// For a reader of a line's first words, which finish_line would map and
+// copy whole to read a few items of.
+void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
+                  bool (*see)(void* state, const knuth& k), void* state);
 // A run of word pieces mapped in parts, as far as it has been: the pen
 // after the parts' graphemes, how many there are, the last grapheme and
 // character, and the script every part maps in (none before the first).

@@ -513,45 +513,85 @@ std::optional<double> careless_slack(const goal_params& g, const soln& x) {
 
 thread_local std::size_t t_careless_read = 0;
 
-// How wide the first words of line t are, up to its first break as cheap
-// as the one it starts after, as a loose line before would have had to
-// hold them. Whether an item is a break reads only the item before it.
-double first_words_width(const test_line& t) {
-  const fbp& r = *t.start;
-  const double u = kn::item_cost(r.prev_knuth());
-  double v = is_penalty(r.prev_knuth()) ? 0 : 4;
-  const knuth* before = nullptr;
-  bool stopped = false;
-  std::size_t read = 0;
-  for (const auto& k : t.line) {
-    ++read;
-    if (kn::break_type_after(before, k) && kn::item_cost(k) <= u) {
-      stopped = true;
-      break;
+// How wide the first words of a line from r are, up to its first break
+// as cheap as the one it starts after, as a loose line before would have
+// had to hold them, fed the line's items in reading order. Whether an item
+// is a break reads only the item before it.
+class first_words_scan {
+ public:
+  explicit first_words_scan(const fbp& r)
+      : u_(kn::item_cost(r.prev_knuth())), v_(is_penalty(r.prev_knuth()) ? 0 : 4) {}
+  // False once the words end at k: nothing after it is read.
+  bool see(const knuth& k) {
+    ++read_;
+    if (kn::break_type_after(before_, k) && kn::item_cost(k) <= u_) {
+      stopped_ = true;
+      return false;
     }
-    v += kn::item_width_in_line(k);
-    before = &k;
+    v_ += kn::item_width_in_line(k);
+    before_ = &k;
+    soft_ = false;
+    if (const auto* p = std::get_if<ka::penalty>(&k))
+      if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) {
+        soft_ = true;
+        soft_width_ = soft->penalty_width;
+      }
+    return true;
   }
-  t_careless_read += read;
-  if (!stopped && before)
-    if (const auto* p = std::get_if<ka::penalty>(before))
-      if (const auto* soft = std::get_if<kn::penalty_alt::soft>(&p->p)) v += soft->penalty_width;
-  return v;
+  // The last item seen, ending the line unstopped at a soft hyphen, adds
+  // the hyphen's width: read as it was seen, so that the item itself may
+  // be gone by now.
+  double width() {
+    t_careless_read += read_;
+    if (!stopped_ && soft_) v_ += soft_width_;
+    return v_;
+  }
+
+ private:
+  double u_, v_;
+  const knuth* before_ = nullptr;  // alive while the next item is seen
+  double soft_width_ = 0;
+  bool soft_ = false;
+  bool stopped_ = false;
+  std::size_t read_ = 0;
+};
+
+double first_words_width(const test_line& t) {
+  first_words_scan f(*t.start);
+  for (const auto& k : t.line)
+    if (!f.see(k)) break;
+  return f.width();
 }
+
+// The first words of a line only measured, read from its finished items
+// without making it: `read(state, scan)` feeds them to the scan, which
+// it returns the width of.
+struct unmade_words {
+  double (*read)(const void* state, first_words_scan& scan) = nullptr;
+  const void* state = nullptr;
+};
 
 // A line's first-words width, read once however many solutions are
 // extended by the line: it depends on the line alone.
 class first_words {
  public:
-  explicit first_words(const test_line& t) : t_(t) {}
+  explicit first_words(const test_line& t, unmade_words u = {}) : t_(t), unmade_(u) {}
   double width() {
-    if (!v_) v_ = first_words_width(t_);
+    if (!v_) {
+      if (unmade_.read) {
+        first_words_scan f(*t_.start);
+        v_ = unmade_.read(unmade_.state, f);
+      } else {
+        v_ = first_words_width(t_);
+      }
+    }
     return *v_;
   }
   const test_line& line() const { return t_; }
 
  private:
   const test_line& t_;
+  unmade_words unmade_;
   std::optional<double> v_;
 };
 
@@ -2358,6 +2398,14 @@ struct finish_line_with {
       return kn::finish_line(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)));
     });
   }
+  // kn::see_finished over the same line.
+  void see(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
+           bool (*f)(void*, const knuth&), void* state) const {
+    with(pi, [&](const kn::text_measurer& m) {
+      kn::see_finished(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), f, state);
+      return 0;
+    });
+  }
 };
 
 // The item layer's measures of a line the walk weighs, over the measurer
@@ -2966,6 +3014,17 @@ class walker {
                                                std::int64_t end, break_type t, bool j1, bool j2,
                                                const std::optional<double>& art, built_line* head_line) const;
   bool reads_first_words(const fbp& r, const test_line& t) const;
+  // The first words of a line only measured, from r, read from the items
+  // the product's line end would finish it with (see extend_all).
+  struct unmade_reader {
+    const walker* w;
+    const page_info* pi;
+    const fbp* r;
+    const test_line* t;
+    static double read(const void* state, first_words_scan& scan);
+  };
+  // Test line t from r made, kept in lines_ (see extend_all).
+  const test_line& made_here(const walk_state& s, const fbp& r, const test_line& t) const;
   // Appends the solutions of r extended by t, on a page of the given side.
   // The drafts read `t` (or a line kept in lines_) until make_fbp is done.
   // Inlined into the loop over a break's points, which calls it for each.
@@ -4108,6 +4167,31 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
   return cons_taking(*indent, std::move(finished));
 }
 
+const test_line& walker::made_here(const walk_state& s, const fbp& r, const test_line& t) const {
+  test_line& made = lines_.next().line;
+  lines_.take();
+  made = t;
+  made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count, t.joiners);
+  made.made_from = nullptr;
+  made.made_from_count = 0;
+  made.joiners = 0;
+  return made;
+}
+
+double walker::unmade_reader::read(const void* state, first_words_scan& scan) {
+  const unmade_reader& u = *static_cast<const unmade_reader*>(state);
+  const walker& w = *u.w;
+  const std::int64_t n = u.r->next_line_i;
+  // The indent box leads the line, as make_line puts it in front.
+  if (const auto& indent = w.indent_of(n); indent && !scan.see(*indent)) return scan.width();
+  const auto see = [](void* x, const knuth& k) { return static_cast<first_words_scan*>(x)->see(k); };
+  if (w.layout_finish_)
+    w.layout_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, see, &scan);
+  else
+    w.lent_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, see, &scan);
+  return scan.width();
+}
+
 // Whether drafting r's solutions along t reads t's first words, as
 // draft_extension's careless-break check and check_readings ask them.
 inline bool walker::reads_first_words(const fbp& r, const test_line& t) const {
@@ -4124,25 +4208,34 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   const extend_context c{&goal_, side, n_lines_auto_};
   const test_line* line = &t;
   // A ragged line is read item by item when it follows a loose line, or
-  // when a close call waits on its first words: only then is it made here.
-  // Made for every line weighed, a line of one long joined word was mapped
-  // whole again at every point that reached it. The end takes such a line
-  // without settle's check (early_lines_hold): a line reads of the page
-  // state only its fonts and page number, and no item a walk evaluates
-  // moves either (the fonts are set once a document, the page number only
-  // where the paginator starts the next page), so the state at any break
-  // of the walk makes the lines the end would make.
+  // when a close call waits on its first words. Where the product finishes
+  // lines, those are read off the finished items as far as they go and
+  // nothing is made: in text of long hyphenated words nearly every line
+  // weighed follows a loose one, and making each (copying and mapping it
+  // whole, to free it again when its drafts were pruned) was most of such
+  // a walk. The end makes the line from the list its node keeps, as it
+  // makes any line only measured. Otherwise (other operations, a line with
+  // joiners) the line is made here, and only then: made for every line
+  // weighed, a line of one long joined word was mapped whole again at
+  // every point that reached it. The end takes such a line without
+  // settle's check (early_lines_hold): a line reads of the page state only
+  // its fonts and page number, and no item a walk evaluates moves either
+  // (the fonts are set once a document, the page number only where the
+  // paginator starts the next page), so the state at any break of the walk
+  // makes the lines the end would make.
+  // The reader is set only where first words are read: most lines weighed
+  // read none.
+  unmade_reader reader;
+  unmade_words unmade;
   if (!Justified && is_ragged(goal_) && t.made_from_count > 0 && reads_first_words(r, t)) {
-    test_line& made = lines_.next().line;
-    lines_.take();
-    made = t;
-    made.line = make_line(s.pi, r.next_line_i, *t.made_from, t.made_from_count, t.joiners);
-    made.made_from = nullptr;
-    made.made_from_count = 0;
-    made.joiners = 0;
-    line = &made;
+    if (t.joiners == 0 && (layout_finish_ || lent_finish_)) {
+      reader = {this, &s.pi, &r, &t};
+      unmade = {&unmade_reader::read, &reader};
+    } else {
+      line = &made_here(s, r, t);
+    }
   }
-  first_words fw(*line);
+  first_words fw(*line, unmade);
   if (!Justified && r.readings_from != 0) [[unlikely]]
     check_readings(r, fw, out.size());
   const std::size_t n = r.solns.size();

@@ -1407,6 +1407,77 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   }
 }
 
+// The test font, counting the texts it maps: a word joined from pieces is
+// mapped whole each time a line that holds it is finished.
+class counting_measurer : public items::fixed_measurer {
+ public:
+  k::mapped_text map(const k::req_ref& req, const css::style::style& st, css::box::direction dir,
+                     css::box::writing_mode wm, std::u32string_view text) const override {
+    ++maps;
+    return fixed_measurer::map(req, st, dir, wm, text);
+  }
+  mutable std::size_t maps = 0;
+};
+
+TEST(TotalFit, RaggedFirstWordsReadUnmadeWeighAsTheMadeLine) {
+  // After a loose ragged line the next line is priced by how wide its
+  // first words are, which the walk reads off the finished items of a line
+  // it only measures, without making it. Operations whose line end the
+  // walk does not know make every such line to read it: both must choose
+  // the same lines at the same costs. Words come in pieces that a line
+  // joins (the test font sets a joined word wider than its pieces), and
+  // the indent box leads a line's first words.
+  counting_measurer font;
+  const auto read = tf::item_ops_with(font);
+  auto made = read;
+  made.finish_line = [f = read.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& l,
+                                            std::int64_t count) { return f(n, pi, l, count); };
+  std::mt19937 rng(128);
+  std::uniform_real_distribution<double> measure(40, 160);
+  std::uniform_int_distribution<int> pieces(1, 4), one_in(0, 5);
+  std::size_t careless_read = 0;
+  for (int round = 0; round < 60; ++round) {
+    std::vector<k::knuth> para;
+    for (const auto& w : random_words(rng, 60)) {
+      if (!para.empty()) para.push_back(styled_space());
+      const std::string word = one_in(rng) == 0 ? w + w + w : w;
+      push_pieces(para, word, pieces(rng), [](const std::string& piece) { return items::word(piece, 5); });
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    auto a = args_for(para_style(false, "", css::text::line_break_choices::body_lookahead), para, measure(rng));
+    if (round % 3 == 0) a.indent = {used_style::indent_type::indent, 12};
+    if (round % 3 == 1) a.indent = {used_style::indent_type::hanging, 8};
+    const std::size_t careless_before = tf::careless_items_read();
+    const auto got = tf::total_fit_from(read, a, 0, 0);
+    careless_read += tf::careless_items_read() - careless_before;
+    const auto want = tf::total_fit_from(made, a, 0, 0);
+    const std::string where = "round " + std::to_string(round);
+    ASSERT_EQ(ends_of(got), ends_of(want)) << where;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+      EXPECT_EQ(items::text_of(got.lines[i].line_content), items::text_of(want.lines[i].line_content))
+          << where << " line " << i;
+    }
+  }
+  EXPECT_GT(careless_read, 1000u);
+  // Made to be read, each such line had all its joined words mapped: some
+  // 33 texts mapped a word, in lines of six words or so, at either length.
+  // Read, a line maps its first word alone: some 11 a word.
+  for (int words : {200, 400}) {
+    std::vector<k::knuth> long_para;
+    for (int i = 0; i < words; ++i) {
+      if (i) long_para.push_back(styled_space());
+      push_pieces(long_para, std::string(static_cast<std::size_t>(6 + i % 5), static_cast<char>('a' + i % 26)), 3,
+                  [](const std::string& piece) { return items::word(piece, 5); });
+    }
+    long_para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(false, "", css::text::line_break_choices::body_lookahead), long_para, 300);
+    const std::size_t maps_before = font.maps;
+    ASSERT_FALSE(tf::total_fit_from(read, a, 0, 0).lines.empty());
+    EXPECT_LT(font.maps - maps_before, 20u * static_cast<std::size_t>(words)) << words;
+  }
+}
+
 // Cuts the first word of `rest` at layout time, as the item layer's
 // hyphenation does the word after the walk's checkpoint: a word of six
 // letters or more goes into pieces of three with soft hyphens between.
