@@ -1155,8 +1155,8 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // the walk's scans of the run and its match of the run measured last go
 // on from where they stood, not from the run's first piece at each break.
 // So too for capitals kerned at every seam by pair adjustment alone (cut
-// there, the last glyph as the pair adjusts it), for Latin letters with a
-// combining mark after each seam, and for
+// there, the last glyph as the pair adjusts it), letter-spaced or not, for
+// Latin letters with a combining mark after each seam, and for
 // Arabic word pieces, where a line that starts or ends at a break between
 // two letters that join is weighed with its joiners, not made: it breaks
 // where making every line breaks it, at the same ratios, into the same
@@ -1193,6 +1193,8 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // Capitals the font kerns at every seam, by pair adjustment alone.
       {"kerned capitals", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       {"kerned capitals", "Liberation Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
+      // Letter-spaced in a face that kerns them too.
+      {"kerned capitals under first-line styles", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}, false, true},
       // Kerned letters, a ligature beginning the piece after some seams.
       {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
       // A mark follows its base, away from the seam before it.
