@@ -7,6 +7,7 @@
 #include "fonts/shaping/shaping.h"
 #include "pack/knuth/line_ends.h"
 #include "prepack/text_chars.h"
+#include "unicode/grapheme_boundary.h"
 #include "unicode/script.h"
 
 namespace zelvar::pack::knuth {
@@ -120,15 +121,18 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // Whether the seam before texts[j] is free: between characters that
   // stand alone, from both sides as mapped; else only where it cuts no
   // joining, told from the characters alone, before either side is mapped.
-  // Letter-spaced joining text is finished whole: in parts it has been
-  // seen to count a spacing the finished line does not.
+  // Under letter spacing not before a letter that carries on the cluster
+  // before it (a halfwidth sound mark, which joins nothing): the run
+  // spaces the cluster once, where its parts would space each side.
   auto alone = [](char32_t a, char32_t b) {
     return glyphery::seam_reach::stands_alone(a) && glyphery::seam_reach::stands_alone(b);
   };
   const bool spaced = util::letter_spacing(style) != 0;
   auto free_of_joining = [&](char32_t a, std::size_t j) {
     const std::u32string& b = texts[j];
-    if (spaced || b.empty()) return false;
+    if (b.empty()) return false;
+    using grapheme_boundary::grapheme_class;
+    if (spaced && grapheme_boundary::char_grapheme_class(b.front()) == grapheme_class::extend_spacingmark) return false;
     char32_t after = b.size() > 1 ? b[1] : 0;
     for (std::size_t k = j + 1; k < texts.size() && b.size() == 1 && !after; ++k)
       if (!texts[k].empty()) after = texts[k].front();

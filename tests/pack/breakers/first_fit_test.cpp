@@ -561,32 +561,38 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
 // Random runs of letters, some with combining marks, cut into pieces: where
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
-// marks, for Latin and for Hebrew with points; and runs with a mark right
+// marks, for Latin, for Hebrew with points and for Arabic, letter-spaced
+// too, halfwidth sound marks among its letters; and runs with a mark right
 // after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
+  const std::u32string arabic = U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C";
   const struct {
     const char* family;
     std::u32string letters, marks;
+    double letter_spacing = 0;
   } cases[] = {
       {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"\u05D0\u05D1\u05D2\u05D3\u05E9\u05DC\u05DD", U"\u05B0\u05B4\u05B8\u05BC\u05C1"},
-      {"Noto Naskh Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
-       U"\u064E\u0650\u0651\u0652\u0654"},
-      {"Noto Sans Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
-       U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Naskh Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Sans Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Naskh Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", 1.1},
+      {"Noto Sans Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", -0.37},
   };
   std::mt19937 rng(7);
   for (const auto& c : cases) {
     const kn::req_ref req(job.request({c.family}));
+    auto style = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{c.letter_spacing};
+    style->misc_inh_props = std::move(inh);
     kn::text_common t;
-    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
     auto map = [&](const std::u32string& text) {
-      return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
-                   text);
+      return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
     };
     std::size_t mapped_in_parts = 0, marked_seams = 0;
     for (int trial = 0; trial < 3000; ++trial) {
@@ -612,9 +618,11 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       ++mapped_in_parts;
       if (!map(last).graphemes.front().marks.empty()) ++marked_seams;
       const kn::mapped_text whole = map(joined);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(s.pen), std::bit_cast<std::uint64_t>(whole.advance))
-          << c.family << ", trial " << trial;
-      ASSERT_EQ(s.count, whole.graphemes.size()) << c.family << ", trial " << trial;
+      const double width = s.pen + c.letter_spacing * static_cast<double>(s.count);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(width), std::bit_cast<std::uint64_t>(whole.advance))
+          << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
+      ASSERT_EQ(s.count, fonts::letter_spacings(whole.graphemes, c.letter_spacing))
+          << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
     }
     EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
   }
