@@ -7,6 +7,7 @@
 #include "fonts/shaping/shaping.h"
 #include "pack/knuth/line_ends.h"
 #include "prepack/text_chars.h"
+#include "unicode/grapheme_boundary.h"
 #include "unicode/script.h"
 
 namespace zelvar::pack::knuth {
@@ -120,36 +121,44 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // Whether the seam before texts[j] is free: between characters that
   // stand alone, from both sides as mapped; else only where it cuts no
   // joining, told from the characters alone, before either side is mapped.
-  // Letter-spaced joining text is finished whole: in parts it has been
-  // seen to count a spacing the finished line does not.
+  // Under letter spacing not before a letter that carries on the cluster
+  // before it (a halfwidth sound mark, which joins nothing): the run
+  // spaces the cluster once, where its parts would space each side.
   auto alone = [](char32_t a, char32_t b) {
     return glyphery::seam_reach::stands_alone(a) && glyphery::seam_reach::stands_alone(b);
   };
   const bool spaced = util::letter_spacing(style) != 0;
   auto free_of_joining = [&](char32_t a, std::size_t j) {
     const std::u32string& b = texts[j];
-    if (spaced || b.empty()) return false;
+    if (b.empty()) return false;
+    using grapheme_boundary::grapheme_class;
+    if (spaced && grapheme_boundary::char_grapheme_class(b.front()) == grapheme_class::extend_spacingmark) return false;
     char32_t after = b.size() > 1 ? b[1] : 0;
     for (std::size_t k = j + 1; k < texts.size() && b.size() == 1 && !after; ++k)
       if (!texts[k].empty()) after = texts[k].front();
     return fonts::glyph_mapping::joining_seam_free(*req, a, b.front(), after);
   };
   // Seams only pair adjustments read across are cut in left-to-right
-  // horizontal text without letter spacing alone: those are the runs the
-  // pen's sum over the parts is shown to match for. And only in long runs:
-  // telling such a seam costs more than mapping a run of a few words'
-  // length whole (a word broken anywhere, a compound of a few pieces), and
-  // only a long run is mapped again and again.
+  // horizontal text alone: those are the runs the pen's sum over the parts
+  // is shown to match for. Letter spacing changes nothing there: it is
+  // added to the pen's sum once per grapheme counted, and shaping reads no
+  // spacing, so the parts' counts add up to the run's but where the glyph
+  // after the seam carries on the cluster before it, which the run spaces
+  // once and its parts twice. And only in long runs: telling such a seam
+  // costs more than mapping a run of a few words' length whole (a word
+  // broken anywhere, a compound of a few pieces), and only a long run is
+  // mapped again and again.
   const auto long_run = [&] {
     std::size_t n = s.chars;
     for (std::size_t k = 0; k < texts.size() && n < k_kerned_run_chars; ++k) n += texts[k].size();
     return n >= k_kerned_run_chars;
   };
-  const bool pairs_cut = !spaced && !vertical && dir == css::box::direction::ltr && long_run();
+  const bool pairs_cut = !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
-                    const fonts::grapheme& next_head) {
+                    const fonts::grapheme& next_head) -> std::optional<kerned_end> {
+    if (!pairs_cut || (spaced && fonts::continues_cluster(last, next_head))) return std::nullopt;
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
-    return pairs_cut ? kerned_at_seam(*req, look, script, last, ca, cb, next_head) : std::nullopt;
+    return kerned_at_seam(*req, look, script, last, ca, cb, next_head);
   };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads

@@ -561,32 +561,38 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
 // Random runs of letters, some with combining marks, cut into pieces: where
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
-// marks, for Latin and for Hebrew with points; and runs with a mark right
+// marks, for Latin, for Hebrew with points and for Arabic, letter-spaced
+// too, halfwidth sound marks among its letters; and runs with a mark right
 // after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
+  const std::u32string arabic = U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C";
   const struct {
     const char* family;
     std::u32string letters, marks;
+    double letter_spacing = 0;
   } cases[] = {
       {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"\u05D0\u05D1\u05D2\u05D3\u05E9\u05DC\u05DD", U"\u05B0\u05B4\u05B8\u05BC\u05C1"},
-      {"Noto Naskh Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
-       U"\u064E\u0650\u0651\u0652\u0654"},
-      {"Noto Sans Arabic", U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C",
-       U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Naskh Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Sans Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Noto Naskh Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", 1.1},
+      {"Noto Sans Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", -0.37},
   };
   std::mt19937 rng(7);
   for (const auto& c : cases) {
     const kn::req_ref req(job.request({c.family}));
+    auto style = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{c.letter_spacing};
+    style->misc_inh_props = std::move(inh);
     kn::text_common t;
-    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
     auto map = [&](const std::u32string& text) {
-      return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
-                   text);
+      return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
     };
     std::size_t mapped_in_parts = 0, marked_seams = 0;
     for (int trial = 0; trial < 3000; ++trial) {
@@ -612,9 +618,11 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       ++mapped_in_parts;
       if (!map(last).graphemes.front().marks.empty()) ++marked_seams;
       const kn::mapped_text whole = map(joined);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(s.pen), std::bit_cast<std::uint64_t>(whole.advance))
-          << c.family << ", trial " << trial;
-      ASSERT_EQ(s.count, whole.graphemes.size()) << c.family << ", trial " << trial;
+      const double width = s.pen + c.letter_spacing * static_cast<double>(s.count);
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(width), std::bit_cast<std::uint64_t>(whole.advance))
+          << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
+      ASSERT_EQ(s.count, fonts::letter_spacings(whole.graphemes, c.letter_spacing))
+          << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
     }
     EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
   }
@@ -623,9 +631,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
 // Random runs of kerned capitals cut into pieces, with letters that form
 // ligatures and punctuation among them: where the run is mapped in parts,
 // cut at seams the font's pair adjustments read across among others, it
-// measures as its joined text mapped whole, to the bit. Fonts that kern
-// capitals by pair adjustment alone are cut at such seams; letters that
-// join, which their forms and cursive attachment read together, never are.
+// measures as its joined text mapped whole, to the bit, letter-spaced or
+// not. Fonts that kern capitals by pair adjustment alone are cut at such
+// seams; letters that join, which their forms and cursive attachment read
+// together, never are.
 TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -634,23 +643,40 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   // Noto Serif's capitals may become small capitals and alternates that
   // no text here shows: its seams are cut all the same.
   enum class kerned_cuts { some, none };
+  const std::u32string arabic = U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627";
   const struct {
     const char* family;
     std::u32string letters;
     kerned_cuts cuts;
+    double letter_spacing = 0;
+    double size = 0;  // the initial size where 0
   } cases[] = {
       {"DejaVu Serif", capitals, kerned_cuts::some},
       {"DejaVu Sans", capitals, kerned_cuts::some},
       {"Liberation Serif", capitals, kerned_cuts::some},
       {"Liberation Sans", capitals, kerned_cuts::some},
       {"Noto Serif", capitals, kerned_cuts::some},
-      {"Noto Naskh Arabic", U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627", kerned_cuts::none},
+      {"Noto Naskh Arabic", arabic, kerned_cuts::none},
+      // Spacings and sizes whose sums round differently as the order of
+      // adding them changes.
+      {"DejaVu Serif", capitals, kerned_cuts::some, 1.3, 14.4},
+      {"DejaVu Sans", capitals, kerned_cuts::some, 0.37, 3.06},
+      {"Liberation Serif", capitals, kerned_cuts::some, -0.36},
+      {"Noto Serif", capitals, kerned_cuts::some, 0.1, 7.3},
+      {"Noto Naskh Arabic", arabic, kerned_cuts::none, 1.1},
   };
   std::mt19937 rng(11);
   for (const auto& c : cases) {
     const kn::req_ref req(job.request({c.family}));
+    auto style = std::make_shared<css::style::style>(*css::style::initial_style());
+    if (c.size) style->font_size.value = c.size;
+    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{c.letter_spacing};
+    style->misc_inh_props = std::move(inh);
+    const std::string what = std::string(c.family) + ", spaced " + std::to_string(c.letter_spacing);
     kn::text_common t;
-    t.styles = kn::text_styles_of(req, css::style::initial_style());
+    t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
+    auto width = [&](const kn::run_in_parts& s) { return s.pen + c.letter_spacing * static_cast<double>(s.count); };
     std::size_t mapped_in_parts = 0, kerned = 0;
     for (int trial = 0; trial < 2000; ++trial) {
       // Long enough to be cut at kerned seams (shorter runs map whole).
@@ -668,8 +694,7 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
       ++mapped_in_parts;
       auto map = [&](const std::u32string& text) {
-        return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
-                     text);
+        return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
       };
       // A cut at a seam that is not free is one only pair adjustments read across.
       if (cut) {
@@ -680,23 +705,23 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
           ++kerned;
       }
       const kn::mapped_text whole = map(joined);
-      ASSERT_EQ(std::bit_cast<std::uint64_t>(s.pen), std::bit_cast<std::uint64_t>(whole.advance))
-          << c.family << ", trial " << trial;
+      ASSERT_EQ(std::bit_cast<std::uint64_t>(width(s)), std::bit_cast<std::uint64_t>(whole.advance))
+          << what << ", trial " << trial;
       // Taken up again from the cut, as a longer line from the same start
       // is, the rest measures as the whole too.
       if (cut) {
         kn::run_in_parts again = at_cut, unused;
         std::size_t cut2 = 0;
         ASSERT_TRUE(kn::map_run_in_parts(m, t, std::span(texts).subspan(cut), again, cut2, unused))
-            << c.family << ", trial " << trial;
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(again.pen), std::bit_cast<std::uint64_t>(whole.advance))
-            << c.family << ", trial " << trial;
+            << what << ", trial " << trial;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(width(again)), std::bit_cast<std::uint64_t>(whole.advance))
+            << what << ", trial " << trial;
       }
     }
     if (c.cuts == kerned_cuts::some)
-      EXPECT_GT(kerned, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
+      EXPECT_GT(kerned, 0u) << what << ": " << mapped_in_parts << " runs mapped in parts";
     else
-      EXPECT_EQ(kerned, 0u) << c.family;
+      EXPECT_EQ(kerned, 0u) << what;
   }
 }
 

@@ -1155,12 +1155,12 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // the walk's scans of the run and its match of the run measured last go
 // on from where they stood, not from the run's first piece at each break.
 // So too for capitals kerned at every seam by pair adjustment alone (cut
-// there, the last glyph as the pair adjusts it), for Latin letters with a
-// combining mark after each seam, and for
-// Arabic word pieces, where a line that starts or ends at a break between
-// two letters that join is weighed with its joiners, not made: it breaks
-// where making every line breaks it, at the same ratios, into the same
-// lines.
+// there, the last glyph as the pair adjusts it), letter-spaced or not, for
+// Latin letters with a combining mark after each seam, and for Arabic
+// word pieces, letter-spaced or not, where a line that starts or ends at a
+// break between two letters that join is weighed with its joiners, not
+// made: it breaks where making every line breaks it, at the same ratios,
+// into the same lines.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1174,6 +1174,7 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
     bool joiners = false;                // some breaks put joiners on both sides
     bool first_line = false;             // set apart on the first line: another face, size and spacing
     css::text::text_transform transform = css::text::text_transform::none;  // the first line's
+    double letter_spacing = 0;           // on every line
   } runs[] = {
       {"ideographs", "Noto Serif CJK SC", ideographs},
       {"ideographs under first-line styles", "Noto Serif CJK SC", ideographs, false, true},
@@ -1193,6 +1194,8 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // Capitals the font kerns at every seam, by pair adjustment alone.
       {"kerned capitals", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
       {"kerned capitals", "Liberation Serif", {U"WAV", U"AT", U"AVA", U"YA"}},
+      // Letter-spaced in a face that kerns them too.
+      {"kerned capitals under first-line styles", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}, false, true},
       // Kerned letters, a ligature beginning the piece after some seams.
       {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
       // A mark follows its base, away from the seam before it.
@@ -1202,12 +1205,18 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // lines from there or to there are weighed with their joiners.
       {"arabic", "Noto Naskh Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0645\u062F\u0631\u0633\u0629"},
        true},
+      {"letter-spaced arabic", "Noto Naskh Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0645\u062F\u0631\u0633\u0629"},
+       true, false, css::text::text_transform::none, 1.3},
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
+    auto spaced = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto inh = std::make_shared<css::style::misc_inh_props>(*spaced->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{run.letter_spacing};
+    spaced->misc_inh_props = std::move(inh);
     const k::styles_ref styles =
         run.first_line ? items::first_line_set_apart(req, k::req_ref(job.request({"DejaVu Sans"})), run.transform)
-                       : k::text_styles_of(req, css::style::initial_style());
+                       : k::text_styles_of(req, css::style::style_ptr(spaced));
     auto piece = [&](const std::u32string& text) { return test::breakers::mapped_word(product, req, styles, text); };
     const k::knuth seam = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
     k::knuth space = items::glue(6, 3, 2);
