@@ -943,6 +943,41 @@ namespace {
 
 }  // namespace
 
+namespace {
+// The joined word handed last and the one before it, which a reader of
+// finished items may still read: two slots, used in turn. Left unset until
+// used (an optional item's room was cleared whole at every line read).
+class joined_slots {
+ public:
+  joined_slots() {}
+  ~joined_slots() {
+    for (std::size_t i = 0; i < 2; ++i)
+      if (live_[i]) slot_[i].k.~knuth();
+  }
+  joined_slots(const joined_slots&) = delete;
+  joined_slots& operator=(const joined_slots&) = delete;
+  const knuth& put(box_alt::non_word&& w) {
+    if (live_[next_]) slot_[next_].k.~knuth();
+    live_[next_] = false;
+    ::new (&slot_[next_].k) knuth(std::in_place_type<knuth_alt::box>, std::move(w));
+    live_[next_] = true;
+    const knuth& k = slot_[next_].k;
+    next_ ^= 1;
+    return k;
+  }
+
+ private:
+  union slot {
+    slot() {}
+    ~slot() {}
+    knuth k;
+  };
+  slot slot_[2];
+  bool live_[2] = {false, false};
+  std::size_t next_ = 0;
+};
+}  // namespace
+
 items finish_line(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count) {
   // Every chosen line is finished once (a line that total fit made early
   // is finished again at the end when the page state's fonts or page
@@ -994,21 +1029,87 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
   // Taken out of the scratch: mapping a joined word may finish a line.
   finished_view v = std::move(scratch);
   make_parts(v, true);
-  // The joined word handed last and the one before it, which `see` may
-  // still read: two slots, used in turn.
-  std::optional<knuth> joined[2];
-  std::size_t slot = 0;
-  for (const finished_view::part& p : v.parts) {
-    const knuth* k = v.order[p.from];
-    if (p.to - p.from != 1) {
-      joined[slot].emplace(std::in_place_type<knuth_alt::box>, joined_word(m, n, v, p));
-      k = &*joined[slot];
-      slot ^= 1;
-    }
-    if (!see(state, *k)) break;
-  }
+  joined_slots joined;
+  for (const finished_view::part& p : v.parts)
+    if (!see(state, p.to - p.from != 1 ? joined.put(joined_word(m, n, v, p)) : *v.order[p.from])) break;
   // The kept end is emptied before the scratch goes back: its items hold
   // their fonts (see finish_line).
+  v.kept.clear();
+  scratch = std::move(v);
+}
+
+void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
+                  const item_records& t, front_joined& kept_front, bool (*see)(void* state, const knuth& k),
+                  void* state) {
+  if (count == 0 || line_reversed.empty() || t.recs.size() < count || t.recs.back().item != &line_reversed.head())
+    return see_finished(n, m, line_reversed, count, see, state);
+  // The line ends at the newest record, so its k-th item from the front is
+  // the item of the record count - k below the top: the front is read
+  // there, as far as the reader goes, where viewing the line would follow
+  // every cell down from its end first. Its end is trimmed as view_order
+  // trims it, and the parts are cut as make_parts cuts them, each once the
+  // items it can reach are known.
+  thread_local finished_view scratch;
+  // Taken out of the scratch: mapping a joined word may finish a line.
+  finished_view v = std::move(scratch);
+  const item_record* const top = t.recs.data() + t.recs.size();
+  v.kept.clear();
+  const std::size_t scanned = trim_scan(back_first_items{top}, back_first_items{top - count}, v.kept);
+  const std::size_t untouched = count - scanned;
+  const std::size_t size = untouched + v.kept.size();
+  // Item x of the line in reading order: the untouched items, then the
+  // kept end (latest first in `kept`).
+  const item_record* const front = top - count;
+  const auto at = [&](std::size_t x) -> const knuth& {
+    return x < untouched ? *front[x].item : v.kept[v.kept.size() - 1 - (x - untouched)];
+  };
+  // The order is filled only as far as a joined word reads it.
+  v.order.clear();
+  std::size_t read = 0;
+  joined_slots joined;
+  bool front_free = true;
+  const auto hand = [&](const finished_view::part& p) {
+    read = p.to;
+    if (p.to - p.from == 1) return see(state, at(p.from));
+    // A run among the untouched items is the same cells while the record
+    // of its last piece stands (no record is made again without all above
+    // it): its word is the one mapped before. The kept box is handed for
+    // the first joined word only, as a second would replace it while the
+    // reader may still read it.
+    const std::size_t first = static_cast<std::size_t>(front - t.recs.data()) + p.from;
+    const bool keepable = front_free && p.to <= untouched;
+    front_free = false;
+    if (keepable && kept_front.box && kept_front.table == t.id && kept_front.first == first &&
+        kept_front.span == p.to - p.from && kept_front.made == front[p.to - 1].made && kept_front.n == n)
+      return see(state, *kept_front.box);
+    for (std::size_t y = v.order.size(); y < p.to; ++y) v.order.push_back(&at(y));
+    if (!keepable) return see(state, joined.put(joined_word(m, n, v, p)));
+    kept_front.box.reset();
+    kept_front.box.emplace(std::in_place_type<knuth_alt::box>, joined_word(m, n, v, p));
+    kept_front.table = t.id;
+    kept_front.first = first;
+    kept_front.span = p.to - p.from;
+    kept_front.made = front[p.to - 1].made;
+    kept_front.n = n;
+    return see(state, *kept_front.box);
+  };
+  std::size_t i = 0;
+  bool at_start = true, going = true;
+  finished_view::part p;
+  while (going && at_start &&
+         next_part_by(
+             size, i, at_start, p, [&](std::size_t x) { return leading_kind(at(x)); },
+             [&](std::size_t x) { return word_like(at(x)); }, [&](std::size_t x) { return is_joinable_seam(at(x)); },
+             [](std::size_t, std::size_t j) { return j; }))
+    going = hand(p);
+  while (going && i < size) {
+    std::size_t j = i + 1;
+    if (word_like(at(i)))
+      while (j + 1 < size && is_joinable_seam(at(j)) && word_like(at(j + 1))) j += 2;
+    going = hand({i, j});
+    i = j;
+  }
+  t_finished_read += scanned + std::min(read, untouched);
   v.kept.clear();
   scratch = std::move(v);
 }

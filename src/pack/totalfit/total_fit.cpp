@@ -2400,9 +2400,10 @@ struct finish_line_with {
   }
   // kn::see_finished over the same line.
   void see(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
-           bool (*f)(void*, const knuth&), void* state) const {
+           const kn::item_records& t, kn::front_joined& front, bool (*f)(void*, const knuth&), void* state) const {
     with(pi, [&](const kn::text_measurer& m) {
-      kn::see_finished(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), f, state);
+      kn::see_finished(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), t, front,
+                       f, state);
       return 0;
     });
   }
@@ -3670,6 +3671,9 @@ class walker {
   mutable kn::finished_view view_{std::move(mem_->view)};
   mutable kn::joined_width_memo memo_{std::move(mem_->memo)};
   mutable kn::finished_totals totals_;  // a line's measures, as measure_plain_inline takes them
+  // The first joined word of the lines whose first words were read last
+  // (see unmade_reader): this walk's own, as its fonts are.
+  mutable kn::front_joined front_joined_;
   // The head's front before its line at the last break moved it on, and
   // whose it is. At a break where the head's line is first found to fit,
   // the walk may cut the word after its checkpoint at hyphens and go back
@@ -4185,10 +4189,13 @@ double walker::unmade_reader::read(const void* state, first_words_scan& scan) {
   // The indent box leads the line, as make_line puts it in front.
   if (const auto& indent = w.indent_of(n); indent && !scan.see(*indent)) return scan.width();
   const auto see = [](void* x, const knuth& k) { return static_cast<first_words_scan*>(x)->see(k); };
+  // The line ends at the break the walk stands at, whose items the
+  // records hold: its front is read there.
+  const kn::item_records& t = w.memo_.records[n == 1 ? 1 : 0];
   if (w.layout_finish_)
-    w.layout_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, see, &scan);
+    w.layout_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, t, w.front_joined_, see, &scan);
   else
-    w.lent_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, see, &scan);
+    w.lent_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, t, w.front_joined_, see, &scan);
   return scan.width();
 }
 
