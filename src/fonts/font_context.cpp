@@ -15,6 +15,7 @@
 #include "fonts/fontcode/system_source.h"
 #include "fonts/shaping/ot_lang.h"
 #include "fonts/text_memo.h"
+#include "log/message_count.h"
 #include "resource/urlspec.h"
 
 namespace zelvar::fonts {
@@ -40,6 +41,7 @@ struct fonts_state {
   text_cache_store text_cache;
   shaped_text_memo text_memo;
   std::uint64_t resets = 0;  // reset_font_faces and free_fonts
+  std::uint64_t face_messages = 0;  // see face_messages()
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
@@ -254,11 +256,15 @@ font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::fo
   u->data = std::move(data);
   font_ref r{u};
   f.state->used.push_back(r);
+  const std::uint64_t before = log::messages_logged();
   log::info(f.log, "used font: " + used_font_name(r));
+  f.state->face_messages += log::messages_logged() - before;
   return r;
 }
 
 void mark_used_for_variable_text(const font_ref& r) { r.font->used_for_variable_text = true; }
+
+std::uint64_t face_messages(const fonts& f) { return f.state ? f.state->face_messages : 0; }
 
 std::string used_font_name(const font_ref& r) { return font_info::full_name(r.font->data->info()); }
 
@@ -297,13 +303,16 @@ result<std::shared_ptr<font_data::font_data>> load_font_handle(const fonts& f, c
 }
 
 std::shared_ptr<font_data::font_data> load_font_handle_logged(const fonts& f, const font_system::font_handle& h) {
+  const std::uint64_t before = log::messages_logged();
   auto r = load_font_handle(f, h);
-  if (r) return *r;
-  if (const auto* local = std::get_if<font_system::local_font>(&h))
-    log::warning(f.log, log::file{log::filename{resource::locator::display_string(local->loc)}}, r.message());
-  else
-    log::warning(f.log, log::internal{}, r.message());
-  return nullptr;
+  if (!r) {
+    if (const auto* local = std::get_if<font_system::local_font>(&h))
+      log::warning(f.log, log::file{log::filename{resource::locator::display_string(local->loc)}}, r.message());
+    else
+      log::warning(f.log, log::internal{}, r.message());
+  }
+  f.state->face_messages += log::messages_logged() - before;
+  return r ? *r : nullptr;
 }
 
 font_cache_ref face_cell(const fonts& f, const font_system::font_handle& h) {

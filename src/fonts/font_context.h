@@ -240,6 +240,11 @@ long fontconfig_calls(const fonts& f);
 std::size_t cache_bytes(const fonts& f);
 
 font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::font_data> data);
+// How many messages the context logged as it loaded a face or first used
+// one. Each face does either once in a job, and a face loaded or used stays
+// so (resets drop requests and families, not faces): work that logged only
+// these would log nothing done again, wherever it is done.
+std::uint64_t face_messages(const fonts& f);
 void mark_used_for_variable_text(const font_ref& r);
 std::string used_font_name(const font_ref& r);
 

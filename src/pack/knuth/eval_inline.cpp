@@ -12,6 +12,7 @@
 #include "log/message_count.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
+#include "fonts/font_context.h"
 #include "pack/block/areas.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
@@ -362,14 +363,18 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
                                  const items& after, bool& keyed, bool& repeatable) {
   keyed = ib.block->block_style && reads_page_key_only(pi, *ib.block);
   // A packing that logged a message or took a column identity named its
-  // page, as packing it again elsewhere would too. A keyed one must besides
-  // have moved nothing of the page state and evaluated no item inside that
-  // reads the page.
-  const std::uint64_t messages = log::messages_logged();
+  // page, as packing it again elsewhere would too; but for the messages of
+  // a face loaded or first used, which the job logs once, in whatever
+  // packing comes first (the first block of bold text, in the first walk
+  // over it). A keyed one must besides have moved nothing of the page state
+  // and evaluated no item inside that reads the page.
+  const fonts::fonts* f = pi.general->fonts.ptr().get();
+  const std::uint64_t messages = log::messages_logged(), face_messages = f ? fonts::face_messages(*f) : 0;
   const std::int64_t ids = column_ids_taken(pi);
   bool read_page = false;
   eval_out r = eval_inline_block_in(in, pi, ib, after, read_page);
-  repeatable = log::messages_logged() == messages && column_ids_taken(pi) == ids;
+  const std::uint64_t said = log::messages_logged() - messages - ((f ? fonts::face_messages(*f) : 0) - face_messages);
+  repeatable = said == 0 && column_ids_taken(pi) == ids;
   keyed = keyed && !read_page && repeatable && r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) &&
           r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);
   return r;

@@ -78,10 +78,13 @@ struct run_result {
   total_fit::walk_counts counts;
 };
 
-run_result paginate_html(const std::string& html, const std::string& css, bool meeting) {
+// `own_fonts`: under fonts of its own, as a conversion's, whose faces the
+// document is the first to load and use.
+run_result paginate_html(const std::string& html, const std::string& css, bool meeting, bool own_fonts = false) {
   total_fit::set_meeting(meeting);
+  const fonts::fonts f = own_fonts ? test::fresh_layout_fonts() : test::layout_fonts();
   const total_fit::walk_counts before = total_fit::walk_counts_now();
-  const auto r = test::paginate({html}, base_css + css);
+  const auto r = test::paginate_with(f, {html}, base_css + css);
   total_fit::set_meeting(true);
   return {test::page_texts(r.result), counts_since(before)};
 }
@@ -274,7 +277,7 @@ std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
 
-run_result paginate_alternating(const para_shape& p, bool meeting, const char* block) {
+run_result paginate_alternating(const para_shape& p, bool meeting, const char* block, bool own_fonts = false) {
   const std::string css = " @page { size: " + std::string(p.page) +
                           "; margin: 10mm } @page :left { margin-left: 25mm }"
                           " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
@@ -287,8 +290,9 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " kbd { display: table }"
                           " var { display: table-row } samp { display: table-cell; border: 0.5pt solid }"
                           " dfn { display: table-caption } kbd.i { display: inline-table; border: 1pt solid } s.pm::marker { content: counter(page) \". \" }"
-                          " s.fn { display: inline; float: footnote }";
-  return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting);
+                          " s.fn { display: inline; float: footnote } em { font-weight: bold }"
+                          " samp.h { font-family: serif; font-weight: bold; text-align: center }";
+  return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting, own_fonts);
 }
 
 TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
@@ -398,6 +402,30 @@ TEST_F(LongParagraph, InlineBlocksThatShowTheirPageMeetTheWalkTwoPagesBackWhereT
       ASSERT_GT(met.texts.size(), 20u);
       EXPECT_EQ(met.texts, run(1200, false).texts);
     }
+  }
+}
+
+// An inline block that is the first to use a face, as bold text in the
+// paragraph's family or a header cell's does, logs the face's first use as
+// it is packed; a face logs it once in a job, whichever packing comes first.
+// Taken for a message that names the page, it made the first page's walk
+// count as reading its page: the third page's walk, which could not meet it,
+// went to the paragraph's end, and every later one met only where it held
+// that walk's ties to the paragraph's end (here 1.13 and 1.29 times the
+// items; at 32,000 words, a block every 50, 1.4 times, 2,076,025 then
+// 1,451,331). The walks now go as far as where the face was used before, and
+// the pages are those of walks that never meet.
+TEST_F(LongParagraph, InlineBlocksThatFirstUseAFaceMeetAsAfterItsFirstUse) {
+  for (const char* block : {"<b><em>ta</em> per</b>", "<b><kbd><var><samp class=h>ta</samp></var></kbd></b>"}) {
+    SCOPED_TRACE(block);
+    const para_shape p{1200, true, "100mm 80mm", 7};
+    paginate_alternating(p, true, block);  // every face it uses is used from here on
+    const run_result used = paginate_alternating(p, true, block);
+    const run_result first = paginate_alternating(p, true, block, true);
+    ASSERT_GT(first.texts.size(), 20u);
+    EXPECT_EQ(first.counts.items, used.counts.items);
+    EXPECT_EQ(first.texts, used.texts);
+    EXPECT_EQ(first.texts, paginate_alternating(p, false, block, true).texts);
   }
 }
 

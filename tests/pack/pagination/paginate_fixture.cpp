@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <variant>
+#include <vector>
 
 #include "fonts/job_fonts.h"
 #include "pack/paginator/tree.h"
@@ -12,30 +13,50 @@ using prepack::testing::job;
 using prepack::testing::page;
 using prepack::testing::styled_at;
 
+namespace {
+
+fonts::fonts made_layout_fonts(const log::log& g) {
+  namespace ld = resource::loader;
+  auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
+                                            ld::local_files::use_local_files{});
+  static const auto loader = ld::new_loader(job().log.handle, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
+  if (!loader) throw std::runtime_error(loader.message());
+  auto made = fonts::setup_job_fonts(g, *loader, true);
+  if (!made) throw std::runtime_error(made.message());
+  return *made;
+}
+
+}  // namespace
+
 const fonts::fonts& layout_fonts() {
-  static const fonts::fonts f = [] {
-    namespace ld = resource::loader;
-    auto options = ld::default_loader_options("zelvar-test", ld::use_network::dont_use_network,
-                                              ld::local_files::use_local_files{});
-    static const auto loader = ld::new_loader(job().log.handle, options, {ZELVAR_DATA_DIR}, {ZELVAR_DATA_DIR}, {});
-    if (!loader) throw std::runtime_error(loader.message());
-    auto made = fonts::setup_job_fonts(job().log.handle, *loader, true);
-    if (!made) throw std::runtime_error(made.message());
-    return *made;
-  }();
+  static const fonts::fonts f = made_layout_fonts(job().log.handle);
   return f;
+}
+
+fonts::fonts fresh_layout_fonts() {
+  log::log g = job().log.handle;
+  g.log_verbosity = {};
+  // Kept to the program's end, as layout_fonts() is: the thread's memos of
+  // measured text may hold its faces until then.
+  static std::vector<fonts::fonts> kept;
+  kept.push_back(made_layout_fonts(g));
+  return kept.back();
 }
 
 packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css,
                      const std::vector<std::int64_t>& totals) {
+  return paginate_with(layout_fonts(), bodies, css, totals);
+}
+
+packed_docs paginate_with(const fonts::fonts& f, const std::vector<std::string>& bodies, const std::string& css,
+                          const std::vector<std::int64_t>& totals) {
   packed_docs p;
   int n = 0;
   for (const auto& b : bodies) p.styled.push_back(styled_at("file:///d" + std::to_string(++n) + ".html", page(b, css)));
-  const prepack::prepare_env env{job().log.handle, job().loader, layout_fonts(), {}, nullptr,
-                                 hostjs::host_js_disabled{}, nullptr, {}};
+  const prepack::prepare_env env{job().log.handle, job().loader, f, {}, nullptr, hostjs::host_js_disabled{}, nullptr, {}};
   p.prepared = prepack::prepare_documents(env, p.styled, {});
-  const pack_docs_env penv{job().log.handle, job().loader, layout_fonts(), hostjs::host_js_disabled{}, std::nullopt,
-                           std::nullopt, p.prepared.docs};
+  const pack_docs_env penv{job().log.handle, job().loader, f, hostjs::host_js_disabled{}, std::nullopt, std::nullopt,
+                           p.prepared.docs};
   p.result = pack_docs(penv, prepack::targets::empty_target_page_nums(), totals, p.prepared.documents,
                        std::move(p.prepared.image_cache));
   return p;

@@ -18,6 +18,11 @@ namespace zelvar::pack::test {
 // the default font sheet of the data folder, which stands for the
 // installation prefix.
 const fonts::fonts& layout_fonts();
+// Another context made the same way, for documents that load and use its
+// faces first, as a conversion's do. It logs at the default verbosity, as a
+// conversion does unless asked for more: at the debug level the fonts also
+// log each request as they first resolve it.
+fonts::fonts fresh_layout_fonts();
 
 struct packed_docs {
   std::vector<styledom::styled_doc> styled;
@@ -29,6 +34,9 @@ struct packed_docs {
 // totals of an earlier pass.
 packed_docs paginate(const std::vector<std::string>& bodies, const std::string& css,
                      const std::vector<std::int64_t>& totals = {1});
+// The same with the given fonts.
+packed_docs paginate_with(const fonts::fonts& f, const std::vector<std::string>& bodies, const std::string& css,
+                          const std::vector<std::int64_t>& totals = {1});
 
 // `n` numbered paragraphs of a few lines each on a narrow page.
 std::string paragraphs(int n);
