@@ -497,6 +497,7 @@ namespace {
 
 thread_local std::int64_t t_context_items = 0;
 thread_local std::int64_t t_keyed_items = 0;
+thread_local std::int64_t t_sided_items = 0;
 thread_local std::int64_t t_numbered_items = 0;
 thread_local inline_block_reads t_inline_read;
 
@@ -532,10 +533,11 @@ template <class R, class After>
     const box_alt::open* o = open_of(b->b);
     if (o && !open_tooltip_stuff(*o)) return unchanged();
     if (auto* ib = std::get_if<box_alt::inline_block>(&b->b)) {
-      bool keyed = false, repeatable = false;
+      bool keyed = false, sided = false, repeatable = false;
       const std::int64_t counted = t_context_items;
-      eval_out r = eval_inline_block_keyed(in, pi, *ib, after(), keyed, repeatable);
+      eval_out r = eval_inline_block_keyed(in, pi, *ib, after(), keyed, sided, repeatable);
       ++(keyed ? t_keyed_items : t_context_items);
+      if (keyed && sided) ++t_sided_items;
       t_inline_read = {t_context_items - counted, repeatable};
       return {std::move(r.item), std::move(r.pi)};
     }
@@ -652,6 +654,7 @@ template <class R, class After>
 
 std::int64_t context_items_evaluated() { return t_context_items; }
 std::int64_t keyed_items_evaluated() { return t_keyed_items; }
+std::int64_t sided_items_evaluated() { return t_sided_items; }
 std::int64_t numbered_items_evaluated() { return t_numbered_items; }
 inline_block_reads take_inline_block_reads() { return std::exchange(t_inline_read, {}); }
 
@@ -660,6 +663,12 @@ page_key page_key_of(const page_info& pi) {
   return {std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top - g.body_area.bottom)),
           std::bit_cast<std::uint64_t>(static_cast<double>(g.body_area.top)), is_right_page(pi), g.writing_mode,
           pi.flags.max_page_area};
+}
+
+bool keys_alike(const page_key& a, const page_key& b, bool sided) {
+  page_key c = b;
+  if (!sided) c.right_page = a.right_page;
+  return a == c;
 }
 
 eval_item_out eval_item_with(const text_measurer& m, const eval_in& in, const page_info& pi, const knuth& item,

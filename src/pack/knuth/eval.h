@@ -240,6 +240,10 @@ inline_block_reads take_inline_block_reads();
 // that evaluated such blocks and nothing counted above holds for another
 // page of the same key.
 std::int64_t keyed_items_evaluated();
+// Of those, the ones that may read the page side (see
+// eval_inline_block_keyed): a walk whose keyed blocks are none of these
+// holds for a page of the same key on either side.
+std::int64_t sided_items_evaluated();
 struct page_key {
   std::uint64_t body_height = 0;  // the bits
   // The bits of the body's top: a list item's outside marker is packed in
@@ -252,6 +256,8 @@ struct page_key {
   friend bool operator==(const page_key&, const page_key&) = default;
 };
 page_key page_key_of(const page_info& pi);
+// Equal, or (`sided` false) equal but for the page side.
+bool keys_alike(const page_key& a, const page_key& b, bool sided);
 
 bool has_first_line_style(const knuth& k);
 

@@ -293,6 +293,24 @@ bool reads_page_key_only(const page_info& pi, const prepack::block& b) {
   return !l->column_id && nothing_pending(pi) && plain_blocks(pi, std::move(todo));
 }
 
+// Whether a block of the kinds above may read the page side. An image, a
+// drawing or an empty block meets the side only where its own style names
+// it: through inside or outside margins (in its used style, its min- and
+// max-content widths, its fit beside floats) or by clearing the inside or
+// the outside. Its packing reads the side nowhere else, and floats and
+// offset boxes, which read it besides, are ruled out above. Any other
+// block is taken to read it.
+bool may_read_side(const prepack::block& b) {
+  const prepack::bcontent& c = b.block_content;
+  const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c);
+  if (!box_rules::is_replaced_content(b) && !(l && l->content.begin() == l->content.end())) return true;
+  const css::style::style& s = *b.block_style;
+  const css::box::clear clear = css::style::clear(s);
+  return !std::holds_alternative<css::box::margin_auto>(css::style::margin_inside(s)) ||
+         !std::holds_alternative<css::box::margin_auto>(css::style::margin_outside(s)) ||
+         clear == css::box::clear::inside || clear == css::box::clear::outside;
+}
+
 }  // namespace
 
 inline_block_scope::inline_block_scope() { ++memo().scopes; }
@@ -360,8 +378,9 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
 }
 
 eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
-                                 const items& after, bool& keyed, bool& repeatable) {
+                                 const items& after, bool& keyed, bool& sided, bool& repeatable) {
   keyed = ib.block->block_style && reads_page_key_only(pi, *ib.block);
+  sided = !keyed || may_read_side(*ib.block);
   // A packing that logged a message or took a column identity named its
   // page, as packing it again elsewhere would too; but for the messages of
   // a face loaded or first used, which the job logs once, in whatever

@@ -15,11 +15,13 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
 
 // The same, and whether the block is of a kind whose packing reads of the
 // page state only what page_key_of keeps (see eval_inline.cpp), and moved
-// none of it; and whether the packing logged no message (but a face's
+// none of it, and if so whether it may read the page side, the one part
+// of the key an image or an empty block without inside or outside margins
+// leaves unread; and whether the packing logged no message (but a face's
 // first load or use, see fonts::face_messages) and took no column
 // identity, so that packing it again elsewhere names no page.
 eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
-                                 const items& after, bool& keyed, bool& repeatable);
+                                 const items& after, bool& keyed, bool& sided, bool& repeatable);
 
 // While one is alive on the thread, an inline block packed again from the
 // same inputs takes its earlier result (see eval_inline.cpp).

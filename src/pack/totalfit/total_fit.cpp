@@ -1308,6 +1308,9 @@ struct walk_trail {
   // its lines hold only for a walk on a page of the same key.
   bool keyed = false;
   kn::page_key key;
+  // Some keyed block, its own or the met walk's, may have read the page
+  // side (see kn::sided_items_evaluated): else a page of either side holds.
+  bool sided = false;
   // What the walk read of its page, if more than the above, was its
   // footnote counter alone (see kn::numbered_items_evaluated), nor did
   // the walk it met read more: from a mark where another walk's counter
@@ -3438,6 +3441,7 @@ class walker {
   void move_older_refs(std::int64_t added, std::int64_t last_new);
   std::int64_t context_at_start_ = 0;
   std::int64_t keyed_at_start_ = 0;
+  std::int64_t sided_at_start_ = 0;
   std::int64_t numbered_at_start_ = 0;
   // ref_ read its page's footnote counter: it is met only at a mark where
   // this walk's counter stands where that one's stood.
@@ -4683,6 +4687,7 @@ void walker::start_marks(std::int64_t start_index) {
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
   keyed_at_start_ = kn::keyed_items_evaluated();
+  sided_at_start_ = kn::sided_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
   reads_differ_at_ = -1;
   ref_counted_ = ref_reads_ = met_exactly_ = met_plainly_ = false;
@@ -4709,7 +4714,7 @@ void walker::start_marks(std::int64_t start_index) {
   // state: a later page's walk over its items numbers pages otherwise, and
   // taking its lines there chose them for widths the items no longer have.
   const auto keyed_alike = [&](const walk_trail& x) {
-    return !x.keyed || x.key == kn::page_key_of(a_.page_info);
+    return !x.keyed || kn::keys_alike(x.key, kn::page_key_of(a_.page_info), x.sided);
   };
   const auto holds_on_this_page = [&](const walk_trail& x) { return x.plain && keyed_alike(x); };
   const auto started_as_this = [&](const walk_trail& x) {
@@ -6137,11 +6142,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.numbered = read_page == kn::numbered_items_evaluated() - numbered_at_start_ && (!met || ref_->numbered);
   t.key = kn::page_key_of(a_.page_info);
   t.keyed = kn::keyed_items_evaluated() != keyed_at_start_;
+  t.sided = kn::sided_items_evaluated() != sided_at_start_;
   if (met && ref_->keyed) {
     // The lines past the meeting were the other page's.
     t.keyed = true;
-    t.plain = t.plain && ref_->key == t.key;
-    t.numbered = t.numbered && ref_->key == t.key;
+    t.sided = t.sided || ref_->sided;
+    t.plain = t.plain && kn::keys_alike(ref_->key, t.key, ref_->sided);
+    t.numbered = t.numbered && kn::keys_alike(ref_->key, t.key, ref_->sided);
   }
   t.start = start_index_;
   t.given = a_.page_info;

@@ -359,6 +359,50 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsWithCountedLinesMeetTheWalkTwoPage
   }
 }
 
+// At one width the walk before a page's is the facing page's, on the
+// other side. Empty inline blocks, or ones given no inside or outside
+// margin and not clearing either side, lay out alike on both sides:
+// refused for the side, every page that ends at a hyphen was walked to the
+// paragraph's end (the items walked grew 4.2 times with twice the words,
+// 25,137 then 104,598; now 2.2 times, 16,892 then 37,189). One with an
+// inside margin or clearing the inside reads its side, and its walks hold
+// only for pages of its own side: the pages must be those of walks that
+// never meet.
+TEST_F(LongParagraph, InlineBlocksThatCannotReadTheirSideMeetTheFacingPagesWalk) {
+  const struct {
+    const char* block;
+    bool sided;
+  } cases[] = {
+      {"<i></i>", false},
+      {"<i class=c></i>", false},
+      {"<i class=m></i>", true},
+      {"<i class=ci></i>", true},
+      {"<b><s>ta</s></b>", true},
+  };
+  const std::string css = " @page { size: 100mm 80mm; margin: 10mm }"
+                          " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
+                          " i.c { clear: both } i.m { margin-left: 12pt; zelvar-margin-inside: 2pt } i.ci { clear: inside }"
+                          " b { display: inline-block; border: 1pt solid } s { display: block }";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.block);
+    const auto run = [&](int words, bool meeting) {
+      // After the paragraph's start tag, whose spaces with_every would count.
+      const std::string para = paragraph({words, false, "", 7});
+      const std::size_t text = para.find('>') + 1;
+      return paginate_html(para.substr(0, text) + with_every(para.substr(text), 4, c.block), css, meeting);
+    };
+    const run_result small = run(1600, true);
+    ASSERT_GT(small.texts.size(), 20u);
+    EXPECT_EQ(small.texts, run(1600, false).texts);
+    if (!c.sided) {
+      const run_result large = run(3200, true);
+      const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
+      EXPECT_LT(growth, 3.0) << small.counts.items << " then " << large.counts.items;
+      EXPECT_EQ(large.texts, run(3200, false).texts);
+    }
+  }
+}
+
 // Inline blocks that show their page's number, in their own text, a list
 // item's, a marker's or a table cell's, read their page: a page's walk
 // that takes the lines of the walk two pages back must find every block
