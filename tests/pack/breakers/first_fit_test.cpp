@@ -466,21 +466,21 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 }
 
 // A line of word pieces with no space, as a paragraph of ideographs at a
-// tiny size makes (a piece a character, wrap opportunities between), has
-// no front: finishing it at each break mapped its whole joined text again.
+// tiny size makes (a piece a character, wrap opportunities between), has no
+// front: finishing it at each break mapped its whole joined text again.
 // Mapped in parts at the seams shaping cannot read across, the work stays
 // near the line's length under first and best fit; the line and its width
 // are the ones finishing it whole gives, bit for bit, also where words and
 // a space (and a seam after it, as before an ideograph) come before the
-// run. So too for letters with combining marks after each seam (a mark
-// follows its base, away from the seam). A Latin run whose font kerns
-// across its seams, or with a mark ending each piece, has no free seam and
-// is finished whole, as before, to the same line. Pieces set apart on a
-// first line map in parts in their first-line styles, to the width they
-// finish at there, changed in case as the joined word is (capitals and
-// digits, where the font reads across no seam; a sharp s grows into two
-// letters); a capitalized word whose first piece is all punctuation is
-// finished whole.
+// run, or a span opened at the line's start. So too for letters with
+// combining marks after each seam (a mark follows its base, away from the
+// seam). A Latin run whose font kerns across its seams, or with a mark
+// ending each piece, has no free seam and is finished whole, as before, to
+// the same line. Pieces set apart on a first line map in parts in their
+// first-line styles, to the width they finish at there, changed in case as
+// the joined word is (capitals and digits, where the font reads across no
+// seam; a sharp s grows into two letters); a capitalized word whose first
+// piece is all punctuation is finished whole.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -521,6 +521,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
         {},
         {piece(U"ab"), glue(), piece(U"c"), glue()},
         {piece(U"ab"), glue(), piece(U"c"), glue(), seam},
+        {open(2)},
     };
     auto run = [&](bool first, const std::vector<knuth>& lead, std::size_t count) {
       std::vector<knuth> v = lead;
