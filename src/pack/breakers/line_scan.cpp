@@ -409,25 +409,25 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
 
 // The measures of the finished line `line` (latest first) into bp when it
 // is one run of word pieces joined from its start (nothing before them but
-// items its start drops) or from after a space that follows a word (and
-// spans' closes), then items that join nothing. The line before the space
-// is a front (measure_by_front): finished alone, it is what the whole
-// line's finish makes of it, and the space is kept as it is, as are seams
-// after it; f keeps their measures with the run. The run is finished
-// as one box of its joined text, mapped with its first piece's request and
-// style, and its width is the pen after that text's graphemes. The text is
-// mapped in parts cut where the seam between them is free (shaping reads
-// nothing across it: glyph_mapping::free_seam), so the parts map as the
-// whole does, and the pen goes on from part to part. f keeps the run up to
-// the last part's seam for the next break of the line, which maps only
-// what follows: a line of n breaks costs n short mappings, where mapping it
-// whole at each cost n mappings of up to n characters. A break that adds a
-// joiner to the last piece (between two letters that join) puts that piece
-// remapped, a new item, at the line's end; the pieces before it are the
-// packed items themselves, so what f keeps is found again at the next
-// break, and the part kept never reaches the last piece. False, with
-// nothing set, for any other line or when a seam that would be needed is
-// not free.
+// items its start drops, or keeps as they are: spans opened there) or from
+// after a space that follows a word (and spans' closes), then items that
+// join nothing. The line before the space is a front (measure_by_front):
+// finished alone, it is what the whole line's finish makes of it, and the
+// space is kept as it is, as are seams after it; f keeps their measures
+// with the run. The run is finished as one box of its joined text, mapped
+// with its first piece's request and style, and its width is the pen after
+// that text's graphemes. The text is mapped in parts cut where the seam
+// between them is free (shaping reads nothing across it:
+// glyph_mapping::free_seam), so the parts map as the whole does, and the
+// pen goes on from part to part. f keeps the run up to the last part's seam
+// for the next break of the line, which maps only what follows: a line of n
+// breaks costs n short mappings, where mapping it whole at each cost n
+// mappings of up to n characters. A break that adds a joiner to the last
+// piece (between two letters that join) puts that piece remapped, a new
+// item, at the line's end; the pieces before it are the packed items
+// themselves, so what f keeps is found again at the next break, and the
+// part kept never reaches the last piece. False, with nothing set, for any
+// other line or when a seam that would be needed is not free.
 bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
   const font_measurer* fm = m.as_font_measurer();
   if (!fm) return false;
@@ -465,7 +465,8 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   }
   // Where the run follows a space, `front` is the line before the space,
   // and `between` the space and the seams after it (latest first), which
-  // the finish keeps as they are.
+  // the finish keeps as they are. Where it starts the line, `between` is
+  // what the start keeps before it, as it is.
   items front;
   thread_local std::vector<items::iterator> between;
   between.clear();
@@ -479,8 +480,11 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
       front = items::from(k);
     } else {
       between.clear();
-      for (auto d = at; d != line.end(); ++d)
-        if (leading_kind(*d) != leading::drop) return false;
+      for (auto d = at; d != line.end(); ++d) {
+        const leading kind = leading_kind(*d);
+        if (kind == leading::stop) return false;
+        if (kind == leading::keep_going) between.push_back(d);
+      }
     }
   }
   if (pieces.empty()) return false;
@@ -512,8 +516,8 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
     lm = kept.lead;
     weight = kept.lead_weight;
     size_sum = kept.lead_size_sum;
-  } else if (!front.empty()) {
-    add_finished(lm, weight, size_sum, finish_line(n, m, front), false);
+  } else {
+    if (!front.empty()) add_finished(lm, weight, size_sum, finish_line(n, m, front), false);
     text_sizes ts{weight, size_sum};
     for (auto b = between.rbegin(); b != between.rend(); ++b) {
       add_line_item(lm, **b, false);

@@ -206,6 +206,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (free_of_joining(text.back(), j)) break;
         continue;
       }
+      // Only a seam between characters that stand alone is cut below: the
+      // text before any other is not mapped to ask, which would embed a
+      // glyph the run does not show (a ligature a letter joined on after
+      // the seam undoes).
+      if (!alone(text.back(), next.front())) continue;
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);

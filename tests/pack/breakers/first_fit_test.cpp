@@ -466,21 +466,21 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
 }
 
 // A line of word pieces with no space, as a paragraph of ideographs at a
-// tiny size makes (a piece a character, wrap opportunities between), has
-// no front: finishing it at each break mapped its whole joined text again.
+// tiny size makes (a piece a character, wrap opportunities between), has no
+// front: finishing it at each break mapped its whole joined text again.
 // Mapped in parts at the seams shaping cannot read across, the work stays
 // near the line's length under first and best fit; the line and its width
 // are the ones finishing it whole gives, bit for bit, also where words and
 // a space (and a seam after it, as before an ideograph) come before the
-// run. So too for letters with combining marks after each seam (a mark
-// follows its base, away from the seam). A Latin run whose font kerns
-// across its seams, or with a mark ending each piece, has no free seam and
-// is finished whole, as before, to the same line. Pieces set apart on a
-// first line map in parts in their first-line styles, to the width they
-// finish at there, changed in case as the joined word is (capitals and
-// digits, where the font reads across no seam; a sharp s grows into two
-// letters); a capitalized word whose first piece is all punctuation is
-// finished whole.
+// run, or a span opened at the line's start. So too for letters with
+// combining marks after each seam (a mark follows its base, away from the
+// seam). A Latin run whose font kerns across its seams, or with a mark
+// ending each piece, has no free seam and is finished whole, as before, to
+// the same line. Pieces set apart on a first line map in parts in their
+// first-line styles, to the width they finish at there, changed in case as
+// the joined word is (capitals and digits, where the font reads across no
+// seam; a sharp s grows into two letters); a capitalized word whose first
+// piece is all punctuation is finished whole.
 TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -521,6 +521,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
         {},
         {piece(U"ab"), glue(), piece(U"c"), glue()},
         {piece(U"ab"), glue(), piece(U"c"), glue(), seam},
+        {open(2)},
     };
     auto run = [&](bool first, const std::vector<knuth>& lead, std::size_t count) {
       std::vector<knuth> v = lead;
@@ -726,23 +727,34 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
 }
 
 // The glyphs of a font are those the document's text maps to, embedded
-// with it: telling whether a kerned seam may be cut maps no glyph the run
-// does not hold. Here "f" alone is a glyph no text of the run maps to (it
-// is always in a ligature), nor is "fl"; Noto Serif's capitals may also
-// become small capitals and alternates.
-TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
+// with it: telling whether a seam may be cut maps no glyph the run does
+// not hold. Here "f" alone is a glyph no text of the run maps to (it is
+// always in a ligature), nor is "fl"; Noto Serif's capitals may also
+// become small capitals and alternates. In Arabic the letters before a
+// seam where letters join end in a form the run does not give them: lam,
+// lam and a final heh make a ligature the dal after it undoes.
+TEST(FirstFit, TellingARunsSeamsAddsNoGlyphToTheFont) {
   ZELVAR_REQUIRE_PINNED_FONTS();
-  for (const char* family : {"DejaVu Serif", "Noto Serif"}) {
+  // Four times over: a run long enough to be cut at kerned seams.
+  const std::vector<std::u32string> kerned = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff",
+                                              U"YA", U"fi", U"LA", U"VA", U"TY", U"AW"};
+  const struct {
+    const char* family;
+    std::vector<std::u32string> some;
+    int times;
+  } cases[] = {
+      {"DejaVu Serif", kerned, 4},
+      {"Noto Serif", kerned, 4},
+      {"Noto Naskh Arabic", {U"\u0631\u0631\u0644\u0644", U"\u0647", U"\u062F", U"\u0628"}, 1},
+  };
+  for (const auto& c : cases) {
     test::font_job job(true);
     const kn::font_measurer m(job.f, log::internal{});
-    const kn::req_ref req(job.request({family}));
+    const kn::req_ref req(job.request({c.family}));
     kn::text_common t;
     t.styles = kn::text_styles_of(req, css::style::initial_style());
-    // Four times over: a run long enough to be cut at kerned seams.
-    const std::vector<std::u32string> some = {U"AV", U"fi", U"TA", U"fi", U"WA", U"ff",
-                                              U"YA", U"fi", U"LA", U"VA", U"TY", U"AW"};
     std::vector<std::u32string> pieces;
-    for (int k = 0; k < 4; ++k) pieces.insert(pieces.end(), some.begin(), some.end());
+    for (int k = 0; k < c.times; ++k) pieces.insert(pieces.end(), c.some.begin(), c.some.end());
     auto map = [&](const std::u32string& text) {
       return m.map(req, *css::style::initial_style(), css::box::direction::ltr, css::box::writing_mode::horizontal,
                    text);
@@ -768,7 +780,7 @@ TEST(FirstFit, CuttingAtKernedSeamsAddsNoGlyphToTheFont) {
       std::size_t cut = 0;
       kn::map_run_in_parts(m, t, std::span(texts).first(n), s, cut, at_cut);
     }
-    EXPECT_EQ(held(), before) << family;
+    EXPECT_EQ(held(), before) << c.family;
   }
 }
 
