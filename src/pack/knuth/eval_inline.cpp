@@ -388,11 +388,12 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
   // over it). A keyed one must besides have moved nothing of the page state
   // and evaluated no item inside that reads the page.
   const fonts::fonts* f = pi.general->fonts.ptr().get();
-  const std::uint64_t messages = log::messages_logged(), face_messages = f ? fonts::face_messages(*f) : 0;
+  const auto faces_said = [f] { return f ? fonts::face_messages(*f) : 0; };
+  const std::uint64_t messages = log::messages_logged(), face_messages = faces_said();
   const std::int64_t ids = column_ids_taken(pi);
   bool read_page = false;
   eval_out r = eval_inline_block_in(in, pi, ib, after, read_page);
-  const std::uint64_t said = log::messages_logged() - messages - ((f ? fonts::face_messages(*f) : 0) - face_messages);
+  const std::uint64_t said = log::messages_logged() - messages - (faces_said() - face_messages);
   repeatable = said == 0 && column_ids_taken(pi) == ids;
   keyed = keyed && !read_page && repeatable && r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) &&
           r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);

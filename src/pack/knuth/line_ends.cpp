@@ -622,6 +622,30 @@ inline bool next_part(const item_record* recs, std::size_t size, std::size_t& i,
       [&](std::size_t x, std::size_t j) { return long_run_end(recs, size, x, j); });
 }
 
+// The parts of the `size` items `at(x)` gives in reading order, handed to
+// `emit` in order until it returns false: the line's leading items and its
+// first part that stays, then the rest, cut as next_part_by cuts it once
+// the start is behind (and as measure_parts' rest loop does): the test of
+// the start at every part was a third of the cut.
+template <class At, class Emit>
+inline void cut_parts(std::size_t size, bool at_start, At at, Emit emit) {
+  std::size_t i = 0;
+  finished_view::part p;
+  while (at_start && next_part_by(
+                         size, i, at_start, p, [&](std::size_t x) { return leading_kind(at(x)); },
+                         [&](std::size_t x) { return word_like(at(x)); },
+                         [&](std::size_t x) { return is_joinable_seam(at(x)); },
+                         [](std::size_t, std::size_t j) { return j; }))
+    if (!emit(p)) return;
+  while (i < size) {
+    std::size_t j = i + 1;
+    if (word_like(at(i)))
+      while (j + 1 < size && is_joinable_seam(at(j)) && word_like(at(j + 1))) j += 2;
+    if (!emit(finished_view::part{i, j})) return;
+    i = j;
+  }
+}
+
 void make_parts(finished_view& v, bool at_start) {
   // The order read once, into locals, and the parts written in place (a
   // line has at most a part an item; resizing clears only the slots a line
@@ -632,25 +656,13 @@ void make_parts(finished_view& v, bool at_start) {
   const std::size_t size = v.order.size();
   v.parts.resize(size);
   finished_view::part* const out = v.parts.data();
-  std::size_t i = 0, count = 0;
-  finished_view::part p;
-  // The line's leading items and its first part that stays.
-  while (at_start && next_part_by(
-                         size, i, at_start, p, [o](std::size_t x) { return leading_kind(*o[x]); },
-                         [o](std::size_t x) { return word_like(*o[x]); },
-                         [o](std::size_t x) { return is_joinable_seam(*o[x]); },
-                         [](std::size_t, std::size_t j) { return j; }))
-    out[count++] = p;
-  // The rest, cut as next_part_by cuts it once the start is behind (and
-  // as measure_parts' rest loop does): the test of the start at every
-  // part was a third of the cut.
-  while (i < size) {
-    std::size_t j = i + 1;
-    if (word_like(*o[i]))
-      while (j + 1 < size && is_joinable_seam(*o[j]) && word_like(*o[j + 1])) j += 2;
-    out[count++] = {i, j};
-    i = j;
-  }
+  std::size_t count = 0;
+  cut_parts(
+      size, at_start, [o](std::size_t x) -> const knuth& { return *o[x]; },
+      [out, &count](const finished_view::part& p) {
+        out[count++] = p;
+        return true;
+      });
   v.parts.resize(count);
 }
 
@@ -1093,22 +1105,7 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
     kept_front.n = n;
     return see(state, *kept_front.box);
   };
-  std::size_t i = 0;
-  bool at_start = true, going = true;
-  finished_view::part p;
-  while (going && at_start &&
-         next_part_by(
-             size, i, at_start, p, [&](std::size_t x) { return leading_kind(at(x)); },
-             [&](std::size_t x) { return word_like(at(x)); }, [&](std::size_t x) { return is_joinable_seam(at(x)); },
-             [](std::size_t, std::size_t j) { return j; }))
-    going = hand(p);
-  while (going && i < size) {
-    std::size_t j = i + 1;
-    if (word_like(at(i)))
-      while (j + 1 < size && is_joinable_seam(at(j)) && word_like(at(j + 1))) j += 2;
-    going = hand({i, j});
-    i = j;
-  }
+  cut_parts(size, true, at, hand);
   t_finished_read += scanned + std::min(read, untouched);
   v.kept.clear();
   scratch = std::move(v);
