@@ -393,6 +393,29 @@ TEST(Convert, LineAndWordBreakElementsBreakTheirLines) {
       << text;
 }
 
+// A space that ends an element ends the line there without its width, at
+// any depth of nesting: "aaa bbb" fits the 45pt measure (7 advances of
+// 6.02pt) where "aaa bbb " would not, whichever breaker sets the lines.
+TEST(Convert, ASpaceEndingNestedElementsIsDroppedAtTheLineEnd) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  std::string body = "<!DOCTYPE html><style>p{font:10pt 'DejaVu Sans Mono';width:45pt;margin:0 0 20pt}</style>";
+  const char* breakers[] = {"", "zelvar-line-break-choices:fast", "zelvar-line-break-choices:body-lookahead",
+                            "text-align:justify"};
+  const char* nestings[] = {"<b>bbb </b>", "<b><i>bbb </i></b>", "<b><i><u>bbb </u></i></b>", "<b><i>bbb</i> </b>"};
+  for (const char* b : breakers)
+    for (const char* n : nestings) body += std::string("<p style=\"") + b + "\">aaa " + n + "ccc ddd</p>";
+  dir.write("n.html", body);
+  const zelvar_run r = run_zelvar({"n.html", "-o", "n.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("n.pdf"));
+  std::size_t set_so = 0;
+  for (std::size_t at = text.find("aaa bbb\nccc ddd\n"); at != std::string::npos;
+       at = text.find("aaa bbb\nccc ddd\n", at + 1))
+    ++set_so;
+  EXPECT_EQ(set_so, std::size(breakers) * std::size(nestings)) << text;
+}
+
 // Words cut at every letter are measured in parts where shaping reads
 // nothing across the cut, and must break as they measure whole. In the
 // first font a ligature comes before an alternate of its first letter:

@@ -275,7 +275,12 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   const bool break_last = !kids.empty() && std::holds_alternative<knuth_alt::forced_break>(kids.back());
   const bool glue_last = !break_last && !kids.empty() && std::holds_alternative<knuth_alt::glue>(kids.back()) &&
                          css::style::white_space(*c.style) != css::text::white_space::nowrap;
-  if (break_last) {
+  // A bare wrap opportunity last (an inner element's, after its space and
+  // close) goes after the close as it is. Kept inside behind a prohibited
+  // break, it would stand between the line's end and the inner element's
+  // space, which the line end then could not drop: a line ending so
+  // measured a space too wide and broke one word early.
+  if (break_last || (glue_last && pack::knuth::is_wrap_opportunity(kids.back()))) {
     pack::knuth::knuth fb = kids.exchange_back(make_box(box_alt::close{end}));
     out.append(std::move(kids));
     out.push_back(std::move(fb));

@@ -105,7 +105,7 @@ TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
        "wo[xw]wF"},
       {"element of a wrap opportunity alone", {text("a"), element({wrap_point()}), text("c")}, normal, "wo[x]wF"},
       {"nested elements close on a space", {text("a"), element({element({text("b"), space()})}), text("c")}, normal,
-       "w[[wxg]xo]owF"},
+       "w[[wxg]]owF"},
       {"line break leaves the element", {element({text("a"), newline()}), text("b")}, normal, "[wL]FwF"},
       {"inline block wraps", {text("a"), ib, text("b")}, normal, "woBowF"},
       {"inline block under nowrap", {text("a"), ib, text("b")}, nowrap, "wBwF"},
