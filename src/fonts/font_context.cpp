@@ -41,7 +41,7 @@ struct fonts_state {
   text_cache_store text_cache;
   shaped_text_memo text_memo;
   std::uint64_t resets = 0;  // reset_font_faces and free_fonts
-  std::uint64_t face_messages = 0;  // see face_messages()
+  std::uint64_t first_use_messages = 0;  // see first_use_messages()
   // A context dropped without free_fonts still lets its used fonts go.
   ~fonts_state() { release_used_fonts(used); }
 };
@@ -258,13 +258,13 @@ font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::fo
   f.state->used.push_back(r);
   const std::uint64_t before = log::messages_logged();
   log::info(f.log, "used font: " + used_font_name(r));
-  f.state->face_messages += log::messages_logged() - before;
+  f.state->first_use_messages += log::messages_logged() - before;
   return r;
 }
 
 void mark_used_for_variable_text(const font_ref& r) { r.font->used_for_variable_text = true; }
 
-std::uint64_t face_messages(const fonts& f) { return f.state ? f.state->face_messages : 0; }
+std::uint64_t first_use_messages(const fonts& f) { return f.state ? f.state->first_use_messages : 0; }
 
 std::string used_font_name(const font_ref& r) { return font_info::full_name(r.font->data->info()); }
 
@@ -311,7 +311,7 @@ std::shared_ptr<font_data::font_data> load_font_handle_logged(const fonts& f, co
     else
       log::warning(f.log, log::internal{}, r.message());
   }
-  f.state->face_messages += log::messages_logged() - before;
+  f.state->first_use_messages += log::messages_logged() - before;
   return r ? *r : nullptr;
 }
 
@@ -758,12 +758,14 @@ font_req_ref get_font_req(const fonts& f, const css::fonts::font_props& props, c
     table.last = &*it;
     return it->second;
   }
+  const std::uint64_t before = log::messages_logged();
   if (f.log.log_verbosity.base == log::verbosity_base::debug) log::debug(f.log, "font request: " + request_text(props));
   css::fonts::font_props extended = props;
   extended.family = add_default_family(props.family);
   auto req = std::make_shared<font_req>();
   req->props = props;
   req->matches = resolve_families(f, extended, lang, {});
+  f.state->first_use_messages += log::messages_logged() - before;
   req->lang_tag = dflt_tag;
   if (lang)
     if (auto t = shaping::ot_lang::ot_language_system(lang->text())) req->lang_tag = *t;

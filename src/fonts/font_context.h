@@ -241,10 +241,14 @@ std::size_t cache_bytes(const fonts& f);
 
 font_ref add_used_font(const fonts& f, font_id id, std::shared_ptr<font_data::font_data> data);
 // How many messages the context logged as it loaded a face or first used
-// one. Each face does either once in a job, and a face loaded or used stays
-// so (resets drop requests and families, not faces): work that logged only
-// these would log nothing done again, wherever it is done.
-std::uint64_t face_messages(const fonts& f);
+// one, or first resolved a request (with the scans of the families it
+// names). Each face does either once in a job, and a face loaded or used
+// stays so; each request and family is resolved once between resets,
+// which come only between layout passes. What is logged depends on the
+// request, the font-face rules and the installed fonts alone, never on who
+// asks or from which page: work that logged only these would log nothing
+// done again, wherever in the pass it is done.
+std::uint64_t first_use_messages(const fonts& f);
 void mark_used_for_variable_text(const font_ref& r);
 std::string used_font_name(const font_ref& r);
 

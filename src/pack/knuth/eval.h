@@ -225,9 +225,9 @@ std::int64_t numbered_items_evaluated();
 // finishes last), since this was last asked: how many items it added to
 // the count above, itself and those inside that were evaluated (a packing
 // kept from before evaluates none of them again), and whether its packing
-// logged no message (but a face's first load or use) and took no column
-// identity, so that packing it once more, from another page's state, names
-// no page of its own. Asked with
+// logged no message (but a face's first load or use or a font request's
+// first resolution) and took no column identity, so that packing it once
+// more, from another page's state, names no page of its own. Asked with
 // no block evaluated since, none was counted and none is repeatable.
 struct inline_block_reads {
   std::int64_t counted = 0;

@@ -383,17 +383,18 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
   sided = !keyed || may_read_side(*ib.block);
   // A packing that logged a message or took a column identity named its
   // page, as packing it again elsewhere would too; but for the messages of
-  // a face loaded or first used, which the job logs once, in whatever
-  // packing comes first (the first block of bold text, in the first walk
-  // over it). A keyed one must besides have moved nothing of the page state
-  // and evaluated no item inside that reads the page.
+  // a face loaded or first used, or of a font request first resolved (a
+  // <code>, a new font-family), which the pass logs once, in whatever
+  // packing comes first (the first such block, in the first walk over it).
+  // A keyed one must besides have moved nothing of the page state and
+  // evaluated no item inside that reads the page.
   const fonts::fonts* f = pi.general->fonts.ptr().get();
-  const auto faces_said = [f] { return f ? fonts::face_messages(*f) : 0; };
-  const std::uint64_t messages = log::messages_logged(), face_messages = faces_said();
+  const auto fonts_said = [f] { return f ? fonts::first_use_messages(*f) : 0; };
+  const std::uint64_t messages = log::messages_logged(), font_messages = fonts_said();
   const std::int64_t ids = column_ids_taken(pi);
   bool read_page = false;
   eval_out r = eval_inline_block_in(in, pi, ib, after, read_page);
-  const std::uint64_t said = log::messages_logged() - messages - (faces_said() - face_messages);
+  const std::uint64_t said = log::messages_logged() - messages - (fonts_said() - font_messages);
   repeatable = said == 0 && column_ids_taken(pi) == ids;
   keyed = keyed && !read_page && repeatable && r.pi.general.same(pi.general) && r.pi.accum.same(pi.accum) &&
           r.pi.flags == pi.flags && r.pi.packed_stuff.same(pi.packed_stuff);

@@ -17,9 +17,10 @@ eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt
 // page state only what page_key_of keeps (see eval_inline.cpp), and moved
 // none of it, and if so whether it may read the page side, the one part
 // of the key an image or an empty block without inside or outside margins
-// leaves unread; and whether the packing logged no message (but a face's
-// first load or use, see fonts::face_messages) and took no column
-// identity, so that packing it again elsewhere names no page.
+// leaves unread; and whether the packing logged no message (but those of
+// a face's first load or use or a font request's first resolution, see
+// fonts::first_use_messages) and took no column identity, so that packing
+// it again elsewhere names no page.
 eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                                  const items& after, bool& keyed, bool& sided, bool& repeatable);
 

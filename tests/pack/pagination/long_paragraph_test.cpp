@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -78,11 +79,14 @@ struct run_result {
   total_fit::walk_counts counts;
 };
 
-// `own_fonts`: under fonts of its own, as a conversion's, whose faces the
-// document is the first to load and use.
-run_result paginate_html(const std::string& html, const std::string& css, bool meeting, bool own_fonts = false) {
+// `own_fonts`: under fonts of its own, as a conversion's, whose faces,
+// requests and families the document is the first to load, use and
+// resolve, logging at that verbosity.
+run_result paginate_html(const std::string& html, const std::string& css, bool meeting,
+                         std::optional<log::verbosity_base> own_fonts = std::nullopt) {
   total_fit::set_meeting(meeting);
-  const fonts::fonts f = own_fonts ? test::fresh_layout_fonts() : test::layout_fonts();
+  fonts::fonts f = own_fonts ? test::fresh_layout_fonts() : test::layout_fonts();
+  if (own_fonts) f.log.log_verbosity.base = *own_fonts;
   const total_fit::walk_counts before = total_fit::walk_counts_now();
   const auto r = test::paginate_with(f, {html}, base_css + css);
   total_fit::set_meeting(true);
@@ -277,7 +281,8 @@ std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
 
-run_result paginate_alternating(const para_shape& p, bool meeting, const char* block, bool own_fonts = false) {
+run_result paginate_alternating(const para_shape& p, bool meeting, const char* block,
+                                std::optional<log::verbosity_base> own_fonts = std::nullopt) {
   const std::string css = " @page { size: " + std::string(p.page) +
                           "; margin: 10mm } @page :left { margin-left: 25mm }"
                           " i { display: inline-block; width: 6pt; height: 6pt; border: 1pt solid }"
@@ -291,7 +296,8 @@ run_result paginate_alternating(const para_shape& p, bool meeting, const char* b
                           " var { display: table-row } samp { display: table-cell; border: 0.5pt solid }"
                           " dfn { display: table-caption } kbd.i { display: inline-table; border: 1pt solid } s.pm::marker { content: counter(page) \". \" }"
                           " s.fn { display: inline; float: footnote } em { font-weight: bold }"
-                          " samp.h { font-family: serif; font-weight: bold; text-align: center }";
+                          " samp.h { font-family: serif; font-weight: bold; text-align: center }"
+                          " tt { font-family: monospace } tt.n { font-family: \"No Such Family\" }";
   return paginate_html(block ? with_blocks(paragraph(p), block) : paragraph(p), css, meeting, own_fonts);
 }
 
@@ -459,17 +465,29 @@ TEST_F(LongParagraph, InlineBlocksThatShowTheirPageMeetTheWalkTwoPagesBackWhereT
 // items; at 32,000 words, a block every 50, 1.4 times, 2,076,025 then
 // 1,451,331). The walks now go as far as where the face was used before, and
 // the pages are those of walks that never meet.
+//
+// Likewise a block that is the first to ask for another family (a
+// monospace <tt>, one not installed, which falls back): the request's
+// first resolution logs it at debug, the scans of the installed families it
+// names at any verbosity, once a pass, whichever packing asks first. Taken
+// for messages that name the page, they made the walks go as far as the
+// face's first use did, and how far depended on the verbosity (at 16,000
+// words, a block every 50: monospace 945,916 items walked, 706,593 now; one
+// not installed 699,286, but 967,407 at debug).
 TEST_F(LongParagraph, InlineBlocksThatFirstUseAFaceMeetAsAfterItsFirstUse) {
-  for (const char* block : {"<b><em>ta</em> per</b>", "<b><kbd><var><samp class=h>ta</samp></var></kbd></b>"}) {
-    SCOPED_TRACE(block);
-    const para_shape p{1200, true, "100mm 80mm", 7};
-    paginate_alternating(p, true, block);  // every face it uses is used from here on
-    const run_result used = paginate_alternating(p, true, block);
-    const run_result first = paginate_alternating(p, true, block, true);
-    ASSERT_GT(first.texts.size(), 20u);
-    EXPECT_EQ(first.counts.items, used.counts.items);
-    EXPECT_EQ(first.texts, used.texts);
-    EXPECT_EQ(first.texts, paginate_alternating(p, false, block, true).texts);
+  for (const char* block : {"<b><em>ta</em> per</b>", "<b><kbd><var><samp class=h>ta</samp></var></kbd></b>",
+                            "<b><tt>ta</tt> per</b>", "<b><tt class=n>ta</tt> per</b>"}) {
+    for (const log::verbosity_base verbosity : {log::verbosity_base::normal, log::verbosity_base::debug}) {
+      SCOPED_TRACE(std::string(block) + (verbosity == log::verbosity_base::debug ? " at debug" : ""));
+      const para_shape p{1200, true, "100mm 80mm", 7};
+      paginate_alternating(p, true, block);  // every face, request and family it uses is used from here on
+      const run_result used = paginate_alternating(p, true, block);
+      const run_result first = paginate_alternating(p, true, block, verbosity);
+      ASSERT_GT(first.texts.size(), 20u);
+      EXPECT_EQ(first.counts.items, used.counts.items);
+      EXPECT_EQ(first.texts, used.texts);
+      EXPECT_EQ(first.texts, paginate_alternating(p, false, block, verbosity).texts);
+    }
   }
 }
 
