@@ -100,8 +100,10 @@ struct gather {
     plain.emplace_back(from, to);
   }
   // Of the ligatures of two glyphs or more, the first glyph to the
-  // ligature and the last to it.
-  std::vector<std::pair<uint16_t, uint16_t>> first_of, last_of;
+  // ligature and the last to it; the lookup forming each (by its index in
+  // GSUB's list) to its last glyph.
+  std::vector<std::pair<uint16_t, uint16_t>> first_of, last_of, last_by_lookup;
+  uint16_t lookup = 0;
   // Glyphs a multiple substitution splits or deletes; deleted.
   glyph_set split, deleted;
   // Whether a lookup skips ligatures; forms ligatures; attaches marks to
@@ -183,8 +185,10 @@ struct gather {
     }
   }
 
-  // The lookups the context lookups of the list being read apply.
+  // The lookups the context lookups of the list being read apply; by
+  // lookup of the list, where its own begin.
   std::vector<uint16_t> nested;
+  std::vector<size_t> nested_at;
   void note_nested(const std::vector<layout::sequence_lookup_record>& records) {
     for (const auto& r : records) nested.push_back(r.lookup_list_index);
   }
@@ -281,6 +285,7 @@ struct gather {
                 add_glyph(*left, g);
                 first_of.emplace_back(g, l.ligature_glyph);
                 last_of.emplace_back(l.component_glyphs.back(), l.ligature_glyph);
+                last_by_lookup.emplace_back(lookup, l.component_glyphs.back());
                 becomes.emplace_back(g, l.ligature_glyph);
                 for (size_t k = 0; k < l.component_glyphs.size(); ++k) {
                   const uint16_t c = l.component_glyphs[k];
@@ -380,6 +385,8 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     auto l = fetch(list, *cache, i);
     if (!l) return l.error();
     g.next_lookup();
+    g.lookup = static_cast<uint16_t>(i);
+    g.nested_at.push_back(g.nested.size());
     const context::match_flags flags = context::match_flags::from_lookup_flag((*l)->lookup_flag);
     // A mark attaches to the nearest base before it, whatever the lookup's
     // flag says: skipping bases widens no other attachment's reach.
@@ -401,13 +408,46 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
   return true;
 }
 
+// The glyphs that end a ligature a lookup run before the joining forms are
+// given may form: one of a 'ccmp' feature, in any script or language, or
+// one such a lookup applies, however deeply. Each glyph takes its joining
+// type from its character before those lookups, and a ligature keeps its
+// first glyph's, which the forms are then given by.
+glyph_set ends_of_early_ligatures(const layout::table_cache* gsub, const gather& g) {
+  glyph_set out;
+  if (!gsub || !gsub->layout_table.features) return out;
+  const size_t count = g.nested_at.size();
+  std::vector<bool> early(count, false);
+  std::vector<uint16_t> todo;
+  auto reach_lookup = [&](uint16_t i) {
+    if (i < count && !early[i]) {
+      early[i] = true;
+      todo.push_back(i);
+    }
+  };
+  for (const auto& f : gsub->layout_table.features->records)
+    if (f.feature_tag == tag::make("ccmp"))
+      for (uint16_t i : f.table.lookup_indices) reach_lookup(i);
+  while (!todo.empty()) {
+    const size_t i = todo.back();
+    todo.pop_back();
+    const size_t end = i + 1 < count ? g.nested_at[i + 1] : g.nested.size();
+    for (size_t k = g.nested_at[i]; k < end; ++k) reach_lookup(g.nested[k]);
+  }
+  for (const auto& [lookup, last] : g.last_by_lookup)
+    if (early[lookup]) add_glyph(out, last);
+  return out;
+}
+
 }  // namespace
 
 layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_cache* gpos,
                                      const layout::glyph_definitions* gdef) {
   gather g;
   if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
+  glyph_set early_last = ends_of_early_ligatures(gsub, g);
   const size_t gpos_first = g.sides.size();
+  g.nested_at.clear();
   g.nested.clear();
   if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
   // A pair adjustment a context lookup applies hangs on that context too.
@@ -436,6 +476,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   g.close(g.deleted);
   out.may_vanish_ = std::move(g.deleted);
   out.split_ = std::move(g.split);
+  out.early_last_ = std::move(early_last);
   out.skips_ligatures_ = g.skips_ligatures;
   auto sorted = [](std::vector<std::pair<uint16_t, uint16_t>> v) {
     std::sort(v.begin(), v.end());
@@ -505,13 +546,15 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   // glyphs after it stops, that no substitution splits. Nothing after the
   // glyph before the seam, or before the glyph after it, lies in its part
   // for a ligature to take in, so only a ligature it ends, or begins, can
-  // take it. One it ends would carry its first glyph's joining type to the
-  // seam: none may. One it begins keeps its own, and the glyphs it takes
-  // in lie past the seam: it may, where no lookup skips ligatures (which
-  // would read across the seam past it), as a ligature glyph stops the
-  // marking too.
+  // take it, and the glyphs that ligature takes in lie on the glyph's own
+  // side of the seam: it forms alike in the part and in the run. It may,
+  // where no lookup skips ligatures (which would read across the seam past
+  // it), as a ligature glyph stops the marking too; but not one formed
+  // before the joining forms are given that the glyph before the seam
+  // ends: it would carry its first letter's joining type to the seam, and
+  // the letter after it, in the run, may join to it.
   constexpr size_t most = 256;
-  const bool begun = !before_seam && !skips_ligatures_;
+  const bool ligatures = !skips_ligatures_;
   std::vector<uint16_t> way{mapped};
   auto add = [&](uint16_t g) {
     if (holds(way, g)) return true;
@@ -522,9 +565,10 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   for (size_t i = 0; i < way.size(); ++i) {
     const uint16_t g = way[i];
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
-    if (!(c == 1 || (begun && c == 2)) || split_.holds(g)) return false;
+    if (!(c == 1 || (ligatures && c == 2)) || split_.holds(g)) return false;
+    if (before_seam && early_last_.holds(g)) return false;
     auto [llo, lhi] = from_glyph(before_seam ? last_of_ : first_of_, g);
-    if (llo != lhi && !begun) return false;
+    if (llo != lhi && !ligatures) return false;
     for (auto e = llo; e != lhi; ++e)
       if (!add(e->second)) return false;
     auto [lo, hi] = from_glyph(becomes_, g);

@@ -48,9 +48,10 @@ class reach {
   // joining script's glyphs all change form, and lookups read them in
   // every form, so `free` must hold for the glyphs as mapped (the sides
   // count each glyph with what it can become), and each must stay one
-  // base glyph in every form, which no substitution splits or deletes and
-  // no ligature ends (it would carry its first letter's joining type to
-  // the seam); a ligature may begin at the glyph after the seam.
+  // base glyph in every form, which no substitution splits or deletes, or
+  // a ligature of glyphs on its own side of the seam; none formed before
+  // the joining forms are given may end at the glyph before the seam (it
+  // would carry its first letter's joining type there).
   bool free_of_joining(uint16_t before, uint16_t after) const;
 
   // Whether every lookup that may read `before` and `after` together is a
@@ -80,6 +81,9 @@ class reach {
   std::vector<std::pair<uint16_t, uint16_t>> becomes_, first_of_, last_of_;
   // Glyphs a multiple substitution splits or deletes.
   layout::glyph_set split_;
+  // Glyphs that end a ligature a lookup run before the joining forms are
+  // given may form.
+  layout::glyph_set early_last_;
   // Glyphs that can become one a multiple substitution deletes.
   layout::glyph_set may_vanish_;
   bool skips_ligatures_ = false;  // some lookup skips ligature glyphs

@@ -140,38 +140,43 @@ bool joining_seam_free(glyphery::shaping_font::font& f, const seams::reach& reac
 // letters, marks, tatweel and joiners, shapes apart as the run does whole.
 TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
   const char* paths[] = {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
-                         "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf"};
+                         "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
   // Whether each font frees the seam: Noto Naskh reads few of its letters
-  // across a seam, though an alef may end a ligature with the lam before
-  // it; Amiri's contextual lookups read the letters either side of nearly
-  // every seam.
+  // across a seam, an alef after a lam ending a ligature formed after the
+  // joining forms; Amiri's contextual lookups read the letters either side
+  // of nearly every seam; Noto Sans kerns its alef, reh and waw with the
+  // letters after them, but frees the seam after a dal, which may end a
+  // ligature formed late too.
   const struct {
     const char* what;
     std::string text;
     size_t at;  // the seam before this character
-    bool free[2];
+    bool free[3];
   } rows[] = {
-      {"after alef", "\u0628\u0627\u0628", 2, {false, false}},
-      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, false}},
-      {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false}},
-      {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {false, false}},
-      {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false}},
-      {"after a dual-joining letter", "\u0628\u0628", 1, {false, false}},
-      {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false}},
-      {"after tatweel", "\u0628\u0640\u0628", 2, {false, false}},
-      {"before a mark", "\u0628\u0627\u064E\u0628", 2, {false, false}},
-      {"after a mark", "\u0628\u0627\u064E\u0628", 3, {false, false}},
-      {"after shadda and fatha", "\u0628\u0631\u0651\u064E\u0628", 4, {false, false}},
-      {"before ZWJ", "\u0628\u0627\u200D\u0628", 2, {false, false}},
-      {"after ZWJ", "\u0628\u0627\u200D\u0628", 3, {false, false}},
-      {"before ZWNJ", "\u0628\u200C\u0628", 1, {false, false}},
-      {"after ZWNJ", "\u0628\u200C\u0628", 2, {false, false}},
+      {"after alef", "\u0628\u0627\u0628", 2, {true, false, false}},
+      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, false, true}},
+      {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false, true}},
+      {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {true, false, false}},
+      {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false, true}},
+      {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, false, true}},
+      {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, false, false}},
+      {"after a dual-joining letter", "\u0628\u0628", 1, {false, false, false}},
+      {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false, false}},
+      {"after tatweel", "\u0628\u0640\u0628", 2, {false, false, false}},
+      {"before a mark", "\u0628\u0627\u064E\u0628", 2, {false, false, false}},
+      {"after a mark", "\u0628\u0627\u064E\u0628", 3, {false, false, false}},
+      {"after shadda and fatha", "\u0628\u0631\u0651\u064E\u0628", 4, {false, false, false}},
+      {"before ZWJ", "\u0628\u0627\u200D\u0628", 2, {false, false, false}},
+      {"after ZWJ", "\u0628\u0627\u200D\u0628", 3, {false, false, false}},
+      {"before ZWNJ", "\u0628\u200C\u0628", 1, {false, false, false}},
+      {"after ZWNJ", "\u0628\u200C\u0628", 2, {false, false, false}},
   };
   const std::u32string letters =
       U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0647\u064A\u0640\u0661\u060C\u200D\u200C";
   const std::u32string marks = U"\u064E\u0650\u0651\u0652\u0654\u064B";
   size_t fonts = 0;
-  for (size_t which = 0; which < 2; ++which) {
+  for (size_t which = 0; which < 3; ++which) {
     const char* path = paths[which];
     auto font = system_font(path);
     if (!font) continue;
@@ -208,7 +213,43 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
     }
     EXPECT_GT(judged, 100u);
   }
-  if (fonts == 0) GTEST_SKIP() << "no Noto Naskh Arabic or Amiri";
+  if (fonts == 0) GTEST_SKIP() << "no Noto Naskh Arabic, Amiri or Noto Sans Arabic";
+}
+
+// A letter that joins nothing forward may end a ligature of the letters
+// before it and still free the seam after it, where that ligature forms
+// after the joining forms are given: it changes none. One formed before
+// them keeps its first letter's joining type, which joins the letter after
+// the seam to it in the run; one a lookup skipping ligatures reads past
+// binds the seam too. Each seam judged bound here shapes apart otherwise
+// than whole: the rule keeps only what it must.
+TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
+  LOAD_FIXTURE(ligatures, "arabic_ligatures");
+  LOAD_FIXTURE(skipped, "arabic_ligatures_skipped");
+  const struct {
+    const char* what;
+    const fixture& font;
+    std::string text;
+    size_t at;
+    bool free;
+  } rows[] = {
+      {"after a ligature formed late", ligatures, "\u0628\u062F\u0628", 2, true},
+      {"after a medial ligature formed late", ligatures, "\u0628\u0628\u062F\u0628", 3, true},
+      {"after a ligature formed early", ligatures, "\u0644\u0627\u0628", 2, false},
+      {"after a ligature a lookup skips", skipped, "\u0628\u0628\u062F\u0628", 3, false},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto& f = *r.font.font;
+    auto reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef());
+    ASSERT_TRUE(reach);
+    const std::u32string text = u32(r.text);
+    EXPECT_EQ(joining_seam_free(f, *reach, text, r.at), r.free);
+    std::vector<shaped> parts = shape(f, make("arab"), text.substr(0, r.at));
+    const std::vector<shaped> rest = shape(f, make("arab"), text.substr(r.at));
+    parts.insert(parts.end(), rest.begin(), rest.end());
+    EXPECT_EQ(to_text(parts) == to_text(shape(f, make("arab"), text)), r.free);
+  }
 }
 
 }  // namespace

@@ -510,6 +510,10 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // joiner to the line's last piece.
       {"arabic", {"Noto Naskh Arabic"}, {U"\u0645\u062F\u0631\u0633\u0629", U"\u0643\u062A\u0627\u0628\u064E", U"\u062F\u0627\u0631", U"\u0628\u064A\u062A"}, true},
       {"arabic, joined at every seam", {"Noto Naskh Arabic"}, {U"\u0643\u062A\u0628", U"\u0628\u064A\u062A"}, false},
+      // A font that kerns its alef, reh and waw with what follows: only
+      // the seams after a dal are free, a dal that may end a ligature of
+      // the letters before it.
+      {"arabic, Noto Sans", {"Noto Sans Arabic"}, {U"\u0645\u062D\u0645\u062F", U"\u0628\u064E\u0627\u0628", U"\u0648\u0644\u062F", U"\u0643\u062A\u0627"}, true},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));

@@ -1207,6 +1207,10 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
        true},
       {"letter-spaced arabic", "Noto Naskh Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0645\u062F\u0631\u0633\u0629"},
        true, false, css::text::text_transform::none, 1.3},
+      // Free only after a dal, which may end a ligature of the letters
+      // before it: the font kerns its alef, reh and waw with what follows.
+      {"arabic in Noto Sans", "Noto Sans Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0648\u0644\u062F"},
+       true},
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
