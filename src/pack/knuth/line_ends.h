@@ -101,9 +101,11 @@ struct run_in_parts {
 // parts map as their joined text does, the pen going on from part to part.
 // Every part maps in the one script: a piece of common characters alone
 // maps with its neighbours. `cut` is then how many of `texts` lie in the
-// parts before the last (0 for none) and `at_cut` the state after them.
-// False where a seam needed is not free: for a run met anew (s empty)
-// when its newest seam is not, and when a part grows long without one.
+// parts before the last (0 for none), or before the last two where the
+// last is one grapheme, and `at_cut` the state after them: a longer run
+// goes on from there. False where a seam needed is not free: for a run met
+// anew (s empty) when its newest seam is not, when a part grows long
+// without one, and when the seam before the first part is refused.
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
 // The texts of a run's pieces as map_run_in_parts reads them, in reading
@@ -372,8 +374,8 @@ class joined_width_memo {
   // by the caller.
   void add(const key& k, std::size_t hash, real advance);
   std::u32string text;  // scratch: a joined text being measured
-  // The long run measured last in parts, through its last part but one:
-  // its pieces' texts (held, so that an address matched is the text it
+  // The long run measured last in parts, through the cut it goes on from
+  // (map_run_in_parts): its pieces' texts (held, so that an address matched is the text it
   // was), request and style, writing mode, and the parts' state.
   struct run_kept {
     std::vector<shared_text> texts;

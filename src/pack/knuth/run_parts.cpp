@@ -184,6 +184,17 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // so is mapped whole by the line's finish instead of again at each seam.
   constexpr std::size_t most_tried = 64;
   thread_local std::u32string text;
+  // A cut is told by the piece after it mapped alone, but the part begun
+  // there grows past the seams after it that are not free, and its first
+  // glyph may then be another (a piece of one "f" that a ligature takes
+  // into the next piece): its seam, told again by that glyph, may be
+  // refused. The part before is then taken up again from where it began,
+  // the state there kept in `before`, and grown past the refused seam;
+  // only a part begun where this call began gives the run up.
+  run_in_parts before = s;
+  std::size_t before_at = 0;
+  std::size_t joined_through = 0;  // no seam up to this one is cut
+  bool one_grapheme = false;       // the last part maps to one grapheme
   std::size_t i = 0;
   while (i < texts.size()) {
     text.clear();
@@ -195,6 +206,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       ++t_run_pieces_mapped;
       ++j;
       if (j == texts.size()) break;
+      if (j <= joined_through) continue;
       const std::u32string& next = texts[j];
       if (next.empty() || text.empty()) continue;
       const auto next_script = shaping::run_script(next);
@@ -232,12 +244,20 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    if (s.kerned_head) {
-      if (text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head) return false;
-    } else if (s.script && (alone(s.last_char, text.front())
-                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
-                                : !free_of_joining(s.last_char, i))) {
-      return false;
+    const bool refused =
+        s.kerned_head
+            ? text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head
+            : s.script && (alone(s.last_char, text.front())
+                               ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
+                               : !free_of_joining(s.last_char, i));
+    if (refused) {
+      if (i == before_at) return false;
+      joined_through = i;
+      i = before_at;
+      s = before;
+      cut = before_at;
+      if (cut) at_cut = before;
+      continue;
     }
     s.script = *own;
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
@@ -258,10 +278,23 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       s.kerned_head = nullptr;
     }
     if (j < texts.size()) {
+      // at_cut holds the state where this part began, where it began at a cut.
+      if (i) before = std::move(at_cut);
+      before_at = i;
       cut = j;
       at_cut = s;
+    } else {
+      one_grapheme = part.graphemes.size() == 1;
     }
     i = j;
+  }
+  // A longer run goes on from the last cut, but where the last part is one
+  // grapheme, which the pieces that follow may join into another (a piece
+  // of one "f", then one beginning with "i"): the part before it is then
+  // taken up again, from the cut before.
+  if (cut && one_grapheme) {
+    cut = before_at;
+    if (cut) at_cut = std::move(before);
   }
   return true;
 }

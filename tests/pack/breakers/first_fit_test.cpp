@@ -504,6 +504,8 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       {"ideographs", {"Noto Serif CJK SC"}, each_char(U"一严乊乯五亹仞伃伨位佲侗侼信倆倫偐偵傚傿。、「」"), true},
       {"kerned latin", {"DejaVu Serif"}, each_char(U"AVATAVATWAWA"), false},
       {"latin, a mark after each seam", {"DejaVu Serif"}, {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}, true},
+      // A ligature takes a piece of one "f" into the piece after it.
+      {"latin, a piece of one letter in a ligature", {"DejaVu Serif"}, {U"wat", U"f", U"ia", U"voy", U"f", U"lo"}, true},
       {"latin, a mark before each seam", {"DejaVu Serif"}, {U"ae\u0301", U"no\u0308", U"ra\u0303", U"su\u0301"}, false},
       // Every other piece ends in a letter that joins nothing forward: the
       // seam after it is free; the others join, and the breaks there add a

@@ -1198,6 +1198,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       {"kerned capitals under first-line styles", "DejaVu Serif", {U"WAV", U"AT", U"AVA", U"YA"}, false, true},
       // Kerned letters, a ligature beginning the piece after some seams.
       {"kerned letters and ligatures", "DejaVu Serif", {U"wav", U"fla", U"ta", U"ffi", U"yo"}},
+      // A piece of one "f" that a ligature takes into the piece after it:
+      // the part begun there starts with the ligature, not the "f" its
+      // seam was told by, and the part before goes on past that seam.
+      {"a ligature taking a piece of one letter into the next", "DejaVu Serif",
+       {U"wat", U"f", U"ia", U"voy", U"f", U"lo"}},
       // A mark follows its base, away from the seam before it.
       {"latin with a mark after each seam", "DejaVu Serif", {U"e\u0301a", U"o\u0308n", U"a\u0303r", U"u\u0301s"}},
       // Every third piece ends in a letter that joins nothing forward; a
