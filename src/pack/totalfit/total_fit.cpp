@@ -4694,8 +4694,11 @@ void walker::start_marks(std::int64_t start_index) {
   // The walk before read its page: this one likely reads its own. Where
   // page widths alternate, the ties and close calls let a later walk meet
   // this one, or an earlier one at its width, without a rounding deciding
-  // a tie of a repeating text the other way (see meets_family).
-  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired());
+  // a tie of a repeating text the other way (see meets_family). One that
+  // weighed its ties left them out of its marks' room, so only a walk that
+  // holds them meets it: met plainly, a tie past the mark that this walk's
+  // totals round the other way gave other lines than a walk to the end.
+  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired() || (t->exact && t->exact->ties_to >= 0));
   if (exact_) {
     watch_ties_ = true;
     plain_loop_ = false;

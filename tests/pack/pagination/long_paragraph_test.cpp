@@ -1365,6 +1365,35 @@ TEST_F(LongParagraph, TiedRaggedWalksMetHoldingTiesNotedSoFarLeaveRoomForTheNext
   EXPECT_EQ(met.texts, full.texts);
 }
 
+// The same text on pages of one width, its page number shown once in its
+// first line. The first page's walk reads its page, so the second page's
+// notes its ties and weighs them, leaving them out of its marks' room; it
+// reads nothing of its page itself. The third page's walk, met plainly
+// with that room, took the lines past a tie its own totals round the
+// other way, a page or two before the end. It notes ties too, and meets
+// only holding them.
+TEST_F(LongParagraph, AWalkAfterOneThatWeighedItsTiesMeetsItOnlyHoldingThem) {
+  const struct {
+    std::uint32_t seed;
+    const char* choices;
+  } cases[] = {{14, "pie-crust"}, {15, "pie-crust"}, {14, "body-lookahead"}, {17, "body-lookahead"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.seed) + " " + c.choices);
+    std::string html = monospace_ragged(1500, c.seed);
+    html.insert(html.find('>') + 1, "<span class=pg></span> ");
+    const std::string css = std::string(" @page { size: A5; margin: 1cm } .pg::after { content: counter(page) }"
+                                        " p { font-family: monospace; font-size: 12pt; hyphens: auto;"
+                                        " overflow-wrap: break-word; white-space: pre-line;"
+                                        " zelvar-line-break-choices: ") +
+                            c.choices + " }";
+    const run_result met = paginate_html(html, css, true);
+    const run_result full = paginate_html(html, css, false);
+    ASSERT_GT(full.texts.size(), 10u);
+    EXPECT_GT(met.counts.met_exact, 0);
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 // Latin filler words in turn, soft hyphens in some of the longer ones by
 // seed.
 std::string latin_filler(int words, std::uint32_t seed) {
