@@ -308,7 +308,7 @@ constexpr std::size_t short_run_pieces = 8;
 // walk weighs. `recs`: the records `at` reads the items of. False where the
 // parts do not serve.
 template <class At>
-bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::int64_t n, At at,
+bool run_advance_in_parts(const text_measurer& m, const text_common& t, std::int64_t n, At at,
                           const item_record* recs, const finished_view::part& p, joined_width_memo::run_kept& kept,
                           real& advance) {
   const std::size_t pieces = (p.to - p.from + 1) / 2;
@@ -357,7 +357,7 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
+  if (!map_run_in_parts(m, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
     return false;
   advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the
@@ -394,12 +394,11 @@ template <class At>
   const text_common& t = word_common(at(p.from));
   const bool whole = n == 1 && t.first_line() &&
                      ((p.to - p.from + 1) / 2 <= short_run_pieces || !t.first_line()->style.ptr());
-  if (!whole)
-    if (const font_measurer* fm = m.as_font_measurer()) {
-      real advance = 0;
-      if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
-      if (run_advance_in_parts(*fm, t, n, at, recs, p, *memo.run, advance)) return advance;
-    }
+  if (!whole && m.maps_runs_in_parts()) {
+    real advance = 0;
+    if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
+    if (run_advance_in_parts(m, t, n, at, recs, p, *memo.run, advance)) return advance;
+  }
   count_run_pieces((p.to - p.from + 1) / 2);
   joined_text_into(at, p, memo.text);
   return map_for_line(m, n, t, memo.text).advance;

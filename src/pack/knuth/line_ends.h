@@ -137,6 +137,12 @@ class run_texts {
 bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
                       css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
                       std::size_t& cut, run_in_parts& at_cut);
+// The same through any measurer that maps runs in parts
+// (text_measurer::maps_runs_in_parts): the product's as above, any other
+// through its own map_run_on.
+bool map_run_in_parts(const text_measurer& m, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut);
 // How many pieces the widths of long joined runs have mapped on this
 // thread, in parts or whole, for tests: the work of weighing such runs.
 std::size_t run_pieces_mapped();
