@@ -1050,8 +1050,9 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
 }
 
 void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
-                  const item_records& t, front_joined& kept_front, bool (*see)(void* state, const knuth& k),
+                  joined_width_memo& memo, front_joined& kept_front, bool (*see)(void* state, const knuth& k),
                   void* state) {
+  const item_records& t = memo.records[n == 1 ? 1 : 0];
   if (count == 0 || line_reversed.empty() || t.recs.size() < count || t.recs.back().item != &line_reversed.head())
     return see_finished(n, m, line_reversed, count, see, state);
   // The line ends at the newest record, so its k-th item from the front is
@@ -1093,6 +1094,20 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
     if (keepable && kept_front.box && kept_front.table == t.id && kept_front.first == first &&
         kept_front.span == p.to - p.from && kept_front.made == front[p.to - 1].made && kept_front.n == n)
       return see(state, *kept_front.box);
+    // A long run is weighed as the walk weighed it at this break, in parts
+    // from the run it measured from this start (long_run_advance), and
+    // handed as a box of that width alone: what the reader reads. Mapped
+    // whole for every line read, a line without spaces cost its length
+    // squared over the breaks in it.
+    if (p.to <= untouched && (p.to - p.from + 1) / 2 > short_run_pieces) {
+      const auto at_record = [&](std::size_t x) -> const knuth& { return *front[x].item; };
+      const real advance = long_run_advance(m, n, at_record, front, p, memo);
+      const text_common& c = word_common(at(p.from));
+      return see(state, joined.put(box_alt::non_word{
+                            text_common{.width = advance, .graphemes = {}, .styles = c.styles,
+                                        .direction = c.direction, .writing_mode = c.writing_mode},
+                            shared_text()}));
+    }
     for (std::size_t y = v.order.size(); y < p.to; ++y) v.order.push_back(&at(y));
     if (!keepable) return see(state, joined.put(joined_word(m, n, v, p)));
     kept_front.box.reset();
