@@ -4,7 +4,8 @@
 // CJK, Thai, Arabic and Hebrew letters, soft hyphens and joiners), spaces
 // of each white-space mode, soft and hard hyphens, forced breaks, inline
 // elements and floats. Evaluation measures them with a test font (every
-// character one width, the joiner none), words are hyphenated at layout
+// character one width, the joiner none; long runs of word pieces mapped
+// in parts, as the product's fonts map them), words are hyphenated at layout
 // time by the installed English or German patterns, and overflow-wrap,
 // letter spacing of either sign and the first line's indent come from the
 // input. Each paragraph goes through first fit and best fit line after
@@ -345,9 +346,15 @@ pack::total_fit::item_ops measuring_ops(const k::text_measurer& m) {
   };
   return ops;
 }
+// The test font every breaker measures with.
+const zelvar::test::items::seamed_measurer& test_font() {
+  static const zelvar::test::items::seamed_measurer m{0.5};
+  return m;
+}
 zelvar::test::breakers::bench measuring_bench() {
   zelvar::test::breakers::bench b;
-  b.sv.eval = measuring(b.measurer);
+  b.sv.measurer = &test_font();
+  b.sv.eval = measuring(test_font());
   return b;
 }
 
@@ -428,7 +435,7 @@ pack::total_fit::total_fit_result met_walk(const pack::total_fit::item_ops& ops,
 // from the second on.
 void run_total_fit_paged(const setting& st, const k::items& para, const pack::page_info& pi, bool justify) {
   namespace tf = pack::total_fit;
-  zelvar::test::items::fixed_measurer m{0.5};
+  const auto& m = test_font();
   const auto ops = measuring_ops(m);
   const tf::total_fit_args whole = total_fit_args_for(st, para, pi, justify);
   std::vector<tf::total_fit_result> walks;
@@ -457,7 +464,7 @@ void run_total_fit_paged(const setting& st, const k::items& para, const pack::pa
 }
 
 void run_total_fit(const setting& st, const k::items& para, const pack::page_info& pi, bool justify) {
-  zelvar::test::items::fixed_measurer m{0.5};
+  const auto& m = test_font();
   const auto ops = measuring_ops(m);
   check_total_fit_text(para, pack::total_fit::total_fit_from(ops, total_fit_args_for(st, para, pi, justify), 0, 0));
   if (st.paged) run_total_fit_paged(st, para, pi, justify);
@@ -497,7 +504,7 @@ std::u32string without_drawn_apart(const std::u32string& s) {
 void run_para(const setting& st, const std::vector<k::knuth>& v, const pack::page_info& pi, std::uint8_t choice) {
   namespace pm = pack::para_main;
   namespace rs = pack::block::bcontent_res_alt;
-  zelvar::test::items::fixed_measurer m{0.5};
+  const auto& m = test_font();
   const auto ops = measuring_ops(m);
   pm::para_services sv;
   sv.scan.measurer = &m;
@@ -633,7 +640,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Best fit with total fit looking ahead on a page's height, the cache
     // carried from line to line, under the input's line-break choice.
     {
-      zelvar::test::items::fixed_measurer m{0.5};
+      const auto& m = test_font();
       const auto ops = measuring_ops(m);
       pack::best_fit::services sv{b.sv, pack::best_fit::total_fit_with(ops)};
       const auto ps = para_style(st.text, st.justify, st.choice, st.n_lines);

@@ -429,8 +429,7 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
 // part kept never reaches the last piece. False, with nothing set, for any
 // other line or when a seam that would be needed is not free.
 bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
-  const font_measurer* fm = m.as_font_measurer();
-  if (!fm) return false;
+  if (!m.maps_runs_in_parts()) return false;
   std::size_t end_items = 0;
   auto it = line.begin();
   for (; it != line.end() && !is_word_or_non_word(*it); ++it, ++end_items) {
@@ -507,7 +506,7 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   run_in_parts state = extends ? kept.state : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(*fm, ls.font_req, *ls.style, t->direction, t->writing_mode, *shown, state, cut, at_cut))
+  if (!map_run_in_parts(m, ls.font_req, *ls.style, t->direction, t->writing_mode, *shown, state, cut, at_cut))
     return false;
   const real width = state.pen + util::letter_spacing(*ls.style) * static_cast<double>(state.count);
   line_measure lm;

@@ -308,7 +308,7 @@ constexpr std::size_t short_run_pieces = 8;
 // walk weighs. `recs`: the records `at` reads the items of. False where the
 // parts do not serve.
 template <class At>
-bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::int64_t n, At at,
+bool run_advance_in_parts(const text_measurer& m, const text_common& t, std::int64_t n, At at,
                           const item_record* recs, const finished_view::part& p, joined_width_memo::run_kept& kept,
                           real& advance) {
   const std::size_t pieces = (p.to - p.from + 1) / 2;
@@ -357,7 +357,7 @@ bool run_advance_in_parts(const font_measurer& fm, const text_common& t, std::in
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(fm, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
+  if (!map_run_in_parts(m, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
     return false;
   advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the
@@ -394,12 +394,11 @@ template <class At>
   const text_common& t = word_common(at(p.from));
   const bool whole = n == 1 && t.first_line() &&
                      ((p.to - p.from + 1) / 2 <= short_run_pieces || !t.first_line()->style.ptr());
-  if (!whole)
-    if (const font_measurer* fm = m.as_font_measurer()) {
-      real advance = 0;
-      if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
-      if (run_advance_in_parts(*fm, t, n, at, recs, p, *memo.run, advance)) return advance;
-    }
+  if (!whole && m.maps_runs_in_parts()) {
+    real advance = 0;
+    if (!memo.run) memo.run = std::make_unique<joined_width_memo::run_kept>();
+    if (run_advance_in_parts(m, t, n, at, recs, p, *memo.run, advance)) return advance;
+  }
   count_run_pieces((p.to - p.from + 1) / 2);
   joined_text_into(at, p, memo.text);
   return map_for_line(m, n, t, memo.text).advance;
@@ -1051,8 +1050,9 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
 }
 
 void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
-                  const item_records& t, front_joined& kept_front, bool (*see)(void* state, const knuth& k),
+                  joined_width_memo& memo, front_joined& kept_front, bool (*see)(void* state, const knuth& k),
                   void* state) {
+  const item_records& t = memo.records[n == 1 ? 1 : 0];
   if (count == 0 || line_reversed.empty() || t.recs.size() < count || t.recs.back().item != &line_reversed.head())
     return see_finished(n, m, line_reversed, count, see, state);
   // The line ends at the newest record, so its k-th item from the front is
@@ -1094,6 +1094,20 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
     if (keepable && kept_front.box && kept_front.table == t.id && kept_front.first == first &&
         kept_front.span == p.to - p.from && kept_front.made == front[p.to - 1].made && kept_front.n == n)
       return see(state, *kept_front.box);
+    // A long run is weighed as the walk weighed it at this break, in parts
+    // from the run it measured from this start (long_run_advance), and
+    // handed as a box of that width alone: what the reader reads. Mapped
+    // whole for every line read, a line without spaces cost its length
+    // squared over the breaks in it.
+    if (p.to <= untouched && (p.to - p.from + 1) / 2 > short_run_pieces) {
+      const auto at_record = [&](std::size_t x) -> const knuth& { return *front[x].item; };
+      const real advance = long_run_advance(m, n, at_record, front, p, memo);
+      const text_common& c = word_common(at(p.from));
+      return see(state, joined.put(box_alt::non_word{
+                            text_common{.width = advance, .graphemes = {}, .styles = c.styles,
+                                        .direction = c.direction, .writing_mode = c.writing_mode},
+                            shared_text()}));
+    }
     for (std::size_t y = v.order.size(); y < p.to; ++y) v.order.push_back(&at(y));
     if (!keepable) return see(state, joined.put(joined_word(m, n, v, p)));
     kept_front.box.reset();

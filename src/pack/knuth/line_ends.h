@@ -60,13 +60,16 @@ items finish_line(std::int64_t n, const text_measurer& m, const items& line_reve
 // copy whole to read a few items of.
 void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
                   bool (*see)(void* state, const knuth& k), void* state);
-// The same for a line that ends at the newest of t's records (any other
-// line is read as above): its front is read off the records below, only
-// as far as `see` goes. Lines read from one start begin with the same
-// words: the first joined word handed is kept in `front` and handed again
-// while its records stand, not mapped anew for every line. A `front` holds
+// The same for a line that ends at the newest of the memo's records for
+// line mode n (any other line is read as above): its front is read off
+// the records below, only as far as `see` goes. Lines read from one start
+// begin with the same words: the first joined word handed is kept in
+// `front` and handed again while its records stand, not mapped anew for
+// every line. A long run among the records is handed as a box of its
+// width alone (no graphemes, no text), weighed through the memo as the
+// walk's measures weigh it: for readers of widths only. A `front` holds
 // fonts: its owner must not outlive the job.
-struct item_records;
+class joined_width_memo;
 struct front_joined {
   std::uint64_t table = 0;  // the records' table
   std::uint64_t made = 0;   // when the record of the word's last piece was made
@@ -76,7 +79,7 @@ struct front_joined {
   std::optional<knuth> box;
 };
 void see_finished(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
-                  const item_records& t, front_joined& front, bool (*see)(void* state, const knuth& k),
+                  joined_width_memo& memo, front_joined& front, bool (*see)(void* state, const knuth& k),
                   void* state);
 // A run of word pieces mapped in parts, as far as it has been: the pen
 // after the parts' graphemes, how many there are, the last grapheme and
@@ -137,6 +140,12 @@ class run_texts {
 // apart from the pieces' own: a first line maps its pieces in its
 // first-line styles.
 bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut);
+// The same through any measurer that maps runs in parts
+// (text_measurer::maps_runs_in_parts): the product's as above, any other
+// through its own map_run_on.
+bool map_run_in_parts(const text_measurer& m, const req_ref& font_req, const css::style::style& style,
                       css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
                       std::size_t& cut, run_in_parts& at_cut);
 // How many pieces the widths of long joined runs have mapped on this

@@ -45,6 +45,8 @@ struct grapheme_split {
 };
 
 class font_measurer;
+class run_texts;
+struct run_in_parts;
 
 class text_measurer {
  public:
@@ -83,10 +85,27 @@ class text_measurer {
   std::optional<grapheme_split> split_to_fit(const grapheme_view& gs, real letter_spacing, real size, bool vertical,
                                              real available) const;
 
+  // Whether long runs of word pieces are mapped in parts through this
+  // measurer (map_run_in_parts, line_ends.h): the product's fonts are, and
+  // so is a measurer that maps them on itself (map_run_on). Any other maps
+  // a run whole at each break that weighs it.
+  bool maps_runs_in_parts() const { return product_ || runs_in_parts_; }
+  // A run mapped on in parts by a measurer other than the product's, with
+  // map_run_in_parts' contract: its parts must add up to what map gives
+  // for the joined text, to the bit. False, the default, for none.
+  virtual bool map_run_on(const req_ref& req, const css::style::style& style, css::box::direction dir,
+                          css::box::writing_mode wm, const run_texts& texts, run_in_parts& s, std::size_t& cut,
+                          run_in_parts& at_cut) const;
+
+ protected:
+  // Called by a measurer whose map_run_on maps runs.
+  void map_runs_in_parts() { runs_in_parts_ = true; }
+
  private:
   friend class font_measurer;
   // Set by font_measurer alone, which is final: true only of one.
   bool product_ = false;
+  bool runs_in_parts_ = false;
 };
 
 // Measures through the job's font context. Final: evaluation calls

@@ -106,6 +106,23 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
   return map_run_in_parts(fm, t.font_req(), *t.style(), t.direction, t.writing_mode, texts, s, cut, at_cut);
 }
 
+bool text_measurer::map_run_on(const req_ref&, const css::style::style&, css::box::direction, css::box::writing_mode,
+                               const run_texts&, run_in_parts&, std::size_t& cut, run_in_parts&) const {
+  cut = 0;
+  return false;
+}
+
+bool map_run_in_parts(const text_measurer& m, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut) {
+  if (const font_measurer* fm = m.as_font_measurer())
+    return map_run_in_parts(*fm, font_req, style, dir, wm, texts, s, cut, at_cut);
+  cut = 0;
+  if (!m.map_run_on(font_req, style, dir, wm, texts, s, cut, at_cut)) return false;
+  t_run_pieces_mapped += texts.size();
+  return true;
+}
+
 bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
                       css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
                       std::size_t& cut, run_in_parts& at_cut) {

@@ -2403,9 +2403,9 @@ struct finish_line_with {
   }
   // kn::see_finished over the same line.
   void see(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count,
-           const kn::item_records& t, kn::front_joined& front, bool (*f)(void*, const knuth&), void* state) const {
+           kn::joined_width_memo& memo, kn::front_joined& front, bool (*f)(void*, const knuth&), void* state) const {
     with(pi, [&](const kn::text_measurer& m) {
-      kn::see_finished(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), t, front,
+      kn::see_finished(n, m, line_reversed, static_cast<std::size_t>(std::max<std::int64_t>(count, 0)), memo, front,
                        f, state);
       return 0;
     });
@@ -4195,11 +4195,10 @@ double walker::unmade_reader::read(const void* state, first_words_scan& scan) {
   const auto see = [](void* x, const knuth& k) { return static_cast<first_words_scan*>(x)->see(k); };
   // The line ends at the break the walk stands at, whose items the
   // records hold: its front is read there.
-  const kn::item_records& t = w.memo_.records[n == 1 ? 1 : 0];
   if (w.layout_finish_)
-    w.layout_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, t, w.front_joined_, see, &scan);
+    w.layout_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, w.memo_, w.front_joined_, see, &scan);
   else
-    w.lent_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, t, w.front_joined_, see, &scan);
+    w.lent_finish_->see(n, *u.pi, *u.t->made_from, u.t->made_from_count, w.memo_, w.front_joined_, see, &scan);
   return scan.width();
 }
 

@@ -7,6 +7,7 @@
 
 #include "css/style/style.h"
 #include "pack/knuth/knuth.h"
+#include "pack/knuth/line_ends.h"
 #include "pack/knuth/measure.h"
 
 namespace zelvar::test::items {
@@ -59,6 +60,41 @@ class fixed_measurer : public k::text_measurer {
 
  private:
   double em_;
+};
+
+// The test font as the product's fonts are met by line breaking: a long
+// run of word pieces is mapped in parts, each piece's characters added on
+// to the pen, where any other test font maps the run whole at each break
+// that weighs it. Nothing reads across a seam in this font, so every seam
+// is free. The letter spacing is added once per grapheme after the pen's
+// sum, in advance and so in map, as the parts add it: a run's width is the
+// same to the bit however it is cut.
+class seamed_measurer : public fixed_measurer {
+ public:
+  explicit seamed_measurer(double em = 0.5) : fixed_measurer(em) { map_runs_in_parts(); }
+  k::real advance(const k::grapheme_view& gs, k::real ls, k::real size, bool) const override {
+    double pen = 0;
+    for (const auto& g : gs) pen += g.base_glyph->glyph.hori_advance * size;
+    return pen + ls * static_cast<double>(gs.size());
+  }
+  bool map_run_on(const k::req_ref&, const css::style::style& st, css::box::direction, css::box::writing_mode,
+                  const k::run_texts& texts, k::run_in_parts& s, std::size_t& cut,
+                  k::run_in_parts& at_cut) const override {
+    cut = 0;
+    if (texts.empty()) return false;
+    const double size = pack::util::font_size(st);
+    for (std::size_t j = 0; j < texts.size(); ++j) {
+      for (char32_t c : texts[j]) s.pen += em_of(c) * size;
+      s.count += texts[j].size();
+      s.chars += texts[j].size();
+      if (!texts[j].empty()) s.last_char = texts[j].back();
+      if (j + 2 == texts.size()) {
+        cut = j + 1;
+        at_cut = s;
+      }
+    }
+    return true;
+  }
 };
 
 // The styles of pieces set apart on a paragraph's first line, as a

@@ -1425,17 +1425,30 @@ TEST(TotalFit, MeasuredLinesWeighWhatMadeLinesWeigh) {
   }
 }
 
-// The test font, counting the texts it maps: a word joined from pieces is
-// mapped whole each time a line that holds it is finished.
-class counting_measurer : public items::fixed_measurer {
+// A test font, counting the texts it maps and their characters: a word
+// joined from pieces is mapped whole each time a line that holds it is
+// finished.
+template <class Font>
+class counting : public Font {
  public:
   k::mapped_text map(const k::req_ref& req, const css::style::style& st, css::box::direction dir,
                      css::box::writing_mode wm, std::u32string_view text) const override {
     ++maps;
-    return fixed_measurer::map(req, st, dir, wm, text);
+    chars += text.size();
+    return Font::map(req, st, dir, wm, text);
   }
-  mutable std::size_t maps = 0;
+  mutable std::size_t maps = 0, chars = 0;
 };
+using counting_measurer = counting<items::fixed_measurer>;
+
+// The operations `read` under a line end the walk does not know: it makes
+// every line whose first words it reads.
+tf::item_ops making_lines_read(const tf::item_ops& read) {
+  auto made = read;
+  made.finish_line = [f = read.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& l,
+                                            std::int64_t count) { return f(n, pi, l, count); };
+  return made;
+}
 
 TEST(TotalFit, RaggedFirstWordsReadUnmadeWeighAsTheMadeLine) {
   // After a loose ragged line the next line is priced by how wide its
@@ -1447,9 +1460,7 @@ TEST(TotalFit, RaggedFirstWordsReadUnmadeWeighAsTheMadeLine) {
   // the indent box leads a line's first words.
   counting_measurer font;
   const auto read = tf::item_ops_with(font);
-  auto made = read;
-  made.finish_line = [f = read.finish_line](std::int64_t n, const pack::page_info& pi, const k::items& l,
-                                            std::int64_t count) { return f(n, pi, l, count); };
+  const auto made = making_lines_read(read);
   std::mt19937 rng(128);
   std::uniform_real_distribution<double> measure(40, 160);
   std::uniform_int_distribution<int> pieces(1, 4), one_in(0, 5);
@@ -1493,6 +1504,52 @@ TEST(TotalFit, RaggedFirstWordsReadUnmadeWeighAsTheMadeLine) {
     const std::size_t maps_before = font.maps;
     ASSERT_FALSE(tf::total_fit_from(read, a, 0, 0).lines.empty());
     EXPECT_LT(font.maps - maps_before, 20u * static_cast<std::size_t>(words)) << words;
+  }
+}
+
+// A ragged paragraph that is one long word in pieces of uneven lengths,
+// soft hyphens between, at a measure of some hundred pieces: after each
+// loose line the first words of every line weighed from a start are read,
+// and those are the line's whole run, one piece longer at each break.
+// Weighed as the walk's measures weigh the run, in parts, the characters
+// mapped stay near the paragraph's length; the walk chooses the lines, at
+// the same costs, that making every line read chooses. Mapped whole at
+// each read, the runs cost the lines' length squared: some 42,000
+// characters mapped for the 2,400 of 600 pieces, 149,000 for 1200.
+TEST(TotalFit, FirstWordsOfALongRunAreWeighedInParts) {
+  counting<items::seamed_measurer> font;
+  const auto read = tf::item_ops_with(font);
+  const auto made = making_lines_read(read);
+  for (const std::size_t pieces : {600, 1200}) {
+    std::vector<k::knuth> para;
+    std::string text;
+    for (std::size_t i = 0; i < pieces; ++i) {
+      if (i) {
+        auto seam = items::soft(4, 50);
+        std::get<k::penalty_alt::soft>(std::get<k::knuth_alt::penalty>(seam).p).penalty_styles =
+            k::text_styles_of({}, css::style::initial_style());
+        para.push_back(seam);
+      }
+      const std::string piece(1 + i * 5 % 7, static_cast<char>('a' + i % 26));
+      text += piece;
+      para.push_back(items::word(piece, 6));
+    }
+    para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(false, "", css::text::line_break_choices::body_lookahead), para, 2400);
+    const std::size_t chars_before = font.chars, careless_before = tf::careless_items_read();
+    const auto got = tf::total_fit_from(read, a, 0, 0);
+    const std::size_t chars = font.chars - chars_before;
+    EXPECT_GT(tf::careless_items_read() - careless_before, 100u) << pieces;
+    const auto want = tf::total_fit_from(made, a, 0, 0);
+    ASSERT_GE(got.lines.size(), 5u) << pieces;
+    ASSERT_EQ(ends_of(got), ends_of(want)) << pieces;
+    std::string got_text;
+    for (std::size_t i = 0; i < got.lines.size(); ++i) {
+      EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << pieces << " line " << i;
+      got_text += items::text_of(got.lines[i].line_content);
+    }
+    EXPECT_EQ(got_text, text) << pieces;
+    EXPECT_LT(chars, 6 * text.size()) << pieces;
   }
 }
 
