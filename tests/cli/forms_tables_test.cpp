@@ -86,5 +86,43 @@ TEST(Documents, AVerticalTableOnAHorizontalPageConvertsWhole) {
   EXPECT_EQ(c.run.err.find("not built yet"), std::string::npos) << c.run.err;
 }
 
+// Pages of alternating margins: left pages give 35mm on the left, right
+// pages 15mm. A table that starts on a right page and goes on over several
+// keeps every word within the content area of the page it lands on: none
+// runs past the paper's edge, and none is lost.
+TEST(Documents, ATableOverPagesOfAlternatingWidthsStaysOnEachPage) {
+  std::string cells[2];
+  for (int i = 0; i < 1200; ++i) cells[i % 2] += "w" + std::to_string(1000 + i) + " ";
+  const converted c(
+      "<!DOCTYPE html><title>Table</title><style>@page { size: 148mm 210mm; margin: 15mm }"
+      " @page :left { margin-left: 35mm }</style>"
+      "<table border=1 style='width: 100%'><tr><td>" + cells[0] + "</td><td>" + cells[1] + "</td></tr></table>");
+  ASSERT_EQ(c.run.exit_status, 0) << c.run.err;
+  if (!have("pdftotext")) GTEST_SKIP() << "pdftotext not installed";
+  const auto [status, xml] = shell("pdftotext -bbox '" + c.pdf() + "' - 2>&1");
+  ASSERT_EQ(status, 0) << xml;
+  const double mm = 72 / 25.4, width = 148 * mm;
+  const auto number_after = [&](const std::string& key, std::size_t from) {
+    return std::stod(xml.substr(xml.find(key, from) + key.size()));
+  };
+  int page = 0, words = 0, left_pages_with_words = 0;
+  for (std::size_t at = xml.find("<page "); at != std::string::npos; ++page) {
+    const std::size_t next = xml.find("<page ", at + 1);
+    // The first page is a right page.
+    const double left = page % 2 == 0 ? 15 * mm : 35 * mm, right = width - 15 * mm;
+    bool any = false;
+    for (std::size_t w = xml.find("<word ", at); w < next; w = xml.find("<word ", w + 1)) {
+      const double x0 = number_after("xMin=\"", w), x1 = number_after("xMax=\"", w);
+      EXPECT_GE(x0, left) << "page " << page + 1;
+      EXPECT_LE(x1, right) << "page " << page + 1;
+      ++words, any = true;
+    }
+    if (any && page % 2 == 1) ++left_pages_with_words;
+    at = next;
+  }
+  EXPECT_EQ(words, 1200);
+  EXPECT_GE(left_pages_with_words, 2);
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -65,6 +65,11 @@ struct rules {
   // Set once a content measure ran: the answer then depends on the content
   // and the page state, not only on the style and the numbers.
   bool measured = false;
+  // A continued table narrowed to this page's room.
+  std::optional<prepack::block> fitted{};
+  // A table that is wider than its room by the rounding of its column
+  // sums alone does not overflow.
+  static constexpr double overflow_tolerance = 1e-6;
 
   // Content-box (min-content, max-content) widths, for the keywords and
   // flex column items.
@@ -146,6 +151,16 @@ struct rules {
       start = with_replaced_size(base, w, h);
       width = w;
     } else if (const auto* t = std::get_if<bc::computed_table_anony_box>(&c)) {
+      // A table keeps the widths of its first page, but a later page may
+      // give it less room (pages of alternating margins): kept, they would
+      // run off the paper, so there the table narrows to the room.
+      const double room = wb - left_margin_value(s, right_page, mb) - right_margin_value(s, right_page, mb);
+      if (!t->first_fragment && t->table_width > room + overflow_tolerance) {
+        const auto& fit = stages::stages().fit_table;
+        if (!fit) stages::not_built("fitting continued tables to their page (table layout)");
+        fitted = fit(b, room);
+        t = &std::get<bc::computed_table_anony_box>(fitted->block_content);
+      }
       start = with_width(base, t->table_width);
       width = t->table_width;
     } else if (std::holds_alternative<bc::table_anony_box>(c)) {
@@ -185,7 +200,7 @@ struct rules {
       used = apply_width_limits(used, l, [&](double w) { return by_kind(w, start); });
     }
     used = height_rules(absolute_y(), hb, s, used, mb, replaced);
-    return {b, used, std::move(pi)};
+    return {fitted ? std::move(*fitted) : b, used, std::move(pi)};
   }
 
   static used_style_ptr with_width(const used_style_ptr& u, double w) {

@@ -83,6 +83,10 @@ struct prepared_block {
 using prepare_table_fn = std::function<prepared_block(const page_info& pi, std::optional<double> height_base,
                                                       const prepack::block& wrapper, double width_base,
                                                       double margin_base)>;
+// A continued table wrapper (content computed_table_anony_box) narrowed to
+// `room`, its border-box width on this page, when it is wider than that;
+// otherwise the wrapper as it is.
+using fit_table_fn = std::function<prepack::block(const prepack::block& wrapper, double room)>;
 // A flex row or wrapping row container (content flex_row or flex_rows)
 // becomes its resolved form for its specified width and its used height
 // and maximum height.
@@ -140,6 +144,7 @@ struct registry {
   para_has_inflow_fn para_has_inflow;
   flex_has_inflow_fn flex_has_inflow;
   prepare_table_fn prepare_table;
+  fit_table_fn fit_table;
   prepare_flex_fn prepare_flex;
   compute_flex_fn compute_flex;
   // Measures for min/max widths of content not yet prepared.

@@ -1,8 +1,11 @@
 #include "pack/table/table_stages.h"
 
+#include <numeric>
+
 #include "base/abort.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/minmax.h"
+#include "pack/table/auto_table_layout.h"
 #include "pack/table/compute_table_minmax.h"
 #include "pack/table/table.h"
 #include "pack/table/table_captions.h"
@@ -74,6 +77,59 @@ stages::prepared_block prepare_table_wrapper(const page_info& pi_in, std::option
   return {std::move(out), std::move(pi)};
 }
 
+namespace {
+
+// The room a computed table's columns share inside `room`, its border-box
+// width: what its borders, paddings and spacing leave.
+double columns_room(const prepack::computed_table& ct, double room) {
+  const double n = double(ct.column_widths.size());
+  return room - used_style::horizontal_borders_and_padding(*ct.table_used_style.ptr()) -
+         (n + 1) * ct.table_used_cellspacing.horizontal;
+}
+
+// The columns shrink in proportion to the widths they had, none below its
+// minimum, as the automatic layout shares too little room; a column of
+// the table's fixed layout has its width as its minimum and keeps it.
+prepack::computed_table narrowed(prepack::computed_table ct, double room) {
+  if (ct.column_min_widths.size() != ct.column_widths.size())
+    abort::abort("fit_table: column widths without their minimums");
+  auto_table_layout::columns cols(ct.column_widths.size());
+  for (std::size_t i = 0; i < cols.size(); ++i) {
+    cols[i].minw = ct.column_min_widths[i];
+    cols[i].maxw = ct.column_widths[i];
+  }
+  cols = auto_table_layout::fit_auto_width_table(std::move(cols), columns_room(ct, room));
+  for (std::size_t i = 0; i < cols.size(); ++i) ct.column_widths[i] = cols[i].usedw;
+  auto u = std::make_shared<used_style::used_style>(*ct.table_used_style.ptr());
+  u->used_width = std::accumulate(ct.column_widths.begin(), ct.column_widths.end(), 0.0) +
+                  double(cols.size() + 1) * ct.table_used_cellspacing.horizontal;
+  ct.table_used_style = prepack::opaque<used_style::used_style>::make(used_style::canonical_used_style(std::move(u)));
+  return ct;
+}
+
+}  // namespace
+
+prepack::block fit_table_wrapper(const prepack::block& wrapper, double room) {
+  const auto* box = std::get_if<bc::computed_table_anony_box>(&wrapper.block_content);
+  if (box == nullptr) abort::abort("fit_table: expected a computed table wrapper");
+  std::vector<prepack::block> blocks = *box->table_blocks;
+  std::optional<double> width;
+  for (prepack::block& b : blocks) {
+    const auto* t = std::get_if<bc::computed_table>(&b.block_content);
+    // A width the author gave in length units stays as given.
+    if (t == nullptr || std::holds_alternative<css::box::width_length>(b.block_style->width)) continue;
+    prepack::computed_table ct = narrowed(*t->value, room);
+    const used_style::used_style& tu = *ct.table_used_style.ptr();
+    width = tu.used_width + used_style::horizontal_borders_and_padding(tu);
+    b.block_content = bc::computed_table{std::move(ct)};
+  }
+  if (!width) return wrapper;
+  prepack::block out = wrapper;
+  out.block_content = bc::computed_table_anony_box{*width, box->caption_tops, prepack::blocks(std::move(blocks)),
+                                                   box->caption_bottoms, box->first_fragment};
+  return out;
+}
+
 stages::table_widths table_wrapper_min_max(const page_info& pi_in, bool ignore_width, const prepack::block& wrapper,
                                            double x, double k) {
   const auto* box = std::get_if<bc::table_anony_box>(&wrapper.block_content);
@@ -96,6 +152,7 @@ stages::table_widths table_wrapper_min_max(const page_info& pi_in, bool ignore_w
 void add_table_stages(stages::registry& r) {
   r.table_min_max = table_wrapper_min_max;
   r.prepare_table = prepare_table_wrapper;
+  r.fit_table = fit_table_wrapper;
   r.pack_table = pack_table_block;
   r.pack_table_wrapper = pack_wrapper_block;
 }

@@ -53,10 +53,11 @@ prepack::block wrapper(prepack::table t, css::style::style_ptr table_style, css:
                         prepack::element_origin_alt::table_anonymous_wrapper{}};
 }
 
-block::packed<blocks::blocks_res> flow(const page& p, const blocks::remain_list& list) {
+block::packed<blocks::blocks_res> flow(const page& p, const blocks::remain_list& list,
+                                       const area& room = area{800, 0, 0, 400}) {
   return blocks::pack_blocks(used_style::zero_used_style(), box::direction::ltr, false, std::nullopt, std::nullopt,
                              list, p.pi, margin_collapsing::margin_eater{}, margin_collapsing::margin_eater{},
-                             areas::from_area(area{800, 0, 0, 400}));
+                             areas::from_area(room));
 }
 
 const blocks::blocks_res_alt::packed_main& main_of(const block::packed<blocks::blocks_res>& r) {
@@ -143,6 +144,69 @@ TEST(TableInFlow, ContinuesOnTheNextPageUnderItsHeader) {
   EXPECT_EQ(g2.tbody->size(), 24u);
   EXPECT_EQ(g2.thead->at(0).row_content.box_y, 800);
   EXPECT_TRUE(m2.remain.empty());
+}
+
+// Pages of alternating margins: a table that starts in 400 points goes on
+// in less. Columns wanting 50 and 80 points, 2 points of spacing between
+// them, 50 rows of 40 points: 20 rows a page, over three pages.
+TEST(TableInFlow, ContinuedInLessRoomTheTableNarrowsToIt) {
+  const test::with_table_stages installed;
+  const page p;
+  std::vector<prepack::row> rows;
+  for (int i = 0; i < 50; ++i) rows.push_back(test::trow({cell_of('A', 50, 40), cell_of('B', 80, 40)}));
+  prepack::table t;
+  t.body = std::vector{test::tgroup(std::move(rows))};
+  const auto sized = [](box::width w) {
+    return styled([w](css::style::style& s) { s.width = w; }, spaced(2, 0));
+  };
+  struct narrow_case {
+    const char* name;
+    box::width width;
+    double left;       // the second page's room runs from here to 400
+    double expected;   // the table's width there
+  };
+  for (const narrow_case& c : {
+           // Its columns share what the room leaves, 300 - 3 x 2, in the
+           // proportion they had (50 to 80).
+           narrow_case{"full width", box::width_percent{100}, 100, 300},
+           // No column goes below what its content needs: 50 + 80 + 3 x 2.
+           narrow_case{"room below the minimums", box::width_percent{100}, 280, 136},
+           // A width in points is the author's: it overflows as it did.
+           narrow_case{"width in points", box::width_length{350}, 100, 350},
+       }) {
+    SCOPED_TRACE(c.name);
+    const auto one = flow(p, blocks::remain_list{{}, prepack::blocks(std::vector{wrapper(t, sized(c.width), css::style::initial_style())}), 0});
+    const auto& m1 = main_of(one);
+    ASSERT_FALSE(m1.remain.empty());
+    const auto two = flow(p, m1.remain, area{800, 0, c.left, 400});
+    const auto& m2 = main_of(two);
+    const pack::box& w = m2.boxes.at(0);
+    EXPECT_EQ(w.box_x, c.left);
+    EXPECT_NEAR(w.box_w, c.expected, 1e-9);
+    const tablebox& g = grid_of(table_box(w));
+    ASSERT_EQ(g.tbody->size(), 20u);
+    for (const rowbox& r : *g.tbody) {
+      const auto& cells = cells_of(r);
+      const pack::box& a = cells.at(0).tablecell_content;
+      const pack::box& b = cells.at(1).tablecell_content;
+      EXPECT_EQ(a.box_x, c.left + 2);
+      EXPECT_NEAR(b.box_x, a.box_x + a.box_w + 2, 1e-9);
+      EXPECT_NEAR(b.box_x + b.box_w + 2, c.left + c.expected, 1e-9);
+      if (c.expected == 300) {
+        EXPECT_NEAR(a.box_w / b.box_w, 50.0 / 80.0, 1e-9);
+      }
+    }
+    // Back in the wider room the table keeps the widths it went on with.
+    ASSERT_FALSE(m2.remain.empty());
+    const auto three = flow(p, m2.remain);
+    const auto& m3 = main_of(three);
+    EXPECT_NEAR(m3.boxes.at(0).box_w, c.expected, 1e-9);
+    EXPECT_TRUE(m3.remain.empty());
+    // Every row once.
+    EXPECT_EQ(grid_of(table_box(m1.boxes.at(0))).tbody->size() + g.tbody->size() +
+                  grid_of(table_box(m3.boxes.at(0))).tbody->size(),
+              50u);
+  }
 }
 
 TEST(TableInFlow, MinMaxWidths) {
