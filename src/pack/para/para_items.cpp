@@ -256,6 +256,9 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
   // The children are this element's own: their cells go over to `out`,
   // and the items are neither moved nor copied.
   const pack::knuth::knuth* first = kids.empty() ? nullptr : &kids.front();
+  // Whether a prohibited break already follows the open, where a glue that
+  // opens the element and a glue that closes it are the same one.
+  bool held_after_open = false;
   if (first && is_glue_of(*first, true)) {
     kids.move_front_to(out);  // the break lies before the element
     push_open();
@@ -264,6 +267,7 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
     out.push_back(wrap_opportunity(item_cost(*first)));
     push_open();
     out.push_back(knuth_alt::prohibited_break{});
+    held_after_open = true;
   } else {
     push_open();
   }
@@ -286,9 +290,16 @@ void nested_items(const page_info& pi, const span_context& c, const prepack::nes
     out.push_back(std::move(fb));
   } else if (glue_last) {
     const real last_cost = item_cost(kids.back());
-    pack::knuth::knuth g = kids.exchange_back(knuth_alt::prohibited_break{});
-    out.append(std::move(kids));
-    out.push_back(std::move(g));
+    // An element of one glue alone (a space, or the zero width space of a
+    // line break opportunity element) has its prohibited break already: a
+    // second one right after it only lengthened every line through it.
+    if (held_after_open && &kids.front() == &kids.back()) {
+      out.append(std::move(kids));
+    } else {
+      pack::knuth::knuth g = kids.exchange_back(knuth_alt::prohibited_break{});
+      out.append(std::move(kids));
+      out.push_back(std::move(g));
+    }
     out.push_back(make_box(box_alt::close{end}));
     out.push_back(wrap_opportunity(last_cost));
   } else {

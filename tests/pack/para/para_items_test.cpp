@@ -38,6 +38,7 @@ pp::span text(const std::string& t) { return pp::span_alt::text{textbuf::textbuf
 pp::span space() { return pp::span_alt::sep{pp::separator_alt::wrap_space{}}; }
 pp::span newline() { return pp::span_alt::sep{pp::separator_alt::newline{}}; }
 pp::span wrap_point() { return pp::span_alt::sep{pp::separator_alt::wrap_opportunity{}}; }
+pp::span zwsp() { return pp::span_alt::sep{pp::separator_alt::zwsp{}}; }
 pp::span element(std::vector<pp::span> kids, css::style::style_ptr st = normal) {
   pp::nested_span n;
   n.span_content = pp::spans(std::move(kids));
@@ -104,6 +105,14 @@ TEST(ParaItems, BreakOpportunitiesAndTheParagraphEnd) {
       {"wrap opportunity opens an element", {text("a"), element({wrap_point(), text("b")}), text("c")}, normal,
        "wo[xw]wF"},
       {"element of a wrap opportunity alone", {text("a"), element({wrap_point()}), text("c")}, normal, "wo[x]wF"},
+      // One glue both opens and closes the element: one prohibited break
+      // holds it, not one for each edge.
+      {"element of a space alone", {text("a"), element({space()}), text("c")}, normal, "wo[xg]owF"},
+      // A line break opportunity element, its zero width space generated
+      // inside it: between every two letters of a word it stood in every
+      // line that passed.
+      {"element of an element of a zero width space", {text("a"), element({element({zwsp()})}), text("c")}, normal,
+       "wo[x[xg]]owF"},
       {"nested elements close on a space", {text("a"), element({element({text("b"), space()})}), text("c")}, normal,
        "w[[wxg]]owF"},
       {"line break leaves the element", {element({text("a"), newline()}), text("b")}, normal, "[wL]FwF"},
