@@ -3527,6 +3527,18 @@ class walker {
     std::size_t at = 0;
   };
   mutable std::vector<failed_tie> ties_failed_;
+  // The totals ties_hold last summed along a trail's chosen lines, entry k
+  // at line first + k. Each is the one before plus that line's cost, so a
+  // later check whose own total at its mark's line is bit for bit the
+  // entry there sums every entry past it alike, and reads them here: a
+  // walk that follows the trail's lines from mark to mark would otherwise
+  // sum them again at each, to the tie far on that keeps it from meeting.
+  struct tie_totals {
+    const walk_trail* of = nullptr;
+    std::int64_t first = 0;
+    std::vector<double> v;
+  };
+  mutable std::vector<tie_totals> tie_totals_;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   template <class F>
@@ -5244,14 +5256,28 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   if (m.on_point < 0 || m.on_soln < 0) return false;
   const std::int64_t first = m.lines_before;
   const auto lines = static_cast<std::int64_t>(ref_->costs.size());
-  // Entry k: this walk's total at chosen line first + k.
-  std::vector<double> totals{
-      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits};
+  const double own =
+      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits;
+  tie_totals* found = nullptr;
+  for (tie_totals& x : tie_totals_)
+    if (x.of == ref_) found = &x;
+  tie_totals& t = found ? *found : tie_totals_.emplace_back(tie_totals{ref_, first, {}});
+  const bool summed = !t.v.empty() && first >= t.first &&
+                      first - t.first < static_cast<std::int64_t>(t.v.size()) &&
+                      std::bit_cast<std::uint64_t>(t.v[static_cast<std::size_t>(first - t.first)]) ==
+                          std::bit_cast<std::uint64_t>(own);
+  if (!summed) {
+    t.first = first;
+    t.v.assign(1, own);
+  }
+  std::vector<double>& totals = t.v;
   const auto total_at = [&](std::int64_t line, const std::vector<double>& costs) {
-    while (static_cast<std::int64_t>(totals.size()) <= line - first)
+    while (static_cast<std::int64_t>(totals.size()) <= line - t.first) {
       totals.push_back(totals.back() +
-                       walk_trail::at(ref_->costs, static_cast<std::size_t>(first) + totals.size() - 1));
-    double x = totals[static_cast<std::size_t>(line - first)];
+                       walk_trail::at(ref_->costs, static_cast<std::size_t>(t.first) + totals.size() - 1));
+      ++t_counts.tie_totals_summed;
+    }
+    double x = totals[static_cast<std::size_t>(line - t.first)];
     for (const double c : costs) x += c;
     return x;
   };

@@ -381,6 +381,9 @@ struct walk_counts {
   // Of the met, how many met a walk at their width older than the walk
   // before (see older_walks_of).
   std::int64_t met_older = 0;
+  // The totals walks summed along the chosen lines of the walks they
+  // would meet to weigh those walks' ties.
+  std::int64_t tie_totals_summed = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

@@ -71,6 +71,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.made_before_start -= before.made_before_start;
   c.met_older -= before.met_older;
   c.met_exact -= before.met_exact;
+  c.tie_totals_summed -= before.tie_totals_summed;
   return c;
 }
 
@@ -1464,6 +1465,48 @@ TEST_F(LongParagraph, ATieOfLinesApartForHundredsOfLinesIsWeighedAgainWhereMet) 
   EXPECT_GT(large.counts.met_exact, 100);
   const double growth = static_cast<double>(large.counts.items) / static_cast<double>(small.counts.items);
   EXPECT_LT(growth, 2.6) << small.counts.items << " then " << large.counts.items;
+}
+
+// Made-up words of a few syllables, every third two to six of them joined
+// by slashes, justified at alternating widths: the lines tie over and
+// over, and a walk that would meet the one two pages back weighs its ties
+// at mark after mark, from its own totals along that walk's lines to the
+// furthest tie. Summed anew at each mark, those totals came to some 5.6
+// times the items walked at 10,000 words (and 55 at 40,000); summed once
+// and read again where a later mark's total is the one summed there, some
+// a fifth of them.
+TEST_F(LongParagraph, TiesWeighedAtMarkAfterMarkSumTheWalkBeforesLinesOnce) {
+  static const char* const syl[] = {"per", "in", "ta", "mu", "al", "ex", "re", "li", "ca", "com", "sto", "tu",
+                                    "phi", "ni", "con", "ra", "gra", "tion", "ven", "dus", "ble", "tri", "mo", "cal"};
+  const auto text = [](int words) {
+    std::uint32_t x = 7;
+    const auto next = [&](std::uint32_t n) {
+      x = x * 1664525u + 1013904223u;
+      return (x >> 8) % n;
+    };
+    const auto word = [&] {
+      std::string w;
+      for (std::uint32_t k = next(4) + 1; k > 0; --k) w += syl[next(static_cast<std::uint32_t>(std::size(syl)))];
+      return w;
+    };
+    std::string out = "<p lang=en>";
+    for (int i = 0; i < words; ++i) {
+      out += i > 0 ? " " : "";
+      out += word();
+      if (i % 3 == 0)
+        for (std::uint32_t k = next(5) + 1; k > 0; --k) out += "/" + word();
+    }
+    return out + "</p>";
+  };
+  const std::string css =
+      " @page { size: A5; margin: 15mm } @page :left { margin-left: 35mm }"
+      " p { text-align: justify; zelvar-linebreak-magic: auto }";
+  const run_result met = paginate_html(text(10000), css, true);
+  ASSERT_GT(met.texts.size(), 40u);
+  ASSERT_GT(met.counts.tie_totals_summed, 0);
+  EXPECT_LT(2 * met.counts.tie_totals_summed, met.counts.items)
+      << met.counts.tie_totals_summed << " summed, " << met.counts.items << " items";
+  EXPECT_EQ(met.texts, paginate_html(text(10000), css, false).texts);
 }
 
 }  // namespace
