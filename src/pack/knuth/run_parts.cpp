@@ -160,6 +160,13 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
     return kerned_at_seam(*req, look, script, last, ca, cb, next_head);
   };
+  // Between syllables only positioning reads across the seam; under letter
+  // spacing not before a glyph that carries on the cluster before it (a
+  // vowel sign its syllable put first), which the run spaces once.
+  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head, char32_t cb) {
+    return !(spaced && fonts::continues_cluster(last, head)) &&
+           fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
+  };
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams in more than pairs (contextual kerning) is finished
@@ -170,7 +177,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     const std::u32string& b = texts.back();
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
-      if (!free_of_joining(a.back(), texts.size() - 1)) return false;
+      if (!free_of_joining(a.back(), texts.size() - 1) &&
+          !fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front()))
+        return false;
     } else {
       const mapped_text ma = map(a), mb = map(b);
       if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
@@ -206,6 +215,20 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (free_of_joining(text.back(), j)) break;
         continue;
       }
+      if (glyphery::seam_reach::cuts_syllables(text.back(), next.front())) {
+        // The next piece alone is shaped as the run shapes it only where
+        // it ends a syllable too.
+        if (j + 1 < texts.size() && !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))
+          continue;
+        part = map(text);
+        if (part.graphemes.empty()) continue;
+        const mapped_text after = map(next);
+        if (!after.graphemes.empty() &&
+            syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+          break;
+        part = {};
+        continue;
+      }
       // Only a seam between characters that stand alone is cut below: the
       // text before any other is not mapped to ask, which would embed a
       // glyph the run does not show (a ligature a letter joined on after
@@ -236,6 +259,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head) return false;
     } else if (s.script && (alone(s.last_char, text.front())
                                 ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
+                            : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
+                                ? !syllable_free(s.last, s.last_char, head, text.front())
                                 : !free_of_joining(s.last_char, i))) {
       return false;
     }
