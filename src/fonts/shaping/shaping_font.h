@@ -89,6 +89,7 @@ class font {
   bool has_gpos() const { return layout_->has_gpos(); }
   layout::table_cache* gsub_cache() { return layout_->gsub_cache(); }
   layout::table_cache* gpos_cache() { return layout_->gpos_cache(); }
+  const seam_reach::reach* syllable_seams() { return layout_->syllable_seams(); }
 
   shaped_run shape(tag::tag script, std::optional<tag::tag> lang, bool kerning, const gsub::feature_request& features,
                    std::vector<gsub::raw_glyph> glyphs);
