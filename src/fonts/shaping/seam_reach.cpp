@@ -616,8 +616,9 @@ bool cuts_joining(char32_t before, char32_t after) {
 // reads across such a seam (indic_preprocess.cpp, indic_class.cpp,
 // indic.cpp):
 // - Preprocessing reads a character with the one after it only where that
-//   one is a vowel sign, or where an independent vowel follows a virama;
-//   its runs of marks end at `after`, which is no mark.
+//   one is a vowel sign, and an independent vowel with the two before it
+//   only where those are Ra and a virama; its runs of marks end at
+//   `after`, which is no mark.
 // - The syllable grammar takes a consonant or independent vowel into a
 //   syllable begun before it only right after a virama, a joiner, a nukta
 //   after a joiner, or a repha or stacker letter: a syllable begun before

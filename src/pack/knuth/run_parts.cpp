@@ -215,10 +215,16 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (free_of_joining(text.back(), j)) break;
         continue;
       }
-      if (glyphery::seam_reach::cuts_syllables(text.back(), next.front())) {
-        // The next piece alone is shaped as the run shapes it only where
-        // it ends a syllable too.
-        if (j + 1 < texts.size() && !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))
+      // Only a seam between characters that stand alone, or between two
+      // syllables, is cut below: the text before any other is not mapped
+      // to ask, which would embed a glyph the run does not show (a
+      // ligature a letter joined on after the seam undoes).
+      if (!alone(text.back(), next.front())) {
+        // Between syllables either side shapes as in the run; the next
+        // piece alone does only where it ends a syllable too.
+        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front()) ||
+            (j + 1 < texts.size() &&
+             (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))))
           continue;
         part = map(text);
         if (part.graphemes.empty()) continue;
@@ -229,11 +235,6 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         part = {};
         continue;
       }
-      // Only a seam between characters that stand alone is cut below: the
-      // text before any other is not mapped to ask, which would embed a
-      // glyph the run does not show (a ligature a letter joined on after
-      // the seam undoes).
-      if (!alone(text.back(), next.front())) continue;
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
