@@ -167,6 +167,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     return !(spaced && fonts::continues_cluster(last, head)) &&
            fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
   };
+  // A part grows past seams shaping may read across; one that grows long
+  // so is mapped whole by the line's finish instead of again at each seam.
+  constexpr std::size_t most_tried = 64;
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams in more than pairs (contextual kerning) is finished
@@ -177,9 +180,24 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     const std::u32string& b = texts.back();
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
-      if (!free_of_joining(a.back(), texts.size() - 1) &&
-          !fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front()))
-        return false;
+      if (!free_of_joining(a.back(), texts.size() - 1)) {
+        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front())) return false;
+        // Between syllables the text before the seam is mapped from the
+        // seam between syllables before it, or from the run's start, as
+        // the run shapes it; the last piece ends where the run does.
+        std::size_t k = texts.size() - 2;
+        for (; k > 0 && (texts[k - 1].empty() || texts[k].empty() ||
+                         !glyphery::seam_reach::cuts_syllables(texts[k - 1].back(), texts[k].front()));
+             --k)
+          if (texts.size() - k > most_tried) return false;
+        thread_local std::u32string before;
+        before.clear();
+        for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
+        const mapped_text ma = map(before), mb = map(b);
+        if (ma.graphemes.empty() || mb.graphemes.empty() ||
+            !syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+          return false;
+      }
     } else {
       const mapped_text ma = map(a), mb = map(b);
       if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
@@ -189,9 +207,6 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       }
     }
   }
-  // A part grows past seams shaping may read across; one that grows long
-  // so is mapped whole by the line's finish instead of again at each seam.
-  constexpr std::size_t most_tried = 64;
   thread_local std::u32string text;
   std::size_t i = 0;
   while (i < texts.size()) {
