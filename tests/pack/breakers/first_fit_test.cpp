@@ -512,9 +512,10 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       {"arabic, joined at every seam", {"Noto Naskh Arabic"}, {U"\u0643\u062A\u0628", U"\u0628\u064A\u062A"}, false},
       // Each piece begins a syllable and ends one, in a consonant or a
       // vowel sign (one put before its consonant among them); a piece
-      // ending in a virama joins the next into one syllable.
+      // ending in a virama joins the next into one syllable, and only the
+      // seam after the next is cut.
       {"devanagari", {"Noto Serif Devanagari"}, {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}, true},
-      {"devanagari, a virama ending each piece", {"Noto Serif Devanagari"}, {U"\u0915\u094D", U"\u0938\u094D\u0924"}, false},
+      {"devanagari, a virama ending every other piece", {"Noto Serif Devanagari"}, {U"\u0915\u094D", U"\u0938\u094D\u0924"}, true},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
