@@ -317,6 +317,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (cut) at_cut = before;
       continue;
     }
+    const char32_t seam_before = s.last_char;
     s.script = *own;
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
     s.last_char = text.back();
@@ -342,7 +343,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       cut = j;
       at_cut = s;
     } else {
-      one_grapheme = part.graphemes.size() == 1;
+      // Not after a seam between syllables: the part before it is cut
+      // only where the piece after a seam ends a syllable too, which a
+      // piece ending in a virama never does but as the run's newest, so
+      // taken up again it would grow to the run's end at every call.
+      one_grapheme = part.graphemes.size() == 1 && !glyphery::seam_reach::cuts_syllables(seam_before, text.front());
     }
     i = j;
   }
