@@ -135,6 +135,21 @@ bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
 // document's fonts would then hold. False for a character the request has
 // not mapped yet.
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b);
+// Whether a Devanagari text ending in grapheme `a`, its last character
+// `ca`, and one starting with grapheme `b`, of `cb`, map joined as each
+// does alone, end to end: the seam lies between syllables
+// (seam_reach::cuts_syllables), so that the glyphs either side are the
+// same joined or apart, and `a`, a single glyph, and `b`'s base glyph,
+// the first of its text, are of one font whose positioning cannot read
+// across them (layout_tables::syllable_seams). The glyphs are those the
+// syllables were reordered and substituted into, whatever the characters
+// at the seam map to alone.
+bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// Whether such a seam may be free, told before either side is mapped: it
+// lies between syllables, and the request maps both characters to one font
+// whose seams between syllables are known. False for a character the
+// request has not mapped yet.
+bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

@@ -6,6 +6,7 @@
 
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/context.h"
+#include "fonts/shaping/indic_class.h"
 #include "fonts/shaping/shaping.h"
 #include "unicode/codepoint.h"
 #include "unicode/grapheme_boundary.h"
@@ -653,6 +654,39 @@ bool cuts_joining(char32_t before, char32_t after) {
   // Right-joining (1) or non-joining (5) before; not transparent (6) after.
   if (const uint32_t j = unicode_props::joining_type(before); j != 1 && j != 5) return false;
   return unicode_props::joining_type(after) != 6;
+}
+
+// What the Indic shaper does with a Devanagari run, and why none of it
+// reads across such a seam (indic_preprocess.cpp, indic_class.cpp,
+// indic.cpp):
+// - Preprocessing reads a character with the one after it only where that
+//   one is a vowel sign, and an independent vowel with the two before it
+//   only where those are Ra and a virama; its runs of marks end at
+//   `after`, which is no mark.
+// - The syllable grammar takes a consonant or independent vowel into a
+//   syllable begun before it only right after a virama, a joiner, a nukta
+//   after a joiner, or a repha or stacker letter: a syllable begun before
+//   the seam tries nothing past `after` and fails on it as on the end of
+//   the text, so the part before is cut as the run is, and `after` begins
+//   a syllable in both.
+// - Each syllable's glyphs are reordered and substituted apart from the
+//   rest of the run, by the same rules, but that the first syllable of a
+//   part is always word-initial: only the font's 'init' forms hang on that.
+// - GPOS reads the whole run, after substitution, for reach to judge.
+bool cuts_syllables(char32_t before, char32_t after) {
+  constexpr auto devanagari = static_cast<uint32_t>(unicode::script::script::deva);
+  if (shaping::char_script(before) != devanagari || shaping::char_script(after) != devanagari) return false;
+  using C = indic::indic_char_class;
+  const auto b = indic::indic_char_class_of(before).cls;
+  const auto a = indic::indic_char_class_of(after).cls;
+  if (!a || (*a != C::consonant && *a != C::vowel_independent)) return false;
+  if (!b) return false;
+  switch (*b) {
+    case C::consonant: case C::vowel_independent: case C::vowel_dependent: case C::bindu: case C::visarga:
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace zelvar::glyphery::seam_reach

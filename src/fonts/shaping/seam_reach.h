@@ -33,7 +33,8 @@ class reach {
  public:
   // From every lookup of GSUB and GPOS (a null cache is a table the font
   // lacks). An error when a lookup cannot be read: no seam is then known
-  // to be free.
+  // to be free. Of GPOS alone, the reach of the glyphs substitution left,
+  // for a run whose substitutions stay inside its syllables.
   static layout::read_result<reach> of(layout::table_cache* gsub, layout::table_cache* gpos,
                                        const layout::glyph_definitions* gdef);
   // Whether a run holding `before` then `after`, next to each other, shapes
@@ -106,5 +107,15 @@ bool stands_alone(char32_t c);
 // and to no other), neither a mark, joiner or selector. The font's lookups
 // are for reach::free_of_joining to judge.
 bool cuts_joining(char32_t before, char32_t after);
+
+// Whether the Indic shaper, shaping a Devanagari run cut between `before`
+// and `after`, cuts both parts into the syllables it cuts the run into and
+// shapes each syllable as in the run whole, so that only GPOS can read
+// across the seam: `after` begins a syllable (a consonant or independent
+// vowel) and `before` is no virama, nukta, joiner or other letter a
+// syllable can carry on from into a consonant. Every substitution the
+// shaper makes stays inside a syllable; the word-initial forms a syllable
+// after the seam takes in its part alone are the font's to rule out.
+bool cuts_syllables(char32_t before, char32_t after);
 
 }  // namespace zelvar::glyphery::seam_reach

@@ -1,5 +1,7 @@
 #include "fonts/shaping/shaping_font.h"
 
+#include <algorithm>
+
 #include "fonts/glyphery/font.h"
 
 namespace zelvar::glyphery::shaping_font {
@@ -136,6 +138,24 @@ const seam_reach::reach* layout_tables::seams() {
       if (auto r = seam_reach::reach::of(gsub, gpos, definitions)) seams_ = std::move(*r);
   }
   return seams_ ? &*seams_ : nullptr;
+}
+
+const seam_reach::reach* layout_tables::syllable_seams() {
+  if (!syllable_seams_tried_) {
+    syllable_seams_tried_ = true;
+    const layout::glyph_definitions* definitions = gdef();
+    layout::table_cache* gsub = gsub_cache();
+    layout::table_cache* gpos = gpos_cache();
+    auto has_init = [&] {
+      if (!gsub || !gsub->layout_table.features) return false;
+      const auto& records = gsub->layout_table.features->records;
+      return std::any_of(records.begin(), records.end(),
+                         [](const layout::feature_record& r) { return r.feature_tag == tag::make("init"); });
+    };
+    if (seams() && gpos && definitions && definitions->glyph_class_def && !has_init())
+      if (auto r = seam_reach::reach::of(nullptr, gpos, definitions)) syllable_seams_ = std::move(*r);
+  }
+  return syllable_seams_ ? &*syllable_seams_ : nullptr;
 }
 
 layout::table_cache* layout_tables::gpos_cache() {

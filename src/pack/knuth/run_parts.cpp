@@ -177,6 +177,16 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
     return kerned_at_seam(*req, look, script, last, ca, cb, next_head);
   };
+  // Between syllables only positioning reads across the seam; under letter
+  // spacing not before a glyph that carries on the cluster before it (a
+  // vowel sign its syllable put first), which the run spaces once.
+  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head, char32_t cb) {
+    return !(spaced && fonts::continues_cluster(last, head)) &&
+           fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
+  };
+  // A part grows past seams shaping may read across; one that grows long
+  // so is mapped whole by the line's finish instead of again at each seam.
+  constexpr std::size_t most_tried = 64;
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams in more than pairs (contextual kerning) is finished
@@ -187,7 +197,24 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     const std::u32string& b = texts.back();
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
-      if (!free_of_joining(a.back(), texts.size() - 1)) return false;
+      if (!free_of_joining(a.back(), texts.size() - 1)) {
+        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front())) return false;
+        // Between syllables the text before the seam is mapped from the
+        // seam between syllables before it, or from the run's start, as
+        // the run shapes it; the last piece ends where the run does.
+        std::size_t k = texts.size() - 2;
+        for (; k > 0 && (texts[k - 1].empty() || texts[k].empty() ||
+                         !glyphery::seam_reach::cuts_syllables(texts[k - 1].back(), texts[k].front()));
+             --k)
+          if (texts.size() - k > most_tried) return false;
+        thread_local std::u32string before;
+        before.clear();
+        for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
+        const mapped_text ma = map(before), mb = map(b);
+        if (ma.graphemes.empty() || mb.graphemes.empty() ||
+            !syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
+          return false;
+      }
     } else {
       const mapped_text ma = map(a), mb = map(b);
       if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
@@ -197,9 +224,6 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       }
     }
   }
-  // A part grows past seams shaping may read across; one that grows long
-  // so is mapped whole by the line's finish instead of again at each seam.
-  constexpr std::size_t most_tried = 64;
   thread_local std::u32string text;
   // A cut is told by the piece after it mapped alone, but the part begun
   // there grows past the seams after it that are not free, and its first
@@ -235,11 +259,26 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (free_of_joining(text.back(), j)) break;
         continue;
       }
-      // Only a seam between characters that stand alone is cut below: the
-      // text before any other is not mapped to ask, which would embed a
-      // glyph the run does not show (a ligature a letter joined on after
-      // the seam undoes).
-      if (!alone(text.back(), next.front())) continue;
+      // Only a seam between characters that stand alone, or between two
+      // syllables, is cut below: the text before any other is not mapped
+      // to ask, which would embed a glyph the run does not show (a
+      // ligature a letter joined on after the seam undoes).
+      if (!alone(text.back(), next.front())) {
+        // Between syllables either side shapes as in the run; the next
+        // piece alone does only where it ends a syllable too.
+        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front()) ||
+            (j + 1 < texts.size() &&
+             (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))))
+          continue;
+        part = map(text);
+        if (part.graphemes.empty()) continue;
+        const mapped_text after = map(next);
+        if (!after.graphemes.empty() &&
+            syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+          break;
+        part = {};
+        continue;
+      }
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
@@ -266,6 +305,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
             ? text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head
             : s.script && (alone(s.last_char, text.front())
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
+                           : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
+                               ? !syllable_free(s.last, s.last_char, head, text.front())
                                : !free_of_joining(s.last_char, i));
     if (refused) {
       if (i == before_at) return false;
@@ -276,6 +317,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (cut) at_cut = before;
       continue;
     }
+    const char32_t seam_before = s.last_char;
     s.script = *own;
     s.count += fonts::letter_spacings(part.graphemes, util::letter_spacing(style));
     s.last_char = text.back();
@@ -301,7 +343,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       cut = j;
       at_cut = s;
     } else {
-      one_grapheme = part.graphemes.size() == 1;
+      // Not after a seam between syllables: the part before it is cut
+      // only where the piece after a seam ends a syllable too, which a
+      // piece ending in a virama never does but as the run's newest, so
+      // taken up again it would grow to the run's end at every call.
+      one_grapheme = part.graphemes.size() == 1 && !glyphery::seam_reach::cuts_syllables(seam_before, text.front());
     }
     i = j;
   }

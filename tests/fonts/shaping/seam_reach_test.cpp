@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "fonts/shaping/indic_class.h"
 #include "fixture.h"
 
 namespace zelvar::shaping_test {
@@ -250,6 +251,84 @@ TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
     parts.insert(parts.end(), rest.begin(), rest.end());
     EXPECT_EQ(to_text(parts) == to_text(shape(f, make("arab"), text)), r.free);
   }
+}
+
+// The Indic shaper substitutes inside each syllable, so a Devanagari run
+// cut between syllables shapes in its two parts as it does whole wherever
+// the font's positioning cannot read the glyphs either side together: the
+// seam lies before a consonant or independent vowel, after no virama,
+// nukta or joiner, and the font has no word-initial forms, which the
+// syllable after the seam would take in its part alone. Every seam judged
+// free, in the table and in random runs of consonants, vowels, signs and
+// joiners, shapes apart as the run does whole; in Lohit and Noto Serif
+// many are, in Noto Sans, which kerns every consonant by class, none; in
+// FreeSerif, which has word-initial forms, none.
+TEST(SeamReach, DevanagariSeamsBetweenSyllablesShapeApartAsWhole) {
+  const struct {
+    const char* path;
+    size_t least_free;  // of the random runs' seams
+  } fonts[] = {
+      {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", 300},
+      {"/usr/share/fonts/truetype/noto/NotoSerifDevanagari-Regular.ttf", 300},
+      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", 0},
+      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", 0},
+  };
+  // Whether the characters alone allow the seam.
+  const struct {
+    const char* what;
+    std::string text;
+    size_t at;  // the seam before this character
+    bool between;
+  } rows[] = {
+      {"between consonants", "\u0915\u092E", 1, true},
+      {"after a vowel sign put before its consonant", "\u0915\u093F\u092E", 2, true},
+      {"after anusvara, before a vowel", "\u0915\u0902\u0905", 2, true},
+      {"before Ra and a virama (reph)", "\u0915\u0930\u094D\u092E", 1, true},
+      {"after a virama", "\u0915\u094D\u0937", 2, false},
+      {"after a nukta", "\u0915\u093C\u092E", 2, false},
+      {"after a virama and joiner", "\u0915\u094D\u200D\u0937", 3, false},
+      {"before a vowel sign", "\u0915\u093F", 1, false},
+      {"before a virama", "\u0915\u094D", 1, false},
+      {"before a joiner", "\u0915\u200D\u0937", 1, false},
+      {"after a Latin letter", "a\u0915", 1, false},
+  };
+  for (const auto& r : rows) {
+    const std::u32string text = u32(r.text);
+    EXPECT_EQ(seams::cuts_syllables(text[r.at - 1], text[r.at]), r.between) << r.what;
+  }
+  const std::u32string letters = U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0937\u0926\u0928\u092F\u0905\u0907\u200D\u200C";
+  const std::u32string signs = U"\u093E\u093F\u0940\u094B\u0941\u0947\u0948\u094D\u094D\u093C\u0902\u0901\u0903";
+  size_t fonts_read = 0;
+  for (const auto& which : fonts) {
+    auto font = system_font(which.path);
+    if (!font) continue;
+    ++fonts_read;
+    SCOPED_TRACE(which.path);
+    auto& f = *font;
+    const seams::reach* reach = f.syllable_seams();
+    std::mt19937 rng(3);
+    size_t judged = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      std::u32string text;
+      for (size_t k = 0, n = 2 + rng() % 12; k < n; ++k) {
+        text += letters[rng() % letters.size()];
+        if (rng() % 2) text += signs[rng() % signs.size()];
+      }
+      const std::string whole = to_text(shape(f, make("deva"), text));
+      for (size_t i = 1; i < text.size(); ++i) {
+        if (!reach || !seams::cuts_syllables(text[i - 1], text[i])) continue;
+        std::vector<shaped> parts = shape(f, make("deva"), text.substr(0, i));
+        const std::vector<shaped> rest = shape(f, make("deva"), text.substr(i));
+        if (!reach->free(parts.back().g, rest.front().g)) continue;
+        ++judged;
+        parts.insert(parts.end(), rest.begin(), rest.end());
+        EXPECT_EQ(to_text(parts), whole) << "trial " << trial << ", seam " << i;
+      }
+    }
+    EXPECT_GE(judged, which.least_free);
+    if (which.least_free == 0) EXPECT_EQ(judged, 0u);
+  }
+  if (fonts_read == 0) GTEST_SKIP() << "no Devanagari fonts";
 }
 
 }  // namespace

@@ -516,6 +516,12 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // the seams after a dal are free, a dal that may end a ligature of
       // the letters before it.
       {"arabic, Noto Sans", {"Noto Sans Arabic"}, {U"\u0645\u062D\u0645\u062F", U"\u0628\u064E\u0627\u0628", U"\u0648\u0644\u062F", U"\u0643\u062A\u0627"}, true},
+      // Each piece begins a syllable and ends one, in a consonant or a
+      // vowel sign (one put before its consonant among them); a piece
+      // ending in a virama joins the next into one syllable, and only the
+      // seam after the next is cut.
+      {"devanagari", {"Noto Serif Devanagari"}, {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}, true},
+      {"devanagari, a virama ending every other piece", {"Noto Serif Devanagari"}, {U"\u0915\u094D", U"\u0938\u094D\u0924"}, true},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -568,18 +574,27 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
 // Random runs of letters, some with combining marks, cut into pieces: where
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
-// marks, for Latin, for Hebrew with points and for Arabic, letter-spaced
-// too, halfwidth sound marks among its letters; and runs with a mark right
-// after their newest seam are mapped so.
+// marks, for Latin, for Hebrew with points, for Arabic, letter-spaced
+// too, halfwidth sound marks among its letters, and for Devanagari
+// syllables, letter-spaced or not, joiners and viramas among them; and
+// runs with a mark right after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
   const kn::font_measurer m(job.f, log::internal{});
   const std::u32string arabic = U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0640\u0661\u060C\u200D\u200C";
+  // Consonants, Ra among them, and independent vowels; vowel signs (one
+  // put before its consonant), virama, nukta, bindus and visarga.
+  const std::u32string devanagari = U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0937\u0926\u0905\u0907\u200D";
+  const std::u32string devanagari_signs = U"\u093E\u093F\u0940\u094B\u0941\u0947\u094D\u094D\u093C\u0902\u0901\u0903";
   const struct {
     const char* family;
     std::u32string letters, marks;
     double letter_spacing = 0;
+    // Each letter mapped alone first, as a line's pieces are before their
+    // run is: a seam between syllables is weighed only in a font the
+    // request has mapped both its characters to.
+    bool letters_mapped = false;
   } cases[] = {
       {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
@@ -588,6 +603,8 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
       {"Noto Naskh Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", 1.1},
       {"Noto Sans Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", -0.37},
+      {"Noto Serif Devanagari", devanagari, devanagari_signs, 0, true},
+      {"Noto Serif Devanagari", devanagari, devanagari_signs, 0.7, true},
   };
   std::mt19937 rng(7);
   for (const auto& c : cases) {
@@ -601,6 +618,8 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
     auto map = [&](const std::u32string& text) {
       return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
     };
+    if (c.letters_mapped)
+      for (char32_t l : c.letters) map(std::u32string(1, l));
     std::size_t mapped_in_parts = 0, marked_seams = 0;
     for (int trial = 0; trial < 3000; ++trial) {
       std::vector<std::u32string> pieces(2 + rng() % 20);

@@ -1160,7 +1160,7 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // word pieces, letter-spaced or not, where a line that starts or ends at a
 // break between two letters that join is weighed with its joiners, not
 // made: it breaks where making every line breaks it, at the same ratios,
-// into the same lines.
+// into the same lines. So too for Devanagari pieces cut between syllables.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1216,6 +1216,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // before it: the font kerns its alef, reh and waw with what follows.
       {"arabic in Noto Sans", "Noto Sans Arabic", {U"\u0633\u0644\u0627\u0645", U"\u0643\u062A\u0627\u0628", U"\u0648\u0644\u062F"},
        true},
+      // Each piece begins a syllable and ends one, in a consonant or a vowel
+      // sign (one put before its consonant among them).
+      {"devanagari", "Noto Serif Devanagari", {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}},
+      {"letter-spaced devanagari", "Noto Serif Devanagari", {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"},
+       false, false, css::text::text_transform::none, 0.9},
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
