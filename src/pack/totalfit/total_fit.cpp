@@ -3065,6 +3065,8 @@ class walker {
   void note_close_call(double gap, std::int64_t lines, double most) const;
   void note_close_call(double gap, std::int64_t lines, double most, double& close_room,
                        std::int64_t& close_lines) const;
+  // The room a close call of that gap leaves the marks before it.
+  static double close_call_room(double gap, std::int64_t lines, double most);
   // A close call between drafts whose last lines read apart, waiting at
   // the point that kept one of them: it counts once a line from there is
   // careless after the one and not after the other.
@@ -4295,10 +4297,10 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const std::size_t ties_before = ties ? ex_->ties.size() : 0;
   if (ties) [[unlikely]]
     note_ties(*p, drafts);
-  if (exact_ && !fresh_readings_.empty()) [[unlikely]] {
+  if (!fresh_readings_.empty()) [[unlikely]] {
     // A call whose kept draft the break dropped after all (for one of a
-    // shorter run) decides nothing: the other goes too. Only a walk that
-    // notes its ties makes calls at breaks of more than one run.
+    // shorter run) decides nothing: the other goes too. Only a call made
+    // at a break of more than one run can be so.
     std::erase_if(fresh_readings_, [&](const pending_reading& c) {
       for (std::size_t j = 0; j < drafts.count; ++j)
         if (*drafts[j].prev == c.kept_path) return false;
@@ -5369,8 +5371,11 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
       look[i].ratio = !ragged || adj_ratio::as_ratio(d[i].line->ratio);
     }
     // The draft the passes keep of those of d[i]'s run and count, the
-    // latest of the cheapest, if they keep one.
-    if (exact_ && !nan) {
+    // latest of the cheapest, if they keep one: found at once in a walk
+    // that notes its ties, elsewhere only for a pair that waits (below).
+    bool grouped = false;
+    const auto group = [&] {
+      grouped = true;
       std::vector<std::size_t>& groups = close_groups_;
       groups.clear();
       for (std::size_t k = 0; k < n; ++k) {
@@ -5383,7 +5388,8 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         look[k].group = g;
       }
       for (std::size_t k = 0; k < n; ++k) look[k].kept = groups[look[k].group];
-    }
+    };
+    if (exact_ && !nan) group();
     const auto runs_apart = [&](std::size_t i, std::size_t j) {
       return d[i].consec_hyphens != d[j].consec_hyphens || d[i].nlines_till_change != d[j].nlines_till_change;
     };
@@ -5396,11 +5402,18 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         // Of one run and count, apart by what the next line reads alone:
         // the passes keep one of them, as a plain break does, and the
         // choice counts once a line from here reads the two apart, as
-        // there. Only in a walk that notes its ties, where such a pair is
-        // most often one of them, decided again where a later walk meets:
-        // a call that waits has every line weighed from its point made
-        // and read, which elsewhere cost more than the room it left.
-        if (exact_ && !nan && !apart_runs) {
+        // there. In a walk that notes its ties, where such a pair is most
+        // often one of them, decided again where a later walk meets; in
+        // another only where counting it now would leave its marks no
+        // room. A call that waits has every line weighed from its point
+        // made and read, which cost more than a room that stays open;
+        // but one such pair of drafts a hair apart (long words cut at
+        // found hyphens, whose two lines come out alike either way round)
+        // counted near the paragraph's end barred every meeting before
+        // it, when no line after reads the two apart.
+        if (!nan && !apart_runs &&
+            (exact_ || !(close_call_room(std::abs(d[i].demerits - d[j].demerits), lines, most) > 0))) {
+          if (!grouped) group();
           const std::size_t kept = look[i].kept;
           if (kept != i && kept != j) continue;
           const std::size_t other = kept == i ? j : i;
@@ -5508,13 +5521,16 @@ void walker::note_pending_reading(const pending_reading& c) const {
 // meeting and, at most, the rounding of every line summed since; a choice
 // weighs two of them, each as far astray. An eighth of its gap, less that
 // rounding, is the room it leaves, with plenty to spare.
+double walker::close_call_room(double gap, std::int64_t lines, double most) {
+  return gap / 8 - static_cast<double>(lines) * most * 0x1p-52;
+}
 void walker::note_close_call(double gap, std::int64_t lines, double most) const {
   note_close_call(gap, lines, most, close_room_, close_lines_);
 }
 void walker::note_close_call(double gap, std::int64_t lines, double most, double& close_room,
                              std::int64_t& close_lines) const {
   if (!(gap < std::numeric_limits<double>::infinity())) return;
-  const double room = gap / 8 - static_cast<double>(lines) * most * 0x1p-52;
+  const double room = close_call_room(gap, lines, most);
   close_room = std::min(close_room, std::isnan(room) ? 0.0 : room);
   close_lines = std::max(close_lines, lines);
 }

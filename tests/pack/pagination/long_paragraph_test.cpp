@@ -1366,6 +1366,28 @@ TEST_F(LongParagraph, TiedRaggedWalksMetHoldingTiesNotedSoFarLeaveRoomForTheNext
   EXPECT_EQ(met.texts, full.texts);
 }
 
+// Large ragged type looking ahead, cut at found hyphens, on pages of one
+// width: two or three lines a page. Near the paragraph's end a break's
+// two drafts of one run come within a rounding of each other, and one of
+// them is loose enough to be read by the next line while the other is
+// not. Counted there and then, that call left no room at any mark before
+// it, and every page's walk went on to just past it (some 75 per cent of
+// the items walked to the end at seed 12, 34 at seed 7); waiting, as at a
+// break of one run, until a line reads the two apart, some 3.
+TEST_F(LongParagraph, ACloseCallOfOneRunNearTheEndLeavesRoomUntilALineReadsItsDraftsApart) {
+  for (const unsigned seed : {7u, 12u}) {
+    SCOPED_TRACE(seed);
+    const para_shape p{1200, false, "148mm 210mm", seed,
+                       "zelvar-line-break-choices: body-lookahead; font-size: 150pt"};
+    const run_result met = paginate_para(p, true);
+    const run_result full = paginate_para(p, false);
+    ASSERT_GT(met.texts.size(), 500u);
+    EXPECT_LT(static_cast<double>(met.counts.items), 0.1 * static_cast<double>(full.counts.items))
+        << met.counts.items << " of " << full.counts.items;
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 // The same text on pages of one width, its page number shown once in its
 // first line. The first page's walk reads its page, so the second page's
 // notes its ties and weighs them, leaving them out of its marks' room; it
