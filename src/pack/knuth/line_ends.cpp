@@ -2493,12 +2493,16 @@ template <bool Measures>
   // measure skips what it knows of a long run of pieces, which the loop
   // below reads from its first piece at every break.
   const bool no_runs = stopped_short || (!at_penalty && !kept_count && !trimmed);
-  std::size_t from = 0;
+  std::size_t from = 0, head = 0;
   if (!settled) {
-    // A line from scratch: its leading discardables go, and it must start
-    // with an item that stays.
+    // A line from scratch: its leading discardables go, and items its start
+    // keeps among them (an element's open) are a part each, up to the first
+    // item that stays, as extend_plain takes them; a line of them alone is
+    // the general measure's.
     while (from < size && recs[from].lead == leading::drop) ++from;
-    if (from == size || recs[from].lead != leading::stop) return false;
+    head = from;
+    while (from < size && recs[from].lead != leading::stop) ++from;
+    if (from == size) return false;
   }
   // Where a longer line from the same start picks up: after the last word
   // when the line's end was trimmed of a space, else before the last word
@@ -2518,6 +2522,9 @@ template <bool Measures>
         break;
       }
     }
+  // From scratch, only past the line's first item that stays: the general
+  // measure keeps a front within the leading items under a mode of its own.
+  if (!settled && settle_word <= from) settle_word = size;
   // The sums go on from the front's, or from the lead before the first
   // part, one part after another as measure_parts cuts them; nothing is
   // kept before every joined word's width is known.
@@ -2544,6 +2551,14 @@ template <bool Measures>
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
   };
+  // The leading items kept: nothing joins or ends the line before its first
+  // item that stays.
+  for (std::size_t i = head; i < from; ++i)
+    if (recs[i].lead == leading::keep_going) {
+      add_item(recs[i], false);
+      if (parts == 0) first_part = {i, i + 1};
+      ++parts;
+    }
   for (std::size_t i = from; i < size;) {
     if (i == settle_word && (settled || parts >= 2)) {
       front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
@@ -2575,7 +2590,7 @@ template <bool Measures>
   // that opens the second, as measure_parts reads it (also in extend_plain).
   if (!settled) {
     const item_record* second = first_part.to < size ? &recs[first_part.to] : kept_count ? kept[0] : nullptr;
-    if (first_part.to - first_part.from == 1) put_start_of(start, recs[from], second);
+    if (first_part.to - first_part.from == 1) put_start_of(start, recs[first_part.from], second);
     else start = run_start(at, first_part, second ? second->item : nullptr);
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);

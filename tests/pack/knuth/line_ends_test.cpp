@@ -1082,10 +1082,10 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
 
 // A line of words cut at line break opportunity elements, weighed at
 // every break from every start, goes on from its front after each element's
-// open, measure after measure, and is summed by the walk's own passes: the
-// general measure reads only what a line from an open reads first. It read
-// the few items after the front for every line from every start, a
-// paragraph's breaks times its starts.
+// open, measure after measure, and is summed by the walk's own passes, from
+// an element's open too: the general measure reads only the lines of an
+// element's leading items alone. It read the few items after the front for
+// every line from every start, a paragraph's breaks times its starts.
 TEST(LineEnds, LinesCutAtBreakOpportunityElementsGoOnFromTheirOpens) {
   fixed_measurer m;
   for (const std::size_t words : {4u, 8u}) {
@@ -1109,9 +1109,9 @@ TEST(LineEnds, LinesCutAtBreakOpportunityElementsGoOnFromTheirOpens) {
               << words << " words, start " << start << ", end " << end;
         });
     const std::size_t read = declined_records_read() - before;
-    // At 8 words, 104 starts: some 1 100 records, about ten a start, where
+    // At 8 words, 104 starts: some 500 records, about five a start, where
     // measuring past each front read 42 000 (10 000 at 4 words).
-    EXPECT_LT(read, 16 * starts) << words << " words, " << lines << " lines";
+    EXPECT_LT(read, 8 * starts) << words << " words, " << lines << " lines";
   }
 }
 
