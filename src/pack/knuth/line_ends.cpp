@@ -2439,57 +2439,92 @@ template <bool Measures>
                                       std::size_t settled, std::size_t count, const knuth* lead,
                                       joined_width_memo& memo, measure_resume& r, finished_totals& out) {
   item_record* line = table.recs.data() + first;
-  // measure_parts over such items, which trim nothing but the glue a line
-  // ends with after a word, or nothing at a penalty, and keep no copies.
+  // measure_parts over such items, which trim nothing but glue and items
+  // kept whole at a line's end, or nothing at a penalty, and keep no
+  // copies.
   item_record* recs = line + settled;
   auto at = [recs](std::size_t x) -> const knuth& { return *recs[x].item; };
   const std::size_t taken = count - settled;
   std::size_t size = taken;
-  // Back to the line's last word, trimming passes glue and keeps copies of
-  // the items it keeps whole (a span's close, a paragraph's forced break),
+  // Back to where trimming stops, as trim_scan stops: at the line's last
+  // word, or at an item it neither passes nor keeps (an element's open or
+  // a prohibited break, as a line break opportunity element's items end in
+  // front of their closes). Trimming passes glue and keeps copies of the
+  // items it keeps whole (a span's close, a paragraph's forced break),
   // whose records hold their own items' values: the line is its untouched
-  // items and then those records, in reading order. A scan that would
-  // keep anything else (an element of one line feed, a space it zeroes)
-  // is the general measure's.
+  // items and then those records, in reading order. A scan that would keep
+  // anything else (an element of one line feed, a space it zeroes) is the
+  // general measure's.
   std::array<const item_record*, 4> kept;
   std::size_t kept_count = 0;
+  bool stopped_short = false;  // at an item that is no word
   const bool at_penalty = std::holds_alternative<knuth_alt::penalty>(*recs[taken - 1].item);
   if (!at_penalty)
     while (size > 0 && !recs[size - 1].word) {
       const item_record& k = recs[size - 1];
       if (!k.glue) {
-        if (kept_count == kept.size() || !kept_whole(*k.item)) return false;
+        // A close after a line feed may be an element of one line feed,
+        // which the scan takes whole with its open, even from the front.
+        const item_record* before = size >= 2 ? &recs[size - 2] : settled ? &line[settled - 1] : nullptr;
+        if (is_close(*k.item) && before && is_newline(*before->item)) return false;
+        if (!kept_whole(*k.item)) {
+          if (box_as<box_alt::charlike_space>(*k.item)) return false;
+          stopped_short = true;
+          break;
+        }
+        if (kept_count == kept.size()) return false;
         kept[kept_count++] = &k;
       }
       --size;
     }
   std::reverse(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(kept_count));
-  const bool trimmed = !kept_count && size < taken;
   if (kept_count) {
     // With nothing new before the kept end, the scan stops at the front's
     // last item, which must be a word too.
-    if (size == 0 ? !settled || !line[settled - 1].word : !recs[size - 1].word) return false;
-  } else if (!at_penalty && (size == 0 || size == taken || !recs[size].plain_glue)) {
+    if (size == 0 && (!settled || !line[settled - 1].word)) return false;
+  } else if (!at_penalty && (size == 0 || size == taken)) {
     return false;
   }
-  std::size_t from = 0;
+  // A line trimmed of an ordinary space after its last word: a longer line
+  // ends that word's part there too (the space is no seam).
+  const bool trimmed = !at_penalty && !kept_count && recs[size - 1].word && recs[size].plain_glue;
+  // Lines trimmed back to an item that is no word, or of a seam after their
+  // last word, are summed here only where they join no pieces: the general
+  // measure skips what it knows of a long run of pieces, which the loop
+  // below reads from its first piece at every break.
+  const bool no_runs = stopped_short || (!at_penalty && !kept_count && !trimmed);
+  std::size_t from = 0, head = 0;
   if (!settled) {
-    // A line from scratch: its leading discardables go, and it must start
-    // with an item that stays.
+    // A line from scratch: its leading discardables go, and items its start
+    // keeps among them (an element's open) are a part each, up to the first
+    // item that stays, as extend_plain takes them; a line of them alone is
+    // the general measure's.
     while (from < size && recs[from].lead == leading::drop) ++from;
-    if (from == size || recs[from].lead != leading::stop) return false;
+    head = from;
+    while (from < size && recs[from].lead != leading::stop) ++from;
+    if (from == size) return false;
   }
   // Where a longer line from the same start picks up: after the last word
-  // when the line's end was trimmed, else before the last word that
-  // follows no seam, past the line's first two parts (its start reads those);
-  // the place as measure_parts' settle search has it, and also in extend_plain.
+  // when the line's end was trimmed of a space, else before the last word
+  // that follows no seam or after the last in-flow inline block or open
+  // that no trimming passes, past the line's first two parts (its start
+  // reads those); the places as measure_parts' settle search has them, and
+  // the words' also in extend_plain. A line of words cut at line break
+  // opportunity elements settles only after their opens: every other word
+  // follows a seam.
   std::size_t settle_word = size;  // none: the loop below never reaches it
   if (!trimmed)
-    for (std::size_t j = size; j-- > 1;)
-      if (recs[j].word && !recs[j - 1].seam) {
-        settle_word = j;
+    for (std::size_t j = size; j-- > 1;) {
+      const item_record& k = recs[j];
+      if (k.word ? !recs[j - 1].seam
+                 : !k.glue && (settles_after(*k.item) || settles_after_open(recs, j, size))) {
+        settle_word = k.word ? j : j + 1;
         break;
       }
+    }
+  // From scratch, only past the line's first item that stays: the general
+  // measure keeps a front within the leading items under a mode of its own.
+  if (!settled && settle_word <= from) settle_word = size;
   // The sums go on from the front's, or from the lead before the first
   // part, one part after another as measure_parts cuts them; nothing is
   // kept before every joined word's width is known.
@@ -2516,6 +2551,14 @@ template <bool Measures>
     em_weighted_size += k.em_weighted_size;
     any_glue |= k.glue;
   };
+  // The leading items kept: nothing joins or ends the line before its first
+  // item that stays.
+  for (std::size_t i = head; i < from; ++i)
+    if (recs[i].lead == leading::keep_going) {
+      add_item(recs[i], false);
+      if (parts == 0) first_part = {i, i + 1};
+      ++parts;
+    }
   for (std::size_t i = from; i < size;) {
     if (i == settle_word && (settled || parts >= 2)) {
       front = {width, stretch, shrink, em_weight, em_weighted_size, any_glue, parts};
@@ -2524,6 +2567,7 @@ template <bool Measures>
     item_record& k = recs[i];
     std::size_t j = i + 1;
     if (k.word && i + 2 < size && recs[i + 1].seam && recs[i + 2].word) {
+      if (no_runs) return false;
       j = i + 3;
       while (j + 1 < size && recs[j].seam && recs[j + 1].word) j += 2;
       // The cut as extend_plain makes it, the width as it reads it.
@@ -2546,7 +2590,7 @@ template <bool Measures>
   // that opens the second, as measure_parts reads it (also in extend_plain).
   if (!settled) {
     const item_record* second = first_part.to < size ? &recs[first_part.to] : kept_count ? kept[0] : nullptr;
-    if (first_part.to - first_part.from == 1) put_start_of(start, recs[from], second);
+    if (first_part.to - first_part.from == 1) put_start_of(start, recs[first_part.from], second);
     else start = run_start(at, first_part, second ? second->item : nullptr);
   }
   set_totals(out, width, stretch, shrink, em_weight, em_weighted_size, any_glue, start);

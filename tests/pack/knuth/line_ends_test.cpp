@@ -67,6 +67,33 @@ void walk_breaks(const std::vector<knuth>& para, Pushed pushed, Line line) {
   }
 }
 
+// The items a line break opportunity element puts between two letters of
+// a word: a wrap opportunity before and after it, and inside its open, its
+// generated element's open, and the zero width space, each open followed
+// by a prohibited break. `edge` widens the opens and closes, so that sums
+// taken in another order round otherwise.
+std::vector<knuth> break_opportunity_element(double edge = 0) {
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
+  const knuth held = knuth_alt::prohibited_break{};
+  return {wrap, open(edge), held, open(edge / 3), held, zwsp(), close(edge / 7), close(edge / 11), wrap};
+}
+// Words of `letters` letters, each two parted by such an element, and an
+// ordinary space after each word.
+std::vector<knuth> words_cut_at_elements(std::size_t words, std::size_t letters, double edge = 0) {
+  std::vector<knuth> v;
+  for (std::size_t i = 0; i < words; ++i) {
+    for (std::size_t j = 0; j < letters; ++j) {
+      if (j) {
+        const std::vector<knuth> e = break_opportunity_element(edge);
+        v.insert(v.end(), e.begin(), e.end());
+      }
+      v.push_back(w(j % 2 ? "b" : "ac"));
+    }
+    v.push_back(g());
+  }
+  return v;
+}
+
 bool same_totals(const finished_totals& a, const finished_totals& b) {
   return a.measure == b.measure && a.em_weight == b.em_weight && a.em_weighted_size == b.em_weighted_size &&
          a.any_glue == b.any_glue && a.start.empty == b.start.empty && a.start.text == b.start.text &&
@@ -1022,6 +1049,12 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
       // opens are a part each and the space between them goes.
       {w("a"), g(), open(0.37), w("bb"), g(), open(0.42), g(), open(0.54), w("wo"), soft(), w("rd"), g(), w("c"),
        g(), open(0.3), w("dd"), soft(), w("ee"), g(), open(0.17), open(0.4), w("f"), g(), w("gg"), g()},
+      // Words cut at line break opportunity elements: lines end before an
+      // element (trimmed of its wrap opportunity), after it (its closes
+      // kept, trimmed back to its prohibited break) and inside it, and
+      // start at its open or at the letter after it.
+      words_cut_at_elements(3, 4),
+      words_cut_at_elements(3, 4, 0.37),
   };
   for (std::size_t p = 0; p < paras.size(); ++p)
     for (const bool recorded : {false, true})
@@ -1045,6 +1078,41 @@ TEST(LineEnds, AWalksMeasuresFromEachBreakAreTheSumsFromScratch) {
                                               << ": width " << got.measure.width << " vs " << want.measure.width;
         });
       }
+}
+
+// A line of words cut at line break opportunity elements, weighed at
+// every break from every start, goes on from its front after each element's
+// open, measure after measure, and is summed by the walk's own passes, from
+// an element's open too: the general measure reads only the lines of an
+// element's leading items alone. It read the few items after the front for
+// every line from every start, a paragraph's breaks times its starts.
+TEST(LineEnds, LinesCutAtBreakOpportunityElementsGoOnFromTheirOpens) {
+  fixed_measurer m;
+  for (const std::size_t words : {4u, 8u}) {
+    const std::vector<knuth> para = words_cut_at_elements(words, 5, 0.37);
+    joined_width_memo memo, scratch_memo;
+    finished_view scratch, whole;
+    std::vector<measure_resume> resumes(para.size() + 1);
+    std::size_t starts = 0, lines = 0;
+    const std::size_t before = declined_records_read();
+    walk_breaks(
+        para, [&](const items& l) { record_head(2, memo, l); },
+        [&](std::size_t si, std::size_t start, std::size_t end, const items& l) {
+          starts = std::max(starts, si + 1);
+          ++lines;
+          const std::size_t count = end - start;
+          finished_totals got;
+          if (!measure_finished_extend(2, l, count, nullptr, memo, resumes[si], got))
+            got = measure_finished_declined(2, m, l, count, nullptr, scratch, memo, resumes[si]);
+          view_finished(l, count, whole);
+          ASSERT_TRUE(same_totals(got, measure_finished(2, m, whole, nullptr, scratch_memo)))
+              << words << " words, start " << start << ", end " << end;
+        });
+    const std::size_t read = declined_records_read() - before;
+    // At 8 words, 104 starts: some 500 records, about five a start, where
+    // measuring past each front read 42 000 (10 000 at 4 words).
+    EXPECT_LT(read, 8 * starts) << words << " words, " << lines << " lines";
+  }
 }
 
 // A long joined run is mapped in parts in the styles of its line: on a

@@ -2874,6 +2874,16 @@ TEST(TotalFit, LaterLinesGetTheirOwnItemsWhileTheStartLeads) {
   }
 }
 
+// The same breaks, line costs and ratios in two walks' results.
+void expect_broken_alike(const tf::total_fit_result& got, const tf::total_fit_result& want, const std::string& where) {
+  EXPECT_EQ(ends_of(got), ends_of(want)) << where;
+  ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+  for (std::size_t i = 0; i < got.lines.size(); ++i) {
+    EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
+    EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
+  }
+}
+
 // On long paragraphs the running sums grow large and round, and their
 // room is outgrown: from the start and from a start index past the first
 // items, the overfull shortcut and the summed measures must break as a walk
@@ -2895,15 +2905,44 @@ TEST(TotalFit, LongParagraphsBreakAlikeWithAndWithoutTheSums) {
       const auto got = tf::total_fit_from(summed, a, start, 0);
       const auto want = tf::total_fit_from(made, a, start, 0);
       const std::string where = std::string(justify ? "justified" : "ragged") + " from " + std::to_string(start);
-      EXPECT_EQ(ends_of(got), ends_of(want)) << where;
-      ASSERT_EQ(got.lines.size(), want.lines.size()) << where;
+      expect_broken_alike(got, want, where);
       EXPECT_GT(got.lines.size(), 100u) << where;
-      for (std::size_t i = 0; i < got.lines.size(); ++i) {
-        EXPECT_EQ(got.lines[i].cost_to_end, want.lines[i].cost_to_end) << where << " line " << i;
-        EXPECT_TRUE(got.lines[i].adjustment_ratio == want.lines[i].adjustment_ratio) << where << " line " << i;
-      }
     }
   }
+}
+
+// Words cut at a line break opportunity element between every two letters
+// (a wrap opportunity on each side of it, its open and its generated
+// element's, each with a prohibited break after it, the zero width space,
+// the two closes), its edges of widths that round otherwise when added in
+// another order: the walk's own sums of the lines ending before and after
+// such elements must break as a walk that makes every line.
+TEST(TotalFit, WordsCutAtBreakOpportunityElementsBreakAlikeWithAndWithoutTheSums) {
+  const summed_and_made ops;
+  const k::knuth wrap = k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0};
+  const k::knuth held = k::knuth_alt::prohibited_break{};
+  std::mt19937 rng(5);
+  for (const double edge : {0.0, 0.37})
+    for (const bool justify : {true, false}) {
+      std::vector<k::knuth> para;
+      for (const auto& w : random_words(rng, 400)) {
+        if (!para.empty()) para.push_back(items::glue(3.1, 1.55, 0.9));
+        for (std::size_t i = 0; i < w.size(); ++i) {
+          if (i)
+            for (const k::knuth& x : {wrap, items::open(edge), held, items::open(edge / 3), held, items::zwsp(),
+                                      items::close(edge / 7), items::close(edge / 11), wrap})
+              para.push_back(x);
+          para.push_back(items::word(w.substr(i, 1), 5.3));
+        }
+      }
+      para.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      const auto a = args_for(para_style(justify), para, 150.7);
+      const auto got = tf::total_fit_from(ops.summed, a, 0, 0);
+      const auto want = tf::total_fit_from(ops.made, a, 0, 0);
+      const std::string where = std::string(justify ? "justified" : "ragged") + ", edge " + std::to_string(edge);
+      expect_broken_alike(got, want, where);
+      EXPECT_GT(got.lines.size(), 50u) << where;
+    }
 }
 
 // The running sums outgrow the room they start with (the first line's
