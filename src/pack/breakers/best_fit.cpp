@@ -502,10 +502,12 @@ best_fit_out one_line(const used_services& bs, const line_args& args, const item
       cur_pi = &own_pi.emplace(std::move(done->pi));
       cur_areas = &own_areas.emplace(std::move(done->areas));
       own_rest = drop_leading_discardables_after(own_rest, stop->rest);
+      // The line is packed again from its start: its indent box goes back
+      // in front of it with the next search, so the one it held is dropped
+      // here rather than the indent itself.
       if (!own_rest.empty() && box_as<box_alt::indent>(own_rest.head())) own_rest = own_rest.tail();
       rest = &own_rest;
       if (!own_args) own_args.emplace(args);
-      own_args->indent.indent_amount = 0;
       own_args->before_line = nullptr;  // the line goes on after the blocks placed
       a = &*own_args;
       fresh = true;

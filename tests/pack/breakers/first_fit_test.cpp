@@ -187,6 +187,50 @@ TEST(FirstFit, FloatsAndPositionedBoxesMetInALine) {
   }
 }
 
+// A line that meets an out-of-flow box is packed again after it from its
+// start, and keeps its indent: first fit and best fit alike, for a box met
+// before the line's first word (only the indent packed) or after it.
+TEST(FirstFit, ALinePackedAgainAfterAnOutOfFlowBoxKeepsItsIndent) {
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  struct row {
+    const char* what;
+    kn::items its;
+    double outflow_x;
+  };
+  const row rows[] = {
+      {"a float before the first word", list({inline_block(0, floated), word("aa"), glue(), word("bb"), forced()}), 10},
+      {"a positioned box after a word", list({word("aa"), inline_block(5, absolute), glue(), word("bb"), forced()}), 20},
+  };
+  for (const row& r : rows) {
+    for (bool first : {true, false}) {
+      SCOPED_TRACE(std::string(r.what) + (first ? ", first fit" : ", best fit"));
+      bench b;
+      const used_style::used_indent indent{used_style::indent_type::indent, 10};
+      line_args fa = args(100);
+      fa.indent = indent;
+      best_fit::line_args ba;
+      ba.style = css::style::initial_style();
+      ba.goal = best_fit::badness::style_goal_params(*ba.style);
+      ba.n = 1;
+      ba.container_width = 100;
+      ba.indent = indent;
+      auto out = first ? first_fit_line_with(b.sv, fa, r.its, page_info{}, area_of(100))
+                       : best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, ba, r.its, {}, page_info{},
+                                                      area_of(100))
+                             .out;
+      ASSERT_EQ(b.outflows.size(), 1u);
+      EXPECT_DOUBLE_EQ(b.outflows[0].x, r.outflow_x);
+      ASSERT_TRUE(out.result && out.result->line);
+      auto line = kn::to_vector(out.result->line->line);
+      int indents = 0;
+      for (const auto& k : line) indents += kn::box_as<kn::box_alt::indent>(k) != nullptr;
+      EXPECT_EQ(indents, 1);
+      EXPECT_EQ(text_of(out.result->line->line), "aabb");
+    }
+  }
+}
+
 // Many positioned boxes in a row at a line's start are placed one by one,
 // by first fit and by best fit, the line going on after each from the rest
 // of the row: each rest is read from where the one before left off, not
