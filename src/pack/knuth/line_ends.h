@@ -107,8 +107,9 @@ struct run_in_parts {
 // parts before the last (0 for none), or before the last two where the
 // last is one grapheme, and `at_cut` the state after them: a longer run
 // goes on from there. False where a seam needed is not free: for a run met
-// anew (s empty) when its newest seam is not, when a part grows long
-// without one, and when the seam before the first part is refused.
+// anew (s empty) when its newest seam is not, when a part grows long past
+// seams told by mapping it, and when the seam before the first part is
+// refused.
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
 // The texts of a run's pieces as map_run_in_parts reads them, in reading

@@ -184,8 +184,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     return !(spaced && fonts::continues_cluster(last, head)) &&
            fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
   };
-  // A part grows past seams shaping may read across; one that grows long
-  // so is mapped whole by the line's finish instead of again at each seam.
+  // A part grows past seams shaping may read across. Where a seam is told
+  // by mapping the part before it, one that grows long so is mapped whole
+  // by the line's finish instead of again at each seam; one told from its
+  // characters alone (where letters join, or no rule may cut) costs
+  // nothing to pass, and the part is mapped once, where it ends.
   constexpr std::size_t most_tried = 64;
   const bool fresh = !s.script;
   // The newest seam of a run met anew comes first: a run whose font reads
@@ -254,7 +257,6 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
       const auto own = shaping::run_script(text);
       if (!own || *own != *next_script) continue;
-      if (j - i > most_tried) return false;
       if (glyphery::seam_reach::cuts_joining(text.back(), next.front())) {
         if (free_of_joining(text.back(), j)) break;
         continue;
@@ -270,6 +272,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
             (j + 1 < texts.size() &&
              (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))))
           continue;
+        if (j - i > most_tried) return false;
         part = map(text);
         if (part.graphemes.empty()) continue;
         const mapped_text after = map(next);
@@ -279,6 +282,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         part = {};
         continue;
       }
+      if (j - i > most_tried) return false;
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);

@@ -615,6 +615,15 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
   }
 }
 
+// The initial style, letter-spaced by `spacing`.
+std::shared_ptr<const css::style::style> spaced_style(double spacing) {
+  auto style = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
+  inh->mi_letter_spacing = css::box::letter_spacing_length{spacing};
+  style->misc_inh_props = std::move(inh);
+  return style;
+}
+
 // Random runs of letters, some with combining marks, cut into pieces: where
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
@@ -653,12 +662,9 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   std::mt19937 rng(7);
   for (const auto& c : cases) {
     const kn::req_ref req(job.request({c.family}));
-    auto style = std::make_shared<css::style::style>(*css::style::initial_style());
-    auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
-    inh->mi_letter_spacing = css::box::letter_spacing_length{c.letter_spacing};
-    style->misc_inh_props = std::move(inh);
+    const std::shared_ptr<const css::style::style> style = spaced_style(c.letter_spacing);
     kn::text_common t;
-    t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
+    t.styles = kn::text_styles_of(req, style);
     auto map = [&](const std::u32string& text) {
       return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
     };
@@ -695,6 +701,64 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
           << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
     }
     EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
+  }
+}
+
+// A run in a joining script tells most of its seams from their letters
+// alone, without mapping either side, so a part that grows past many of
+// them costs only its mapping at the end. Here a stretch of pieces far
+// longer than a part grows past seams that must be mapped to be told
+// comes before the first free seam: in Noto Sans, pieces ending in alef,
+// reh and waw, which its word ligatures (and kerning, after reh) read
+// with what follows; in Noto Naskh, letters joined at every seam, marks
+// ending some. The run is mapped in
+// parts all the same, cut past the stretch, to its joined text's width to
+// the bit, and taken up again from the cut, the rest measures so too.
+TEST(FirstFit, ALongStretchOfSeamsToldByTheirLettersIsOnePart) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  const struct {
+    const char* family;
+    std::vector<std::u32string> stretch;  // taken in turn
+    double letter_spacing = 0;
+  } cases[] = {
+      {"Noto Sans Arabic", {U"\u0628\u0627", U"\u0644\u0648", U"\u0645\u0631"}},
+      {"Noto Sans Arabic", {U"\u0628\u0627", U"\u0644\u0648\u064E", U"\u0645\u0631"}, 0.37},
+      {"Noto Naskh Arabic", {U"\u0643\u0628", U"\u0644\u0645\u0651", U"\u0647\u0644"}},
+  };
+  // Seams after a dal before a beh are free in both fonts.
+  const std::vector<std::u32string> tail = {U"\u0645\u062D\u0645\u062F", U"\u0628\u064A\u062A",
+                                            U"\u0645\u062D\u0645\u062F", U"\u0628\u064A\u062A"};
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.family) + ", spaced " + std::to_string(c.letter_spacing);
+    const kn::req_ref req(job.request({c.family}));
+    const std::shared_ptr<const css::style::style> style = spaced_style(c.letter_spacing);
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, style);
+    constexpr std::size_t stretch = 200;
+    std::vector<std::u32string> pieces;
+    for (std::size_t i = 0; i < stretch; ++i) pieces.push_back(c.stretch[i % c.stretch.size()]);
+    pieces.insert(pieces.end(), tail.begin(), tail.end());
+    std::vector<const std::u32string*> texts;
+    std::u32string joined;
+    for (const auto& p : pieces) {
+      texts.push_back(&p);
+      joined += p;
+    }
+    const kn::mapped_text whole =
+        m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, joined);
+    auto width = [&](const kn::run_in_parts& s) { return s.pen + c.letter_spacing * static_cast<double>(s.count); };
+    kn::run_in_parts s, at_cut;
+    std::size_t cut = 0;
+    ASSERT_TRUE(kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(width(s)), std::bit_cast<std::uint64_t>(whole.advance)) << what;
+    EXPECT_EQ(s.count, fonts::letter_spacings(whole.graphemes, c.letter_spacing)) << what;
+    EXPECT_GT(cut, stretch) << what;
+    kn::run_in_parts again = at_cut, unused;
+    std::size_t cut2 = 0;
+    ASSERT_TRUE(kn::map_run_in_parts(m, t, std::span(texts).subspan(cut), again, cut2, unused)) << what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(width(again)), std::bit_cast<std::uint64_t>(whole.advance)) << what;
   }
 }
 
