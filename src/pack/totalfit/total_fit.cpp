@@ -1247,12 +1247,19 @@ struct summed_costs {
   }
 
  private:
+  // Every walk over a long paragraph sums its lines so: kept in locals,
+  // not read back from the record at each line.
   void sum_from(std::size_t i) {
+    sums.resize((v.size() + k_step - 1) / k_step);
+    long double x = sum;
+    bool finite_up = plain;
     for (; i < v.size(); ++i) {
-      if (i % k_step == 0) sums.push_back(sum);
-      plain = plain && std::isfinite(v[i]) && v[i] >= 0;
-      sum += v[i];
+      if (i % k_step == 0) sums[i / k_step] = x;
+      finite_up &= v[i] >= 0 && v[i] <= std::numeric_limits<double>::max();
+      x += v[i];
     }
+    sum = x;
+    plain = finite_up;
   }
 };
 
