@@ -1158,6 +1158,22 @@ class record_runs {
     }
     return {own_.get(), own_->size(), adjust{}};  // past the end
   }
+  // f(block, first, last) for each run of the records from `from` to `to`
+  // (not included), in order: where they lie in each block.
+  template <class F>
+  void each_run(std::size_t from, std::size_t to, F&& f) const {
+    std::size_t at = 0;  // the run's first record, in this view
+    const auto run = [&](const Block& b, std::size_t first, std::size_t last) {
+      const std::size_t lo = std::max(from, at), hi = std::min(to, at + (last - first));
+      if (lo < hi) f(b, first + (lo - at), first + (hi - at));
+      at += last - first;
+    };
+    run(*own_, 0, own_->size());
+    for (const part& p : tail_) {
+      if (at >= to) break;
+      run(*p.of, p.from, p.to);
+    }
+  }
 
  private:
   static constexpr std::size_t k_max_parts = 8;
@@ -1192,6 +1208,58 @@ struct cost_column {
     to.v.insert(to.v.end(), from.v.begin() + static_cast<std::ptrdiff_t>(first),
                 from.v.begin() + static_cast<std::ptrdiff_t>(last));
     return last - first;
+  }
+};
+
+// The lines' costs, with their running sum in long double from the
+// column's first line, kept at every k_step-th line: a later walk reads
+// the sum of any of its runs in a few additions, and from that bounds
+// where its own totals, summed in doubles from another start, come out
+// far on (walker::tie_decided), where summing them would cost it the
+// distance at every mark it weighs ties from.
+struct summed_costs {
+  struct adjust {};
+  static constexpr std::size_t k_step = 16;
+  std::vector<double> v;
+  std::vector<long double> sums;  // entry k: v's first k * k_step summed in order
+  long double sum = 0;            // all of v summed in order
+  // Every cost a finite number, none below zero: only then do the sums
+  // bound the totals.
+  bool plain = true;
+  summed_costs() = default;
+  explicit summed_costs(std::vector<double> c) : v(std::move(c)) { sum_from(0); }
+  std::size_t size() const { return v.size(); }
+  // v's first i summed in order, as sum_from summed them.
+  long double sum_to(std::size_t i) const {
+    if (i == v.size()) return sum;
+    long double x = sums[i / k_step];
+    for (std::size_t j = i - i % k_step; j < i; ++j) x += v[j];
+    return x;
+  }
+  static adjust then(adjust, adjust) { return {}; }
+  static std::size_t append(summed_costs& to, const summed_costs& from, std::size_t first, std::size_t last,
+                            const adjust&) {
+    const std::size_t had = to.v.size();
+    to.v.insert(to.v.end(), from.v.begin() + static_cast<std::ptrdiff_t>(first),
+                from.v.begin() + static_cast<std::ptrdiff_t>(last));
+    to.sum_from(had);
+    return last - first;
+  }
+
+ private:
+  // Every walk over a long paragraph sums its lines so: kept in locals,
+  // not read back from the record at each line.
+  void sum_from(std::size_t i) {
+    sums.resize((v.size() + k_step - 1) / k_step);
+    long double x = sum;
+    bool finite_up = plain;
+    for (; i < v.size(); ++i) {
+      if (i % k_step == 0) sums[i / k_step] = x;
+      finite_up &= v[i] >= 0 && v[i] <= std::numeric_limits<double>::max();
+      x += v[i];
+    }
+    sum = x;
+    plain = finite_up;
   }
 };
 
@@ -1288,8 +1356,10 @@ struct walk_trail {
   }
   // Per line of the walk's result, the line's cost, and its local demerits
   // (its cost without what the solution it extended added).
-  record_runs<cost_column> costs, locals;
-  static double at(const record_runs<cost_column>& c, std::size_t i) {
+  record_runs<summed_costs> costs;
+  record_runs<cost_column> locals;
+  template <class Column>
+  static double at(const record_runs<Column>& c, std::size_t i) {
     const auto f = c.find(i);
     return f.of->v[f.i];
   }
@@ -1419,6 +1489,10 @@ struct walk_trail {
       r.line_b += a.lines;
     }
   };
+  // Whether sides that sum to a and b come out as the rule says.
+  static bool comes_out(tie_rule r, double a, double b) {
+    return r == tie_rule::b_not_below ? !(b < a) : r == tie_rule::a_below ? a < b : b < a;
+  }
   // Held only by the walks that read their page, which note them.
   struct exact_records {
     record_runs<indexed<page_read>> reads;
@@ -3522,6 +3596,15 @@ class walker {
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
+  // How ref_'s tie x (its sides at lines line_a and line_b of ref_'s, as
+  // read) comes out from this walk's totals, `own` at line `first`, where
+  // that can be told without summing ref_'s lines to it; nothing where
+  // its sides' sums lie too close to tell.
+  std::optional<bool> tie_decided(const walk_trail::tie& x, std::int64_t line_a, std::int64_t line_b,
+                                  std::int64_t first, double own) const;
+  // How far past the totals ties_hold has summed a tie lies before it is
+  // told from bounds first: nearer, summing on costs less.
+  static constexpr std::int64_t k_tie_far = 64;
   // For each trail ties_hold weighed, the tie that last came out otherwise
   // there, by its place in the trail's records.
   struct failed_tie {
@@ -5251,7 +5334,6 @@ std::vector<walk_trail::tie> walker::resolve_ties(
 // side added after them, in the order the walk sums them, which is what
 // it would have compared there.
 bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
-  using tie_rule = walk_trail::tie_rule;
   const auto& ties = ref_->exact->ties;
   std::size_t i = walk_trail::records_past(ties, m.index);
   if (i == ties.size()) return true;
@@ -5291,9 +5373,11 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
     if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return false;
     if (x.through_back >= 0 && index - x.through_back <= m.index) return false;
+    if (std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
+      if (const std::optional<bool> d = tie_decided(x, line_a, line_b, first, own)) return *d;
     const double a = total_at(line_a, x.costs_a), b = total_at(line_b, x.costs_b);
     if (std::isnan(a) || std::isnan(b)) return false;
-    return x.rule == tie_rule::b_not_below ? !(b < a) : x.rule == tie_rule::a_below ? a < b : b < a;
+    return walk_trail::comes_out(x.rule, a, b);
   };
   // A tie that came out otherwise at the mark before most often does so
   // again here: where this walk's totals and ref_'s lie on either side of
@@ -5311,6 +5395,91 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
       return false;
     }
   return true;
+}
+
+std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t line_a, std::int64_t line_b,
+                                        std::int64_t first, double own) const {
+  // ties_hold sums in doubles: `own`, then ref_'s costs in order to a
+  // line, then a side's own costs. Each of its n additions rounds to
+  // within 2^-53 of its result, so the total lies within n 2^-53 of the
+  // magnitudes summed from the exact sum; the long double sums here, each
+  // a run of additions from a column's first line, lie within their own,
+  // far smaller, bound of it. Both bounds are taken twice over.
+  struct bounded_sum {
+    long double x = 0, room = 0;
+    bool bounded = false;
+  };
+  const auto sum = [&](std::int64_t line, std::span<const double> more) {
+    long double x = own, w = std::fabs(own), reach = 0, runs = 0;
+    bool bounded = std::isfinite(own);
+    ref_->costs.each_run(static_cast<std::size_t>(first), static_cast<std::size_t>(line),
+                         [&](const summed_costs& c, std::size_t from, std::size_t to) {
+                           const long double upto = c.sum_to(to);
+                           bounded = bounded && c.plain;
+                           x += upto - c.sum_to(from);
+                           w += upto;
+                           reach += static_cast<long double>(to);
+                           ++runs;
+                         });
+    for (const double c : more) {
+      bounded = bounded && std::isfinite(c) && c >= 0;
+      x += c;
+      w += c;
+    }
+    const auto m = static_cast<long double>(more.size());
+    const long double n = static_cast<long double>(line - first) + m;
+    const long double room =
+        w * (n * 0x1p-52L + (3 * reach + 10 * runs + m + 64) * std::numeric_limits<long double>::epsilon());
+    // Far below the largest double, no sum of the walk's overflows.
+    return bounded_sum{x, room, bounded && w < 0x1p1000L};
+  };
+  const bounded_sum a = sum(line_a, x.costs_a), b = sum(line_b, x.costs_b);
+  if (!a.bounded || !b.bounded) return std::nullopt;
+  const long double apart = b.x - a.x, room = a.room + b.room;
+  if (apart > room) return walk_trail::comes_out(x.rule, 0, 1);
+  if (-apart > room) return walk_trail::comes_out(x.rule, 1, 0);
+  // Too close to tell so; but both sides go on from the walk's total at
+  // the nearer line, each adding costs of its own in order. Where that
+  // total and every sum after it lie within one binade, all lie on its
+  // grid, and each addition moves its sum by an amount fixed by the cost
+  // but at an exact half, where the sum's parity on the grid decides it:
+  // so the two sides come out apart from the total by amounts fixed by
+  // its parity alone. Where both parities compare them alike, so does the
+  // total the walk would sum.
+  const std::int64_t from = std::min(line_a, line_b);
+  const auto cost = [&](std::int64_t line, const std::vector<double>& more, std::int64_t i) {
+    return i < line - from ? walk_trail::at(ref_->costs, static_cast<std::size_t>(from + i))
+                           : more[static_cast<std::size_t>(i - (line - from))];
+  };
+  const std::int64_t n_a = line_a - from + static_cast<std::int64_t>(x.costs_a.size());
+  const std::int64_t n_b = line_b - from + static_cast<std::int64_t>(x.costs_b.size());
+  const auto added = [&](std::int64_t line, const std::vector<double>& more, std::int64_t n) {
+    long double y = 0;
+    for (std::int64_t i = 0; i < n; ++i) y += cost(line, more, i);
+    return y;
+  };
+  const bounded_sum at = sum(from, {});
+  const double t = static_cast<double>(at.x);
+  if (!(t >= std::numeric_limits<double>::min())) return std::nullopt;
+  int e = 0;
+  std::frexp(t, &e);
+  const long double bottom = std::ldexp(1.0L, e - 1), top = std::ldexp(1.0L, e);
+  const long double grid = std::ldexp(1.0L, e - std::numeric_limits<double>::digits);
+  const long double most = std::max(added(line_a, x.costs_a, n_a), added(line_b, x.costs_b, n_b)) * (1 + 0x1p-40L);
+  if (at.x - at.room < bottom ||
+      std::max(at.x + at.room, static_cast<long double>(t) + grid) + most +
+              static_cast<long double>(std::max(n_a, n_b) + 2) * grid >=
+          top)
+    return std::nullopt;
+  const auto weigh = [&](double total) {
+    double u = total, v = total;
+    for (std::int64_t i = 0; i < n_a; ++i) u += cost(line_a, x.costs_a, i);
+    for (std::int64_t i = 0; i < n_b; ++i) v += cost(line_b, x.costs_b, i);
+    return walk_trail::comes_out(x.rule, u, v);
+  };
+  const bool even_or_odd = weigh(t);
+  if (even_or_odd != weigh(std::nextafter(t, std::numeric_limits<double>::infinity()))) return std::nullopt;
+  return even_or_odd;
 }
 
 void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
@@ -6160,13 +6329,13 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // from there on it goes as that one went. They are read where they lie.
     t.read = record_runs<walk_trail::records>(std::move(made), ref_->read, ref_mark_ + 1,
                                               {ref_at_, own - met->lines_before, met_by_lines_, ref_held_ != nullptr});
-    t.costs = record_runs<cost_column>({std::move(costs)}, ref_->costs, costs_from, {});
+    t.costs = record_runs<summed_costs>(summed_costs(std::move(costs)), ref_->costs, costs_from, {});
     t.locals = record_runs<cost_column>({std::move(locals)}, ref_->locals,
                                         static_cast<std::size_t>(met->lines_before), {});
   } else {
     // The caller is done with them: moved, not copied once more.
     t.read = record_runs<walk_trail::records>(std::move(made));
-    t.costs = record_runs<cost_column>({std::move(costs)});
+    t.costs = record_runs<summed_costs>(summed_costs(std::move(costs)));
     t.locals = record_runs<cost_column>({std::move(locals)});
   }
   t.style = &*a_.style;

@@ -1531,5 +1531,22 @@ TEST_F(LongParagraph, TiesWeighedAtMarkAfterMarkSumTheWalkBeforesLinesOnce) {
   EXPECT_EQ(met.texts, paginate_html(text(10000), css, false).texts);
 }
 
+// Large type, found hyphens and lines that look ahead, at alternating
+// widths: page after page, a walk meets the one two pages back holding
+// its ties, the last of which lie near the paragraph's end. Weighed by
+// summing that walk's line costs from the mark to each, every page's
+// check cost the rest of the paragraph: the totals summed came to some 20
+// times the items walked at 3,000 words, and grew with the square of the
+// length. Told from bounds on those sums, a few hundred.
+TEST_F(LongParagraph, TiesNearTheParagraphsEndAreWeighedWithoutSummingTheLinesToThem) {
+  const para_shape p{3000, false, "A5", 6, "font-size: 150pt; zelvar-line-break-choices: body-lookahead"};
+  const run_result met = paginate_html(
+      paragraph(p), " @page { size: 148mm 210mm; margin: 15mm } @page :left { margin-left: 35mm }", true);
+  ASSERT_GT(met.texts.size(), 3000u);
+  EXPECT_GT(met.counts.met_exact, 1000);
+  EXPECT_LT(100 * met.counts.tie_totals_summed, met.counts.items)
+      << met.counts.tie_totals_summed << " summed, " << met.counts.items << " items";
+}
+
 }  // namespace
 }  // namespace zelvar::pack
