@@ -135,7 +135,7 @@ bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
 // document's fonts would then hold. False for a character the request has
 // not mapped yet.
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b);
-// Whether a Devanagari text ending in grapheme `a`, its last character
+// Whether an Indic text ending in grapheme `a`, its last character
 // `ca`, and one starting with grapheme `b`, of `cb`, map joined as each
 // does alone, end to end: the seam lies between syllables
 // (seam_reach::cuts_syllables), so that the glyphs either side are the

@@ -7,6 +7,7 @@
 
 #include "breakers_fixture.h"
 #include "font_job.h"
+#include "support/indic_letters.h"
 #include "support/pinned_fonts.h"
 #include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
@@ -522,6 +523,19 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // seam after the next is cut.
       {"devanagari", {"Noto Serif Devanagari"}, {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}, true},
       {"devanagari, a virama ending every other piece", {"Noto Serif Devanagari"}, {U"\u0915\u094D", U"\u0938\u094D\u0924"}, true},
+      // So in the other scripts of the Indic shaper, vowel signs in two
+      // parts and put before their consonants among them, each piece
+      // ending in a letter its font kerns with nothing (a nasal sign in
+      // Telugu); not in fonts with word-initial forms (Bengali), nor in
+      // Kannada's, whose positioning reads across every seam.
+      {"gurmukhi", {"Noto Sans Gurmukhi"}, {U"\u0A30\u0A2E", U"\u0A16\u0A17\u0A3E", U"\u0A2E\u0A38\u0A3F", U"\u0A17\u0A38\u0A4B"}, true},
+      {"gujarati", {"Noto Sans Gujarati"}, {U"\u0AB0\u0AAE", U"\u0A96\u0A97\u0ABE", U"\u0AAE\u0AB8\u0ABF", U"\u0A97\u0AB8\u0ACB"}, true},
+      {"oriya", {"Noto Sans Oriya"}, {U"\u0B30\u0B2E", U"\u0B16\u0B17\u0B3E", U"\u0B2E\u0B38\u0B3F", U"\u0B17\u0B38\u0B4B"}, true},
+      {"tamil", {"Noto Sans Tamil"}, {U"\u0B95\u0BAF", U"\u0BA4\u0BC6\u0BB5", U"\u0BAE\u0BB8\u0BCA\u0B99", U"\u0B9A\u0BBF\u0BAF"}, true},
+      {"telugu", {"Noto Sans Telugu"}, {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03", U"\u0C17\u0C38\u0C4A\u0C02"}, true},
+      {"malayalam", {"Noto Serif Malayalam"}, {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}, true},
+      {"bengali", {"Noto Sans Bengali"}, {U"\u09B0\u09AE", U"\u0996\u0997\u09BE", U"\u09AE\u09B8\u09BF", U"\u0997\u09B8\u09CB"}, false},
+      {"kannada", {"Noto Sans Kannada"}, {U"\u0CB0\u0CAE", U"\u0C96\u0C97\u0CBE", U"\u0CAE\u0CB8\u0CBF", U"\u0C97\u0CB8\u0CCA"}, false},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -575,8 +589,9 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
 // marks, for Latin, for Hebrew with points, for Arabic, letter-spaced
-// too, halfwidth sound marks among its letters, and for Devanagari
-// syllables, letter-spaced or not, joiners and viramas among them; and
+// too, halfwidth sound marks among its letters, and for the syllables of
+// Devanagari and the other scripts of the Indic shaper, letter-spaced or
+// not, joiners and viramas among them; and
 // runs with a mark right after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
@@ -606,8 +621,25 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0, true},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0.7, true},
   };
+  // The other scripts of the Indic shaper, in the letters that stand where
+  // Devanagari's do in their blocks (a two-part vowel sign among them), a
+  // few of their own signs added.
+  const struct {
+    const char* family;
+    char32_t block;
+    std::u32string own;
+    double letter_spacing;
+  } others[] = {
+      {"Noto Sans Gurmukhi", 0x0A00, U"\u0A70\u0A71", 0}, {"Noto Serif Gujarati", 0x0A80, U"", 0.7},
+      {"Noto Sans Oriya", 0x0B00, U"\u0B01", 0},         {"Noto Serif Tamil", 0x0B80, U"\u0BCA\u0BD7\u0B83", 0.7},
+      {"Noto Sans Telugu", 0x0C00, U"\u0C48", 0.7},      {"Noto Sans Malayalam", 0x0D00, U"\u0D57\u0D01", 0},
+  };
+  std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
+  for (const auto& o : others)
+    all.push_back({o.family, test::in_indic_block(devanagari, o.block),
+                   test::in_indic_block(devanagari_signs, o.block) + o.own, o.letter_spacing, true});
   std::mt19937 rng(7);
-  for (const auto& c : cases) {
+  for (const auto& c : all) {
     const kn::req_ref req(job.request({c.family}));
     auto style = std::make_shared<css::style::style>(*css::style::initial_style());
     auto inh = std::make_shared<css::style::misc_inh_props>(*style->misc_inh_props);
