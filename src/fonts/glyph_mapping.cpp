@@ -647,7 +647,9 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
                       &glyphery::seam_reach::reach::free_of_joining);
 }
 
-bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+namespace {
+
+bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, seam_test test) {
   if (!glyphery::seam_reach::cuts_syllables(ca, cb)) return false;
   if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
   const glyph& ga = a.base_glyph->glyph;
@@ -656,7 +658,17 @@ bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char3
   if (!font || font != gb.font_ref.font.get() || !font->data || ga.index > 0xFFFF || gb.index > 0xFFFF) return false;
   const glyphery::seam_reach::reach* r =
       ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams();
-  return r && r->free(static_cast<std::uint16_t>(ga.index), static_cast<std::uint16_t>(gb.index));
+  return r && (r->*test)(static_cast<std::uint16_t>(ga.index), static_cast<std::uint16_t>(gb.index));
+}
+
+}  // namespace
+
+bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+  return syllable_seam_passes(a, ca, b, cb, &glyphery::seam_reach::reach::free);
+}
+
+bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+  return syllable_seam_passes(a, ca, b, cb, &glyphery::seam_reach::reach::reads_as_pair);
 }
 
 bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b) {

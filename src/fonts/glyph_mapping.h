@@ -145,6 +145,11 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
 // syllables were reordered and substituted into, whatever the characters
 // at the seam map to alone.
 bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// As syllable_seam_free, but for a seam the font's pair adjustments alone
+// may read across (seam_reach::reach::reads_as_pair, of positioning
+// alone): the two texts then map joined as apart but for what those add to
+// the two glyphs at the seam.
+bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
 // Whether such a seam may be free, told before either side is mapped: it
 // lies between syllables, and the request maps both characters to one font
 // whose seams between syllables are known. False for a character the

@@ -45,7 +45,10 @@ bool adds_alike(const fonts::grapheme& a, const fonts::grapheme& b) {
 // part's last glyph is the first character's own mapped alone (nothing
 // before it in the part added to it) and the second glyph is the second
 // character's own (the pair adds nothing to it): each of the three is
-// mapped in the run's script, so with its lookups.
+// mapped in the run's script, so with its lookups. Between syllables the
+// shaper substitutes inside each, so the glyphs either side are the two
+// syllables' whether joined or apart, and the two characters alone are
+// two syllables of one letter each, the same glyphs where they match.
 struct kerned_end {
   fonts::grapheme last;
   std::shared_ptr<const fonts::shaped_glyph> head;
@@ -53,7 +56,7 @@ struct kerned_end {
 template <class Look>
 std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look, std::uint32_t script,
                                          const fonts::grapheme& last, char32_t ca, char32_t cb,
-                                         const fonts::grapheme& next_head) {
+                                         const fonts::grapheme& next_head, bool between_syllables) {
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
@@ -61,7 +64,9 @@ std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look
   // characters are mapped alone, which keeps nothing: a glyph they map to
   // that the run does not show would be embedded with the document's
   // fonts. One the fonts lack yet tells the seam is not the run's.
-  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)) return std::nullopt;
+  if (!(between_syllables ? fonts::glyph_mapping::syllable_pair_seam(last, ca, next_head, cb)
+                          : fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)))
+    return std::nullopt;
   const auto a = look(sa);
   if (!a || a->size() != 1 || !adds_alike((*a)[0], last)) return std::nullopt;
   const auto b = look(sb);
@@ -172,10 +177,10 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   };
   const bool pairs_cut = !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
-                    const fonts::grapheme& next_head) -> std::optional<kerned_end> {
+                    const fonts::grapheme& next_head, bool between_syllables = false) -> std::optional<kerned_end> {
     if (!pairs_cut || (spaced && fonts::continues_cluster(last, next_head))) return std::nullopt;
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
-    return kerned_at_seam(*req, look, script, last, ca, cb, next_head);
+    return kerned_at_seam(*req, look, script, last, ca, cb, next_head, between_syllables);
   };
   // Between syllables only positioning reads across the seam; under letter
   // spacing not before a glyph that carries on the cluster before it (a
@@ -211,9 +216,12 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         before.clear();
         for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
         const mapped_text ma = map(before), mb = map(b);
-        if (ma.graphemes.empty() || mb.graphemes.empty() ||
-            !syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-          return false;
+        if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
+        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front())) {
+          const auto script = shaping::run_script(before);
+          if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), true))
+            return false;
+        }
       }
     } else {
       const mapped_text ma = map(a), mb = map(b);
@@ -274,7 +282,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (part.graphemes.empty()) continue;
         const mapped_text after = map(next);
         if (!after.graphemes.empty() &&
-            syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+            (syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()) ||
+             (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front(), true))))
           break;
         part = {};
         continue;

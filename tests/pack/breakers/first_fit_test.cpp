@@ -692,7 +692,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
 // measures as its joined text mapped whole, to the bit, letter-spaced or
 // not. Fonts that kern capitals by pair adjustment alone are cut at such
 // seams; letters that join, which their forms and cursive attachment read
-// together, never are.
+// together, never are. So too between Indic syllables, each shaped apart:
+// Noto Serif Kannada and Noto Sans Telugu and Tamil kern some consonants
+// by pair adjustment alone and are cut there; Noto Sans Devanagari kerns
+// them in context, and is not.
 TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -702,12 +705,18 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   // no text here shows: its seams are cut all the same.
   enum class kerned_cuts { some, none };
   const std::u32string arabic = U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627";
+  // Consonants, vowel signs, anusvara and a virama, in Devanagari and as
+  // they stand in the other Indic blocks.
+  const std::u32string indic = U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0926\u0928\u092F\u093E\u093F\u0902\u094D";
   const struct {
     const char* family;
     std::u32string letters;
     kerned_cuts cuts;
     double letter_spacing = 0;
     double size = 0;  // the initial size where 0
+    // Each letter mapped alone first, as a line's pieces are before their
+    // run is, which a seam between syllables is weighed only after.
+    bool letters_mapped = false;
   } cases[] = {
       {"DejaVu Serif", capitals, kerned_cuts::some},
       {"DejaVu Sans", capitals, kerned_cuts::some},
@@ -722,6 +731,10 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       {"Liberation Serif", capitals, kerned_cuts::some, -0.36},
       {"Noto Serif", capitals, kerned_cuts::some, 0.1, 7.3},
       {"Noto Naskh Arabic", arabic, kerned_cuts::none, 1.1},
+      {"Noto Serif Kannada", test::in_indic_block(indic, 0x0C80), kerned_cuts::some, 0, 0, true},
+      {"Noto Sans Telugu", test::in_indic_block(indic, 0x0C00), kerned_cuts::some, 0.7, 0, true},
+      {"Noto Sans Tamil", test::in_indic_block(indic, 0x0B80), kerned_cuts::some, 0, 0, true},
+      {"Noto Sans Devanagari", indic, kerned_cuts::none, 0, 0, true},
   };
   std::mt19937 rng(11);
   for (const auto& c : cases) {
@@ -735,6 +748,11 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
     kn::text_common t;
     t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
     auto width = [&](const kn::run_in_parts& s) { return s.pen + c.letter_spacing * static_cast<double>(s.count); };
+    auto map = [&](const std::u32string& text) {
+      return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+    };
+    if (c.letters_mapped)
+      for (char32_t l : c.letters) map(std::u32string(1, l));
     std::size_t mapped_in_parts = 0, kerned = 0;
     for (int trial = 0; trial < 2000; ++trial) {
       // Long enough to be cut at kerned seams (shorter runs map whole).
@@ -751,15 +769,15 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       std::size_t cut = 0;
       if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
       ++mapped_in_parts;
-      auto map = [&](const std::u32string& text) {
-        return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
-      };
-      // A cut at a seam that is not free is one only pair adjustments read across.
+      // A cut at a seam that is not free is one only pair adjustments read
+      // across. The glyphs either side of a seam between syllables are
+      // those of its two pieces alone.
       if (cut) {
         const std::u32string &a = pieces[cut - 1], &b = pieces[cut];
         const kn::mapped_text ma = map(a), mb = map(b);
-        if (!fonts::glyph_mapping::free_seam(*req.ptr(), ma.graphemes.back(), a.back(), mb.graphemes.front(),
-                                             b.front()))
+        const fonts::grapheme &ga = ma.graphemes.back(), &gb = mb.graphemes.front();
+        if (!fonts::glyph_mapping::free_seam(*req.ptr(), ga, a.back(), gb, b.front()) &&
+            !fonts::glyph_mapping::syllable_seam_free(ga, a.back(), gb, b.front()))
           ++kerned;
       }
       const kn::mapped_text whole = map(joined);
