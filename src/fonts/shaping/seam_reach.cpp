@@ -707,4 +707,20 @@ bool cuts_syllables(char32_t before, char32_t after) {
   }
 }
 
+bool takes_no_initial_form(std::u32string_view text) {
+  using P = indic::mark_placement;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (k && cuts_syllables(text[k - 1], text[k])) return true;
+    const indic::char_info info = indic::indic_char_class_of(text[k]);
+    if (info.cls != indic::indic_char_class::vowel_dependent || !info.placement) continue;
+    switch (*info.placement) {
+      case P::left: case P::left_and_right: case P::top_and_left: case P::top_left_and_right:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
+}
+
 }  // namespace zelvar::glyphery::seam_reach

@@ -12,6 +12,7 @@
 // sequences, and substitution can turn a glyph into another that does, so a
 // glyph counts with every glyph it can become.
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -120,5 +121,13 @@ bool cuts_joining(char32_t before, char32_t after);
 // forms a syllable after the seam takes in its part alone are the font's
 // to rule out.
 bool cuts_syllables(char32_t before, char32_t after);
+
+// Whether the syllable a text begins with holds no vowel sign put before
+// its base, whole or in part: the shaper gives word-initial forms only to
+// such a sign, so a text begun after a seam between syllables (where its
+// first syllable is word-initial, and in the run not) shapes without them
+// as the run does. The syllable is taken to run to the text's first seam
+// between syllables, or its end.
+bool takes_no_initial_form(std::u32string_view text);
 
 }  // namespace zelvar::glyphery::seam_reach

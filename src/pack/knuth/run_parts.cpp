@@ -48,7 +48,8 @@ bool adds_alike(const fonts::grapheme& a, const fonts::grapheme& b) {
 // mapped in the run's script, so with its lookups. Between syllables the
 // shaper substitutes inside each, so the glyphs either side are the two
 // syllables' whether joined or apart, and the two characters alone are
-// two syllables of one letter each, the same glyphs where they match.
+// two syllables of one letter each, the same glyphs where they match;
+// `syllables_after` is then the text after the seam, else null.
 struct kerned_end {
   fonts::grapheme last;
   std::shared_ptr<const fonts::shaped_glyph> head;
@@ -56,7 +57,7 @@ struct kerned_end {
 template <class Look>
 std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look, std::uint32_t script,
                                          const fonts::grapheme& last, char32_t ca, char32_t cb,
-                                         const fonts::grapheme& next_head, bool between_syllables) {
+                                         const fonts::grapheme& next_head, const std::u32string* syllables_after) {
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
@@ -64,8 +65,9 @@ std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look
   // characters are mapped alone, which keeps nothing: a glyph they map to
   // that the run does not show would be embedded with the document's
   // fonts. One the fonts lack yet tells the seam is not the run's.
-  if (!(between_syllables ? fonts::glyph_mapping::syllable_pair_seam(last, ca, next_head, cb)
-                          : fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)))
+  if (!(syllables_after ? fonts::glyph_mapping::syllable_pair_seam(
+                              last, ca, next_head, cb, glyphery::seam_reach::takes_no_initial_form(*syllables_after))
+                        : fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)))
     return std::nullopt;
   const auto a = look(sa);
   if (!a || a->size() != 1 || !adds_alike((*a)[0], last)) return std::nullopt;
@@ -177,17 +179,21 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   };
   const bool pairs_cut = !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
-                    const fonts::grapheme& next_head, bool between_syllables = false) -> std::optional<kerned_end> {
+                    const fonts::grapheme& next_head,
+                    const std::u32string* syllables_after = nullptr) -> std::optional<kerned_end> {
     if (!pairs_cut || (spaced && fonts::continues_cluster(last, next_head))) return std::nullopt;
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
-    return kerned_at_seam(*req, look, script, last, ca, cb, next_head, between_syllables);
+    return kerned_at_seam(*req, look, script, last, ca, cb, next_head, syllables_after);
   };
-  // Between syllables only positioning reads across the seam; under letter
-  // spacing not before a glyph that carries on the cluster before it (a
-  // vowel sign its syllable put first), which the run spaces once.
-  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head, char32_t cb) {
+  // Between syllables only positioning reads across the seam, the text
+  // after it beginning with `head`; under letter spacing not before a glyph
+  // that carries on the cluster before it (a vowel sign its syllable put
+  // first), which the run spaces once.
+  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head,
+                           const std::u32string& after) {
     return !(spaced && fonts::continues_cluster(last, head)) &&
-           fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
+           fonts::glyph_mapping::syllable_seam_free(last, ca, head, after.front(),
+                                                    glyphery::seam_reach::takes_no_initial_form(after));
   };
   // A part grows past seams shaping may read across; one that grows long
   // so is mapped whole by the line's finish instead of again at each seam.
@@ -203,7 +209,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
       if (!free_of_joining(a.back(), texts.size() - 1)) {
-        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front())) return false;
+        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front(),
+                                                          glyphery::seam_reach::takes_no_initial_form(b)))
+          return false;
         // Between syllables the text before the seam is mapped from the
         // seam between syllables before it, or from the run's start, as
         // the run shapes it; the last piece ends where the run does.
@@ -217,9 +225,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
         const mapped_text ma = map(before), mb = map(b);
         if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
-        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front())) {
+        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b)) {
           const auto script = shaping::run_script(before);
-          if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), true))
+          if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), &b))
             return false;
         }
       }
@@ -282,8 +290,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (part.graphemes.empty()) continue;
         const mapped_text after = map(next);
         if (!after.graphemes.empty() &&
-            (syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()) ||
-             (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front(), true))))
+            (syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next) ||
+             (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front(), &next))))
           break;
         part = {};
         continue;
@@ -315,7 +323,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
             : s.script && (alone(s.last_char, text.front())
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
                            : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
-                               ? !syllable_free(s.last, s.last_char, head, text.front())
+                               ? !syllable_free(s.last, s.last_char, head, text)
                                : !free_of_joining(s.last_char, i));
     if (refused) {
       if (i == before_at) return false;

@@ -260,14 +260,16 @@ TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
 // whole wherever the font's positioning cannot read the glyphs either side
 // together: the seam lies before a consonant or independent vowel, after
 // no virama, nukta or joiner, and the font has no word-initial forms,
-// which the syllable after the seam would take in its part alone. Every
-// seam judged free, in the table and in random runs of consonants, vowels,
-// signs and joiners, shapes apart as the run does whole, each part
-// preprocessed as a text of its own; in Lohit and Noto Serif Devanagari
-// and in the Noto fonts of the other scripts many are; in Noto Sans
-// Devanagari and the Kannada fonts, whose positioning reads across every
-// such seam, none; in FreeSerif and the Bengali fonts, which have
-// word-initial forms, none.
+// which the syllable after the seam would take in its part alone, or that
+// syllable holds no vowel sign put before its base, the only glyph given
+// them. Every seam judged free, in the table and in random runs of
+// consonants, vowels, signs and joiners, shapes apart as the run does
+// whole, each part preprocessed as a text of its own; in Lohit and Noto
+// Serif Devanagari and in the Noto fonts of the other scripts many are; in
+// Noto Sans Devanagari and the Kannada fonts, whose positioning reads
+// across every such seam, none, and in FreeSerif, whose positioning reads
+// every glyph; in the Bengali fonts, which have word-initial forms, some
+// seams before such a sign shape apart otherwise than whole.
 TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
   // Consonants (Ra among them), independent vowels and joiners; vowel
   // signs (one put before its consonant, one in two parts outside
@@ -294,13 +296,16 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     const char* path;
     const script_letters& script;
     size_t least_free;  // of the random runs' seams
+    // Word-initial forms ('init'), which some seams cut apart would give
+    // the syllable after them.
+    bool initial_forms = false;
   } fonts[] = {
       {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", deva, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifDevanagari-Regular.ttf", deva, 300},
       {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", deva, 0},
-      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", deva, 0},
-      {"/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf", beng, 0},
-      {"/usr/share/fonts/truetype/noto/NotoSerifBengali-Regular.ttf", beng, 0},
+      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", deva, 0, true},
+      {"/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf", beng, 100, true},
+      {"/usr/share/fonts/truetype/noto/NotoSerifBengali-Regular.ttf", beng, 100, true},
       {"/usr/share/fonts/truetype/noto/NotoSansGurmukhi-Regular.ttf", guru, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifGurmukhi-Regular.ttf", guru, 300},
       {"/usr/share/fonts/truetype/noto/NotoSansGujarati-Regular.ttf", gujr, 300},
@@ -361,12 +366,14 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     SCOPED_TRACE(which.path);
     auto& f = *font;
     const seams::reach* reach = f.syllable_seams();
+    const seams::reach* before_no_initial_form = f.syllable_seams(true);
+    EXPECT_EQ(!reach, which.initial_forms || !before_no_initial_form);
     const std::u32string& letters = which.script.letters;
     const std::u32string& signs = which.script.signs;
     const glyphery::tag::tag tag = which.script.tag;
     auto shaped_text = [&](const std::u32string& t) { return shape(f, tag, shaping::preprocess_text(tag, t)); };
     std::mt19937 rng(3);
-    size_t judged = 0;
+    size_t judged = 0, initial_apart = 0;
     for (int trial = 0; trial < 300; ++trial) {
       std::u32string text;
       for (size_t k = 0, n = 2 + rng() % 12; k < n; ++k) {
@@ -375,17 +382,24 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       }
       const std::string whole = to_text(shaped_text(text));
       for (size_t i = 1; i < text.size(); ++i) {
-        if (!reach || !seams::cuts_syllables(text[i - 1], text[i])) continue;
+        if (!before_no_initial_form || !seams::cuts_syllables(text[i - 1], text[i])) continue;
         std::vector<shaped> parts = shaped_text(text.substr(0, i));
         const std::vector<shaped> rest = shaped_text(text.substr(i));
-        if (!reach->free(parts.back().g, rest.front().g)) continue;
-        ++judged;
+        if (!before_no_initial_form->free(parts.back().g, rest.front().g)) continue;
         parts.insert(parts.end(), rest.begin(), rest.end());
+        if (!reach && !seams::takes_no_initial_form(text.substr(i))) {
+          if (to_text(parts) != whole) ++initial_apart;
+          continue;
+        }
+        ++judged;
         EXPECT_EQ(to_text(parts), whole) << "trial " << trial << ", seam " << i;
       }
     }
     EXPECT_GE(judged, which.least_free);
     if (which.least_free == 0) EXPECT_EQ(judged, 0u);
+    // Where the syllable after the seam would take a word-initial form
+    // apart, some such seams shape apart otherwise than whole.
+    if (which.initial_forms && which.least_free > 0) EXPECT_GT(initial_apart, 0u);
   }
   if (fonts_read == 0) GTEST_SKIP() << "no Indic fonts";
 }

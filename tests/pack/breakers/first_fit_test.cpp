@@ -526,15 +526,19 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // So in the other scripts of the Indic shaper, vowel signs in two
       // parts and put before their consonants among them, each piece
       // ending in a letter its font kerns with nothing (a nasal sign in
-      // Telugu); not in fonts with word-initial forms (Bengali), nor in
-      // Kannada's, whose positioning reads across every seam.
+      // Telugu); not in Noto Sans Kannada, whose positioning reads across
+      // every seam.
       {"gurmukhi", {"Noto Sans Gurmukhi"}, {U"\u0A30\u0A2E", U"\u0A16\u0A17\u0A3E", U"\u0A2E\u0A38\u0A3F", U"\u0A17\u0A38\u0A4B"}, true},
       {"gujarati", {"Noto Sans Gujarati"}, {U"\u0AB0\u0AAE", U"\u0A96\u0A97\u0ABE", U"\u0AAE\u0AB8\u0ABF", U"\u0A97\u0AB8\u0ACB"}, true},
       {"oriya", {"Noto Sans Oriya"}, {U"\u0B30\u0B2E", U"\u0B16\u0B17\u0B3E", U"\u0B2E\u0B38\u0B3F", U"\u0B17\u0B38\u0B4B"}, true},
       {"tamil", {"Noto Sans Tamil"}, {U"\u0B95\u0BAF", U"\u0BA4\u0BC6\u0BB5", U"\u0BAE\u0BB8\u0BCA\u0B99", U"\u0B9A\u0BBF\u0BAF"}, true},
       {"telugu", {"Noto Sans Telugu"}, {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03", U"\u0C17\u0C38\u0C4A\u0C02"}, true},
       {"malayalam", {"Noto Serif Malayalam"}, {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}, true},
-      {"bengali", {"Noto Sans Bengali"}, {U"\u09B0\u09AE", U"\u0996\u0997\u09BE", U"\u09AE\u09B8\u09BF", U"\u0997\u09B8\u09CB"}, false},
+      // Bengali's fonts have word-initial forms, which only a vowel sign
+      // put before its consonant takes: a seam before such a syllable is
+      // never cut, one before any other is.
+      {"bengali", {"Noto Sans Bengali"}, {U"\u09B0\u09AE", U"\u0996\u0997\u09BE", U"\u09AE\u09B8\u09BF", U"\u0997\u09B8\u09CB"}, true},
+      {"bengali, a vowel sign before every piece's consonant", {"Noto Sans Bengali"}, {U"\u0995\u09BF", U"\u09AE\u09C7\u09B0"}, false},
       {"kannada", {"Noto Sans Kannada"}, {U"\u0CB0\u0CAE", U"\u0C96\u0C97\u0CBE", U"\u0CAE\u0CB8\u0CBF", U"\u0C97\u0CB8\u0CCA"}, false},
   };
   for (const auto& r : runs) {
@@ -623,7 +627,7 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   };
   // The other scripts of the Indic shaper, in the letters that stand where
   // Devanagari's do in their blocks (a two-part vowel sign among them), a
-  // few of their own signs added.
+  // few of their own signs added; Bengali's fonts with word-initial forms.
   const struct {
     const char* family;
     char32_t block;
@@ -633,6 +637,7 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Gurmukhi", 0x0A00, U"\u0A70\u0A71", 0}, {"Noto Serif Gujarati", 0x0A80, U"", 0.7},
       {"Noto Sans Oriya", 0x0B00, U"\u0B01", 0},         {"Noto Serif Tamil", 0x0B80, U"\u0BCA\u0BD7\u0B83", 0.7},
       {"Noto Sans Telugu", 0x0C00, U"\u0C48", 0.7},      {"Noto Sans Malayalam", 0x0D00, U"\u0D57\u0D01", 0},
+      {"Noto Sans Bengali", 0x0980, U"\u09C8", 0.7},     {"Noto Serif Bengali", 0x0980, U"\u09CC", 0},
   };
   std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
   for (const auto& o : others)
@@ -777,7 +782,8 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
         const kn::mapped_text ma = map(a), mb = map(b);
         const fonts::grapheme &ga = ma.graphemes.back(), &gb = mb.graphemes.front();
         if (!fonts::glyph_mapping::free_seam(*req.ptr(), ga, a.back(), gb, b.front()) &&
-            !fonts::glyph_mapping::syllable_seam_free(ga, a.back(), gb, b.front()))
+            !fonts::glyph_mapping::syllable_seam_free(ga, a.back(), gb, b.front(),
+                                                      glyphery::seam_reach::takes_no_initial_form(b)))
           ++kerned;
       }
       const kn::mapped_text whole = map(joined);
