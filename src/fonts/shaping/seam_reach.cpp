@@ -683,7 +683,6 @@ bool cuts_joining(char32_t before, char32_t after) {
 bool cuts_syllables(char32_t before, char32_t after) {
   using unicode::script::script;
   const uint32_t s = shaping::char_script(before);
-  if (shaping::char_script(after) != s) return false;
   switch (static_cast<script>(s)) {
     case script::deva: case script::beng: case script::guru: case script::gujr: case script::orya:
     case script::taml: case script::telu: case script::mlym:
@@ -694,6 +693,7 @@ bool cuts_syllables(char32_t before, char32_t after) {
     default:
       return false;
   }
+  if (shaping::char_script(after) != s) return false;
   using C = indic::indic_char_class;
   const auto b = indic::indic_char_class_of(before).cls;
   const auto a = indic::indic_char_class_of(after).cls;
