@@ -3,6 +3,7 @@
 
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
+#include "fonts/shaping/indic_class.h"
 #include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
 #include "pack/knuth/line_ends.h"
@@ -195,6 +196,14 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
            fonts::glyph_mapping::syllable_seam_free(last, ca, head, after.front(),
                                                     glyphery::seam_reach::takes_no_initial_form(after));
   };
+  // A seam between syllables kerned is told by the letter before it mapped
+  // alone, as the part's last glyph: a vowel sign or other mark alone
+  // stands on a dotted circle, which the part does not show.
+  auto kerned_alone = [](char32_t c) {
+    using letter = glyphery::indic::indic_char_class;
+    const auto cls = glyphery::indic::indic_char_class_of(c).cls;
+    return cls == letter::consonant || cls == letter::vowel_independent;
+  };
   // A part grows past seams shaping may read across; one that grows long
   // so is mapped whole by the line's finish instead of again at each seam.
   constexpr std::size_t most_tried = 64;
@@ -227,7 +236,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
         if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b)) {
           const auto script = shaping::run_script(before);
-          if (!script || !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), &b))
+          if (!script || !kerned_alone(a.back()) ||
+              !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), &b))
             return false;
         }
       }
@@ -255,6 +265,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   std::size_t i = 0;
   while (i < texts.size()) {
     text.clear();
+    // Where in `text` a syllable begins, the last known to: a seam between
+    // syllables or the part's start.
+    std::size_t syllable_at = 0;
     std::size_t j = i;
     mapped_text part;
     std::optional<kerned_end> kerned_to;
@@ -270,7 +283,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
       const auto own = shaping::run_script(text);
       if (!own || *own != *next_script) continue;
-      if (j - i > most_tried) return false;
+      if (j - i > (fresh && !cut ? most_tried / 4 : most_tried)) return false;
       if (glyphery::seam_reach::cuts_joining(text.back(), next.front())) {
         if (free_of_joining(text.back(), j)) break;
         continue;
@@ -282,16 +295,37 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!alone(text.back(), next.front())) {
         // Between syllables either side shapes as in the run; the next
         // piece alone does only where it ends a syllable too.
-        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front()) ||
-            (j + 1 < texts.size() &&
-             (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))))
+        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front())) continue;
+        const std::size_t seam_at = syllable_at;
+        syllable_at = text.size();
+        if (j + 1 < texts.size() &&
+            (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front())))
+          continue;
+        // The glyphs at the seam are told by the text from the seam between
+        // syllables before it, which shapes them as the part does: a part
+        // grown past many seams is not mapped whole at each (but where its
+        // first syllable there would take a word-initial form). Mapped alone
+        // it may position them otherwise: a seam kerned is told by the part.
+        thread_local std::u32string last_syllables;
+        last_syllables.assign(text, seam_at);
+        const mapped_text last_part =
+            seam_at && glyphery::seam_reach::takes_no_initial_form(last_syllables) ? map(last_syllables) : map(text);
+        if (last_part.graphemes.empty()) continue;
+        const mapped_text after = map(next);
+        if (after.graphemes.empty()) continue;
+        const fonts::grapheme& head = after.graphemes.front();
+        if (syllable_free(last_part.graphemes.back(), text.back(), head, next)) {
+          if (!seam_at) part = last_part;
+          break;
+        }
+        if (!pairs_cut || !kerned_alone(text.back()) ||
+            !fonts::glyph_mapping::syllable_pair_seam(last_part.graphemes.back(), text.back(), head,
+                                                                    next.front(),
+                                                                    glyphery::seam_reach::takes_no_initial_form(next)))
           continue;
         part = map(text);
-        if (part.graphemes.empty()) continue;
-        const mapped_text after = map(next);
-        if (!after.graphemes.empty() &&
-            (syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next) ||
-             (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), after.graphemes.front(), &next))))
+        if (!part.graphemes.empty() &&
+            (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), head, &next)))
           break;
         part = {};
         continue;
