@@ -208,6 +208,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // so is mapped whole by the line's finish instead of again at each seam.
   constexpr std::size_t most_tried = 64;
   const bool fresh = !s.script;
+  // A run met anew at a seam between syllables that finds no cut within a
+  // quarter of the pieces a part may grow past is mapped whole at once:
+  // such seams are told by mapping the pieces either side, and a font that
+  // frees few of them would have them tried again at every break.
+  bool between_syllables = false;
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams in more than pairs (contextual kerning) is finished
   // whole, as before, without mapping its pieces apart first.
@@ -221,6 +226,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front(),
                                                           glyphery::seam_reach::takes_no_initial_form(b)))
           return false;
+        between_syllables = true;
         // Between syllables the text before the seam is mapped from the
         // seam between syllables before it, or from the run's start, as
         // the run shapes it; the last piece ends where the run does.
@@ -283,7 +289,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!next_script || *next_script == common || (s.script && *next_script != *s.script)) continue;
       const auto own = shaping::run_script(text);
       if (!own || *own != *next_script) continue;
-      if (j - i > (fresh && !cut ? most_tried / 4 : most_tried)) return false;
+      if (j - i > (between_syllables && !cut ? most_tried / 4 : most_tried)) return false;
       if (glyphery::seam_reach::cuts_joining(text.back(), next.front())) {
         if (free_of_joining(text.back(), j)) break;
         continue;
