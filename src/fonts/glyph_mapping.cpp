@@ -647,7 +647,10 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
                       &glyphery::seam_reach::reach::free_of_joining);
 }
 
-bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb) {
+namespace {
+
+bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form,
+                          seam_test test) {
   if (!glyphery::seam_reach::cuts_syllables(ca, cb)) return false;
   if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
   const glyph& ga = a.base_glyph->glyph;
@@ -655,18 +658,28 @@ bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char3
   const used_font* font = ga.font_ref.font.get();
   if (!font || font != gb.font_ref.font.get() || !font->data || ga.index > 0xFFFF || gb.index > 0xFFFF) return false;
   const glyphery::seam_reach::reach* r =
-      ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams();
-  return r && r->free(static_cast<std::uint16_t>(ga.index), static_cast<std::uint16_t>(gb.index));
+      ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams(no_initial_form);
+  return r && (r->*test)(static_cast<std::uint16_t>(ga.index), static_cast<std::uint16_t>(gb.index));
 }
 
-bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b) {
+}  // namespace
+
+bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {
+  return syllable_seam_passes(a, ca, b, cb, no_initial_form, &glyphery::seam_reach::reach::free);
+}
+
+bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {
+  return syllable_seam_passes(a, ca, b, cb, no_initial_form, &glyphery::seam_reach::reach::reads_as_pair);
+}
+
+bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b, bool no_initial_form) {
   if (!glyphery::seam_reach::cuts_syllables(a, b)) return false;
   const raw_glyph* ra = req.glyph_cache.lookup(a);
   const raw_glyph* rb = req.glyph_cache.lookup(b);
   if (!ra || !rb) return false;
   const used_font* font = ra->font.font.get();
   return font && font == rb->font.font.get() && font->data &&
-         ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams();
+         ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams(no_initial_form);
 }
 
 std::uint64_t text_hash(std::uint64_t h) {

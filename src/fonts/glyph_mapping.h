@@ -135,7 +135,7 @@ bool pair_seam(const font_req& req, const grapheme& a, char32_t ca, const graphe
 // document's fonts would then hold. False for a character the request has
 // not mapped yet.
 bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t after_b);
-// Whether a Devanagari text ending in grapheme `a`, its last character
+// Whether an Indic text ending in grapheme `a`, its last character
 // `ca`, and one starting with grapheme `b`, of `cb`, map joined as each
 // does alone, end to end: the seam lies between syllables
 // (seam_reach::cuts_syllables), so that the glyphs either side are the
@@ -143,13 +143,20 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
 // the first of its text, are of one font whose positioning cannot read
 // across them (layout_tables::syllable_seams). The glyphs are those the
 // syllables were reordered and substituted into, whatever the characters
-// at the seam map to alone.
-bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb);
+// at the seam map to alone. In a font with word-initial forms only where
+// `no_initial_form`: the syllable after the seam takes none
+// (seam_reach::takes_no_initial_form).
+bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form);
+// As syllable_seam_free, but for a seam the font's pair adjustments alone
+// may read across (seam_reach::reach::reads_as_pair, of positioning
+// alone): the two texts then map joined as apart but for what those add to
+// the two glyphs at the seam.
+bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form);
 // Whether such a seam may be free, told before either side is mapped: it
 // lies between syllables, and the request maps both characters to one font
-// whose seams between syllables are known. False for a character the
-// request has not mapped yet.
-bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b);
+// whose seams between syllables are known, `no_initial_form` as for
+// syllable_seam_free. False for a character the request has not mapped yet.
+bool syllable_seam_possible(const font_req& req, char32_t a, char32_t b, bool no_initial_form);
 // The text cache's 64-bit mix of a run's face and code points.
 std::uint64_t text_hash(std::uint64_t h);
 

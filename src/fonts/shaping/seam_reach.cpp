@@ -656,26 +656,44 @@ bool cuts_joining(char32_t before, char32_t after) {
   return unicode_props::joining_type(after) != 6;
 }
 
-// What the Indic shaper does with a Devanagari run, and why none of it
-// reads across such a seam (indic_preprocess.cpp, indic_class.cpp,
-// indic.cpp):
+// What the Indic shaper does with a run of one of these scripts, and why
+// none of it reads across such a seam (indic_preprocess.cpp,
+// indic_class.cpp, indic.cpp):
 // - Preprocessing reads a character with the one after it only where that
 //   one is a vowel sign, and an independent vowel with the two before it
 //   only where those are Ra and a virama; its runs of marks end at
-//   `after`, which is no mark.
+//   `after`, which is no mark. But for Kannada, where a Ra, virama and
+//   joiner beginning the text are put in another order: a Kannada Ra after
+//   the seam would begin its part so, and the run not.
 // - The syllable grammar takes a consonant or independent vowel into a
 //   syllable begun before it only right after a virama, a joiner, a nukta
 //   after a joiner, or a repha or stacker letter: a syllable begun before
 //   the seam tries nothing past `after` and fails on it as on the end of
 //   the text, so the part before is cut as the run is, and `after` begins
-//   a syllable in both.
+//   a syllable in both. The grammar and the classes it reads are the same
+//   for every script here.
 // - Each syllable's glyphs are reordered and substituted apart from the
 //   rest of the run, by the same rules, but that the first syllable of a
 //   part is always word-initial: only the font's 'init' forms hang on that.
+//   What differs by script (where reph, matras and pre-base consonants go,
+//   Malayalam's and Tamil's pre-base matras, Telugu's and Malayalam's
+//   pre-base Ra) moves glyphs inside one syllable.
 // - GPOS reads the whole run, after substitution, for reach to judge.
+// Sinhala, whose base search and reph differ, is left out.
 bool cuts_syllables(char32_t before, char32_t after) {
-  constexpr auto devanagari = static_cast<uint32_t>(unicode::script::script::deva);
-  if (shaping::char_script(before) != devanagari || shaping::char_script(after) != devanagari) return false;
+  using unicode::script::script;
+  const uint32_t s = shaping::char_script(before);
+  switch (static_cast<script>(s)) {
+    case script::deva: case script::beng: case script::guru: case script::gujr: case script::orya:
+    case script::taml: case script::telu: case script::mlym:
+      break;
+    case script::knda:
+      if (after == 0x0CB0) return false;
+      break;
+    default:
+      return false;
+  }
+  if (shaping::char_script(after) != s) return false;
   using C = indic::indic_char_class;
   const auto b = indic::indic_char_class_of(before).cls;
   const auto a = indic::indic_char_class_of(after).cls;
@@ -687,6 +705,22 @@ bool cuts_syllables(char32_t before, char32_t after) {
     default:
       return false;
   }
+}
+
+bool takes_no_initial_form(std::u32string_view text) {
+  using P = indic::mark_placement;
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    if (k && cuts_syllables(text[k - 1], text[k])) return true;
+    const indic::char_info info = indic::indic_char_class_of(text[k]);
+    if (info.cls != indic::indic_char_class::vowel_dependent || !info.placement) continue;
+    switch (*info.placement) {
+      case P::left: case P::left_and_right: case P::top_and_left: case P::top_left_and_right:
+        return false;
+      default:
+        break;
+    }
+  }
+  return true;
 }
 
 }  // namespace zelvar::glyphery::seam_reach

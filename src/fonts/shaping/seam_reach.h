@@ -12,6 +12,7 @@
 // sequences, and substitution can turn a glyph into another that does, so a
 // glyph counts with every glyph it can become.
 #include <cstdint>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,14 +109,25 @@ bool stands_alone(char32_t c);
 // are for reach::free_of_joining to judge.
 bool cuts_joining(char32_t before, char32_t after);
 
-// Whether the Indic shaper, shaping a Devanagari run cut between `before`
-// and `after`, cuts both parts into the syllables it cuts the run into and
-// shapes each syllable as in the run whole, so that only GPOS can read
-// across the seam: `after` begins a syllable (a consonant or independent
-// vowel) and `before` is no virama, nukta, joiner or other letter a
-// syllable can carry on from into a consonant. Every substitution the
-// shaper makes stays inside a syllable; the word-initial forms a syllable
-// after the seam takes in its part alone are the font's to rule out.
+// Whether the Indic shaper, shaping a run cut between `before` and `after`
+// (both Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu,
+// Kannada or Malayalam, of one script), cuts both parts into the syllables
+// it cuts the run into and shapes each syllable as in the run whole, so
+// that only GPOS can read across the seam: `after` begins a syllable (a
+// consonant or independent vowel; in Kannada no Ra, which would begin its
+// part otherwise than the run) and `before` is no virama, nukta, joiner or
+// other letter a syllable can carry on from into a consonant. Every
+// substitution the shaper makes stays inside a syllable; the word-initial
+// forms a syllable after the seam takes in its part alone are the font's
+// to rule out.
 bool cuts_syllables(char32_t before, char32_t after);
+
+// Whether the syllable a text begins with holds no vowel sign put before
+// its base, whole or in part: the shaper gives word-initial forms only to
+// such a sign, so a text begun after a seam between syllables (where its
+// first syllable is word-initial, and in the run not) shapes without them
+// as the run does. The syllable is taken to run to the text's first seam
+// between syllables, or its end.
+bool takes_no_initial_form(std::u32string_view text);
 
 }  // namespace zelvar::glyphery::seam_reach

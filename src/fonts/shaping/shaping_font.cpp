@@ -140,7 +140,7 @@ const seam_reach::reach* layout_tables::seams() {
   return seams_ ? &*seams_ : nullptr;
 }
 
-const seam_reach::reach* layout_tables::syllable_seams() {
+const seam_reach::reach* layout_tables::syllable_seams(bool no_initial_form) {
   if (!syllable_seams_tried_) {
     syllable_seams_tried_ = true;
     const layout::glyph_definitions* definitions = gdef();
@@ -152,10 +152,11 @@ const seam_reach::reach* layout_tables::syllable_seams() {
       return std::any_of(records.begin(), records.end(),
                          [](const layout::feature_record& r) { return r.feature_tag == tag::make("init"); });
     };
-    if (seams() && gpos && definitions && definitions->glyph_class_def && !has_init())
+    initial_forms_ = has_init();
+    if (seams() && gpos && definitions && definitions->glyph_class_def)
       if (auto r = seam_reach::reach::of(nullptr, gpos, definitions)) syllable_seams_ = std::move(*r);
   }
-  return syllable_seams_ ? &*syllable_seams_ : nullptr;
+  return syllable_seams_ && (no_initial_form || !initial_forms_) ? &*syllable_seams_ : nullptr;
 }
 
 layout::table_cache* layout_tables::gpos_cache() {

@@ -56,8 +56,9 @@ class layout_tables {
   // cannot read across, as its positioning reads the glyphs substitution
   // left; null where seams() is, and for a font without GPOS (marks then
   // overprint whatever glyph comes before them), without glyph classes, or
-  // with word-initial forms ('init').
-  const seam_reach::reach* syllable_seams();
+  // with word-initial forms ('init'), but for seams before a syllable that
+  // takes none (seam_reach::takes_no_initial_form) where `no_initial_form`.
+  const seam_reach::reach* syllable_seams(bool no_initial_form = false);
 
   // A failure to read GDEF, GSUB or GPOS is the run's error, and shaping
   // goes on without that table.
@@ -70,7 +71,7 @@ class layout_tables {
   std::optional<layout::glyph_definitions> gdef_;
   std::shared_ptr<layout::table_cache> gsub_, gpos_;
   bool gdef_tried_ = false, gsub_tried_ = false, gpos_tried_ = false, seams_tried_ = false,
-       syllable_seams_tried_ = false;
+       syllable_seams_tried_ = false, initial_forms_ = false;
   std::optional<seam_reach::reach> seams_, syllable_seams_;
   std::optional<binary::read_error> gdef_error_, gsub_error_, gpos_error_;
 };
@@ -89,7 +90,9 @@ class font {
   bool has_gpos() const { return layout_->has_gpos(); }
   layout::table_cache* gsub_cache() { return layout_->gsub_cache(); }
   layout::table_cache* gpos_cache() { return layout_->gpos_cache(); }
-  const seam_reach::reach* syllable_seams() { return layout_->syllable_seams(); }
+  const seam_reach::reach* syllable_seams(bool no_initial_form = false) {
+    return layout_->syllable_seams(no_initial_form);
+  }
 
   shaped_run shape(tag::tag script, std::optional<tag::tag> lang, bool kerning, const gsub::feature_request& features,
                    std::vector<gsub::raw_glyph> glyphs);

@@ -3,6 +3,7 @@
 
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
+#include "fonts/shaping/indic_class.h"
 #include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
 #include "pack/knuth/line_ends.h"
@@ -45,7 +46,11 @@ bool adds_alike(const fonts::grapheme& a, const fonts::grapheme& b) {
 // part's last glyph is the first character's own mapped alone (nothing
 // before it in the part added to it) and the second glyph is the second
 // character's own (the pair adds nothing to it): each of the three is
-// mapped in the run's script, so with its lookups.
+// mapped in the run's script, so with its lookups. Between syllables the
+// shaper substitutes inside each, so the glyphs either side are the two
+// syllables' whether joined or apart, and the two characters alone are
+// two syllables of one letter each, the same glyphs where they match;
+// `syllables_after` is then the text after the seam, else null.
 struct kerned_end {
   fonts::grapheme last;
   std::shared_ptr<const fonts::shaped_glyph> head;
@@ -53,7 +58,7 @@ struct kerned_end {
 template <class Look>
 std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look, std::uint32_t script,
                                          const fonts::grapheme& last, char32_t ca, char32_t cb,
-                                         const fonts::grapheme& next_head) {
+                                         const fonts::grapheme& next_head, const std::u32string* syllables_after) {
   if (std::holds_alternative<fonts::adjust_anchor>(last.place.value())) return std::nullopt;
   const std::u32string sa(1, ca), sb(1, cb), sab{ca, cb};
   if (shaping::run_script(sa) != script || shaping::run_script(sb) != script) return std::nullopt;
@@ -61,7 +66,10 @@ std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look
   // characters are mapped alone, which keeps nothing: a glyph they map to
   // that the run does not show would be embedded with the document's
   // fonts. One the fonts lack yet tells the seam is not the run's.
-  if (!fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)) return std::nullopt;
+  if (!(syllables_after ? fonts::glyph_mapping::syllable_pair_seam(
+                              last, ca, next_head, cb, glyphery::seam_reach::takes_no_initial_form(*syllables_after))
+                        : fonts::glyph_mapping::pair_seam(req, last, ca, next_head, cb)))
+    return std::nullopt;
   const auto a = look(sa);
   if (!a || a->size() != 1 || !adds_alike((*a)[0], last)) return std::nullopt;
   const auto b = look(sb);
@@ -172,17 +180,29 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   };
   const bool pairs_cut = !vertical && dir == css::box::direction::ltr && long_run();
   auto kerned = [&](std::uint32_t script, const fonts::grapheme& last, char32_t ca, char32_t cb,
-                    const fonts::grapheme& next_head) -> std::optional<kerned_end> {
+                    const fonts::grapheme& next_head,
+                    const std::u32string* syllables_after = nullptr) -> std::optional<kerned_end> {
     if (!pairs_cut || (spaced && fonts::continues_cluster(last, next_head))) return std::nullopt;
     auto look = [&](const std::u32string& text) { return fm.map_unkept(font_req, wm, text); };
-    return kerned_at_seam(*req, look, script, last, ca, cb, next_head);
+    return kerned_at_seam(*req, look, script, last, ca, cb, next_head, syllables_after);
   };
-  // Between syllables only positioning reads across the seam; under letter
-  // spacing not before a glyph that carries on the cluster before it (a
-  // vowel sign its syllable put first), which the run spaces once.
-  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head, char32_t cb) {
+  // Between syllables only positioning reads across the seam, the text
+  // after it beginning with `head`; under letter spacing not before a glyph
+  // that carries on the cluster before it (a vowel sign its syllable put
+  // first), which the run spaces once.
+  auto syllable_free = [&](const fonts::grapheme& last, char32_t ca, const fonts::grapheme& head,
+                           const std::u32string& after) {
     return !(spaced && fonts::continues_cluster(last, head)) &&
-           fonts::glyph_mapping::syllable_seam_free(last, ca, head, cb);
+           fonts::glyph_mapping::syllable_seam_free(last, ca, head, after.front(),
+                                                    glyphery::seam_reach::takes_no_initial_form(after));
+  };
+  // A seam between syllables kerned is told by the letter before it mapped
+  // alone, as the part's last glyph: a vowel sign or other mark alone
+  // stands on a dotted circle, which the part does not show.
+  auto kerned_alone = [](char32_t c) {
+    using letter = glyphery::indic::indic_char_class;
+    const auto cls = glyphery::indic::indic_char_class_of(c).cls;
+    return cls == letter::consonant || cls == letter::vowel_independent;
   };
   // A part grows past seams shaping may read across. Where a seam is told
   // by mapping the part before it, one that grows long so is mapped whole
@@ -191,6 +211,12 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   // nothing to pass, and the part is mapped once, where it ends.
   constexpr std::size_t most_tried = 64;
   const bool fresh = !s.script;
+  // A run met anew at a seam between syllables that finds no cut within a
+  // quarter of the pieces a part may grow past is mapped whole at once:
+  // such seams are told by mapping the pieces either side, and a font that
+  // frees few of them would have them tried again at every break.
+  bool between_syllables = false;
+  const auto tried_most = [&] { return between_syllables && !cut ? most_tried / 4 : most_tried; };
   // The newest seam of a run met anew comes first: a run whose font reads
   // across its seams in more than pairs (contextual kerning) is finished
   // whole, as before, without mapping its pieces apart first.
@@ -201,7 +227,10 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     if (a.empty() || b.empty()) return false;
     if (!alone(a.back(), b.front())) {
       if (!free_of_joining(a.back(), texts.size() - 1)) {
-        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front())) return false;
+        if (!fonts::glyph_mapping::syllable_seam_possible(*req, a.back(), b.front(),
+                                                          glyphery::seam_reach::takes_no_initial_form(b)))
+          return false;
+        between_syllables = true;
         // Between syllables the text before the seam is mapped from the
         // seam between syllables before it, or from the run's start, as
         // the run shapes it; the last piece ends where the run does.
@@ -214,9 +243,13 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         before.clear();
         for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
         const mapped_text ma = map(before), mb = map(b);
-        if (ma.graphemes.empty() || mb.graphemes.empty() ||
-            !syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b.front()))
-          return false;
+        if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
+        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b)) {
+          const auto script = shaping::run_script(before);
+          if (!script || !kerned_alone(a.back()) ||
+              !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), &b))
+            return false;
+        }
       }
     } else {
       const mapped_text ma = map(a), mb = map(b);
@@ -242,6 +275,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   std::size_t i = 0;
   while (i < texts.size()) {
     text.clear();
+    // Where in `text` a syllable begins, the last known to: a seam between
+    // syllables or the part's start.
+    std::size_t syllable_at = 0;
     std::size_t j = i;
     mapped_text part;
     std::optional<kerned_end> kerned_to;
@@ -268,21 +304,43 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       if (!alone(text.back(), next.front())) {
         // Between syllables either side shapes as in the run; the next
         // piece alone does only where it ends a syllable too.
-        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front()) ||
-            (j + 1 < texts.size() &&
-             (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front()))))
+        if (!glyphery::seam_reach::cuts_syllables(text.back(), next.front())) continue;
+        const std::size_t seam_at = syllable_at;
+        syllable_at = text.size();
+        if (j + 1 < texts.size() &&
+            (texts[j + 1].empty() || !glyphery::seam_reach::cuts_syllables(next.back(), texts[j + 1].front())))
           continue;
-        if (j - i > most_tried) return false;
-        part = map(text);
-        if (part.graphemes.empty()) continue;
+        // The glyphs at the seam are told by the text from the seam between
+        // syllables before it, which shapes them as the part does: a part
+        // grown past many seams is not mapped whole at each (but where its
+        // first syllable there would take a word-initial form). Mapped alone
+        // it may position them otherwise: a seam kerned is told by the part.
+        if (j - i > tried_most()) return false;
+        thread_local std::u32string last_syllables;
+        last_syllables.assign(text, seam_at);
+        const mapped_text last_part =
+            seam_at && glyphery::seam_reach::takes_no_initial_form(last_syllables) ? map(last_syllables) : map(text);
+        if (last_part.graphemes.empty()) continue;
         const mapped_text after = map(next);
-        if (!after.graphemes.empty() &&
-            syllable_free(part.graphemes.back(), text.back(), after.graphemes.front(), next.front()))
+        if (after.graphemes.empty()) continue;
+        const fonts::grapheme& head = after.graphemes.front();
+        if (syllable_free(last_part.graphemes.back(), text.back(), head, next)) {
+          if (!seam_at) part = last_part;
+          break;
+        }
+        if (!pairs_cut || !kerned_alone(text.back()) ||
+            !fonts::glyph_mapping::syllable_pair_seam(last_part.graphemes.back(), text.back(), head,
+                                                                    next.front(),
+                                                                    glyphery::seam_reach::takes_no_initial_form(next)))
+          continue;
+        part = map(text);
+        if (!part.graphemes.empty() &&
+            (kerned_to = kerned(*own, part.graphemes.back(), text.back(), next.front(), head, &next)))
           break;
         part = {};
         continue;
       }
-      if (j - i > most_tried) return false;
+      if (j - i > tried_most()) return false;
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
@@ -310,7 +368,7 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
             : s.script && (alone(s.last_char, text.front())
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
                            : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
-                               ? !syllable_free(s.last, s.last_char, head, text.front())
+                               ? !syllable_free(s.last, s.last_char, head, text)
                                : !free_of_joining(s.last_char, i));
     if (refused) {
       if (i == before_at) return false;

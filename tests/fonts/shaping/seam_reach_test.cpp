@@ -13,7 +13,9 @@
 
 #include "base/utf8.h"
 #include "fonts/shaping/indic_class.h"
+#include "fonts/shaping/shaping.h"
 #include "fixture.h"
+#include "support/indic_letters.h"
 
 namespace zelvar::shaping_test {
 namespace {
@@ -253,25 +255,70 @@ TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
   }
 }
 
-// The Indic shaper substitutes inside each syllable, so a Devanagari run
-// cut between syllables shapes in its two parts as it does whole wherever
-// the font's positioning cannot read the glyphs either side together: the
-// seam lies before a consonant or independent vowel, after no virama,
-// nukta or joiner, and the font has no word-initial forms, which the
-// syllable after the seam would take in its part alone. Every seam judged
-// free, in the table and in random runs of consonants, vowels, signs and
-// joiners, shapes apart as the run does whole; in Lohit and Noto Serif
-// many are, in Noto Sans, which kerns every consonant by class, none; in
-// FreeSerif, which has word-initial forms, none.
-TEST(SeamReach, DevanagariSeamsBetweenSyllablesShapeApartAsWhole) {
+// The Indic shaper substitutes inside each syllable, so a run of one of
+// its scripts cut between syllables shapes in its two parts as it does
+// whole wherever the font's positioning cannot read the glyphs either side
+// together: the seam lies before a consonant or independent vowel, after
+// no virama, nukta or joiner, and the font has no word-initial forms,
+// which the syllable after the seam would take in its part alone, or that
+// syllable holds no vowel sign put before its base, the only glyph given
+// them. Every seam judged free, in the table and in random runs of
+// consonants, vowels, signs and joiners, shapes apart as the run does
+// whole, each part preprocessed as a text of its own; in Lohit and Noto
+// Serif Devanagari and in the Noto fonts of the other scripts many are; in
+// Noto Sans Devanagari and the Kannada fonts, whose positioning reads
+// across every such seam, none, and in FreeSerif, whose positioning reads
+// every glyph; in the Bengali fonts, which have word-initial forms, some
+// seams before such a sign shape apart otherwise than whole.
+TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
+  // Consonants (Ra among them), independent vowels and joiners; vowel
+  // signs (one put before its consonant, one in two parts outside
+  // Devanagari), virama (twice, for conjuncts), nukta, bindus and visarga:
+  // Devanagari's, and for each other script the letters that stand where
+  // they do in its block, and a few of its own.
+  const std::u32string deva_letters =
+      U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0937\u0926\u0928\u092F\u0905\u0907\u200D\u200C";
+  const std::u32string deva_signs = U"\u093E\u093F\u0940\u094B\u0941\u0947\u0948\u094D\u094D\u093C\u0902\u0901\u0903";
+  struct script_letters {
+    glyphery::tag::tag tag;
+    std::u32string letters, signs;
+  };
+  auto in_block = [&](glyphery::tag::tag tag, char32_t block, const std::u32string& own_signs) {
+    return script_letters{tag, test::in_indic_block(deva_letters, block), test::in_indic_block(deva_signs, block) + own_signs};
+  };
+  const script_letters deva{make("deva"), deva_letters, deva_signs};
+  const script_letters beng = in_block(make("beng"), 0x0980, U""), guru = in_block(make("guru"), 0x0A00, U"\u0A70\u0A71"),
+                       gujr = in_block(make("gujr"), 0x0A80, U""), orya = in_block(make("orya"), 0x0B00, U""),
+                       taml = in_block(make("taml"), 0x0B80, U"\u0BCA\u0BD7\u0B83"),
+                       telu = in_block(make("telu"), 0x0C00, U"\u0C48"), knda = in_block(make("knda"), 0x0C80, U"\u0CC7"),
+                       mlym = in_block(make("mlym"), 0x0D00, U"\u0D4C\u0D57");
   const struct {
     const char* path;
+    const script_letters& script;
     size_t least_free;  // of the random runs' seams
+    // Word-initial forms ('init'), which some seams cut apart would give
+    // the syllable after them.
+    bool initial_forms = false;
   } fonts[] = {
-      {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", 300},
-      {"/usr/share/fonts/truetype/noto/NotoSerifDevanagari-Regular.ttf", 300},
-      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", 0},
-      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", 0},
+      {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", deva, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSerifDevanagari-Regular.ttf", deva, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", deva, 0},
+      {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", deva, 0, true},
+      {"/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf", beng, 100, true},
+      {"/usr/share/fonts/truetype/noto/NotoSerifBengali-Regular.ttf", beng, 100, true},
+      {"/usr/share/fonts/truetype/noto/NotoSansGurmukhi-Regular.ttf", guru, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSerifGurmukhi-Regular.ttf", guru, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSansGujarati-Regular.ttf", gujr, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSerifGujarati-Regular.ttf", gujr, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSansOriya-Regular.ttf", orya, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSansTamil-Regular.ttf", taml, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSerifTamil-Regular.ttf", taml, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSansTelugu-Regular.ttf", telu, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSerifTelugu-Regular.ttf", telu, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSansKannada-Regular.ttf", knda, 0},
+      {"/usr/share/fonts/truetype/noto/NotoSerifKannada-Regular.ttf", knda, 0},
+      {"/usr/share/fonts/truetype/noto/NotoSansMalayalam-Regular.ttf", mlym, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSerifMalayalam-Regular.ttf", mlym, 300},
   };
   // Whether the characters alone allow the seam.
   const struct {
@@ -291,13 +338,26 @@ TEST(SeamReach, DevanagariSeamsBetweenSyllablesShapeApartAsWhole) {
       {"before a virama", "\u0915\u094D", 1, false},
       {"before a joiner", "\u0915\u200D\u0937", 1, false},
       {"after a Latin letter", "a\u0915", 1, false},
+      {"Bengali, after a vowel sign", "\u0995\u09BF\u09AE", 2, true},
+      {"Gurmukhi, after tippi", "\u0A15\u0A70\u0A2E", 2, true},
+      {"Gurmukhi, after addak, which doubles the consonant after it", "\u0A15\u0A71\u0A2E", 2, false},
+      {"Gujarati, between consonants", "\u0A95\u0AAE", 1, true},
+      {"Oriya, after a vowel sign in two parts", "\u0B15\u0B4B\u0B2E", 2, true},
+      {"Tamil, after a vowel sign in two parts", "\u0B95\u0BCA\u0BAE", 2, true},
+      {"Tamil, before aytham", "\u0B95\u0B83", 1, false},
+      {"Telugu, before Ra", "\u0C15\u0C30\u0C4D\u200D\u0C15", 1, true},
+      {"Kannada, between consonants", "\u0C95\u0CAE", 1, true},
+      {"Kannada, before Ra, which begins a text otherwise", "\u0C95\u0CB0\u0CCD\u200D\u0C95", 1, false},
+      {"Malayalam, before a chillu", "\u0D15\u0D7B", 1, false},
+      {"Malayalam, before the dot reph", "\u0D15\u0D4E\u0D15", 1, false},
+      {"Malayalam, after a vowel sign", "\u0D15\u0D46\u0D2E", 2, true},
+      {"Tamil, then Malayalam", "\u0B95\u0D15", 1, false},
+      {"Sinhala, between consonants", "\u0D9A\u0DB8", 1, false},
   };
   for (const auto& r : rows) {
     const std::u32string text = u32(r.text);
     EXPECT_EQ(seams::cuts_syllables(text[r.at - 1], text[r.at]), r.between) << r.what;
   }
-  const std::u32string letters = U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0937\u0926\u0928\u092F\u0905\u0907\u200D\u200C";
-  const std::u32string signs = U"\u093E\u093F\u0940\u094B\u0941\u0947\u0948\u094D\u094D\u093C\u0902\u0901\u0903";
   size_t fonts_read = 0;
   for (const auto& which : fonts) {
     auto font = system_font(which.path);
@@ -306,29 +366,42 @@ TEST(SeamReach, DevanagariSeamsBetweenSyllablesShapeApartAsWhole) {
     SCOPED_TRACE(which.path);
     auto& f = *font;
     const seams::reach* reach = f.syllable_seams();
+    const seams::reach* before_no_initial_form = f.syllable_seams(true);
+    EXPECT_EQ(!reach, which.initial_forms || !before_no_initial_form);
+    const std::u32string& letters = which.script.letters;
+    const std::u32string& signs = which.script.signs;
+    const glyphery::tag::tag tag = which.script.tag;
+    auto shaped_text = [&](const std::u32string& t) { return shape(f, tag, shaping::preprocess_text(tag, t)); };
     std::mt19937 rng(3);
-    size_t judged = 0;
+    size_t judged = 0, initial_apart = 0;
     for (int trial = 0; trial < 300; ++trial) {
       std::u32string text;
       for (size_t k = 0, n = 2 + rng() % 12; k < n; ++k) {
         text += letters[rng() % letters.size()];
         if (rng() % 2) text += signs[rng() % signs.size()];
       }
-      const std::string whole = to_text(shape(f, make("deva"), text));
+      const std::string whole = to_text(shaped_text(text));
       for (size_t i = 1; i < text.size(); ++i) {
-        if (!reach || !seams::cuts_syllables(text[i - 1], text[i])) continue;
-        std::vector<shaped> parts = shape(f, make("deva"), text.substr(0, i));
-        const std::vector<shaped> rest = shape(f, make("deva"), text.substr(i));
-        if (!reach->free(parts.back().g, rest.front().g)) continue;
-        ++judged;
+        if (!before_no_initial_form || !seams::cuts_syllables(text[i - 1], text[i])) continue;
+        std::vector<shaped> parts = shaped_text(text.substr(0, i));
+        const std::vector<shaped> rest = shaped_text(text.substr(i));
+        if (!before_no_initial_form->free(parts.back().g, rest.front().g)) continue;
         parts.insert(parts.end(), rest.begin(), rest.end());
+        if (!reach && !seams::takes_no_initial_form(text.substr(i))) {
+          if (to_text(parts) != whole) ++initial_apart;
+          continue;
+        }
+        ++judged;
         EXPECT_EQ(to_text(parts), whole) << "trial " << trial << ", seam " << i;
       }
     }
     EXPECT_GE(judged, which.least_free);
     if (which.least_free == 0) EXPECT_EQ(judged, 0u);
+    // Where the syllable after the seam would take a word-initial form
+    // apart, some such seams shape apart otherwise than whole.
+    if (which.initial_forms && which.least_free > 0) EXPECT_GT(initial_apart, 0u);
   }
-  if (fonts_read == 0) GTEST_SKIP() << "no Devanagari fonts";
+  if (fonts_read == 0) GTEST_SKIP() << "no Indic fonts";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "breakers_fixture.h"
 #include "font_job.h"
+#include "support/indic_letters.h"
 #include "support/pinned_fonts.h"
 #include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
@@ -566,6 +567,23 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // seam after the next is cut.
       {"devanagari", {"Noto Serif Devanagari"}, {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}, true},
       {"devanagari, a virama ending every other piece", {"Noto Serif Devanagari"}, {U"\u0915\u094D", U"\u0938\u094D\u0924"}, true},
+      // So in the other scripts of the Indic shaper, vowel signs in two
+      // parts and put before their consonants among them, each piece
+      // ending in a letter its font kerns with nothing (a nasal sign in
+      // Telugu); not in Noto Sans Kannada, whose positioning reads across
+      // every seam.
+      {"gurmukhi", {"Noto Sans Gurmukhi"}, {U"\u0A30\u0A2E", U"\u0A16\u0A17\u0A3E", U"\u0A2E\u0A38\u0A3F", U"\u0A17\u0A38\u0A4B"}, true},
+      {"gujarati", {"Noto Sans Gujarati"}, {U"\u0AB0\u0AAE", U"\u0A96\u0A97\u0ABE", U"\u0AAE\u0AB8\u0ABF", U"\u0A97\u0AB8\u0ACB"}, true},
+      {"oriya", {"Noto Sans Oriya"}, {U"\u0B30\u0B2E", U"\u0B16\u0B17\u0B3E", U"\u0B2E\u0B38\u0B3F", U"\u0B17\u0B38\u0B4B"}, true},
+      {"tamil", {"Noto Sans Tamil"}, {U"\u0B95\u0BAF", U"\u0BA4\u0BC6\u0BB5", U"\u0BAE\u0BB8\u0BCA\u0B99", U"\u0B9A\u0BBF\u0BAF"}, true},
+      {"telugu", {"Noto Sans Telugu"}, {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03", U"\u0C17\u0C38\u0C4A\u0C02"}, true},
+      {"malayalam", {"Noto Serif Malayalam"}, {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}, true},
+      // Bengali's fonts have word-initial forms, which only a vowel sign
+      // put before its consonant takes: a seam before such a syllable is
+      // never cut, one before any other is.
+      {"bengali", {"Noto Sans Bengali"}, {U"\u09B0\u09AE", U"\u0996\u0997\u09BE", U"\u09AE\u09B8\u09BF", U"\u0997\u09B8\u09CB"}, true},
+      {"bengali, a vowel sign before every piece's consonant", {"Noto Sans Bengali"}, {U"\u0995\u09BF", U"\u09AE\u09C7\u09B0"}, false},
+      {"kannada", {"Noto Sans Kannada"}, {U"\u0CB0\u0CAE", U"\u0C96\u0C97\u0CBE", U"\u0CAE\u0CB8\u0CBF", U"\u0C97\u0CB8\u0CCA"}, false},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -628,8 +646,9 @@ std::shared_ptr<const css::style::style> spaced_style(double spacing) {
 // the run is mapped in parts, its width and grapheme count are those of its
 // joined text mapped whole, to the bit, in fonts that kern and position
 // marks, for Latin, for Hebrew with points, for Arabic, letter-spaced
-// too, halfwidth sound marks among its letters, and for Devanagari
-// syllables, letter-spaced or not, joiners and viramas among them; and
+// too, halfwidth sound marks among its letters, and for the syllables of
+// Devanagari and the other scripts of the Indic shaper, letter-spaced or
+// not, joiners and viramas among them; and
 // runs with a mark right after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
@@ -659,8 +678,26 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0, true},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0.7, true},
   };
+  // The other scripts of the Indic shaper, in the letters that stand where
+  // Devanagari's do in their blocks (a two-part vowel sign among them), a
+  // few of their own signs added; Bengali's fonts with word-initial forms.
+  const struct {
+    const char* family;
+    char32_t block;
+    std::u32string own;
+    double letter_spacing;
+  } others[] = {
+      {"Noto Sans Gurmukhi", 0x0A00, U"\u0A70\u0A71", 0}, {"Noto Serif Gujarati", 0x0A80, U"", 0.7},
+      {"Noto Sans Oriya", 0x0B00, U"\u0B01", 0},         {"Noto Serif Tamil", 0x0B80, U"\u0BCA\u0BD7\u0B83", 0.7},
+      {"Noto Sans Telugu", 0x0C00, U"\u0C48", 0.7},      {"Noto Sans Malayalam", 0x0D00, U"\u0D57\u0D01", 0},
+      {"Noto Sans Bengali", 0x0980, U"\u09C8", 0.7},     {"Noto Serif Bengali", 0x0980, U"\u09CC", 0},
+  };
+  std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
+  for (const auto& o : others)
+    all.push_back({o.family, test::in_indic_block(devanagari, o.block),
+                   test::in_indic_block(devanagari_signs, o.block) + o.own, o.letter_spacing, true});
   std::mt19937 rng(7);
-  for (const auto& c : cases) {
+  for (const auto& c : all) {
     const kn::req_ref req(job.request({c.family}));
     const std::shared_ptr<const css::style::style> style = spaced_style(c.letter_spacing);
     kn::text_common t;
@@ -768,7 +805,10 @@ TEST(FirstFit, ALongStretchOfSeamsToldByTheirLettersIsOnePart) {
 // measures as its joined text mapped whole, to the bit, letter-spaced or
 // not. Fonts that kern capitals by pair adjustment alone are cut at such
 // seams; letters that join, which their forms and cursive attachment read
-// together, never are.
+// together, never are. So too between Indic syllables, each shaped apart:
+// Noto Serif Kannada and Noto Sans Telugu and Tamil kern some consonants
+// by pair adjustment alone and are cut there; Noto Sans Devanagari kerns
+// them in context, and is not.
 TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -778,12 +818,18 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   // no text here shows: its seams are cut all the same.
   enum class kerned_cuts { some, none };
   const std::u32string arabic = U"\u0628\u062A\u0646\u064A\u0645\u0644\u0633\u0647\u0639\u0641\u0642\u0627";
+  // Consonants, vowel signs, anusvara and a virama, in Devanagari and as
+  // they stand in the other Indic blocks.
+  const std::u32string indic = U"\u0915\u0916\u0917\u0930\u0938\u092E\u0924\u0926\u0928\u092F\u093E\u093F\u0902\u094D";
   const struct {
     const char* family;
     std::u32string letters;
     kerned_cuts cuts;
     double letter_spacing = 0;
     double size = 0;  // the initial size where 0
+    // Each letter mapped alone first, as a line's pieces are before their
+    // run is, which a seam between syllables is weighed only after.
+    bool letters_mapped = false;
   } cases[] = {
       {"DejaVu Serif", capitals, kerned_cuts::some},
       {"DejaVu Sans", capitals, kerned_cuts::some},
@@ -798,6 +844,10 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       {"Liberation Serif", capitals, kerned_cuts::some, -0.36},
       {"Noto Serif", capitals, kerned_cuts::some, 0.1, 7.3},
       {"Noto Naskh Arabic", arabic, kerned_cuts::none, 1.1},
+      {"Noto Serif Kannada", test::in_indic_block(indic, 0x0C80), kerned_cuts::some, 0, 0, true},
+      {"Noto Sans Telugu", test::in_indic_block(indic, 0x0C00), kerned_cuts::some, 0.7, 0, true},
+      {"Noto Sans Tamil", test::in_indic_block(indic, 0x0B80), kerned_cuts::some, 0, 0, true},
+      {"Noto Sans Devanagari", indic, kerned_cuts::none, 0, 0, true},
   };
   std::mt19937 rng(11);
   for (const auto& c : cases) {
@@ -811,6 +861,11 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
     kn::text_common t;
     t.styles = kn::text_styles_of(req, css::style::style_ptr(style));
     auto width = [&](const kn::run_in_parts& s) { return s.pen + c.letter_spacing * static_cast<double>(s.count); };
+    auto map = [&](const std::u32string& text) {
+      return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
+    };
+    if (c.letters_mapped)
+      for (char32_t l : c.letters) map(std::u32string(1, l));
     std::size_t mapped_in_parts = 0, kerned = 0;
     for (int trial = 0; trial < 2000; ++trial) {
       // Long enough to be cut at kerned seams (shorter runs map whole).
@@ -827,15 +882,16 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       std::size_t cut = 0;
       if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
       ++mapped_in_parts;
-      auto map = [&](const std::u32string& text) {
-        return m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, text);
-      };
-      // A cut at a seam that is not free is one only pair adjustments read across.
+      // A cut at a seam that is not free is one only pair adjustments read
+      // across. The glyphs either side of a seam between syllables are
+      // those of its two pieces alone.
       if (cut) {
         const std::u32string &a = pieces[cut - 1], &b = pieces[cut];
         const kn::mapped_text ma = map(a), mb = map(b);
-        if (!fonts::glyph_mapping::free_seam(*req.ptr(), ma.graphemes.back(), a.back(), mb.graphemes.front(),
-                                             b.front()))
+        const fonts::grapheme &ga = ma.graphemes.back(), &gb = mb.graphemes.front();
+        if (!fonts::glyph_mapping::free_seam(*req.ptr(), ga, a.back(), gb, b.front()) &&
+            !fonts::glyph_mapping::syllable_seam_free(ga, a.back(), gb, b.front(),
+                                                      glyphery::seam_reach::takes_no_initial_form(b)))
           ++kerned;
       }
       const kn::mapped_text whole = map(joined);

@@ -1160,7 +1160,9 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // word pieces, letter-spaced or not, where a line that starts or ends at a
 // break between two letters that join is weighed with its joiners, not
 // made: it breaks where making every line breaks it, at the same ratios,
-// into the same lines. So too for Devanagari pieces cut between syllables.
+// into the same lines. So too for Devanagari, Malayalam and Telugu pieces
+// cut between syllables, and Kannada pieces cut between syllables that
+// only pair adjustments read across.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1220,7 +1222,14 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       // sign (one put before its consonant among them).
       {"devanagari", "Noto Serif Devanagari", {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"}},
       {"letter-spaced devanagari", "Noto Serif Devanagari", {U"\u0930\u092E", U"\u0916\u0917\u093E", U"\u092E\u0938\u093F", U"\u0917\u0938\u094B"},
+       false, false, css::text::text_transform::none, 0.9},      // So in the other scripts of the Indic shaper, pieces ending in
+      // letters their fonts kern with nothing.
+      {"malayalam", "Noto Serif Malayalam", {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}},
+      {"letter-spaced telugu", "Noto Sans Telugu", {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03"},
        false, false, css::text::text_transform::none, 0.9},
+      // Consonants the font kerns with the next by pair adjustment alone
+      // end most pieces.
+      {"kannada, kerned between syllables", "Noto Serif Kannada", {U"\u0CAE\u0C95", U"\u0C96\u0CC6\u0C97", U"\u0CAE\u0CB8\u0CCA\u0C95", U"\u0C97\u0CB8\u0CBF\u0CA8"}},
   };
   for (const auto& run : runs) {
     const k::req_ref req(job.request({run.family}));
