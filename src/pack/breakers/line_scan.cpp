@@ -703,7 +703,7 @@ bool settled_alone(const pack::knuth::knuth& k) {
 
 }  // namespace
 
-void outflow_read_on::settle_and_close(break_point& last) {
+void outflow_read_on::settle_rarely(break_point& last) {
   if (stale_ && last.state.count == 0) last.remain = placer_->line_items();
   open_ = false;
   stale_ = false;

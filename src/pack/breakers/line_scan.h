@@ -909,12 +909,14 @@ class outflow_read_on {
   // The scan reads its last break where that may be the start point made
   // at a stop, and then sets its state or rest anew (at an overflow, a
   // plain run gone through or the line's end): the point's items are the
-  // breaker's, and no stop after reads on. Out of line: set into the
-  // scan's loop, it made every item's step cost more.
-  [[gnu::noinline]] void settle_and_close(break_point& last);
+  // breaker's, and no stop after reads on. Only the test is inline: set
+  // whole into the scan's loop, it made every item's step cost more.
+  void settle_and_close(break_point& last) {
+    if (open_ || stale_) settle_rarely(last);
+  }
   // The same for the break the scan ended the line at, in its breaker.
   void settle_chosen(break_point& chosen) {
-    if (stale_) settle_and_close(chosen);
+    if (stale_) settle_rarely(chosen);
   }
   // A restart (evaluation rewrote the items after an item): no stop after
   // reads on, and st, set again from `given`, is set from the page state
@@ -939,6 +941,7 @@ class outflow_read_on {
 
  private:
   bool may_read_on(const services& sv, const scan_state& st, const break_point& start, bool rewritten);
+  [[gnu::noinline]] void settle_rarely(break_point& last);
   outflow_placer* placer_;
   const page_info* pi_ = nullptr;
   bool open_;
