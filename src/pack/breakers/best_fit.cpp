@@ -1,6 +1,7 @@
 #include "pack/breakers/best_fit.h"
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -235,11 +236,13 @@ struct at_edge {
 }
 
 // The chosen break, in one of the scan's points; none where the scan
-// stopped at an out-of-flow block, made in `stop` then. Out of line: set
-// into its one caller, the scan's loop took about 1% more instructions.
+// stopped at an out-of-flow block, made in reads.stop then, unless the
+// placer placed it (its taken). A block the placer places where the scan may read
+// on past it is not a stop. Out of line: set into its one caller, the
+// scan's loop took about 1% more instructions.
 [[gnu::noinline]] break_point* find_best_break(const used_services& bs, const line_args& a, const items& start_items,
                              const page_info& pi, real w_line, bool hyphenate, points_place& points,
-                             made_later<outflow_stop>& stop) {
+                             outflow_read_on& reads) {
   const line_scan::services& sv = bs.scan;
   eval_in in = eval_args(a);
   in.outflow_unpacked = true;
@@ -263,18 +266,22 @@ struct at_edge {
         pts.take_states(st);
         return best.bp ? &pts.chosen_best() : &pts.last();
       }
-      const at_edge e =
-          through_run(sv, a, in, pi, w_line, hyphenate, st, rest, pts, changed_restarts, wrap_restarts, stop);
+      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, hyphenate, st, rest, pts, changed_restarts,
+                                    wrap_restarts, reads.stop);
       if (e.kind == at_edge::ends) return e.chosen;
       continue;
     }
-    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
+    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, reads.stop);
     if (stp.kind == step::restarted) {
+      reads.restarted(st, pi);
       pts.reset_best();
       pts.last() = initial_break(st, rest.list());
       continue;
     }
-    if (stp.kind == step::outflow) return nullptr;
+    if (stp.kind == step::outflow) {
+      if (!reads.read_on(sv, st, pts.last(), rest, stp.after, stp.ev.rewritten.has_value())) return nullptr;
+      continue;
+    }
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
@@ -294,6 +301,7 @@ struct at_edge {
       move_past(rest, stp);
       continue;
     }
+    reads.settle_and_close(pts.last());
     pts.take_states(st);
     take_state(g, st);
     if (hyphenate && hyphenate_after_last(sv, a, st, rest, pts, stp.after.list())) continue;
@@ -316,11 +324,11 @@ struct at_edge {
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = start_state(pi);
+        st = start_state(reads.line_pi(pi));
         pts.reset_best();
         pts.last() = initial_break(st, *again);
         rest.take(std::move(*again));
-        set_stop(rest, run_start(sv, a.n, pi, rest.list()));
+        set_stop(rest, run_start(sv, a.n, reads.line_pi(pi), rest.list()));
         continue;
       }
     }
@@ -395,141 +403,196 @@ badness::maybe_line_cache compute_cache(const used_services& bs, const line_args
   return badness::line_cache{w, std::move(tf.para), badness::cached_lines(std::move(tf.lines))};
 }
 
-best_fit_out one_line(const used_services& bs, const line_args& args, const items& its,
-                      const badness::maybe_line_cache& cache_in, const page_info& pi, const areas::areas& ars) {
-  // The line's arguments, items, page state and areas are read where the
-  // caller holds them; only an out-of-flow block placed before the line
-  // (seldom) gives it its own, kept below and made only then (optionals
-  // of them, made empty, GCC clears whole at every line). The areas are
-  // copied once, into the result.
-  const line_args* a = &args;
-  const items* rest = &its;
-  const page_info* cur_pi = &pi;
-  const areas::areas* cur_areas = &ars;
-  made_later<line_args> own_args;
-  items own_rest;
-  made_later<page_info> own_pi;
-  made_later<areas::areas> own_areas;
-  auto areas_out = [&]() -> areas::areas {
-    if (own_areas) return std::move(*own_areas);
-    return ars;
-  };
+// One line's search: the out-of-flow blocks its scans stop at are placed
+// before the line (the placer, outflow_placer, the scans call where they
+// may read on past a block), and the line is searched again after them.
+// The line's arguments, items, page state and areas are read where the
+// caller holds them; only an out-of-flow block placed before the line
+// (seldom) gives it its own, kept here and made only then (optionals of
+// them, made empty, GCC clears whole at every line). The areas are copied
+// once, into the result.
+class line_search final : public line_search_base<line_args> {
+ public:
+  line_search(const used_services& bs, const line_args& args, const items& its,
+              const badness::maybe_line_cache& cache_in, const page_info& pi, const areas::areas& ars)
+      : line_search_base(args, its, pi, ars), bs_(bs), cache_(cache_in ? &*cache_in : nullptr),
+        ahead_(looks_ahead(para_style(args))) {}
+  best_fit_out run();
+  placed place(outflow_stop& stop, bool may_read_on) override;
+  const items& line_items() override { return rest(); }
+
+ private:
+  const items& rest() { return own_rest_used_ ? own_rest_.get() : its_; }
+  [[gnu::always_inline]] areas::areas areas_out() {
+    if (own_areas_) return std::move(*own_areas_);
+    return ars_;
+  }
+  // The height left at the line's area.
+  real height_at(const areas::areas& ars) const {
+    return ars.available.empty() ? areas::container_height(ars) : areas::area_height(ars.available.front());
+  }
+  // Seldom made: out of line, so that the line's own result is made in
+  // place as it was.
+  [[gnu::noinline]] best_fit_out nothing();
+
+  const used_services& bs_;
+  made_later<line_args> own_args_;
+  rest_after_blocks own_rest_;
+  bool own_rest_used_ = false;
+  made_later<page_info> own_pi_;
+  made_later<areas::areas> own_areas_;
+  real height_ = 0;  // left at the line's area, as the search is set there now
   // The cache is read where it lies until a line makes it afresh: it holds
   // the rest of the paragraph's lines, and one line takes only the first.
-  badness::maybe_line_cache made;
-  const badness::line_cache* cache = cache_in ? &*cache_in : nullptr;
+  badness::maybe_line_cache made_;
+  const badness::line_cache* cache_;
   // Without total fit's look-ahead the cache made afresh holds no lines,
   // and only a line that comes to nothing hands it on: then it is made,
   // from the width and height the line was searched at.
-  const bool ahead = looks_ahead(para_style(args));
-  std::optional<std::pair<real, real>> unmade;  // the width and height
-  std::vector<parabox> placed;
-  bool any_placed = false;
-  int refreshes = 0;
+  const bool ahead_;
+  std::optional<std::pair<real, real>> unmade_;  // the width and height
+  int refreshes_ = 0;
   // Whether the cache must be made anew for this line: once a cached line
   // is refreshed, or after an out-of-flow block is placed.
-  bool fresh = false;
-  auto nothing = [&]() -> best_fit_out {
-    badness::maybe_line_cache kept;
-    if (cache) kept = *cache;
-    else if (unmade && starts_cache(*a, *rest, unmade->first, unmade->second))
-      kept = badness::line_cache{unmade->first, {}, {}};
-    if (!any_placed) return {std::nullopt, its, pi, ars, std::move(kept)};
-    return {line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, areas_out(), std::move(kept)};
-  };
+  bool fresh_ = false;
+};
+
+best_fit_out line_search::nothing() {
+  badness::maybe_line_cache kept;
+  if (cache_) kept = *cache_;
+  else if (unmade_ && starts_cache(*a_, rest(), unmade_->first, unmade_->second))
+    kept = badness::line_cache{unmade_->first, {}, {}};
+  if (!any_placed_) return {std::nullopt, its_, pi_, ars_, std::move(kept)};
+  return {line_result{std::move(boxes_), std::nullopt}, rest(), *cur_pi_, areas_out(), std::move(kept)};
+}
+
+outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) {
+  const css::style::style& s = para_style(*a_);
+  real x = css::style::direction(s) == css::box::direction::rtl ? h_.right - stop.x : h_.left + stop.x;
+  auto done = bs_.scan.place_outflow(outflow_request{x, stop.item, a_->used_height, css::style::direction(s),
+                                                     *cur_pi_, *cur_areas_, a_->container_width});
+  if (!done) return placed::failed;
+  boxes_.insert(boxes_.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
+  any_placed_ = true;
+  cur_pi_ = &own_pi_.emplace(std::move(done->pi));
+  cur_areas_ = &own_areas_.emplace(std::move(done->areas));
+  // Where the scan may read on, its line's start drops nothing and holds
+  // no indent box: the rest is the stop's whole, joined only when read.
+  if (may_read_on) {
+    own_rest_.set_later(std::move(stop.packed), std::move(stop.after));
+  } else {
+    // The line is packed again from its start: its indent box goes back
+    // in front of it with the next search, so the one it held is dropped
+    // here rather than the indent itself.
+    items r = drop_leading_discardables_after(own_rest_.get(), stop.rest());
+    if (!r.empty() && box_as<box_alt::indent>(r.head())) r = r.tail();
+    own_rest_.set(std::move(r));
+  }
+  own_rest_used_ = true;
+  if (!own_args_) own_args_.emplace(args_);
+  own_args_->before_line = nullptr;  // the line goes on after the blocks placed
+  a_ = &*own_args_;
+  fresh_ = true;
+  if (!may_read_on || ahead_) return placed::set_again;
+  // The search goes on at the same area and height, bit for bit, or the
+  // line is set again there.
+  if (!same_line_area(areas::next_line_area(*cur_areas_)) ||
+      std::bit_cast<std::uint64_t>(height_at(*cur_areas_)) != std::bit_cast<std::uint64_t>(height_))
+    return placed::set_again;
+  // As the search set again would start without look-ahead.
+  cache_ = nullptr;
+  unmade_.emplace(areas::area_width(h_), height_);
+  fresh_ = false;
+  return placed::read_on;
+}
+
+best_fit_out line_search::run() {
   while (true) {
-    areas::area h = areas::next_line_area(*cur_areas);
-    real w_line = areas::area_width(h);
-    real height = cur_areas->available.empty() ? areas::container_height(*cur_areas)
-                                               : areas::area_height(cur_areas->available.front());
+    h_ = areas::next_line_area(*cur_areas_);
+    real w_line = areas::area_width(h_);
+    height_ = height_at(*cur_areas_);
     // A record that total fit gave up at this width stands after an
     // out-of-flow block is placed too: walked again, the rest would go as
     // far again before giving up, block after block.
-    const bool given_up = ahead && cache && gave_up_record(*cache);
-    if ((fresh && !given_up) || !cache || std::abs(cache->width - w_line) > 1e-4) {
-      if (ahead) {
-        made = compute_cache(bs, *a, *rest, *cur_pi, w_line, height);
-        cache = made ? &*made : nullptr;
+    const bool given_up = ahead_ && cache_ && gave_up_record(*cache_);
+    if ((fresh_ && !given_up) || !cache_ || std::abs(cache_->width - w_line) > 1e-4) {
+      if (ahead_) {
+        made_ = compute_cache(bs_, *a_, rest(), *cur_pi_, w_line, height_);
+        cache_ = made_ ? &*made_ : nullptr;
       } else {
-        cache = nullptr;
-        unmade.emplace(w_line, height);
+        cache_ = nullptr;
+        unmade_.emplace(w_line, height_);
       }
     }
-    if (cache && !cache->lines.empty()) {
+    if (cache_ && !cache_->lines.empty()) {
       use_line u;
-      verdict v = check_cached_line(bs, *a, *cache, *cur_pi, refreshes >= max_line_restarts, u);
+      verdict v = check_cached_line(bs_, *a_, *cache_, *cur_pi_, refreshes_ >= max_line_restarts, u);
       if (v == verdict::refresh) {
-        ++refreshes;
-        fresh = true;
+        ++refreshes_;
+        fresh_ = true;
         continue;
       }
       items line;
-      if (v == verdict::use_line) line = finish_line(a->n, *bs.scan.measurer, u.replayed);
+      if (v == verdict::use_line) line = finish_line(a_->n, *bs_.scan.measurer, u.replayed);
       // Total fit lets a line overflow where nothing breaks within its
       // width. Beside a float the line can go lower, where it is wider,
       // rather than run into the float or off the page: the search below
       // gives that line up, as it does for one it finds itself.
-      if (v == verdict::use_line && std::abs(w_line - a->container_width) > 1e-4 &&
+      if (v == verdict::use_line && std::abs(w_line - a_->container_width) > 1e-4 &&
           overfull(line_measures(line), w_line,
-                   css::style::text_align_all(para_style(*a)) == css::text::text_align::justify))
+                   css::style::text_align_all(para_style(*a_)) == css::text::text_align::justify))
         v = verdict::use_best_fit;
       if (v == verdict::use_line) {
         const real width = line_width(line);
         badness::maybe_line_cache next;
-        if (cache->lines.size() > 1) next = badness::line_cache{w_line, u.following, cache->lines.after_front()};
-        return {line_result{std::move(placed), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
+        if (cache_->lines.size() > 1) next = badness::line_cache{w_line, u.following, cache_->lines.after_front()};
+        return {line_result{std::move(boxes_), line_out{std::move(line), width, u.type}}, u.following, std::move(u.pi),
                 areas_out(), std::move(next)};
       }
     }
-    fresh = false;
-    const css::style::style& s = para_style(*a);
+    fresh_ = false;
+    const css::style::style& s = para_style(*a_);
     auto limit = css::style::hyphenate_lines(s);
-    bool hyphenate = !limit || a->hyphenated_before < *limit;
-    items start = *rest;
-    if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
+    bool hyphenate = !limit || a_->hyphenated_before < *limit;
+    items start = rest();
+    if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
     points_place pts;  // the chosen line is read where the scan left it
-    // Made only where the scan stops at an out-of-flow block: one place
-    // serves every item.
-    made_later<outflow_stop> stop;
-    break_point* chosen = find_best_break(bs, *a, start, *cur_pi, w_line, hyphenate, pts, stop);
+    // Setting the line again after a block drops an indent box at its start.
+    outflow_read_on reads(any_placed_ ? this : nullptr,
+                          !a_->before_line && (start.empty() || !box_as<box_alt::indent>(start.head())));
+    break_point* chosen = find_best_break(bs_, *a_, start, *cur_pi_, w_line, hyphenate, pts, reads);
     if (!chosen) {
-      real x = css::style::direction(s) == css::box::direction::rtl ? h.right - stop->x : h.left + stop->x;
-      auto done = bs.scan.place_outflow(outflow_request{x, stop->item, a->used_height, css::style::direction(s),
-                                                        *cur_pi, *cur_areas, a->container_width});
-      if (!done) return nothing();
-      placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
-      any_placed = true;
-      cur_pi = &own_pi.emplace(std::move(done->pi));
-      cur_areas = &own_areas.emplace(std::move(done->areas));
-      own_rest = drop_leading_discardables_after(own_rest, stop->rest);
-      // The line is packed again from its start: its indent box goes back
-      // in front of it with the next search, so the one it held is dropped
-      // here rather than the indent itself.
-      if (!own_rest.empty() && box_as<box_alt::indent>(own_rest.head())) own_rest = own_rest.tail();
-      rest = &own_rest;
-      if (!own_args) own_args.emplace(args);
-      own_args->before_line = nullptr;  // the line goes on after the blocks placed
-      a = &*own_args;
-      fresh = true;
+      const placed p = taken ? *taken : place(*reads.stop, false);
+      taken.reset();
+      if (p == placed::failed) return nothing();
+      fresh_ = true;
       continue;
     }
+    // The scan read on past a block to the line's end: its start point's
+    // items are the line's now.
+    reads.settle_chosen(*chosen);
     break_point& bp = *chosen;
     pts->keep_only(bp);
-    items line = take_finished_line(bs.scan, a->n, bp);
+    items line = take_finished_line(bs_.scan, a_->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     // Where total fit gave up at this width, the next line is not offered
     // to it again: each walk would go as far again before giving up, line
     // after line.
     badness::maybe_line_cache after;
-    if (ahead && cache && gave_up_record(*cache)) after = *cache;
+    if (ahead_ && cache_ && gave_up_record(*cache_)) after = *cache_;
     if (!line.empty())
-      return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}}, std::move(remaining),
-              std::move(bp.state.pi), areas_out(), std::move(after)};
+      return {line_result{std::move(boxes_), line_out{std::move(line), bp.measure.width, bp.type}},
+              std::move(remaining), std::move(bp.state.pi), areas_out(), std::move(after)};
     if (bp.remain.empty())
-      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out(),
+      return {line_result{std::move(boxes_), std::nullopt}, std::move(remaining), std::move(bp.state.pi), areas_out(),
               std::move(after)};
     return nothing();
   }
+}
+
+best_fit_out one_line(const used_services& bs, const line_args& args, const items& its,
+                      const badness::maybe_line_cache& cache_in, const page_info& pi, const areas::areas& ars) {
+  return line_search(bs, args, its, cache_in, pi, ars).run();
 }
 
 }  // namespace

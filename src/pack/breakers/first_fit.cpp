@@ -79,11 +79,13 @@ enum class at_edge { read_on, again, ends };
 
 // Scans one line from page state pi and points[0], the point at its start
 // (initial_break at pi), and gives the point that ends it, one of the two,
-// or none where an out-of-flow block stops the scan (stop then says where).
+// or none where an out-of-flow block stops the scan (reads.stop then says
+// where, unless the placer placed it: its taken). A block the placer
+// places where the scan may read on past it is not a stop.
 // The points are the caller's: the one chosen is finished where it lies
 // rather than moved out, and both go with the caller's frame.
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
-                  real w_line, break_point (&points)[2], made_later<outflow_stop>& stop) {
+                  real w_line, break_point (&points)[2], outflow_read_on& reads) {
   eval_in in{a.n, a.used_height, a.direction, a.container_width};
   in.outflow_unpacked = true;
   // The line's start state is made again on the rare restart or cut rather
@@ -108,17 +110,21 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         take_state(*last, st);
         return last;
       }
-      const at_edge e = through_run(sv, a, in, pi, w_line, st, rest, last, weighed, changed_restarts, wrap_restarts,
-                                    stop);
+      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, st, rest, last, weighed,
+                                    changed_restarts, wrap_restarts, reads.stop);
       if (e == at_edge::ends) return last;
       continue;
     }
-    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, stop);
+    scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, reads.stop);
     if (stp.kind == step::restarted) {
+      reads.restarted(st, pi);
       *last = initial_break(st, rest.list());
       continue;
     }
-    if (stp.kind == step::outflow) return nullptr;
+    if (stp.kind == step::outflow) {
+      if (reads.read_on(sv, st, *last, rest, stp.after, stp.ev.rewritten.has_value())) continue;
+      return nullptr;
+    }
     if (stp.kind == step::held_back) continue;
     // The evaluated item goes into the line as it is: packing takes it.
     const bool forced = std::holds_alternative<knuth_alt::forced_break>(stp.ev.ev.item());
@@ -138,6 +144,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
       move_past(rest, stp);
       continue;
     }
+    reads.settle_and_close(*last);
     take_state(*last, st);
     // Overflow: more breaks from hyphenation, else the last fit, else a cut.
     // The overflowing point is read only for a cut or when it stands as the
@@ -164,10 +171,10 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         ++wrap_restarts;
         // The cut's kept items start at the line's start, so the line is
         // set again from its start.
-        st = start_state(pi);
+        st = start_state(reads.line_pi(pi));
         *last = initial_break(st, *again);
         rest.take(std::move(*again));
-        set_stop(rest, run_start(sv, a.n, pi, rest.list()));
+        set_stop(rest, run_start(sv, a.n, reads.line_pi(pi), rest.list()));
         continue;
       }
     }
@@ -178,74 +185,101 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
 // What a line goes on from once out-of-flow blocks are placed before it.
 struct after_outflows {
   line_args args;
-  items rest;
+  rest_after_blocks rest;
   page_info pi;
   areas::areas areas;
 };
 
-}  // namespace
+// One line's search: the out-of-flow blocks its scans stop at are placed
+// before the line (the placer, outflow_placer, the scans call where they
+// may read on past a block), and the line is searched again after them.
+// Nearly every line meets no out-of-flow block: the arguments are read
+// where they lie, and copied only once one is placed before the line, into
+// a record made then (optionals of them, made empty, GCC clears whole at
+// every line).
+class line_search final : public line_search_base<line_args> {
+ public:
+  line_search(const services& sv, const line_args& args, const items& its, const page_info& pi,
+              const areas::areas& ars)
+      : line_search_base(args, its, pi, ars), sv_(sv) {}
+  breaker_out run();
+  placed place(outflow_stop& stop, bool may_read_on) override;
+  const items& line_items() override { return moved_ ? moved_->rest.get() : its_; }
 
-breaker_out first_fit_line_with(const services& sv, const line_args& args, const items& its, const page_info& pi,
-                                const areas::areas& ars) {
-  // Nearly every line meets no out-of-flow block: the arguments are read
-  // where they lie, and copied only once one is placed before the line,
-  // into a record made then (optionals of them, made empty, GCC clears
-  // whole at every line).
-  const line_args* a = &args;
-  const items* rest = &its;
-  const page_info* cur_pi = &pi;
-  const areas::areas* cur_areas = &ars;
-  std::unique_ptr<after_outflows> moved;
-  std::vector<parabox> placed;
-  bool any_placed = false;
+ private:
+  const services& sv_;
+  std::unique_ptr<after_outflows> moved_;
+};
+
+outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) {
+  real x = a_->direction == css::box::direction::rtl ? h_.right - stop.x : h_.left + stop.x;
+  auto done = sv_.place_outflow(
+      outflow_request{x, stop.item, a_->used_height, a_->direction, *cur_pi_, *cur_areas_, a_->container_width});
+  if (!done) return placed::failed;
+  boxes_.insert(boxes_.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
+  any_placed_ = true;
+  if (!moved_) moved_ = std::make_unique<after_outflows>(after_outflows{args_, {}, {}, {}});
+  moved_->pi = std::move(done->pi);
+  moved_->areas = std::move(done->areas);
+  // Where the scan may read on, its line's start drops nothing: the rest
+  // is the stop's whole, joined only when read.
+  if (may_read_on) moved_->rest.set_later(std::move(stop.packed), std::move(stop.after));
+  else moved_->rest.set(drop_leading_discardables_after(moved_->rest.get(), stop.rest()));
+  moved_->args.indent.indent_amount = 0;  // an indent box already among the items stays
+  moved_->args.before_line = nullptr;     // the line goes on after the blocks placed
+  a_ = &moved_->args;
+  cur_pi_ = &moved_->pi;
+  cur_areas_ = &moved_->areas;
+  if (!may_read_on) return placed::set_again;
+  // The scan goes on at the same area, bit for bit, or the line is set
+  // again there.
+  return same_line_area(areas::next_line_area(*cur_areas_)) ? placed::read_on : placed::set_again;
+}
+
+breaker_out line_search::run() {
   while (true) {
-    areas::area h = areas::next_line_area(*cur_areas);
-    real w_line = areas::area_width(h);
-    items start = *rest;
-    if (auto ind = indent_item(a->indent, a->n)) start = cons(*ind, start);
-    break_point points[2] = {initial_break(*cur_pi, start), {}};
-    // Made only where the scan stops at an out-of-flow block: one place
-    // serves every item.
-    made_later<outflow_stop> stop;
-    break_point* chosen = scan(sv, *a, start, *cur_pi, w_line, points, stop);
+    h_ = areas::next_line_area(*cur_areas_);
+    real w_line = areas::area_width(h_);
+    items start = moved_ ? moved_->rest.get() : its_;
+    if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
+    break_point points[2] = {initial_break(*cur_pi_, start), {}};
+    outflow_read_on reads(any_placed_ ? this : nullptr, !a_->before_line);
+    break_point* chosen = scan(sv_, *a_, start, *cur_pi_, w_line, points, reads);
     if (!chosen) {
-      real x = a->direction == css::box::direction::rtl ? h.right - stop->x : h.left + stop->x;
-      auto done = sv.place_outflow(
-          outflow_request{x, stop->item, a->used_height, a->direction, *cur_pi, *cur_areas, a->container_width});
-      if (!done) {
-        if (!any_placed) return {std::nullopt, its, pi, ars};
-        return {line_result{placed, std::nullopt}, *rest, *cur_pi, *cur_areas};
+      const placed p = taken ? *taken : place(*reads.stop, false);
+      taken.reset();
+      if (p == placed::failed) {
+        if (!any_placed_) return {std::nullopt, its_, pi_, ars_};
+        return {line_result{boxes_, std::nullopt}, line_items(), *cur_pi_, *cur_areas_};
       }
-      placed.insert(placed.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
-      any_placed = true;
-      if (!moved) moved = std::make_unique<after_outflows>(after_outflows{args, {}, {}, {}});
-      moved->pi = std::move(done->pi);
-      moved->areas = std::move(done->areas);
-      moved->rest = drop_leading_discardables_after(moved->rest, stop->rest);
-      moved->args.indent.indent_amount = 0;  // an indent box already among the items stays
-      moved->args.before_line = nullptr;     // the line goes on after the blocks placed
-      a = &moved->args;
-      rest = &moved->rest;
-      cur_pi = &moved->pi;
-      cur_areas = &moved->areas;
       continue;
     }
+    // The scan read on past a block to the line's end: its start point's
+    // items are the line's now.
+    reads.settle_chosen(*chosen);
     // The chosen line is turned round in its own cells only where the
     // point alone holds them: the other point lets go of its line first
     // (it holds the chosen one whole, under an overflow).
     drop_line(chosen == &points[0] ? points[1] : points[0]);
     break_point& bp = *chosen;
-    items line = take_finished_line(sv, a->n, bp);
+    items line = take_finished_line(sv_, a_->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
     if (!line.empty()) {
-      return {line_result{std::move(placed), line_out{std::move(line), bp.measure.width, bp.type}},
-              std::move(remaining), std::move(bp.state.pi), *cur_areas};
+      return {line_result{std::move(boxes_), line_out{std::move(line), bp.measure.width, bp.type}},
+              std::move(remaining), std::move(bp.state.pi), *cur_areas_};
     }
     if (bp.remain.empty())
-      return {line_result{std::move(placed), std::nullopt}, std::move(remaining), std::move(bp.state.pi), *cur_areas};
-    if (!any_placed) return {std::nullopt, its, pi, ars};
-    return {line_result{std::move(placed), std::nullopt}, *rest, *cur_pi, *cur_areas};
+      return {line_result{std::move(boxes_), std::nullopt}, std::move(remaining), std::move(bp.state.pi), *cur_areas_};
+    if (!any_placed_) return {std::nullopt, its_, pi_, ars_};
+    return {line_result{std::move(boxes_), std::nullopt}, line_items(), *cur_pi_, *cur_areas_};
   }
+}
+
+}  // namespace
+
+breaker_out first_fit_line_with(const services& sv, const line_args& args, const items& its, const page_info& pi,
+                                const areas::areas& ars) {
+  return line_search(sv, args, its, pi, ars).run();
 }
 
 breaker_out first_fit_line(const line_args& a, const items& its, const page_info& pi, const areas::areas& ars) {

@@ -654,7 +654,7 @@ met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pa
   bool only_indent = st.count == 1 && box_as<box_alt::indent>(st.packed.head());
   if (!is_float ||
       (st.delay_floats.empty() && (st.width <= 0 || fits(ib->width, line_width - st.width) || only_indent))) {
-    stop.emplace(outflow_stop{st.xpos, unevaluated, line_then_floats(st, after)});
+    stop.emplace(outflow_stop{st.xpos, unevaluated, st.packed, st.delay_floats, after});
     return met::stop;
   }
   st.delay_floats = cons(unevaluated, st.delay_floats);
@@ -682,6 +682,87 @@ void detail::step_met_rarely(scan_step& r, const pack::knuth::knuth& unevaluated
     move_past(rest, r);
     r.kind = step::held_back;
   }
+}
+
+namespace {
+
+// Whether evaluating k sets it from its own fields alone (and the line's
+// number and the measurer), reading of the page state at most its footnote
+// counter (an open's tooltip) and moving none of it: evaluated again, it
+// gives back itself. Text, spaces and hyphens are measured from their text
+// and styles; an open's tooltip, resolved, resolves to itself; the other
+// boxes, breaks and glue come out as they are or from their styles.
+// Counters, inline blocks, footnote calls, leaders (their text stored as
+// the first line shows it) and script functions are not.
+bool settled_alone(const pack::knuth::knuth& k) {
+  if (const auto* b = std::get_if<knuth_alt::box>(&k))
+    return !std::holds_alternative<box_alt::counter>(b->b) && !std::holds_alternative<box_alt::inline_block>(b->b);
+  return std::holds_alternative<knuth_alt::glue>(k) || std::holds_alternative<knuth_alt::penalty>(k) ||
+         std::holds_alternative<knuth_alt::forced_break>(k) || std::holds_alternative<knuth_alt::prohibited_break>(k);
+}
+
+}  // namespace
+
+void outflow_read_on::settle_rarely(break_point& last) {
+  if (stale_ && last.state.count == 0) last.remain = placer_->line_items();
+  open_ = false;
+  stale_ = false;
+}
+
+void outflow_read_on::restarted(scan_state& st, const page_info& given) {
+  assign_page_info(st.pi, line_pi(given));
+  open_ = false;
+  stale_ = false;
+}
+
+const page_info& outflow_read_on::line_pi(const page_info& given) const { return pi_ ? *pi_ : given; }
+
+bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, const break_point& start,
+                                  bool rewritten) {
+  // The start point is still the last break (every other has packed its
+  // break item), no float is held back, and no item moved the page state
+  // the line starts from (the placer's until it places the block).
+  if (start.state.count != 0 || rewritten || !st.delay_floats.empty()) return false;
+  const page_info& from = placer_->line_pi();
+  if (!st.pi.general.same(from.general) || !st.pi.accum.same(from.accum) ||
+      !st.pi.packed_stuff.same(from.packed_stuff) || !(st.pi.flags == from.flags))
+    return false;
+  // The line's start has passed an item it keeps with all after it, and
+  // dropped none before it.
+  if (!st.lead_end || st.kept != st.count) return false;
+  if (sv.run && sv.run->any) return false;
+  if (log::messages_logged() != logged_) {
+    open_ = false;
+    return false;
+  }
+  for (borrowed_items at(st.packed); !at.same(checked_); at.pop_front())
+    if (!settled_alone(at.head())) {
+      open_ = false;
+      return false;
+    }
+  checked_ = borrowed_items(st.packed);
+  return true;
+}
+
+bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& start, scan_rest& rest,
+                              borrowed_items after, bool rewritten) {
+  if (!open_ || !may_read_on(sv, st, start, rewritten)) return false;
+  const std::int64_t counter = st.pi.general->footnote_counter;
+  const outflow_placer::placed p = placer_->place(*stop, true);
+  const page_info& pi = placer_->line_pi();
+  if (p != outflow_placer::placed::read_on || pi.general->footnote_counter != counter) {
+    placer_->taken = p;
+    return false;
+  }
+  stop.reset();
+  assign_page_info(st.pi, pi);
+  start = initial_break(pi, items());
+  stale_ = true;
+  pi_ = &pi;
+  // Whatever the placement logged is no item's.
+  logged_ = log::messages_logged();
+  rest.step_to(after);
+  return true;
 }
 
 namespace {

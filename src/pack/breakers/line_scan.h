@@ -11,6 +11,7 @@
 // a list. Lines that hold word pieces (soft hyphens, wrap opportunities
 // between words) are measured by finishing them, since joining pieces shapes
 // the word again.
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -20,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "log/message_count.h"
 #include "pack/block/areas.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/hyphenate.h"
@@ -646,7 +648,12 @@ inline bool fits(real a, real b) { return a <= b + 1e-4; }
 struct outflow_stop {
   real x = 0;          // where it was met, from the line's start edge
   knuth::knuth item;   // as it came, before evaluation
-  items rest;          // to pack again: the line, the held-back floats, the items after
+  // What to pack again: the line and the held-back floats (latest first),
+  // then the items after the block. Joined only when the line is set again
+  // (rest()): a scan that reads on past the block joins none of them, and
+  // joining them at each of a long line's blocks cost its length squared.
+  items packed, floats, after;
+  items rest() const { return reverse_onto(packed, reverse_onto(floats, after)); }
 };
 enum class met { in_flow, held_back, stop };
 // The stop is made only where the scan stops: an empty one, made at every
@@ -781,6 +788,167 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
   if (stp.ev.rewritten) rest.take_rewritten(std::move(*stp.ev.rewritten));
   else rest.step_to(stp.after);
 }
+
+// The items a line goes on from once an out-of-flow block is placed before
+// it: a list, or the line packed so far (latest first) and the items after
+// the block, joined only when read. A scan that reads on past the block
+// (outflow_read_on) seldom reads them.
+class rest_after_blocks {
+ public:
+  void set(items l) {
+    own_ = std::move(l);
+    packed_ = after_ = items();
+    joined_ = true;
+  }
+  void set_later(items packed, items after) {
+    packed_ = std::move(packed);
+    after_ = std::move(after);
+    joined_ = false;
+  }
+  const items& get() {
+    if (!joined_) set(reverse_onto(packed_, after_));
+    return own_;
+  }
+
+ private:
+  items own_, packed_, after_;
+  bool joined_ = true;
+};
+
+// Where a breaker places the out-of-flow blocks its scan stops at. Placing
+// one, the breaker sets the line again from its start: the items packed so
+// far and the rest, in the page state after the block. A scan that has
+// taken no break yet and packed only items that evaluate to themselves and
+// read nothing of the page state that a block changes (outflow_read_on)
+// would pack them again to the very state it is in, but for that page
+// state: it may hand the placement to the breaker at the stop and read on
+// past the block from there, where the breaker finds the line's area the
+// same after it.
+class outflow_placer {
+ public:
+  enum class placed { failed, set_again, read_on };
+  // Places the block `stop` names and sets everything the line goes on
+  // from as for setting the line again; read_on, that the scan may read on,
+  // only where `may_read_on` (the rest is then stop.rest(), nothing of it
+  // dropped at the line's start). The outcome is kept in `taken` for the
+  // breaker, unless the scan reads on.
+  virtual placed place(outflow_stop& stop, bool may_read_on) = 0;
+  // The page state and the items the line goes on from.
+  virtual const page_info& line_pi() const = 0;
+  virtual const items& line_items() = 0;
+  std::optional<placed> taken;
+
+ protected:
+  ~outflow_placer() = default;
+};
+
+// What a breaker's search for one line shares with the other breaker's: its
+// arguments, items, page state and areas read where the caller holds them,
+// and after out-of-flow blocks placed before the line the ones it goes on
+// from, the blocks' boxes, and the line's area its scan is set at now.
+template <class Args>
+class line_search_base : public outflow_placer {
+ public:
+  line_search_base(const Args& args, const items& its, const page_info& pi, const areas::areas& ars)
+      : args_(args), its_(its), pi_(pi), ars_(ars), a_(&args), cur_pi_(&pi), cur_areas_(&ars) {}
+  const page_info& line_pi() const override { return *cur_pi_; }
+
+ protected:
+  ~line_search_base() = default;
+  // Whether the areas after a block placed set the line at its area as
+  // now, bit for bit.
+  bool same_line_area(const areas::area& h) const {
+    const auto bits = [](real v) { return std::bit_cast<std::uint64_t>(v); };
+    return bits(h.top) == bits(h_.top) && bits(h.bottom) == bits(h_.bottom) && bits(h.left) == bits(h_.left) &&
+           bits(h.right) == bits(h_.right);
+  }
+  const Args& args_;
+  const items& its_;
+  const page_info& pi_;
+  const areas::areas& ars_;
+  const Args* a_;
+  const page_info* cur_pi_;
+  const areas::areas* cur_areas_;
+  std::vector<parabox> boxes_;
+  bool any_placed_ = false;
+  areas::area h_;
+};
+
+// What a scan keeps to read on past the out-of-flow blocks it stops at.
+// The breaker's setting again would evaluate the items packed so far once
+// more, from the page state after the block; a scan reads on only where
+// that gives back what it packed:
+//  - no break taken and nothing set anew since the line's start (no
+//    restart, cut or hyphenation), so the line holds no break point but its
+//    start, and no float held back;
+//  - every item packed is of a kind whose evaluation sets it from its own
+//    fields alone, and so gives back itself, reading of the page state at
+//    most the footnote counter (checked to stand) and moving none of it
+//    (settled_alone, checked item by item as the line grows), and nothing
+//    was logged since the line's start, which an evaluation again would log
+//    again;
+//  - the line's start drops none of the items and has passed one that
+//    ends it, so drops none set again either; it is no indent box the
+//    breaker drops, nor after a hyphen (the line set again starts after
+//    the block);
+//  - no noted plain run, which the line set again would look for.
+// The line's start point then stands for the one set again but for its
+// items, which are read from the breaker only where the scan reads the
+// point (settle).
+class outflow_read_on {
+ public:
+  // `kept_whole`: the line set again starts with all the items packed (no
+  // indent box dropped, no hyphen before the line). A breaker gives its
+  // placer only to a scan after a block is placed before the line: the
+  // first stop of a line sets it again, and no other line pays for the
+  // count of messages taken here.
+  outflow_read_on(outflow_placer* placer, bool kept_whole)
+      : placer_(placer), open_(placer && kept_whole), logged_(open_ ? log::messages_logged() : 0) {}
+  outflow_read_on(const outflow_read_on&) = delete;
+  outflow_read_on& operator=(const outflow_read_on&) = delete;
+  // The scan reads its last break where that may be the start point made
+  // at a stop, and then sets its state or rest anew (at an overflow, a
+  // plain run gone through or the line's end): the point's items are the
+  // breaker's, and no stop after reads on. Only the test is inline: set
+  // whole into the scan's loop, it made every item's step cost more.
+  void settle_and_close(break_point& last) {
+    if (open_ || stale_) settle_rarely(last);
+  }
+  // The same for the break the scan ended the line at, in its breaker.
+  void settle_chosen(break_point& chosen) {
+    if (stale_) settle_rarely(chosen);
+  }
+  // A restart (evaluation rewrote the items after an item): no stop after
+  // reads on, and st, set again from `given`, is set from the page state
+  // the line now starts from.
+  [[gnu::cold, gnu::noinline]] void restarted(scan_state& st, const page_info& given);
+  // At a stop whose block the breaker is to place: true where the scan
+  // reads on past it, in the page state after it (st's and line_pi's now),
+  // with `start` the line's start point again; false where the scan is to
+  // end and the breaker to place the block (or it is placed: placer's
+  // taken).
+  // `after`: the items after the block; `rewritten`, that evaluating it
+  // rewrote them.
+  bool read_on(const services& sv, scan_state& st, break_point& start, scan_rest& rest, borrowed_items after,
+               bool rewritten);
+  // The page state the line starts from: `given`, the one the scan was
+  // given, until the scan reads on past a block.
+  [[gnu::noinline]] const page_info& line_pi(const page_info& given) const;
+  // Made only where the scan stops at an out-of-flow block: one place
+  // serves every item. Kept here, so that the scan's loop holds no more
+  // than it did before it could read on.
+  made_later<outflow_stop> stop;
+
+ private:
+  bool may_read_on(const services& sv, const scan_state& st, const break_point& start, bool rewritten);
+  [[gnu::noinline]] void settle_rarely(break_point& last);
+  outflow_placer* placer_;
+  const page_info* pi_ = nullptr;
+  bool open_;
+  bool stale_ = false;  // the start point's items are the breaker's
+  std::uint64_t logged_;
+  borrowed_items checked_;  // the packed items from here on are settled alone
+};
 
 // The items to break again after an overflow-wrap cut of the overflowing
 // break g: the kept items, a hard penalty, the cut items, the held-back

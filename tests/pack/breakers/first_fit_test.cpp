@@ -263,6 +263,35 @@ TEST(FirstFit, ARunOfPositionedBoxesIsReadOnceForTheLinesStart) {
   }
 }
 
+// A line with no break in it (preformatted or unwrapped text) holding a
+// positioned box after every word: each box is placed where it was met,
+// and the line goes on past it rather than being read again from its start,
+// by first fit and by best fit.
+TEST(FirstFit, PositionedBoxesInALineWithoutBreaksAreReadPastOnce) {
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  const knuth box = inline_block(5, absolute);
+  for (bool first : {true, false})
+    for (std::size_t n : {200, 400}) {
+      std::vector<knuth> v;
+      std::string text;
+      for (std::size_t i = 0; i < n; ++i) {
+        v.push_back(word("ab"));
+        v.push_back(box);
+        text += "ab";
+      }
+      v.push_back(forced());
+      bench b;
+      auto line = one_line(b, first, list(v), 100);
+      ASSERT_TRUE(line) << first;
+      EXPECT_EQ(text_of(line->line), text) << first;
+      ASSERT_EQ(b.outflows.size(), n) << first;
+      for (std::size_t i = 0; i < n; i += 37) EXPECT_DOUBLE_EQ(b.outflows[i].x, 10.0 * (i + 1)) << first << " " << i;
+      // Read again from the line's start at each box, the words and boxes
+      // before it: n * n / 2 evaluations and more (20 501 for 200 boxes).
+      EXPECT_LT(*b.evaluations, static_cast<long>(3 * n)) << first << " " << n;
+    }
+}
+
 TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
   bench b;
   auto ars = area_of(100);
