@@ -344,31 +344,32 @@ void add_finished(line_measure& m, real& weight, real& size_sum, const items& pi
 
 // The measures of the finished line `line` (latest first) into bp, from its
 // front: its items up to the last word, and the spans' closes right after
-// it, that a space and a word follow, or up to the last word that another
-// word follows with no seam between them, whose finish nothing after them
-// changes, taken from f when f holds a front they extend and kept in f for
-// the next break. False, with nothing set, for a line without such a
-// front, measured whole by the caller. Costs the items after the front and
-// those between f's front and this one: nearly every break of a line with
-// spaces reads a few, and so does every break of a line of words cut into
-// pieces by soft hyphens that meet without a space, at elements' edges or
+// it, that a space and a word follow, or up to the last word that no seam
+// follows, with a word after it, whose finish nothing after them changes,
+// taken from f when f holds a front they extend and kept in f for the next
+// break. False, with nothing set, for a line without such a front,
+// measured whole by the caller. Costs the items after the front and those
+// between f's front and this one: nearly every break of a line with spaces
+// reads a few, and so does every break of a line of words cut into pieces
+// by soft hyphens that meet without a space, at elements' edges or at
 // no-break spaces (a line letter-spaced so tight that it never fills holds
 // thousands of them).
 bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
   // The end after the front, read from the line's end: a word, then the
   // space just after the front's last word and closes. The closes the
   // front ends in are what its own finish keeps at its end, as they are.
-  // Or a word, then items none of which is a seam, and the front's last
-  // word: pieces join only across seams, so no joined word reaches over
-  // the items between, which are kept as they are, and the line's end is
-  // trimmed no further down than the later word.
+  // Or a word, then anything, then the front's last word and an item
+  // after it that is no seam: pieces join only across seams, so no joined
+  // word reaches over that item, the items after the front are finished
+  // as the whole line finishes them, and the line's end is trimmed no
+  // further down than the later word.
   std::size_t end_items = 0;
   bool word_after = false;
-  bool word_unjoined = false;  // a word comes later, with no seam before it
+  bool seam_next = false;  // the item just after is a seam
   auto it = line.begin();
   for (; it != line.end(); ++it, ++end_items) {
     const bool word = is_word_or_non_word(*it);
-    if (word && word_unjoined) break;
+    if (word && word_after && !seam_next) break;
     if (word_after && is_space(*it)) {
       auto next = it;
       ++next;
@@ -378,12 +379,8 @@ bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, con
         break;
       }
     }
-    if (word) {
-      word_after = true;
-      word_unjoined = true;
-    } else if (word_unjoined && is_joinable_seam(*it)) {
-      word_unjoined = false;
-    }
+    word_after = word_after || word;
+    seam_next = is_joinable_seam(*it);
   }
   if (it == line.end()) return false;
   // The front: the list from the cell of its last word, or of the closes

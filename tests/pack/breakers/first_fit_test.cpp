@@ -49,6 +49,13 @@ knuth hyphenatable(const std::string& text, double per_char = 5) {
   return kn::make_box(kn::box_alt::word{w.t, w.text});
 }
 
+// A space-like character of `width` (a no-break or a thin space), as its
+// text makes it.
+knuth space_like(char32_t c, double width = 4) {
+  return kn::make_box(
+      kn::box_alt::charlike_space{width, kn::space_width_alt::ems{0.3}, c, {}, css::style::initial_style(), {}});
+}
+
 // The first line of `its` in a line of `width`, by first fit or by best fit.
 std::optional<line_scan::line_out> one_line(bench& b, bool first, const kn::items& its, double width) {
   if (first) {
@@ -429,12 +436,12 @@ TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
 // n items. Measured from its front, which each break moves up, the items
 // finished stay near the line's length, under first fit and best fit, for
 // words alone and words in spans, and for words without spaces that meet
-// one another, straight, at elements' edges or at no-break spaces (a line
-// letter-spaced so tight that it never fills), and the line and its width
-// are the ones finishing it whole gives.
+// one another, straight, at elements' edges, at no-break spaces or at thin
+// spaces and the wrap opportunities after them (a line letter-spaced so
+// tight that it never fills), and the line and its width are the ones
+// finishing it whole gives.
 TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
-  const knuth nbsp = kn::make_box(kn::box_alt::charlike_space{4, kn::space_width_alt::ems{0.3}, 0xA0, {},
-                                                              css::style::initial_style(), {}});
+  const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
   const struct {
     const char* what;
     std::vector<knuth> unit;
@@ -448,7 +455,8 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
       {"words meeting words", {hyphenatable("ab"), word("cd"), soft()}, "abcd", 1},
       {"words meeting at elements' edges",
        {open(2), word("ab"), soft(), word("cd"), close(3), word("e"), soft(), word("f")}, "abcdef", 4},
-      {"words meeting at no-break spaces", {word("ab"), soft(), word("cd"), nbsp}, "abcd", 2},
+      {"words meeting at no-break spaces", {word("ab"), soft(), word("cd"), space_like(0xA0)}, "abcd", 2},
+      {"words meeting at thin spaces", {word("ab"), soft(), word("cd"), space_like(0x2009), wrap}, "abcd", 3},
   };
   for (const auto& shape : shapes) {
     auto run = [&](bool first, std::size_t units) {
@@ -492,14 +500,11 @@ TEST(FirstFit, ALineMeasuredFromItsFrontIsTheWholeLineToTheBit) {
   bench b;
   const auto big = style_with([](css::style::style& s) { s.font_size = css::style::boxed_float{17}; });
   const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
-  const auto space_like = [](char32_t c) {
-    return kn::make_box(kn::box_alt::charlike_space{0.3, kn::space_width_alt::ems{0.3}, c, {},
-                                                   css::style::initial_style(), {}});
-  };
-  const std::vector<knuth> pool = {word("ab", 0.1), hyphenatable("c", 0.7), word("de", 1.3, big), word("f", 0.3),
-                                   soft(0.3),       soft(0.7),              wrap,                  open(0.2),
-                                   close(0.1),      glue(0.3, 0.7, 0.1),    space_like(0xA0),      space_like(0x2009),
-                                   hard(),          zwsp()};
+  const std::vector<knuth> pool = {word("ab", 0.1),       hyphenatable("c", 0.7),    word("de", 1.3, big),
+                                   word("f", 0.3),        soft(0.3),                 soft(0.7),
+                                   wrap,                  open(0.2),                 close(0.1),
+                                   glue(0.3, 0.7, 0.1),   space_like(0xA0, 0.3),     space_like(0x2009, 0.3),
+                                   hard(),                zwsp()};
   std::mt19937 rng(11);
   int from_front = 0;
   for (int round = 0; round < 2000; ++round) {
