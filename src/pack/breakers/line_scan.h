@@ -215,8 +215,8 @@ struct plain_run {
 plain_run& thread_plain_run();
 
 // The front of the line last measured at a break with word pieces to join:
-// its items up to a word followed by a space, or by any item but a seam
-// and later by a word, which nothing after them can join with or drop,
+// its items up to a word followed by a space, or by no seam and word and
+// later by a word, which nothing after them can join with or drop,
 // and what finishing them gave, in the order the line's sums take it. The
 // next break of the line measures only what follows its front, and moves
 // the front up to its own; a line of n breaks then costs n short finishes,

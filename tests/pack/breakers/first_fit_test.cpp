@@ -437,9 +437,9 @@ TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
 // finished stay near the line's length, under first fit and best fit, for
 // words alone and words in spans, and for words without spaces that meet
 // one another, straight, at elements' edges, at no-break spaces or at thin
-// spaces and the wrap opportunities after them (a line letter-spaced so
-// tight that it never fills), and the line and its width are the ones
-// finishing it whole gives.
+// spaces and the wrap opportunities after them, or at soft hyphens and
+// elements' edges (a line letter-spaced so tight that it never fills), and
+// the line and its width are the ones finishing it whole gives.
 TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
   const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
   const struct {
@@ -457,6 +457,10 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
        {open(2), word("ab"), soft(), word("cd"), close(3), word("e"), soft(), word("f")}, "abcdef", 4},
       {"words meeting at no-break spaces", {word("ab"), soft(), word("cd"), space_like(0xA0)}, "abcd", 2},
       {"words meeting at thin spaces", {word("ab"), soft(), word("cd"), space_like(0x2009), wrap}, "abcd", 3},
+      // Every word but the first of each unit ends in a soft hyphen, which
+      // an element's edge follows.
+      {"words ending in soft hyphens at elements' edges",
+       {word("ab"), soft(), word("cd"), soft(), open(2), word("e"), soft(), close(3)}, "abcde", 6},
   };
   for (const auto& shape : shapes) {
     auto run = [&](bool first, std::size_t units) {
