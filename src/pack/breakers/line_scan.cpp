@@ -344,31 +344,49 @@ void add_finished(line_measure& m, real& weight, real& size_sum, const items& pi
 
 // The measures of the finished line `line` (latest first) into bp, from its
 // front: its items up to the last word, and the spans' closes right after
-// it, that a space and a word follow, whose finish nothing after them
+// it, that a space and a word follow, or up to the last word no piece
+// joins on to, with a word after it, whose finish nothing after them
 // changes, taken from f when f holds a front they extend and kept in f for
-// the next break. False, with nothing set, for a line without such a
-// front, measured whole by the caller. Costs the items after the front and
-// those between f's front and this one: nearly every break of a line with
-// spaces reads a few.
+// the next break. False, with nothing set, for a line without such a front,
+// measured whole by the caller. Costs the items after the front and those
+// between f's front and this one: nearly every break of a line with spaces
+// reads a few, and so does every break of a line of words cut into pieces
+// by soft hyphens that meet without a space, at elements' edges or at
+// no-break spaces (a line letter-spaced so tight that it never fills holds
+// thousands of them).
 bool measure_by_front(line_front& f, std::int64_t n, const text_measurer& m, const items& line, break_point& bp) {
   // The end after the front, read from the line's end: a word, then the
   // space just after the front's last word and closes. The closes the
   // front ends in are what its own finish keeps at its end, as they are.
+  // Or a word, then anything, then the front's last word where no seam
+  // and word come right after it: pieces join only across a seam between
+  // two words, so the front's last word joins nothing after it, the items
+  // after the front are finished as the whole line finishes them, and the
+  // line's end is trimmed no further down than the later word.
   std::size_t end_items = 0;
   bool word_after = false;
+  bool word_next = false;   // the item just after is a word
+  bool joins_next = false;  // the two just after are a seam and a word
   auto it = line.begin();
   for (; it != line.end(); ++it, ++end_items) {
+    const bool word = is_word_or_non_word(*it);
+    if (word && word_after && !joins_next) break;
     if (word_after && is_space(*it)) {
       auto next = it;
       ++next;
       while (next != line.end() && box_as<box_alt::close>(*next)) ++next;
-      if (next != line.end() && is_word_or_non_word(*next)) break;
+      if (next != line.end() && is_word_or_non_word(*next)) {
+        ++end_items;
+        break;
+      }
     }
-    if (is_word_or_non_word(*it)) word_after = true;
+    word_after = word_after || word;
+    joins_next = word_next && is_joinable_seam(*it);
+    word_next = word;
   }
   if (it == line.end()) return false;
-  ++end_items;
-  // The front: the list from the cell of its last word, below the space.
+  // The front: the list from the cell of its last word, or of the closes
+  // after it below the space.
   items front = line;
   for (std::size_t i = 0; i < end_items; ++i) front = front.tail();
   line_measure fm;

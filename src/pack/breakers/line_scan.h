@@ -217,14 +217,15 @@ struct plain_run {
 plain_run& thread_plain_run();
 
 // The front of the line last measured at a break with word pieces to join:
-// its items up to a word followed by a space, which nothing after them can
-// join with or drop, and what finishing them gave, in the order the line's
-// sums take it. The next break of the line measures only what follows its
+// its items up to a word followed by a space, or up to a word that joins
+// nothing after it with a word later on, which nothing after them can join
+// with or drop, and what finishing them gave, in the order the line's sums
+// take it. The next break of the line measures only what follows its
 // front, and moves the front up to its own; a line of n breaks then costs
 // n short finishes, where finishing it whole at each cost n finishes of up
-// to n items. The front (latest first) is held, so no other cell takes
-// the address of its last word while it is kept; the address is what a
-// later line is matched by.
+// to n items. The front (latest first) is held, so no other cell takes the
+// address of its last word while it is kept; the address is what a later
+// line is matched by.
 struct line_front {
   items front;
   std::int64_t n = 0;

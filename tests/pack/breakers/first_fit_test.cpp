@@ -50,6 +50,13 @@ knuth hyphenatable(const std::string& text, double per_char = 5) {
   return kn::make_box(kn::box_alt::word{w.t, w.text});
 }
 
+// A space-like character of `width` (a no-break or a thin space), as its
+// text makes it.
+knuth space_like(char32_t c, double width = 4) {
+  return kn::make_box(
+      kn::box_alt::charlike_space{width, kn::space_width_alt::ems{0.3}, c, {}, css::style::initial_style(), {}});
+}
+
 // The first line of `its` in a line of `width`, by first fit or by best fit.
 std::optional<line_scan::line_out> one_line(bench& b, bool first, const kn::items& its, double width) {
   if (first) {
@@ -324,6 +331,22 @@ TEST(FirstFit, AWordCutWhereNoPieceFitsIsHandedOnCut) {
 // finished the long way at every break of varied lines. A line with word
 // pieces keeps the line its measuring finished: a point made over an older
 // one, as the scan makes them, must give its own line, never the older one's.
+// Packs `line` as the scan does, the items after each as its rest, and
+// hands each break's point to `at_break` with the index of its item.
+template <class F>
+void for_each_break(bench& b, const std::vector<knuth>& line, F at_break) {
+  line_scan::scan_state st = line_scan::start_state(page_info{});
+  line_scan::break_point bp;
+  kn::items rest = kn::from_vector(line);
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const kn::items after = rest.tail();
+    rest = after;
+    kn::plist_builder<knuth> cell;
+    cell.push_back(line[i]);
+    if (line_scan::pack_and_break(b.sv, 2, st, std::move(cell), nullptr, after, bp)) at_break(i, bp);
+  }
+}
+
 TEST(FirstFit, RunningMeasuresAgreeWithFinishedLines) {
   bench b;
   std::mt19937 rng(7);
@@ -383,20 +406,11 @@ TEST(FirstFit, OnlyLinesWhosePiecesJoinAreFinishedAtTheirBreaks) {
   bench b;
   const knuth ib = inline_block(0, [](css::style::style&) {});
   const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
-  // Packs `line` as the scan does, the items after each as its rest, and
-  // counts the breaks whose line is measured as finished.
+  // Counts the breaks whose line is measured as finished.
   const auto finished_breaks = [&](const std::vector<knuth>& line, const std::string& what) {
-    line_scan::scan_state st = line_scan::start_state(page_info{});
-    line_scan::break_point bp;
     kn::finished_view v;
     int finished = 0;
-    kn::items rest = kn::from_vector(line);
-    for (std::size_t i = 0; i < line.size(); ++i) {
-      const kn::items after = rest.tail();
-      rest = after;
-      kn::plist_builder<knuth> cell;
-      cell.push_back(line[i]);
-      if (!line_scan::pack_and_break(b.sv, 2, st, std::move(cell), nullptr, after, bp)) continue;
+    for_each_break(b, line, [&](std::size_t i, line_scan::break_point& bp) {
       const std::string at = what + ", item " + std::to_string(i);
       // What finishing the line cuts it into: a part of more than one item
       // is a joined word.
@@ -414,7 +428,7 @@ TEST(FirstFit, OnlyLinesWhosePiecesJoinAreFinishedAtTheirBreaks) {
         ++finished;
         EXPECT_TRUE(joins || !bp.joined_reversed.empty()) << at;
       }
-    }
+    });
     return finished;
   };
   const auto run = [](std::size_t n, const std::vector<knuth>& unit) {
@@ -495,16 +509,32 @@ TEST(FirstFit, AReusedPointGivesItsOwnLineAfterAJoinedOne) {
 // finishing it whole there made a line of n breaks cost n finishes of up to
 // n items. Measured from its front, which each break moves up, the items
 // finished stay near the line's length, under first fit and best fit, for
-// words alone and words in spans, and the line and its width are the ones
-// finishing it whole gives.
+// words alone and words in spans, and for words without spaces that meet
+// one another, straight, at elements' edges, at no-break spaces or at thin
+// spaces and the wrap opportunities after them, or at soft hyphens and
+// elements' edges (a line letter-spaced so tight that it never fills), and
+// the line and its width are the ones finishing it whole gives.
 TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
+  const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
   const struct {
     const char* what;
     std::vector<knuth> unit;
+    std::string text;
     std::size_t kept;  // the unit's items in the finished line
   } shapes[] = {
-      {"words", {word("ab"), soft(), word("cd"), glue()}, 2},
-      {"words in spans", {open(2), word("ab"), soft(), word("cd"), close(3), glue()}, 4},
+      {"words", {word("ab"), soft(), word("cd"), glue()}, "abcd", 2},
+      {"words in spans", {open(2), word("ab"), soft(), word("cd"), close(3), glue()}, "abcd", 4},
+      // A word meets a piece with no seam between them; the piece joins the
+      // word after its soft hyphen.
+      {"words meeting words", {hyphenatable("ab"), word("cd"), soft()}, "abcd", 1},
+      {"words meeting at elements' edges",
+       {open(2), word("ab"), soft(), word("cd"), close(3), word("e"), soft(), word("f")}, "abcdef", 4},
+      {"words meeting at no-break spaces", {word("ab"), soft(), word("cd"), space_like(0xA0)}, "abcd", 2},
+      {"words meeting at thin spaces", {word("ab"), soft(), word("cd"), space_like(0x2009), wrap}, "abcd", 3},
+      // Every word but the first of each unit ends in a soft hyphen, which
+      // an element's edge follows.
+      {"words ending in soft hyphens at elements' edges",
+       {word("ab"), soft(), word("cd"), soft(), open(2), word("e"), soft(), close(3)}, "abcde", 6},
   };
   for (const auto& shape : shapes) {
     auto run = [&](bool first, std::size_t units) {
@@ -517,7 +547,7 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
       const std::optional<line_scan::line_out> line = one_line(b, first, list(v), 1e6);
       const std::size_t read = kn::finished_items_read() - before;
       std::string want;
-      for (std::size_t i = 0; i < units; ++i) want += "abcd";
+      for (std::size_t i = 0; i < units; ++i) want += shape.text;
       want += "ef";
       EXPECT_EQ(line ? text_of(line->line) : "(no line)", want) << shape.what << first;
       if (line) {
@@ -537,6 +567,39 @@ TEST(FirstFit, ALongLineWithWordPiecesIsFinishedInPieces) {
       EXPECT_LT(n2, 3 * n) << shape.what << first;
     }
   }
+}
+
+// A line measured from a front, where words meet words or spaces, sums
+// the front and what follows it: to the bit the measures and text sizes of
+// the line finished whole, for words and pieces of widths no sum keeps
+// exact, meeting straight, at elements' edges, at no-break and other
+// spaces, at hard hyphens and across seams, at two font sizes.
+TEST(FirstFit, ALineMeasuredFromItsFrontIsTheWholeLineToTheBit) {
+  bench b;
+  const auto big = style_with([](css::style::style& s) { s.font_size = css::style::boxed_float{17}; });
+  const knuth wrap = kn::knuth_alt::glue{kn::glue_alt::wrap_opportunity{}, 0};
+  const std::vector<knuth> pool = {word("ab", 0.1),       hyphenatable("c", 0.7),    word("de", 1.3, big),
+                                   word("f", 0.3),        soft(0.3),                 soft(0.7),
+                                   wrap,                  open(0.2),                 close(0.1),
+                                   glue(0.3, 0.7, 0.1),   space_like(0xA0, 0.3),     space_like(0x2009, 0.3),
+                                   hard(),                zwsp()};
+  std::mt19937 rng(11);
+  int from_front = 0;
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<knuth> line(1 + rng() % 40);
+    for (knuth& k : line) k = pool[rng() % pool.size()];
+    for_each_break(b, line, [&](std::size_t i, const line_scan::break_point& bp) {
+      if (!bp.unfinished) return;
+      ++from_front;
+      const std::string at = "round " + std::to_string(round) + ", item " + std::to_string(i);
+      const kn::items whole = kn::finish_line(2, b.measurer, line_scan::line_of(bp));
+      EXPECT_EQ(bp.measure, kn::line_measures(whole)) << at;
+      const line_scan::text_sizes sizes = line_scan::text_sizes_of(whole);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bp.sizes.weight), std::bit_cast<std::uint64_t>(sizes.weight)) << at;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(bp.sizes.size_sum), std::bit_cast<std::uint64_t>(sizes.size_sum)) << at;
+    });
+  }
+  EXPECT_GT(from_front, 1000);
 }
 
 // A line of word pieces with no space, as a paragraph of ideographs at a
