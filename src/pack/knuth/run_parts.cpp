@@ -344,7 +344,12 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
       part = map(text);
       if (part.graphemes.empty()) continue;
       const mapped_text after = map(next);
-      if (after.graphemes.empty()) continue;
+      // A part is kept only where the loop ends at its seam: one mapped
+      // here and passed must not stand for the longer part at a later cut.
+      if (after.graphemes.empty()) {
+        part = {};
+        continue;
+      }
       if (fonts::glyph_mapping::free_seam(*req, part.graphemes.back(), text.back(), after.graphemes.front(),
                                           next.front()))
         break;
