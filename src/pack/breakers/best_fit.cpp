@@ -558,8 +558,7 @@ best_fit_out line_search::run() {
     if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
     points_place pts;  // the chosen line is read where the scan left it
     // Setting the line again after a block drops an indent box at its start.
-    outflow_read_on reads(any_placed_ ? this : nullptr,
-                          !a_->before_line && (start.empty() || !box_as<box_alt::indent>(start.head())));
+    outflow_read_on reads(any_placed_ ? this : nullptr, start.empty() || !box_as<box_alt::indent>(start.head()));
     break_point* chosen = find_best_break(bs_, *a_, start, *cur_pi_, w_line, hyphenate, pts, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);

@@ -243,7 +243,8 @@ breaker_out line_search::run() {
     items start = moved_ ? moved_->rest.get() : its_;
     if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
     break_point points[2] = {initial_break(*cur_pi_, start), {}};
-    outflow_read_on reads(any_placed_ ? this : nullptr, !a_->before_line);
+    // First fit keeps an indent box in the items it sets again.
+    outflow_read_on reads(any_placed_ ? this : nullptr, true);
     break_point* chosen = scan(sv_, *a_, start, *cur_pi_, w_line, points, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);

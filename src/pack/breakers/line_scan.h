@@ -899,7 +899,8 @@ class line_search_base : public outflow_placer {
 class outflow_read_on {
  public:
   // `kept_whole`: the line set again starts with all the items packed (no
-  // indent box dropped, no hyphen before the line). A breaker gives its
+  // indent box dropped; a placed block already cleared any hyphen before
+  // the line, since the line goes on after the block). A breaker gives its
   // placer only to a scan after a block is placed before the line: the
   // first stop of a line sets it again, and no other line pays for the
   // count of messages taken here.
