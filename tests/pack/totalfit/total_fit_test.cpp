@@ -3516,6 +3516,37 @@ TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
   }
 }
 
+// Ragged lines whose sums of costs tie again and again at alternating
+// widths: the walk two pages back weighed ties far past the marks where a
+// later walk would meet it, and now and then one of those, told from
+// bounds on the later walk's own totals without summing them, comes out
+// the other way. Taken as coming out alike, the walk met there and took
+// lines a walk to the end would not have; taken as never coming out
+// alike, every walk went on to near the tie before it met (some half the
+// items of walks that meet none, against some a fifth).
+TEST(TotalFit, AFarTieIsDecidedFromTheWalksOwnTotalsEitherWay) {
+  using lbc = css::text::line_break_choices;
+  const alternating_case cases[] = {
+      {"headings, widths of tenths", 1500, {130.2, 93.1}, 8, 3, lbc::heading_lookahead},
+      {"body, words of four or five letters", 1500, {130, 93}, 8, 1, lbc::body_lookahead, 4},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = set_alternating(ops, c, true);
+    const auto want = set_alternating(ops, c, false);
+    ASSERT_EQ(got.walks.size(), want.walks.size());
+    ASSERT_GT(got.walks.size(), 50u);
+    int hyphen_lines = 0, joined_lines = 0;
+    for (std::size_t i = 0; i < got.walks.size(); ++i)
+      expect_same_lines(got.walks[i], want.walks[i], std::string(c.what) + ", walk " + std::to_string(i),
+                        hyphen_lines, joined_lines);
+    EXPECT_LT(static_cast<double>(got.items), 0.3 * static_cast<double>(want.items))
+        << got.items << " of " << want.items;
+  }
+}
+
 // Each page's walk stops where it meets the walk two pages back, so the
 // items walked grow with the paragraph, not with its square: justified
 // lines, and ragged ones, whose walks took no marks at all before and
