@@ -1479,6 +1479,16 @@ struct walk_trail {
     // whose kept node a side goes back through (-1: none): a walk that
     // meets this one past that break decides the other itself, unweighed.
     std::int64_t through_back = -1;
+    // What the sides come to apart whatever total they go on from: the
+    // chosen lines' costs between line_a and line_b and the sides' own.
+    // `apart`: a bound from below on how far b's exact sum lies from a's,
+    // 0 where none is known (a cost that is not a finite number at or
+    // above zero, or sums that lie too close); `b_above`: on which side.
+    // `side_most`: the larger of the sums of costs_a and costs_b, from
+    // above. Made with the tie from its trail's costs, which a later
+    // trail that takes the tie takes along with it for the same lines.
+    double apart = 0, side_most = 0;
+    bool b_above = false;
     struct adjust {
       std::int64_t index = 0, lines = 0;
     };
@@ -1493,6 +1503,9 @@ struct walk_trail {
   static bool comes_out(tie_rule r, double a, double b) {
     return r == tie_rule::b_not_below ? !(b < a) : r == tie_rule::a_below ? a < b : b < a;
   }
+  // Sets x's apart, side_most and b_above from the costs of the chosen
+  // lines its sides go back to.
+  static void weigh_apart(tie& x, const record_runs<summed_costs>& costs);
   // Held only by the walks that read their page, which note them.
   struct exact_records {
     record_runs<indexed<page_read>> reads;
@@ -1554,6 +1567,43 @@ struct walk_trail {
   };
   std::optional<counted_end> counted;
 };
+
+void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
+  x.apart = x.side_most = 0;
+  const auto n = static_cast<std::int64_t>(costs.size());
+  if (std::min(x.line_a, x.line_b) < 0 || std::max(x.line_a, x.line_b) > n) return;
+  // b less a, term by term in long double: the sum lies within q 2^-64 of
+  // the magnitudes summed from the exact one; taken four times over.
+  long double d = 0, magnitude = 0, sum_a = 0, sum_b = 0;
+  std::size_t q = 0;
+  bool plain = true;
+  const auto take = [&](double c, bool add) {
+    plain = plain && std::isfinite(c) && c >= 0;
+    d += add ? c : -static_cast<long double>(c);
+    magnitude += c;
+    ++q;
+  };
+  const bool b_longer = x.line_b > x.line_a;
+  for (std::int64_t i = std::min(x.line_a, x.line_b); i < std::max(x.line_a, x.line_b); ++i)
+    take(at(costs, static_cast<std::size_t>(i)), b_longer);
+  for (const double c : x.costs_b) {
+    take(c, true);
+    sum_b += c;
+  }
+  for (const double c : x.costs_a) {
+    take(c, false);
+    sum_a += c;
+  }
+  if (!plain || !(magnitude < 0x1p1000L)) return;
+  const long double sure =
+      std::fabs(d) - 2 * static_cast<long double>(q) * magnitude * std::numeric_limits<long double>::epsilon();
+  // As doubles, apart rounded down and side_most up.
+  if (sure > 0) {
+    x.apart = static_cast<double>(sure * (1 - 0x1p-50L));
+    x.b_above = d > 0;
+  }
+  x.side_most = static_cast<double>(std::max(sum_a, sum_b) * (1 + 0x1p-50L));
+}
 
 std::size_t walk_trail::records::append(records& to, const records& from, std::size_t first, std::size_t last,
                                         const adjust& adj) {
@@ -3605,6 +3655,14 @@ class walker {
   // How far past the totals ties_hold has summed a tie lies before it is
   // told from bounds first: nearer, summing on costs less.
   static constexpr std::int64_t k_tie_far = 64;
+  // Whether every tie of a group whose sides lie at least least_apart
+  // apart comes out by the sides' own costs from this walk's total `own`
+  // at line `first`: their lines no further than `furthest`, their own
+  // costs at most most_costs, summing to at most most_side.
+  bool group_told(std::int64_t first, double own, std::int64_t furthest, std::int64_t most_costs, double most_side,
+                  double least_apart) const;
+  // How many such ties are weighed at once.
+  static constexpr std::size_t k_tie_group = 32;
   // For each trail ties_hold weighed, the tie that last came out otherwise
   // there, by its place in the trail's records.
   struct failed_tie {
@@ -5370,6 +5428,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   const auto holds = [&](std::size_t k) {
     const auto [of, at, adj] = ties.find(k);
     const walk_trail::tie& x = of->v[at];
+    ++t_counts.ties_weighed_alone;
     const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
     if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return false;
     if (x.through_back >= 0 && index - x.through_back <= m.index) return false;
@@ -5387,14 +5446,84 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   std::size_t* failed = nullptr;
   for (failed_tie& f : ties_failed_)
     if (f.of == ref_) failed = &f.at;
-  if (failed && *failed >= i && *failed < ties.size() && !holds(*failed)) return false;
-  for (; i < ties.size(); ++i)
-    if (!holds(i)) {
-      if (failed) *failed = i;
-      else ties_failed_.push_back({ref_, i});
-      return false;
+  if (failed && *failed >= i && *failed < ties.size()) {
+    ++t_counts.ties_weighed;
+    if (!holds(*failed)) return false;
+  }
+  const auto fails = [&](std::size_t k) {
+    if (failed) *failed = k;
+    else ties_failed_.push_back({ref_, k});
+    return false;
+  };
+  // Ties whose sides lie apart by a known amount whatever total they go
+  // on from are weighed a group at a time, from one bound on how far this
+  // walk's sums to the group's furthest line can stray; a group the bound
+  // cannot tell, and any other tie, is weighed alone.
+  constexpr std::size_t none = std::numeric_limits<std::size_t>::max();
+  std::array<std::size_t, k_tie_group> group{};
+  std::size_t in_group = 0, otherwise = none;
+  double least_apart = std::numeric_limits<double>::infinity(), most_side = 0;
+  std::int64_t furthest = first, most_costs = 0;
+  const auto group_holds = [&] {
+    const std::size_t n = std::exchange(in_group, 0);
+    const std::size_t out = std::exchange(otherwise, none);
+    if (n > 0 && group_told(first, own, furthest, most_costs, most_side, least_apart)) {
+      if (out != none) return fails(out);
+    } else {
+      for (std::size_t k = 0; k < n; ++k)
+        if (!holds(group[k])) return fails(group[k]);
     }
-  return true;
+    least_apart = std::numeric_limits<double>::infinity();
+    most_side = 0;
+    furthest = first;
+    most_costs = 0;
+    return true;
+  };
+  const bool own_finite = std::isfinite(own);
+  for (; i < ties.size(); ++i) {
+    const auto [of, at, adj] = ties.find(i);
+    const walk_trail::tie& x = of->v[at];
+    ++t_counts.ties_weighed;
+    if (!own_finite || !(x.apart > 0)) {
+      if (!holds(i)) return fails(i);
+      continue;
+    }
+    const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
+    if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return fails(i);
+    if (x.through_back >= 0 && index - x.through_back <= m.index) return fails(i);
+    least_apart = std::min(least_apart, x.apart);
+    most_side = std::max(most_side, x.side_most);
+    furthest = std::max({furthest, line_a, line_b});
+    most_costs = std::max(most_costs, static_cast<std::int64_t>(x.costs_a.size() + x.costs_b.size()));
+    if (otherwise == none && !walk_trail::comes_out(x.rule, x.b_above ? 0 : 1, x.b_above ? 1 : 0)) otherwise = i;
+    group[in_group++] = i;
+    if (in_group == k_tie_group && !group_holds()) return false;
+  }
+  return group_holds();
+}
+
+bool walker::group_told(std::int64_t first, double own, std::int64_t furthest, std::int64_t most_costs,
+                        double most_side, double least_apart) const {
+  // Each side of a tie in the group sums in doubles `own`, then ref_'s
+  // costs from `first` to a line no further than `furthest`, then at most
+  // most_costs costs of its own summing to at most most_side: n additions
+  // in all, each rounding within 2^-53 of its result, so the sum lies
+  // within n 2^-53 of the magnitudes summed, w, from the exact one. The
+  // exact sides lie apart by their own costs alone, at least least_apart;
+  // where that exceeds both sides' bounds, taken four times over, each side
+  // comes out above where its costs put it. The column's long double sums
+  // from its first line bound the costs summed from above.
+  long double upto = 0;
+  bool plain = true;
+  ref_->costs.each_run(static_cast<std::size_t>(first), static_cast<std::size_t>(furthest),
+                       [&](const summed_costs& c, std::size_t, std::size_t to) {
+                         upto += c.sum_to(to);
+                         plain = plain && c.plain;
+                       });
+  const long double w = (std::fabs(static_cast<long double>(own)) + upto + most_side) * (1 + 0x1p-30L);
+  if (!plain || !(w < 0x1p1000L)) return false;
+  const auto n = static_cast<long double>(2 * (furthest - first) + most_costs);
+  return least_apart > n * w * 0x1p-51L;
 }
 
 std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t line_a, std::int64_t line_b,
@@ -6382,6 +6511,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
     using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
     using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
+    for (walk_trail::tie& y : own_ties.v) walk_trail::weigh_apart(y, t.costs);
     if (met && x->reads_kept)
       x->reads = reads(std::move(own_reads), before->reads,
                        walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});

@@ -384,6 +384,9 @@ struct walk_counts {
   // The totals walks summed along the chosen lines of the walks they
   // would meet to weigh those walks' ties.
   std::int64_t tie_totals_summed = 0;
+  // The ties of those walks they weighed, and of those how many alone,
+  // not in a group told from one bound.
+  std::int64_t ties_weighed = 0, ties_weighed_alone = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

@@ -72,6 +72,8 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.met_older -= before.met_older;
   c.met_exact -= before.met_exact;
   c.tie_totals_summed -= before.tie_totals_summed;
+  c.ties_weighed -= before.ties_weighed;
+  c.ties_weighed_alone -= before.ties_weighed_alone;
   return c;
 }
 
@@ -1546,6 +1548,14 @@ TEST_F(LongParagraph, TiesNearTheParagraphsEndAreWeighedWithoutSummingTheLinesTo
   EXPECT_GT(met.counts.met_exact, 1000);
   EXPECT_LT(100 * met.counts.tie_totals_summed, met.counts.items)
       << met.counts.tie_totals_summed << " summed, " << met.counts.items << " items";
+  // Most of those ties lie apart by their sides' own costs far more than
+  // the walk's sums can stray: weighed one by one, each cost a bound on
+  // its sums, and the ties of a walk grow with the paragraph, so every
+  // page's check with it; told a group at a time from one bound, a
+  // tenth of them at most are weighed alone.
+  ASSERT_GT(met.counts.ties_weighed, 1000);
+  EXPECT_LT(10 * met.counts.ties_weighed_alone, met.counts.ties_weighed)
+      << met.counts.ties_weighed_alone << " of " << met.counts.ties_weighed << " weighed alone";
 }
 
 }  // namespace
