@@ -315,7 +315,7 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       {"/usr/share/fonts/truetype/noto/NotoSerifTamil-Regular.ttf", taml, 200},
       {"/usr/share/fonts/truetype/noto/NotoSansTelugu-Regular.ttf", telu, 200},
       {"/usr/share/fonts/truetype/noto/NotoSerifTelugu-Regular.ttf", telu, 200},
-      {"/usr/share/fonts/truetype/noto/NotoSansKannada-Regular.ttf", knda, 0},
+      {"/usr/share/fonts/truetype/noto/NotoSansKannada-Regular.ttf", knda, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifKannada-Regular.ttf", knda, 0},
       {"/usr/share/fonts/truetype/noto/NotoSansMalayalam-Regular.ttf", mlym, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifMalayalam-Regular.ttf", mlym, 300},
