@@ -128,6 +128,9 @@ struct gather {
   // input, the lookahead. Each element of a rule stands on the left side
   // where one follows it and on the right where one precedes it; the
   // lookups a rule applies are read as lookups of their own.
+  // The pairs of sides the rules of context lookups give, beside each
+  // lookup's own.
+  std::vector<std::pair<side, side>> rule_pairs;
   // A class rule is read pair by pair: the union of one lookup's sides
   // would pair a class that stands left of one element with the class
   // right of another, and a rule with one element of class 0 (every glyph
@@ -176,8 +179,6 @@ struct gather {
     };
     for (size_t k = 0; k + 1 < rule.size(); ++k) used.emplace_back(key(rule[k]), key(rule[k + 1]));
   }
-  // The pairs of sides a lookup's class rules give, beside its own.
-  std::vector<std::pair<side, side>> class_pairs;
   void class_sides(rule_sides& used, const coverage* cov, const std::array<const class_def*, 3>& defs) {
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
@@ -192,13 +193,18 @@ struct gather {
       std::pair<side, side> p;
       fill(p.first, used[k].first);
       for (const uint32_t l = used[k].first; k < used.size() && used[k].first == l; ++k) fill(p.second, used[k].second);
-      class_pairs.push_back(std::move(p));
+      rule_pairs.push_back(std::move(p));
     }
   }
+  // A rule of coverages is read pair by pair too: a lookup may hold many
+  // such rules, one a subtable, whose union would pair the coverages of
+  // any two.
   void coverage_rule(const std::vector<const coverage*>& rule) {
     for (size_t k = 0; k + 1 < rule.size(); ++k) {
-      add_coverage(*left, rule[k]);
-      add_coverage(*right, rule[k + 1]);
+      std::pair<side, side> p;
+      add_coverage(p.first, rule[k]);
+      add_coverage(p.second, rule[k + 1]);
+      rule_pairs.push_back(std::move(p));
     }
   }
 
@@ -494,7 +500,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.next_lookup();
     g.both_all();
   }
-  for (auto& p : g.class_pairs) {
+  for (auto& p : g.rule_pairs) {
     g.sides.push_back(std::move(p));
     g.pair_only.push_back(false);
   }
