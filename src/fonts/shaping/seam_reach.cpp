@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
@@ -127,12 +128,19 @@ struct gather {
   // input, the lookahead. Each element of a rule stands on the left side
   // where one follows it and on the right where one precedes it; the
   // lookups a rule applies are read as lookups of their own.
-  struct rule_sides {
-    // By class definition (backtrack, input, lookahead): the classes used
-    // on the left side and on the right.
-    std::array<std::vector<bool>, 3> left, right;
-    bool first_left = false, first_right = false;
-  };
+  // The pairs of sides the rules of context lookups give, beside each
+  // lookup's own.
+  std::vector<std::pair<side, side>> rule_pairs;
+  // A class rule is read pair by pair: the union of one lookup's sides
+  // would pair a class that stands left of one element with the class
+  // right of another, and a rule with one element of class 0 (every glyph
+  // its definition leaves out) would bind every seam. Only two elements
+  // next to each other in a rule are read together at a seam, so each
+  // such pair of (definition, class) is a pair of sides of its own; the
+  // first input element is its coverage.
+  static constexpr uint32_t first_element = 3u << 16;
+  using class_pair = std::pair<uint32_t, uint32_t>;
+  using rule_sides = std::vector<class_pair>;
   enum class seq : uint8_t { backtrack, input, lookahead, first };
   struct element {
     seq in;
@@ -166,23 +174,37 @@ struct gather {
     if (first_right) add_coverage(*right, cov);
   }
   void class_rule(const std::vector<element>& rule, rule_sides& used) {
-    each_adjacent(rule, [&](const element& e, bool on_left) {
-      if (e.in == seq::first) (on_left ? used.first_left : used.first_right) = true;
-      else mark_used((on_left ? used.left : used.right)[static_cast<size_t>(e.in)], e.value);
-    });
+    auto key = [](const element& e) {
+      return e.in == seq::first ? first_element : (static_cast<uint32_t>(e.in) << 16 | e.value);
+    };
+    for (size_t k = 0; k + 1 < rule.size(); ++k) used.emplace_back(key(rule[k]), key(rule[k + 1]));
   }
-  void class_sides(const rule_sides& used, const coverage* cov, const std::array<const class_def*, 3>& defs) {
-    for (size_t d = 0; d < 3; ++d) {
-      add_classes(*left, defs[d], used.left[d]);
-      add_classes(*right, defs[d], used.right[d]);
+  void class_sides(rule_sides& used, const coverage* cov, const std::array<const class_def*, 3>& defs) {
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    auto fill = [&](side& s, uint32_t key) {
+      if (key == first_element) return add_coverage(s, cov);
+      std::vector<bool> one;
+      mark_used(one, static_cast<uint16_t>(key & 0xFFFF));
+      add_classes(s, defs[key >> 16], one);
+    };
+    // Pairs with one left element share its side, their right ones joined.
+    for (size_t k = 0; k < used.size();) {
+      std::pair<side, side> p;
+      fill(p.first, used[k].first);
+      for (const uint32_t l = used[k].first; k < used.size() && used[k].first == l; ++k) fill(p.second, used[k].second);
+      rule_pairs.push_back(std::move(p));
     }
-    if (used.first_left) add_coverage(*left, cov);
-    if (used.first_right) add_coverage(*right, cov);
   }
+  // A rule of coverages is read pair by pair too: a lookup may hold many
+  // such rules, one a subtable, whose union would pair the coverages of
+  // any two.
   void coverage_rule(const std::vector<const coverage*>& rule) {
     for (size_t k = 0; k + 1 < rule.size(); ++k) {
-      add_coverage(*left, rule[k]);
-      add_coverage(*right, rule[k + 1]);
+      std::pair<side, side> p;
+      add_coverage(p.first, rule[k]);
+      add_coverage(p.second, rule[k + 1]);
+      rule_pairs.push_back(std::move(p));
     }
   }
 
@@ -362,17 +384,32 @@ struct gather {
   }
 
   // A glyph stands on a side when anything it can become does.
-  void close(side& s) const {
+  void close(side& s) {
     if (s.all) return;
     close(s.glyphs);
   }
-  void close(glyph_set& s) const {
-    for (bool grew = true; grew;) {
-      grew = false;
-      for (const auto& [from, to] : becomes)
-        if (s.holds(to) && !s.holds(from)) {
-          add_glyph(s, from);
-          grew = true;
+  // Each glyph the set holds, then each it takes in, is followed back to
+  // what can become it: a font with many sides and many substitutions
+  // would pay their product for every pass over the whole list.
+  std::vector<std::pair<uint16_t, uint16_t>> became;  // `becomes` turned, sorted
+  void close(glyph_set& s) {
+    if (became.size() != becomes.size()) {
+      became.clear();
+      for (const auto& [from, to] : becomes) became.emplace_back(to, from);
+      std::sort(became.begin(), became.end());
+    }
+    std::vector<uint16_t> todo;
+    for (size_t w = 0; w < s.words.size(); ++w)
+      for (uint64_t bits = s.words[w]; bits; bits &= bits - 1)
+        todo.push_back(static_cast<uint16_t>(w * 64 + static_cast<size_t>(std::countr_zero(bits))));
+    while (!todo.empty()) {
+      const uint16_t g = todo.back();
+      todo.pop_back();
+      for (auto it = std::lower_bound(became.begin(), became.end(), std::pair<uint16_t, uint16_t>{g, 0});
+           it != became.end() && it->first == g; ++it)
+        if (!s.holds(it->second)) {
+          add_glyph(s, it->second);
+          todo.push_back(it->second);
         }
     }
   }
@@ -462,6 +499,10 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   if (g.forms_ligatures && g.reads_components && !(gdef && gdef->glyph_class_def)) {
     g.next_lookup();
     g.both_all();
+  }
+  for (auto& p : g.rule_pairs) {
+    g.sides.push_back(std::move(p));
+    g.pair_only.push_back(false);
   }
   reach out;
   for (std::size_t k = 0; k < g.sides.size(); ++k) {

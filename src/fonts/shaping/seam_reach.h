@@ -65,7 +65,8 @@ class reach {
   // seam hangs on the two glyphs alone.
   bool reads_as_pair(uint16_t before, uint16_t after) const;
 
-  // Of each lookup that reads two glyphs together, left then right; and
+  // Of each lookup that reads two glyphs together, left then right, and of
+  // each two elements next to each other in a context lookup's rules; and
   // every glyph with every glyph where, without glyph classes, a ligature's
   // count of components reaches a mark-to-ligature lookup past any seam.
   const std::vector<std::pair<side, side>>& sides() const { return sides_; }

@@ -147,10 +147,10 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
                          "/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf"};
   // Whether each font frees the seam: Noto Naskh reads few of its letters
   // across a seam, an alef after a lam ending a ligature formed after the
-  // joining forms; Amiri's contextual lookups read the letters either side
-  // of nearly every seam; Noto Sans kerns its alef, reh and waw with the
-  // letters after them, but frees the seam after a dal, which may end a
-  // ligature formed late too.
+  // joining forms; Amiri's contextual lookups, read rule by rule, free of
+  // these only the seams after teh marbuta and dal; Noto Sans kerns its
+  // alef, reh and waw with the letters after them, but frees the seam
+  // after a dal, which may end a ligature formed late too.
   const struct {
     const char* what;
     std::string text;
@@ -158,12 +158,12 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
     bool free[3];
   } rows[] = {
       {"after alef", "\u0628\u0627\u0628", 2, {true, false, false}},
-      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, false, true}},
+      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, true, true}},
       {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false, true}},
       {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {true, false, false}},
       {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false, true}},
-      {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, false, true}},
-      {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, false, false}},
+      {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, true, true}},
+      {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, true, false}},
       {"after a dual-joining letter", "\u0628\u0628", 1, {false, false, false}},
       {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false, false}},
       {"after tatweel", "\u0628\u0640\u0628", 2, {false, false, false}},
@@ -315,7 +315,7 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       {"/usr/share/fonts/truetype/noto/NotoSerifTamil-Regular.ttf", taml, 200},
       {"/usr/share/fonts/truetype/noto/NotoSansTelugu-Regular.ttf", telu, 200},
       {"/usr/share/fonts/truetype/noto/NotoSerifTelugu-Regular.ttf", telu, 200},
-      {"/usr/share/fonts/truetype/noto/NotoSansKannada-Regular.ttf", knda, 0},
+      {"/usr/share/fonts/truetype/noto/NotoSansKannada-Regular.ttf", knda, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifKannada-Regular.ttf", knda, 0},
       {"/usr/share/fonts/truetype/noto/NotoSansMalayalam-Regular.ttf", mlym, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifMalayalam-Regular.ttf", mlym, 300},

@@ -662,8 +662,9 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // So in the other scripts of the Indic shaper, vowel signs in two
       // parts and put before their consonants among them, each piece
       // ending in a letter its font kerns with nothing (a nasal sign in
-      // Telugu); not in Noto Sans Kannada, whose positioning reads across
-      // every seam.
+      // Telugu); in Noto Sans Kannada too, whose contextual positioning
+      // has rules with an element of class 0 (any glyph its classes leave
+      // out) that read only a few marks and subscript forms beside it.
       {"gurmukhi", {"Noto Sans Gurmukhi"}, {U"\u0A30\u0A2E", U"\u0A16\u0A17\u0A3E", U"\u0A2E\u0A38\u0A3F", U"\u0A17\u0A38\u0A4B"}, true},
       {"gujarati", {"Noto Sans Gujarati"}, {U"\u0AB0\u0AAE", U"\u0A96\u0A97\u0ABE", U"\u0AAE\u0AB8\u0ABF", U"\u0A97\u0AB8\u0ACB"}, true},
       {"oriya", {"Noto Sans Oriya"}, {U"\u0B30\u0B2E", U"\u0B16\u0B17\u0B3E", U"\u0B2E\u0B38\u0B3F", U"\u0B17\u0B38\u0B4B"}, true},
@@ -675,7 +676,7 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       // never cut, one before any other is.
       {"bengali", {"Noto Sans Bengali"}, {U"\u09B0\u09AE", U"\u0996\u0997\u09BE", U"\u09AE\u09B8\u09BF", U"\u0997\u09B8\u09CB"}, true},
       {"bengali, a vowel sign before every piece's consonant", {"Noto Sans Bengali"}, {U"\u0995\u09BF", U"\u09AE\u09C7\u09B0"}, false},
-      {"kannada", {"Noto Sans Kannada"}, {U"\u0CB0\u0CAE", U"\u0C96\u0C97\u0CBE", U"\u0CAE\u0CB8\u0CBF", U"\u0C97\u0CB8\u0CCA"}, false},
+      {"kannada", {"Noto Sans Kannada"}, {U"\u0CB0\u0CAE", U"\u0C96\u0C97\u0CBE", U"\u0CAE\u0CB8\u0CBF", U"\u0C97\u0CB8\u0CCA"}, true},
   };
   for (const auto& r : runs) {
     const kn::req_ref req(job.request(r.families));
@@ -783,6 +784,7 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Oriya", 0x0B00, U"\u0B01", 0},         {"Noto Serif Tamil", 0x0B80, U"\u0BCA\u0BD7\u0B83", 0.7},
       {"Noto Sans Telugu", 0x0C00, U"\u0C48", 0.7},      {"Noto Sans Malayalam", 0x0D00, U"\u0D57\u0D01", 0},
       {"Noto Sans Bengali", 0x0980, U"\u09C8", 0.7},     {"Noto Serif Bengali", 0x0980, U"\u09CC", 0},
+      {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0.7}, {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0},
   };
   std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
   for (const auto& o : others)
