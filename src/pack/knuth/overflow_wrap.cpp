@@ -52,17 +52,34 @@ std::u32string transformed(const std::u32string& g, css::text::text_transform t,
 }
 
 // How many pairs match from the start (or from the end when `backwards`).
-std::size_t matched_pairs(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t, bool backwards) {
-  bool capitalizing = t == css::text::text_transform::capitalize;
+// `capitalizing` carries the capitalize state in and out: a word's rest,
+// matched after its start, has its letter in title case already behind
+// it, or still ahead of it at its own start when the start held only
+// punctuation; so the rest is transformed in reading order before it is
+// compared from its end.
+std::size_t matched_pairs(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t, bool backwards,
+                          bool& capitalizing) {
   std::size_t n = std::min(f.size(), g.size()), i = 0;
+  if (backwards) {
+    std::vector<std::u32string> bt(g.size());
+    for (std::size_t k = 0; k < g.size(); ++k) {
+      std::u32string b;
+      code_points(g[k], b);
+      bt[k] = transformed(b, t, capitalizing);
+    }
+    for (; i < n; ++i) {
+      std::u32string a;
+      code_points(f[f.size() - 1 - i], a);
+      if (a != bt[g.size() - 1 - i]) break;
+    }
+    return i;
+  }
   for (; i < n; ++i) {
-    const auto& fg = f[backwards ? f.size() - 1 - i : i];
-    const auto& gg = g[backwards ? g.size() - 1 - i : i];
     std::u32string a, b;
-    code_points(fg, a);
-    code_points(gg, b);
+    code_points(f[i], a);
+    code_points(g[i], b);
     bool was = capitalizing;
-    std::u32string bt = transformed(b, capitalizing ? t : (t == css::text::text_transform::capitalize ? css::text::text_transform::none : t), capitalizing);
+    std::u32string bt = transformed(b, t, capitalizing);
     if (a != bt) {
       capitalizing = was;
       break;
@@ -124,9 +141,10 @@ std::optional<split_pieces> split_box(const log::log* g, const text_measurer& m,
     auto transform = css::style::text_transform(split_style);
     if (css::style::font_variant_caps(split_style) == css::fonts::font_variant_caps::small_caps)
       transform = css::text::text_transform::uppercase;
-    std::size_t a = matched_pairs(sp->leading, own.graphemes, transform, false);
+    bool capitalizing = transform == css::text::text_transform::capitalize;
+    std::size_t a = matched_pairs(sp->leading, own.graphemes, transform, false, capitalizing);
     grapheme_view rest_g = own.graphemes.slice(a, own.graphemes.size());
-    std::size_t b = matched_pairs(sp->rest, rest_g, transform, true);
+    std::size_t b = matched_pairs(sp->rest, rest_g, transform, true, capitalizing);
     if (a == sp->leading.size() && b == sp->rest.size()) {
       grapheme_view second = rest_g.slice(rest_g.size() - b, rest_g.size());
       real w2 = m.advance(second, util::letter_spacing(*t->style()), util::font_size(*t->style()), vertical);
@@ -337,7 +355,8 @@ std::optional<wrap_state> cut_line(const log::log* g, const text_measurer& m, st
 }  // namespace
 
 grapheme_match match_graphemes(const grapheme_view& f, const grapheme_view& g, css::text::text_transform t) {
-  std::size_t i = matched_pairs(f, g, t, false);
+  bool capitalizing = t == css::text::text_transform::capitalize;
+  std::size_t i = matched_pairs(f, g, t, false, capitalizing);
   return {f.slice(i, f.size()), g.slice(i, g.size())};
 }
 

@@ -40,28 +40,38 @@ knuth word_shown(const std::u32string& text, const std::u32string& shown, const 
 // too; one in another style gets a record of its own, still carrying the
 // word's request and first-line styles.
 TEST(OverflowWrap, ThePiecesOfACutWordKeepTheWordsStylesWhereTheyCan) {
+  using tt = css::text::text_transform;
   const req_ref own_req{std::make_shared<const fonts::font_req>()};
   const req_ref first_req{std::make_shared<const fonts::font_req>()};
-  const style_ref own = breaking(css::text::text_transform::none);
-  const style_ref first = breaking(css::text::text_transform::uppercase);
-  const styles_ref styles = text_styles_of(own_req, own, first_line_styles{first_req, first});
+  const style_ref own = breaking(tt::none);
   const struct {
     const char* what;
     std::int64_t line;
+    tt transform;
     std::u32string text, shown;
     std::string stays, goes;
     bool rest_in_first_line_style;
   } rows[] = {
-      {"off the first line", 2, U"abcdefghij", U"abcdefghij", "abcde", "fghij", false},
-      {"on line one, the pieces found in the word's own mapping", 1, U"abcdefghij", U"ABCDEFGHIJ", "ABCDE", "fghij",
-       false},
+      {"off the first line", 2, tt::uppercase, U"abcdefghij", U"abcdefghij", "abcde", "fghij", false},
+      {"on line one, the pieces found in the word's own mapping", 1, tt::uppercase, U"abcdefghij", U"ABCDEFGHIJ",
+       "ABCDE", "fghij", false},
       // Uppercase turns the sharp s into two letters: the pieces no longer
       // pair with the word's own graphemes.
-      {"on line one, the pieces not found", 1, U"a\u00DFcdefghij", U"ASSCDEFGHIJ", "ASSCD", "EFGHIJ", true},
+      {"on line one, the pieces not found", 1, tt::uppercase, U"a\u00DFcdefghij", U"ASSCDEFGHIJ", "ASSCD", "EFGHIJ",
+       true},
+      // Capitalizing titles the word's first letter alone: the rest, matched
+      // from its end, must not title its own last letter, nor miss the title
+      // its start leaves to it when that start holds only punctuation.
+      {"capitalized, the title in the piece that stays", 1, tt::capitalize, U"abcdefghij", U"Abcdefghij", "Abcde",
+       "fghij", false},
+      {"capitalized, the title in the rest", 1, tt::capitalize, U".....abcde", U".....Abcde", ".....", "abcde",
+       false},
   };
   const fixed_measurer m;
   for (const auto& r : rows) {
     SCOPED_TRACE(r.what);
+    const style_ref first = breaking(r.transform);
+    const styles_ref styles = text_styles_of(own_req, own, first_line_styles{first_req, first});
     const knuth w = word_shown(r.text, r.shown, styles);
     const double wide = 6 * static_cast<double>(r.shown.size());
     const auto cut = do_overflow_wrap(nullptr, m, r.line, list({glue(), w}), 30, wide + 3);
