@@ -586,12 +586,14 @@ void map_text_runs(const log::log_context& ctx, const fonts& f, const font_req& 
 // Whether glyph ga of font fa and glyph gb of fb, either side of a seam,
 // map joined as apart: in two fonts always (each font's glyphs are shaped
 // apart from the other's), in one font as `seam_free` of its seams' reach
-// says.
+// (`which`, for the shaper the run goes to) says.
+using reach_of = const glyphery::seam_reach::reach* (glyphery::shaping_font::layout_tables::*)();
 bool glyphs_apart(const used_font* fa, std::uint32_t ga, const used_font* fb, std::uint32_t gb,
-                  bool (glyphery::seam_reach::reach::*seam_free)(std::uint16_t, std::uint16_t) const) {
+                  bool (glyphery::seam_reach::reach::*seam_free)(std::uint16_t, std::uint16_t) const,
+                  reach_of which = &glyphery::shaping_font::layout_tables::seams) {
   if (!fa || !fb || !fa->data || !fb->data) return false;
   if (fa != fb) return true;
-  const glyphery::seam_reach::reach* r = ::zelvar::font_data::get_font_data_impl(*fa->data).layout().seams();
+  const glyphery::seam_reach::reach* r = (::zelvar::font_data::get_font_data_impl(*fa->data).layout().*which)();
   return r && ga <= 0xFFFF && gb <= 0xFFFF &&
          (r->*seam_free)(static_cast<std::uint16_t>(ga), static_cast<std::uint16_t>(gb));
 }
@@ -643,8 +645,11 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
   const raw_glyph* ra = req.glyph_cache.lookup(a);
   const raw_glyph* rb = req.glyph_cache.lookup(b);
   if (!ra || !rb) return false;
+  // The run goes to the Arabic shaper, which substitutes by its own
+  // features alone.
   return glyphs_apart(ra->font.font.get(), ra->glyph.glyph_index, rb->font.font.get(), rb->glyph.glyph_index,
-                      &glyphery::seam_reach::reach::free_of_joining);
+                      &glyphery::seam_reach::reach::free_of_joining,
+                      &glyphery::shaping_font::layout_tables::arabic_seams);
 }
 
 namespace {

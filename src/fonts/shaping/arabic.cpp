@@ -107,6 +107,19 @@ void join(std::vector<raw_glyph>& g, bool syriac) {
   else g[a].extra_data.form = letter.joining_group == dalath_rish ? t_fin3 : t_fin2;
 }
 
+using F = gsub::feature_bit;
+struct step {
+  F f;
+  bool by_form;
+};
+// The features after 'ccmp' and the joining forms, in the order applied.
+constexpr step arabic_steps[] = {
+    {F::locl, false}, {F::isol, true}, {F::fina, true},  {F::medi, true},  {F::init, true},
+    {F::rlig, false}, {F::rclt, false}, {F::calt, false}, {F::liga, false}, {F::mset, false}};
+constexpr step syriac_steps[] = {
+    {F::locl, false}, {F::isol, true}, {F::fina, true}, {F::fin2, true},  {F::fin3, true}, {F::medi, true},
+    {F::med2, true},  {F::init, true}, {F::rlig, false}, {F::calt, false}, {F::liga, false}};
+
 std::optional<shape_error> shape(layout::table_cache& cache, const layout::glyph_definitions* gdef, tag::tag script,
                                  std::optional<tag::tag> lang, std::vector<raw_glyph>& glyphs, bool syriac) {
   const auto& scripts = cache.layout_table.scripts;
@@ -130,19 +143,7 @@ std::optional<shape_error> shape(layout::table_cache& cache, const layout::glyph
   };
   if (auto e = apply(gsub::ccmp, false)) return e;
   join(work, syriac);
-  using F = gsub::feature_bit;
-  struct step {
-    F f;
-    bool by_form;
-  };
-  static constexpr step arabic_steps[] = {
-      {F::locl, false}, {F::isol, true}, {F::fina, true},  {F::medi, true},  {F::init, true},
-      {F::rlig, false}, {F::rclt, false}, {F::calt, false}, {F::liga, false}, {F::mset, false}};
-  static constexpr step syriac_steps[] = {
-      {F::locl, false}, {F::isol, true}, {F::fina, true}, {F::fin2, true},  {F::fin3, true}, {F::medi, true},
-      {F::med2, true},  {F::init, true}, {F::rlig, false}, {F::calt, false}, {F::liga, false}};
-  std::span<const step> steps = syriac ? std::span<const step>(syriac_steps) : std::span<const step>(arabic_steps);
-  for (const auto& s : steps)
+  for (const auto& s : syriac ? std::span<const step>(syriac_steps) : std::span<const step>(arabic_steps))
     if (auto e = apply(s.f, s.by_form)) return e;
   for (auto& g : work) g.extra_data = {};
   glyphs = std::move(work);
@@ -163,6 +164,15 @@ void preprocess_arabic(std::span<char32_t> cps) {
     order_marks(cps.subspan(i, end - i));
     i = end;
   }
+}
+
+const std::vector<tag::tag>& arabic_features() {
+  static const std::vector<tag::tag> tags = [] {
+    std::vector<tag::tag> out{*gsub::feature_mask_tag(bit(gsub::ccmp))};
+    for (const auto& s : arabic_steps) out.push_back(*gsub::feature_mask_tag(bit(s.f)));
+    return out;
+  }();
+  return tags;
 }
 
 std::optional<shape_error> gsub_apply_arabic(layout::table_cache& cache, const layout::glyph_definitions* gdef,

@@ -18,6 +18,10 @@ namespace zelvar::glyphery::arabic {
 
 void preprocess_arabic(std::span<char32_t> code_points);
 
+// The features gsub_apply_arabic applies, 'ccmp' first: the same whatever
+// the run's style asks for, as the shaper is never handed the request.
+const std::vector<tag::tag>& arabic_features();
+
 std::optional<gsub::shape_error> gsub_apply_arabic(layout::table_cache& cache, const layout::glyph_definitions* gdef,
                                                    tag::tag script, std::optional<tag::tag> lang,
                                                    std::vector<gsub::raw_glyph>& glyphs);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <optional>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
@@ -415,16 +416,20 @@ struct gather {
   }
 };
 
+// Of a list's lookups, those `only` marks (every one where it is null); a
+// lookup left out reads nothing, but keeps its place in the list.
 template <class Fetch>
-layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fetch&& fetch) {
+layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fetch&& fetch,
+                                      const std::vector<bool>* only = nullptr) {
   if (!cache || !cache->layout_table.lookups) return true;
   const layout::lookup_list& list = *cache->layout_table.lookups;
   for (size_t i = 0; i < list.lookup_offsets.size(); ++i) {
-    auto l = fetch(list, *cache, i);
-    if (!l) return l.error();
     g.next_lookup();
     g.lookup = static_cast<uint16_t>(i);
     g.nested_at.push_back(g.nested.size());
+    if (only && !(i < only->size() && (*only)[i])) continue;
+    auto l = fetch(list, *cache, i);
+    if (!l) return l.error();
     const context::match_flags flags = context::match_flags::from_lookup_flag((*l)->lookup_flag);
     // A mark attaches to the nearest base before it, whatever the lookup's
     // flag says: skipping bases widens no other attachment's reach.
@@ -444,6 +449,43 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     }
   }
   return true;
+}
+
+// The GSUB lookups of the features with those tags, in every script and
+// language, and every lookup a context lookup among them applies, however
+// deeply: all a shaper applying those features alone may run, by index.
+layout::read_result<std::vector<bool>> lookups_of_features(layout::table_cache& gsub,
+                                                           const std::vector<tag::tag>& features) {
+  std::vector<bool> out;
+  const auto& l = gsub.layout_table;
+  if (!l.features || !l.lookups) return out;
+  const size_t count = l.lookups->lookup_offsets.size();
+  out.assign(count, false);
+  std::vector<uint16_t> todo;
+  for (const auto& f : l.features->records)
+    if (std::find(features.begin(), features.end(), f.feature_tag) != features.end())
+      todo.insert(todo.end(), f.table.lookup_indices.begin(), f.table.lookup_indices.end());
+  auto note = [&](const std::vector<layout::sequence_lookup_record>& records) {
+    for (const auto& r : records) todo.push_back(r.lookup_list_index);
+  };
+  while (!todo.empty()) {
+    const uint16_t i = todo.back();
+    todo.pop_back();
+    if (i >= count || out[i]) continue;
+    out[i] = true;
+    auto fetched = layout::fetch_subst_lookup(*l.lookups, gsub, i);
+    if (!fetched) return fetched.error();
+    const layout::subst_subtables& subs = (*fetched)->subtables;
+    auto rules = [&](const auto& subtables) {
+      for (const auto& c : subtables) {
+        note(c.lookup_records);
+        each_rule(c.rule_sets, [&](const auto& r) { note(r.lookup_records); });
+      }
+    };
+    if (subs.index() == static_cast<size_t>(layout::subst_kind::context)) rules(std::get<4>(subs));
+    else if (subs.index() == static_cast<size_t>(layout::subst_kind::chain_context)) rules(std::get<5>(subs));
+  }
+  return out;
 }
 
 // The glyphs that end a ligature a lookup run before the joining forms are
@@ -480,9 +522,17 @@ glyph_set ends_of_early_ligatures(const layout::table_cache* gsub, const gather&
 }  // namespace
 
 layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_cache* gpos,
-                                     const layout::glyph_definitions* gdef) {
+                                     const layout::glyph_definitions* gdef,
+                                     const std::vector<tag::tag>* gsub_features) {
+  std::optional<std::vector<bool>> applied;
+  if (gsub && gsub_features) {
+    auto r = lookups_of_features(*gsub, *gsub_features);
+    if (!r) return r.error();
+    applied = std::move(*r);
+  }
   gather g;
-  if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup); !r) return r.error();
+  if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup, applied ? &*applied : nullptr); !r)
+    return r.error();
   glyph_set early_last = ends_of_early_ligatures(gsub, g);
   const size_t gpos_first = g.sides.size();
   g.nested_at.clear();

@@ -7,7 +7,9 @@
 // again each time it grows.
 //
 // The answer is drawn from the font's tables alone, for every lookup they
-// hold (whatever the features asked for), so it holds for any run: a lookup
+// hold (whatever the features asked for), so it holds for any run; or for
+// the lookups of a shaper's own features, where the shaper takes no others
+// whatever the run asks for, so it holds for any run of that shaper. A lookup
 // reads glyphs together only where they match its coverage, classes or
 // sequences, and substitution can turn a glyph into another that does, so a
 // glyph counts with every glyph it can become.
@@ -35,9 +37,13 @@ class reach {
   // From every lookup of GSUB and GPOS (a null cache is a table the font
   // lacks). An error when a lookup cannot be read: no seam is then known
   // to be free. Of GPOS alone, the reach of the glyphs substitution left,
-  // for a run whose substitutions stay inside its syllables.
+  // for a run whose substitutions stay inside its syllables. With
+  // `gsub_features`, of GSUB only the lookups of those features, in any
+  // script and language, and the lookups they apply in turn: the reach for
+  // runs whose substitutions are those features' alone.
   static layout::read_result<reach> of(layout::table_cache* gsub, layout::table_cache* gpos,
-                                       const layout::glyph_definitions* gdef);
+                                       const layout::glyph_definitions* gdef,
+                                       const std::vector<tag::tag>* gsub_features = nullptr);
   // Whether a run holding `before` then `after`, next to each other, shapes
   // as the run up to `before` and the run from `after` shaped apart, end to
   // end: no lookup can read both, and neither is a glyph a lookup may skip

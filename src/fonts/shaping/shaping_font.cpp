@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "fonts/glyphery/font.h"
+#include "fonts/shaping/arabic.h"
 
 namespace zelvar::glyphery::shaping_font {
 
@@ -138,6 +139,16 @@ const seam_reach::reach* layout_tables::seams() {
       if (auto r = seam_reach::reach::of(gsub, gpos, definitions)) seams_ = std::move(*r);
   }
   return seams_ ? &*seams_ : nullptr;
+}
+
+const seam_reach::reach* layout_tables::arabic_seams() {
+  if (!arabic_seams_tried_) {
+    arabic_seams_tried_ = true;
+    if (seams())
+      if (auto r = seam_reach::reach::of(gsub_cache(), gpos_cache(), gdef(), &arabic::arabic_features()))
+        arabic_seams_ = std::move(*r);
+  }
+  return arabic_seams_ ? &*arabic_seams_ : nullptr;
 }
 
 const seam_reach::reach* layout_tables::syllable_seams(bool no_initial_form) {

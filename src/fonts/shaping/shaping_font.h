@@ -52,6 +52,10 @@ class layout_tables {
   // The seams of a run this font cannot read across, found on first use;
   // null when GDEF, GSUB or GPOS cannot be read.
   const seam_reach::reach* seams();
+  // As seams(), for runs the Arabic shaper substitutes: of GSUB only the
+  // lookups of its own features, which are all it applies whatever the
+  // run's style asks for (a word ligature under 'dlig' never forms there).
+  const seam_reach::reach* arabic_seams();
   // The seams between syllables (seam_reach::cuts_syllables) this font
   // cannot read across, as its positioning reads the glyphs substitution
   // left; null where seams() is, and for a font without GPOS (marks then
@@ -71,8 +75,8 @@ class layout_tables {
   std::optional<layout::glyph_definitions> gdef_;
   std::shared_ptr<layout::table_cache> gsub_, gpos_;
   bool gdef_tried_ = false, gsub_tried_ = false, gpos_tried_ = false, seams_tried_ = false,
-       syllable_seams_tried_ = false, initial_forms_ = false;
-  std::optional<seam_reach::reach> seams_, syllable_seams_;
+       arabic_seams_tried_ = false, syllable_seams_tried_ = false, initial_forms_ = false;
+  std::optional<seam_reach::reach> seams_, arabic_seams_, syllable_seams_;
   std::optional<binary::read_error> gdef_error_, gsub_error_, gpos_error_;
 };
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/utf8.h"
+#include "fonts/shaping/arabic.h"
 #include "fonts/shaping/indic_class.h"
 #include "fonts/shaping/shaping.h"
 #include "fixture.h"
@@ -150,30 +151,37 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
   // joining forms; Amiri's contextual lookups, read rule by rule, free of
   // these only the seams after teh marbuta and dal; Noto Sans kerns its
   // alef, reh and waw with the letters after them, but frees the seam
-  // after a dal, which may end a ligature formed late too.
+  // after a dal, which may end a ligature formed late too. Of the lookups
+  // the Arabic shaper applies alone, most of those seams are free in both
+  // Notos: what bound them were lookups of features it never applies
+  // (Noto Sans's word ligatures), which no request for them brings in.
   const struct {
     const char* what;
     std::string text;
     size_t at;  // the seam before this character
-    bool free[3];
+    // By font, with the reach of every lookup and of the Arabic
+    // shaper's own.
+    bool free[3], shaper_free[3];
   } rows[] = {
-      {"after alef", "\u0628\u0627\u0628", 2, {true, false, false}},
-      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, true, true}},
-      {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false, true}},
-      {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {true, false, false}},
-      {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false, true}},
-      {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, true, true}},
-      {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, true, false}},
-      {"after a dual-joining letter", "\u0628\u0628", 1, {false, false, false}},
-      {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false, false}},
-      {"after tatweel", "\u0628\u0640\u0628", 2, {false, false, false}},
-      {"before a mark", "\u0628\u0627\u064E\u0628", 2, {false, false, false}},
-      {"after a mark", "\u0628\u0627\u064E\u0628", 3, {false, false, false}},
-      {"after shadda and fatha", "\u0628\u0631\u0651\u064E\u0628", 4, {false, false, false}},
-      {"before ZWJ", "\u0628\u0627\u200D\u0628", 2, {false, false, false}},
-      {"after ZWJ", "\u0628\u0627\u200D\u0628", 3, {false, false, false}},
-      {"before ZWNJ", "\u0628\u200C\u0628", 1, {false, false, false}},
-      {"after ZWNJ", "\u0628\u200C\u0628", 2, {false, false, false}},
+      {"after alef", "\u0628\u0627\u0628", 2, {true, false, false}, {true, false, true}},
+      {"after waw, before beh", "\u0628\u0648\u0628", 2, {true, false, false}, {true, false, true}},
+      {"after reh, before beh", "\u0628\u0631\u0628", 2, {true, false, false}, {true, false, true}},
+      {"after teh marbuta", "\u0628\u0629\u0628", 2, {true, true, true}, {true, true, true}},
+      {"after waw, before tatweel", "\u0628\u0648\u0640\u0628", 2, {true, false, true}, {true, false, true}},
+      {"after lam-alef", "\u0628\u0644\u0627\u0628", 3, {true, false, false}, {true, false, true}},
+      {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false, true}, {false, false, true}},
+      {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, true, true}, {true, true, true}},
+      {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, true, false}, {true, true, false}},
+      {"after a dual-joining letter", "\u0628\u0628", 1, {false, false, false}, {false, false, false}},
+      {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false, false}, {false, false, false}},
+      {"after tatweel", "\u0628\u0640\u0628", 2, {false, false, false}, {false, false, false}},
+      {"before a mark", "\u0628\u0627\u064E\u0628", 2, {false, false, false}, {false, false, false}},
+      {"after a mark", "\u0628\u0627\u064E\u0628", 3, {false, false, false}, {false, false, false}},
+      {"after shadda and fatha", "\u0628\u0631\u0651\u064E\u0628", 4, {false, false, false}, {false, false, false}},
+      {"before ZWJ", "\u0628\u0627\u200D\u0628", 2, {false, false, false}, {false, false, false}},
+      {"after ZWJ", "\u0628\u0627\u200D\u0628", 3, {false, false, false}, {false, false, false}},
+      {"before ZWNJ", "\u0628\u200C\u0628", 1, {false, false, false}, {false, false, false}},
+      {"after ZWNJ", "\u0628\u200C\u0628", 2, {false, false, false}, {false, false, false}},
   };
   const std::u32string letters =
       U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0647\u064A\u0640\u0661\u060C\u200D\u200C";
@@ -188,17 +196,26 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
     auto& f = *font;
     auto reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef());
     ASSERT_TRUE(reach);
+    auto shaper_reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef(), &glyphery::arabic::arabic_features());
+    ASSERT_TRUE(shaper_reach);
+    // The shaper takes no feature from the request: a run asking for
+    // discretionary ligatures shapes as one that does not.
+    const auto with_dlig = gsub::feature_mask::default_mask() | gsub::bit(gsub::dlig);
     auto apart_as_whole = [&](const std::u32string& text, size_t i) {
       std::vector<shaped> parts = shape(f, make("arab"), text.substr(0, i));
       const std::vector<shaped> rest = shape(f, make("arab"), text.substr(i));
       parts.insert(parts.end(), rest.begin(), rest.end());
-      return to_text(parts) == to_text(shape(f, make("arab"), text));
+      const std::string whole = to_text(shape(f, make("arab"), text));
+      auto asked = f.shape(make("arab"), std::nullopt, true, with_dlig, map_text(f, text));
+      return to_text(parts) == whole && to_text(positions(f, asked.infos)) == whole;
     };
     for (const auto& r : rows) {
       const std::u32string text = u32(r.text);
       const bool free = joining_seam_free(f, *reach, text, r.at);
       EXPECT_EQ(free, r.free[which]) << r.what;
-      if (free) EXPECT_TRUE(apart_as_whole(text, r.at)) << r.what;
+      const bool shaper_free = joining_seam_free(f, *shaper_reach, text, r.at);
+      EXPECT_EQ(shaper_free, r.shaper_free[which]) << r.what << ", the shaper's features";
+      if (free || shaper_free) EXPECT_TRUE(apart_as_whole(text, r.at)) << r.what;
     }
     std::mt19937 rng(5);
     size_t judged = 0;
@@ -209,7 +226,11 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
         if (rng() % 3 == 0) text += marks[rng() % marks.size()];
       }
       for (size_t i = 1; i < text.size(); ++i) {
-        if (!joining_seam_free(f, *reach, text, i)) continue;
+        const bool free = joining_seam_free(f, *reach, text, i);
+        const bool shaper_free = joining_seam_free(f, *shaper_reach, text, i);
+        // The shaper's reach reads no more lookups than the whole font's.
+        if (free) EXPECT_TRUE(shaper_free) << "trial " << trial << ", seam " << i;
+        if (!shaper_free) continue;
         ++judged;
         EXPECT_TRUE(apart_as_whole(text, i)) << "trial " << trial << ", seam " << i;
       }

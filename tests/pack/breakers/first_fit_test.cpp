@@ -893,6 +893,61 @@ TEST(FirstFit, ALongStretchOfSeamsToldByTheirLettersIsOnePart) {
   }
 }
 
+// The Arabic shaper substitutes by its own features alone, whatever the
+// style asks for: Noto Sans Arabic's word ligatures ('dlig'), which read
+// an alef or waw with the letters after it, never form in its runs, even
+// where the style turns discretionary ligatures on, and bind no seam. A
+// run of pieces each ending in alef or waw is mapped in parts, cut before
+// its last piece, to its joined text's width to the bit.
+TEST(FirstFit, SeamsOnlyLookupsTheShaperNeverAppliesReadAreFree) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const kn::font_measurer m(job.f, log::internal{});
+  css::fonts::ligatures_set discretionary = css::fonts::default_ligatures_set();
+  discretionary.discretionary_ligatures = true;
+  const struct {
+    const char* what;
+    css::fonts::font_variant_ligatures ligatures;
+    css::fonts::font_variant_opentype opentype;
+    double letter_spacing = 0;
+  } cases[] = {
+      {"normal", css::fonts::font_variant_ligatures_normal{}, css::fonts::font_variant_opentype_normal{}},
+      {"spaced", css::fonts::font_variant_ligatures_normal{}, css::fonts::font_variant_opentype_normal{}, 0.37},
+      {"discretionary ligatures", discretionary, css::fonts::font_variant_opentype_normal{}},
+      {"feature dlig", css::fonts::font_variant_ligatures_normal{},
+       css::fonts::zelvar_opentype{{{"dlig", std::int64_t{1}}}}},
+  };
+  const std::vector<std::u32string> cycle = {U"\u0628\u0627", U"\u0644\u0648", U"\u0645\u0627"};
+  std::vector<std::u32string> pieces;
+  for (std::size_t i = 0; i < 300; ++i) pieces.push_back(cycle[i % cycle.size()]);
+  std::vector<const std::u32string*> texts;
+  std::u32string joined;
+  for (const auto& p : pieces) {
+    texts.push_back(&p);
+    joined += p;
+  }
+  for (const auto& c : cases) {
+    css::fonts::font_props props;
+    props.family = {"Noto Sans Arabic"};
+    props.variant_ligatures = c.ligatures;
+    props.variant_opentype = c.opentype;
+    const kn::req_ref req(fonts::font_request::get_font_req(job.f, props, std::nullopt));
+    const std::shared_ptr<const css::style::style> style = spaced_style(c.letter_spacing);
+    kn::text_common t;
+    t.styles = kn::text_styles_of(req, style);
+    const kn::mapped_text whole =
+        m.map(req, *style, css::box::direction::ltr, css::box::writing_mode::horizontal, joined);
+    kn::run_in_parts s, at_cut;
+    std::size_t cut = 0;
+    ASSERT_TRUE(kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) << c.what;
+    EXPECT_EQ(cut, texts.size() - 1) << c.what;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(s.pen + c.letter_spacing * static_cast<double>(s.count)),
+              std::bit_cast<std::uint64_t>(whole.advance))
+        << c.what;
+    EXPECT_EQ(s.count, fonts::letter_spacings(whole.graphemes, c.letter_spacing)) << c.what;
+  }
+}
+
 // Random runs of kerned capitals cut into pieces, with letters that form
 // ligatures and punctuation among them: where the run is mapped in parts,
 // cut at seams the font's pair adjustments read across among others, it
