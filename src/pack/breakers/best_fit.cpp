@@ -279,7 +279,8 @@ struct at_edge {
       continue;
     }
     if (stp.kind == step::outflow) {
-      if (!reads.read_on(sv, st, pts.last(), rest, stp.after, stp.ev.rewritten.has_value())) return nullptr;
+      if (!reads.read_on(sv, in, w_line, st, pts.last(), rest, stp.after, stp.ev.rewritten.has_value()))
+        return nullptr;
       continue;
     }
     if (stp.kind == step::held_back) continue;
@@ -420,6 +421,7 @@ class line_search final : public line_search_base<line_args> {
   best_fit_out run();
   placed place(outflow_stop& stop, bool may_read_on) override;
   const items& line_items() override { return rest(); }
+  items line_start_items() override;
 
  private:
   const items& rest() { return own_rest_used_ ? own_rest_.get() : its_; }
@@ -457,6 +459,11 @@ class line_search final : public line_search_base<line_args> {
   bool fresh_ = false;
 };
 
+items line_search::line_start_items() {
+  if (auto ind = indent_item(a_->indent, a_->n)) return cons(*ind, rest());
+  return rest();
+}
+
 best_fit_out line_search::nothing() {
   badness::maybe_line_cache kept;
   if (cache_) kept = *cache_;
@@ -476,10 +483,12 @@ outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) 
   any_placed_ = true;
   cur_pi_ = &own_pi_.emplace(std::move(done->pi));
   cur_areas_ = &own_areas_.emplace(std::move(done->areas));
-  // Where the scan may read on, its line's start drops nothing and holds
-  // no indent box: the rest is the stop's whole, joined only when read.
+  // Where the scan may read on, its line's start drops nothing: the rest
+  // is the stop's whole but for an indent box the search put in front,
+  // joined only when read.
   if (may_read_on) {
-    own_rest_.set_later(std::move(stop.packed), std::move(stop.after));
+    own_rest_.set_later(std::move(stop.packed), std::move(stop.floats), std::move(stop.after),
+                        indent_item(a_->indent, a_->n).has_value());
   } else {
     // The line is packed again from its start: its indent box goes back
     // in front of it with the next search, so the one it held is dropped
@@ -555,10 +564,14 @@ best_fit_out line_search::run() {
     auto limit = css::style::hyphenate_lines(s);
     bool hyphenate = !limit || a_->hyphenated_before < *limit;
     items start = rest();
-    if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
+    const auto ind = indent_item(a_->indent, a_->n);
+    if (ind) start = cons(*ind, start);
     points_place pts;  // the chosen line is read where the scan left it
-    // Setting the line again after a block drops an indent box at its start.
-    outflow_read_on reads(any_placed_ ? this : nullptr, start.empty() || !box_as<box_alt::indent>(start.head()));
+    // Setting the line again after a block drops an indent box at its
+    // start: the next search puts back the one it put there, but not one
+    // the items came with.
+    outflow_read_on reads(any_placed_ ? this : nullptr,
+                          ind || start.empty() || !box_as<box_alt::indent>(start.head()));
     break_point* chosen = find_best_break(bs_, *a_, start, *cur_pi_, w_line, hyphenate, pts, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);

@@ -122,7 +122,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
       continue;
     }
     if (stp.kind == step::outflow) {
-      if (reads.read_on(sv, st, *last, rest, stp.after, stp.ev.rewritten.has_value())) continue;
+      if (reads.read_on(sv, in, w_line, st, *last, rest, stp.after, stp.ev.rewritten.has_value())) continue;
       return nullptr;
     }
     if (stp.kind == step::held_back) continue;
@@ -223,7 +223,7 @@ outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) 
   moved_->areas = std::move(done->areas);
   // Where the scan may read on, its line's start drops nothing: the rest
   // is the stop's whole, joined only when read.
-  if (may_read_on) moved_->rest.set_later(std::move(stop.packed), std::move(stop.after));
+  if (may_read_on) moved_->rest.set_later(std::move(stop.packed), std::move(stop.floats), std::move(stop.after));
   else moved_->rest.set(drop_leading_discardables_after(moved_->rest.get(), stop.rest()));
   moved_->args.indent.indent_amount = 0;  // an indent box already among the items stays
   moved_->args.before_line = nullptr;     // the line goes on after the blocks placed
