@@ -33,6 +33,13 @@ eval_in eval_args(const line_args& a) {
   return eval_in{a.n, a.used_height, css::style::direction(para_style(a)), a.container_width};
 }
 
+// The same for a line's scan, which meets out-of-flow blocks unpacked.
+eval_in scan_eval_args(const line_args& a) {
+  eval_in in = eval_args(a);
+  in.outflow_unpacked = true;
+  return in;
+}
+
 // The services a line is found with, read where their owner holds them:
 // a paragraph finds all its lines with the same ones, and a copy made for
 // each line copied every function in them.
@@ -244,8 +251,7 @@ struct at_edge {
                              const page_info& pi, real w_line, bool hyphenate, points_place& points,
                              outflow_read_on& reads) {
   const line_scan::services& sv = bs.scan;
-  eval_in in = eval_args(a);
-  in.outflow_unpacked = true;
+  const eval_in in = scan_eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   scan_state st = start_state(pi);
@@ -279,8 +285,7 @@ struct at_edge {
       continue;
     }
     if (stp.kind == step::outflow) {
-      if (!reads.read_on(sv, in, w_line, st, pts.last(), rest, stp.after, stp.ev.rewritten.has_value()))
-        return nullptr;
+      if (!reads.read_on(sv, st, pts.last(), rest, stp.after, stp.ev.rewritten.has_value())) return nullptr;
       continue;
     }
     if (stp.kind == step::held_back) continue;
@@ -422,6 +427,7 @@ class line_search final : public line_search_base<line_args> {
   placed place(outflow_stop& stop, bool may_read_on) override;
   const items& line_items() override { return rest(); }
   items line_start_items() override;
+  eval_result evaluate_again(const items& at) override { return bs_.scan.eval(scan_eval_args(*a_), *cur_pi_, at); }
 
  private:
   const items& rest() { return own_rest_used_ ? own_rest_.get() : its_; }
@@ -564,14 +570,17 @@ best_fit_out line_search::run() {
     auto limit = css::style::hyphenate_lines(s);
     bool hyphenate = !limit || a_->hyphenated_before < *limit;
     items start = rest();
-    const auto ind = indent_item(a_->indent, a_->n);
-    if (ind) start = cons(*ind, start);
+    bool indent_led = false;
+    if (auto ind = indent_item(a_->indent, a_->n)) {
+      start = cons(*ind, start);
+      indent_led = true;
+    }
     points_place pts;  // the chosen line is read where the scan left it
     // Setting the line again after a block drops an indent box at its
     // start: the next search puts back the one it put there, but not one
     // the items came with.
     outflow_read_on reads(any_placed_ ? this : nullptr,
-                          ind || start.empty() || !box_as<box_alt::indent>(start.head()));
+                          indent_led || start.empty() || !box_as<box_alt::indent>(start.head()));
     break_point* chosen = find_best_break(bs_, *a_, start, *cur_pi_, w_line, hyphenate, pts, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);

@@ -816,18 +816,17 @@ bool outflow_read_on::floats_sized_alone(const scan_state& st) {
   return true;
 }
 
-bool outflow_read_on::holds_first_float_again(const services& sv, const knuth::eval_in& in, real line_width,
-                                              const scan_state& st, const page_info& pi) {
+bool outflow_read_on::holds_first_float_again(const scan_state& st) {
   // Set again, the line packs its items (none of them floats) and meets
   // the first float with nothing held back yet, at the line's width now.
-  const eval_result ev = sv.eval(in, pi, floats_->first.list());
+  const eval_result ev = placer_->evaluate_again(floats_->first.list());
   const auto* ib = box_as<box_alt::inline_block>(ev.ev.item());
   return !ev.changed() && ib && is_outflow_inline_block(ev.ev.item()) && ib->block_style.ptr() &&
-         style_is_float(*ib->block_style) && !float_goes_now(st, ib->width, line_width);
+         style_is_float(*ib->block_style) && !float_goes_now(st, ib->width, placer_->line_area_width());
 }
 
-bool outflow_read_on::read_on(const services& sv, const knuth::eval_in& in, real line_width, scan_state& st,
-                              break_point& start, scan_rest& rest, borrowed_items after, bool rewritten) {
+bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& start, scan_rest& rest,
+                              borrowed_items after, bool rewritten) {
   if (!open_ || !may_read_on(sv, st, start, rewritten)) return false;
   const std::int64_t counter = st.pi.general->footnote_counter;
   const outflow_placer::placed p = placer_->place(*stop, true);
@@ -835,7 +834,7 @@ bool outflow_read_on::read_on(const services& sv, const knuth::eval_in& in, real
   // st's page state is still the line's before the block.
   if (p != outflow_placer::placed::read_on || pi.general->footnote_counter != counter ||
       (!st.delay_floats.empty() && !(pi.general.same(st.pi.general) && pi.flags == st.pi.flags &&
-                                     holds_first_float_again(sv, in, line_width, st, pi)))) {
+                                     holds_first_float_again(st)))) {
     placer_->taken = p;
     return false;
   }

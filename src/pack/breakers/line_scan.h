@@ -848,6 +848,12 @@ class outflow_placer {
   // The items the line's search set again would start from: line_items
   // with the indent box the search puts in front, where it puts one.
   virtual items line_start_items() { return line_items(); }
+  // The head of `at` evaluated as the line's scan evaluates, in line_pi(),
+  // and the width of the line's area the scan is set at. Asked only at a
+  // stop read on past: handed to the scan's stops, they cost its loop
+  // instructions at every item.
+  virtual eval_result evaluate_again(const items& at) = 0;
+  virtual real line_area_width() const = 0;
   std::optional<placed> taken;
 
  protected:
@@ -864,6 +870,7 @@ class line_search_base : public outflow_placer {
   line_search_base(const Args& args, const items& its, const page_info& pi, const areas::areas& ars)
       : args_(args), its_(its), pi_(pi), ars_(ars), a_(&args), cur_pi_(&pi), cur_areas_(&ars) {}
   const page_info& line_pi() const override { return *cur_pi_; }
+  real line_area_width() const override { return areas::area_width(h_); }
 
  protected:
   ~line_search_base() = default;
@@ -948,10 +955,9 @@ class outflow_read_on {
   // end and the breaker to place the block (or it is placed: placer's
   // taken).
   // `after`: the items after the block; `rewritten`, that evaluating it
-  // rewrote them. `in` and `line_width`: what the scan evaluates and meets
-  // out-of-flow blocks with.
-  bool read_on(const services& sv, const knuth::eval_in& in, real line_width, scan_state& st, break_point& start,
-               scan_rest& rest, borrowed_items after, bool rewritten);
+  // rewrote them.
+  bool read_on(const services& sv, scan_state& st, break_point& start, scan_rest& rest, borrowed_items after,
+               bool rewritten);
   // The page state the line starts from: `given`, the one the scan was
   // given, until the scan reads on past a block.
   [[gnu::noinline]] const page_info& line_pi(const page_info& given) const;
@@ -963,10 +969,9 @@ class outflow_read_on {
  private:
   bool may_read_on(const services& sv, const scan_state& st, const break_point& start, bool rewritten);
   bool floats_sized_alone(const scan_state& st);
-  // Whether the line set again in `pi` (after the block placed) would hold
-  // its first float held back again.
-  bool holds_first_float_again(const services& sv, const knuth::eval_in& in, real line_width, const scan_state& st,
-                               const page_info& pi);
+  // Whether the line set again after the block placed would hold its
+  // first float held back again.
+  bool holds_first_float_again(const scan_state& st);
   [[gnu::noinline]] void settle_rarely(break_point& last);
   outflow_placer* placer_;
   const page_info* pi_ = nullptr;
