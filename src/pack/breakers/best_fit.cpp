@@ -33,6 +33,13 @@ eval_in eval_args(const line_args& a) {
   return eval_in{a.n, a.used_height, css::style::direction(para_style(a)), a.container_width};
 }
 
+// The same for a line's scan, which meets out-of-flow blocks unpacked.
+eval_in scan_eval_args(const line_args& a) {
+  eval_in in = eval_args(a);
+  in.outflow_unpacked = true;
+  return in;
+}
+
 // The services a line is found with, read where their owner holds them:
 // a paragraph finds all its lines with the same ones, and a copy made for
 // each line copied every function in them.
@@ -244,8 +251,7 @@ struct at_edge {
                              const page_info& pi, real w_line, bool hyphenate, points_place& points,
                              outflow_read_on& reads) {
   const line_scan::services& sv = bs.scan;
-  eval_in in = eval_args(a);
-  in.outflow_unpacked = true;
+  const eval_in in = scan_eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   scan_state st = start_state(pi);
@@ -420,6 +426,8 @@ class line_search final : public line_search_base<line_args> {
   best_fit_out run();
   placed place(outflow_stop& stop, bool may_read_on) override;
   const items& line_items() override { return rest(); }
+  items line_start_items() override;
+  eval_result evaluate_again(const items& at) override { return bs_.scan.eval(scan_eval_args(*a_), *cur_pi_, at); }
 
  private:
   const items& rest() { return own_rest_used_ ? own_rest_.get() : its_; }
@@ -457,6 +465,11 @@ class line_search final : public line_search_base<line_args> {
   bool fresh_ = false;
 };
 
+items line_search::line_start_items() {
+  if (auto ind = indent_item(a_->indent, a_->n)) return cons(*ind, rest());
+  return rest();
+}
+
 best_fit_out line_search::nothing() {
   badness::maybe_line_cache kept;
   if (cache_) kept = *cache_;
@@ -476,10 +489,12 @@ outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) 
   any_placed_ = true;
   cur_pi_ = &own_pi_.emplace(std::move(done->pi));
   cur_areas_ = &own_areas_.emplace(std::move(done->areas));
-  // Where the scan may read on, its line's start drops nothing and holds
-  // no indent box: the rest is the stop's whole, joined only when read.
+  // Where the scan may read on, its line's start drops nothing: the rest
+  // is the stop's whole but for an indent box the search put in front,
+  // joined only when read.
   if (may_read_on) {
-    own_rest_.set_later(std::move(stop.packed), std::move(stop.after));
+    own_rest_.set_later(std::move(stop.packed), std::move(stop.floats), std::move(stop.after),
+                        indent_item(a_->indent, a_->n).has_value());
   } else {
     // The line is packed again from its start: its indent box goes back
     // in front of it with the next search, so the one it held is dropped
@@ -555,10 +570,17 @@ best_fit_out line_search::run() {
     auto limit = css::style::hyphenate_lines(s);
     bool hyphenate = !limit || a_->hyphenated_before < *limit;
     items start = rest();
-    if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
+    bool indent_led = false;
+    if (auto ind = indent_item(a_->indent, a_->n)) {
+      start = cons(*ind, start);
+      indent_led = true;
+    }
     points_place pts;  // the chosen line is read where the scan left it
-    // Setting the line again after a block drops an indent box at its start.
-    outflow_read_on reads(any_placed_ ? this : nullptr, start.empty() || !box_as<box_alt::indent>(start.head()));
+    // Setting the line again after a block drops an indent box at its
+    // start: the next search puts back the one it put there, but not one
+    // the items came with.
+    outflow_read_on reads(any_placed_ ? this : nullptr,
+                          indent_led || start.empty() || !box_as<box_alt::indent>(start.head()));
     break_point* chosen = find_best_break(bs_, *a_, start, *cur_pi_, w_line, hyphenate, pts, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);

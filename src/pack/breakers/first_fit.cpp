@@ -17,6 +17,14 @@ using namespace line_scan;
 
 namespace {
 
+// What a line's scan evaluates items with: it meets out-of-flow blocks
+// unpacked.
+eval_in scan_eval_args(const line_args& a) {
+  eval_in in{a.n, a.used_height, a.direction, a.container_width};
+  in.outflow_unpacked = true;
+  return in;
+}
+
 // What a scan through a plain run does next.
 enum class at_edge { read_on, again, ends };
 
@@ -86,8 +94,7 @@ enum class at_edge { read_on, again, ends };
 // rather than moved out, and both go with the caller's frame.
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
                   real w_line, break_point (&points)[2], outflow_read_on& reads) {
-  eval_in in{a.n, a.used_height, a.direction, a.container_width};
-  in.outflow_unpacked = true;
+  const eval_in in = scan_eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
   // It is the scan's own, not the caller's: held in the frame, its fields
@@ -205,6 +212,7 @@ class line_search final : public line_search_base<line_args> {
   breaker_out run();
   placed place(outflow_stop& stop, bool may_read_on) override;
   const items& line_items() override { return moved_ ? moved_->rest.get() : its_; }
+  eval_result evaluate_again(const items& at) override { return sv_.eval(scan_eval_args(*a_), *cur_pi_, at); }
 
  private:
   const services& sv_;
@@ -223,7 +231,7 @@ outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) 
   moved_->areas = std::move(done->areas);
   // Where the scan may read on, its line's start drops nothing: the rest
   // is the stop's whole, joined only when read.
-  if (may_read_on) moved_->rest.set_later(std::move(stop.packed), std::move(stop.after));
+  if (may_read_on) moved_->rest.set_later(std::move(stop.packed), std::move(stop.floats), std::move(stop.after));
   else moved_->rest.set(drop_leading_discardables_after(moved_->rest.get(), stop.rest()));
   moved_->args.indent.indent_amount = 0;  // an indent box already among the items stays
   moved_->args.before_line = nullptr;     // the line goes on after the blocks placed

@@ -664,14 +664,24 @@ break_point make_break(const services& sv, std::int64_t n, const scan_state& aft
   return bp;
 }
 
+namespace {
+
+// Whether a float as wide as `width`, met where no float is held back yet,
+// goes before the line: nothing is packed, or it fits beside the line, or
+// only the indent is packed.
+bool float_goes_now(const scan_state& st, real width, real line_width) {
+  const bool only_indent = st.count == 1 && box_as<box_alt::indent>(st.packed.head());
+  return st.width <= 0 || fits(width, line_width - st.width) || only_indent;
+}
+
+}  // namespace
+
 met meet_outflow(scan_state& st, const pack::knuth::knuth& unevaluated, const pack::knuth::knuth& c, const items& after,
                  real line_width, made_later<outflow_stop>& stop) {
   auto* ib = box_as<box_alt::inline_block>(c);
   if (!ib || !is_outflow_inline_block(c)) return met::in_flow;
   bool is_float = ib->block_style.ptr() && style_is_float(*ib->block_style);
-  bool only_indent = st.count == 1 && box_as<box_alt::indent>(st.packed.head());
-  if (!is_float ||
-      (st.delay_floats.empty() && (st.width <= 0 || fits(ib->width, line_width - st.width) || only_indent))) {
+  if (!is_float || (st.delay_floats.empty() && float_goes_now(st, ib->width, line_width))) {
     stop.emplace(outflow_stop{st.xpos, unevaluated, st.packed, st.delay_floats, after});
     return met::stop;
   }
@@ -719,10 +729,29 @@ bool settled_alone(const pack::knuth::knuth& k) {
          std::holds_alternative<knuth_alt::forced_break>(k) || std::holds_alternative<knuth_alt::prohibited_break>(k);
 }
 
+// Whether a float's evaluation in a line reads of the page state only its
+// general record and moves none of it, so that evaluated again under the
+// same record it comes out as before, logging what it logged: an empty
+// float in the fragmentainer's writing mode. Its width is its used style's
+// (the width an orthogonal block packs to is not asked), whose rules read
+// the writing mode, the page side and the body's height, and whose content
+// measures, of an empty block, read at most the footnote counter, all
+// in the general record; the page state it gives back is the one it was
+// given.
+bool sized_alone_float(const pack::knuth::knuth& k, const page_info& pi) {
+  const auto* ib = box_as<box_alt::inline_block>(k);
+  if (!ib || !ib->block_style.ptr() || style_in_flow(*ib->block_style) || !style_is_float(*ib->block_style))
+    return false;
+  const prepack::block& b = *ib->block;
+  if (!b.block_style || css::style::writing_mode(*b.block_style) != pi.general->writing_mode) return false;
+  const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
+  return l && l->content.begin() == l->content.end();
+}
+
 }  // namespace
 
 void outflow_read_on::settle_rarely(break_point& last) {
-  if (stale_ && last.state.count == 0) last.remain = placer_->line_items();
+  if (stale_ && last.state.count == 0) last.remain = placer_->line_start_items();
   open_ = false;
   stale_ = false;
 }
@@ -738,9 +767,9 @@ const page_info& outflow_read_on::line_pi(const page_info& given) const { return
 bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, const break_point& start,
                                   bool rewritten) {
   // The start point is still the last break (every other has packed its
-  // break item), no float is held back, and no item moved the page state
-  // the line starts from (the placer's until it places the block).
-  if (start.state.count != 0 || rewritten || !st.delay_floats.empty()) return false;
+  // break item), and no item moved the page state the line starts from
+  // (the placer's until it places the block).
+  if (start.state.count != 0 || rewritten) return false;
   const page_info& from = placer_->line_pi();
   if (!st.pi.general.same(from.general) || !st.pi.accum.same(from.accum) ||
       !st.pi.packed_stuff.same(from.packed_stuff) || !(st.pi.flags == from.flags))
@@ -759,7 +788,41 @@ bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, cons
       return false;
     }
   checked_ = borrowed_items(st.packed);
+  return floats_sized_alone(st);
+}
+
+bool outflow_read_on::floats_sized_alone(const scan_state& st) {
+  // Floats are held back on top of those before them: only the ones held
+  // since the last stop are read, and the first time, the first float.
+  if (st.delay_floats.empty()) return true;
+  held_floats& f = floats_ ? *floats_ : floats_.emplace();
+  const page_info& pi = placer_->line_pi();
+  borrowed_items at(st.delay_floats), last;
+  for (; !at.empty() && !at.same(f.checked); at.pop_front()) {
+    if (!sized_alone_float(at.head(), pi)) {
+      open_ = false;
+      return false;
+    }
+    last = at;
+  }
+  // Floats held back anew since (the line's state set again) are not
+  // those the marks name.
+  if (!at.same(f.checked)) {
+    open_ = false;
+    return false;
+  }
+  if (f.first.empty()) f.first = last;
+  f.checked = borrowed_items(st.delay_floats);
   return true;
+}
+
+bool outflow_read_on::holds_first_float_again(const scan_state& st) {
+  // Set again, the line packs its items (none of them floats) and meets
+  // the first float with nothing held back yet, at the line's width now.
+  const eval_result ev = placer_->evaluate_again(floats_->first.list());
+  const auto* ib = box_as<box_alt::inline_block>(ev.ev.item());
+  return !ev.changed() && ib && is_outflow_inline_block(ev.ev.item()) && ib->block_style.ptr() &&
+         style_is_float(*ib->block_style) && !float_goes_now(st, ib->width, placer_->line_area_width());
 }
 
 bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& start, scan_rest& rest,
@@ -768,7 +831,10 @@ bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& s
   const std::int64_t counter = st.pi.general->footnote_counter;
   const outflow_placer::placed p = placer_->place(*stop, true);
   const page_info& pi = placer_->line_pi();
-  if (p != outflow_placer::placed::read_on || pi.general->footnote_counter != counter) {
+  // st's page state is still the line's before the block.
+  if (p != outflow_placer::placed::read_on || pi.general->footnote_counter != counter ||
+      (!st.delay_floats.empty() && !(pi.general.same(st.pi.general) && pi.flags == st.pi.flags &&
+                                     holds_first_float_again(st)))) {
     placer_->taken = p;
     return false;
   }

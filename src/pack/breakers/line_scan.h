@@ -791,29 +791,37 @@ void step_met_rarely(scan_step& r, const knuth::knuth& unevaluated, scan_state& 
 }
 
 // The items a line goes on from once an out-of-flow block is placed before
-// it: a list, or the line packed so far (latest first) and the items after
-// the block, joined only when read. A scan that reads on past the block
-// (outflow_read_on) seldom reads them.
+// it: a list, or the line packed so far and the floats held back (both
+// latest first) and the items after the block, joined only when read, the
+// first item packed left out where `drop_first` (an indent box the next
+// search puts back). A scan that reads on past the block (outflow_read_on)
+// seldom reads them.
 class rest_after_blocks {
  public:
   void set(items l) {
     own_ = std::move(l);
-    packed_ = after_ = items();
+    packed_ = floats_ = after_ = items();
     joined_ = true;
   }
-  void set_later(items packed, items after) {
+  void set_later(items packed, items floats, items after, bool drop_first = false) {
     packed_ = std::move(packed);
+    floats_ = std::move(floats);
     after_ = std::move(after);
+    drop_first_ = drop_first;
     joined_ = false;
   }
   const items& get() {
-    if (!joined_) set(reverse_onto(packed_, after_));
+    if (!joined_) {
+      items l = reverse_onto(packed_, reverse_onto(floats_, after_));
+      set(drop_first_ && !l.empty() ? l.tail() : std::move(l));
+    }
     return own_;
   }
 
  private:
-  items own_, packed_, after_;
+  items own_, packed_, floats_, after_;
   bool joined_ = true;
+  bool drop_first_ = false;
 };
 
 // Where a breaker places the out-of-flow blocks its scan stops at. Placing
@@ -837,6 +845,15 @@ class outflow_placer {
   // The page state and the items the line goes on from.
   virtual const page_info& line_pi() const = 0;
   virtual const items& line_items() = 0;
+  // The items the line's search set again would start from: line_items
+  // with the indent box the search puts in front, where it puts one.
+  virtual items line_start_items() { return line_items(); }
+  // The head of `at` evaluated as the line's scan evaluates, in line_pi(),
+  // and the width of the line's area the scan is set at. Asked only at a
+  // stop read on past: handed to the scan's stops, they cost its loop
+  // instructions at every item.
+  virtual eval_result evaluate_again(const items& at) = 0;
+  virtual real line_area_width() const = 0;
   std::optional<placed> taken;
 
  protected:
@@ -853,6 +870,7 @@ class line_search_base : public outflow_placer {
   line_search_base(const Args& args, const items& its, const page_info& pi, const areas::areas& ars)
       : args_(args), its_(its), pi_(pi), ars_(ars), a_(&args), cur_pi_(&pi), cur_areas_(&ars) {}
   const page_info& line_pi() const override { return *cur_pi_; }
+  real line_area_width() const override { return areas::area_width(h_); }
 
  protected:
   ~line_search_base() = default;
@@ -881,7 +899,13 @@ class line_search_base : public outflow_placer {
 // that gives back what it packed:
 //  - no break taken and nothing set anew since the line's start (no
 //    restart, cut or hyphenation), so the line holds no break point but its
-//    start, and no float held back;
+//    start;
+//  - every float held back is one whose evaluation reads of the page state
+//    only its general record, and moves none of it (sized_alone_float), and
+//    the block placed leaves that record and the flags as they were: set
+//    again, the line evaluates each such float to what it was, and holds
+//    them back again, as the first is held again at the line's width now
+//    (evaluated again, to see) and the others follow it;
 //  - every item packed is of a kind whose evaluation sets it from its own
 //    fields alone, and so gives back itself, reading of the page state at
 //    most the footnote counter (checked to stand) and moving none of it
@@ -889,18 +913,19 @@ class line_search_base : public outflow_placer {
 //    was logged since the line's start, which an evaluation again would log
 //    again;
 //  - the line's start drops none of the items and has passed one that
-//    ends it, so drops none set again either; it is no indent box the
-//    breaker drops, nor after a hyphen (the line set again starts after
-//    the block);
+//    ends it, so drops none set again either; an indent box there is one
+//    the breaker drops and its search puts back alike, and no hyphen comes
+//    before it (the line set again starts after the block);
 //  - no noted plain run, which the line set again would look for.
 // The line's start point then stands for the one set again but for its
 // items, which are read from the breaker only where the scan reads the
 // point (settle).
 class outflow_read_on {
  public:
-  // `kept_whole`: the line set again starts with all the items packed (no
-  // indent box dropped; a placed block already cleared any hyphen before
-  // the line, since the line goes on after the block). A breaker gives its
+  // `kept_whole`: the line set again starts with all the items packed, or
+  // with an indent box its search puts back for the one dropped (a placed
+  // block already cleared any hyphen before the line, since the line goes
+  // on after the block). A breaker gives its
   // placer only to a scan after a block is placed before the line: the
   // first stop of a line sets it again, and no other line pays for the
   // count of messages taken here.
@@ -943,6 +968,10 @@ class outflow_read_on {
 
  private:
   bool may_read_on(const services& sv, const scan_state& st, const break_point& start, bool rewritten);
+  bool floats_sized_alone(const scan_state& st);
+  // Whether the line set again after the block placed would hold its
+  // first float held back again.
+  bool holds_first_float_again(const scan_state& st);
   [[gnu::noinline]] void settle_rarely(break_point& last);
   outflow_placer* placer_;
   const page_info* pi_ = nullptr;
@@ -950,6 +979,13 @@ class outflow_read_on {
   bool stale_ = false;  // the start point's items are the breaker's
   std::uint64_t logged_;
   borrowed_items checked_;  // the packed items from here on are settled alone
+  // The held-back floats from here on are sized alone; the first held back,
+  // a list of its cell alone. Made at the first stop after a float is held
+  // back: nearly every line holds none.
+  struct held_floats {
+    borrowed_items checked, first;
+  };
+  made_later<held_floats> floats_;
 };
 
 // The items to break again after an overflow-wrap cut of the overflowing

@@ -74,6 +74,24 @@ std::optional<line_scan::line_out> one_line(bench& b, bool first, const kn::item
   return std::nullopt;
 }
 
+// The same with an indent, giving the breaker's whole answer.
+line_scan::breaker_out indented_line(bench& b, bool first, const kn::items& its, double width,
+                                     const used_style::used_indent& indent) {
+  if (first) {
+    line_args a = args(width);
+    a.indent = indent;
+    return first_fit_line_with(b.sv, a, its, page_info{}, area_of(width));
+  }
+  best_fit::line_args a;
+  a.style = css::style::initial_style();
+  a.goal = best_fit::badness::style_goal_params(*a.style);
+  a.n = 1;
+  a.container_width = width;
+  a.indent = indent;
+  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, std::nullopt, page_info{}, area_of(width))
+      .out;
+}
+
 TEST(FirstFit, TakesTheLastBreakThatFits) {
   bench b;
   auto out = first_fit_line_with(b.sv, args(50), words({"aaaa", "bbbb", "cccc"}), page_info{}, area_of(50));
@@ -214,19 +232,7 @@ TEST(FirstFit, ALinePackedAgainAfterAnOutOfFlowBoxKeepsItsIndent) {
     for (bool first : {true, false}) {
       SCOPED_TRACE(std::string(r.what) + (first ? ", first fit" : ", best fit"));
       bench b;
-      const used_style::used_indent indent{used_style::indent_type::indent, 10};
-      line_args fa = args(100);
-      fa.indent = indent;
-      best_fit::line_args ba;
-      ba.style = css::style::initial_style();
-      ba.goal = best_fit::badness::style_goal_params(*ba.style);
-      ba.n = 1;
-      ba.container_width = 100;
-      ba.indent = indent;
-      auto out = first ? first_fit_line_with(b.sv, fa, r.its, page_info{}, area_of(100))
-                       : best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, ba, r.its, {}, page_info{},
-                                                      area_of(100))
-                             .out;
+      auto out = indented_line(b, first, r.its, 100, used_style::used_indent{used_style::indent_type::indent, 10});
       ASSERT_EQ(b.outflows.size(), 1u);
       EXPECT_DOUBLE_EQ(b.outflows[0].x, r.outflow_x);
       ASSERT_TRUE(out.result && out.result->line);
@@ -297,6 +303,91 @@ TEST(FirstFit, PositionedBoxesInALineWithoutBreaksAreReadPastOnce) {
       // before it: n * n / 2 evaluations and more (20 501 for 200 boxes).
       EXPECT_LT(*b.evaluations, static_cast<long>(3 * n)) << first << " " << n;
     }
+}
+
+// The same line among floats that no longer fit and are held back, and as
+// a first line with an indent box in front: each box is still placed where
+// it was met, and the line goes on past it, for a line set again from its
+// start would hold the floats back again, and get the same indent box back.
+// Where the line has narrowed since (a word of negative width), the first
+// float held back fits once the line is set again, and goes before it.
+TEST(FirstFit, PositionedBoxesAmongHeldFloatsOrUnderAnIndentAreReadPastOnce) {
+  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
+  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
+  const knuth box = inline_block(5, absolute);
+  // An empty floated block, as box preparation makes one.
+  const css::style::style_ptr fs = style_with(floated);
+  const knuth fl = kn::make_box(kn::box_alt::inline_block{
+      4, prepack::shared<prepack::block>(prepack::block{prepack::bcontent_alt::blocks{}, fs}), fs, {}});
+  struct row {
+    const char* what;
+    double indent;
+    std::size_t float_every;  // 0: none
+    bool narrows;             // a word of negative width past the floats
+    double first_x;           // where the first box goes
+  };
+  const row rows[] = {
+      {"floats held back", 0, 3, false, 10},
+      {"under a first line's indent", 10, 0, false, 20},
+      {"floats held back under an indent", 10, 2, false, 20},
+      {"a held float that fits once the line narrows", 0, 150, true, 10},
+  };
+  for (const row& r : rows)
+    for (bool first : {true, false})
+      for (std::size_t n : {200, 400}) {
+        SCOPED_TRACE(std::string(r.what) + (first ? ", first fit, " : ", best fit, ") + std::to_string(n));
+        std::vector<knuth> v;
+        std::string text;
+        std::size_t floats = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+          v.push_back(word("ab"));
+          text += "ab";
+          // Past the line's width, where a float no longer fits beside it.
+          if (r.float_every && i >= 20 && i % r.float_every == 0) {
+            v.push_back(fl);
+            ++floats;
+          }
+          v.push_back(box);
+          // Back to 50 points, where a float fits beside the line.
+          if (r.narrows && i == 160) {
+            v.push_back(word("x", 50 - 10.0 * (i + 1)));
+            text += "x";
+          }
+        }
+        v.push_back(forced());
+        bench b;
+        const auto out =
+            indented_line(b, first, list(v), 100, used_style::used_indent{used_style::indent_type::indent, r.indent});
+        const auto& got = out.result;
+        ASSERT_TRUE(got && got->line);
+        EXPECT_EQ(text_of(got->line->line), text);
+        int indents = 0;
+        for (const auto& k : got->line->line) indents += kn::box_as<kn::box_alt::indent>(k) != nullptr;
+        EXPECT_EQ(indents, r.indent > 0 ? 1 : 0);
+        // Every box, and where the line narrows the first float held back,
+        // which goes where the line set again at the next box meets it:
+        // past that box's word and the line's narrowing.
+        std::size_t boxes = 0, placed_floats = 0;
+        for (const auto& o : b.outflows) (o.item == fl ? placed_floats : boxes) += 1;
+        EXPECT_EQ(boxes, n);
+        EXPECT_EQ(placed_floats, r.narrows ? 1u : 0u);
+        ASSERT_FALSE(b.outflows.empty());
+        EXPECT_DOUBLE_EQ(b.outflows[0].x, r.first_x);
+        EXPECT_DOUBLE_EQ(b.outflows[30].x, r.first_x + 10.0 * 30);
+        if (r.narrows) {
+          const auto& f = std::find_if(b.outflows.begin(), b.outflows.end(), [&](const auto& o) { return o.item == fl; });
+          ASSERT_NE(f, b.outflows.end());
+          EXPECT_DOUBLE_EQ(f->x, 60);
+        }
+        // The floats still held back start the rest, in their order.
+        std::size_t held = 0;
+        for (kn::items at = out.remaining; !at.empty() && at.head() == fl; at = at.tail()) ++held;
+        EXPECT_EQ(held, floats - placed_floats);
+        // Read again from the line's start at each box, n * n / 2
+        // evaluations and more; here each item once, the first float held
+        // back once a box, and the line once more where that float goes.
+        EXPECT_LT(*b.evaluations, static_cast<long>(6 * n));
+      }
 }
 
 TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
