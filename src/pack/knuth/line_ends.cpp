@@ -2873,12 +2873,15 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
 break_added_flags add_break_item_flags(const text_measurer& m, std::int64_t n, const items& line_reversed,
                                        const knuth& break_item, const items& after) {
   joiner_flags f = joiners_needed(line_reversed, break_item, after);
-  items line = line_reversed;
-  if (f.before) {
-    const knuth& box = line.head();
-    line = cons(remapped_word(m, n, box, word_text(box)->str() + U'\u200D'), line.tail());
-  }
-  return {cons(break_item, line), f};
+  return {cons(break_item, f.before ? with_joiner_remapped(m, n, line_reversed) : line_reversed), f};
+}
+
+knuth joiner_remapped(const text_measurer& m, std::int64_t n, const knuth& box) {
+  return remapped_word(m, n, box, word_text(box)->str() + U'\u200D');
+}
+
+items with_joiner_remapped(const text_measurer& m, std::int64_t n, const items& line_reversed) {
+  return cons(joiner_remapped(m, n, line_reversed.head()), line_reversed.tail());
 }
 
 break_added add_break_item(const text_measurer& m, std::int64_t n, const items& line_reversed,
@@ -2917,6 +2920,38 @@ items prepend_joiner_reversed_if(bool flag, const items& l_reversed) {
   return from_vector(v);
 }
 
+namespace {
+
+// A record of the walk's table stood in for by that of another item for
+// one measure, and given back as it was however the measure ends: the
+// table's later lines read the item the walk holds.
+class swapped_record {
+ public:
+  swapped_record() = default;
+  swapped_record(const swapped_record&) = delete;
+  swapped_record& operator=(const swapped_record&) = delete;
+  ~swapped_record() {
+    if (at_) *at_ = kept_;
+  }
+  void put(item_record& at, const knuth& k) {
+    kept_ = at;
+    at_ = &at;
+    item_record r = record_of(k);
+    // Its place in the table stays the record's own.
+    r.made = kept_.made;
+    r.run_made = kept_.run_made;
+    r.run_span = kept_.run_span;
+    r.run_advance = kept_.run_advance;
+    at = r;
+  }
+
+ private:
+  item_record* at_ = nullptr;
+  item_record kept_;
+};
+
+}  // namespace
+
 bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
                     const knuth* lead, line_joiners& j, finished_view& v, joined_width_memo& memo,
                     finished_totals& out) {
@@ -2928,7 +2963,8 @@ bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_re
   joined_ends ends;
   // The items with their joiners, as the line made takes them; held here,
   // for the measure alone.
-  std::optional<knuth> front, back;
+  std::optional<knuth> front, back, remapped;
+  swapped_record swapped;
   j.in_front = j.in_front && recs[0].word;
   if (j.in_front) {
     front.emplace(with_text(*recs[0].item, U'\u200D' + word_text(*recs[0].item)->str()));
@@ -2940,8 +2976,17 @@ bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_re
     // A piece joined into a run changes the run's text; one standing alone
     // keeps its width unless it is mapped again.
     const bool joined = count >= 4 && recs[count - 3].seam && recs[count - 4].word;
-    if (!joined && j.at_break_remapped) return false;
-    j.at_break_alone = !joined;
+    // A word standing alone that is mapped again takes its new width in
+    // its record's place, for this measure only: it is its own part, as no
+    // seam joins it to either side. (Behind a joiner in front, its text is
+    // not the one its record knows: such a line is made.)
+    if (!joined && j.at_break_remapped) {
+      if (j.in_front && count == 2) return false;
+      remapped.emplace(joiner_remapped(m, n, *recs[count - 2].item));
+      swapped.put(recs[count - 2], *remapped);
+      j.at_break_remapped_alone = true;
+    }
+    j.at_break_alone = !joined && !j.at_break_remapped;
     if (joined) {
       const std::u32string text = word_text(*recs[count - 2].item)->str() + U'\u200D';
       // The line made maps such a word again with its joiner before the

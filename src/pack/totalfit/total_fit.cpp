@@ -2505,6 +2505,10 @@ struct measure_finished_with {
       return kn::measure_finished(n, m, v, lead, memo);
     });
   }
+  // kn::with_joiner_remapped over the same measurer.
+  items with_joiner_remapped(std::int64_t n, const page_info& pi, const items& line_reversed) const {
+    return with(pi, [&](const kn::text_measurer& m) { return kn::with_joiner_remapped(m, n, line_reversed); });
+  }
   // kn::measure_joined's measures of a line with joiners.
   bool joined(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count, const knuth* lead,
               kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo,
@@ -4121,6 +4125,7 @@ bool walker::measure_joined_into(built_line& out, const walk_state& s, const fbp
   put_totals(out, list, n, t, lead, f);
   std::uint8_t joiners = j.in_front ? line_joiner::in_front : 0;
   if (j.at_break) joiners |= j.at_break_alone ? line_joiner::at_break | line_joiner::joined_alone : line_joiner::at_break;
+  if (j.at_break_remapped_alone) joiners |= line_joiner::remapped_alone;
   out.line.joiners = joiners;
   out.joiner_before = b == builder::head && j.at_break;
   out.joiner_after = joiner_after;
@@ -4262,6 +4267,13 @@ items walker::make_line(const page_info& pi, std::int64_t next_line_i, const ite
     // into a run here, whose text is mapped again either way.
     items line_rev = take(from.tail(), count - 1);
     if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
+    // Only the item layer's measure marks a word mapped again, and its
+    // operations are the ones that mapped it where the line was built.
+    if (joiners & line_joiner::remapped_alone) {
+      line_rev = layout_measure_ ? layout_measure_->with_joiner_remapped(next_line_i, pi, line_rev)
+                                 : lent_measure_->with_joiner_remapped(next_line_i, pi, line_rev);
+      return make_line(pi, next_line_i, cons(from.head(), line_rev), count);
+    }
     const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
     return make_line(pi, next_line_i, joined, count);
   }
