@@ -718,9 +718,10 @@ struct line_joiners {
 };
 // The measures of the line finish_line makes of the first `count` items of
 // line_reversed with the joiners `j` asks for added first, read from the
-// memo's records as the general measure reads them, from the line's start:
-// no resume is read or moved, so a point's front stays that of its lines
-// without joiners. The line's records must be the newest of the memo's.
+// memo's records as the general measure reads them: from the line's start,
+// or with `from` (the start's front, read and never moved, so that it
+// stays that of its lines without joiners) from there where it holds for
+// the line. The line's records must be the newest of the memo's.
 // On return j.in_front says whether that joiner was added (the first item
 // is a word), and j.at_break_alone and j.at_break_remapped_alone are set.
 // False, with nothing measured, where the records do not hold the line, or
@@ -735,7 +736,10 @@ struct line_joiners {
 // theirs (the next piece is a word, so any longer line joins it on).
 bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
                     const knuth* lead, line_joiners& j, finished_view& scratch, joined_width_memo& memo,
-                    finished_totals& out);
+                    finished_totals& out, const measure_resume* from = nullptr);
+// How many records measure_joined has summed on this thread, for tests:
+// the work of the lines with joiners it measures.
+std::size_t joined_records_read();
 // Records `list`'s head among the memo's records for line mode n: a walk
 // calls it for each item it evaluates, so its lines' records are in place
 // before the lines are measured. The head is added when the table is

@@ -2511,10 +2511,10 @@ struct measure_finished_with {
   }
   // kn::measure_joined's measures of a line with joiners.
   bool joined(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count, const knuth* lead,
-              kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo,
-              kn::finished_totals& out) const {
+              kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo, kn::finished_totals& out,
+              const kn::measure_resume* from) const {
     return with(pi, [&](const kn::text_measurer& m) {
-      return kn::measure_joined(n, m, line_reversed, static_cast<std::size_t>(count), lead, j, v, memo, out);
+      return kn::measure_joined(n, m, line_reversed, static_cast<std::size_t>(count), lead, j, v, memo, out, from);
     });
   }
 };
@@ -4118,9 +4118,14 @@ bool walker::measure_joined_into(built_line& out, const walk_state& s, const fbp
   reset_slot<true>(out, r, art, t, k);
   const knuth* const lead = lead_of(*r);
   kn::finished_totals& f = totals_;
+  // From the front of the start's lines without joiners, where it holds:
+  // at negative letter spacing one line may hold the paragraph, and
+  // measured from its start at every joining break it cost the square of
+  // its pieces.
+  const kn::measure_resume* const from = &r->resume;
   const bool done = layout_measure_
-                        ? layout_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f)
-                        : lent_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f);
+                        ? layout_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f, from)
+                        : lent_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f, from);
   if (!done) return false;
   put_totals(out, list, n, t, lead, f);
   std::uint8_t joiners = j.in_front ? line_joiner::in_front : 0;
