@@ -3358,6 +3358,10 @@ class walker {
   // With `joiners` (line_joiner's bits), the line with those joiners added.
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
                   std::uint8_t joiners = 0) const;
+  // make_line's line with joiners. Out of line: few lines take them, and
+  // the lists and calls that add them cost every line made its registers.
+  [[gnu::noinline]] items make_joined_line(const page_info& pi, std::int64_t next_line_i, const items& from,
+                                           std::int64_t count, std::uint8_t joiners) const;
   // Makes the lines that every solution at the active points shares and
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
@@ -4264,24 +4268,28 @@ inline void walker::price(built_line& b, const break_costs* known) const {
   b.priced = true;
 }
 
+items walker::make_joined_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
+                              std::uint8_t joiners) const {
+  // As make_into adds them for the point builder; a word before the
+  // break that the head builder maps again with its joiner is joined
+  // into a run here, whose text is mapped again either way.
+  items line_rev = take(from.tail(), count - 1);
+  if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
+  // Only the item layer's measure marks a word mapped again, and its
+  // operations are the ones that mapped it where the line was built.
+  if (joiners & line_joiner::remapped_alone) {
+    line_rev = layout_measure_ ? layout_measure_->with_joiner_remapped(next_line_i, pi, line_rev)
+                               : lent_measure_->with_joiner_remapped(next_line_i, pi, line_rev);
+    return make_line(pi, next_line_i, cons(from.head(), line_rev), count);
+  }
+  const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
+  return make_line(pi, next_line_i, joined, count);
+}
+
 items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
                         std::uint8_t joiners) const {
-  if (joiners) [[unlikely]] {
-    // As make_into adds them for the point builder; a word before the
-    // break that the head builder maps again with its joiner is joined
-    // into a run here, whose text is mapped again either way.
-    items line_rev = take(from.tail(), count - 1);
-    if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
-    // Only the item layer's measure marks a word mapped again, and its
-    // operations are the ones that mapped it where the line was built.
-    if (joiners & line_joiner::remapped_alone) {
-      line_rev = layout_measure_ ? layout_measure_->with_joiner_remapped(next_line_i, pi, line_rev)
-                                 : lent_measure_->with_joiner_remapped(next_line_i, pi, line_rev);
-      return make_line(pi, next_line_i, cons(from.head(), line_rev), count);
-    }
-    const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
-    return make_line(pi, next_line_i, joined, count);
-  }
+  if (joiners) [[unlikely]]
+    return make_joined_line(pi, next_line_i, from, count, joiners);
   auto call = [&](const auto& f) { return f(next_line_i, pi, from, count); };
   items finished = layout_finish_ ? call(*layout_finish_) : lent_finish_ ? call(*lent_finish_) : call(ops_.finish_line);
   const auto& indent = indent_of(next_line_i);
