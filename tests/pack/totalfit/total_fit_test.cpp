@@ -1320,9 +1320,10 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
 // Arabic pieces joined by soft hyphens, three to a word, every other word
 // in an element of its own, so that half the breaks follow a piece that
 // stands alone after an element's edge and half a piece joined to the one
-// before it; every break puts joiners on both sides. At letter spacing far
-// below zero no line fills, and one line holds the paragraph. Every line
-// weighed at such a break takes its joiners: the head's was made from its
+// before it; a break after a letter that joins on puts joiners on both
+// sides. At letter spacing far below zero no line fills, and one line
+// holds the paragraph. Every line weighed at such a break takes its
+// joiners: the head's was made from its
 // start where the piece standing alone is mapped again with its joiner,
 // and any other was measured from its start, so twice the pieces cost
 // four times the items read. Measured with that piece's new width in its
