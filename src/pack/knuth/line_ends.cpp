@@ -475,6 +475,12 @@ thread_local std::size_t t_declined_read = 0;
 
 std::size_t declined_records_read() { return t_declined_read; }
 
+namespace {
+thread_local std::size_t t_joined_read = 0;
+}  // namespace
+
+std::size_t joined_records_read() { return t_joined_read; }
+
 items drop_leading_discardables_rest(const items& line) {
   // Only the items kept ahead of the last one dropped are copied; from
   // there on the line's own cells are shared. A line that opens with a run
@@ -2873,12 +2879,15 @@ joiner_flags joiners_needed(const items& line_reversed, const knuth& break_item,
 break_added_flags add_break_item_flags(const text_measurer& m, std::int64_t n, const items& line_reversed,
                                        const knuth& break_item, const items& after) {
   joiner_flags f = joiners_needed(line_reversed, break_item, after);
-  items line = line_reversed;
-  if (f.before) {
-    const knuth& box = line.head();
-    line = cons(remapped_word(m, n, box, word_text(box)->str() + U'\u200D'), line.tail());
-  }
-  return {cons(break_item, line), f};
+  return {cons(break_item, f.before ? with_joiner_remapped(m, n, line_reversed) : line_reversed), f};
+}
+
+knuth joiner_remapped(const text_measurer& m, std::int64_t n, const knuth& box) {
+  return remapped_word(m, n, box, word_text(box)->str() + U'\u200D');
+}
+
+items with_joiner_remapped(const text_measurer& m, std::int64_t n, const items& line_reversed) {
+  return cons(joiner_remapped(m, n, line_reversed.head()), line_reversed.tail());
 }
 
 break_added add_break_item(const text_measurer& m, std::int64_t n, const items& line_reversed,
@@ -2917,9 +2926,62 @@ items prepend_joiner_reversed_if(bool flag, const items& l_reversed) {
   return from_vector(v);
 }
 
+namespace {
+
+// A record of the walk's table stood in for by that of another item for
+// one measure, and given back as it was however the measure ends: the
+// table's later lines read the item the walk holds.
+class swapped_record {
+ public:
+  swapped_record() = default;
+  swapped_record(const swapped_record&) = delete;
+  swapped_record& operator=(const swapped_record&) = delete;
+  ~swapped_record() {
+    if (at_) *at_ = kept_;
+  }
+  void put(item_record& at, const knuth& k) {
+    kept_ = at;
+    at_ = &at;
+    item_record r = record_of(k);
+    // Its place in the table stays the record's own.
+    r.made = kept_.made;
+    r.run_made = kept_.run_made;
+    r.run_span = kept_.run_span;
+    r.run_advance = kept_.run_advance;
+    at = r;
+  }
+
+ private:
+  item_record* at_ = nullptr;
+  item_record kept_;
+};
+
+// How many of a line's first items measure_joined may take from the
+// front `r` (0: none). Only a line with no joiner in front (which changes
+// its first item, inside any front) and one at its break: the part
+// holding the word before the break, a run back over its seams, must
+// start at or after the front, and the front must hold as the declined
+// measure's does (same line mode, not a leading run's, same lead, its last
+// record the one it was measured over, no element's open passed).
+std::size_t joined_front(std::int64_t n, const item_record* recs, std::size_t count, const knuth* lead,
+                         const line_joiners& j, const measure_resume* r, std::uint64_t records_id) {
+  if (!r || j.in_front || !j.at_break || !r->valid || r->n != n || r->records_id != records_id) return 0;
+  const std::size_t settled = r->settled;
+  if (settled == 0 || count < 2 || settled > count - 2 || recs[settled - 1].made != r->settled_made ||
+      !same_lead(*r, lead) || open_front_passed(&recs[settled - 1], recs + settled, count - settled))
+    return 0;
+  std::size_t part_from = count - 2;
+  while (part_from >= settled + 2 && recs[part_from - 1].seam && recs[part_from - 2].word) part_from -= 2;
+  // Stopped at the front with a seam before it: the run reaches past it.
+  if (part_from >= 2 && recs[part_from - 1].seam && recs[part_from - 2].word) return 0;
+  return settled;
+}
+
+}  // namespace
+
 bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
                     const knuth* lead, line_joiners& j, finished_view& v, joined_width_memo& memo,
-                    finished_totals& out) {
+                    finished_totals& out, const measure_resume* from) {
   item_records& table = memo.records[n == 1 ? 1 : 0];
   if (count == 0 || table.recs.size() < count || line_reversed.empty() ||
       &line_reversed.head() != table.recs.back().item)
@@ -2928,7 +2990,8 @@ bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_re
   joined_ends ends;
   // The items with their joiners, as the line made takes them; held here,
   // for the measure alone.
-  std::optional<knuth> front, back;
+  std::optional<knuth> front, back, remapped;
+  swapped_record swapped;
   j.in_front = j.in_front && recs[0].word;
   if (j.in_front) {
     front.emplace(with_text(*recs[0].item, U'\u200D' + word_text(*recs[0].item)->str()));
@@ -2940,8 +3003,17 @@ bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_re
     // A piece joined into a run changes the run's text; one standing alone
     // keeps its width unless it is mapped again.
     const bool joined = count >= 4 && recs[count - 3].seam && recs[count - 4].word;
-    if (!joined && j.at_break_remapped) return false;
-    j.at_break_alone = !joined;
+    // A word standing alone that is mapped again takes its new width in
+    // its record's place, for this measure only: it is its own part, as no
+    // seam joins it to either side. (Behind a joiner in front, its text is
+    // not the one its record knows: such a line is made.)
+    if (!joined && j.at_break_remapped) {
+      if (j.in_front && count == 2) return false;
+      remapped.emplace(joiner_remapped(m, n, *recs[count - 2].item));
+      swapped.put(recs[count - 2], *remapped);
+      j.at_break_remapped_alone = true;
+    }
+    j.at_break_alone = !joined && !j.at_break_remapped;
     if (joined) {
       const std::u32string text = word_text(*recs[count - 2].item)->str() + U'\u200D';
       // The line made maps such a word again with its joiner before the
@@ -2954,17 +3026,32 @@ bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_re
       ends.back = &*back;
     }
   }
+  // Past the settled front of the start's lines without joiners, where it
+  // holds over these records and ends before the part the joiner at the
+  // break changes: the items before it are the ones those lines measured,
+  // cut alike (the joiner changes a text, not where a part is cut), so
+  // the sums go on from it as measure_finished_declined's do.
+  const std::size_t settled = joined_front(n, recs, count, lead, j, from, table.id);
+  if (settled) {
+    recs += settled;
+    count -= settled;
+    if (ends.back_at != joined_ends::none) ends.back_at -= settled;
+  }
   // The line's end trimmed as the general measure trims it (the items
   // with joiners are words, which the scan stops at): most lines with
   // joiners end at a soft hyphen, where it passes nothing.
   const trimmed_records tr = trim_records(recs, count, false, v);
+  t_joined_read += tr.size;
   measure_state s;
   item_record lead_record;
-  if (lead) {
+  if (settled) {
+    s.totals = from->totals;
+    s.parts_before = from->parts_before;
+  } else if (lead) {
     lead_record = record_of(*lead);
     s.pending = &lead_record;
   }
-  measure_parts(n, m, tr.recs, tr.size, memo, s, true, tr.untouched, nullptr, tr.trimmed_first, &ends);
+  measure_parts(n, m, tr.recs, tr.size, memo, s, settled == 0, tr.untouched, nullptr, tr.trimmed_first, &ends);
   v.kept.clear();
   out = s.totals;
   return true;

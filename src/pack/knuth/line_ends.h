@@ -711,16 +711,22 @@ struct line_joiners {
   // Set by the measure: the word before the break stands alone (no seam
   // joins it to a word before it), so its joiner changed nothing measured.
   bool at_break_alone = false;
+  // Set by the measure: that word stands alone and was mapped again with
+  // its joiner (at_break_remapped), so the line made maps it so too
+  // (with_joiner_remapped).
+  bool at_break_remapped_alone = false;
 };
 // The measures of the line finish_line makes of the first `count` items of
 // line_reversed with the joiners `j` asks for added first, read from the
-// memo's records as the general measure reads them, from the line's start:
-// no resume is read or moved, so a point's front stays that of its lines
-// without joiners. The line's records must be the newest of the memo's.
+// memo's records as the general measure reads them: from the line's start,
+// or with `from` (the start's front, read and never moved, so that it
+// stays that of its lines without joiners) from there where it holds for
+// the line. The line's records must be the newest of the memo's.
 // On return j.in_front says whether that joiner was added (the first item
-// is a word), and j.at_break_alone is set. False, with nothing measured, where the records do not hold
-// the line, or where the word before the break stands alone and is mapped
-// again (a line only making it measures then).
+// is a word), and j.at_break_alone and j.at_break_remapped_alone are set.
+// False, with nothing measured, where the records do not hold the line, or
+// where the word before the break is the line's first and takes joiners on
+// both sides (a line only making it measures then).
 //
 // The widths of runs that take a joiner are kept with their first pieces'
 // records and in the memo's runs like any other's: a run that starts at a
@@ -730,7 +736,10 @@ struct line_joiners {
 // theirs (the next piece is a word, so any longer line joins it on).
 bool measure_joined(std::int64_t n, const text_measurer& m, const items& line_reversed, std::size_t count,
                     const knuth* lead, line_joiners& j, finished_view& scratch, joined_width_memo& memo,
-                    finished_totals& out);
+                    finished_totals& out, const measure_resume* from = nullptr);
+// How many records measure_joined has summed on this thread, for tests:
+// the work of the lines with joiners it measures.
+std::size_t joined_records_read();
 // Records `list`'s head among the memo's records for line mode n: a walk
 // calls it for each item it evaluates, so its lines' records are in place
 // before the lines are measured. The head is added when the table is
@@ -825,6 +834,12 @@ struct break_added_flags {
 };
 break_added_flags add_break_item_flags(const text_measurer& m, std::int64_t n, const items& line_reversed,
                                        const knuth& break_item, const items& after);
+
+// The word at the head of a reversed line mapped again for line n with a
+// joiner after its text, as add_break_item_flags maps the word before a
+// break; the same line with it in place.
+knuth joiner_remapped(const text_measurer& m, std::int64_t n, const knuth& box);
+items with_joiner_remapped(const text_measurer& m, std::int64_t n, const items& line_reversed);
 
 items append_joiner_if(bool flag, const items& l);
 items prepend_joiner_if(bool flag, const items& l);

@@ -2555,12 +2555,16 @@ struct measure_finished_with {
       return kn::measure_finished(n, m, v, lead, memo);
     });
   }
+  // kn::with_joiner_remapped over the same measurer.
+  items with_joiner_remapped(std::int64_t n, const page_info& pi, const items& line_reversed) const {
+    return with(pi, [&](const kn::text_measurer& m) { return kn::with_joiner_remapped(m, n, line_reversed); });
+  }
   // kn::measure_joined's measures of a line with joiners.
   bool joined(std::int64_t n, const page_info& pi, const items& line_reversed, std::int64_t count, const knuth* lead,
-              kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo,
-              kn::finished_totals& out) const {
+              kn::line_joiners& j, kn::finished_view& v, kn::joined_width_memo& memo, kn::finished_totals& out,
+              const kn::measure_resume* from) const {
     return with(pi, [&](const kn::text_measurer& m) {
-      return kn::measure_joined(n, m, line_reversed, static_cast<std::size_t>(count), lead, j, v, memo, out);
+      return kn::measure_joined(n, m, line_reversed, static_cast<std::size_t>(count), lead, j, v, memo, out, from);
     });
   }
 };
@@ -3404,6 +3408,10 @@ class walker {
   // With `joiners` (line_joiner's bits), the line with those joiners added.
   items make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
                   std::uint8_t joiners = 0) const;
+  // make_line's line with joiners. Out of line: few lines take them, and
+  // the lists and calls that add them cost every line made its registers.
+  [[gnu::noinline]] items make_joined_line(const page_info& pi, std::int64_t next_line_i, const items& from,
+                                           std::int64_t count, std::uint8_t joiners) const;
   // Makes the lines that every solution at the active points shares and
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
@@ -4172,13 +4180,19 @@ bool walker::measure_joined_into(built_line& out, const walk_state& s, const fbp
   reset_slot<true>(out, r, art, t, k);
   const knuth* const lead = lead_of(*r);
   kn::finished_totals& f = totals_;
+  // From the front of the start's lines without joiners, where it holds:
+  // at negative letter spacing one line may hold the paragraph, and
+  // measured from its start at every joining break it cost the square of
+  // its pieces.
+  const kn::measure_resume* const from = &r->resume;
   const bool done = layout_measure_
-                        ? layout_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f)
-                        : lent_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f);
+                        ? layout_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f, from)
+                        : lent_measure_->joined(r->next_line_i, s.pi, list, n, lead, j, view_, memo_, f, from);
   if (!done) return false;
   put_totals(out, list, n, t, lead, f);
   std::uint8_t joiners = j.in_front ? line_joiner::in_front : 0;
   if (j.at_break) joiners |= j.at_break_alone ? line_joiner::at_break | line_joiner::joined_alone : line_joiner::at_break;
+  if (j.at_break_remapped_alone) joiners |= line_joiner::remapped_alone;
   out.line.joiners = joiners;
   out.joiner_before = b == builder::head && j.at_break;
   out.joiner_after = joiner_after;
@@ -4312,17 +4326,28 @@ inline void walker::price(built_line& b, const break_costs* known) const {
   b.priced = true;
 }
 
+items walker::make_joined_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
+                              std::uint8_t joiners) const {
+  // As make_into adds them for the point builder; a word before the
+  // break that the head builder maps again with its joiner is joined
+  // into a run here, whose text is mapped again either way.
+  items line_rev = take(from.tail(), count - 1);
+  if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
+  // Only the item layer's measure marks a word mapped again, and its
+  // operations are the ones that mapped it where the line was built.
+  if (joiners & line_joiner::remapped_alone) {
+    line_rev = layout_measure_ ? layout_measure_->with_joiner_remapped(next_line_i, pi, line_rev)
+                               : lent_measure_->with_joiner_remapped(next_line_i, pi, line_rev);
+    return make_line(pi, next_line_i, cons(from.head(), line_rev), count);
+  }
+  const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
+  return make_line(pi, next_line_i, joined, count);
+}
+
 items walker::make_line(const page_info& pi, std::int64_t next_line_i, const items& from, std::int64_t count,
                         std::uint8_t joiners) const {
-  if (joiners) [[unlikely]] {
-    // As make_into adds them for the point builder; a word before the
-    // break that the head builder maps again with its joiner is joined
-    // into a run here, whose text is mapped again either way.
-    items line_rev = take(from.tail(), count - 1);
-    if (joiners & line_joiner::in_front) line_rev = ops_.prepend_joiner_reversed_if(true, line_rev);
-    const items joined = cons(from.head(), ops_.append_joiner_if((joiners & line_joiner::at_break) != 0, line_rev));
-    return make_line(pi, next_line_i, joined, count);
-  }
+  if (joiners) [[unlikely]]
+    return make_joined_line(pi, next_line_i, from, count, joiners);
   auto call = [&](const auto& f) { return f(next_line_i, pi, from, count); };
   items finished = layout_finish_ ? call(*layout_finish_) : lent_finish_ ? call(*lent_finish_) : call(ops_.finish_line);
   const auto& indent = indent_of(next_line_i);

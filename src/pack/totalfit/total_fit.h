@@ -115,9 +115,11 @@ using fbp_ref = const fbp*;
 // in front of its first word's text, and after the text of the word before
 // its break; `joined_alone`: that word stands alone, so the joiner only
 // goes into its text (as the point builder adds it) and the line measured
-// is the line without it.
+// is the line without it; `remapped_alone`: that word stands alone and is
+// mapped again with its joiner (as the head builder adds it), so the line
+// made maps it so too.
 namespace line_joiner {
-constexpr std::uint8_t in_front = 1, at_break = 2, joined_alone = 4;
+constexpr std::uint8_t in_front = 1, at_break = 2, joined_alone = 4, remapped_alone = 8;
 }  // namespace line_joiner
 
 // Every member has an initialiser, as for fbp.

@@ -1317,6 +1317,92 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   }
 }
 
+// Arabic pieces joined by soft hyphens, three to a word, every other word
+// in an element of its own, so that half the breaks follow a piece that
+// stands alone after an element's edge and half a piece joined to the one
+// before it; a break after a letter that joins on puts joiners on both
+// sides. At letter spacing far below zero no line fills, and one line
+// holds the paragraph. Every line weighed at such a break takes its
+// joiners: the head's was made from its
+// start where the piece standing alone is mapped again with its joiner,
+// and any other was measured from its start, so twice the pieces cost
+// four times the items read. Measured with that piece's new width in its
+// place, from the front of the start's lines without joiners, the walk
+// breaks where making every line breaks it, into the same lines at the
+// same costs, with the items read near the pieces' count; so too where the
+// lines fill, at no letter spacing and a narrow page.
+TEST(TotalFit, JoinedArabicPiecesAreMeasuredFromTheFrontOfTheirLines) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  test::font_job job(true);
+  const k::font_measurer product(job.f, log::internal{});
+  const std::vector<std::u32string> pieces = {U"\u0643\u062A\u0627\u0628", U"\u0645\u062F\u0631\u0633\u0629",
+                                              U"\u0633\u0644\u0627\u0645", U"\u0628\u064A\u062A", U"\u062F\u0627\u0631"};
+  const struct {
+    const char* what;
+    const char* family;
+    double letter_spacing;
+    double width;
+    std::size_t min_lines;
+  } cases[] = {
+      {"one line, Noto Naskh Arabic", "Noto Naskh Arabic", -20, 400, 1},
+      {"one line, Amiri", "Amiri", -20, 400, 1},
+      {"one line, Noto Sans Arabic", "Noto Sans Arabic", -20, 400, 1},
+      {"lines that fill", "Noto Naskh Arabic", 0, 300, 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const k::req_ref req(job.request({c.family}));
+    auto spaced = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto inh = std::make_shared<css::style::misc_inh_props>(*spaced->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{c.letter_spacing};
+    spaced->misc_inh_props = std::move(inh);
+    const css::style::style_ptr style = spaced;
+    const k::styles_ref styles = k::text_styles_of(req, style);
+    // A soft hyphen shows nothing where the line goes on.
+    const k::knuth soft = k::knuth_alt::penalty{k::penalty_alt::soft{0, {}, styles}, 50};
+    auto para = [&](std::size_t count) {
+      std::vector<k::knuth> v;
+      for (std::size_t i = 0; i < count; ++i) {
+        const bool in_element = i / 3 % 2 == 1;
+        if (i % 3 == 0 && in_element) v.push_back(items::open(0, style));
+        else if (i % 3) v.push_back(soft);
+        v.push_back(test::breakers::mapped_word(product, req, styles, pieces[i % pieces.size()]));
+        if (i % 3 == 2 && in_element) v.push_back(items::close(0));
+      }
+      v.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+      return v;
+    };
+    std::size_t read[2] = {};
+    for (const std::size_t count : {600, 1200}) {
+      const auto ops = tf::item_ops_with(product);
+      const std::size_t before = k::finished_items_read() + k::joined_records_read();
+      const auto got = tf::total_fit_from(ops, args_for(para_style(true), para(count), c.width), 0, 0);
+      read[count == 1200] = k::finished_items_read() + k::joined_records_read() - before;
+      ASSERT_GE(got.lines.size(), c.min_lines) << count;
+      if (count != 600) continue;
+      auto making = tf::item_ops_with(product);
+      making.measure_finished = nullptr;
+      const auto made = tf::total_fit_from(making, args_for(para_style(true), para(count), c.width), 0, 0);
+      ASSERT_EQ(got.lines.size(), made.lines.size());
+      for (std::size_t i = 0; i < got.lines.size(); ++i) {
+        SCOPED_TRACE("line " + std::to_string(i));
+        EXPECT_EQ(got.lines[i].end_index, made.lines[i].end_index);
+        EXPECT_EQ(got.lines[i].cost_to_end, made.lines[i].cost_to_end);
+        EXPECT_EQ(got.lines[i].adjustment_ratio, made.lines[i].adjustment_ratio);
+        const auto& gl = got.lines[i].line_content;
+        const auto& ml = made.lines[i].line_content;
+        EXPECT_EQ(items::text_of(gl), items::text_of(ml));
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(k::line_measures(gl).width),
+                  std::bit_cast<std::uint64_t>(k::line_measures(ml).width));
+      }
+    }
+    // From each line's start at every break: some 700 items a break for
+    // 1200 pieces in one line, and four times the reads for twice the pieces.
+    EXPECT_LT(read[1], 3 * read[0]) << read[0] << " -> " << read[1];
+    EXPECT_LT(read[1], 1200u * 20) << read[0] << " -> " << read[1];
+  }
+}
+
 // The test font with one glyph record kept for each character: items
 // evaluated apart then compare equal.
 class kept_glyphs_measurer : public items::fixed_measurer {
