@@ -6325,6 +6325,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         }
   }
   mark_paths_.clear();
+  // Held on by the caller for later walks, the records keep no room of
+  // their own beyond their size: grown by doubling, they held a third as
+  // much again, unused, where every break has scores of live points.
+  t.marks.shrink_to_fit();
+  t.points.shrink_to_fit();
+  t.solns.shrink_to_fit();
   walk_trail::records made{std::move(t.marks), std::move(t.points), std::move(t.solns)};
   t.marks.clear();
   t.points.clear();
