@@ -5289,24 +5289,29 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earlier in the list: going through it from the back, each is known to
   // be needed before it is reached. `through` gets the earliest break of
   // a tie passed.
+  // Gathered latest first in one scratch list, then copied turned round
+  // into the tie's own, of its size: the trail holds every tie to the
+  // walks after it, and lists grown one cost at a time held twice their
+  // room in blocks made again and again.
+  std::vector<double> gathered;
   const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs,
                         std::int64_t& through) {
-    costs.assign(1, cost);
+    gathered.assign(1, cost);
     for (;;) {
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
       }
-      if (!n || n->is_start || costs.size() > k_tie_lines) return false;
+      if (!n || n->is_start || gathered.size() > k_tie_lines) return false;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
           through = std::min(through, ex_->ties[j].index);
         }
-      costs.push_back(n->cost);
+      gathered.push_back(n->cost);
       n = n->prev;
     }
-    std::reverse(costs.begin(), costs.end());
+    costs.assign(gathered.rbegin(), gathered.rend());
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5328,6 +5333,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
+  out.shrink_to_fit();
   return out;
 }
 
