@@ -788,24 +788,65 @@ enum class break_type : std::uint8_t {
 
 // A chosen line's items in reading order: a list of the line's own, or
 // the stretch of a paragraph's evaluated items that the line holds
-// unchanged, read where it lies. Nearly every line of text that joins no
-// word pieces is such a stretch; copying each into cells of its own, and
-// freeing those with the lines, cost as much again as reading them. A
+// unchanged, read where it lies, and after it the items the line's end
+// keeps, where trimming the end rewrote it (a line whose break falls
+// inside an element keeps the element's closes but drops the spaces
+// between them): a list of the line's own, of those few items alone.
+// Nearly every line of text that joins no word pieces is such a stretch;
+// copying each into cells of its own, and freeing those with the lines,
+// cost as much again as reading them, and a paragraph broken again at
+// every page kept such a copy of the rest for each of the walks held. A
 // stretch holds the paragraph's items from the line's first on (which
 // keeps the cells alive) and ends before `stop`, a cell of that list;
 // a list of the line's own ends with the list. Compared as the items it
 // holds, as a list of them would compare.
 class line_items {
  public:
+  // Reads the stretch (or the own list), then the kept end.
+  class iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = knuth;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const knuth*;
+    using reference = const knuth&;
+    iterator() = default;
+    const knuth& operator*() const { return *at_; }
+    const knuth* operator->() const { return &*at_; }
+    iterator& operator++() {
+      if (++at_ == stop_) [[unlikely]]
+        on_to_end();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator t = *this;
+      ++*this;
+      return t;
+    }
+    friend bool operator==(const iterator& a, const iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class line_items;
+    iterator(items::iterator at, items::iterator stop, items::iterator then) : at_(at), stop_(stop), then_(then) {
+      if (at_ == stop_) on_to_end();
+    }
+    void on_to_end() {
+      at_ = then_;
+      stop_ = then_ = items::iterator{};
+    }
+    items::iterator at_, stop_, then_;
+  };
+
   line_items() = default;
   line_items(items own) : list_(std::move(own)) {}
-  // The items of `from` before `stop`, which lies in it.
-  line_items(items from, items::iterator stop) : list_(std::move(from)), stop_(stop) {}
-  items::iterator begin() const { return list_.begin(); }
-  items::iterator end() const { return stop_; }
+  // The items of `from` before `stop`, which lies in it, then `kept_end`.
+  line_items(items from, items::iterator stop, items kept_end = {})
+      : list_(std::move(from)), stop_(stop), kept_end_(std::move(kept_end)) {}
+  iterator begin() const { return iterator(list_.begin(), stop_, kept_end_.begin()); }
+  iterator end() const { return iterator(); }
   bool empty() const { return begin() == end(); }
   // The first item; the line must not be empty.
-  const knuth& head() const { return list_.head(); }
+  const knuth& head() const { return *begin(); }
   std::size_t size() const {
     std::size_t n = 0;
     for (auto it = begin(); it != end(); ++it) ++n;
@@ -815,14 +856,19 @@ class line_items {
   bool is_stretch() const { return stop_ != items::iterator{}; }
   // The items as a list ending with them: a stretch's are copied.
   items list() const {
-    if (!is_stretch()) return list_;
+    if (!is_stretch() && kept_end_.empty()) return list_;
     plist_builder<knuth> b;
     for (auto it = begin(); it != end(); ++it) b.push_back(*it);
     return b.take();
   }
-  // The list the items start, taken: for a stretch, it goes on past the
-  // line's end (read to end() only).
+  // The list the items start, taken, where the line's items in it begin
+  // and end (first_begin, stretch_end) and what is read after them
+  // (kept_end): for a stretch, the list goes on past the line's end.
   items take_from() && { return std::move(list_); }
+  items::iterator first_begin() const { return list_.begin(); }
+  items::iterator stretch_end() const { return stop_; }
+  const items& kept_end() const { return kept_end_; }
+  items take_kept_end() && { return std::move(kept_end_); }
   // Readers that take a list (tests, the cost trace) read a copy.
   operator items() const { return list(); }
 
@@ -846,6 +892,7 @@ class line_items {
  private:
   items list_;
   items::iterator stop_;
+  items kept_end_;
 };
 
 // A line chosen by total fit, kept in best fit's line cache and with a

@@ -834,21 +834,29 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   counted_items it{line_reversed.begin(), count};
   // An end kept whole, item for item, stays where it lies: the line is
   // then its items up to the end. One the scan dropped an item from (a
-  // space) or rewrote (a wide space set to nothing) is finished anew.
+  // space) or rewrote (a wide space set to nothing) is its untouched items
+  // and the kept end made anew (finished_kept_end).
   const std::size_t scanned = trim_scan(it, end, kept);
+  bool rewritten = false;
   if (!kept.empty()) {
-    if (kept.size() != scanned) return {};
+    rewritten = kept.size() != scanned;
     for (const knuth& k : kept)
-      if (box_as<box_alt::charlike_space>(k)) return {};
+      if (box_as<box_alt::charlike_space>(k)) rewritten = true;
   }
   for (std::size_t n = scanned; n > 0; --n) ++it;
-  // As copied_plain tests: the last untouched item is the line's last
-  // only when nothing is kept after it.
+  // Pieces join only across a seam between two words, as make_parts cuts
+  // them; the kept end holds no word. Read latest first: `after` is the
+  // item after the one read, `after2` the one after that.
   const knuth* first = kept.empty() ? nullptr : &kept.back();
+  const knuth* after = nullptr;
+  const knuth* after2 = nullptr;
   std::size_t untouched = 0;
   for (; !it.done(); ++it, ++untouched) {
-    if (first && is_joinable_seam(*it)) return {0, true};
-    first = &*it;
+    const knuth& k = *it;
+    if (after2 && is_joinable_seam(*after) && word_like(k) && word_like(*after2)) return {0, true};
+    after2 = after;
+    after = &k;
+    first = &k;
   }
   if (!first) return {};
   if (const leading lead = leading_kind(*first); lead != leading::stop) {
@@ -862,7 +870,19 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
       if (const leading l = leading_kind(*at); l != leading::keep_going) start = l;
     if (start != leading::stop) return {};
   }
+  if (rewritten) return untouched > 0 ? untouched_line{untouched, false, true} : untouched_line{};
   return {(kept.empty() ? 0 : scanned) + untouched, false};
+}
+
+items finished_kept_end(const items& line_reversed, std::size_t count) {
+  const kept_end_scratch scratch;
+  std::vector<knuth>& kept = *scratch;
+  const counted_items end{items::iterator(), 0};
+  trim_scan(counted_items{line_reversed.begin(), count}, end, kept);
+  // Latest first: each goes in front of those after it.
+  items out;
+  for (const knuth& k : kept) out = cons(k, out);
+  return out;
 }
 
 namespace {
@@ -891,33 +911,40 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
   const item_record* r = head;
   while (r != lo && r[-1].glue) --r;
   std::size_t scanned = static_cast<std::size_t>(head - r);
-  bool kept_any = false;
+  bool kept_any = false, rewritten = false;
   if (r != lo && !r[-1].word) {
     const kept_end_scratch scratch;
     std::vector<knuth>& kept = *scratch;
     scanned = trim_scan(back_first_items{head}, back_first_items{lo}, kept);
     if (!kept.empty()) {
-      if (kept.size() != scanned) return {};
+      rewritten = kept.size() != scanned;
       for (const knuth& k : kept)
-        if (box_as<box_alt::charlike_space>(k)) return {};
+        if (box_as<box_alt::charlike_space>(k)) rewritten = true;
       kept_any = true;
     }
     r = head - scanned;
   }
   if (r == lo) {
     // The kept end is the whole line, its items unchanged in their cells.
-    if (!kept_any || !start_kept_whole(lo, head)) return {};
+    if (!kept_any || rewritten || !start_kept_whole(lo, head)) return {};
     return {scanned, false};
   }
-  // A seam between two untouched items, or between the last and the kept
-  // end: the records from the first up to there, four at a time.
+  // A seam between two untouched words, where pieces join (the kept end
+  // holds no word): the records between the first and the last untouched
+  // item, four at a time, and the words on both sides of each seam found.
   const item_record* q = lo;
-  const item_record* const seams_end = kept_any ? r : r - 1;
-  for (; seams_end - q >= 4; q += 4)
-    if (q[0].seam | q[1].seam | q[2].seam | q[3].seam) return {0, true};
-  for (; q != seams_end; ++q)
-    if (q->seam) return {0, true};
+  const item_record* const seams_end = r - 1;
+  for (;;) {
+    for (; seams_end - q >= 4; q += 4)
+      if (q[0].seam | q[1].seam | q[2].seam | q[3].seam) break;
+    for (; q != seams_end && !q->seam; ++q) {
+    }
+    if (q == seams_end) break;
+    if (q != lo && q[-1].word && q[1].word) return {0, true};
+    ++q;
+  }
   if (!start_kept_whole(lo, head)) return {};
+  if (rewritten) return {count - scanned, false, true};
   return {(kept_any ? scanned : 0) + (count - scanned), false};
 }
 

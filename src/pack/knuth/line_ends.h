@@ -175,15 +175,23 @@ std::size_t finished_items_read();
 // line_reversed holds when it is exactly the deepest of them, in reading
 // order: the untouched items below a trimmed end, or all of them when the
 // end is kept whole (no item dropped or rewritten there), with no seam
-// between two items and a start the line keeps whole: a first item that
-// stays, or items the start passes and keeps (an element's opens) up to
-// one that stays; 0 for any other line, with `seam` set when a seam
-// between two items was what told.
+// between two words (where pieces join) and a start the line keeps whole:
+// a first item that stays, or items the start passes and keeps (an
+// element's opens) up to one that stays; 0 for any other line, with
+// `seam` set when a seam between two words was what told. `kept_end`:
+// the end kept items but dropped or rewrote some among them, and the line
+// is the `items` untouched ones (at least one) followed by
+// finished_kept_end's.
 struct untouched_line {
   std::size_t items = 0;
   bool seam = false;
+  bool kept_end = false;
 };
 untouched_line finished_as_untouched(const items& line_reversed, std::size_t count);
+// The items the trimmed end of the first `count` items of line_reversed
+// keeps, as finish_line's line ends with them, in reading order: copies,
+// a collapsible space set to width 0.
+items finished_kept_end(const items& line_reversed, std::size_t count);
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);

@@ -316,9 +316,9 @@ namespace {
 // the loop over those items, which are nearly all of a line: with the calls
 // made here inside it, the stretch and shrink sums lived in memory there,
 // loaded and stored again at every space.
-[[gnu::noinline]] bool measure_as_broken_from(const knuth::line_items& line, items::iterator it,
-                                              knuth::line_measure sum, knuth::line_measure& m) {
-  for (; it != line.end(); ++it) {
+template <class It>
+[[gnu::noinline]] bool measure_as_broken_from(It it, It end, knuth::line_measure sum, knuth::line_measure& m) {
+  for (; it != end; ++it) {
     const knuth::knuth& k = *it;
     if (add_measured(sum, k)) continue;
     if (!evaluates_to_itself(k)) {
@@ -327,7 +327,19 @@ namespace {
     }
     auto next = it;
     ++next;
-    knuth::add_line_item(sum, k, next == line.end());
+    knuth::add_line_item(sum, k, next == end);
+  }
+  m = sum;
+  return true;
+}
+
+template <class It>
+bool measure_items_as_broken(It it, It end, knuth::line_measure& m) {
+  // Summed here and stored once: sums kept in `m` went back to memory at
+  // every item.
+  knuth::line_measure sum;
+  for (; it != end; ++it) {
+    if (!add_measured(sum, *it)) return measure_as_broken_from(it, end, sum, m);
   }
   m = sum;
   return true;
@@ -336,14 +348,9 @@ namespace {
 }  // namespace
 
 bool measure_as_broken(const knuth::line_items& line, knuth::line_measure& m) {
-  // Summed here and stored once: sums kept in `m` went back to memory at
-  // every item.
-  knuth::line_measure sum;
-  for (auto it = line.begin(); it != line.end(); ++it) {
-    if (!add_measured(sum, *it)) return measure_as_broken_from(line, it, sum, m);
-  }
-  m = sum;
-  return true;
+  // Nearly every line has no kept end: its items are read as the list's.
+  if (line.kept_end().empty()) return measure_items_as_broken(line.first_begin(), line.stretch_end(), m);
+  return measure_items_as_broken(line.begin(), line.end(), m);
 }
 
 bool has_at_least(const items& l, std::int64_t n) {
@@ -731,7 +738,9 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     la.force = pi->flags.max_page_area;
     la.n = n;
     la.natural_width = m.width;
-    la.line_end = evaluated.end();
+    la.line_end = evaluated.stretch_end();
+    // The kept end of a line read in place is set after its stretch.
+    if (!la.trailing.empty() || !evaluated.kept_end().empty()) la.trailing = evaluated.kept_end();
     // The line before's items go as this line's take their place.
     la.line = std::move(evaluated).take_from();
     la.break_type = l.break_type;

@@ -673,10 +673,11 @@ template <bool Justified = false>
   const bool shares_end = end && t.made_from && t.made_from->same(*ended);
   // Binds every member, so a member added or removed breaks the build
   // here (a size check alone misses one that fits in padding).
-  auto& [is_start, joiners, in_place, first_line, start, line, slack, ratio, art, cost, local, prev, made_from,
-         made_from_count, made_from_end] = n;
+  auto& [is_start, joiners, in_place_kept, in_place, first_line, start, line, slack, ratio, art, cost, local, prev,
+         made_from, made_from_count, made_from_end] = n;
   is_start = false;
   joiners = t.joiners;
+  in_place_kept = false;
   in_place = 0;
   first_line = 1;
   start = t.start;
@@ -3312,7 +3313,8 @@ class walker {
   // line `from` on put after this walk's (last first), their cost to the
   // end returned; the costs and trail closed, the total to trace returned;
   // the result's list, the given one where the walk changed none of it
-  // (`given` then its list from the start index).
+  // and went again over items a walk evaluated (`again`), `given` then
+  // its list from the start index.
   // Met by the lines alone, they are priced for this walk's hyphen run,
   // which is `run` at the first of them. With `share`, the lines from
   // `kept_from` on (the store's size: none) are left in the walk before's
@@ -3322,7 +3324,7 @@ class walker {
   [[gnu::noinline]] double trail_done(const walk_state& s, const soln& chosen, const items& rest,
                                       const walk_trail::mark* met, std::vector<double>& costs,
                                       std::vector<double>& locals);
-  [[gnu::noinline]] items given_or_joined(items evaluated, bool met, items& given);
+  [[gnu::noinline]] items given_or_joined(items evaluated, bool again, items& given);
   // The records' tops brought up to s's lists, which the walk's records
   // follow (see kn::item_records::top_behind): before s lets go of any
   // cell of its lists.
@@ -4822,6 +4824,7 @@ void walker::settle(const walk_state& s) {
         const kn::untouched_line u = untouched_of(*p);
         if (u.items > 0 && u.items <= std::numeric_limits<std::uint32_t>::max()) {
           const_cast<path_node&>(*p).in_place = static_cast<std::uint32_t>(u.items);
+          const_cast<path_node&>(*p).in_place_kept = u.kept_end;
           continue;
         }
       }
@@ -5369,24 +5372,29 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earlier in the list: going through it from the back, each is known to
   // be needed before it is reached. `through` gets the earliest break of
   // a tie passed.
+  // Gathered latest first in one scratch list, then copied turned round
+  // into the tie's own, of its size: the trail holds every tie to the
+  // walks after it, and lists grown one cost at a time held twice their
+  // room in blocks made again and again.
+  std::vector<double> gathered;
   const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs,
                         std::int64_t& through) {
-    costs.assign(1, cost);
+    gathered.assign(1, cost);
     for (;;) {
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
       }
-      if (!n || n->is_start || costs.size() > k_tie_lines) return false;
+      if (!n || n->is_start || gathered.size() > k_tie_lines) return false;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
           through = std::min(through, ex_->ties[j].index);
         }
-      costs.push_back(n->cost);
+      gathered.push_back(n->cost);
       n = n->prev;
     }
-    std::reverse(costs.begin(), costs.end());
+    costs.assign(gathered.rbegin(), gathered.rend());
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5408,6 +5416,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
+  out.shrink_to_fit();
   return out;
 }
 
@@ -6334,12 +6343,14 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
   return traced;
 }
 
-items walker::given_or_joined(items evaluated, bool met, items& given) {
-  if (met && same_from_start(evaluated)) {
+items walker::given_or_joined(items evaluated, bool again, items& given) {
+  if (again && same_from_start(evaluated)) {
     // The items came out as they were given (a walk again over items a
     // walk evaluated): the given list is the result, its cells before the
     // start neither copied nor the caller's freed, and a cursor into it
-    // still good.
+    // still good. So are the lines read in place: they share the given
+    // cells, where a walk to the paragraph's end that kept its own held a
+    // copy of the rest for each walk the caller keeps.
     given = items::from(start_at_);
     return para();
   }
@@ -6474,6 +6485,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         }
   }
   mark_paths_.clear();
+  // Held on by the caller for later walks, the records keep no room of
+  // their own beyond their size: grown by doubling, they held a third as
+  // much again, unused, where every break has scores of live points.
+  t.marks.shrink_to_fit();
+  t.points.shrink_to_fit();
+  t.solns.shrink_to_fit();
   walk_trail::records made{std::move(t.marks), std::move(t.points), std::move(t.solns)};
   t.marks.clear();
   t.points.clear();
@@ -6700,12 +6717,16 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
       kn::untouched_line u;
       if (p->in_place > 0) {
         u.items = p->in_place;  // found as the walk went
+        u.kept_end = p->in_place_kept;
       } else if (product_finish && !seams && !indent_of(p->start->next_line_i) && !p->joiners) {
         u = untouched_of(*p);
         seams = u.seam;
       }
-      if (u.items > 0)
+      if (u.items > 0) {
         stretches.push_back({lines.size() - 1, &p->made_from_list(), count, u.items, 0, p->start->next_line_i});
+        // The kept end waits in the line until its stretch is read.
+        if (u.kept_end) l.line_content = kn::line_items({}, {}, kn::finished_kept_end(p->made_from_list(), count));
+      }
       else
         l.line_content = make_line(s.pi, p->start->next_line_i, p->made_from_list(), p->made_from_count, p->joiners);
     }
@@ -6749,7 +6770,8 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   // Where the result is the given list, the stretches are read from its
   // start index on.
   items given;
-  if (met || a_.para_from) worked_on = given_or_joined(std::move(worked_on), met != nullptr, given);
+  const bool again = met || a_.trail;
+  if (again || a_.para_from) worked_on = given_or_joined(std::move(worked_on), again, given);
   else {
     t_counts.made_before_start += static_cast<std::int64_t>(prefix_.size());
     for (auto p = prefix_.rbegin(); p != prefix_.rend(); ++p) worked_on = cons(**p, worked_on);
@@ -6788,7 +6810,8 @@ void walker::read_stretches(const items& worked_on, std::size_t skipped, std::ve
     for (const std::size_t from = skipped + t->at; at < from; ++at) ++it;
     items line = items::from(it);
     for (std::size_t n = t->kept; n > 0; --n, ++at) ++it;
-    lines[t->line].line_content = kn::line_items(std::move(line), it);
+    kn::line_items& l = lines[t->line].line_content;
+    l = kn::line_items(std::move(line), it, std::move(l).take_kept_end());
   }
 }
 

@@ -128,6 +128,10 @@ struct path_node {
   // The line's joiners when it is made (line_joiner's bits; see made_from).
   // In the padding after is_start.
   std::uint8_t joiners = 0;
+  // Set with in_place: the line read in place ends with the items its
+  // trimmed end keeps, made anew (knuth::finished_kept_end). In the
+  // padding after is_start.
+  bool in_place_kept = false;
   // Set when the walk found, while the line's items were fresh, that the
   // end reads the line in place (see made_from): how many of its items it
   // reads then. In the padding after is_start.

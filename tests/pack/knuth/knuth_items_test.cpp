@@ -501,6 +501,24 @@ TEST(KnuthItems, LinesReadInPlaceCompareAsTheirItems) {
   // To its list's end, a line is the list itself.
   EXPECT_EQ(first(5), line_items(para));
   EXPECT_FALSE(first(5).is_stretch());
+  // A kept end is read after the stretch, also after an empty one, and
+  // is part of the line as any item is.
+  const auto stop = [](const items& l, std::size_t n) {
+    auto it = l.begin();
+    for (std::size_t i = 0; i < n; ++i) ++it;
+    return it;
+  };
+  const line_items ab_c(para, stop(para, 2), list({c})), just_c(para, para.begin(), list({c}));
+  EXPECT_EQ(ab_c.size(), 3u);
+  EXPECT_EQ(ab_c.list(), list({a, b, c}));
+  EXPECT_EQ(ab_c, abc);
+  EXPECT_EQ(abc, ab_c);
+  EXPECT_NE(ab_c, first(4));
+  EXPECT_LT(ab_c, first(4));
+  EXPECT_EQ(just_c, line_items(list({c})));
+  EXPECT_EQ(&just_c.head(), &*just_c.kept_end().begin());
+  EXPECT_EQ(just_c.list(), list({c}));
+  EXPECT_EQ(line_items(para, stop(para, 3), list({a})), first(4));
 }
 
 TEST(KnuthItems, ReversingATakenListTurnsOnlyItsOwnCells) {

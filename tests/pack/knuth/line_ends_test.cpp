@@ -410,19 +410,23 @@ TEST(LineEnds, FinishedLinesJoinOnlyPiecesOnBothSidesOfASeam) {
 }
 
 // A line that finishing leaves as its untouched items (read in place by
-// total fit) is told by their count; any line finishing changes is told
-// by 0: a kept or rewritten end, a seam between two items, an item dropped
-// at the start, before or after opens the start keeps. The count is that
-// of the finished line,
-// whose items are the line's first in reading order.
+// total fit) is told by their count, with `kept_end` where the trimmed
+// end kept items but dropped or rewrote some among them: the line is then
+// the untouched items and the kept end made anew. Any other line finishing
+// changes is told by 0: a seam between two words, an item dropped at the
+// start, before or after opens the start keeps. A seam with no word on
+// one side joins nothing and leaves the line whole. The count is that of
+// the untouched items, the line's first in reading order.
 TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
   fixed_measurer m;
   const knuth a = word("a"), b = word("b"), sp = glue();
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   const struct {
     const char* name;
     std::vector<knuth> line;  // reading order
     std::size_t count;        // of the line's items, from its end
     std::size_t want;
+    bool kept_end = false;
   } rows[] = {
       {"words and spaces ending at a space", {a, sp, b, sp}, 4, 3},
       {"ending at its last word", {a, sp, b}, 3, 3},
@@ -430,10 +434,16 @@ TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
       {"a count short of the list", {sp, a, sp, b, sp}, 4, 3},
       {"a forced break kept at the end", {a, sp, b, forced()}, 4, 4},
       {"an element holding a line feed kept at the end", {a, sp, b, open(), newline(), close()}, 6, 6},
-      {"a space dropped before a kept end", {a, sp, b, sp, forced()}, 5, 0},
-      {"a wide space kept at width 0", {a, sp, b, charlike(0x2003)}, 4, 0},
+      {"a space dropped before a kept end", {a, sp, b, sp, forced()}, 5, 3, true},
+      {"spaces dropped between kept closes", {a, sp, b, close(), sp, close(), sp}, 7, 3, true},
+      {"a wide space kept at width 0", {a, sp, b, charlike(0x2003)}, 4, 3, true},
       {"only a kept end", {sp, forced()}, 1, 1},
+      {"only a kept end with a space dropped", {close(), sp, close()}, 3, 0},
       {"a seam between two pieces", {a, soft(), b, sp}, 4, 0},
+      {"a seam between two pieces before a kept end", {a, soft(), b, sp, forced()}, 5, 0},
+      {"a seam before an element's open", {a, wrap, open(), b, sp}, 5, 4},
+      {"a seam after an element's close", {a, close(), wrap, b, sp}, 5, 4},
+      {"a seam before a kept end", {a, sp, b, wrap, open(), close(), sp, close()}, 8, 5, true},
       {"a hyphen break ends the line", {a, sp, b, soft()}, 4, 4},
       {"leading glue dropped", {sp, a, sp, b}, 4, 0},
       {"an element's open first", {open(), a, sp, b}, 4, 4},
@@ -444,12 +454,15 @@ TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
   };
   for (const auto& r : rows) {
     const items rev = reverse(list(r.line));
-    const auto [got, seam] = finished_as_untouched(rev, r.count);
+    const auto [got, seam, kept_end] = finished_as_untouched(rev, r.count);
     EXPECT_EQ(got, r.want) << r.name;
-    EXPECT_EQ(seam, std::string(r.name) == "a seam between two pieces") << r.name;
+    EXPECT_EQ(kept_end, r.kept_end) << r.name;
+    EXPECT_EQ(seam, std::string(r.name).starts_with("a seam between two pieces")) << r.name;
     if (got == 0) continue;
     const auto from = r.line.end() - static_cast<std::ptrdiff_t>(r.count);
-    const std::vector<knuth> first(from, from + static_cast<std::ptrdiff_t>(got));
+    std::vector<knuth> first(from, from + static_cast<std::ptrdiff_t>(got));
+    if (kept_end)
+      for (const knuth& k : finished_kept_end(rev, r.count)) first.push_back(k);
     EXPECT_EQ(finish_line(2, m, rev, r.count), list(first)) << r.name;
   }
 }
@@ -461,11 +474,13 @@ TEST(LineEnds, LinesFinishedAsTheirUntouchedItems) {
 TEST(LineEnds, LinesFinishedAsUntouchedFromTheRecords) {
   joined_width_memo memo;
   const knuth a = w("a"), b = w("bb"), sp = g();
+  const knuth wrap = knuth_alt::glue{glue_alt::wrap_opportunity{}, 0};
   const std::vector<knuth> below = {a, sp, b, soft(), a, sp, open()};
   const std::vector<knuth> recorded = {
       a, sp, b, soft(), a, sp, open(), a, sp, b, forced(), sp, a, sp, b, open(), newline(), close(), sp, b,
       charlike(0x2003), a, sp, sp, b, soft(), a, sp, soft(), b, open(), a, sp, b, sp, forced(), a, soft(),
-      forced(), b, sp, soft(), open(), newline(), close()};
+      forced(), b, sp, soft(), open(), newline(), close(), a, wrap, open(), b, close(), sp, close(), sp, b, wrap,
+      close(), a, soft(), b, wrap, a, sp, close(), wrap, a, charlike(0x2003), close()};
   std::vector<items> at{items{}};
   for (const knuth& k : below) at.push_back(cons(k, at.back()));
   for (const knuth& k : recorded) {
@@ -485,6 +500,7 @@ TEST(LineEnds, LinesFinishedAsUntouchedFromTheRecords) {
         const untouched_line got = finished_as_untouched(at[top], count, t, head_at);
         EXPECT_EQ(got.items, want.items) << top << " " << count << " " << head_at;
         EXPECT_EQ(got.seam, want.seam) << top << " " << count << " " << head_at;
+        EXPECT_EQ(got.kept_end, want.kept_end) << top << " " << count << " " << head_at;
       }
       if (top > below.size() && count <= head + 1 && want.items > 0) ++from_records;
     }

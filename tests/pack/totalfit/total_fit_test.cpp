@@ -13,6 +13,7 @@
 #include <map>
 #include <random>
 #include <thread>
+#include <unordered_set>
 
 #include "../breakers/breakers_fixture.h"
 #include "../breakers/hyphenating.h"
@@ -972,6 +973,19 @@ void push_pieces(std::vector<k::knuth>& para, const std::string& w, int n, const
     }
     const std::size_t from = static_cast<std::size_t>(p) * step;
     para.push_back(piece(w.substr(from, p == n - 1 ? std::string::npos : step)));
+  }
+}
+
+// A word whose letters each lie in an element of their own, with a break
+// allowed between two (as <wbr> between its letters allows): a line that
+// ends inside it, or at the space after it, keeps the element's close and
+// drops the break or the space after it.
+void push_letters_in_elements(std::vector<k::knuth>& para, const std::string& w) {
+  for (std::size_t i = 0; i < w.size(); ++i) {
+    if (i) para.push_back(k::knuth_alt::glue{k::glue_alt::wrap_opportunity{}, 0});
+    para.push_back(items::open());
+    para.push_back(items::word(w.substr(i, 1), 5));
+    para.push_back(items::close());
   }
 }
 
@@ -1944,6 +1958,7 @@ struct para_kind {
   bool forced_inside = false;
   std::int64_t hyphenated_before = 0;
   std::int64_t page = 1;  // its side changes what a page end costs
+  bool letters_in_elements = false;  // every word's letters (push_letters_in_elements)
 };
 const para_kind k_para_kinds[] = {
     {.what = "prose with hyphen seams"},
@@ -1959,6 +1974,7 @@ const para_kind k_para_kinds[] = {
     {.what = "forced breaks inside", .forced_inside = true},
     {.what = "later start", .line_count = 1, .start = 9},
     {.what = "ragged", .justify = false},
+    {.what = "letters in elements", .letters_in_elements = true},
 };
 
 // A paragraph of the kind, of `words` random words cut into up to
@@ -1970,6 +1986,10 @@ tf::total_fit_args kind_args(std::mt19937& rng, const para_kind& c, int words, i
   std::vector<k::knuth> para;
   for (const auto& w : random_words(rng, words)) {
     if (!para.empty()) para.push_back(c.forced_inside && one_in(rng) == 0 ? items::forced() : styled_space());
+    if (c.letters_in_elements) {
+      push_letters_in_elements(para, w);
+      continue;
+    }
     const int n = pieces(rng);
     const bool joining = c.joiners && one_in(rng) < 3;
     push_pieces(para, w, n, [&](const std::string& piece) {
@@ -2255,6 +2275,13 @@ TEST(TotalFit, LinesReadInPlaceAreTheLinesFinished) {
         EXPECT_EQ(shape_of(got.lines[i].line_content), shape_of(want.lines[i].line_content)) << where << " line " << i;
         EXPECT_FALSE(want.lines[i].line_content.is_stretch()) << where << " line " << i;
         (got.lines[i].line_content.is_stretch() ? in_place : copied) += 1;
+        // Ending inside an element, or after one, every line keeps a
+        // close and drops what follows it; no seam stands between two
+        // words, so every one but the first (made in a list of its own)
+        // and the last (made whole to be weighed) is read in place all
+        // the same.
+        if (c.letters_in_elements && i > 0 && i + 1 < got.lines.size())
+          EXPECT_TRUE(got.lines[i].line_content.is_stretch()) << where << " line " << i;
       }
     }
   }
@@ -3280,6 +3307,7 @@ struct alternating_case {
   int sentence = 0;  // set: the first this many words, over and over
   int break_every = 0;  // set: a forced line break, as from <br>, after this many words
   bool elements = false;  // each word before a line break in an inline element
+  bool letters_in_elements = false;  // every word's letters (push_letters_in_elements)
 };
 
 // The paragraph style with overflow-wrap: break-word.
@@ -3315,7 +3343,8 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
     if (!para.empty()) para.push_back(styled_space());
     const bool before_break = c.break_every && ++n_words % c.break_every == 0;
     if (before_break && c.elements) para.push_back(items::open());
-    para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
+    if (c.letters_in_elements) push_letters_in_elements(para, w);
+    else para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
     if (before_break && c.elements) para.push_back(items::close());
     if (before_break) {
       para.push_back(k::make_box(k::box_alt::newline{}));
@@ -3387,6 +3416,7 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
       // with the same solutions but for amounts that differ from place to
       // place. A walk that took the other's lines there would set others.
       {"one sentence over and over", 4000, {230, 190}, 30, 5, {}, 0, false, 15},
+      {"letters in elements", 1000, {230, 190}, 20, 5, {}, 0, false, 0, 0, false, true},
   };
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
@@ -3423,6 +3453,32 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
 // page's: its walk met that one there, took its lines at the wrong items
 // and set some words twice. Each later walk's lines must be those of a
 // walk over the same items that meets none.
+// Walks at alternating widths that go on to the paragraph's end (all of
+// them where none meets another) each go over the items the walk before
+// evaluated and come out with the same: each hands on that very list, and
+// its lines read in place lie in it, kept ends and all. Lines that copied
+// their items, or lay in each walk's own list, held a copy of the rest
+// for every walk kept.
+TEST(TotalFit, WalksToTheEndShareTheItemsTheirLinesHold) {
+  const alternating_case c{"letters in elements", 1000, {230, 190}, 20, 5, {}, 0, false, 0, 0, false, true};
+  kept_glyphs_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const bool meeting : {false, true}) {
+    SCOPED_TRACE(meeting ? "meeting" : "to the end");
+    const auto got = set_alternating(ops, c, meeting);
+    ASSERT_GT(got.walks.size(), 5u);
+    std::unordered_set<const k::knuth*> held;
+    std::size_t lines = 0;
+    for (const auto& w : got.walks)
+      for (const auto& l : w.lines) {
+        ++lines;
+        for (const k::knuth& k : l.line_content) held.insert(&k);
+      }
+    // The first walk's list, and a close kept at the end of each line.
+    EXPECT_LE(held.size(), got.walks.front().worked_on.size() + lines);
+  }
+}
+
 TEST(TotalFit, AWalkOverARestCutAtTheOtherWidthMeetsNoWalkTwoPagesBack) {
   using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
