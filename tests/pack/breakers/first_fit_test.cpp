@@ -670,8 +670,8 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       {"tamil", {"Noto Sans Tamil"}, {U"\u0B95\u0BAF", U"\u0BA4\u0BC6\u0BB5", U"\u0BAE\u0BB8\u0BCA\u0B99", U"\u0B9A\u0BBF\u0BAF"}, true},
       {"telugu", {"Noto Sans Telugu"}, {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03", U"\u0C17\u0C38\u0C4A\u0C02"}, true},
       {"malayalam", {"Noto Serif Malayalam"}, {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}, true},
-      // Chillus begin or end every piece.
-      {"malayalam, chillus at the seams", {"Noto Sans Malayalam"}, {U"\u0D2E\u0D7B", U"\u0D7A\u0D2E\u0D46\u0D17", U"\u0D2E\u0D38\u0D7E"}, true},
+      // A chillu begins every piece (the font kerns them with what follows).
+      {"malayalam, a chillu after each seam", {"Noto Sans Malayalam"}, {U"\u0D7B\u0D2E", U"\u0D7A\u0D15\u0D46\u0D17", U"\u0D7E\u0D38\u0D24"}, true},
       // So for Sinhala, and for Khmer's own shaper, a piece ending in a
       // coeng joining the next into one syllable; Noto Sans Khmer's
       // positioning reads across most seams between consonants, not those
