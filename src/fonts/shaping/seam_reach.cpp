@@ -9,6 +9,7 @@
 #include "fonts/shaping/char_class.h"
 #include "fonts/shaping/context.h"
 #include "fonts/shaping/indic_class.h"
+#include "fonts/shaping/khmer.h"
 #include "fonts/shaping/shaping.h"
 #include "unicode/codepoint.h"
 #include "unicode/grapheme_boundary.h"
@@ -747,6 +748,24 @@ bool cuts_joining(char32_t before, char32_t after) {
   return unicode_props::joining_type(after) != 6;
 }
 
+namespace {
+
+bool cuts_khmer_syllables(char32_t before, char32_t after) {
+  using C = khmer::khmer_char_class;
+  const auto b = khmer::khmer_char_class_of(before).cls;
+  const auto a = khmer::khmer_char_class_of(after).cls;
+  if (!a || (*a != C::consonant && *a != C::vowel_independent)) return false;
+  if (!b) return false;
+  switch (*b) {
+    case C::consonant: case C::vowel_independent: case C::vowel_dependent: case C::nukta: case C::visarga:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 // What the Indic shaper does with a run of one of these scripts, and why
 // none of it reads across such a seam (indic_preprocess.cpp,
 // indic_class.cpp, indic.cpp):
@@ -769,18 +788,43 @@ bool cuts_joining(char32_t before, char32_t after) {
 //   What differs by script (where reph, matras and pre-base consonants go,
 //   Malayalam's and Tamil's pre-base matras, Telugu's and Malayalam's
 //   pre-base Ra) moves glyphs inside one syllable.
+//   Sinhala's base search (a consonant after a joiner is below the base)
+//   and its reph (Ra, virama and joiner beginning the syllable) read the
+//   syllable's own glyphs alone, as every other step does.
+// - A Malayalam chillu is a consonant to the grammar, which tells the two
+//   apart nowhere, and to the base search; preprocessing reads it with
+//   nothing: a seam before or after one is as one beside a consonant.
 // - GPOS reads the whole run, after substitution, for reach to judge.
-// Sinhala, whose base search and reph differ, is left out.
+//
+// And what the Khmer shaper does (khmer.cpp), and why none of it reads
+// across such a seam:
+// - Preprocessing puts the pre-base part of a two-part vowel sign before
+//   that sign, each sign read alone; its runs of marks end at `after`.
+// - A syllable begins at a consonant or independent vowel and takes in
+//   another only right after a coeng: `before` is none, so the syllable
+//   it ends fails on `after` as on the end of the text, and `after`
+//   begins a syllable in both.
+// - Each syllable's Ro and pre-base vowel move inside it, and both lists
+//   of lookups, the presentation features too, apply to the syllable's
+//   glyphs alone; no feature hangs on a syllable being word-initial.
+// - GPOS reads the whole run, for reach to judge.
+// Myanmar goes to no shaper of its own: its features read the whole run.
 bool cuts_syllables(char32_t before, char32_t after) {
   using unicode::script::script;
   const uint32_t s = shaping::char_script(before);
+  bool chillus = false;
   switch (static_cast<script>(s)) {
     case script::deva: case script::beng: case script::guru: case script::gujr: case script::orya:
-    case script::taml: case script::telu: case script::mlym:
+    case script::taml: case script::telu: case script::sinh:
+      break;
+    case script::mlym:
+      chillus = true;
       break;
     case script::knda:
       if (after == 0x0CB0) return false;
       break;
+    case script::khmr:
+      return shaping::char_script(after) == s && cuts_khmer_syllables(before, after);
     default:
       return false;
   }
@@ -788,10 +832,12 @@ bool cuts_syllables(char32_t before, char32_t after) {
   using C = indic::indic_char_class;
   const auto b = indic::indic_char_class_of(before).cls;
   const auto a = indic::indic_char_class_of(after).cls;
-  if (!a || (*a != C::consonant && *a != C::vowel_independent)) return false;
+  auto consonant = [&](C c) { return c == C::consonant || (chillus && c == C::consonant_dead); };
+  if (!a || (!consonant(*a) && *a != C::vowel_independent)) return false;
   if (!b) return false;
+  if (consonant(*b)) return true;
   switch (*b) {
-    case C::consonant: case C::vowel_independent: case C::vowel_dependent: case C::bindu: case C::visarga:
+    case C::vowel_independent: case C::vowel_dependent: case C::bindu: case C::visarga:
       return true;
     default:
       return false;

@@ -118,15 +118,16 @@ bool cuts_joining(char32_t before, char32_t after);
 
 // Whether the Indic shaper, shaping a run cut between `before` and `after`
 // (both Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu,
-// Kannada or Malayalam, of one script), cuts both parts into the syllables
-// it cuts the run into and shapes each syllable as in the run whole, so
-// that only GPOS can read across the seam: `after` begins a syllable (a
-// consonant or independent vowel; in Kannada no Ra, which would begin its
-// part otherwise than the run) and `before` is no virama, nukta, joiner or
-// other letter a syllable can carry on from into a consonant. Every
-// substitution the shaper makes stays inside a syllable; the word-initial
-// forms a syllable after the seam takes in its part alone are the font's
-// to rule out.
+// Kannada, Malayalam or Sinhala, of one script), or the Khmer shaper (both
+// Khmer), cuts both parts into the syllables it cuts the run into and
+// shapes each syllable as in the run whole, so that only GPOS can read
+// across the seam: `after` begins a syllable (a consonant, a Malayalam
+// chillu among them, or independent vowel; in Kannada no Ra, which would
+// begin its part otherwise than the run) and `before` is no virama, coeng,
+// Indic nukta, joiner or other letter a syllable can carry on from into a
+// consonant (Khmer's nikahit, which its shaper classes a nukta, is none). Every substitution the shaper makes stays inside a syllable;
+// the word-initial forms a syllable after the seam takes in its part alone
+// are the font's to rule out.
 bool cuts_syllables(char32_t before, char32_t after);
 
 // Whether the syllable a text begins with holds no vowel sign put before

@@ -276,17 +276,19 @@ TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
   }
 }
 
-// The Indic shaper substitutes inside each syllable, so a run of one of
-// its scripts cut between syllables shapes in its two parts as it does
-// whole wherever the font's positioning cannot read the glyphs either side
-// together: the seam lies before a consonant or independent vowel, after
-// no virama, nukta or joiner, and the font has no word-initial forms,
+// The Indic and Khmer shapers substitute inside each syllable, so a run
+// of one of their scripts cut between syllables shapes in its two parts as
+// it does whole wherever the font's positioning cannot read the glyphs
+// either side together: the seam lies before a consonant (a Malayalam
+// chillu among them) or independent vowel, after no virama, coeng, nukta
+// or joiner, and the font has no word-initial forms,
 // which the syllable after the seam would take in its part alone, or that
 // syllable holds no vowel sign put before its base, the only glyph given
 // them. Every seam judged free, in the table and in random runs of
 // consonants, vowels, signs and joiners, shapes apart as the run does
 // whole, each part preprocessed as a text of its own; in Lohit and Noto
-// Serif Devanagari and in the Noto fonts of the other scripts many are; in
+// Serif Devanagari, in Khmer OS and in the Noto fonts of the other
+// scripts, Sinhala and Khmer among them, many are; in
 // Noto Sans Devanagari and the Kannada fonts, whose positioning reads
 // across every such seam, none, and in FreeSerif, whose positioning reads
 // every glyph; in the Bengali fonts, which have word-initial forms, some
@@ -312,7 +314,16 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
                        gujr = in_block(make("gujr"), 0x0A80, U""), orya = in_block(make("orya"), 0x0B00, U""),
                        taml = in_block(make("taml"), 0x0B80, U"\u0BCA\u0BD7\u0B83"),
                        telu = in_block(make("telu"), 0x0C00, U"\u0C48"), knda = in_block(make("knda"), 0x0C80, U"\u0CC7"),
-                       mlym = in_block(make("mlym"), 0x0D00, U"\u0D4C\u0D57");
+                       mlym_signs = in_block(make("mlym"), 0x0D00, U"\u0D4C\u0D57");
+  const script_letters mlym{make("mlym"), mlym_signs.letters + U"\u0D7A\u0D7B\u0D7E", mlym_signs.signs};
+  // Sinhala's and Khmer's own: consonants (Ra, Ro), independent vowels and
+  // joiners; vowel signs (one put before its consonant, one in two parts),
+  // virama or coeng (twice), bindus and visarga, and Khmer's register
+  // shifter and a sign above.
+  const script_letters sinh{make("sinh"), U"\u0D9A\u0D9B\u0D9C\u0DBB\u0DC3\u0DB8\u0DAD\u0DAF\u0DB1\u0DBA\u0D85\u0D89\u200D\u200C",
+                            U"\u0DCF\u0DD9\u0DD3\u0DDC\u0DD4\u0DDA\u0DCA\u0DCA\u0D82\u0D83\u0DDD"};
+  const script_letters khmr{make("khmr"), U"\u1780\u1781\u1782\u179A\u179F\u1798\u178F\u1791\u1793\u1799\u17A2\u17A5\u200D\u200C",
+                            U"\u17B6\u17C1\u17C4\u17B7\u17BB\u17D2\u17D2\u17C6\u17C7\u17C9\u17CB"};
   const struct {
     const char* path;
     const script_letters& script;
@@ -340,6 +351,11 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       {"/usr/share/fonts/truetype/noto/NotoSerifKannada-Regular.ttf", knda, 0},
       {"/usr/share/fonts/truetype/noto/NotoSansMalayalam-Regular.ttf", mlym, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifMalayalam-Regular.ttf", mlym, 300},
+      {"/usr/share/fonts/truetype/noto/NotoSansSinhala-Regular.ttf", sinh, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSerifSinhala-Regular.ttf", sinh, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSansKhmer-Regular.ttf", khmr, 200},
+      {"/usr/share/fonts/truetype/noto/NotoSerifKhmer-Regular.ttf", khmr, 200},
+      {"/usr/share/fonts/truetype/khmeros/KhmerOS.ttf", khmr, 300},
   };
   // Whether the characters alone allow the seam.
   const struct {
@@ -369,11 +385,27 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       {"Telugu, before Ra", "\u0C15\u0C30\u0C4D\u200D\u0C15", 1, true},
       {"Kannada, between consonants", "\u0C95\u0CAE", 1, true},
       {"Kannada, before Ra, which begins a text otherwise", "\u0C95\u0CB0\u0CCD\u200D\u0C95", 1, false},
-      {"Malayalam, before a chillu", "\u0D15\u0D7B", 1, false},
+      {"Malayalam, before a chillu", "\u0D15\u0D7B", 1, true},
+      {"Malayalam, after a chillu", "\u0D7B\u0D15", 1, true},
+      {"Malayalam, after a virama, before a chillu", "\u0D15\u0D4D\u0D7B", 2, false},
+      {"Bengali, before khanda ta", "\u0995\u09CE", 1, false},
       {"Malayalam, before the dot reph", "\u0D15\u0D4E\u0D15", 1, false},
       {"Malayalam, after a vowel sign", "\u0D15\u0D46\u0D2E", 2, true},
       {"Tamil, then Malayalam", "\u0B95\u0D15", 1, false},
-      {"Sinhala, between consonants", "\u0D9A\u0DB8", 1, false},
+      {"Sinhala, between consonants", "\u0D9A\u0DB8", 1, true},
+      {"Sinhala, after a vowel sign put before its consonant", "\u0D9A\u0DD9\u0DB8", 2, true},
+      {"Sinhala, before Ra, virama and joiner (reph)", "\u0D9A\u0DBB\u0DCA\u200D\u0DB8", 1, true},
+      {"Sinhala, after a virama", "\u0D9A\u0DCA\u0DB8", 2, false},
+      {"Sinhala, after a virama and joiner", "\u0D9A\u0DCA\u200D\u0DBA", 3, false},
+      {"Sinhala, then Malayalam", "\u0D9A\u0D15", 1, false},
+      {"Khmer, between consonants", "\u1780\u1798", 1, true},
+      {"Khmer, after a vowel sign in two parts", "\u1780\u17C4\u1798", 2, true},
+      {"Khmer, after nikahit, before a vowel", "\u1780\u17C6\u17A5", 2, true},
+      {"Khmer, after a coeng", "\u1780\u17D2\u1798", 2, false},
+      {"Khmer, before a coeng", "\u1780\u17D2", 1, false},
+      {"Khmer, after a register shifter", "\u1798\u17C9\u1780", 2, false},
+      {"Khmer, then Latin", "\u1780a", 1, false},
+      {"Myanmar, between consonants", "\u1000\u1019", 1, false},
   };
   for (const auto& r : rows) {
     const std::u32string text = u32(r.text);

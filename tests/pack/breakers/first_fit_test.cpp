@@ -762,6 +762,16 @@ TEST(FirstFit, ALongRunOfPiecesWithoutSpacesIsMappedInParts) {
       {"tamil", {"Noto Sans Tamil"}, {U"\u0B95\u0BAF", U"\u0BA4\u0BC6\u0BB5", U"\u0BAE\u0BB8\u0BCA\u0B99", U"\u0B9A\u0BBF\u0BAF"}, true},
       {"telugu", {"Noto Sans Telugu"}, {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03", U"\u0C17\u0C38\u0C4A\u0C02"}, true},
       {"malayalam", {"Noto Serif Malayalam"}, {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}, true},
+      // A chillu begins every piece (the font kerns them with what follows).
+      {"malayalam, a chillu after each seam", {"Noto Sans Malayalam"}, {U"\u0D7B\u0D2E", U"\u0D7A\u0D15\u0D46\u0D17", U"\u0D7E\u0D38\u0D24"}, true},
+      // So for Sinhala, and for Khmer's own shaper, a piece ending in a
+      // coeng joining the next into one syllable; Noto Sans Khmer's
+      // positioning reads across most seams between consonants, not those
+      // after a visarga or before an independent vowel.
+      {"sinhala", {"Noto Sans Sinhala"}, {U"\u0DBB\u0DB8", U"\u0D9B\u0D9C\u0DCF", U"\u0DB8\u0DC3\u0DD9", U"\u0D9C\u0DC3\u0DDC"}, true},
+      {"sinhala, serif", {"Noto Serif Sinhala"}, {U"\u0DBB\u0DB8", U"\u0D9B\u0D9C\u0DCF", U"\u0DB8\u0DC3\u0DD3", U"\u0D9C\u0DC3\u0DDC"}, true},
+      {"khmer", {"Noto Sans Khmer"}, {U"\u1780\u1798\u17C7", U"\u1781\u1782\u17B6\u17C7", U"\u17A5\u1798\u179F\u17C1", U"\u1782\u17D2", U"\u179F\u17C4\u17C7"}, true},
+      {"khmer, Khmer OS", {"Khmer OS"}, {U"\u1780\u1798\u17C7", U"\u1781\u1782\u17B6\u17C7", U"\u17A5\u1798\u179F\u17C1", U"\u1782\u17D2", U"\u179F\u17C4\u17C7"}, true},
       // Bengali's fonts have word-initial forms, which only a vowel sign
       // put before its consonant takes: a seam before such a syllable is
       // never cut, one before any other is.
@@ -831,8 +841,9 @@ std::shared_ptr<const css::style::style> spaced_style(double spacing) {
 // joined text mapped whole, to the bit, in fonts that kern and position
 // marks, for Latin, for Hebrew with points, for Arabic, letter-spaced
 // too, halfwidth sound marks among its letters, and for the syllables of
-// Devanagari and the other scripts of the Indic shaper, letter-spaced or
-// not, joiners and viramas among them; and
+// Devanagari and the other scripts of the Indic shaper (Malayalam's
+// chillus and Sinhala among them) and of Khmer, letter-spaced or not,
+// joiners, viramas and coengs among them; and
 // runs with a mark right after their newest seam are mapped so.
 TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
@@ -851,6 +862,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
     // run is: a seam between syllables is weighed only in a font the
     // request has mapped both its characters to.
     bool letters_mapped = false;
+    // Whether some vowel sign or point stays a glyph of its own, a mark,
+    // after a seam the run is cut at; Sinhala's fonts take each sign into
+    // its consonant's glyph.
+    bool marks_kept = true;
   } cases[] = {
       {"DejaVu Serif", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
       {"DejaVu Sans", U"aeonrsuAVTfiLy.", U"\u0301\u0308\u0303\u0327\u0323\u030C"},
@@ -876,11 +891,22 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Telugu", 0x0C00, U"\u0C48", 0.7},      {"Noto Sans Malayalam", 0x0D00, U"\u0D57\u0D01", 0},
       {"Noto Sans Bengali", 0x0980, U"\u09C8", 0.7},     {"Noto Serif Bengali", 0x0980, U"\u09CC", 0},
       {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0.7}, {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0},
+      {"Noto Serif Malayalam", 0x0D00, U"\u0D4A", 0.7},
   };
   std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
   for (const auto& o : others)
-    all.push_back({o.family, test::in_indic_block(devanagari, o.block),
+    all.push_back({o.family, test::in_indic_block(devanagari, o.block) + (o.block == 0x0D00 ? U"\u0D7A\u0D7B\u0D7E" : U""),
                    test::in_indic_block(devanagari_signs, o.block) + o.own, o.letter_spacing, true});
+  // Sinhala's and Khmer's own letters and signs: Ra or Ro, vowel signs put
+  // before their consonant and in two parts, virama or coeng, bindus.
+  const std::u32string sinhala = U"\u0D9A\u0D9B\u0D9C\u0DBB\u0DC3\u0DB8\u0DAD\u0DAF\u0D85\u0D89\u200D";
+  const std::u32string sinhala_signs = U"\u0DCF\u0DD9\u0DD3\u0DDC\u0DD4\u0DDA\u0DCA\u0DCA\u0D82\u0D83";
+  const std::u32string khmer = U"\u1780\u1781\u1782\u179A\u179F\u1798\u178F\u1791\u17A2\u17A5\u200C";
+  const std::u32string khmer_signs = U"\u17B6\u17C1\u17C4\u17B7\u17BB\u17D2\u17D2\u17C6\u17C7\u17C9";
+  for (const auto& [family, spacing] : {std::pair{"Noto Sans Sinhala", 0.0}, {"Noto Serif Sinhala", 0.7}})
+    all.push_back({family, sinhala, sinhala_signs, spacing, true, false});
+  for (const auto& [family, spacing] : {std::pair{"Noto Sans Khmer", 0.7}, {"Khmer OS", 0.0}})
+    all.push_back({family, khmer, khmer_signs, spacing, true});
   std::mt19937 rng(7);
   for (const auto& c : all) {
     const kn::req_ref req(job.request({c.family}));
@@ -922,7 +948,8 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       ASSERT_EQ(s.count, fonts::letter_spacings(whole.graphemes, c.letter_spacing))
           << c.family << " spaced " << c.letter_spacing << ", trial " << trial;
     }
-    EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
+    if (c.marks_kept) EXPECT_GT(marked_seams, 0u) << c.family << ": " << mapped_in_parts << " runs mapped in parts";
+    EXPECT_GT(mapped_in_parts, 0u) << c.family;
   }
 }
 

@@ -1174,9 +1174,9 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // word pieces, letter-spaced or not, where a line that starts or ends at a
 // break between two letters that join is weighed with its joiners, not
 // made: it breaks where making every line breaks it, at the same ratios,
-// into the same lines. So too for Devanagari, Malayalam and Telugu pieces
-// cut between syllables, and Kannada pieces cut between syllables that
-// only pair adjustments read across.
+// into the same lines. So too for Devanagari, Malayalam, Telugu, Sinhala
+// and Khmer pieces cut between syllables, and Kannada pieces cut between
+// syllables that only pair adjustments read across.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1241,6 +1241,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       {"malayalam", "Noto Serif Malayalam", {U"\u0D30\u0D2E", U"\u0D16\u0D46\u0D17", U"\u0D2E\u0D38\u0D4A", U"\u0D17\u0D38\u0D3F"}},
       {"letter-spaced telugu", "Noto Sans Telugu", {U"\u0C30\u0C2E\u0C02", U"\u0C16\u0C17\u0C3E\u0C02", U"\u0C2E\u0C38\u0C3F\u0C03"},
        false, false, css::text::text_transform::none, 0.9},
+      // So for Sinhala, and for Khmer's own shaper, a piece ending in a
+      // coeng joining the next into one syllable.
+      {"letter-spaced sinhala", "Noto Serif Sinhala", {U"\u0DBB\u0DB8", U"\u0D9B\u0D9C\u0DCF", U"\u0DB8\u0DC3\u0DD3", U"\u0D9C\u0DC3\u0DDC"},
+       false, false, css::text::text_transform::none, 0.9},
+      {"khmer", "Khmer OS", {U"\u1780\u1798\u17C7", U"\u1781\u1782\u17B6\u17C7", U"\u17A5\u1798\u179F\u17C1", U"\u1782\u17D2", U"\u179F\u17C4\u17C7"}},
       // Consonants the font kerns with the next by pair adjustment alone
       // end most pieces.
       {"kannada, kerned between syllables", "Noto Serif Kannada", {U"\u0CAE\u0C95", U"\u0C96\u0CC6\u0C97", U"\u0CAE\u0CB8\u0CCA\u0C95", U"\u0C97\u0CB8\u0CBF\u0CA8"}},
