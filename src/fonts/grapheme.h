@@ -2,11 +2,13 @@
 // Graphemes: what layout measures and painting draws of shaped text. Every
 // mark rides on the glyph it is attached to, and every value is in em (font
 // size 1). A grapheme's glyph is shared: the glyph cache of its used font
-// holds the one record, and copies only change flags.
+// holds the one record, and copies only change flags or, for a use whose
+// text the record does not give, carry that use's own text.
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -24,11 +26,25 @@ struct shaped_glyph {
   char32_t origin = 0;  // the code point it was mapped from; 0 for a substitution's glyph
   std::u32string unicodes;
   bool small_caps = false, is_vert_alt = false, fake_bold = false, fake_italic = false;
+  // Set on a use's own copy whose text is not the text the font's record
+  // gives the glyph: one glyph can stand for different texts (an f drawn
+  // for "f" and as the first half of a decomposed U+FB01), and the text
+  // layer maps a glyph to one text only, so such a use carries its own.
+  bool own_text = false;
   uint8_t variation = 0;  // 0, 1, 2, 3, 15 or 16
   // The image an emoji or SVG glyph is drawn with in place of its outline.
   std::shared_ptr<const glyph_image> image;
   friend bool operator==(const shaped_glyph&, const shaped_glyph&) = default;
 };
+
+// Whether the text layer, which maps a glyph by its font's record, reads
+// `text` for it: the record's characters, or failing those the one it was
+// mapped from.
+inline bool record_reads_as(const shaped_glyph& record, std::u32string_view text) {
+  if (!record.unicodes.empty()) return record.unicodes == text;
+  if (record.origin != 0) return text.size() == 1 && text[0] == record.origin;
+  return text.empty();
+}
 
 struct point {
   double x = 0, y = 0;

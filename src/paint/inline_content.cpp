@@ -10,6 +10,7 @@
 
 #include "base/abort.h"
 #include "base/stack_guard.h"
+#include "base/utf8.h"
 #include "css/style/queries.h"
 #include "fonts/font_metrics.h"
 #include "fonts/glyphs.h"
@@ -570,6 +571,39 @@ const chars_setting& chars_setting_of(const write_info& ctx, const css::style::s
   return c;
 }
 
+// A box drawing a glyph in a use whose text its font's record does not give
+// would copy out as the record's text; the box then reads as the text of
+// its own uses, gathered in the order its glyphs are kept. Nothing for the
+// common box, whose every glyph reads as its record.
+std::optional<std::string> own_text(std::span<const text::segment_view> views) {
+  const auto differs = [](const fonts::grapheme& g) {
+    return fonts::walk_in_order(g, [](const fonts::grapheme& m) { return m.base_glyph && m.base_glyph->own_text; });
+  };
+  if (std::none_of(views.begin(), views.end(), [&](const text::segment_view& v) {
+        return std::any_of(v.graphemes.begin(), v.graphemes.end(), differs);
+      }))
+    return std::nullopt;
+  std::string out;
+  for (const text::segment_view& v : views)
+    for (const fonts::grapheme& g : v.graphemes)
+      fonts::walk_in_order(g, [&](const fonts::grapheme& m) {
+        if (!m.base_glyph) return false;
+        const fonts::shaped_glyph& s = *m.base_glyph;
+        if (!s.unicodes.empty())
+          for (char32_t c : s.unicodes) utf8::append_encoded(out, c);
+        else if (!s.own_text && s.origin != 0)
+          utf8::append_encoded(out, s.origin);
+        return false;
+      });
+  return out;
+}
+
+gir::graphics_object with_own_text(std::optional<std::string> text, gir::graphics_object g) {
+  if (!text || gir::is_empty(g)) return g;
+  return gir::annotated{std::move(g), gir::marked_content{pdf::marked_content_tag_special{"Span"},
+                                                          ci::null_content_item(), std::move(*text)}};
+}
+
 void write_charsbox(const write_info& ctx, const chars_setting& setting, const graphemes* ellipsis,
                     const pack::charsbox& c, drawings& out) {
   const auto& fill = setting.fill;
@@ -632,8 +666,9 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // itself, moved out rather than passed through the marking as a copy:
   // every word painted comes this way.
   if (!ctx.mark_content && !ctx.mark_artifacts) {
-    gir::graphics_object text =
-        text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening);
+    gir::graphics_object text = with_own_text(
+        own_text(views),
+        text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening));
     if (!gir::is_empty(text)) out.push_back(std::move(text));
     return;
   }
@@ -642,7 +677,8 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
       vertical, marked && rtl, marked, views, ctx.subfonts, &setting.opening);
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
-  auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point, text, secondary);
+  auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point,
+                         with_own_text(own_text(views), std::move(text)), secondary);
   if (!gir::is_empty(g)) out.push_back(std::move(g));
 }
 

@@ -472,5 +472,65 @@ TEST(Convert, TheSampleDocumentConverts) {
   EXPECT_NE(pdf.find("/FontFile"), std::string::npos) << "the text's font is embedded";
 }
 
+
+// The texts of the marked spans that carry their own text (hexadecimal
+// UTF-16 with its byte order mark), in file order, as UTF-8.
+std::vector<std::string> actual_texts(const std::string& pdf) {
+  std::vector<std::string> out;
+  const std::string key = "/ActualText <FEFF";
+  for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
+    const std::size_t from = at + key.size(), to = pdf.find('>', from);
+    std::vector<char32_t> units;
+    for (std::size_t i = from; i + 4 <= to; i += 4) units.push_back(char32_t(std::stoul(pdf.substr(i, 4), nullptr, 16)));
+    std::string text;
+    for (std::size_t i = 0; i < units.size(); ++i) {
+      char32_t c = units[i];
+      if (c >= 0xD800 && c < 0xDC00 && i + 1 < units.size()) c = 0x10000 + ((c - 0xD800) << 10) + (units[++i] - 0xDC00);
+      if (c < 0x80) {
+        text += char(c);
+      } else if (c < 0x800) {
+        text += char(0xC0 | (c >> 6)), text += char(0x80 | (c & 0x3F));
+      } else if (c < 0x10000) {
+        text += char(0xE0 | (c >> 12)), text += char(0x80 | ((c >> 6) & 0x3F)), text += char(0x80 | (c & 0x3F));
+      } else {
+        text += char(0xF0 | (c >> 18)), text += char(0x80 | ((c >> 12) & 0x3F)), text += char(0x80 | ((c >> 6) & 0x3F)),
+            text += char(0x80 | (c & 0x3F));
+      }
+    }
+    out.push_back(text);
+  }
+  return out;
+}
+
+// Turkish shaping draws U+FB01 as the f and i glyphs apart, so the f glyph
+// stands for the ligature there and for "f" everywhere else, and the font's text
+// layer can give it only one of the two: the text drawn with a glyph in a
+// use the layer misreads carries its own text, and text whose every glyph
+// reads right carries none.
+TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
+  const std::string font = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "FreeSerif is not installed";
+  struct case_t {
+    const char* lang;
+    const char* text;
+    std::vector<std::string> spans;
+  };
+  const std::vector<case_t> cases = {
+      {"tr", "\xEF\xAC\x81nancial abcdefghij Donaudampfschifffahrt",
+       {"\xEF\xAC\x81nancial abcdefghij Donaudampfschifffahrt"}},
+      {"tr", "financial abcdefghij", {}},
+      {"en", "\xEF\xAC\x81nancial abcdefghij", {}},
+  };
+  for (const case_t& c : cases) {
+    folder dir;
+    dir.write("d.html", std::string("<!DOCTYPE html><html lang=") + c.lang +
+                            "><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" + font +
+                            "')}body{font-family:T;font-size:10pt}</style></head><body><p>" + c.text + "</p>");
+    const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << c.lang << " " << c.text << "\n" << r.err;
+    EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.lang << " " << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -55,8 +55,16 @@ fonts::mark_adjust as_mark_adjust(const fonts::place_adjust& a) {
 
 fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph& g) {
   fonts::grapheme out;
-  if (const auto* cached = source.lookup(g.glyph_index)) out = *cached;
-  else
+  if (const auto* cached = source.lookup(g.glyph_index)) {
+    out = *cached;
+    if (!fonts::record_reads_as(*out.base_glyph, g.unicodes)) {
+      auto copy = std::make_shared<fonts::shaped_glyph>(*out.base_glyph);
+      copy->unicodes = g.unicodes;
+      copy->origin = g.origin.is_char ? g.origin.c : 0;
+      copy->own_text = true;
+      out.base_glyph = std::move(copy);
+    }
+  } else
     out = source.new_glyph_grapheme(g.glyph_index, g.origin.is_char ? g.origin.c : 0, g.unicodes, g.is_vert_alt,
                                     variation_number(g));
   if (g.small_caps || g.fake_bold || g.fake_italic) {
