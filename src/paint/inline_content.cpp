@@ -573,9 +573,10 @@ const chars_setting& chars_setting_of(const write_info& ctx, const css::style::s
 
 // A box drawing a glyph in a use whose text its font's record does not give
 // would copy out as the record's text; the box then reads as the text of
-// its own uses, gathered in the order its glyphs are kept. Nothing for the
-// common box, whose every glyph reads as its record.
-std::optional<std::string> own_text(std::span<const text::segment_view> views) {
+// its own uses, in reading order: a right-to-left box keeps its graphemes
+// in the order they are drawn, so they are read from its end. Nothing for
+// the common box, whose every glyph reads as its record.
+std::optional<std::string> own_text(std::span<const text::segment_view> views, bool rtl) {
   const auto differs = [](const fonts::grapheme& g) {
     return fonts::walk_in_order(g, [](const fonts::grapheme& m) { return m.base_glyph && m.base_glyph->own_text; });
   };
@@ -583,18 +584,23 @@ std::optional<std::string> own_text(std::span<const text::segment_view> views) {
         return std::any_of(v.graphemes.begin(), v.graphemes.end(), differs);
       }))
     return std::nullopt;
-  std::string out;
+  std::vector<std::string> texts;
   for (const text::segment_view& v : views)
-    for (const fonts::grapheme& g : v.graphemes)
+    for (const fonts::grapheme& g : v.graphemes) {
+      std::string& t = texts.emplace_back();
       fonts::walk_in_order(g, [&](const fonts::grapheme& m) {
         if (!m.base_glyph) return false;
         const fonts::shaped_glyph& s = *m.base_glyph;
         if (!s.unicodes.empty())
-          for (char32_t c : s.unicodes) utf8::append_encoded(out, c);
+          for (char32_t c : s.unicodes) utf8::append_encoded(t, c);
         else if (!s.own_text && s.origin != 0)
-          utf8::append_encoded(out, s.origin);
+          utf8::append_encoded(t, s.origin);
         return false;
       });
+    }
+  if (rtl) std::reverse(texts.begin(), texts.end());
+  std::string out;
+  for (const std::string& t : texts) out += t;
   return out;
 }
 
@@ -667,7 +673,7 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // every word painted comes this way.
   if (!ctx.mark_content && !ctx.mark_artifacts) {
     gir::graphics_object text = with_own_text(
-        own_text(views),
+        own_text(views, rtl),
         text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening));
     if (!gir::is_empty(text)) out.push_back(std::move(text));
     return;
@@ -678,7 +684,7 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   char32_t code_point = 0;
   const run_kind kind = kind_of(c.charsbox_type, code_point);
   auto g = mark_text_run(marks_of(ctx), c.charsbox_content_item, rtl, kind, code_point,
-                         with_own_text(own_text(views), std::move(text)), secondary);
+                         with_own_text(own_text(views, rtl), std::move(text)), secondary);
   if (!gir::is_empty(g)) out.push_back(std::move(g));
 }
 

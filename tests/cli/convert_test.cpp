@@ -514,16 +514,21 @@ TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
     const char* lang;
     const char* text;
     std::vector<std::string> spans;
+    bool rtl = false;
   };
   const std::vector<case_t> cases = {
       {"tr", "\xEF\xAC\x81nancial abcdefghij Donaudampfschifffahrt",
        {"\xEF\xAC\x81nancial abcdefghij Donaudampfschifffahrt"}},
       {"tr", "financial abcdefghij", {}},
       {"en", "\xEF\xAC\x81nancial abcdefghij", {}},
+      // The lam-alef glyph drawn for U+FEFB and for lam and alef: a
+      // right-to-left box is drawn from its end, and its text still reads
+      // from its start.
+      {"ar", "\xD8\xA8\xEF\xBB\xBB \xD9\x84\xD8\xA7\xD8\xA8", {"\xD8\xA8\xEF\xBB\xBB \xD9\x84\xD8\xA7\xD8\xA8"}, true},
   };
   for (const case_t& c : cases) {
     folder dir;
-    dir.write("d.html", std::string("<!DOCTYPE html><html lang=") + c.lang +
+    dir.write("d.html", std::string("<!DOCTYPE html><html lang=") + c.lang + (c.rtl ? " dir=rtl" : "") +
                             "><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" + font +
                             "')}body{font-family:T;font-size:10pt}</style></head><body><p>" + c.text + "</p>");
     const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
