@@ -733,8 +733,9 @@ struct line_joiners {
 // On return j.in_front says whether that joiner was added (the first item
 // is a word), and j.at_break_alone and j.at_break_remapped_alone are set.
 // False, with nothing measured, where the records do not hold the line, or
-// where the word before the break is the line's first and takes joiners on
-// both sides (a line only making it measures then).
+// where the word before the break is the line's first, takes joiners on
+// both sides and is mapped again with its joiner (a line only making it
+// measures then).
 //
 // The widths of runs that take a joiner are kept with their first pieces'
 // records and in the memo's runs like any other's: a run that starts at a

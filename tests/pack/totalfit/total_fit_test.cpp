@@ -3449,15 +3449,6 @@ TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
   EXPECT_GT(ragged_met, 40) << "no walk of ragged lines met the walk two pages back";
 }
 
-// Words are cut at hyphens only where a line could end in them, so a page
-// at the other width may cut words the walk two pages back left whole:
-// the rest it hands on is then a list of its own, whose items that walk
-// never held. Here only the second page's walk cuts (the first ten words
-// it asks about, in two), and all words are alike, so the third page's
-// states, read at indices off by the pieces cut, looked like the first
-// page's: its walk met that one there, took its lines at the wrong items
-// and set some words twice. Each later walk's lines must be those of a
-// walk over the same items that meets none.
 // Walks at alternating widths that go on to the paragraph's end (all of
 // them where none meets another) each go over the items the walk before
 // evaluated and come out with the same: each hands on that very list, and
@@ -3484,6 +3475,15 @@ TEST(TotalFit, WalksToTheEndShareTheItemsTheirLinesHold) {
   }
 }
 
+// Words are cut at hyphens only where a line could end in them, so a page
+// at the other width may cut words the walk two pages back left whole:
+// the rest it hands on is then a list of its own, whose items that walk
+// never held. Here only the second page's walk cuts (the first ten words
+// it asks about, in two), and all words are alike, so the third page's
+// states, read at indices off by the pieces cut, looked like the first
+// page's: its walk met that one there, took its lines at the wrong items
+// and set some words twice. Each later walk's lines must be those of a
+// walk over the same items that meets none.
 TEST(TotalFit, AWalkOverARestCutAtTheOtherWidthMeetsNoWalkTwoPagesBack) {
   using lbc = css::text::line_break_choices;
   items::fixed_measurer font;
