@@ -672,9 +672,24 @@ void write_charsbox(const write_info& ctx, const chars_setting& setting, const g
   // itself, moved out rather than passed through the marking as a copy:
   // every word painted comes this way.
   if (!ctx.mark_content && !ctx.mark_artifacts) {
-    gir::graphics_object text = with_own_text(
-        own_text(views, rtl),
-        text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, views, ctx.subfonts, setting.opening));
+    const auto draw = [&](std::span<const text::segment_view> vs) {
+      return text::write_untagged_charsbox_glyphs(info, c.charsbox_y, rtl, vertical, vs, ctx.subfonts,
+                                                  setting.opening);
+    };
+    std::optional<std::string> own = own_text(views, rtl);
+    // Untagged, the views of a justified line hold no text for the stretched
+    // spaces between them: one text for the whole box would run its words
+    // together, so each view carries its own, and a reader still finds the
+    // words apart by the gaps between them.
+    if (own && views.size() > 1) {
+      for (const text::segment_view& v : views) {
+        const std::span<const text::segment_view> one(&v, 1);
+        gir::graphics_object text = with_own_text(own_text(one, rtl), draw(one));
+        if (!gir::is_empty(text)) out.push_back(std::move(text));
+      }
+      return;
+    }
+    gir::graphics_object text = with_own_text(std::move(own), draw(views));
     if (!gir::is_empty(text)) out.push_back(std::move(text));
     return;
   }

@@ -474,12 +474,23 @@ TEST(Convert, TheSampleDocumentConverts) {
 
 
 // The texts of the marked spans that carry their own text (hexadecimal
-// UTF-16 with its byte order mark), in file order, as UTF-8.
+// UTF-16 with its byte order mark, or a literal string), in file order, as
+// UTF-8.
 std::vector<std::string> actual_texts(const std::string& pdf) {
   std::vector<std::string> out;
-  const std::string key = "/ActualText <FEFF";
+  const std::string key = "/ActualText ", hex = "<FEFF";
   for (std::size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1)) {
-    const std::size_t from = at + key.size(), to = pdf.find('>', from);
+    if (pdf.compare(at + key.size(), 1, "(") == 0) {
+      std::string text;
+      for (std::size_t i = at + key.size() + 1; i < pdf.size() && pdf[i] != ')'; ++i) {
+        if (pdf[i] == '\\' && i + 1 < pdf.size()) ++i;
+        text += pdf[i];
+      }
+      out.push_back(text);
+      continue;
+    }
+    if (pdf.compare(at + key.size(), hex.size(), hex) != 0) continue;
+    const std::size_t from = at + key.size() + hex.size(), to = pdf.find('>', from);
     std::vector<char32_t> units;
     for (std::size_t i = from; i + 4 <= to; i += 4) units.push_back(char32_t(std::stoul(pdf.substr(i, 4), nullptr, 16)));
     std::string text;
@@ -515,6 +526,7 @@ TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
     const char* text;
     std::vector<std::string> spans;
     bool rtl = false;
+    const char* style = "";
   };
   const std::vector<case_t> cases = {
       {"tr", "\xEF\xAC\x81nancial abcdefghij Donaudampfschifffahrt",
@@ -525,12 +537,17 @@ TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
       // right-to-left box is drawn from its end, and its text still reads
       // from its start.
       {"ar", "\xD8\xA8\xEF\xBB\xBB \xD9\x84\xD8\xA7\xD8\xA8", {"\xD8\xA8\xEF\xBB\xBB \xD9\x84\xD8\xA7\xD8\xA8"}, true},
+      // A justified line keeps no text for its stretched spaces: its words
+      // carry their own texts apart, so they do not run together.
+      {"tr", "\xEF\xAC\x81nancial abcdefghij fifi Donaudampfschifffahrt ok \xEF\xAC\x81ne fine",
+       {"\xEF\xAC\x81nancial", "abcdefghij", "fifi", "Donaudampfschifffahrt", "fine"}, false,
+       "text-align:justify;width:12em"},
   };
   for (const case_t& c : cases) {
     folder dir;
     dir.write("d.html", std::string("<!DOCTYPE html><html lang=") + c.lang + (c.rtl ? " dir=rtl" : "") +
                             "><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" + font +
-                            "')}body{font-family:T;font-size:10pt}</style></head><body><p>" + c.text + "</p>");
+                            "')}body{font-family:T;font-size:10pt}p{" + c.style + "}</style></head><body><p>" + c.text + "</p>");
     const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << c.lang << " " << c.text << "\n" << r.err;
     EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.lang << " " << c.text;
