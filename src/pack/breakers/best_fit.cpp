@@ -480,13 +480,8 @@ best_fit_out line_search::nothing() {
 }
 
 outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) {
-  const css::style::style& s = para_style(*a_);
-  real x = css::style::direction(s) == css::box::direction::rtl ? h_.right - stop.x : h_.left + stop.x;
-  auto done = bs_.scan.place_outflow(outflow_request{x, stop.item, a_->used_height, css::style::direction(s),
-                                                     *cur_pi_, *cur_areas_, a_->container_width});
+  auto done = place_block(bs_.scan, stop, css::style::direction(para_style(*a_)));
   if (!done) return placed::failed;
-  boxes_.insert(boxes_.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
-  any_placed_ = true;
   cur_pi_ = &own_pi_.emplace(std::move(done->pi));
   cur_areas_ = &own_areas_.emplace(std::move(done->areas));
   // Where the scan may read on, its line's start drops nothing: the rest

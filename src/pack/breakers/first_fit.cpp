@@ -220,12 +220,8 @@ class line_search final : public line_search_base<line_args> {
 };
 
 outflow_placer::placed line_search::place(outflow_stop& stop, bool may_read_on) {
-  real x = a_->direction == css::box::direction::rtl ? h_.right - stop.x : h_.left + stop.x;
-  auto done = sv_.place_outflow(
-      outflow_request{x, stop.item, a_->used_height, a_->direction, *cur_pi_, *cur_areas_, a_->container_width});
+  auto done = place_block(sv_, stop, a_->direction);
   if (!done) return placed::failed;
-  boxes_.insert(boxes_.end(), std::make_move_iterator(done->boxes.begin()), std::make_move_iterator(done->boxes.end()));
-  any_placed_ = true;
   if (!moved_) moved_ = std::make_unique<after_outflows>(after_outflows{args_, {}, {}, {}});
   moved_->pi = std::move(done->pi);
   moved_->areas = std::move(done->areas);

@@ -874,6 +874,20 @@ class line_search_base : public outflow_placer {
 
  protected:
   ~line_search_base() = default;
+  // Places the block `stop` names before the line, in the page state and
+  // areas the line is set in now, its boxes kept with the line's; none
+  // where it could not be placed.
+  std::optional<outflow_placed> place_block(const services& sv, const outflow_stop& stop, css::box::direction d) {
+    const real x = d == css::box::direction::rtl ? h_.right - stop.x : h_.left + stop.x;
+    auto done = sv.place_outflow(
+        outflow_request{x, stop.item, a_->used_height, d, *cur_pi_, *cur_areas_, a_->container_width});
+    if (done) {
+      boxes_.insert(boxes_.end(), std::make_move_iterator(done->boxes.begin()),
+                    std::make_move_iterator(done->boxes.end()));
+      any_placed_ = true;
+    }
+    return done;
+  }
   // Whether the areas after a block placed set the line at its area as
   // now, bit for bit.
   bool same_line_area(const areas::area& h) const {
@@ -925,10 +939,9 @@ class outflow_read_on {
   // `kept_whole`: the line set again starts with all the items packed, or
   // with an indent box its search puts back for the one dropped (a placed
   // block already cleared any hyphen before the line, since the line goes
-  // on after the block). A breaker gives its
-  // placer only to a scan after a block is placed before the line: the
-  // first stop of a line sets it again, and no other line pays for the
-  // count of messages taken here.
+  // on after the block). A breaker gives its placer only to a scan after a
+  // block is placed before the line: the first stop of a line sets it
+  // again, and no other line pays for the count of messages taken here.
   outflow_read_on(outflow_placer* placer, bool kept_whole)
       : placer_(placer), open_(placer && kept_whole), logged_(open_ ? log::messages_logged() : 0) {}
   outflow_read_on(const outflow_read_on&) = delete;
