@@ -3778,6 +3778,8 @@ class walker {
   };
   mutable std::vector<close_look> close_looks_;
   mutable std::vector<std::size_t> close_groups_;
+  // The runs of a break's drafts, as note_close_calls gathers them.
+  mutable std::vector<std::int64_t> close_runs_;
   std::size_t forget_readings_at_ = 64;
   mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
@@ -5725,12 +5727,40 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     const auto runs_apart = [&](std::size_t i, std::size_t j) {
       return d[i].consec_hyphens != d[j].consec_hyphens || d[i].nlines_till_change != d[j].nlines_till_change;
     };
+    // Drafts that count no lines and read alike go on over the same lines
+    // at costs apart by their runs' extras alone. Where an extra never
+    // falls as its run grows, each line after costs the longer run no less
+    // than the shorter, so its lines never come out cheaper: whether the
+    // break keeps it besides decides only which of equally dear lines a
+    // walk ends with, as for tied drafts of one run. Where no draft counts
+    // lines, the passes keep at most one draft of each run, so where there
+    // are no more runs than a break keeps, the longer crowds out no other.
+    // Two such drafts summed to the same total (long runs of soft hyphens,
+    // whose lines cost a few amounts) left no room at every mark before.
+    int runs_only_add = -1;  // not yet known
+    const auto by_runs_alone = [&](std::size_t i, std::size_t j) {
+      if (nan || !look[i].ratio || !look[j].ratio) return false;
+      if (runs_only_add < 0) {
+        std::vector<std::int64_t>& runs = close_runs_;
+        runs.clear();
+        bool counted = false;
+        for (std::size_t k = 0; k < n && !counted && runs.size() <= k_max_solutions; ++k) {
+          counted = d[k].nlines_till_change != 0;
+          if (std::find(runs.begin(), runs.end(), d[k].consec_hyphens) == runs.end())
+            runs.push_back(d[k].consec_hyphens);
+        }
+        runs_only_add = !counted && runs.size() <= k_max_solutions && words_.hyphen_line_cost() >= 0 &&
+                        words_.hyphen_limit_cost() >= 0;
+      }
+      return runs_only_add == 1;
+    };
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
         const bool apart_runs = runs_apart(i, j) || !look[i].ratio || !look[j].ratio;
         const auto& x = look[i].reading;
         const auto& y = look[j].reading;
-        if (!apart_runs && x.has_value() == y.has_value() && (!x || *x == *y)) continue;
+        const bool alike = x.has_value() == y.has_value() && (!x || *x == *y);
+        if (alike && (!apart_runs || by_runs_alone(i, j))) continue;
         // Of one run and count, apart by what the next line reads alone:
         // the passes keep one of them, as a plain break does, and the
         // choice counts once a line from here reads the two apart, as

@@ -1390,6 +1390,48 @@ TEST_F(LongParagraph, ACloseCallOfOneRunNearTheEndLeavesRoomUntilALineReadsItsDr
   }
 }
 
+// Ragged lines looking ahead over words with a soft hyphen between every
+// two letters, on pages of one width. Most lines end at a hyphen and cost
+// one of a few amounts, so two drafts of a break that differ in their
+// hyphen runs alone often sum to the very same total; each such pair was
+// counted as a close call that left no room at any mark before it, and
+// every page that ends at a hyphen had its walk go on to near the
+// paragraph's end (98 and 99.9 per cent of the items walked to the end
+// here). The longer run's lines never come out cheaper than the
+// shorter's, so the pair decides nothing a meeting could miss: a third
+// and two fifths.
+TEST_F(LongParagraph, DraftsApartByTheirHyphenRunsAloneLeaveRoomAtTheMarksBefore) {
+  static const char* const syll[] = {"ta", "per", "li", "con", "tion", "mo", "ra", "ble", "ex", "ven", "tu", "re",
+                                     "sto", "gra", "phi", "cal", "in", "dus", "tri", "al", "com", "mu", "ni", "ca"};
+  for (const std::uint32_t seed : {1u, 5u}) {
+    SCOPED_TRACE(seed);
+    std::uint32_t x = seed;
+    const auto next = [&x](std::uint32_t n) {
+      x = x * 1664525u + 1013904223u;
+      return (x >> 8) % n;
+    };
+    std::string html = "<p lang=en style=\"zelvar-line-break-choices: body-lookahead; hyphens: manual\">";
+    for (int i = 0; i < 5000; ++i) {
+      if (i > 0) html += ' ';
+      std::string word;
+      for (std::uint32_t j = 0, k = 1 + next(5); j < k; ++j) word += syll[next(24)];
+      for (std::size_t c = 0; c < word.size(); ++c) {
+        if (c > 0) html += "\u00ad";
+        html += word[c];
+      }
+    }
+    html += "</p>";
+    const std::string css = " @page { size: 148mm 210mm; margin: 15mm } body { font-size: 12pt }";
+    const run_result met = paginate_html(html, css, true);
+    const run_result full = paginate_html(html, css, false);
+    ASSERT_GT(met.texts.size(), 20u);
+    ASSERT_GT(met.counts.met, 5);
+    EXPECT_LT(static_cast<double>(met.counts.items), 0.5 * static_cast<double>(full.counts.items))
+        << met.counts.items << " of " << full.counts.items;
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 // The same text on pages of one width, its page number shown once in its
 // first line. The first page's walk reads its page, so the second page's
 // notes its ties and weighs them, leaving them out of its marks' room; it
