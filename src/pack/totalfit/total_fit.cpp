@@ -1477,13 +1477,13 @@ struct walk_trail {
     std::vector<double> costs_a, costs_b;
     tie_rule rule = tie_rule::b_not_below;
     // How far before the break lies the earliest break of another tie
-    // whose kept node a side goes back through (-1: none): a walk that
-    // meets this one past that break decides the other itself, unweighed.
-    std::int64_t through_back = -1;
-    // The same for each side alone: a side summed from a live solution it
-    // passes at the mark (see passing) is this walk's own before it, and
-    // only its later nodes count.
+    // whose kept node side a, or b, goes back through (-1: none): a walk
+    // that meets this one past that break decides the other itself,
+    // unweighed. Kept for each side alone: a side summed from a live
+    // solution it passes at the mark (see passing) is that walk's own
+    // before it, and only its later nodes count.
     std::int64_t through_back_a = -1, through_back_b = -1;
+    std::int64_t through_back() const { return std::max(through_back_a, through_back_b); }
     // What the sides come to apart whatever total they go on from: the
     // chosen lines' costs between line_a and line_b and the sides' own.
     // `apart`: a bound from below on how far b's exact sum lies from a's,
@@ -1497,21 +1497,24 @@ struct walk_trail {
     // A side that leaves the chosen lines before a mark passes one of the
     // live solutions there: a later walk that meets at the mark sums that
     // side from its own solution's demerits, as it would have. For each
-    // of the walk's own marks a side passes so, the point (by its index)
-    // and the solution's place among its solutions there, and how many of
-    // the side's costs that solution holds already.
+    // of the walk's own marks a side passes so, the point (`back` items
+    // before the tie's break) that holds the marks up to `span` items past
+    // it, the solution's place among its solutions there, and how many of
+    // the side's costs that solution holds already. Side a's first, then
+    // side b's; kept small, as a trail holds every tie to the walks after
+    // it.
     struct passing {
-      std::int64_t index = 0, until = 0;  // marks from `index` up to `until`
-      std::uint32_t soln = 0, costs_held = 0;
+      std::uint32_t back = 0, span = 0;
+      std::uint16_t soln = 0, costs_held = 0;
     };
-    std::vector<passing> passing_a, passing_b;
-    // Marks before this index (past them, a walk's marks hold the very
-    // state that noted the tie) are another walk's: what a side passes
-    // there says nothing of them.
-    std::int64_t passing_from = k_no_passing_bound;
+    std::vector<passing> passes;
+    std::uint32_t passes_a = 0;  // how many of those are side a's
     static constexpr std::int64_t k_no_passing_bound = std::numeric_limits<std::int64_t>::min() / 4;
     struct adjust {
       std::int64_t index = 0, lines = 0;
+      // The marks before this index are another walk's than the one that
+      // noted the tie (past it, a trail's marks hold that walk's states):
+      // what a side passes there says nothing of them.
       std::int64_t passing_from = k_no_passing_bound;
     };
     static adjust then(const adjust& a, const adjust& b) {
@@ -1521,12 +1524,15 @@ struct walk_trail {
       r.index -= a.index;
       r.line_a += a.lines;
       r.line_b += a.lines;
-      for (std::vector<passing>* v : {&r.passing_a, &r.passing_b})
-        for (passing& p : *v) {
-          p.index -= a.index;
-          p.until -= a.index;
+      // A copy keeps only what holds for the marks it is read with.
+      std::uint32_t kept = 0, kept_a = 0;
+      for (std::uint32_t i = 0; i < r.passes.size(); ++i)
+        if (r.index - static_cast<std::int64_t>(r.passes[i].back) >= a.passing_from) {
+          r.passes[kept++] = r.passes[i];
+          if (i < r.passes_a) ++kept_a;
         }
-      r.passing_from = std::max(r.passing_from - a.index, a.passing_from);
+      r.passes.resize(kept);
+      r.passes_a = kept_a;
     }
   };
   // Whether sides that sum to a and b come out as the rule says.
@@ -3688,10 +3694,10 @@ class walker {
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   // A tie's side summed from the live solution at m that it passes (see
-  // walk_trail::tie::passing), the side's indices ahead of the trail's by
-  // `shift`; nothing where the side's record does not name one.
+  // walk_trail::tie::passing) from the tie's break at `tie_index`, as this
+  // trail reads it; nothing where the side's record does not name one.
   std::optional<double> passed_total(const walk_state& s, const walk_trail::mark& m,
-                                     const std::vector<walk_trail::tie::passing>& passing, std::int64_t shift,
+                                     std::span<const walk_trail::tie::passing> passing, std::int64_t tie_index,
                                      std::int64_t passing_from, const std::vector<double>& costs) const;
   // How ref_'s tie x (its sides at lines line_a and line_b of ref_'s, as
   // read) comes out from this walk's totals, `own` at line `first`, where
@@ -5420,6 +5426,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
                         std::vector<double>& costs, std::vector<walk_trail::tie::passing>& passing,
                         std::int64_t& through) {
+    const std::size_t side_from = passing.size();
     gathered.assign(1, cost);
     ends.clear();
     for (;;) {
@@ -5443,7 +5450,6 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     // it passes the marks from the point it ends at up to where the next
     // line ends, whose own ending point lies past them. The last node
     // reached (a chosen one) holds none of the side's costs.
-    passing.clear();
     std::int64_t next_end = tie_at;
     for (std::size_t k = 0; k < ends.size(); ++k) {
       const auto [node, at] = ends[k];
@@ -5454,12 +5460,20 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       if (mark != marks.end() && mark->index < next_end) {
         std::uint32_t place = 0;
         while (place < at->solns.size() && at->solns[place].path != node) ++place;
-        if (place < at->solns.size()) passing.push_back({at->index, next_end, place, held});
+        const auto fits = [](std::int64_t v, std::uint64_t most) {
+          return v >= 0 && static_cast<std::uint64_t>(v) <= most;
+        };
+        constexpr std::uint64_t most32 = std::numeric_limits<std::uint32_t>::max();
+        constexpr std::uint64_t most16 = std::numeric_limits<std::uint16_t>::max();
+        if (place < at->solns.size() && fits(tie_at - at->index, most32) && fits(next_end - at->index, most32) &&
+            place <= most16 && held <= most16)
+          passing.push_back({static_cast<std::uint32_t>(tie_at - at->index),
+                             static_cast<std::uint32_t>(next_end - at->index), static_cast<std::uint16_t>(place),
+                             static_cast<std::uint16_t>(held)});
       }
       next_end = at->index;
     }
-    std::reverse(passing.begin(), passing.end());
-    passing.shrink_to_fit();
+    std::reverse(passing.begin() + static_cast<std::ptrdiff_t>(side_from), passing.end());
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5471,10 +5485,11 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     t.rule = x.rule;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
-    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.costs_a, t.passing_a, through_a) &&
-        side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.costs_b, t.passing_b, through_b)) {
+    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.costs_a, t.passes, through_a) &&
+        (t.passes_a = static_cast<std::uint32_t>(t.passes.size()),
+         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.costs_b, t.passes, through_b))) {
+      t.passes.shrink_to_fit();
       const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
-      t.through_back = back(std::min(through_a, through_b));
       t.through_back_a = back(through_a);
       t.through_back_b = back(through_b);
       out.push_back(std::move(t));
@@ -5539,14 +5554,14 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     if (std::min(line_a, line_b) >= first &&
         std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
       if (const std::optional<bool> d = tie_decided(x, line_a, line_b, first, own)) return *d;
-    const std::int64_t passing_from = std::max(x.passing_from - adj.index, adj.passing_from);
     const auto side_total = [&](std::int64_t line, const std::vector<double>& costs,
-                                const std::vector<walk_trail::tie::passing>& passing) {
+                                std::span<const walk_trail::tie::passing> passing) {
       if (line >= first) return std::optional<double>(total_at(line, costs));
-      return passed_total(s, m, passing, adj.index, passing_from, costs);
+      return passed_total(s, m, passing, index, adj.passing_from, costs);
     };
-    const std::optional<double> a = side_total(line_a, x.costs_a, x.passing_a);
-    const std::optional<double> b = a ? side_total(line_b, x.costs_b, x.passing_b) : std::nullopt;
+    const std::span<const walk_trail::tie::passing> passes(x.passes);
+    const std::optional<double> a = side_total(line_a, x.costs_a, passes.first(x.passes_a));
+    const std::optional<double> b = a ? side_total(line_b, x.costs_b, passes.subspan(x.passes_a)) : std::nullopt;
     if (!a || !b || std::isnan(*a) || std::isnan(*b)) return false;
     return walk_trail::comes_out(x.rule, *a, *b);
   };
@@ -5602,7 +5617,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     }
     const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
     if (std::max(line_a, line_b) > lines) return fails(i);
-    if (x.through_back >= 0 && index - x.through_back <= m.index) return fails(i);
+    if (x.through_back() >= 0 && index - x.through_back() <= m.index) return fails(i);
     // A side that left the chosen lines before the mark is summed from the
     // live solution it passes there, which the group's bound leaves out.
     if (std::min(line_a, line_b) < first) {
@@ -5621,18 +5636,24 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
 }
 
 std::optional<double> walker::passed_total(const walk_state& s, const walk_trail::mark& m,
-                                           const std::vector<walk_trail::tie::passing>& passing,
-                                           std::int64_t shift, std::int64_t passing_from,
+                                           std::span<const walk_trail::tie::passing> passing,
+                                           std::int64_t tie_index, std::int64_t passing_from,
                                            const std::vector<double>& costs) const {
   // The side's place at the mark holds only where the tie was noted by the
   // walk whose state the mark holds.
   if (m.index < passing_from) return std::nullopt;
   const walk_trail::tie::passing* at = nullptr;
-  for (const walk_trail::tie::passing& p : passing)
-    if (p.index - shift <= m.index && m.index < p.until - shift) at = &p;
+  std::int64_t at_index = 0;
+  for (const walk_trail::tie::passing& p : passing) {
+    const std::int64_t from = tie_index - p.back;
+    if (from <= m.index && m.index < from + p.span) {
+      at = &p;
+      at_index = from;
+    }
+  }
   if (!at || at->costs_held > costs.size()) return std::nullopt;
   // The point, found by its index among the mark's: one only.
-  const std::int64_t index = at->index - shift + ref_found_.shift;
+  const std::int64_t index = at_index + ref_found_.shift;
   std::size_t found = s.active.size();
   for (std::uint32_t i = m.points_from; i < m.points_to; ++i)
     if (ref_found_.of->points[i].index == index) {
