@@ -5457,7 +5457,11 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       const auto held = static_cast<std::uint32_t>(ends.size() - 1 - k);
       const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
                                          [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
-      if (mark != marks.end() && mark->index < next_end) {
+      // Read only at a mark the chosen lines pass past the side's own.
+      bool read = false;
+      for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
+        read = m->on_point >= 0 && m->lines_before > line;
+      if (read) {
         std::uint32_t place = 0;
         while (place < at->solns.size() && at->solns[place].path != node) ++place;
         const auto fits = [](std::int64_t v, std::uint64_t most) {
@@ -6549,6 +6553,18 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   for (std::size_t n = 0; n < t.marks.size(); ++n)
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
+  // Where the chosen lines pass each mark (the ties read it too).
+  for (walk_trail::mark& m : t.marks) {
+    std::size_t k = m.solns_from;
+    for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
+      for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
+        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
+          m.on_point = static_cast<std::int32_t>(i - m.points_from);
+          m.on_soln = static_cast<std::int32_t>(j);
+          m.lines_before = it->second;
+          break;
+        }
+  }
   walk_trail::indexed<walk_trail::tie> own_ties;
   const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
@@ -6604,17 +6620,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   // Past those alone the items went on as they lie in the result.
   t.marks.erase(t.marks.begin(), t.marks.begin() + static_cast<std::ptrdiff_t>(marks_before_split_));
-  for (walk_trail::mark& m : t.marks) {
-    std::size_t k = m.solns_from;
-    for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
-      for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
-        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
-          m.on_point = static_cast<std::int32_t>(i - m.points_from);
-          m.on_soln = static_cast<std::int32_t>(j);
-          m.lines_before = it->second;
-          break;
-        }
-  }
   mark_paths_.clear();
   // Held on by the caller for later walks, the records keep no room of
   // their own beyond their size: grown by doubling, they held a third as
