@@ -1477,9 +1477,13 @@ struct walk_trail {
     std::vector<double> costs_a, costs_b;
     tie_rule rule = tie_rule::b_not_below;
     // How far before the break lies the earliest break of another tie
-    // whose kept node a side goes back through (-1: none): a walk that
-    // meets this one past that break decides the other itself, unweighed.
-    std::int64_t through_back = -1;
+    // whose kept node side a, or b, goes back through (-1: none): a walk
+    // that meets this one past that break decides the other itself,
+    // unweighed. Kept for each side alone: a side summed from a live
+    // solution it passes at the mark (see passing) is that walk's own
+    // before it, and only its later nodes count.
+    std::int64_t through_back_a = -1, through_back_b = -1;
+    std::int64_t through_back() const { return std::max(through_back_a, through_back_b); }
     // What the sides come to apart whatever total they go on from: the
     // chosen lines' costs between line_a and line_b and the sides' own.
     // `apart`: a bound from below on how far b's exact sum lies from a's,
@@ -1490,14 +1494,45 @@ struct walk_trail {
     // trail that takes the tie takes along with it for the same lines.
     double apart = 0, side_most = 0;
     bool b_above = false;
+    // A side that leaves the chosen lines before a mark passes one of the
+    // live solutions there: a later walk that meets at the mark sums that
+    // side from its own solution's demerits, as it would have. For each
+    // of the walk's own marks a side passes so, the point (`back` items
+    // before the tie's break) that holds the marks up to `span` items past
+    // it, the solution's place among its solutions there, and how many of
+    // the side's costs that solution holds already. Side a's first, then
+    // side b's; kept small, as a trail holds every tie to the walks after
+    // it.
+    struct passing {
+      std::uint32_t back = 0, span = 0;
+      std::uint16_t soln = 0, costs_held = 0;
+    };
+    std::vector<passing> passes;
+    std::uint32_t passes_a = 0;  // how many of those are side a's
+    static constexpr std::int64_t k_no_passing_bound = std::numeric_limits<std::int64_t>::min() / 4;
     struct adjust {
       std::int64_t index = 0, lines = 0;
+      // The marks before this index are another walk's than the one that
+      // noted the tie (past it, a trail's marks hold that walk's states):
+      // what a side passes there says nothing of them.
+      std::int64_t passing_from = k_no_passing_bound;
     };
-    static adjust then(const adjust& a, const adjust& b) { return {a.index + b.index, a.lines + b.lines}; }
+    static adjust then(const adjust& a, const adjust& b) {
+      return {a.index + b.index, a.lines + b.lines, std::max(a.passing_from - b.index, b.passing_from)};
+    }
     static void shift(tie& r, const adjust& a) {
       r.index -= a.index;
       r.line_a += a.lines;
       r.line_b += a.lines;
+      // A copy keeps only what holds for the marks it is read with.
+      std::uint32_t kept = 0, kept_a = 0;
+      for (std::uint32_t i = 0; i < r.passes.size(); ++i)
+        if (r.index - static_cast<std::int64_t>(r.passes[i].back) >= a.passing_from) {
+          r.passes[kept++] = r.passes[i];
+          if (i < r.passes_a) ++kept_a;
+        }
+      r.passes.resize(kept);
+      r.passes_a = kept_a;
     }
   };
   // Whether sides that sum to a and b come out as the rule says.
@@ -3600,6 +3635,8 @@ class walker {
     bool read_apart = false;
     const path_node* a = nullptr;
     const path_node* b = nullptr;
+    // Where the drafts' lines start: the points a and b end at.
+    fbp_ref a_from = nullptr, b_from = nullptr;
     double a_cost = 0, b_cost = 0;
     walk_trail::tie_rule rule = walk_trail::tie_rule::b_not_below;
     bool numbers = true;  // both costs are numbers
@@ -3656,6 +3693,12 @@ class walker {
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
+  // A tie's side summed from the live solution at m that it passes (see
+  // walk_trail::tie::passing) from the tie's break at `tie_index`, as this
+  // trail reads it; nothing where the side's record does not name one.
+  std::optional<double> passed_total(const walk_state& s, const walk_trail::mark& m,
+                                     std::span<const walk_trail::tie::passing> passing, std::int64_t tie_index,
+                                     std::int64_t passing_from, const std::vector<double>& costs) const;
   // How ref_'s tie x (its sides at lines line_a and line_b of ref_'s, as
   // read) comes out from this walk's totals, `own` at line `first`, where
   // that can be told without summing ref_'s lines to it; nothing where
@@ -5341,7 +5384,7 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
       if (!nan(o, d) && !close(o, d)) continue;
       // The latest of the cheapest stays.
-      ex_->ties.push_back({node, false, *d.prev, *o.prev, d.cost, o.cost,
+      ex_->ties.push_back({node, false, *d.prev, *o.prev, d.line->start, o.line->start, d.cost, o.cost,
                            i < k ? tie_rule::b_not_below : tie_rule::a_below,
                        !nan(o, d), p.index, close_before_mark_.size()});
     }
@@ -5354,7 +5397,7 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (!nan(*x, *y) && !close(*x, *y)) continue;
       if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
       // The longer run's goes where the shorter's is no dearer.
-      ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->cost, y->cost,
+      ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,
                        y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
                        close_before_mark_.size()});
     }
@@ -5379,10 +5422,17 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // walks after it, and lists grown one cost at a time held twice their
   // room in blocks made again and again.
   std::vector<double> gathered;
-  const auto side = [&](const path_node* n, double cost, std::int64_t& line, std::vector<double>& costs,
+  // The side's nodes as gathered, each with the point it ends at.
+  std::vector<std::pair<const path_node*, fbp_ref>> ends;
+  const std::vector<walk_trail::mark>& marks = trail_->marks;
+  const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
+                        std::vector<double>& costs, std::vector<walk_trail::tie::passing>& passing,
                         std::int64_t& through) {
+    const std::size_t side_from = passing.size();
     gathered.assign(1, cost);
+    ends.clear();
     for (;;) {
+      ends.emplace_back(n, end);
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
@@ -5394,9 +5444,42 @@ std::vector<walk_trail::tie> walker::resolve_ties(
           through = std::min(through, ex_->ties[j].index);
         }
       gathered.push_back(n->cost);
+      end = n->start;
       n = n->prev;
     }
     costs.assign(gathered.rbegin(), gathered.rend());
+    // Each node (latest first) holds the costs before its own and its own;
+    // it passes the marks from the point it ends at up to where the next
+    // line ends, whose own ending point lies past them. The last node
+    // reached (a chosen one) holds none of the side's costs.
+    std::int64_t next_end = tie_at;
+    for (std::size_t k = 0; k < ends.size(); ++k) {
+      const auto [node, at] = ends[k];
+      if (!at) break;
+      const auto held = static_cast<std::uint32_t>(ends.size() - 1 - k);
+      const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
+                                         [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
+      // Read only at a mark the chosen lines pass past the side's own.
+      bool read = false;
+      for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
+        read = m->on_point >= 0 && m->lines_before > line;
+      if (read) {
+        std::uint32_t place = 0;
+        while (place < at->solns.size() && at->solns[place].path != node) ++place;
+        const auto fits = [](std::int64_t v, std::uint64_t most) {
+          return v >= 0 && static_cast<std::uint64_t>(v) <= most;
+        };
+        constexpr std::uint64_t most32 = std::numeric_limits<std::uint32_t>::max();
+        constexpr std::uint64_t most16 = std::numeric_limits<std::uint16_t>::max();
+        if (place < at->solns.size() && fits(tie_at - at->index, most32) && fits(next_end - at->index, most32) &&
+            place <= most16 && held <= most16)
+          passing.push_back({static_cast<std::uint32_t>(tie_at - at->index),
+                             static_cast<std::uint32_t>(next_end - at->index), static_cast<std::uint16_t>(place),
+                             static_cast<std::uint16_t>(held)});
+      }
+      next_end = at->index;
+    }
+    std::reverse(passing.begin() + static_cast<std::ptrdiff_t>(side_from), passing.end());
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5407,10 +5490,14 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     t.index = x.index;
     t.rule = x.rule;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
-    std::int64_t through = none;
-    if (weighed && x.numbers && side(x.a, x.a_cost, t.line_a, t.costs_a, through) &&
-        side(x.b, x.b_cost, t.line_b, t.costs_b, through)) {
-      t.through_back = through == none ? -1 : x.index - through;
+    std::int64_t through_a = none, through_b = none;
+    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.costs_a, t.passes, through_a) &&
+        (t.passes_a = static_cast<std::uint32_t>(t.passes.size()),
+         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.costs_b, t.passes, through_b))) {
+      t.passes.shrink_to_fit();
+      const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
+      t.through_back_a = back(through_a);
+      t.through_back_b = back(through_b);
       out.push_back(std::move(t));
       continue;
     }
@@ -5466,13 +5553,23 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     const walk_trail::tie& x = of->v[at];
     ++t_counts.ties_weighed_alone;
     const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
-    if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return false;
-    if (x.through_back >= 0 && index - x.through_back <= m.index) return false;
-    if (std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
+    if (std::max(line_a, line_b) > lines) return false;
+    const auto passed_through = [&](std::int64_t back) { return back >= 0 && index - back <= m.index; };
+    if ((line_a >= first && passed_through(x.through_back_a)) || (line_b >= first && passed_through(x.through_back_b)))
+      return false;
+    if (std::min(line_a, line_b) >= first &&
+        std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
       if (const std::optional<bool> d = tie_decided(x, line_a, line_b, first, own)) return *d;
-    const double a = total_at(line_a, x.costs_a), b = total_at(line_b, x.costs_b);
-    if (std::isnan(a) || std::isnan(b)) return false;
-    return walk_trail::comes_out(x.rule, a, b);
+    const auto side_total = [&](std::int64_t line, const std::vector<double>& costs,
+                                std::span<const walk_trail::tie::passing> passing) {
+      if (line >= first) return std::optional<double>(total_at(line, costs));
+      return passed_total(s, m, passing, index, adj.passing_from, costs);
+    };
+    const std::span<const walk_trail::tie::passing> passes(x.passes);
+    const std::optional<double> a = side_total(line_a, x.costs_a, passes.first(x.passes_a));
+    const std::optional<double> b = a ? side_total(line_b, x.costs_b, passes.subspan(x.passes_a)) : std::nullopt;
+    if (!a || !b || std::isnan(*a) || std::isnan(*b)) return false;
+    return walk_trail::comes_out(x.rule, *a, *b);
   };
   // A tie that came out otherwise at the mark before most often does so
   // again here: where this walk's totals and ref_'s lie on either side of
@@ -5525,8 +5622,14 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
       continue;
     }
     const std::int64_t index = x.index - adj.index, line_a = x.line_a + adj.lines, line_b = x.line_b + adj.lines;
-    if (std::min(line_a, line_b) < first || std::max(line_a, line_b) > lines) return fails(i);
-    if (x.through_back >= 0 && index - x.through_back <= m.index) return fails(i);
+    if (std::max(line_a, line_b) > lines) return fails(i);
+    if (x.through_back() >= 0 && index - x.through_back() <= m.index) return fails(i);
+    // A side that left the chosen lines before the mark is summed from the
+    // live solution it passes there, which the group's bound leaves out.
+    if (std::min(line_a, line_b) < first) {
+      if (!holds(i)) return fails(i);
+      continue;
+    }
     least_apart = std::min(least_apart, x.apart);
     most_side = std::max(most_side, x.side_most);
     furthest = std::max({furthest, line_a, line_b});
@@ -5536,6 +5639,38 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     if (in_group == k_tie_group && !group_holds()) return false;
   }
   return group_holds();
+}
+
+std::optional<double> walker::passed_total(const walk_state& s, const walk_trail::mark& m,
+                                           std::span<const walk_trail::tie::passing> passing,
+                                           std::int64_t tie_index, std::int64_t passing_from,
+                                           const std::vector<double>& costs) const {
+  // The side's place at the mark holds only where the tie was noted by the
+  // walk whose state the mark holds.
+  if (m.index < passing_from) return std::nullopt;
+  const walk_trail::tie::passing* at = nullptr;
+  std::int64_t at_index = 0;
+  for (const walk_trail::tie::passing& p : passing) {
+    const std::int64_t from = tie_index - p.back;
+    if (from <= m.index && m.index < from + p.span) {
+      at = &p;
+      at_index = from;
+    }
+  }
+  if (!at || at->costs_held > costs.size()) return std::nullopt;
+  // The point, found by its index among the mark's: one only.
+  const std::int64_t index = at_index + ref_found_.shift;
+  std::size_t found = s.active.size();
+  for (std::uint32_t i = m.points_from; i < m.points_to; ++i)
+    if (ref_found_.of->points[i].index == index) {
+      if (found != s.active.size()) return std::nullopt;
+      found = i - m.points_from;
+    }
+  if (found == s.active.size() || at->soln >= s.active[found]->solns.size()) return std::nullopt;
+  // Summed as this walk sums a line onto a solution, from its own.
+  double x = s.active[found]->solns[at->soln].demerits;
+  for (std::size_t k = at->costs_held; k < costs.size(); ++k) x += costs[k];
+  return x;
 }
 
 bool walker::group_told(std::int64_t first, double own, std::int64_t furthest, std::int64_t most_costs,
@@ -6448,6 +6583,18 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   for (std::size_t n = 0; n < t.marks.size(); ++n)
     t.marks[n].no_choice_after = !chose_after && mark_choices_[n] == choices_;
   mark_choices_.clear();
+  // Where the chosen lines pass each mark (the ties read it too).
+  for (walk_trail::mark& m : t.marks) {
+    std::size_t k = m.solns_from;
+    for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
+      for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
+        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
+          m.on_point = static_cast<std::int32_t>(i - m.points_from);
+          m.on_soln = static_cast<std::int32_t>(j);
+          m.lines_before = it->second;
+          break;
+        }
+  }
   walk_trail::indexed<walk_trail::tie> own_ties;
   const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
@@ -6503,17 +6650,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   // Past those alone the items went on as they lie in the result.
   t.marks.erase(t.marks.begin(), t.marks.begin() + static_cast<std::ptrdiff_t>(marks_before_split_));
-  for (walk_trail::mark& m : t.marks) {
-    std::size_t k = m.solns_from;
-    for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
-      for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
-        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
-          m.on_point = static_cast<std::int32_t>(i - m.points_from);
-          m.on_soln = static_cast<std::int32_t>(j);
-          m.lines_before = it->second;
-          break;
-        }
-  }
   mark_paths_.clear();
   // Held on by the caller for later walks, the records keep no room of
   // their own beyond their size: grown by doubling, they held a third as
@@ -6591,7 +6727,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
       x->reads = reads(std::move(own_reads));
     if (met && (x->ties_kept || before_noted))
       x->ties = ties(std::move(own_ties), before->ties, walk_trail::records_past(before->ties, s.index + ref_at_),
-                     {ref_at_, own - met->lines_before});
+                     {ref_at_, own - met->lines_before, s.index});
     else
       x->ties = ties(std::move(own_ties));
     t.exact = std::move(x);

@@ -3313,6 +3313,7 @@ struct alternating_case {
   int break_every = 0;  // set: a forced line break, as from <br>, after this many words
   bool elements = false;  // each word before a line break in an inline element
   bool letters_in_elements = false;  // every word's letters (push_letters_in_elements)
+  bool letters_apart = false;  // a zero-width space between every two letters
 };
 
 // The paragraph style with overflow-wrap: break-word.
@@ -3348,8 +3349,16 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
     if (!para.empty()) para.push_back(styled_space());
     const bool before_break = c.break_every && ++n_words % c.break_every == 0;
     if (before_break && c.elements) para.push_back(items::open());
-    if (c.letters_in_elements) push_letters_in_elements(para, w);
-    else para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
+    if (c.letters_in_elements) {
+      push_letters_in_elements(para, w);
+    } else if (c.letters_apart) {
+      for (std::size_t i = 0; i < w.size(); ++i) {
+        if (i) para.push_back(items::zwsp());
+        para.push_back(items::word(w.substr(i, 1), 5));
+      }
+    } else {
+      para.push_back(items::word(w, 5, c.break_word ? style : nullptr));
+    }
     if (before_break && c.elements) para.push_back(items::close());
     if (before_break) {
       para.push_back(k::make_box(k::box_alt::newline{}));
@@ -3671,6 +3680,22 @@ TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
 // lines a walk to the end would not have; taken as never coming out
 // alike, every walk went on to near the tie before it met (some half the
 // items of walks that meet none, against some a fifth).
+// The walks of c that meet set the lines of walks that meet none, page by
+// page, over less than `share` of their items.
+void expect_met_as_walked(const tf::item_ops& ops, const alternating_case& c, double share) {
+  SCOPED_TRACE(c.what);
+  const auto got = set_alternating(ops, c, true);
+  const auto want = set_alternating(ops, c, false);
+  ASSERT_EQ(got.walks.size(), want.walks.size());
+  ASSERT_GT(got.walks.size(), 50u);
+  int hyphen_lines = 0, joined_lines = 0;
+  for (std::size_t i = 0; i < got.walks.size(); ++i)
+    expect_same_lines(got.walks[i], want.walks[i], std::string(c.what) + ", walk " + std::to_string(i),
+                      hyphen_lines, joined_lines);
+  EXPECT_LT(static_cast<double>(got.items), share * static_cast<double>(want.items))
+      << got.items << " of " << want.items;
+}
+
 TEST(TotalFit, AFarTieIsDecidedFromTheWalksOwnTotalsEitherWay) {
   using lbc = css::text::line_break_choices;
   const alternating_case cases[] = {
@@ -3679,19 +3704,22 @@ TEST(TotalFit, AFarTieIsDecidedFromTheWalksOwnTotalsEitherWay) {
   };
   items::fixed_measurer font;
   const auto ops = tf::item_ops_with(font);
-  for (const alternating_case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto got = set_alternating(ops, c, true);
-    const auto want = set_alternating(ops, c, false);
-    ASSERT_EQ(got.walks.size(), want.walks.size());
-    ASSERT_GT(got.walks.size(), 50u);
-    int hyphen_lines = 0, joined_lines = 0;
-    for (std::size_t i = 0; i < got.walks.size(); ++i)
-      expect_same_lines(got.walks[i], want.walks[i], std::string(c.what) + ", walk " + std::to_string(i),
-                        hyphen_lines, joined_lines);
-    EXPECT_LT(static_cast<double>(got.items), 0.3 * static_cast<double>(want.items))
-        << got.items << " of " << want.items;
-  }
+  for (const alternating_case& c : cases) expect_met_as_walked(ops, c, 0.3);
+}
+
+// With a break between every two letters, a ragged walk keeps lines
+// from many points alive across each mark, and most ties past a mark have
+// a side that left the walk's chosen lines before it: such a side is
+// summed from the live solution it passes at the mark, this walk's own,
+// so the walks still meet (they went to the paragraph's end, page after
+// page, when such ties were not weighed: 0.45 of the items of walks
+// that meet none, against 0.26).
+TEST(TotalFit, TiesWhoseSidesLeftTheChosenLinesBeforeTheMarkAreWeighed) {
+  using lbc = css::text::line_break_choices;
+  alternating_case c{"body, letters apart", 2000, {160, 110}, 10, 5, lbc::body_lookahead};
+  c.letters_apart = true;
+  items::fixed_measurer font;
+  expect_met_as_walked(tf::item_ops_with(font), c, 0.35);
 }
 
 // Each page's walk stops where it meets the walk two pages back, so the
