@@ -43,6 +43,12 @@ std::vector<shaped> shape(glyphery::shaping_font::font& f, glyphery::tag::tag sc
   return positions(f, r.infos);
 }
 
+std::vector<uint16_t> glyph_ids(const std::vector<shaped>& v) {
+  std::vector<uint16_t> out;
+  for (const shaped& s : v) out.push_back(s.g);
+  return out;
+}
+
 struct seam_case {
   const char* name;
   std::shared_ptr<glyphery::shaping_font::font> font;
@@ -420,6 +426,33 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     const std::u32string text = u32(r.text);
     EXPECT_EQ(seams::cuts_syllables(text[r.at - 1], text[r.at]), r.between) << r.what;
   }
+  // Noto Sans Devanagari positions a tone mark by the glyphs before it,
+  // up to four, among them a short i sign and the mark its form may add:
+  // with a tone mark on the glyph after the seam's, rules may match across
+  // it from glyphs the text before holds, and the seam stays bound; with
+  // none on either side, no rule can.
+  if (auto sans = system_font("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf")) {
+    auto& f = *sans;
+    const seams::reach* reach = f.syllable_seams();
+    ASSERT_TRUE(reach);
+    const struct {
+      std::u32string text;  // cut after its first two characters
+      bool free;
+    } told[] = {
+        {U"\u0915\u093F\u0915\u0951", false},
+        {U"\u0915\u0915\u0915\u0951", false},
+        {U"\u0915\u093F\u0915\u0915", true},
+        {U"\u0915\u0915\u0915\u0915", true},
+    };
+    for (const auto& t : told) {
+      std::vector<shaped> parts = shape(f, make("deva"), t.text.substr(0, 2));
+      const std::vector<shaped> rest = shape(f, make("deva"), t.text.substr(2));
+      EXPECT_FALSE(reach->free(parts.back().g, rest.front().g));
+      EXPECT_EQ(reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest)), t.free);
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      if (t.free) EXPECT_EQ(to_text(parts), to_text(shape(f, make("deva"), t.text)));
+    }
+  }
   size_t fonts_read = 0;
   for (const auto& which : fonts) {
     auto font = system_font(which.path);
@@ -436,11 +469,6 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     auto shaped_text = [&](const std::u32string& t) { return shape(f, tag, shaping::preprocess_text(tag, t)); };
     std::mt19937 rng(3);
     size_t judged = 0, initial_apart = 0, told = 0;
-    auto ids = [](const std::vector<shaped>& v) {
-      std::vector<uint16_t> out;
-      for (const shaped& s : v) out.push_back(s.g);
-      return out;
-    };
     for (int trial = 0; trial < 300; ++trial) {
       std::u32string text;
       for (size_t k = 0, n = 2 + rng() % 12; k < n; ++k) {
@@ -455,7 +483,9 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
         // Told for the text, that before the seam from its start: the run
         // shapes it so.
         const bool by_text = !before_no_initial_form->free(parts.back().g, rest.front().g);
-        if (by_text && (!reach || !reach->free_for(parts.back().g, rest.front().g, ids(parts), ids(rest)))) continue;
+        if (by_text &&
+            (!reach || !reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest))))
+          continue;
         parts.insert(parts.end(), rest.begin(), rest.end());
         if (!reach && !seams::takes_no_initial_form(text.substr(i))) {
           if (to_text(parts) != whole) ++initial_apart;
