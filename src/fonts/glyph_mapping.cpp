@@ -654,23 +654,63 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
 
 namespace {
 
-bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form,
-                          seam_test test) {
-  if (!glyphery::seam_reach::cuts_syllables(ca, cb)) return false;
-  if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return false;
+// The reach that tells a seam between syllables, from grapheme `a`, a
+// single glyph, to `b`'s base glyph, both of one font; null where it cannot
+// be told.
+const glyphery::seam_reach::reach* syllable_reach(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb,
+                                                  bool no_initial_form) {
+  if (!glyphery::seam_reach::cuts_syllables(ca, cb)) return nullptr;
+  if (!a.base_glyph || !b.base_glyph || !a.marks.empty()) return nullptr;
   const glyph& ga = a.base_glyph->glyph;
   const glyph& gb = b.base_glyph->glyph;
   const used_font* font = ga.font_ref.font.get();
-  if (!font || font != gb.font_ref.font.get() || !font->data || ga.index > 0xFFFF || gb.index > 0xFFFF) return false;
-  const glyphery::seam_reach::reach* r =
-      ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams(no_initial_form);
-  return r && (r->*test)(static_cast<std::uint16_t>(ga.index), static_cast<std::uint16_t>(gb.index));
+  if (!font || font != gb.font_ref.font.get() || !font->data || ga.index > 0xFFFF || gb.index > 0xFFFF)
+    return nullptr;
+  return ::zelvar::font_data::get_font_data_impl(*font->data).layout().syllable_seams(no_initial_form);
+}
+
+bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form,
+                          seam_test test) {
+  const glyphery::seam_reach::reach* r = syllable_reach(a, ca, b, cb, no_initial_form);
+  return r && (r->*test)(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
+                         static_cast<std::uint16_t>(b.base_glyph->glyph.index));
+}
+
+// The glyph ids of graphemes, their marks among them, in any order; false
+// where one is not of `font`.
+bool glyph_ids_of(std::span<const grapheme> gs, const used_font* font, std::vector<std::uint16_t>& out) {
+  bool same = true;
+  for (const grapheme& g : gs)
+    walk_in_order(g, [&](const grapheme& m) {
+      if (!m.base_glyph || m.base_glyph->glyph.font_ref.font.get() != font || m.base_glyph->glyph.index > 0xFFFF)
+        same = false;
+      else
+        out.push_back(static_cast<std::uint16_t>(m.base_glyph->glyph.index));
+      return !same;
+    });
+  return same;
 }
 
 }  // namespace
 
 bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {
   return syllable_seam_passes(a, ca, b, cb, no_initial_form, &glyphery::seam_reach::reach::free);
+}
+
+bool syllable_seam_free_for(std::span<const grapheme> before, char32_t ca, std::span<const grapheme> after, char32_t cb,
+                            bool no_initial_form) {
+  if (before.empty() || after.empty()) return false;
+  const grapheme& a = before.back();
+  const grapheme& b = after.front();
+  const glyphery::seam_reach::reach* r = syllable_reach(a, ca, b, cb, no_initial_form);
+  if (!r) return false;
+  const used_font* font = a.base_glyph->glyph.font_ref.font.get();
+  thread_local std::vector<std::uint16_t> left, right;
+  left.clear();
+  right.clear();
+  return glyph_ids_of(before, font, left) && glyph_ids_of(after, font, right) &&
+         r->free_for(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
+                     static_cast<std::uint16_t>(b.base_glyph->glyph.index), left, right);
 }
 
 bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {

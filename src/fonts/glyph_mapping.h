@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,16 @@ bool joining_seam_free(const font_req& req, char32_t a, char32_t b, char32_t aft
 // `no_initial_form`: the syllable after the seam takes none
 // (seam_reach::takes_no_initial_form).
 bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form);
+// As syllable_seam_free, told for the text at hand where the font's
+// contextual positioning may read across the seam
+// (seam_reach::reach::free_for): `before` are the graphemes of the text
+// before the seam from a seam between syllables or the run's start, `a`
+// the last, and `after` those of the text after it to a seam between
+// syllables or the run's end, `b` the first, each shaped apart as in the
+// run. `no_initial_form` says too that `before`'s first syllable takes no
+// word-initial form, or that it begins the run.
+bool syllable_seam_free_for(std::span<const grapheme> before, char32_t ca, std::span<const grapheme> after, char32_t cb,
+                            bool no_initial_form);
 // As syllable_seam_free, but for a seam the font's pair adjustments alone
 // may read across (seam_reach::reach::reads_as_pair, of positioning
 // alone): the two texts then map joined as apart but for what those add to

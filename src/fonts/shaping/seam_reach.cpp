@@ -93,9 +93,18 @@ struct gather {
   void next_lookup() {
     sides.emplace_back();
     pair_only.push_back(false);
+    origin.push_back(-1);
+    context_read = -1;
     left = &sides.back().first;
     right = &sides.back().second;
   }
+  // By side, and by pair of rule_pairs: the contextual positioning lookup
+  // it was read from, an index into contexts (-1 for any other); the one
+  // being read; by index in GPOS's list, each such lookup's own.
+  std::vector<int32_t> origin, rule_origin;
+  int32_t context_read = -1;
+  std::vector<std::shared_ptr<const layout::pos_lookup>> contexts;
+  std::vector<std::pair<uint16_t, int32_t>> context_at;
   // Glyph to what a substitution may turn it into; of them, those that
   // keep it one glyph (no ligature of two or more).
   std::vector<std::pair<uint16_t, uint16_t>> becomes, plain;
@@ -196,6 +205,7 @@ struct gather {
       fill(p.first, used[k].first);
       for (const uint32_t l = used[k].first; k < used.size() && used[k].first == l; ++k) fill(p.second, used[k].second);
       rule_pairs.push_back(std::move(p));
+      rule_origin.push_back(context_read);
     }
   }
   // A rule of coverages is read pair by pair too: a lookup may hold many
@@ -207,6 +217,7 @@ struct gather {
       add_coverage(p.first, rule[k]);
       add_coverage(p.second, rule[k + 1]);
       rule_pairs.push_back(std::move(p));
+      rule_origin.push_back(context_read);
     }
   }
 
@@ -444,6 +455,13 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>) {
       g.subst((*l)->subtables);
     } else {
+      const auto kind = static_cast<layout::pos_kind>((*l)->subtables.index());
+      if (kind == layout::pos_kind::context || kind == layout::pos_kind::chain_context) {
+        g.context_read = static_cast<int32_t>(g.contexts.size());
+        g.origin.back() = g.context_read;
+        g.contexts.push_back(*l);
+        g.context_at.emplace_back(static_cast<uint16_t>(i), g.context_read);
+      }
       g.pos((*l)->subtables);
       g.pair_only.back() =
           !flags.ignore_bases && static_cast<layout::pos_kind>((*l)->subtables.index()) == layout::pos_kind::pair;
@@ -542,6 +560,11 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   // A pair adjustment a context lookup applies hangs on that context too.
   for (uint16_t i : g.nested)
     if (gpos_first + i < g.pair_only.size()) g.pair_only[gpos_first + i] = false;
+  // A contextual lookup another applies matches where that one picks, not
+  // at every glyph: not told for the text at hand.
+  for (uint16_t i : g.nested)
+    for (const auto& [at, c] : g.context_at)
+      if (at == i) g.contexts[static_cast<size_t>(c)] = nullptr;
   // A ligature gives the glyphs after it the number of its components,
   // which tells a mark attached to a ligature its component; with glyph
   // classes the giving stops at the next base or ligature, without them it
@@ -551,9 +574,10 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.next_lookup();
     g.both_all();
   }
-  for (auto& p : g.rule_pairs) {
-    g.sides.push_back(std::move(p));
+  for (std::size_t k = 0; k < g.rule_pairs.size(); ++k) {
+    g.sides.push_back(std::move(g.rule_pairs[k]));
     g.pair_only.push_back(false);
+    g.origin.push_back(g.rule_origin[k]);
   }
   reach out;
   for (std::size_t k = 0; k < g.sides.size(); ++k) {
@@ -564,7 +588,9 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.close(right);
     out.sides_.emplace_back(std::move(left), std::move(right));
     out.pair_only_.push_back(g.pair_only[k]);
+    out.context_of_.push_back(g.origin[k]);
   }
+  out.contexts_ = std::move(g.contexts);
   out.gdef_ = gdef;
   g.close(g.deleted);
   out.may_vanish_ = std::move(g.deleted);
@@ -604,6 +630,71 @@ bool reach::reads_as_pair(uint16_t before, uint16_t after) const {
 
 namespace {
 
+// The glyphs of one side of a seam a lookup does not skip, each once, and
+// how many it holds in all.
+struct unskipped {
+  std::vector<uint16_t> glyphs;
+  size_t count = 0;
+  unskipped(const context::match_flags& f, const layout::glyph_definitions* gdef, std::span<const uint16_t> side) {
+    for (uint16_t g : side)
+      if (context::is_unignored(f, gdef, g)) {
+        ++count;
+        glyphs.push_back(g);
+      }
+    std::sort(glyphs.begin(), glyphs.end());
+    glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
+  }
+};
+
+// Whether a rule of `m` elements in reading order, `match(e, g)` telling
+// whether element e matches glyph g, can match a window across the seam:
+// some k of its elements before the seam, the rest after. The elements
+// nearest the seam match the glyphs nearest it the lookup does not skip,
+// so each must match some such glyph of its side, as many as the side
+// holds; those past it lie in text not known, and may match anything.
+template <class Match>
+bool window_may_match(size_t m, Match&& match, const unskipped& left, const unskipped& right) {
+  auto some = [&](const unskipped& side, size_t e) {
+    return std::any_of(side.glyphs.begin(), side.glyphs.end(), [&](uint16_t g) { return match(e, g); });
+  };
+  for (size_t k = 1; k < m; ++k) {
+    bool may = true;
+    for (size_t t = 0; may && t < std::min(k, left.count); ++t) may = some(left, k - 1 - t);
+    for (size_t t = 0; may && t < std::min(m - k, right.count); ++t) may = some(right, k + t);
+    if (may) return true;
+  }
+  return false;
+}
+
+// A rule's elements in reading order, as the shaper matches them: the
+// backtrack (stored closest first) reversed, the first input glyph (by
+// `first`), the rest of the input, the lookahead. A rule that applies a
+// lookup past its input may act past the window it matched, across the
+// seam from it.
+template <class First>
+bool rule_may_match(const context::match_sequence& back, First&& first, const context::match_sequence& in,
+                    const context::match_sequence& ahead, const std::vector<layout::sequence_lookup_record>& records,
+                    const unskipped& left, const unskipped& right) {
+  for (const auto& r : records)
+    if (r.sequence_index > in.length) return true;
+  const size_t b = back.length;
+  auto match = [&](size_t e, uint16_t g) {
+    if (e < b) return context::match_element(back, b - 1 - e, g);
+    if (e == b) return first(g);
+    if (e - b - 1 < in.length) return context::match_element(in, e - b - 1, g);
+    return context::match_element(ahead, e - b - 1 - in.length, g);
+  };
+  return window_may_match(b + 1 + in.length + ahead.length, match, left, right);
+}
+
+// Whether a glyph of the coverage picks a rule set past the sets, where the
+// shaper fails on it: the run then shapes otherwise than a side without it.
+template <class Sets>
+bool picks_past_the_sets(const Sets& sets, const layout::coverage& cov, const layout::class_def* cls, uint16_t g) {
+  const auto ci = layout::coverage_index(cov, g);
+  return ci && (cls ? layout::glyph_class(*cls, g) : *ci) >= sets.size();
+}
+
 // The pairs of a list sorted by their first glyph that begin with g.
 std::pair<std::vector<std::pair<uint16_t, uint16_t>>::const_iterator,
           std::vector<std::pair<uint16_t, uint16_t>>::const_iterator>
@@ -630,6 +721,106 @@ bool plain_character(char32_t c) {
 }
 
 }  // namespace
+
+bool reach::may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left,
+                            std::span<const uint16_t> right) const {
+  const context::match_flags flags = context::match_flags::from_lookup_flag(l.lookup_flag);
+  const unskipped before(flags, gdef_, left), after(flags, gdef_, right);
+  using context::match_sequence;
+  const match_sequence none;
+  // Formats 1 and 2: each rule set with the glyphs that pick it first.
+  auto by_sets = [&](const auto& s, const layout::class_def* cls, auto&& each_rule_of) {
+    if (!s.cov) return false;
+    for (const unskipped* side : {&before, &after})
+      for (uint16_t g : side->glyphs)
+        if (picks_past_the_sets(s.rule_sets, *s.cov, cls, g)) return true;
+    for (size_t set = 0; set < s.rule_sets.size(); ++set) {
+      if (!s.rule_sets[set]) continue;
+      auto first = [&](uint16_t g) {
+        const auto ci = layout::coverage_index(*s.cov, g);
+        return ci && (cls ? layout::glyph_class(*cls, g) : *ci) == set;
+      };
+      for (const auto& r : *s.rule_sets[set])
+        if (each_rule_of(r, first)) return true;
+    }
+    return false;
+  };
+  auto covered_first = [](const layout::coverage_ref& c) {
+    return [&c](uint16_t g) { return c && layout::coverage_index(*c, g).has_value(); };
+  };
+  switch (static_cast<layout::pos_kind>(l.subtables.index())) {
+    case layout::pos_kind::context:
+      for (const auto& s : std::get<6>(l.subtables)) {
+        if (s.format == 3) {
+          if (s.coverages.empty()) return true;
+          const match_sequence in = match_sequence::of_coverages(s.coverages.data() + 1, s.coverages.size() - 1);
+          if (rule_may_match(none, covered_first(s.coverages[0]), in, none, s.lookup_records, before, after))
+            return true;
+          continue;
+        }
+        const layout::class_def* cls = s.format == 2 ? s.cls.get() : nullptr;
+        if (s.format == 2 && !cls) return true;
+        if (by_sets(s, cls, [&](const layout::sequence_rule& r, auto&& first) {
+              const match_sequence in = cls ? match_sequence::of_classes(*cls, r.input_sequence)
+                                            : match_sequence::of_glyphs(r.input_sequence);
+              return rule_may_match(none, first, in, none, r.lookup_records, before, after);
+            }))
+          return true;
+      }
+      return false;
+    case layout::pos_kind::chain_context:
+      for (const auto& s : std::get<7>(l.subtables)) {
+        if (s.format == 3) {
+          if (s.input_coverages.empty()) return true;
+          const match_sequence back = match_sequence::of_coverages(s.backtrack_coverages.data(), s.backtrack_coverages.size());
+          const match_sequence in =
+              match_sequence::of_coverages(s.input_coverages.data() + 1, s.input_coverages.size() - 1);
+          const match_sequence ahead =
+              match_sequence::of_coverages(s.lookahead_coverages.data(), s.lookahead_coverages.size());
+          if (rule_may_match(back, covered_first(s.input_coverages[0]), in, ahead, s.lookup_records, before, after))
+            return true;
+          continue;
+        }
+        const bool classes = s.format == 2;
+        if (classes && (!s.backtrack_class_def || !s.input_class_def || !s.lookahead_class_def)) return true;
+        if (by_sets(s, classes ? s.input_class_def.get() : nullptr,
+                    [&](const layout::chained_sequence_rule& r, auto&& first) {
+                      if (!classes)
+                        return rule_may_match(match_sequence::of_glyphs(r.backtrack_sequence), first,
+                                              match_sequence::of_glyphs(r.input_sequence),
+                                              match_sequence::of_glyphs(r.lookahead_sequence), r.lookup_records,
+                                              before, after);
+                      return rule_may_match(match_sequence::of_classes(*s.backtrack_class_def, r.backtrack_sequence),
+                                            first, match_sequence::of_classes(*s.input_class_def, r.input_sequence),
+                                            match_sequence::of_classes(*s.lookahead_class_def, r.lookahead_sequence),
+                                            r.lookup_records, before, after);
+                    }))
+          return true;
+      }
+      return false;
+    default:
+      return true;
+  }
+}
+
+bool reach::free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left,
+                     std::span<const uint16_t> right) const {
+  for (uint16_t g : {before, after}) {
+    const uint16_t c = layout::gdef_glyph_class(gdef_, g);
+    if (c == 2 || c == 3 || c == 4) return false;
+  }
+  // Each lookup told once: unknown, may read across, may not.
+  std::vector<int8_t> told(contexts_.size(), -1);
+  for (std::size_t k = 0; k < sides_.size(); ++k) {
+    if (!sides_[k].first.holds(before) || !sides_[k].second.holds(after)) continue;
+    const int32_t c = context_of_[k];
+    if (c < 0 || !contexts_[static_cast<size_t>(c)]) return false;
+    int8_t& t = told[static_cast<size_t>(c)];
+    if (t < 0) t = may_read_across(*contexts_[static_cast<size_t>(c)], left, right) ? 1 : 0;
+    if (t) return false;
+  }
+  return true;
+}
 
 bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   if (may_vanish_.holds(mapped)) return false;

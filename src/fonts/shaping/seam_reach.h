@@ -14,6 +14,8 @@
 // sequences, and substitution can turn a glyph into another that does, so a
 // glyph counts with every glyph it can become.
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -51,6 +53,25 @@ class reach {
   // past it.
   bool free(uint16_t before, uint16_t after) const;
 
+  // As `free`, for the text at hand, where a contextual positioning lookup
+  // may read `before` and `after` together: `left` holds the glyphs of the
+  // text before the seam, from some point on (what lies before it is not
+  // known), and `right` those of the text after it, up to some point (what
+  // follows is not known), each in any order, as positioning reads them
+  // (the glyphs substitution left, the same in the run as in each side
+  // apart). Positioning changes no glyph, and a contextual lookup reads at
+  // each glyph the rules that glyph may begin, from glyph ids alone, and
+  // acts only inside the window a rule matched: where no rule can match a
+  // window of the glyphs it does not skip that holds glyphs on both sides,
+  // each side shapes as in the run. A rule's elements either side of the
+  // seam must then each match some glyph of that side the lookup does not
+  // skip, as many as that side holds, those past it matching anything. A
+  // lookup another applies is read at the places that one picks, with its
+  // flags: such a lookup, and every lookup but contextual positioning,
+  // binds the seam as `free` says.
+  bool free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left,
+                std::span<const uint16_t> right) const;
+
   // Whether a seam the joining rule frees (cuts_joining) is free in this
   // font, from the glyphs the two characters map to, before shaping: a
   // joining script's glyphs all change form, and lookups read them in
@@ -79,8 +100,15 @@ class reach {
 
  private:
   bool stays_whole(uint16_t mapped, bool before_seam) const;
+  bool may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left,
+                       std::span<const uint16_t> right) const;
 
   std::vector<std::pair<side, side>> sides_;
+  // By side: the contextual positioning lookup it was read from, as an
+  // index into contexts_ (-1 for any other); null there for one another
+  // lookup applies.
+  std::vector<int32_t> context_of_;
+  std::vector<std::shared_ptr<const layout::pos_lookup>> contexts_;
   // By side: whether its lookup is a pair adjustment that skips no base.
   std::vector<bool> pair_only_;
   const layout::glyph_definitions* gdef_ = nullptr;

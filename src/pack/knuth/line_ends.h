@@ -87,11 +87,13 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
 // Where the parts end at a seam only the font's pair adjustments read
 // across, the pen has the last glyph as adjusted with the character after
 // it: the next part must begin with that character, in the glyph it maps
-// to alone (`kerned_head`, null otherwise).
+// to alone (`kerned_head`, null otherwise). The last part's graphemes are
+// kept for the seam after it to be told from the glyphs either side.
 struct run_in_parts {
   double pen = 0;
   std::size_t count = 0;
   fonts::grapheme last;
+  grapheme_view last_part;
   char32_t last_char = 0;
   std::optional<std::uint32_t> script;
   std::size_t chars = 0;  // the parts' characters

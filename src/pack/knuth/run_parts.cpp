@@ -196,6 +196,17 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
            fonts::glyph_mapping::syllable_seam_free(last, ca, head, after.front(),
                                                     glyphery::seam_reach::takes_no_initial_form(after));
   };
+  // Where the font's contextual positioning may read across, the seam is
+  // told from the glyphs either side, of the text before it as the run
+  // shapes it and of the text after it; the first syllable of the text
+  // before takes no word-initial form where `before_as_run`.
+  auto syllable_free_for = [&](const grapheme_view& before, char32_t ca, const grapheme_view& after,
+                               const std::u32string& after_text, bool before_as_run) {
+    return !before.empty() && !after.empty() && !(spaced && fonts::continues_cluster(before.back(), after.front())) &&
+           fonts::glyph_mapping::syllable_seam_free_for(
+               before, ca, after, after_text.front(),
+               before_as_run && glyphery::seam_reach::takes_no_initial_form(after_text));
+  };
   // A seam between syllables kerned is told by the letter before it mapped
   // alone, as the part's last glyph: a vowel sign or other mark alone
   // stands on a dotted circle, which the part does not show.
@@ -244,7 +255,9 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         for (std::size_t q = k; q + 1 < texts.size(); ++q) before += texts[q];
         const mapped_text ma = map(before), mb = map(b);
         if (ma.graphemes.empty() || mb.graphemes.empty()) return false;
-        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b)) {
+        if (!syllable_free(ma.graphemes.back(), a.back(), mb.graphemes.front(), b) &&
+            !syllable_free_for(ma.graphemes, a.back(), mb.graphemes, b,
+                               k == 0 || glyphery::seam_reach::takes_no_initial_form(before))) {
           const auto script = shaping::run_script(before);
           if (!script || !kerned_alone(a.back()) ||
               !kerned(*script, ma.graphemes.back(), a.back(), b.front(), mb.graphemes.front(), &b))
@@ -324,7 +337,11 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
         const mapped_text after = map(next);
         if (after.graphemes.empty()) continue;
         const fonts::grapheme& head = after.graphemes.front();
-        if (syllable_free(last_part.graphemes.back(), text.back(), head, next)) {
+        // The text before the seam shapes as the run: it begins at a seam
+        // between syllables after which its part would take no word-initial
+        // form, or at the part's start, whose seam is told again below.
+        if (syllable_free(last_part.graphemes.back(), text.back(), head, next) ||
+            syllable_free_for(last_part.graphemes, text.back(), after.graphemes, next, true)) {
           if (!seam_at) part = last_part;
           break;
         }
@@ -373,7 +390,8 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
             : s.script && (alone(s.last_char, text.front())
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
                            : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
-                               ? !syllable_free(s.last, s.last_char, head, text)
+                               ? !syllable_free(s.last, s.last_char, head, text) &&
+                                     !syllable_free_for(s.last_part, s.last_char, part.graphemes, text, true)
                                : !free_of_joining(s.last_char, i));
     if (refused) {
       if (i == before_at) return false;
@@ -395,11 +413,13 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
                                           size, s.pen);
       s.pen = fonts::graphemes_width_from(vertical, std::span(&kerned_to->last, 1), size, s.pen);
       s.last = std::move(kerned_to->last);
+      s.last_part = part.graphemes;
       s.kerned_char = texts[j].front();
       s.kerned_head = std::move(kerned_to->head);
     } else {
       s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
       s.last = part.graphemes.back();
+      s.last_part = part.graphemes;
       s.kerned_char = 0;
       s.kerned_head = nullptr;
     }

@@ -43,6 +43,12 @@ std::vector<shaped> shape(glyphery::shaping_font::font& f, glyphery::tag::tag sc
   return positions(f, r.infos);
 }
 
+std::vector<uint16_t> glyph_ids(const std::vector<shaped>& v) {
+  std::vector<uint16_t> out;
+  for (const shaped& s : v) out.push_back(s.g);
+  return out;
+}
+
 struct seam_case {
   const char* name;
   std::shared_ptr<glyphery::shaping_font::font> font;
@@ -292,7 +298,13 @@ TEST(SeamReach, ArabicSeamsAfterALigatureShapeApartAsWhole) {
 // Noto Sans Devanagari and the Kannada fonts, whose positioning reads
 // across every such seam, none, and in FreeSerif, whose positioning reads
 // every glyph; in the Bengali fonts, which have word-initial forms, some
-// seams before such a sign shape apart otherwise than whole.
+// seams before such a sign shape apart otherwise than whole. Told for the
+// text at hand, from the glyphs either side, a seam whose glyphs only a
+// contextual positioning lookup reads together is free where no rule of
+// it can match across: so are many of Noto Sans Devanagari's, whose
+// contextual rules read any glyph between a few vowel signs and a Vedic
+// tone mark (among the signs of its runs here), which no run without
+// such a mark holds.
 TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
   // Consonants (Ra among them), independent vowels and joiners; vowel
   // signs (one put before its consonant, one in two parts outside
@@ -310,6 +322,7 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     return script_letters{tag, test::in_indic_block(deva_letters, block), test::in_indic_block(deva_signs, block) + own_signs};
   };
   const script_letters deva{make("deva"), deva_letters, deva_signs};
+  const script_letters vedic{make("deva"), deva_letters, deva_signs + U"\u0951\u0952\u1CDA"};
   const script_letters beng = in_block(make("beng"), 0x0980, U""), guru = in_block(make("guru"), 0x0A00, U"\u0A70\u0A71"),
                        gujr = in_block(make("gujr"), 0x0A80, U""), orya = in_block(make("orya"), 0x0B00, U""),
                        taml = in_block(make("taml"), 0x0B80, U"\u0BCA\u0BD7\u0B83"),
@@ -331,10 +344,12 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     // Word-initial forms ('init'), which some seams cut apart would give
     // the syllable after them.
     bool initial_forms = false;
+    // Of the seams told for the text at hand, not free by the font alone.
+    size_t least_told = 0;
   } fonts[] = {
       {"/usr/share/fonts/truetype/lohit-devanagari/Lohit-Devanagari.ttf", deva, 300},
       {"/usr/share/fonts/truetype/noto/NotoSerifDevanagari-Regular.ttf", deva, 300},
-      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", deva, 0},
+      {"/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf", vedic, 0, false, 300},
       {"/usr/share/fonts/opentype/freefont/FreeSerif.otf", deva, 0, true},
       {"/usr/share/fonts/truetype/noto/NotoSansBengali-Regular.ttf", beng, 100, true},
       {"/usr/share/fonts/truetype/noto/NotoSerifBengali-Regular.ttf", beng, 100, true},
@@ -411,6 +426,33 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     const std::u32string text = u32(r.text);
     EXPECT_EQ(seams::cuts_syllables(text[r.at - 1], text[r.at]), r.between) << r.what;
   }
+  // Noto Sans Devanagari positions a tone mark by the glyphs before it,
+  // up to four, among them a short i sign and the mark its form may add:
+  // with a tone mark on the glyph after the seam's, rules may match across
+  // it from glyphs the text before holds, and the seam stays bound; with
+  // none on either side, no rule can.
+  if (auto sans = system_font("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf")) {
+    auto& f = *sans;
+    const seams::reach* reach = f.syllable_seams();
+    ASSERT_TRUE(reach);
+    const struct {
+      std::u32string text;  // cut after its first two characters
+      bool free;
+    } told[] = {
+        {U"\u0915\u093F\u0915\u0951", false},
+        {U"\u0915\u0915\u0915\u0951", false},
+        {U"\u0915\u093F\u0915\u0915", true},
+        {U"\u0915\u0915\u0915\u0915", true},
+    };
+    for (const auto& t : told) {
+      std::vector<shaped> parts = shape(f, make("deva"), t.text.substr(0, 2));
+      const std::vector<shaped> rest = shape(f, make("deva"), t.text.substr(2));
+      EXPECT_FALSE(reach->free(parts.back().g, rest.front().g));
+      EXPECT_EQ(reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest)), t.free);
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      if (t.free) EXPECT_EQ(to_text(parts), to_text(shape(f, make("deva"), t.text)));
+    }
+  }
   size_t fonts_read = 0;
   for (const auto& which : fonts) {
     auto font = system_font(which.path);
@@ -426,7 +468,7 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     const glyphery::tag::tag tag = which.script.tag;
     auto shaped_text = [&](const std::u32string& t) { return shape(f, tag, shaping::preprocess_text(tag, t)); };
     std::mt19937 rng(3);
-    size_t judged = 0, initial_apart = 0;
+    size_t judged = 0, initial_apart = 0, told = 0;
     for (int trial = 0; trial < 300; ++trial) {
       std::u32string text;
       for (size_t k = 0, n = 2 + rng() % 12; k < n; ++k) {
@@ -438,18 +480,24 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
         if (!before_no_initial_form || !seams::cuts_syllables(text[i - 1], text[i])) continue;
         std::vector<shaped> parts = shaped_text(text.substr(0, i));
         const std::vector<shaped> rest = shaped_text(text.substr(i));
-        if (!before_no_initial_form->free(parts.back().g, rest.front().g)) continue;
+        // Told for the text, that before the seam from its start: the run
+        // shapes it so.
+        const bool by_text = !before_no_initial_form->free(parts.back().g, rest.front().g);
+        if (by_text &&
+            (!reach || !reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest))))
+          continue;
         parts.insert(parts.end(), rest.begin(), rest.end());
         if (!reach && !seams::takes_no_initial_form(text.substr(i))) {
           if (to_text(parts) != whole) ++initial_apart;
           continue;
         }
-        ++judged;
-        EXPECT_EQ(to_text(parts), whole) << "trial " << trial << ", seam " << i;
+        ++(by_text ? told : judged);
+        EXPECT_EQ(to_text(parts), whole) << "trial " << trial << ", seam " << i << (by_text ? ", told by text" : "");
       }
     }
     EXPECT_GE(judged, which.least_free);
     if (which.least_free == 0) EXPECT_EQ(judged, 0u);
+    EXPECT_GE(told, which.least_told);
     // Where the syllable after the seam would take a word-initial form
     // apart, some such seams shape apart otherwise than whole.
     if (which.initial_forms && which.least_free > 0) EXPECT_GT(initial_apart, 0u);

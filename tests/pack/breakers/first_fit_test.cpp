@@ -876,6 +876,11 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", -0.37},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0, true},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0.7, true},
+      // Its contextual positioning may read any glyph beside the seam, but
+      // no rule matches across one in these runs: the seams are told from
+      // the glyphs either side.
+      {"Noto Sans Devanagari", devanagari, devanagari_signs, 0, true},
+      {"Noto Sans Devanagari", devanagari, devanagari_signs, 0.7, true},
   };
   // The other scripts of the Indic shaper, in the letters that stand where
   // Devanagari's do in their blocks (a two-part vowel sign among them), a
@@ -1075,7 +1080,8 @@ TEST(FirstFit, SeamsOnlyLookupsTheShaperNeverAppliesReadAreFree) {
 // together, never are. So too between Indic syllables, each shaped apart:
 // Noto Serif Kannada and Noto Sans Telugu and Tamil kern some consonants
 // by pair adjustment alone and are cut there; Noto Sans Devanagari kerns
-// them in context, and is not.
+// them in context, and is not (its seams are told from the glyphs either
+// side, and are free).
 TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1156,9 +1162,26 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
         const std::u32string &a = pieces[cut - 1], &b = pieces[cut];
         const kn::mapped_text ma = map(a), mb = map(b);
         const fonts::grapheme &ga = ma.graphemes.back(), &gb = mb.graphemes.front();
+        // Told for the text too, from the glyphs of the text before the
+        // seam from some seam between syllables, or the run's start, as the
+        // run shapes it.
+        auto told_for_text = [&] {
+          std::u32string before;
+          for (std::size_t k = cut; k-- > 0;) {
+            before.insert(0, pieces[k]);
+            if (k && !glyphery::seam_reach::cuts_syllables(pieces[k - 1].back(), pieces[k].front())) continue;
+            if (fonts::glyph_mapping::syllable_seam_free_for(
+                    map(before).graphemes, a.back(), mb.graphemes, b.front(),
+                    glyphery::seam_reach::takes_no_initial_form(b) &&
+                        (!k || glyphery::seam_reach::takes_no_initial_form(before))))
+              return true;
+          }
+          return false;
+        };
         if (!fonts::glyph_mapping::free_seam(*req.ptr(), ga, a.back(), gb, b.front()) &&
             !fonts::glyph_mapping::syllable_seam_free(ga, a.back(), gb, b.front(),
-                                                      glyphery::seam_reach::takes_no_initial_form(b)))
+                                                      glyphery::seam_reach::takes_no_initial_form(b)) &&
+            !told_for_text())
           ++kerned;
       }
       const kn::mapped_text whole = map(joined);
