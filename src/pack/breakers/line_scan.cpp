@@ -789,8 +789,9 @@ void outflow_read_on::restarted(scan_state& st, const page_info& given) {
 
 const page_info& outflow_read_on::line_pi(const page_info& given) const { return pi_ ? *pi_ : given; }
 
-std::int64_t outflow_read_on::column_ids_at(const outflow_placer& placer) {
-  return column_ids_taken(placer.line_pi());
+void outflow_read_on::mark_start() {
+  logged_ = log::messages_logged();
+  ids_ = column_ids_taken(placer_->line_pi());
 }
 
 bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, const break_point& start,
@@ -880,8 +881,7 @@ bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& s
   stale_ = true;
   pi_ = &pi;
   // Whatever the placement logged or took is no item's.
-  logged_ = log::messages_logged();
-  ids_ = column_ids_taken(pi);
+  mark_start();
   rest.step_to(after);
   return true;
 }

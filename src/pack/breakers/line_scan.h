@@ -944,12 +944,11 @@ class outflow_read_on {
   // block already cleared any hyphen before the line, since the line goes
   // on after the block). A breaker gives its placer only to a scan after a
   // block is placed before the line: the first stop of a line sets it
-  // again, and no other line pays for the count of messages taken here.
-  outflow_read_on(outflow_placer* placer, bool kept_whole)
-      : placer_(placer),
-        open_(placer && kept_whole),
-        logged_(open_ ? log::messages_logged() : 0),
-        ids_(open_ ? column_ids_at(*placer) : 0) {}
+  // again, and no other line pays for the marks taken here (nor for
+  // setting them: they are read only while the scan may read on).
+  outflow_read_on(outflow_placer* placer, bool kept_whole) : placer_(placer), open_(placer && kept_whole) {
+    if (open_) mark_start();
+  }
   outflow_read_on(const outflow_read_on&) = delete;
   outflow_read_on& operator=(const outflow_read_on&) = delete;
   // The scan reads its last break where that may be the start point made
@@ -995,13 +994,16 @@ class outflow_read_on {
   // first float held back again.
   bool holds_first_float_again(const scan_state& st);
   [[gnu::noinline]] void settle_rarely(break_point& last);
-  [[gnu::noinline]] static std::int64_t column_ids_at(const outflow_placer& placer);
+  // Notes the messages logged and the column identities taken so far.
+  [[gnu::noinline]] void mark_start();
   outflow_placer* placer_;
   const page_info* pi_ = nullptr;
   bool open_;
   bool stale_ = false;  // the start point's items are the breaker's
+  // The messages logged and the column identities taken by the line's
+  // start or the last block read past; unset where the scan may not read on.
   std::uint64_t logged_;
-  std::int64_t ids_;  // the column identities taken, as logged_ the messages
+  std::int64_t ids_;
   borrowed_items checked_;  // the packed items from here on are settled alone
   // The held-back floats from here on are sized alone; the first held back,
   // a list of its cell alone. Made at the first stop after a float is held
