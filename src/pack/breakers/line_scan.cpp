@@ -729,23 +729,48 @@ bool settled_alone(const pack::knuth::knuth& k) {
          std::holds_alternative<knuth_alt::forced_break>(k) || std::holds_alternative<knuth_alt::prohibited_break>(k);
 }
 
-// Whether a float's evaluation in a line reads of the page state only its
-// general record and moves none of it, so that evaluated again under the
-// same record it comes out as before, logging what it logged: an empty
-// float in the fragmentainer's writing mode. Its width is its used style's
-// (the width an orthogonal block packs to is not asked), whose rules read
-// the writing mode, the page side and the body's height, and whose content
-// measures, of an empty block, read at most the footnote counter, all
-// in the general record; the page state it gives back is the one it was
-// given.
-bool sized_alone_float(const pack::knuth::knuth& k, const page_info& pi) {
+// What a held float's evaluation in a line reads of the page state, where
+// evaluated again it comes out as before, logging what it logged: a float
+// in the fragmentainer's writing mode. Its width is its used style's (the
+// width an orthogonal block packs to is not asked), so nothing of it is
+// packed, and the page state it gives back is the one it was given. Of an
+// empty block, the rules read the writing mode, the page side and the
+// body's height, and the content measures at most the footnote counter,
+// all in the general record. A block with content is measured through its
+// content (text, and inline blocks, floats, images, footnote calls and
+// counters in it), which may read anything of the page state but the
+// positioned blocks met: only packing carries that list on and places it,
+// and a memo keyed by the whole state finds no answer for another list and
+// works the same one out again.
+enum class float_reads { not_alone, general, all_but_positioned };
+
+float_reads sized_alone_float(const pack::knuth::knuth& k, const page_info& pi) {
   const auto* ib = box_as<box_alt::inline_block>(k);
   if (!ib || !ib->block_style.ptr() || style_in_flow(*ib->block_style) || !style_is_float(*ib->block_style))
-    return false;
+    return float_reads::not_alone;
   const prepack::block& b = *ib->block;
-  if (!b.block_style || css::style::writing_mode(*b.block_style) != pi.general->writing_mode) return false;
+  if (!b.block_style || css::style::writing_mode(*b.block_style) != pi.general->writing_mode)
+    return float_reads::not_alone;
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
-  return l && l->content.begin() == l->content.end();
+  return l && l->content.begin() == l->content.end() ? float_reads::general : float_reads::all_but_positioned;
+}
+
+// Whether the page state `after` differs from `before` at most in its list
+// of positioned blocks met, as placing an absolutely positioned block moves
+// it.
+bool moved_only_positioned(const page_info& before, const page_info& after) {
+  if (!after.general.same(before.general) || !(after.flags == before.flags) ||
+      !after.packed_stuff.same(before.packed_stuff))
+    return false;
+  if (after.accum.same(before.accum)) return true;
+  pack::accum a = *after.accum;
+  a.abs_blocks = before.accum->abs_blocks;
+  return a == *before.accum;
+}
+
+std::int64_t column_ids_taken(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
 }
 
 }  // namespace
@@ -764,6 +789,11 @@ void outflow_read_on::restarted(scan_state& st, const page_info& given) {
 
 const page_info& outflow_read_on::line_pi(const page_info& given) const { return pi_ ? *pi_ : given; }
 
+void outflow_read_on::mark_start() {
+  logged_ = log::messages_logged();
+  ids_ = column_ids_taken(placer_->line_pi());
+}
+
 bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, const break_point& start,
                                   bool rewritten) {
   // The start point is still the last break (every other has packed its
@@ -778,7 +808,8 @@ bool outflow_read_on::may_read_on(const services& sv, const scan_state& st, cons
   // dropped none before it.
   if (!st.lead_end || st.kept != st.count) return false;
   if (sv.run && sv.run->any) return false;
-  if (log::messages_logged() != logged_) {
+  // Nor took a column identity, which one set again would take again.
+  if (log::messages_logged() != logged_ || column_ids_taken(from) != ids_) {
     open_ = false;
     return false;
   }
@@ -799,10 +830,12 @@ bool outflow_read_on::floats_sized_alone(const scan_state& st) {
   const page_info& pi = placer_->line_pi();
   borrowed_items at(st.delay_floats), last;
   for (; !at.empty() && !at.same(f.checked); at.pop_front()) {
-    if (!sized_alone_float(at.head(), pi)) {
+    const float_reads r = sized_alone_float(at.head(), pi);
+    if (r == float_reads::not_alone) {
       open_ = false;
       return false;
     }
+    f.with_content = f.with_content || r == float_reads::all_but_positioned;
     last = at;
   }
   // Floats held back anew since (the line's state set again) are not
@@ -814,6 +847,11 @@ bool outflow_read_on::floats_sized_alone(const scan_state& st) {
   if (f.first.empty()) f.first = last;
   f.checked = borrowed_items(st.delay_floats);
   return true;
+}
+
+bool outflow_read_on::floats_read_alike(const scan_state& st, const page_info& pi) {
+  if (floats_->with_content) return moved_only_positioned(st.pi, pi);
+  return pi.general.same(st.pi.general) && pi.flags == st.pi.flags;
 }
 
 bool outflow_read_on::holds_first_float_again(const scan_state& st) {
@@ -833,8 +871,7 @@ bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& s
   const page_info& pi = placer_->line_pi();
   // st's page state is still the line's before the block.
   if (p != outflow_placer::placed::read_on || pi.general->footnote_counter != counter ||
-      (!st.delay_floats.empty() && !(pi.general.same(st.pi.general) && pi.flags == st.pi.flags &&
-                                     holds_first_float_again(st)))) {
+      (!st.delay_floats.empty() && !(floats_read_alike(st, pi) && holds_first_float_again(st)))) {
     placer_->taken = p;
     return false;
   }
@@ -843,8 +880,8 @@ bool outflow_read_on::read_on(const services& sv, scan_state& st, break_point& s
   start = initial_break(pi, items());
   stale_ = true;
   pi_ = &pi;
-  // Whatever the placement logged is no item's.
-  logged_ = log::messages_logged();
+  // Whatever the placement logged or took is no item's.
+  mark_start();
   rest.step_to(after);
   return true;
 }

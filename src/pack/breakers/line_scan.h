@@ -914,18 +914,21 @@ class line_search_base : public outflow_placer {
 //  - no break taken and nothing set anew since the line's start (no
 //    restart, cut or hyphenation), so the line holds no break point but its
 //    start;
-//  - every float held back is one whose evaluation reads of the page state
-//    only its general record, and moves none of it (sized_alone_float), and
-//    the block placed leaves that record and the flags as they were: set
-//    again, the line evaluates each such float to what it was, and holds
-//    them back again, as the first is held again at the line's width now
-//    (evaluated again, to see) and the others follow it;
+//  - every float held back is one whose evaluation packs nothing and moves
+//    none of the page state (sized_alone_float), and the block placed
+//    leaves what they read as it was: an empty float reads only the
+//    general record, which with the flags must stand; a float with content
+//    may read all of the page state but the positioned blocks met, which
+//    alone may have moved. Set again, the line evaluates each such float to
+//    what it was, and holds them back again, as the first is held again at
+//    the line's width now (evaluated again, to see) and the others follow
+//    it;
 //  - every item packed is of a kind whose evaluation sets it from its own
 //    fields alone, and so gives back itself, reading of the page state at
 //    most the footnote counter (checked to stand) and moving none of it
 //    (settled_alone, checked item by item as the line grows), and nothing
-//    was logged since the line's start, which an evaluation again would log
-//    again;
+//    was logged and no column identity taken since the line's start, which
+//    an evaluation again would log or take again;
 //  - the line's start drops none of the items and has passed one that
 //    ends it, so drops none set again either; an indent box there is one
 //    the breaker drops and its search puts back alike, and no hyphen comes
@@ -941,9 +944,11 @@ class outflow_read_on {
   // block already cleared any hyphen before the line, since the line goes
   // on after the block). A breaker gives its placer only to a scan after a
   // block is placed before the line: the first stop of a line sets it
-  // again, and no other line pays for the count of messages taken here.
-  outflow_read_on(outflow_placer* placer, bool kept_whole)
-      : placer_(placer), open_(placer && kept_whole), logged_(open_ ? log::messages_logged() : 0) {}
+  // again, and no other line pays for the marks taken here (nor for
+  // setting them: they are read only while the scan may read on).
+  outflow_read_on(outflow_placer* placer, bool kept_whole) : placer_(placer), open_(placer && kept_whole) {
+    if (open_) mark_start();
+  }
   outflow_read_on(const outflow_read_on&) = delete;
   outflow_read_on& operator=(const outflow_read_on&) = delete;
   // The scan reads its last break where that may be the start point made
@@ -982,21 +987,30 @@ class outflow_read_on {
  private:
   bool may_read_on(const services& sv, const scan_state& st, const break_point& start, bool rewritten);
   bool floats_sized_alone(const scan_state& st);
+  // Whether the block placed, leaving the page state `pi`, left what the
+  // floats held back read of it as it was.
+  bool floats_read_alike(const scan_state& st, const page_info& pi);
   // Whether the line set again after the block placed would hold its
   // first float held back again.
   bool holds_first_float_again(const scan_state& st);
   [[gnu::noinline]] void settle_rarely(break_point& last);
+  // Notes the messages logged and the column identities taken so far.
+  [[gnu::noinline]] void mark_start();
   outflow_placer* placer_;
   const page_info* pi_ = nullptr;
   bool open_;
   bool stale_ = false;  // the start point's items are the breaker's
+  // The messages logged and the column identities taken by the line's
+  // start or the last block read past; unset where the scan may not read on.
   std::uint64_t logged_;
+  std::int64_t ids_;
   borrowed_items checked_;  // the packed items from here on are settled alone
   // The held-back floats from here on are sized alone; the first held back,
   // a list of its cell alone. Made at the first stop after a float is held
   // back: nearly every line holds none.
   struct held_floats {
     borrowed_items checked, first;
+    bool with_content = false;  // one of them holds content
   };
   made_later<held_floats> floats_;
 };

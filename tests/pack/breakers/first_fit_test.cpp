@@ -76,11 +76,11 @@ std::optional<line_scan::line_out> one_line(bench& b, bool first, const kn::item
 
 // The same with an indent, giving the breaker's whole answer.
 line_scan::breaker_out indented_line(bench& b, bool first, const kn::items& its, double width,
-                                     const used_style::used_indent& indent) {
+                                     const used_style::used_indent& indent, const page_info& pi = page_info{}) {
   if (first) {
     line_args a = args(width);
     a.indent = indent;
-    return first_fit_line_with(b.sv, a, its, page_info{}, area_of(width));
+    return first_fit_line_with(b.sv, a, its, pi, area_of(width));
   }
   best_fit::line_args a;
   a.style = css::style::initial_style();
@@ -88,8 +88,73 @@ line_scan::breaker_out indented_line(bench& b, bool first, const kn::items& its,
   a.n = 1;
   a.container_width = width;
   a.indent = indent;
-  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, std::nullopt, page_info{}, area_of(width))
-      .out;
+  return best_fit::best_fit_line_with(best_fit::services{b.sv, {}}, a, its, std::nullopt, pi, area_of(width)).out;
+}
+
+// Places blocks as the product does an absolutely positioned one: the page
+// state after it holds the block among the positioned blocks met, and,
+// where `queues_float`, a page float besides.
+void place_as_positioned(bench& b, bool queues_float = false) {
+  b.sv.place_outflow = [&b, queues_float](const line_scan::outflow_request& r) {
+    b.outflows.push_back(r);
+    pack::accum a = *r.pi.accum;
+    const auto* ib = kn::box_as<kn::box_alt::inline_block>(r.item);
+    if (ib && css::box::is_absolutely_positioned(ib->block_style->position))
+      a.abs_blocks = rlist::snoc(a.abs_blocks, pack::abs_block{ib->block, {}});
+    if (queues_float) a.page_floats = rlist::snoc(a.page_floats, pack::page_float{});
+    page_info pi = r.pi;
+    pi.accum = prepack::shared<pack::accum>(std::move(a));
+    pack::box placed;
+    placed.box_x = r.x;
+    return std::optional<line_scan::outflow_placed>(
+        line_scan::outflow_placed{{pack::parabox{placed}}, std::move(pi), r.areas});
+  };
+}
+
+// Floated blocks of width 4, as box preparation makes them: empty, holding
+// a block, and an image.
+struct held_float_kinds {
+  css::style::style_ptr style = style_with([](css::style::style& s) {
+    s.float_placement = css::box::float_placement_left{};
+  });
+  knuth of(prepack::bcontent content) const {
+    const prepack::shared<prepack::block> b(prepack::block{std::move(content), style});
+    return kn::make_box(kn::box_alt::inline_block{4, b, style, {}});
+  }
+  knuth empty = of(prepack::bcontent_alt::blocks{});
+  knuth holding_block = of(prepack::bcontent_alt::blocks{prepack::blocks(std::vector<prepack::block>{{}})});
+  knuth image = of(prepack::bcontent_alt::image{});
+};
+
+// A line of n words (counted from 0), each followed by an absolutely
+// positioned box, and the float `fl` before the box of every word from
+// word 20 on whose number `float_every` divides (0: none), past the width
+// of 100 where a float no longer fits beside the line; where `narrows`, a
+// word of negative width after word 160's box takes the line back to 50
+// points, where one fits.
+struct boxes_line {
+  std::vector<knuth> items;
+  std::string text;
+  std::size_t floats = 0;
+};
+boxes_line boxes_among_floats(std::size_t n, const knuth& fl, std::size_t float_every, bool narrows = false) {
+  static const knuth box = inline_block(5, [](css::style::style& s) { s.position = css::box::position_absolute{}; });
+  boxes_line out;
+  for (std::size_t i = 0; i < n; ++i) {
+    out.items.push_back(word("ab"));
+    out.text += "ab";
+    if (float_every && i >= 20 && i % float_every == 0) {
+      out.items.push_back(fl);
+      ++out.floats;
+    }
+    out.items.push_back(box);
+    if (narrows && i == 160) {
+      out.items.push_back(word("x", 50 - 10.0 * (i + 1)));
+      out.text += "x";
+    }
+  }
+  out.items.push_back(forced());
+  return out;
 }
 
 TEST(FirstFit, TakesTheLastBreakThatFits) {
@@ -311,14 +376,10 @@ TEST(FirstFit, PositionedBoxesInALineWithoutBreaksAreReadPastOnce) {
 // start would hold the floats back again, and get the same indent box back.
 // Where the line has narrowed since (a word of negative width), the first
 // float held back fits once the line is set again, and goes before it.
+// Floats holding content come out the same where placing a box moved only
+// the page's list of positioned blocks, which nothing they hold reads.
 TEST(FirstFit, PositionedBoxesAmongHeldFloatsOrUnderAnIndentAreReadPastOnce) {
-  auto absolute = [](css::style::style& s) { s.position = css::box::position_absolute{}; };
-  auto floated = [](css::style::style& s) { s.float_placement = css::box::float_placement_left{}; };
-  const knuth box = inline_block(5, absolute);
-  // An empty floated block, as box preparation makes one.
-  const css::style::style_ptr fs = style_with(floated);
-  const knuth fl = kn::make_box(kn::box_alt::inline_block{
-      4, prepack::shared<prepack::block>(prepack::block{prepack::bcontent_alt::blocks{}, fs}), fs, {}});
+  const held_float_kinds kinds;
   struct row {
     const char* what;
     double indent;
@@ -333,61 +394,87 @@ TEST(FirstFit, PositionedBoxesAmongHeldFloatsOrUnderAnIndentAreReadPastOnce) {
       {"a held float that fits once the line narrows", 0, 150, true, 10},
   };
   for (const row& r : rows)
-    for (bool first : {true, false})
-      for (std::size_t n : {200, 400}) {
-        SCOPED_TRACE(std::string(r.what) + (first ? ", first fit, " : ", best fit, ") + std::to_string(n));
-        std::vector<knuth> v;
-        std::string text;
-        std::size_t floats = 0;
-        for (std::size_t i = 0; i < n; ++i) {
-          v.push_back(word("ab"));
-          text += "ab";
-          // Past the line's width, where a float no longer fits beside it.
-          if (r.float_every && i >= 20 && i % r.float_every == 0) {
-            v.push_back(fl);
-            ++floats;
+    for (const knuth& fl : {kinds.empty, kinds.holding_block, kinds.image})
+      for (bool first : {true, false})
+        for (std::size_t n : {200, 400}) {
+          if (!r.float_every && !(fl == kinds.empty)) continue;
+          const char* held_kind = fl == kinds.empty ? ", empty" : fl == kinds.image ? ", images" : ", holding a block";
+          SCOPED_TRACE(std::string(r.what) + (first ? ", first fit, " : ", best fit, ") + std::to_string(n) +
+                       held_kind);
+          const boxes_line line = boxes_among_floats(n, fl, r.float_every, r.narrows);
+          bench b;
+          place_as_positioned(b);
+          const auto out = indented_line(b, first, list(line.items), 100,
+                                         used_style::used_indent{used_style::indent_type::indent, r.indent});
+          const auto& got = out.result;
+          ASSERT_TRUE(got && got->line);
+          EXPECT_EQ(text_of(got->line->line), line.text);
+          int indents = 0;
+          for (const auto& k : got->line->line) indents += kn::box_as<kn::box_alt::indent>(k) != nullptr;
+          EXPECT_EQ(indents, r.indent > 0 ? 1 : 0);
+          // Every box, and where the line narrows the first float held back,
+          // which goes where the line set again at the next box meets it:
+          // past that box's word and the line's narrowing.
+          std::size_t boxes = 0, placed_floats = 0;
+          for (const auto& o : b.outflows) (o.item == fl ? placed_floats : boxes) += 1;
+          EXPECT_EQ(boxes, n);
+          EXPECT_EQ(placed_floats, r.narrows ? 1u : 0u);
+          ASSERT_FALSE(b.outflows.empty());
+          EXPECT_DOUBLE_EQ(b.outflows[0].x, r.first_x);
+          EXPECT_DOUBLE_EQ(b.outflows[30].x, r.first_x + 10.0 * 30);
+          if (r.narrows) {
+            const auto& f =
+                std::find_if(b.outflows.begin(), b.outflows.end(), [&](const auto& o) { return o.item == fl; });
+            ASSERT_NE(f, b.outflows.end());
+            EXPECT_DOUBLE_EQ(f->x, 60);
           }
-          v.push_back(box);
-          // Back to 50 points, where a float fits beside the line.
-          if (r.narrows && i == 160) {
-            v.push_back(word("x", 50 - 10.0 * (i + 1)));
-            text += "x";
-          }
+          // The floats still held back start the rest, in their order.
+          std::size_t held = 0;
+          for (kn::items at = out.remaining; !at.empty() && at.head() == fl; at = at.tail()) ++held;
+          EXPECT_EQ(held, line.floats - placed_floats);
+          // Read again from the line's start at each box, n * n / 2
+          // evaluations and more; here each item once, the first float held
+          // back once a box, and the line once more where that float goes.
+          EXPECT_LT(*b.evaluations, static_cast<long>(6 * n));
         }
-        v.push_back(forced());
-        bench b;
-        const auto out =
-            indented_line(b, first, list(v), 100, used_style::used_indent{used_style::indent_type::indent, r.indent});
-        const auto& got = out.result;
-        ASSERT_TRUE(got && got->line);
-        EXPECT_EQ(text_of(got->line->line), text);
-        int indents = 0;
-        for (const auto& k : got->line->line) indents += kn::box_as<kn::box_alt::indent>(k) != nullptr;
-        EXPECT_EQ(indents, r.indent > 0 ? 1 : 0);
-        // Every box, and where the line narrows the first float held back,
-        // which goes where the line set again at the next box meets it:
-        // past that box's word and the line's narrowing.
-        std::size_t boxes = 0, placed_floats = 0;
-        for (const auto& o : b.outflows) (o.item == fl ? placed_floats : boxes) += 1;
-        EXPECT_EQ(boxes, n);
-        EXPECT_EQ(placed_floats, r.narrows ? 1u : 0u);
-        ASSERT_FALSE(b.outflows.empty());
-        EXPECT_DOUBLE_EQ(b.outflows[0].x, r.first_x);
-        EXPECT_DOUBLE_EQ(b.outflows[30].x, r.first_x + 10.0 * 30);
-        if (r.narrows) {
-          const auto& f = std::find_if(b.outflows.begin(), b.outflows.end(), [&](const auto& o) { return o.item == fl; });
-          ASSERT_NE(f, b.outflows.end());
-          EXPECT_DOUBLE_EQ(f->x, 60);
-        }
-        // The floats still held back start the rest, in their order.
-        std::size_t held = 0;
-        for (kn::items at = out.remaining; !at.empty() && at.head() == fl; at = at.tail()) ++held;
-        EXPECT_EQ(held, floats - placed_floats);
-        // Read again from the line's start at each box, n * n / 2
-        // evaluations and more; here each item once, the first float held
-        // back once a box, and the line once more where that float goes.
-        EXPECT_LT(*b.evaluations, static_cast<long>(6 * n));
-      }
+}
+
+// A float holding content may read more of the page state than the list of
+// positioned blocks, and its evaluation may take a column identity, which
+// evaluated again it takes again: where the block placed moved more (a page
+// float queued), or the float took one, the line is set again from its
+// start at each box, as it always was.
+TEST(FirstFit, HeldFloatsWithContentAreEvaluatedAgainWhereTheirEvaluationMayDiffer) {
+  const held_float_kinds kinds;
+  const knuth& fl = kinds.holding_block;
+  constexpr std::size_t n = 60;
+  const boxes_line line = boxes_among_floats(n, fl, 1);
+  for (bool takes_id : {false, true})
+    for (bool first : {true, false}) {
+      SCOPED_TRACE(std::string(takes_id ? "taking a column identity" : "queueing a page float") +
+                   (first ? ", first fit" : ", best fit"));
+      bench b;
+      place_as_positioned(b, !takes_id);
+      pack::general g;
+      const auto ids = std::make_shared<std::int64_t>(0);
+      g.column_id_mutvar = pack::cell<std::int64_t>(ids);
+      page_info pi;
+      pi.general = prepack::shared<pack::general>(std::move(g));
+      if (takes_id)
+        b.sv.eval = [count = b.evaluations, &fl, ids](const kn::eval_in&, const page_info&, const kn::items& rest) {
+          ++*count;
+          if (rest.head() == fl) ++*ids;
+          return line_scan::eval_result{{rest.head(), std::nullopt}, std::nullopt};
+        };
+      const auto out = indented_line(b, first, list(line.items), 100, used_style::used_indent{}, pi);
+      ASSERT_TRUE(out.result && out.result->line);
+      EXPECT_EQ(text_of(out.result->line->line), line.text);
+      EXPECT_EQ(b.outflows.size(), n);
+      std::size_t held = 0;
+      for (kn::items at = out.remaining; !at.empty() && at.head() == fl; at = at.tail()) ++held;
+      EXPECT_EQ(held, line.floats);
+      EXPECT_GT(*b.evaluations, static_cast<long>(n * n / 2));
+    }
 }
 
 TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
