@@ -8,7 +8,9 @@
 // pointer and a text in one script a handful of pages; a job may hold a
 // great many of them. Entries are never removed or replaced: a second
 // insert under one key is a broken invariant of the caller, raised as
-// duplicate_entry with both values. Neither is thread-safe.
+// duplicate_entry with both values. The one change: a glyph's record made
+// with no text yet (own_text) takes the text of its first use that has
+// one. Neither is thread-safe.
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -87,6 +89,22 @@ class glyph_cache {
     auto& s = table_.slot(index);
     if (s) throw duplicate_entry<::zelvar::fonts::grapheme>("glyph_cache.insert", std::move(g), *s);
     s = std::move(g);
+  }
+  // The record under index, when it gives no text yet, now giving
+  // `unicodes` (mapped from `origin`, 0 for none); nullptr, and nothing
+  // changed, for any other record or none. Uses already holding the old
+  // record keep it, and with it their own text.
+  const ::zelvar::fonts::grapheme* give_text(std::uint32_t index, const std::u32string& unicodes, char32_t origin) {
+    check_index(index);
+    const auto* found = table_.find(index);
+    if (!found || !found->base_glyph || !found->base_glyph->own_text) return nullptr;
+    auto& s = table_.slot(index);
+    auto record = std::make_shared<::zelvar::fonts::shaped_glyph>(*s->base_glyph);
+    record->unicodes = unicodes;
+    record->origin = origin;
+    record->own_text = false;
+    s->base_glyph = std::move(record);
+    return &*s;
   }
   // Every grapheme, in increasing glyph index order.
   std::vector<::zelvar::fonts::grapheme> to_list() const { return table_.values(); }

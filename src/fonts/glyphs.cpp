@@ -61,8 +61,13 @@ std::shared_ptr<const shaped_glyph> make_glyph(const log::log& lg, const font_re
 }
 
 grapheme make_glyph_grapheme(const log::log& lg, const font_ref& font, std::uint16_t index, char32_t origin,
-                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation) {
+                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation, bool open) {
   grapheme out{make_glyph(lg, font, index, origin, std::move(unicodes), is_vert_alt, variation), adjust_none{}, 0, {}};
+  if (open) {
+    auto record = std::make_shared<shaped_glyph>(*out.base_glyph);
+    record->own_text = true;
+    out.base_glyph = std::move(record);
+  }
   if (t_unkept) {
     *t_unkept = true;
     return out;
@@ -74,6 +79,12 @@ grapheme make_glyph_grapheme(const log::log& lg, const font_ref& font, std::uint
 grapheme glyph_cache_grapheme(const log::log& lg, const font_ref& font, std::uint16_t index) {
   if (const grapheme* g = font.font->glyphs.lookup(index)) return *g;
   return make_glyph_grapheme(lg, font, index, 0, {}, false, 0);
+}
+
+const grapheme* give_glyph_text(const font_ref& font, std::uint16_t index, const std::u32string& unicodes,
+                                char32_t origin) {
+  if (t_unkept) return nullptr;
+  return font.font->glyphs.give_text(index, unicodes, origin);
 }
 
 std::optional<grapheme> glyph_cache_lookup(const font_ref& font, std::uint32_t index) {

@@ -28,9 +28,14 @@ std::shared_ptr<const shaped_glyph> make_glyph(const log::log& g, const font_ref
                                                std::uint8_t variation);
 // The cached grapheme of the index, made (origin 0, no characters) on a miss.
 grapheme glyph_cache_grapheme(const log::log& g, const font_ref& font, std::uint16_t index);
-// Made and stored without a look-up first: the caller looked.
+// Made and stored without a look-up first: the caller looked. `open`: the
+// record gives no text yet (own_text), for shaping's use with none.
 grapheme make_glyph_grapheme(const log::log& g, const font_ref& font, std::uint16_t index, char32_t origin,
-                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation);
+                             std::u32string unicodes, bool is_vert_alt, std::uint8_t variation, bool open = false);
+// The font's glyph_cache::give_text, but nothing while unkept_glyphs lives:
+// a mapping made only to look leaves the records as they were.
+const grapheme* give_glyph_text(const font_ref& font, std::uint16_t index, const std::u32string& unicodes,
+                                char32_t origin);
 std::optional<grapheme> glyph_cache_lookup(const font_ref& font, std::uint32_t index);
 // While one lives on its thread, a glyph a font's cache lacks is made
 // apart, without its image, and kept nowhere, and the scope is told: a
@@ -125,7 +130,11 @@ class used_font_graphemes : public grapheme_source {
   const grapheme* lookup(std::uint16_t glyph) override { return font_.font->glyphs.lookup(glyph); }
   grapheme new_glyph_grapheme(std::uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
                               std::uint8_t variation) override {
-    return make_glyph_grapheme(log_, font_, glyph, origin, std::move(unicodes), is_vert_alt, variation);
+    const bool open = origin == 0 && unicodes.empty();
+    return make_glyph_grapheme(log_, font_, glyph, origin, std::move(unicodes), is_vert_alt, variation, open);
+  }
+  const grapheme* give_text(std::uint16_t glyph, const std::u32string& unicodes, char32_t origin) override {
+    return give_glyph_text(font_, glyph, unicodes, origin);
   }
   std::string display_name() const override { return used_font_name(font_); }
 

@@ -30,6 +30,9 @@ struct shaped_glyph {
   // gives the glyph: one glyph can stand for different texts (an f drawn
   // for "f" and as the first half of a decomposed U+FB01), and the text
   // layer maps a glyph to one text only, so such a use carries its own.
+  // Set as well on a record made for a use with no text (the i of that
+  // U+FB01): the record gives no text yet, so its uses carry their own
+  // (none), and the first use with text gives the record that text.
   bool own_text = false;
   uint8_t variation = 0;  // 0, 1, 2, 3, 15 or 16
   // The image an emoji or SVG glyph is drawn with in place of its outline.

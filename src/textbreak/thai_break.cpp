@@ -29,9 +29,16 @@ codepoint::unicodes insert_markers(codepoint::unicode marker, const codepoint::u
   return out;
 }
 
+std::vector<int> thai_word_boundaries(const codepoint::unicodes& text, std::vector<int> positions) {
+  const auto thai_at = [&](int i) { return i >= 0 && static_cast<size_t>(i) < text.size() && is_thai(text[i]); };
+  const auto end = static_cast<int>(text.size());
+  std::erase_if(positions, [&](int p) { return !thai_at(p - 1) || (p < end && !thai_at(p)); });
+  return positions;
+}
+
 codepoint::unicodes find_breaks(const log::log& g, const resource::loader::loader& l, codepoint::unicode marker,
                                 const codepoint::unicodes& text) {
-  return insert_markers(marker, text, break_positions(g, l, text));
+  return insert_markers(marker, text, thai_word_boundaries(text, break_positions(g, l, text)));
 }
 
 bool has_thai(std::span<const codepoint::unicode> text) { return std::any_of(text.begin(), text.end(), is_thai); }

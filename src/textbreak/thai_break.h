@@ -14,8 +14,15 @@ namespace zelvar::thai_break {
 // Code point indexes at which a word starts, ascending.
 std::vector<int> break_positions(const log::log& g, const resource::loader::loader& l,
                                  const codepoint::unicodes& text);
-// The text with the marker inserted at every boundary, except after a
-// character where a line may break already (U+200B, CR, space, tab, LF).
+// Of the positions, those between two Thai characters (or after one at the
+// text's end). The library cuts the text around Thai too, wherever a
+// character is one it cannot read (Greek, Cyrillic, accented Latin): "αb"
+// would break after the α, inside a word that is no Thai at all. Where
+// Thai meets other text, the line-break rules of the characters decide.
+std::vector<int> thai_word_boundaries(const codepoint::unicodes& text, std::vector<int> positions);
+// The text with the marker inserted at every Thai word boundary, except
+// after a character where a line may break already (U+200B, CR, space, tab,
+// LF).
 codepoint::unicodes find_breaks(const log::log& g, const resource::loader::loader& l, codepoint::unicode marker,
                                 const codepoint::unicodes& text);
 // The insertion of find_breaks for given positions.

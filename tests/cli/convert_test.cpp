@@ -540,7 +540,7 @@ TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
       // A justified line keeps no text for its stretched spaces: its words
       // carry their own texts apart, so they do not run together.
       {"tr", "\xEF\xAC\x81nancial abcdefghij fifi Donaudampfschifffahrt ok \xEF\xAC\x81ne fine",
-       {"\xEF\xAC\x81nancial", "abcdefghij", "fifi", "Donaudampfschifffahrt", "fine"}, false,
+       {"\xEF\xAC\x81nancial", "abcdefghij", "fifi", "Donaudampfschifffahrt", "\xEF\xAC\x81ne", "fine"}, false,
        "text-align:justify;width:12em"},
   };
   for (const case_t& c : cases) {
@@ -551,6 +551,37 @@ TEST(Convert, AGlyphStandingForTwoTextsCopiesOutAsEach) {
     const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << c.lang << " " << c.text << "\n" << r.err;
     EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.lang << " " << c.text;
+  }
+}
+
+// The i glyph of the Turkish U+FB01 stands for no text there: drawn so
+// first, it still takes the text of its first use with one, so the plain
+// i's read through the font's text layer, and the textless use carries its
+// own text (the ligature's, which its f gives), whichever comes first.
+TEST(Convert, AGlyphFirstDrawnForNoTextCopiesOutAsItsLaterText) {
+  const std::string font = "/usr/share/fonts/opentype/freefont/FreeSerif.otf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "FreeSerif is not installed";
+  if (const auto tool = missing_pdf_tool()) GTEST_SKIP() << *tool << " is not installed";
+  struct case_t {
+    const char* body;
+    const char* text;
+    std::vector<std::string> spans;
+  };
+  const std::vector<case_t> cases = {
+      {"<p>\xEF\xAC\x81</p><p>idea</p>", "\xEF\xAC\x81\nidea\n", {"\xEF\xAC\x81"}},
+      {"<p>idea</p><p>\xEF\xAC\x81</p>", "idea\n\xEF\xAC\x81\n", {"\xEF\xAC\x81"}},
+      {"<p>\xEF\xAC\x81</p><p>\xEF\xAC\x81</p>", "\xEF\xAC\x81\n\xEF\xAC\x81\n",
+       {"\xEF\xAC\x81", "\xEF\xAC\x81"}},
+  };
+  for (const case_t& c : cases) {
+    folder dir;
+    dir.write("d.html", "<!DOCTYPE html><html lang=tr><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" +
+                            font + "')}body{font-family:T;font-size:10pt}</style></head><body>" + c.body);
+    const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << c.body << "\n" << r.err;
+    EXPECT_EQ(pdf_text(dir.at("out.pdf")), std::string(c.text) + "\n\f") << c.body;
+    EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.body;
+    EXPECT_EQ(qpdf_problems(dir.at("out.pdf")), "") << c.body;
   }
 }
 

@@ -2,6 +2,7 @@
 // each test starts from the process's start-up state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "support.h"
@@ -56,6 +57,32 @@ TEST_F(Thai, WordBoundariesFromTheDictionary) {
       << log.text();
   EXPECT_TRUE(thai_break::has_thai(two_words));
   EXPECT_FALSE(thai_break::has_thai({0x41, 0xE7F + 1}));
+}
+
+// The library cuts the text around a character it cannot read, Thai or
+// not: only the cuts inside Thai are word boundaries, and a word of Greek,
+// Cyrillic or accented Latin beside Thai stays whole.
+TEST_F(Thai, NoBoundaryInsideTheWordsBesideThai) {
+  if (!installed()) GTEST_SKIP() << "libthai0, libdatrie1 or libthai-data is not installed";
+  test::captured_log log;
+  auto l = loader_at(log.g, ZELVAR_THAI_PREFIX);
+  const std::vector<codepoint::unicodes> words = {{0x3B1, 'b', 'a', 'l'}, {0x436, 'b', 'a'}, {'n', 'a', 0xEF, 'v', 'e'}};
+  for (const codepoint::unicodes& word : words) {
+    codepoint::unicodes text = two_words;
+    text.push_back(0x20);
+    text.insert(text.end(), word.begin(), word.end());
+    const codepoint::unicodes out = thai_break::find_breaks(log.g, l, 0x200B, text);
+    ASSERT_GE(out.size(), word.size());
+    EXPECT_EQ(codepoint::unicodes(out.end() - static_cast<std::ptrdiff_t>(word.size()), out.end()), word);
+    EXPECT_EQ(std::count(out.begin(), out.end(), char32_t(0x200B)), 1) << "only the boundary between the Thai words";
+  }
+}
+
+TEST(ThaiMarkers, OnlyBoundariesBetweenThai) {
+  // Thai ko kai and kho khai, "a", Greek alpha, "b", Thai ko kai.
+  const codepoint::unicodes text = {0xE01, 0xE02, 'a', 0x3B1, 'b', 0xE01};
+  EXPECT_EQ(thai_break::thai_word_boundaries(text, {1, 2, 3, 4, 5, 6}), (std::vector<int>{1, 6}));
+  EXPECT_EQ(thai_break::thai_word_boundaries(text, {}), std::vector<int>{});
 }
 
 TEST_F(Thai, WithoutTheTrieLibraryNoPositions) {

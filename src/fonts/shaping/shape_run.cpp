@@ -58,11 +58,21 @@ fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph
   if (const auto* cached = source.lookup(g.glyph_index)) {
     out = *cached;
     if (!fonts::record_reads_as(*out.base_glyph, g.unicodes)) {
-      auto copy = std::make_shared<fonts::shaped_glyph>(*out.base_glyph);
-      copy->unicodes = g.unicodes;
-      copy->origin = g.origin.is_char ? g.origin.c : 0;
-      copy->own_text = true;
-      out.base_glyph = std::move(copy);
+      const char32_t origin = g.origin.is_char ? g.origin.c : 0;
+      // A record that gives no text yet takes this use's: the text layer
+      // then reads the glyph as it, and only uses without text carry their
+      // own (none).
+      const fonts::grapheme* given =
+          out.base_glyph->own_text ? source.give_text(g.glyph_index, g.unicodes, origin) : nullptr;
+      if (given) {
+        out = *given;
+      } else {
+        auto copy = std::make_shared<fonts::shaped_glyph>(*out.base_glyph);
+        copy->unicodes = g.unicodes;
+        copy->origin = origin;
+        copy->own_text = true;
+        out.base_glyph = std::move(copy);
+      }
     }
   } else
     out = source.new_glyph_grapheme(g.glyph_index, g.origin.is_char ? g.origin.c : 0, g.unicodes, g.is_vert_alt,
@@ -227,6 +237,7 @@ fonts::grapheme font_graphemes::new_glyph_grapheme(uint16_t glyph, char32_t orig
   g->advance = font_->advance(glyph);
   g->glyph.hori_advance = geom::real(g->advance / u);
   g->origin = origin;
+  g->own_text = origin == 0 && unicodes.empty();
   g->unicodes = std::move(unicodes);
   g->is_vert_alt = is_vert_alt;
   g->variation = variation;

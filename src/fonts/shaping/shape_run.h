@@ -58,6 +58,9 @@ class font_graphemes : public fonts::grapheme_source {
   const fonts::grapheme* lookup(uint16_t glyph) override { return cache_.lookup(glyph); }
   fonts::grapheme new_glyph_grapheme(uint16_t glyph, char32_t origin, std::u32string unicodes, bool is_vert_alt,
                                      uint8_t variation) override;
+  const fonts::grapheme* give_text(uint16_t glyph, const std::u32string& unicodes, char32_t origin) override {
+    return cache_.give_text(glyph, unicodes, origin);
+  }
   std::string display_name() const override { return name_; }
   glyphery::shaping_font::font& font() { return *font_; }
 
