@@ -204,7 +204,10 @@ std::size_t trim_line_end_scan(std::span<const knuth> line, std::vector<knuth>& 
   return trim_scan(line.rbegin(), line.rend(), kept);
 }
 
-bool has_word_pieces(const items& line) {
+namespace {
+
+template <class Line>
+bool holds_word_pieces(const Line& line) {
   // Three in a row: word, seam, word.
   const knuth* a = nullptr;
   const knuth* b = nullptr;
@@ -215,6 +218,11 @@ bool has_word_pieces(const items& line) {
   }
   return false;
 }
+
+}  // namespace
+
+bool has_word_pieces(const items& line) { return holds_word_pieces(line); }
+bool has_word_pieces(std::span<const knuth> line) { return holds_word_pieces(line); }
 
 namespace {
 

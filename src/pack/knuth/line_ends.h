@@ -196,6 +196,7 @@ untouched_line finished_as_untouched(const items& line_reversed, std::size_t cou
 items finished_kept_end(const items& line_reversed, std::size_t count);
 // Whether a finished line needs its word pieces joined.
 bool has_word_pieces(const items& line);
+bool has_word_pieces(std::span<const knuth> line);
 items rejoin_word_pieces(std::int64_t n, const text_measurer& m, const items& line);
 
 // What measuring a line reads of one item, read once: its kind as the line

@@ -113,6 +113,16 @@ stages::para_widths para_min_max_with(const line_scan::services& scan, const pag
   double m1 = 0, m2 = 0;
   auto line_with_indent = [&](const knuth_vec& l) {
     const std::optional<knuth::knuth> ind = knuth::indent_item(indent, n);
+    // A line that holds a word's pieces whole sets them as one word again
+    // and measures that (a font may kern, join or space across the seam),
+    // so the widest line is measured joined too: measured apart, it could
+    // come out narrower than the line it gives, and a box of that width
+    // would break it.
+    if (knuth::has_word_pieces(std::span<const knuth::knuth>(l))) {
+      const knuth::items joined = knuth::rejoin_word_pieces(n, *scan.measurer, knuth::from_vector(l));
+      const knuth_vec joined_line(joined.begin(), joined.end());
+      return trimmed_line_width(joined_line, ind ? &*ind : nullptr, x);
+    }
     return trimmed_line_width(l, ind ? &*ind : nullptr, x);
   };
   // The piece since the last break opportunity is the line's items from

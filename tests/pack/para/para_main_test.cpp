@@ -875,6 +875,38 @@ TEST(ParagraphPacking, MinAndMaxContentWidths) {
   }
 }
 
+// A line that holds a word's pieces whole sets them as one word again, and
+// the test font maps the joined word wider than its measured pieces: the
+// widest line must be measured so too, or the paragraph set at its own
+// max-content width (a table cell's, a float's) breaks before its last word.
+TEST(ParagraphPacking, MaxContentMeasuresWordPiecesJoined) {
+  namespace ti = test::items;
+  const auto end = ti::forced(css::text::zelvar_forced_breaks::short_);
+  struct row {
+    const char* name;
+    std::vector<knuth::knuth> items;
+    double max;
+  } rows[] = {
+      // "aabb" mapped whole is 4 x 6; apart, the pieces were 10 + 10.
+      {"soft hyphen", {ti::word("aa"), ti::soft(), ti::word("bb"), ti::glue(), ti::word("c"), end}, 24 + 3 + 5},
+      {"two seams", {ti::word("a"), ti::soft(), ti::word("b"), ti::soft(), ti::word("c"), end}, 18},
+      // A seam the line breaks at is no join: the pieces end their lines.
+      {"across a forced break", {ti::word("aa"), ti::soft(), ti::forced(), ti::word("bb"), end}, 10},
+  };
+  for (const auto& [name, items, max] : rows) {
+    bench b;
+    auto s = para_style();
+    const auto w = para_min_max_with(b.sv.scan, page(200), s, para_of(items), 200);
+    EXPECT_DOUBLE_EQ(w.max, max) << name;
+  }
+  bench b;
+  auto s = para_style();
+  const prepack::para p = para_of(rows[0].items);
+  const double max = para_min_max_with(b.sv.scan, page(200), s, p, 200).max;
+  const packed_para r = pack(b, s, p, page(max), area(max, 10 * line_h(*s)));
+  EXPECT_EQ(lines_of(r).size(), 1u) << "set at its max-content width, the paragraph takes one line";
+}
+
 // The measure reads a line's trimmed width where the items lie; it must
 // give what trimming a copy of the line and measuring that gives, to the
 // bit, with and without an indent before the line and a leader floor.
