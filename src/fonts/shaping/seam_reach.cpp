@@ -761,9 +761,17 @@ bool reach::becomes_in_forms(uint16_t mapped, uint8_t forms, std::vector<uint16_
 bool reach::free_of_joining(uint16_t before, uint16_t after) const {
   // The sides hold every glyph that can become one a lookup reads, GPOS's
   // too, so the glyphs as mapped answer for every form they take.
-  const bool whole = stays_whole(before, true) && stays_whole(after, false);
-  if (!whole || free(before, after)) return whole;
+  if (free(before, after)) return stays_whole(before, true) && stays_whole(after, false);
   if (!by_forms_) return false;
+  // Line breaking asks again at every break it weighs, of the few pairs of
+  // letters a text's pieces meet at.
+  const uint32_t key = uint32_t{before} << 16 | after;
+  if (auto it = judged_.find(key); it != judged_.end()) return it->second;
+  return judged_[key] = free_in_forms(before, after);
+}
+
+bool reach::free_in_forms(uint16_t before, uint16_t after) const {
+  if (!stays_whole(before, true) || !stays_whole(after, false)) return false;
   // Of the forms they can take at the seam alone: a substitution of the
   // final, medial or initial forms acts only on a glyph the shaper gave
   // that form, which neither is given here, joined or apart.

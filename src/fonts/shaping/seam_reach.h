@@ -15,6 +15,7 @@
 // glyph counts with every glyph it can become.
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,9 @@ class reach {
   // numbers its joining forms), it among them, into `out`; false where
   // there are too many to judge.
   bool becomes_in_forms(uint16_t mapped, uint8_t forms, std::vector<uint16_t>& out) const;
+  // free_of_joining of a seam `free` does not free, judged in the forms
+  // the two glyphs can take there.
+  bool free_in_forms(uint16_t before, uint16_t after) const;
 
   std::vector<std::pair<side, side>> sides_;
   // By side: whether its lookup is a pair adjustment that skips no base.
@@ -117,6 +121,8 @@ class reach {
   std::vector<std::pair<side, side>> open_sides_;
   std::vector<made> made_;
   bool by_forms_ = false;
+  // free_in_forms by pair of glyphs (before, after).
+  mutable std::unordered_map<uint32_t, bool> judged_;
 };
 
 // Whether a character maps and shapes the same beside any other, the
