@@ -4,6 +4,7 @@
 #include <array>
 #include <bit>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "fonts/shaping/char_class.h"
@@ -24,6 +25,18 @@ namespace {
 using layout::class_def;
 using layout::coverage;
 using layout::glyph_set;
+
+// The joining forms the Arabic shaper gives glyphs, one bit each; a
+// feature of none of them acts on every form.
+constexpr uint8_t isolated = 1, final_form = 2, medial = 4, initial = 8, every_form = 15;
+
+uint8_t form_of_feature(tag::tag t) {
+  if (t == tag::make("isol")) return isolated;
+  if (t == tag::make("fina")) return final_form;
+  if (t == tag::make("medi")) return medial;
+  if (t == tag::make("init")) return initial;
+  return every_form;
+}
 
 void add_glyph(glyph_set& s, uint16_t g) {
   const size_t w = g >> 6;
@@ -108,8 +121,21 @@ struct gather {
   // Glyph to what a substitution may turn it into; of them, those that
   // keep it one glyph (no ligature of two or more).
   std::vector<std::pair<uint16_t, uint16_t>> becomes, plain;
-  void turn(uint16_t from, uint16_t to) {
+  // Each substitution of GSUB with the lookup making it, whether it acts on
+  // the glyph a pass of that lookup stands on (which a shaper may hold to a
+  // joining form), and whether what it makes leaves the glyph's form behind
+  // (a ligature, which takes its first glyph's, or copies).
+  struct made {
+    uint16_t from, to, lookup;
+    bool at_pass, leaves_form;
+  };
+  std::vector<made> made_by;
+  void record(uint16_t from, uint16_t to, bool at_pass, bool leaves_form) {
     becomes.emplace_back(from, to);
+    made_by.push_back({from, to, lookup, at_pass, leaves_form});
+  }
+  void turn(uint16_t from, uint16_t to, bool leaves_form = false) {
+    record(from, to, true, leaves_form);
     plain.emplace_back(from, to);
   }
   // Of the ligatures of two glyphs or more, the first glyph to the
@@ -295,7 +321,7 @@ struct gather {
                 add_glyph(deleted, g);
               }
               if (s.sequences[i].size() != 1) add_glyph(split, g);
-              for (uint16_t h : s.sequences[i]) turn(g, h);
+              for (uint16_t h : s.sequences[i]) turn(g, h, s.sequences[i].size() != 1);
             });
         break;
       case layout::subst_kind::alternate:
@@ -322,12 +348,12 @@ struct gather {
                 first_of.emplace_back(g, l.ligature_glyph);
                 last_of.emplace_back(l.component_glyphs.back(), l.ligature_glyph);
                 last_by_lookup.emplace_back(lookup, l.component_glyphs.back());
-                becomes.emplace_back(g, l.ligature_glyph);
+                record(g, l.ligature_glyph, true, true);
                 for (size_t k = 0; k < l.component_glyphs.size(); ++k) {
                   const uint16_t c = l.component_glyphs[k];
                   if (k + 1 < l.component_glyphs.size()) add_glyph(*left, c);
                   add_glyph(*right, c);
-                  becomes.emplace_back(c, l.ligature_glyph);
+                  record(c, l.ligature_glyph, false, true);
                 }
               }
             });
@@ -538,6 +564,26 @@ glyph_set ends_of_early_ligatures(const layout::table_cache* gsub, const gather&
   return out;
 }
 
+// By GSUB lookup, the joining forms a glyph must bear for the lookup to act
+// on it where a pass of it stands: the forms of the features listing it, in
+// any script and language; every form for a lookup any other of those
+// features lists, or a context lookup applies (it acts wherever the rule
+// puts it, whatever the form there).
+std::vector<uint8_t> forms_of_lookups(const layout::table_cache& gsub, const std::vector<tag::tag>& features,
+                                      const std::vector<uint16_t>& nested) {
+  const auto& l = gsub.layout_table;
+  std::vector<uint8_t> out(l.lookups ? l.lookups->lookup_offsets.size() : 0, 0);
+  auto give = [&](uint16_t i, uint8_t f) {
+    if (i < out.size()) out[i] |= f;
+  };
+  if (l.features)
+    for (const auto& r : l.features->records)
+      if (std::find(features.begin(), features.end(), r.feature_tag) != features.end())
+        for (uint16_t i : r.table.lookup_indices) give(i, form_of_feature(r.feature_tag));
+  for (uint16_t i : nested) give(i, every_form);
+  return out;
+}
+
 }  // namespace
 
 layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_cache* gpos,
@@ -553,6 +599,8 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   if (auto r = gather_list(gsub, g, layout::fetch_subst_lookup, applied ? &*applied : nullptr); !r)
     return r.error();
   glyph_set early_last = ends_of_early_ligatures(gsub, g);
+  std::vector<uint8_t> forms;
+  if (applied) forms = forms_of_lookups(*gsub, *gsub_features, g.nested);
   const size_t gpos_first = g.sides.size();
   g.nested_at.clear();
   g.nested.clear();
@@ -584,6 +632,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     auto& [left, right] = g.sides[k];
     // A lookup that reads no two glyphs together binds no seam.
     if (!left.all && !right.all && (left.glyphs.words.empty() || right.glyphs.words.empty())) continue;
+    if (applied) out.open_sides_.emplace_back(left, right);
     g.close(left);
     g.close(right);
     out.sides_.emplace_back(std::move(left), std::move(right));
@@ -605,6 +654,22 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   out.first_of_ = sorted(std::move(g.first_of));
   out.last_of_ = sorted(std::move(g.last_of));
   out.becomes_ = sorted(std::move(g.plain));
+  if (applied) {
+    out.by_forms_ = true;
+    for (const auto& m : g.made_by) {
+      const uint8_t f = m.at_pass && m.lookup < forms.size() ? forms[m.lookup] : every_form;
+      out.made_.push_back({m.from, m.to, f, m.leaves_form});
+    }
+    std::sort(out.made_.begin(), out.made_.end(), [](const made& a, const made& b) {
+      return std::tie(a.from, a.to, a.forms, a.leaves_form) < std::tie(b.from, b.to, b.forms, b.leaves_form);
+    });
+    out.made_.erase(std::unique(out.made_.begin(), out.made_.end(),
+                                [](const made& a, const made& b) {
+                                  return a.from == b.from && a.to == b.to && a.forms == b.forms &&
+                                         a.leaves_form == b.leaves_form;
+                                }),
+                    out.made_.end());
+  }
   return out;
 }
 
@@ -862,10 +927,54 @@ bool reach::stays_whole(uint16_t mapped, bool before_seam) const {
   return true;
 }
 
+bool reach::becomes_in_forms(uint16_t mapped, uint8_t forms, std::vector<uint16_t>& out) const {
+  // A glyph is followed bearing its form until a substitution makes what
+  // bears another (a ligature of a letter before it, copies), and from
+  // there through every substitution.
+  constexpr size_t most = 256;
+  std::vector<std::pair<uint16_t, bool>> way{{mapped, true}};
+  for (size_t i = 0; i < way.size(); ++i) {
+    const auto [g, held] = way[i];
+    auto lo = std::lower_bound(made_.begin(), made_.end(), g, [](const made& m, uint16_t v) { return m.from < v; });
+    for (auto e = lo; e != made_.end() && e->from == g; ++e) {
+      if (held && !(e->forms & forms)) continue;
+      const std::pair<uint16_t, bool> next{e->to, held && !e->leaves_form};
+      if (std::find(way.begin(), way.end(), next) != way.end()) continue;
+      if (way.size() == most) return false;
+      way.push_back(next);
+    }
+  }
+  out.clear();
+  for (const auto& [g, held] : way) out.push_back(g);
+  return true;
+}
+
 bool reach::free_of_joining(uint16_t before, uint16_t after) const {
   // The sides hold every glyph that can become one a lookup reads, GPOS's
   // too, so the glyphs as mapped answer for every form they take.
-  return free(before, after) && stays_whole(before, true) && stays_whole(after, false);
+  if (free(before, after)) return stays_whole(before, true) && stays_whole(after, false);
+  if (!by_forms_) return false;
+  // Line breaking asks again at every break it weighs, of the few pairs of
+  // letters a text's pieces meet at.
+  const uint32_t key = uint32_t{before} << 16 | after;
+  if (auto it = judged_.find(key); it != judged_.end()) return it->second;
+  return judged_[key] = free_in_forms(before, after);
+}
+
+bool reach::free_in_forms(uint16_t before, uint16_t after) const {
+  if (!stays_whole(before, true) || !stays_whole(after, false)) return false;
+  // Of the forms they can take at the seam alone: a substitution of the
+  // final, medial or initial forms acts only on a glyph the shaper gave
+  // that form, which neither is given here, joined or apart.
+  std::vector<uint16_t> b, a;
+  if (!becomes_in_forms(before, isolated | final_form, b) || !becomes_in_forms(after, isolated | initial, a))
+    return false;
+  auto meets = [](const side& s, const std::vector<uint16_t>& glyphs) {
+    return s.all || std::any_of(glyphs.begin(), glyphs.end(), [&](uint16_t g) { return s.glyphs.holds(g); });
+  };
+  for (const auto& [left, right] : open_sides_)
+    if (meets(left, b) && meets(right, a)) return false;
+  return true;
 }
 
 namespace {

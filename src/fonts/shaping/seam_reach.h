@@ -17,6 +17,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -80,7 +81,11 @@ class reach {
   // base glyph in every form, which no substitution splits or deletes, or
   // a ligature of glyphs on its own side of the seam; none formed before
   // the joining forms are given may end at the glyph before the seam (it
-  // would carry its first letter's joining type there).
+  // would carry its first letter's joining type there). Of the lookups of
+  // a shaper's own features, each glyph is counted only with what it can
+  // become in the joining forms it can take at the seam: `before` joins
+  // nothing forward, so it is isolated or final, and `after` follows no
+  // letter that joins it, so it is isolated or initial.
   bool free_of_joining(uint16_t before, uint16_t after) const;
 
   // Whether every lookup that may read `before` and `after` together is a
@@ -102,6 +107,13 @@ class reach {
   bool stays_whole(uint16_t mapped, bool before_seam) const;
   bool may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left,
                        std::span<const uint16_t> right) const;
+  // What the glyph can become bearing one of `forms` (bits, as the shaper
+  // numbers its joining forms), it among them, into `out`; false where
+  // there are too many to judge.
+  bool becomes_in_forms(uint16_t mapped, uint8_t forms, std::vector<uint16_t>& out) const;
+  // free_of_joining of a seam `free` does not free, judged in the forms
+  // the two glyphs can take there.
+  bool free_in_forms(uint16_t before, uint16_t after) const;
 
   std::vector<std::pair<side, side>> sides_;
   // By side: the contextual positioning lookup it was read from, as an
@@ -124,6 +136,21 @@ class reach {
   // Glyphs that can become one a multiple substitution deletes.
   layout::glyph_set may_vanish_;
   bool skips_ligatures_ = false;  // some lookup skips ligature glyphs
+  // Of a shaper's features: the sides before they were counted with what
+  // glyphs can become, and every substitution, sorted by the glyph it
+  // acts on, with the joining forms that glyph must bear for it (every
+  // form for one acting past where its pass stands), and whether what it
+  // makes bears its own form no longer.
+  struct made {
+    uint16_t from, to;
+    uint8_t forms;
+    bool leaves_form;
+  };
+  std::vector<std::pair<side, side>> open_sides_;
+  std::vector<made> made_;
+  bool by_forms_ = false;
+  // free_in_forms by pair of glyphs (before, after).
+  mutable std::unordered_map<uint32_t, bool> judged_;
 };
 
 // Whether a character maps and shapes the same beside any other, the

@@ -145,9 +145,10 @@ bool joining_seam_free(glyphery::shaping_font::font& f, const seams::reach& reac
 
 // Arabic letters join their neighbours, so a seam is free of joining only
 // after a letter that joins nothing forward, and before one that is no
-// mark; the font's lookups, read from every form a letter takes, decide
-// the rest. Every seam judged free, in the table and in random runs of
-// letters, marks, tatweel and joiners, shapes apart as the run does whole.
+// mark; the font's lookups, read from every form a letter can take there,
+// decide the rest. Every seam judged free, in the table and in random runs
+// of letters, marks, tatweel and joiners, and of every letter of the
+// block, shapes apart as the run does whole.
 TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
   const char* paths[] = {"/usr/share/fonts/truetype/noto/NotoNaskhArabic-Regular.ttf",
                          "/usr/share/fonts/opentype/fonts-hosny-amiri/Amiri-Regular.ttf",
@@ -161,6 +162,10 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
   // the Arabic shaper applies alone, most of those seams are free in both
   // Notos: what bound them were lookups of features it never applies
   // (Noto Sans's word ligatures), which no request for them brings in.
+  // The shaper's own lookups also read each letter only in the forms it can
+  // take at the seam, isolated or final before it and isolated or initial
+  // after it: Noto Naskh's heh and Noto Sans's alefs with hamza or madda
+  // are read across the seam only in forms joined to the letter before.
   const struct {
     const char* what;
     std::string text;
@@ -178,6 +183,10 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
       {"after dal, before alef (kerned)", "\u0628\u062F\u0627", 2, {false, false, true}, {false, false, true}},
       {"after dal, before beh", "\u0645\u062D\u0645\u062F\u0628", 4, {true, true, true}, {true, true, true}},
       {"after dal, before heh", "\u0628\u062F\u0647", 2, {false, true, false}, {true, true, false}},
+      {"after alef, before initial heh", "\u0628\u0627\u0647\u0628", 2, {false, false, false}, {true, true, false}},
+      {"after alef, before heh", "\u0628\u0627\u0647", 2, {false, false, false}, {true, true, false}},
+      {"after reh, before alef with madda", "\u0628\u0631\u0622", 2, {true, false, false}, {true, false, true}},
+      {"after zain, before alef with hamza", "\u0628\u0632\u0623\u0628", 2, {false, true, false}, {false, true, true}},
       {"after a dual-joining letter", "\u0628\u0628", 1, {false, false, false}, {false, false, false}},
       {"inside lam-alef", "\u0628\u0644\u0627\u0628", 2, {false, false, false}, {false, false, false}},
       {"after tatweel", "\u0628\u0640\u0628", 2, {false, false, false}, {false, false, false}},
@@ -223,25 +232,35 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
       EXPECT_EQ(shaper_free, r.shaper_free[which]) << r.what << ", the shaper's features";
       if (free || shaper_free) EXPECT_TRUE(apart_as_whole(text, r.at)) << r.what;
     }
+    // Random runs of an alphabet's letters, a mark after one in
+    // `mark_odds`: how many seams the shaper's reach frees.
     std::mt19937 rng(5);
-    size_t judged = 0;
-    for (int trial = 0; trial < 400; ++trial) {
-      std::u32string text;
-      for (size_t k = 0, n = 2 + rng() % 10; k < n; ++k) {
-        text += letters[rng() % letters.size()];
-        if (rng() % 3 == 0) text += marks[rng() % marks.size()];
+    auto random_runs = [&](const std::u32string& alphabet, int trials, size_t longest, unsigned mark_odds) {
+      size_t judged = 0;
+      for (int trial = 0; trial < trials; ++trial) {
+        std::u32string text;
+        for (size_t k = 0, n = 2 + rng() % longest; k < n; ++k) {
+          text += alphabet[rng() % alphabet.size()];
+          if (rng() % mark_odds == 0) text += marks[rng() % marks.size()];
+        }
+        for (size_t i = 1; i < text.size(); ++i) {
+          const bool free = joining_seam_free(f, *reach, text, i);
+          const bool shaper_free = joining_seam_free(f, *shaper_reach, text, i);
+          // The shaper's reach reads no more lookups than the whole font's.
+          if (free) EXPECT_TRUE(shaper_free) << "trial " << trial << ", seam " << i;
+          if (!shaper_free) continue;
+          ++judged;
+          EXPECT_TRUE(apart_as_whole(text, i)) << "trial " << trial << ", seam " << i;
+        }
       }
-      for (size_t i = 1; i < text.size(); ++i) {
-        const bool free = joining_seam_free(f, *reach, text, i);
-        const bool shaper_free = joining_seam_free(f, *shaper_reach, text, i);
-        // The shaper's reach reads no more lookups than the whole font's.
-        if (free) EXPECT_TRUE(shaper_free) << "trial " << trial << ", seam " << i;
-        if (!shaper_free) continue;
-        ++judged;
-        EXPECT_TRUE(apart_as_whole(text, i)) << "trial " << trial << ", seam " << i;
-      }
-    }
-    EXPECT_GT(judged, 100u);
+      return judged;
+    };
+    EXPECT_GT(random_runs(letters, 400, 10, 3), 100u);
+    // Every letter of the block, as pieces of words joined without spaces
+    // bring them: each form a letter takes beside every other.
+    std::u32string block;
+    for (char32_t c = 0x0621; c <= 0x064A; ++c) block += c;
+    EXPECT_GT(random_runs(block, 600, 14, 5), 100u);
   }
   if (fonts == 0) GTEST_SKIP() << "no Noto Naskh Arabic, Amiri or Noto Sans Arabic";
 }
