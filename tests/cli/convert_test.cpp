@@ -418,13 +418,18 @@ TEST(Convert, ASpaceEndingNestedElementsIsDroppedAtTheLineEnd) {
 }
 
 // A float in the other writing mode narrows the lines beside it and no
-// more: the paragraph goes on at its own width, not the float's. Set a
-// float's width, the next float's inline block measured in those lines
-// was as narrow as the first float and pushed itself out of its line.
+// more: the paragraph goes on at its own width, not the float's. Lines
+// set at the float's width measured the next turned float that narrow
+// too, and it pushed itself out of its line. A turned inline block in a
+// float set below another is packed whole, though it is longer than the
+// float is wide.
 TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
   const std::string turned = "<span style='float:left;writing-mode:vertical-rl'>v</span>";
+  const std::string columns =
+      "<span style='float:left'><span style='display:inline-block;writing-mode:vertical-rl;column-count:2'>m "
+      "n</span></span>";
   struct doc {
     const char* name;
     std::string html;
@@ -435,6 +440,7 @@ TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
       {"wrap", "<p>Some words" + turned + " and many more words after the float to fill a line</p>",
        "Some words and many more words after the float to fill a line", 1},
       {"indent", "<p style='text-indent:20pt'>w" + turned + turned + "</p>", "v", 2},
+      {"columns", "<p>w" + columns + columns + "</p>", "mn", 2},
   };
   for (const doc& d : docs) {
     const std::string in = std::string(d.name) + ".html", out = std::string(d.name) + ".pdf";
