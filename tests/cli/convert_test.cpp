@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -414,6 +415,43 @@ TEST(Convert, ASpaceEndingNestedElementsIsDroppedAtTheLineEnd) {
        at = text.find("aaa bbb\nccc ddd\n", at + 1))
     ++set_so;
   EXPECT_EQ(set_so, std::size(breakers) * std::size(nestings)) << text;
+}
+
+// A float in the other writing mode narrows the lines beside it and no
+// more: the paragraph goes on at its own width, not the float's. Lines
+// set at the float's width measured the next turned float that narrow
+// too, and it pushed itself out of its line. A turned inline block in a
+// float set below another is packed whole, though it is longer than the
+// float is wide.
+TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string turned = "<span style='float:left;writing-mode:vertical-rl'>v</span>";
+  const std::string columns =
+      "<span style='float:left'><span style='display:inline-block;writing-mode:vertical-rl;column-count:2'>m "
+      "n</span></span>";
+  struct doc {
+    const char* name;
+    std::string html;
+    std::string end;  // how a line of the PDF ends
+    int times;        // how many do
+  };
+  const doc docs[] = {
+      {"wrap", "<p>Some words" + turned + " and many more words after the float to fill a line</p>",
+       "Some words and many more words after the float to fill a line", 1},
+      {"indent", "<p style='text-indent:20pt'>w" + turned + turned + "</p>", "v", 2},
+      {"columns", "<p>w" + columns + columns + "</p>", "mn", 2},
+  };
+  for (const doc& d : docs) {
+    const std::string in = std::string(d.name) + ".html", out = std::string(d.name) + ".pdf";
+    dir.write(in, "<!DOCTYPE html>" + d.html);
+    const zelvar_run r = run_zelvar({in, "-o", out}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << d.name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << d.name;
+    const std::vector<std::string> lines = pdf_lines(dir.at(out));
+    const auto ends = [&](const std::string& l) { return l.ends_with(d.end); };
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), ends), d.times) << d.name << ": " << testing::PrintToString(lines);
+  }
 }
 
 // Words cut at every letter are measured in parts where shaping reads

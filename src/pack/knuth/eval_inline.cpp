@@ -106,9 +106,20 @@ eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt
   // block is never broken, and the line it sits in decides where it goes.
   const areas::areas room = areas::from_area(areas::area{h, -1000000.0, 0, w});
   const block::pack_block_args args{false, in.used_height, in.direction, kind, std::nullopt, in.container_width, {}};
-  const block::packed<block::block_res> r =
-      block::pack_block(args, ub.block, ub.used, util::with_abs_blocks(ub.pi, {}), margin_collapsing::initial_gap,
-                        margin_collapsing::initial_gap, room);
+  page_info inside = util::with_abs_blocks(ub.pi, {});
+  block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
+                                                        margin_collapsing::initial_gap, room);
+  // Outside the page's largest area a block may push itself on to find
+  // more room (a turned block longer than it is wide does). An inline
+  // block has nowhere further to go: its area is already a page high and
+  // its line places it. One that pushed itself is packed again as in the
+  // largest area, which is what it has.
+  if (std::holds_alternative<block::block_res_alt::none>(r.res) && !inside.flags.max_page_area) {
+    inside.flags.max_page_area = true;
+    r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
+                          margin_collapsing::initial_gap, room);
+    r.pi.flags.max_page_area = false;
+  }
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   if (!m) abort::abort("eval_knuth: pack inline_block failed.");
   box_alt::inline_block out = ib;

@@ -9,7 +9,7 @@
 namespace zelvar::pack::knuth {
 
 // The item laid out; "eval_knuth: pack inline_block failed." when block
-// layout packs nothing.
+// layout packs nothing, even as in the page's largest area.
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after);
 
