@@ -38,14 +38,14 @@ enum class at_edge { read_on, again, ends };
 [[gnu::cold, gnu::noinline]] at_edge through_run(const services& sv, const line_args& a, const eval_in& in, const page_info& pi,
                                       real w_line, scan_state& st, scan_rest& rest, break_point* last,
                                       break_point* weighed, int& changed_restarts, int& wrap_restarts,
-                                      made_later<outflow_stop>& stop) {
+                                      made_later<outflow_stop>& stop, bool hyphen_held) {
   const bool words_cut = rest.stop_cuts_words();
   const borrowed_items entered(rest.list());
   rest.set_stop({});
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
     if (at_run_edge(sv, a.n, st, w_line, words_cut)) {
       take_state(*last, st);
-      const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty;
+      const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty && !hyphen_held;
       std::optional<open_cut> cut;
       if (cuts && wrap_restarts < max_line_restarts)
         cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list());
@@ -92,8 +92,16 @@ enum class at_edge { read_on, again, ends };
 // places where the scan may read on past it is not a stop.
 // The points are the caller's: the one chosen is finished where it lies
 // rather than moved out, and both go with the caller's frame.
+// On a line that may not be hyphenated (the run of hyphenated lines before
+// it is as long as the style allows), a break at a hyphen that fits is
+// held in `hyphen_fit` rather than taken as the last fit: the line ends
+// there only where no other break that fits leaves anything on the line,
+// as a line cut by overflow wrap, set overfull or moved below a float
+// would be worse than one more hyphen (the rest of a word cut on the line
+// before, too wide for the line, still ends at one of its hyphens).
 break_point* scan(const services& sv, const line_args& a, const items& start_items, const page_info& pi,
-                  real w_line, break_point (&points)[2], outflow_read_on& reads) {
+                  real w_line, break_point (&points)[2], made_later<break_point>& hyphen_fit,
+                  outflow_read_on& reads) {
   const eval_in in = scan_eval_args(a);
   // The line's start state is made again on the rare restart or cut rather
   // than kept beside the scan's own: each copy holds the page state's handles.
@@ -111,25 +119,31 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
   int changed_restarts = 0, wrap_restarts = 0;
   // A noted run the line meets is gone through apart, from its first cell.
   set_stop(rest, run_start(sv, a.n, pi, start_items));
+  hyphen_fit.reset();
+  // The last fit, or the hyphen held where the last fit leaves nothing.
+  const auto ends_at = [&](break_point* p) { return p->empty && hyphen_fit ? &*hyphen_fit : p; };
   while (true) {
     if (rest.at_end_or_stop()) {
       if (rest.empty()) {
         take_state(*last, st);
-        return last;
+        return ends_at(last);
       }
       const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, st, rest, last, weighed,
-                                    changed_restarts, wrap_restarts, reads.stop);
-      if (e == at_edge::ends) return last;
+                                    changed_restarts, wrap_restarts, reads.stop, bool(hyphen_fit));
+      if (e == at_edge::ends) return ends_at(last);
       continue;
     }
     scan_step stp = next_step(sv, in, st, pi, rest, changed_restarts, w_line, reads.stop);
     if (stp.kind == step::restarted) {
       reads.restarted(st, pi);
       *last = initial_break(st, rest.list());
+      hyphen_fit.reset();
       continue;
     }
     if (stp.kind == step::outflow) {
-      if (reads.read_on(sv, st, *last, rest, stp.after, stp.ev.rewritten.has_value())) continue;
+      // A held hyphen is a break taken: the line is set again after the
+      // block, as it would be after any other.
+      if (!hyphen_fit && reads.read_on(sv, st, *last, rest, stp.after, stp.ev.rewritten.has_value())) continue;
       return nullptr;
     }
     if (stp.kind == step::held_back) continue;
@@ -146,6 +160,12 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
       if (forced) {
         take_state(g, st);
         return &g;
+      }
+      if (!a.hyphenate && g.type == break_type::hyphen) [[unlikely]] {
+        take_state(g, st);
+        hyphen_fit.emplace(g);
+        move_past(rest, stp);
+        continue;
       }
       std::swap(last, weighed);
       move_past(rest, stp);
@@ -171,6 +191,7 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
     }
     // The break already knows whether its finished line holds anything:
     // the line is made once, by the caller.
+    if (last->empty && hyphen_fit) return &*hyphen_fit;
     if (std::abs(w_line - a.container_width) > 1e-4 || !last->empty) return last;
     take_state(g, st);
     if (wrap_restarts < max_line_restarts) {
@@ -247,9 +268,10 @@ breaker_out line_search::run() {
     items start = moved_ ? moved_->rest.get() : its_;
     if (auto ind = indent_item(a_->indent, a_->n)) start = cons(*ind, start);
     break_point points[2] = {initial_break(*cur_pi_, start), {}};
+    made_later<break_point> hyphen_fit;
     // First fit keeps an indent box in the items it sets again.
     outflow_read_on reads(any_placed_ ? this : nullptr, true);
-    break_point* chosen = scan(sv_, *a_, start, *cur_pi_, w_line, points, reads);
+    break_point* chosen = scan(sv_, *a_, start, *cur_pi_, w_line, points, hyphen_fit, reads);
     if (!chosen) {
       const placed p = taken ? *taken : place(*reads.stop, false);
       taken.reset();
@@ -265,7 +287,13 @@ breaker_out line_search::run() {
     // The chosen line is turned round in its own cells only where the
     // point alone holds them: the other point lets go of its line first
     // (it holds the chosen one whole, under an overflow).
-    drop_line(chosen == &points[0] ? points[1] : points[0]);
+    if (hyphen_fit) [[unlikely]] {
+      for (break_point& p : points)
+        if (&p != chosen) drop_line(p);
+      if (&*hyphen_fit != chosen) drop_line(*hyphen_fit);
+    } else {
+      drop_line(chosen == &points[0] ? points[1] : points[0]);
+    }
     break_point& bp = *chosen;
     items line = take_finished_line(sv_, a_->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);

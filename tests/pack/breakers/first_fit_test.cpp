@@ -487,6 +487,54 @@ TEST(FirstFit, NothingFitsInALineNarrowedByFloats) {
   EXPECT_EQ(out.remaining, its);
 }
 
+// A line that may not be hyphenated (the run of hyphenated lines before it
+// is as long as the style allows) does not end at a hyphen where another
+// break that fits leaves something on the line: a soft hyphen and an
+// explicit one alike, as both make the line count as hyphenated. Where
+// nothing else fits (the rest of a word cut on the line before, a cut by
+// overflow wrap), it still ends at the hyphen rather than run over the
+// measure, be cut or go below a float.
+TEST(FirstFit, ALineThatMayNotBeHyphenatedEndsAtAHyphenOnlyWhereNothingElseFits) {
+  using bt = kn::break_type;
+  const knuth aa = word("aa"), bb = word("bb"), cc = word("cc"), long_tail = word("cccccc");
+  const knuth wide = word("wwwwwwwwww", 5, breaking_words(true));
+  const struct row {
+    const char* name;
+    std::vector<knuth> items;
+    double width;  // of the line's area; the container is 100 where it is narrower
+    bool hyphenate;
+    const char* text;
+    bt type;
+  } rows[] = {
+      {"a soft hyphen after a word that fits", {aa, glue(), bb, soft(), long_tail, forced()}, 30, false, "aa",
+       bt::other_break_type_nonzero_width},
+      {"the same where hyphenation is allowed", {aa, glue(), bb, soft(), long_tail, forced()}, 30, true, "aabb",
+       bt::hyphen},
+      {"an explicit hyphen after a word that fits", {aa, glue(), word("bb-"), hard(20), long_tail, forced()}, 30,
+       false, "aa", bt::other_break_type_nonzero_width},
+      {"a later break that fits past the hyphen", {aa, glue(), bb, soft(), cc, glue(), long_tail, forced()}, 40,
+       false, "aabbcc", bt::other_break_type_nonzero_width},
+      {"only the hyphen fits", {bb, soft(), long_tail, glue(), aa, forced()}, 30, false, "bb", bt::hyphen},
+      {"only the hyphen fits beside a float", {bb, soft(), long_tail, glue(), aa, forced()}, 30, false, "bb",
+       bt::hyphen},
+      {"a word cut by overflow wrap", {wide, glue(), aa, forced()}, 30, false, "wwwwww", bt::hyphen},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    bench b;
+    const bool narrowed = std::string(r.name).ends_with("float");
+    auto ars = area_of(narrowed ? 100 : r.width);
+    if (narrowed) ars.available = {areas::area{1000, 0, 0, r.width}};
+    auto a = args(narrowed ? 100 : r.width);
+    a.hyphenate = r.hyphenate;
+    const auto out = first_fit_line_with(b.sv, a, list(r.items), page_info{}, ars);
+    ASSERT_TRUE(out.result && out.result->line);
+    EXPECT_EQ(text_of(out.result->line->line), r.text);
+    EXPECT_EQ(out.result->line->type, r.type);
+    EXPECT_LE(out.result->line->width, r.width + 1e-4);
+  }
+}
+
 TEST(FirstFit, AWordCutWhereNoPieceFitsIsHandedOnCut) {
   // The word after the last break that fits is cut at the overflow, and
   // even its first piece overflows: the line ends at that break, and the

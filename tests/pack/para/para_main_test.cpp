@@ -1669,24 +1669,41 @@ general hyphenating_general(const test::kept_log& log, const resource::loader::l
 
 // Line by line, a word is cut at the line's end only while fewer lines
 // than the limit of consecutive hyphenated lines run hyphenated before it:
-// long words in a narrow measure would be cut line after line.
+// long words in a narrow measure would be cut line after line. Under first
+// fit the text's own hyphens, soft or explicit, keep to the limit too,
+// where a line can end elsewhere.
 TEST(ParagraphPacking, LineByLineKeepsToTheLimitOfHyphenatedLinesInARow) {
-  std::string words;
-  for (int i = 0; i < 6; ++i) words += " incomprehensibilities extraordinarily internationalization responsibilities";
+  const auto times = [](int n, const char* words) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += std::string(" ") + words;
+    return s;
+  };
+  const std::string long_words =
+      times(6, "incomprehensibilities extraordinarily internationalization responsibilities");
+  const std::string soft_hyphens = times(8, "ad&shy;min&shy;is&shy;tra&shy;tion of con&shy;ver&shy;sa&shy;tion");
+  const std::string explicit_hyphens = times(8, "long-term self-evident well-known");
   test::kept_log log;
   const resource::loader::loader loader = test::make_loader(log.handle);
   general g = hyphenating_general(log, loader);
   g.body_area = areas::area{1000, 0, 0, 90};
   page_info pi;
   pi.general = shared<general>(g);
+  const char* const auto_hyphens = "hyphens: auto";
+  const char* const first_fit = "hyphens: manual; zelvar-line-break-choices: fast";
   const struct {
     const char* limit;
+    const char* css;
+    const std::string& words;
     int longest_run;  // of lines ending in a hyphen
-  } rows[] = {{"no-limit", 2}, {"1", 1}};
+  } rows[] = {{"no-limit", auto_hyphens, long_words, 2},
+              {"1", auto_hyphens, long_words, 1},
+              {"2", first_fit, soft_hyphens, 2},
+              {"2", first_fit, explicit_hyphens, 2}};
   for (const auto& row : rows) {
     const prepack::block& b = test::para::styled_first_para(
-        "<p lang=en>" + words + "</p>",
-        std::string("p { hyphens: auto; line-height: 12pt; zelvar-hyphenate-limit-lines: ") + row.limit + " }");
+        "<p lang=en>" + row.words + "</p>", std::string("p { ") + row.css +
+                                                "; line-height: 12pt; zelvar-hyphenate-limit-lines: " + row.limit +
+                                                " }");
     const prepack::para& p = *std::get<prepack::bcontent_alt::para>(b.block_content).value;
     const packed_para r =
         pack_para(b.block_style, used_style::zero_used_style(), {}, std::nullopt, p, pi, area(90, 1000));
@@ -1698,8 +1715,8 @@ TEST(ParagraphPacking, LineByLineKeepsToTheLimitOfHyphenatedLinesInARow) {
       hyphenated += run > 0;
       longest = std::max(longest, run);
     }
-    EXPECT_EQ(longest, row.longest_run) << row.limit;
-    EXPECT_GE(hyphenated, 8) << row.limit << ": the words are cut all the same";
+    EXPECT_EQ(longest, row.longest_run) << row.limit << ", " << row.css << ":" << row.words.substr(0, 40);
+    EXPECT_GE(hyphenated, 8) << row.limit << ", " << row.css << ": the words are cut all the same";
   }
 }
 
