@@ -441,6 +441,16 @@ TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
        "Some words and many more words after the float to fill a line", 1},
       {"indent", "<p style='text-indent:20pt'>w" + turned + turned + "</p>", "v", 2},
       {"columns", "<p>w" + columns + columns + "</p>", "mn", 2},
+      // Too wide beside the first float, the turned one starts again in
+      // the wider strip below it; the lines go on beside both, as they do
+      // beside an upright float of its size.
+      {"restart",
+       "<div style='width:300pt;font-size:10pt;line-height:12pt'><div "
+       "style='float:left;width:200pt;height:40pt'></div><p style='margin:0'>Aaa<span "
+       "style='float:left;writing-mode:vertical-rl;width:150pt;height:30pt'>v</span> one two three four five six "
+       "seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen seventeen eighteen nineteen "
+       "twenty</p></div>",
+       "four five six seven", 1},
   };
   for (const doc& d : docs) {
     const std::string in = std::string(d.name) + ".html", out = std::string(d.name) + ".pdf";

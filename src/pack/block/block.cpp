@@ -402,11 +402,13 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
                  held<used_style::used_style>(used), prepack::shared<prepack::element_origin>(b.block_element_origin),
                  b.block_type};
     bx.rotate_content = true;
-    // A float narrows the areas it was placed in, which the lines beside
-    // it go on in; its own strip is only as wide as the float.
+    // A float narrows the areas it came with, which the lines beside it
+    // go on in, as an upright float does: its own strip is only as wide as
+    // the float, and after a restart in a wider strip `a` has lost the
+    // narrower room above it.
     const bool floated = mc::margin_kind_of(t) == mc::margin_kind::float_;
     const mc::after_block_result ab =
-        mc::after_block(t, right_page, view, u, mc::initial_gap, floated ? a : h_areas, mc::initial_gap, h_areas,
+        mc::after_block(t, right_page, view, u, mc::initial_gap, floated ? a0 : h_areas, mc::initial_gap, h_areas,
                         areas::shrink_top(h_areas, extent), false, false);
     // The content's state goes on under the block's own flags, back in the
     // fragmentainer's writing mode.
