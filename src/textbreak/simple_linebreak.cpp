@@ -22,7 +22,7 @@ std::vector<linebreak> opportunities(const log::log& g, const resource::loader::
   std::vector<linebreak> breaks = uax14::linebreaks(text);
   codepoint::unicodes cps = utf8::string_to_list(text);
   if (!thai_break::has_thai(cps)) return breaks;
-  std::vector<int> positions = thai_break::break_positions(g, l, cps);
+  std::vector<int> positions = thai_break::thai_word_boundaries(cps, thai_break::break_positions(g, l, cps));
   if (positions.empty()) return breaks;
   // Byte offset of each code point start; the text is well formed, so the
   // decode and the walk agree.
