@@ -965,7 +965,8 @@ bool reach::free_in_forms(uint16_t before, uint16_t after) const {
   if (!stays_whole(before, true) || !stays_whole(after, false)) return false;
   // Of the forms they can take at the seam alone: a substitution of the
   // final, medial or initial forms acts only on a glyph the shaper gave
-  // that form, which neither is given here, joined or apart.
+  // that form, and the glyph before the seam is isolated or final, the one
+  // after it isolated or initial, joined or apart.
   std::vector<uint16_t> b, a;
   if (!becomes_in_forms(before, isolated | final_form, b) || !becomes_in_forms(after, isolated | initial, a))
     return false;
