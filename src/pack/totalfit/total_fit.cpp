@@ -1524,7 +1524,10 @@ struct walk_trail {
       r.index -= a.index;
       r.line_a += a.lines;
       r.line_b += a.lines;
-      // A copy keeps only what holds for the marks it is read with.
+      // A copy keeps only the passes whose point lies past the bound, so
+      // that each holds for the marks it is read with; one whose point lies
+      // before the bound and reaches past it is dropped too, which only
+      // makes that tie refuse.
       std::uint32_t kept = 0, kept_a = 0;
       for (std::uint32_t i = 0; i < r.passes.size(); ++i)
         if (r.index - static_cast<std::int64_t>(r.passes[i].back) >= a.passing_from) {

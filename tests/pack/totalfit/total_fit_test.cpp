@@ -3672,14 +3672,6 @@ TEST(TotalFit, AMetWalkCostsWhatAWalkOverItsItemsThatMeetsNoneCosts) {
   }
 }
 
-// Ragged lines whose sums of costs tie again and again at alternating
-// widths: the walk two pages back weighed ties far past the marks where a
-// later walk would meet it, and now and then one of those, told from
-// bounds on the later walk's own totals without summing them, comes out
-// the other way. Taken as coming out alike, the walk met there and took
-// lines a walk to the end would not have; taken as never coming out
-// alike, every walk went on to near the tie before it met (some half the
-// items of walks that meet none, against some a fifth).
 // The walks of c that meet set the lines of walks that meet none, page by
 // page, over less than `share` of their items.
 void expect_met_as_walked(const tf::item_ops& ops, const alternating_case& c, double share) {
@@ -3696,6 +3688,14 @@ void expect_met_as_walked(const tf::item_ops& ops, const alternating_case& c, do
       << got.items << " of " << want.items;
 }
 
+// Ragged lines whose sums of costs tie again and again at alternating
+// widths: the walk two pages back weighed ties far past the marks where a
+// later walk would meet it, and now and then one of those, told from
+// bounds on the later walk's own totals without summing them, comes out
+// the other way. Taken as coming out alike, the walk met there and took
+// lines a walk to the end would not have; taken as never coming out
+// alike, every walk went on to near the tie before it met (some half the
+// items of walks that meet none, against some a fifth).
 TEST(TotalFit, AFarTieIsDecidedFromTheWalksOwnTotalsEitherWay) {
   using lbc = css::text::line_break_choices;
   const alternating_case cases[] = {
