@@ -34,6 +34,15 @@ struct shaped_glyph {
   // U+FB01): the record gives no text yet, so its uses carry their own
   // (none), and the first use with text gives the record that text.
   bool own_text = false;
+  // Set on a use's own copy inside a cluster whose glyphs are drawn in
+  // another order than its characters (a vowel sign drawn before its
+  // consonant, a reph after the cluster): read one after the other, the
+  // glyphs would give the characters in drawing order. The cluster's first
+  // glyph drawn carries the cluster's characters in text order, the others
+  // none, and the text layer reads the copy as that in place of `unicodes`,
+  // which layout keeps reading glyph by glyph.
+  bool reordered = false;
+  std::u32string cluster_text;
   uint8_t variation = 0;  // 0, 1, 2, 3, 15 or 16
   // The image an emoji or SVG glyph is drawn with in place of its outline.
   std::shared_ptr<const glyph_image> image;

@@ -572,13 +572,16 @@ const chars_setting& chars_setting_of(const write_info& ctx, const css::style::s
 }
 
 // A box drawing a glyph in a use whose text its font's record does not give
-// would copy out as the record's text; the box then reads as the text of
-// its own uses, in reading order: a right-to-left box keeps its graphemes
-// in the order they are drawn, so they are read from its end. Nothing for
-// the common box, whose every glyph reads as its record.
+// would copy out as the record's text, and one drawing a cluster's glyphs
+// out of text order would copy out its characters in drawing order; the
+// box then reads as the text of its own uses, in reading order: a
+// right-to-left box keeps its graphemes in the order they are drawn, so
+// they are read from its end. Nothing for the common box, whose every
+// glyph reads as its record.
 std::optional<std::string> own_text(std::span<const text::segment_view> views, bool rtl) {
   const auto differs = [](const fonts::grapheme& g) {
-    return fonts::walk_in_order(g, [](const fonts::grapheme& m) { return m.base_glyph && m.base_glyph->own_text; });
+    return fonts::walk_in_order(
+        g, [](const fonts::grapheme& m) { return m.base_glyph && (m.base_glyph->own_text || m.base_glyph->reordered); });
   };
   if (std::none_of(views.begin(), views.end(), [&](const text::segment_view& v) {
         return std::any_of(v.graphemes.begin(), v.graphemes.end(), differs);
@@ -591,7 +594,9 @@ std::optional<std::string> own_text(std::span<const text::segment_view> views, b
       fonts::walk_in_order(g, [&](const fonts::grapheme& m) {
         if (!m.base_glyph) return false;
         const fonts::shaped_glyph& s = *m.base_glyph;
-        if (!s.unicodes.empty())
+        if (s.reordered)
+          for (char32_t c : s.cluster_text) utf8::append_encoded(t, c);
+        else if (!s.unicodes.empty())
           for (char32_t c : s.unicodes) utf8::append_encoded(t, c);
         else if (!s.own_text && s.origin != 0)
           utf8::append_encoded(t, s.origin);

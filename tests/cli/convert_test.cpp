@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -630,6 +631,57 @@ TEST(Convert, AGlyphFirstDrawnForNoTextCopiesOutAsItsLaterText) {
     EXPECT_EQ(pdf_text(dir.at("out.pdf")), std::string(c.text) + "\n\f") << c.body;
     EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.body;
     EXPECT_EQ(qpdf_problems(dir.at("out.pdf")), "") << c.body;
+  }
+}
+
+// The Indic shapers draw a pre-base vowel sign before its consonant and a
+// reph after its cluster, and each glyph maps to its own character in the
+// font's text layer (the vowel sign's glyph is the one its every use
+// draws), so read in drawing order the cluster would copy out reordered
+// (the vowel sign before the consonant): a box holding such a cluster
+// carries its text in text order, the two-part vowel signs as the parts
+// the shaper draws, and a box whose glyphs keep text order carries none.
+TEST(Convert, AClusterDrawnOutOfTextOrderCopiesOutInTextOrder) {
+  if (const auto tool = missing_pdf_tool()) GTEST_SKIP() << *tool << " is not installed";
+  const std::string fonts = "/usr/share/fonts/truetype/noto/";
+  struct case_t {
+    const char* font;
+    const char* lang;
+    const char* text;
+    std::vector<std::string> spans;
+  };
+  const std::vector<case_t> cases = {
+      // U+0995 U+09CB, drawn U+09C7 U+0995 U+09BE.
+      {"NotoSansBengali-Regular.ttf", "bn", "\xE0\xA6\x95\xE0\xA7\x8B", {"\xE0\xA6\x95\xE0\xA7\x87\xE0\xA6\xBE"}},
+      // U+0B95 U+0BCA, drawn U+0BC6 U+0B95 U+0BBE.
+      {"NotoSansTamil-Regular.ttf", "ta", "\xE0\xAE\x95\xE0\xAF\x8A", {"\xE0\xAE\x95\xE0\xAF\x86\xE0\xAE\xBE"}},
+      // U+0915 U+093F, drawn U+093F U+0915.
+      {"NotoSansDevanagari-Regular.ttf", "hi", "\xE0\xA4\x95\xE0\xA4\xBF", {"\xE0\xA4\x95\xE0\xA4\xBF"}},
+      // The reph of U+0930 U+094D drawn after the U+092E it stands before.
+      {"NotoSansDevanagari-Regular.ttf", "hi", "\xE0\xA4\x95\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xAE",
+       {"\xE0\xA4\x95\xE0\xA4\xB0\xE0\xA5\x8D\xE0\xA4\xAE"}},
+      // A conjunct, then a pre-base vowel sign drawn before the conjunct it follows.
+      {"NotoSansDevanagari-Regular.ttf", "hi",
+       "\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBF\xE0\xA4\xAF",
+       {"\xE0\xA4\x95\xE0\xA5\x8D\xE0\xA4\xB7\xE0\xA4\xA4\xE0\xA5\x8D\xE0\xA4\xB0\xE0\xA4\xBF\xE0\xA4\xAF"}},
+      // Consonants and a post-base vowel sign keep text order.
+      {"NotoSansDevanagari-Regular.ttf", "hi", "\xE0\xA4\x95\xE0\xA4\xAE\xE0\xA4\xBE", {}},
+  };
+  for (const case_t& c : cases) {
+    const std::string font = fonts + c.font;
+    if (!std::filesystem::exists(font)) {
+      std::cout << "skipped: " << c.font << " is not installed\n";
+      continue;
+    }
+    folder dir;
+    dir.write("d.html", std::string("<!DOCTYPE html><html lang=") + c.lang +
+                            "><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" + font +
+                            "')}body{font-family:T;font-size:12pt}</style></head><body><p>" + c.text + "</p>");
+    const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << c.text << "\n" << r.err;
+    EXPECT_EQ(actual_texts(read_file(dir.at("out.pdf"))), c.spans) << c.text;
+    const std::string copied = c.spans.empty() ? c.text : c.spans.front();
+    EXPECT_EQ(pdf_text(dir.at("out.pdf")), copied + "\n\n\f") << c.text;
   }
 }
 

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "fonts/glyphery/tag.h"
+#include "fonts/shaping/char_class.h"
 
 namespace zelvar::shaping::gpos {
 
@@ -88,8 +89,22 @@ fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const raw_glyph
 }
 
 std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
-                                                    const std::vector<E::info>& records, double u) {
+                                                    const std::vector<E::info>& records, double u,
+                                                    std::span<const std::optional<std::u32string>> readings) {
   size_t n = records.size();
+  // A record of a cluster drawn out of order reads through a copy of its
+  // own; the font's record, which the text layer maps the glyph by, keeps
+  // the glyph's own characters.
+  auto read = [&](size_t i) {
+    fonts::grapheme g = read_glyph_infos(source, records[i].glyph);
+    if (i < readings.size() && readings[i]) {
+      auto copy = std::make_shared<fonts::shaped_glyph>(*g.base_glyph);
+      copy->reordered = true;
+      copy->cluster_text = *readings[i];
+      g.base_glyph = std::move(copy);
+    }
+    return g;
+  };
   using mark_items = fonts::mark_list::items_type;
   // The marks are taken, not copied: a mark that carries marks of its own
   // (a stack of combining marks, each on the one before) would otherwise
@@ -110,7 +125,7 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
     std::vector<fonts::grapheme> out;
     out.reserve(n);
     for (size_t i = 0; i < n; ++i)
-      out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own_place(i), mark_items{}));
+      out.push_back(decorated(i, read(i), own_place(i), mark_items{}));
     return out;
   };
   // No record attaches to another (most runs of most scripts): its own
@@ -145,7 +160,7 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
   for (size_t k = n; k > 0; --k) {
     size_t i = k - 1;
     if (att[i].k != attachment::kind::mark) continue;
-    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), fonts::adjust_none{}, take_marks(i));
+    fonts::grapheme g = decorated(i, read(i), fonts::adjust_none{}, take_marks(i));
     marks[att[i].target].emplace_back(std::move(g), as_mark_adjust(att[i].adjust));
   }
 
@@ -158,7 +173,7 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
   std::vector<std::vector<fonts::grapheme>> chains(n);
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::cursive) continue;
-    fonts::grapheme g = decorated(i, read_glyph_infos(source, records[i].glyph), att[i].adjust, take_marks(i));
+    fonts::grapheme g = decorated(i, read(i), att[i].adjust, take_marks(i));
     auto& target = chains[att[i].target];
     if (target.empty()) {
       target.swap(chains[i]);
@@ -174,8 +189,44 @@ std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& sour
   for (size_t i = 0; i < n; ++i) {
     if (att[i].k != attachment::kind::none) continue;
     for (auto& g : chains[i]) out.push_back(std::move(g));
-    out.push_back(decorated(i, read_glyph_infos(source, records[i].glyph), own[i], take_marks(i)));
+    out.push_back(decorated(i, read(i), own[i], take_marks(i)));
   }
+  return out;
+}
+
+std::vector<std::optional<std::u32string>> reordered_readings(std::u32string_view text,
+                                                              const std::vector<E::info>& records) {
+  // A cluster is a few glyphs: a stretch longer than these is no cluster,
+  // and the search for one stays linear in the run.
+  constexpr size_t most_records = 32, most_chars = 64;
+  std::vector<std::optional<std::u32string>> out;
+  size_t p = 0;  // the characters of the text read so far
+  for (size_t i = 0; i < records.size();) {
+    const std::u32string& own = records[i].glyph.unicodes;
+    if (text.substr(p, own.size()) == own) {
+      p += own.size();
+      ++i;
+      continue;
+    }
+    // The shortest stretch of records from i holding the text's next
+    // characters in some order.
+    std::u32string drawn;
+    size_t j = i;
+    bool found = false;
+    while (!found && j < records.size() && j - i < most_records) {
+      drawn += records[j++].glyph.unicodes;
+      if (drawn.size() > most_chars || p + drawn.size() > text.size()) break;
+      const std::u32string_view wanted = text.substr(p, drawn.size());
+      found = std::is_permutation(drawn.begin(), drawn.end(), wanted.begin(), wanted.end());
+    }
+    if (!found) return {};
+    if (out.empty()) out.resize(records.size());
+    out[i] = std::u32string(text.substr(p, drawn.size()));
+    for (size_t k = i + 1; k < j; ++k) out[k] = std::u32string();
+    p += drawn.size();
+    i = j;
+  }
+  if (p != text.size()) return {};
   return out;
 }
 
@@ -255,9 +306,19 @@ std::vector<fonts::grapheme> shape_run(const log::log& lg, fonts::grapheme_sourc
   feature_request request = is_complex_script(script) || explicit_list.empty()
                                 ? feature_request(switch_mask(switches, vertical))
                                 : feature_request(explicit_features(explicit_list));
+  // Only the scripts whose shapers move glyphs within a cluster can draw
+  // one out of text order; every other run is left as shaped.
+  const auto kind = glyphery::char_class::shaper_class(script);
+  const bool may_reorder =
+      kind == glyphery::char_class::shaper::indic || kind == glyphery::char_class::shaper::khmer;
+  std::u32string text;
+  if (may_reorder)
+    for (const raw_glyph& g : glyphs) text += g.unicodes;
   auto shaped = shape(request, std::move(glyphs));
   if (shaped.error) log::warning(lg, log::font_family{source.display_name()}, *shaped.error);
-  return gpos::positions_to_graphemes(source, shaped.infos, units_per_em);
+  if (!may_reorder) return gpos::positions_to_graphemes(source, shaped.infos, units_per_em);
+  const auto readings = gpos::reordered_readings(text, shaped.infos);
+  return gpos::positions_to_graphemes(source, shaped.infos, units_per_em, readings);
 }
 
 std::vector<fonts::grapheme> shape_run(const log::log& lg, font_graphemes& font, bool vertical, uint32_t script,

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,9 +26,21 @@ namespace zelvar::shaping::gpos {
 // The graphemes of a shaped run. A mark or cursive record whose target is
 // outside the run, or not where such a target can be (a mark on a later
 // glyph, a cursive join backwards), becomes a plain grapheme in place.
+// `readings`, empty or one per record, gives the records of clusters drawn
+// out of text order the text they read as (reordered_readings).
 std::vector<fonts::grapheme> positions_to_graphemes(fonts::grapheme_source& source,
                                                     const std::vector<glyphery::gpos::info>& records,
-                                                    double units_per_em);
+                                                    double units_per_em,
+                                                    std::span<const std::optional<std::u32string>> readings = {});
+// Where the shaper drew a cluster's glyphs in another order than `text`
+// gives its characters, what each record reads as: the cluster's first
+// record the cluster's characters in text order, its others nothing, and
+// every other record none (its own characters). Empty when every record's
+// characters come in text order, and as well when the records' characters
+// are not the text's (a glyph inserted with a character of its own): no
+// cluster is then told apart.
+std::vector<std::optional<std::u32string>> reordered_readings(std::u32string_view text,
+                                                              const std::vector<glyphery::gpos::info>& records);
 // The grapheme of a record without its placement.
 fonts::grapheme read_glyph_infos(fonts::grapheme_source& source, const glyphery::gsub::raw_glyph& g);
 

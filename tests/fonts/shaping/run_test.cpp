@@ -223,5 +223,52 @@ TEST(ShapeRun, ShapesAndWarns) {
   EXPECT_NE(stream->text_.find("empty buffer"), std::string::npos) << stream->text_;
 }
 
+// Which records of a run read as a cluster's text in text order: none where
+// the records keep text order, the shortest stretch holding the next
+// characters in another order, and nothing told apart where the records'
+// characters are not the text's.
+TEST(Graphemes, ClustersDrawnOutOfTextOrder) {
+  using readings = std::vector<std::optional<std::u32string>>;
+  struct case_t {
+    const char* name;
+    std::u32string text;
+    std::vector<std::u32string> drawn;  // each record's characters
+    readings want;
+  };
+  const std::optional<std::u32string> none;
+  const std::vector<case_t> cases = {
+      {"in order", U"kma", {U"k", U"m", U"a"}, {}},
+      {"a ligature and a copy without text", U"kxm", {U"kx", U"", U"m"}, {}},
+      {"a vowel sign before its consonant", U"kim", {U"i", U"k", U"m"}, {U"ki", U"", none}},
+      {"a reph after its cluster", U"rvkm", {U"k", U"m", U"rv"}, {U"rvkm", U"", U""}},
+      {"a ligature of the vowel sign and its consonant", U"aki", {U"a", U"ik"}, {none, U"ki"}},
+      {"two clusters", U"kiti", {U"i", U"k", U"i", U"t"}, {U"ki", U"", U"ti", U""}},
+      {"a character not in the text", U"ki", {U"o", U"i", U"k"}, {}},
+      {"a character of the text left out", U"kim", {U"i", U"k"}, {}},
+  };
+  for (const case_t& c : cases) {
+    std::vector<E::info> records;
+    for (const std::u32string& d : c.drawn) {
+      records.push_back(rec(1));
+      records.back().glyph.unicodes = d;
+    }
+    EXPECT_EQ(shaping::gpos::reordered_readings(c.text, records), c.want) << c.name;
+  }
+  // The copies carry the readings; the font's record keeps its own text.
+  test_source s;
+  std::vector<E::info> records{rec(1), rec(2)};
+  records[0].glyph.unicodes = U"i";
+  records[1].glyph.unicodes = U"k";
+  const readings r = shaping::gpos::reordered_readings(U"ki", records);
+  const auto out = shaping::gpos::positions_to_graphemes(s, records, 1000, r);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_TRUE(out[0].base_glyph->reordered);
+  EXPECT_EQ(out[0].base_glyph->cluster_text, U"ki");
+  EXPECT_EQ(out[0].base_glyph->unicodes, U"i");
+  EXPECT_EQ(out[1].base_glyph->cluster_text, U"");
+  EXPECT_FALSE(s.lookup(1)->base_glyph->reordered);
+  EXPECT_EQ(s.lookup(1)->base_glyph->unicodes, U"i");
+}
+
 }  // namespace
 }  // namespace zelvar::shaping_test
