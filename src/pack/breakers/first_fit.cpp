@@ -285,15 +285,13 @@ breaker_out line_search::run() {
     // items are the line's now.
     reads.settle_chosen(*chosen);
     // The chosen line is turned round in its own cells only where the
-    // point alone holds them: the other point lets go of its line first
-    // (it holds the chosen one whole, under an overflow).
-    if (hyphen_fit) [[unlikely]] {
-      for (break_point& p : points)
-        if (&p != chosen) drop_line(p);
-      if (&*hyphen_fit != chosen) drop_line(*hyphen_fit);
-    } else {
-      drop_line(chosen == &points[0] ? points[1] : points[0]);
-    }
+    // point alone holds them: the other points (a hyphen held aside among
+    // them) let go of their lines first (one holds the chosen line whole,
+    // under an overflow).
+    for (break_point& p : points)
+      if (&p != chosen) drop_line(p);
+    if (hyphen_fit && &*hyphen_fit != chosen) [[unlikely]]
+      drop_line(*hyphen_fit);
     break_point& bp = *chosen;
     items line = take_finished_line(sv_, a_->n, bp);
     items remaining = reverse_onto(bp.state.delay_floats, bp.remain);
