@@ -3286,6 +3286,18 @@ class walker {
   // this walk's and the walk before's, in order, and may say no.
   template <class F>
   bool same_points(const walk_state& s, const walk_trail::mark& m, F&& each) const;
+  // Whether this walk meets the walk before at m holding its ties, its
+  // solutions moved by several amounts: the least where the walk before's
+  // lines pass, every other one well beyond it (see meets_apart_least).
+  bool meets_apart_least(const walk_state& s, const walk_trail::mark& m, double& stray);
+  // Whether no line the walk weighs from here on can end at a hyphen: the
+  // items left hold no penalty, nor a word that may be hyphenated as the
+  // walk goes. The rest is read once per walk, at the first mark that
+  // asks: `last_hyphen_item_` is then the last such item in it (-1: none),
+  // read from item `hyphens_read_at_` on.
+  bool no_hyphen_past(const walk_state& s);
+  bool hyphens_read_ = false;
+  std::int64_t last_hyphen_item_ = -1, hyphens_read_at_ = 0;
   // See k_apart_marks: true at the mark that ends such a stretch. `run`
   // is how many marks in a row before this one kept apart so.
   bool stays_apart(const walk_state& s, const walk_trail::mark& m, int run);
@@ -4920,6 +4932,7 @@ void walker::start_marks(std::int64_t start_index) {
   sided_at_start_ = kn::sided_items_evaluated();
   numbered_at_start_ = kn::numbered_items_evaluated();
   reads_differ_at_ = -1;
+  hyphens_read_ = false;
   ref_counted_ = ref_reads_ = met_exactly_ = met_plainly_ = false;
   // The walk before read its page: this one likely reads its own. Where
   // page widths alternate, the ties and close calls let a later walk meet
@@ -5172,6 +5185,11 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // gives other lines than a walk to the end.
     if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
+    if (ties_known && r.solns_held && n_lines_auto_ && meets_apart_least(s, r, stray)) {
+      met_stray_ = stray;
+      met_exactly_ = true;
+      return true;
+    }
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
     // Those two take lines where rounding may decide a tie of a repeating
@@ -5197,6 +5215,81 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     }
   }
   return ex_ && !ex_->families.empty() && meets_family(s);
+}
+
+// Families of lines priced apart at this walk's page end (see stays_apart)
+// may reach a mark moved by several amounts, against the walk before's
+// state there, and never come together to one. Where no line from the
+// mark on can end at a hyphen, and no line is counted, a justified line's
+// cost reads nothing of the solution it extends: each point's cheapest
+// solution then goes on alone, and the walk chooses as the walk before
+// did over the same lines, every total moved by its solution's amount at
+// the mark. Lines through a solution moved by no more than the one the
+// walk before's lines pass through cost here what they cost there plus
+// that least amount, and among those the choices are the walk before's,
+// as at any meeting (the same room, the same ties). Every other line
+// costs here what it cost there plus a larger amount, no less than the
+// chosen lines' cost there; where the amounts lie further apart than any
+// choice not noted as a tie, none of those comes near the chosen lines,
+// and a choice the walk before made for one of them over a line moved
+// least left that line dearer than its chosen lines by more than that, or
+// was noted as a tie, whose sides this walk weighs from its own
+// solutions. So the walk before's lines from m are this walk's.
+bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, double& stray) {
+  if (is_ragged(goal_) || cut_any_ || !same_places(s, m) || m.on_soln < 0) return false;
+  const std::size_t k = chosen_soln_at(m);
+  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  const double least = on.demerits - ref_found_.of->solns[k].demerits;
+  if (!std::isfinite(least)) return false;
+  double most = 0;
+  stray = 0;
+  bool apart = false;
+  const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
+    if (x.nlines_till_change != 0 || !std::isfinite(x.demerits) || !std::isfinite(y.demerits)) return false;
+    const double scale = std::max(std::abs(x.demerits), std::abs(y.demerits));
+    most = std::max(most, scale);
+    const double moved = (x.demerits - y.demerits) - least;
+    if (std::abs(moved) <= 1e-9 * scale) {
+      stray = std::max(stray, std::abs(moved) + scale * 0x1p-50);
+      return true;
+    }
+    apart = true;
+    return moved > 0;
+  });
+  if (!same || !apart) return false;
+  // Apart by more than any choice not noted as a tie was decided by, at
+  // the largest totals here.
+  const bool far = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
+    const double moved = (x.demerits - y.demerits) - least;
+    return std::abs(moved) <= 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits)) ||
+           moved > 2 * k_tie_share * most;
+  });
+  if (!far) return false;
+  stray += static_cast<double>(m.close_lines) * std::abs(least) * 0x1p-52;
+  return stray < m.close_room && no_hyphen_past(s) && ties_hold(s, m);
+}
+
+bool walker::no_hyphen_past(const walk_state& s) {
+  if (!hyphens_read_) {
+    hyphens_read_ = true;
+    last_hyphen_item_ = -1;
+    if (css::style::hyphens(*a_.style) == css::text::hyphens::auto_) {
+      last_hyphen_item_ = k_all_bound;
+    } else {
+      std::int64_t i = s.index;
+      for (const knuth& h : s.remain.list()) {
+        if (std::holds_alternative<ka::penalty>(h)) {
+          last_hyphen_item_ = i;
+        } else if (const auto* w = kn::box_as<kn::box_alt::word>(h)) {
+          const auto* st = w->t.style().ptr().get();
+          if (st && css::style::hyphens(*st) == css::text::hyphens::auto_) last_hyphen_item_ = i;
+        }
+        ++i;
+      }
+    }
+    hyphens_read_at_ = s.index;
+  }
+  return s.index >= hyphens_read_at_ && s.index > last_hyphen_item_;
 }
 
 bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
