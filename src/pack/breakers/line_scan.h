@@ -179,11 +179,12 @@ struct plain_run {
   bool narrows[kept] = {};
   // For the cells of the last run of narrower text read to its end, each
   // cell's least offset, from its start edge, of any edge after it a line
-  // or a cut beyond the edge may end at: every item's start and end, and
-  // where a cut may end the piece it keeps of a text box
-  // (knuth::least_kept_start); 0 or less. A run's rest noted after a cut
-  // shares it: its cells are the same, past the few cut items, which are
-  // not in it. `held` keeps the cells, whose addresses are the keys.
+  // or a cut beyond the edge may end at: every item's start and end, the
+  // run's end with a penalty that ends it, and where a cut may end the
+  // piece it keeps of a text box (knuth::least_kept_start); 0 or less. A
+  // run's rest noted after a cut shares it: its cells are the same, past
+  // the few cut items, which are not in it. `held` keeps the cells, whose
+  // addresses are the keys.
   struct lows_table {
     items held;
     std::unordered_map<const knuth::knuth*, real> at;
