@@ -170,16 +170,18 @@ struct at_edge {
                                       scan_rest& rest, scan_points& pts, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop) {
   const bool words_cut = rest.stop_cuts_words();
+  const bool narrows = rest.stop_narrows();
   const borrowed_items entered(rest.list());
   rest.set_stop({});
   const candidate& best = pts.best();
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    if (at_run_edge(sv, a.n, st, w_line, words_cut, a.goal.justified)) {
+    const std::optional<real> back = run_back(sv, narrows, rest);
+    if (back && at_run_edge(sv, a.n, st, w_line, words_cut, a.goal.justified, *back)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;
       std::optional<open_cut> cut;
       if (cuts && wrap_restarts < max_line_restarts)
-        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list());
+        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list(), narrows);
       if (cuts && !cut) return {};
       if (hyphenate) {
         // Where the run's words may be cut, the walk reads on past the

@@ -40,15 +40,17 @@ enum class at_edge { read_on, again, ends };
                                       break_point* weighed, int& changed_restarts, int& wrap_restarts,
                                       made_later<outflow_stop>& stop, bool hyphen_held) {
   const bool words_cut = rest.stop_cuts_words();
+  const bool narrows = rest.stop_narrows();
   const borrowed_items entered(rest.list());
   rest.set_stop({});
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    if (at_run_edge(sv, a.n, st, w_line, words_cut)) {
+    const std::optional<real> back = run_back(sv, narrows, rest);
+    if (back && at_run_edge(sv, a.n, st, w_line, words_cut, false, *back)) {
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty && !hyphen_held;
       std::optional<open_cut> cut;
       if (cuts && wrap_restarts < max_line_restarts)
-        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list());
+        cut = cut_open_line(sv, a.n, st, rest.list(), w_line, words_cut, entered.list(), narrows);
       if (cuts && !cut) return at_edge::read_on;
       if (a.hyphenate) {
         // Where the run's words may be cut, the walk reads on past the

@@ -1,5 +1,7 @@
 #include "pack/breakers/line_scan.h"
 
+#include <algorithm>
+
 #include "base/abort.h"
 #include "pack/breakers/outflow.h"
 #include "pack/knuth/line_ends.h"
@@ -937,16 +939,38 @@ std::shared_ptr<run_numbers> numbers_with(const std::shared_ptr<run_numbers>& re
   return out;
 }
 
+// Sets the run's lows (plain_run::lows) to those of the run of cells
+// [from, end), which `end` ends.
+void note_lows(plain_run& r, const pack::knuth::text_measurer& m, items::iterator from, items::iterator end) {
+  std::vector<const pack::knuth::knuth*> cells;
+  for (auto c = from; c != end; ++c) cells.push_back(&*c);
+  r.lows = {items::from(from), {}};
+  r.lows.at.reserve(cells.size());
+  // At the run's end: a line broken at a penalty there takes the penalty's
+  // width too (a hyphen, which the spacing may narrow below nothing).
+  double low = 0;
+  if (std::holds_alternative<knuth_alt::penalty>(*end)) low = std::min(0.0, double(item_width(*end)));
+  for (std::size_t i = cells.size(); i-- > 0;) {
+    const pack::knuth::knuth& k = *cells[i];
+    const double kept = pack::knuth::least_kept_start(m, k), past = item_width_in_line(k) + low;
+    low = std::min({0.0, kept, past});
+    r.lows.at.emplace(cells[i], low);
+  }
+}
+
 // Notes the run the items to break again after a cut start, if any: the
 // `cut` cells after the first `skip` of `again` are the cut items, and the
 // cell after them starts the rest of a run a scan has passed (known), or is
 // to be the break that ends the run. The cut items were evaluated for
 // line n under the pass's state g, and left the footnote counter at
 // `footnote`. For a known rest, rest_calls (-1: not known) and
-// rest_numbers are its calls to the run's end and the run's counter boxes.
+// rest_numbers are its calls to the run's end and the run's counter boxes,
+// and rest_narrows whether its text may be narrower than nothing: only
+// then do the cut items let such text in (the rest's lows are known), as
+// a run read to its end always does.
 void note_run(const services& sv, std::int64_t n, const pack::general& g, const items& again, std::size_t skip,
               std::size_t cut, bool known, std::int64_t footnote, bool words_cut = false, std::int64_t rest_calls = -1,
-              const std::shared_ptr<run_numbers>& rest_numbers = {}) {
+              const std::shared_ptr<run_numbers>& rest_numbers = {}, bool rest_narrows = false) {
   if (!sv.run) return;
   auto it = again.begin();
   for (std::size_t i = 0; i < skip; ++i) ++it;
@@ -959,20 +983,24 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   // they are more than a run keeps.
   std::vector<run_numbers::kind> kinds;
   bool too_many_kinds = false;
+  const bool narrower = !words_cut && (!known || rest_narrows);
+  bool narrow = false;  // some item from `from` on is narrower text
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
     const bool call = std::holds_alternative<knuth_alt::footnote>(k);
     // A run whose words may be cut lets in no call and no number.
     const bool in = words_cut ? pack::knuth::plain_in_run(*sv.measurer, k, n, g, true)
-                              : pack::knuth::in_numbered_run(*sv.measurer, k, n, g);
+                              : pack::knuth::in_numbered_run(*sv.measurer, k, n, g, narrower);
     if (!in) {
       from = it;
       calls = 0;
       kinds.clear();
       too_many_kinds = false;
+      narrow = false;
       continue;
     }
+    if (narrower && !narrow) narrow = !pack::knuth::in_numbered_run(*sv.measurer, k, n, g);
     calls += call;
     const bool number = box_as<box_alt::counter>(k) != nullptr;
     numbered = numbered || call || number;
@@ -996,7 +1024,9 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     boxes = numbers_with(known ? rest_numbers : nullptr, kinds);
     if (boxes) to_end = calls + (known ? rest_calls : 0);
   }
-  sv.run->note(items::from(from), footnote - calls, words_cut, to_end, std::move(boxes));
+  const bool narrows = known ? rest_narrows : narrow;
+  if (narrows && !known) note_lows(*sv.run, *sv.measurer, from, it);
+  sv.run->note(items::from(from), footnote - calls, words_cut, to_end, std::move(boxes), narrows);
   sv.run->numbered = sv.run->numbered || numbered;
 }
 
@@ -1093,7 +1123,7 @@ bool numbers_hold(const services& sv, std::int64_t n, const page_info& pi, plain
       r.met_end = footnote + r.calls_to_end[j];
       r.met_numbers = r.numbers[j];
     }
-    return run_met{at, false};
+    return run_met{at, false, r.narrows[j]};
   };
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front()) {
     // A run noted at this count first: its numbers were read at it.
@@ -1127,10 +1157,10 @@ run_met run_start(const services& sv, std::int64_t n, const page_info& pi, const
   for (std::size_t i = 0; i < before && !at.empty(); ++i) at.pop_front();
   for (std::size_t i = 0; i < run_start_looked_at && !at.empty(); ++i, at.pop_front())
     for (std::size_t c = 0; c < 2; ++c)
-      for (const items& l : r->from[c])
-        if (!l.empty() && at.list().same(l)) {
+      for (std::size_t j = 0; j < plain_run::kept; ++j)
+        if (const items& l = r->from[c][j]; !l.empty() && at.list().same(l)) {
           r->unmet = 0;
-          return {at, c == 1};
+          return {at, c == 1, c == 0 && r->narrows[j]};
         }
   return {};
 }
@@ -1190,31 +1220,40 @@ namespace {
 real edge_margin(real line_width) { return 1e-4 + 1e-6 * (1 + std::abs(line_width)); }
 // `shrunk`: the widths taken less the line's shrink, as far as a justified
 // line may shrink.
-bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read, bool shrunk) {
+// `back`: as at_run_edge's.
+bool past_run_edge(std::int64_t n, const scan_state& st, real line_width, bool seams_read, bool shrunk, real back) {
   if (n == 1 || !st.delay_floats.empty() || (st.seams != 0 && !seams_read) || st.packed.empty()) return false;
   const pack::knuth::knuth& last = st.packed.head();
   if (!is_word_or_non_word(last) || text_box_fields(last)->graphemes.empty()) return false;
   const real margin = edge_margin(line_width);
   if (shrunk)
-    return st.width - st.shrink - line_width > margin &&
-           st.finished_sum.width - st.finished_sum.shrink - line_width > margin;
-  return st.width - line_width > margin && st.finished_sum.width - line_width > margin;
+    return st.width - st.shrink - back - line_width > margin &&
+           st.finished_sum.width - st.finished_sum.shrink - back - line_width > margin;
+  return st.width - back - line_width > margin && st.finished_sum.width - back - line_width > margin;
 }
 }  // namespace
 
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width) {
-  return past_run_edge(n, st, line_width, false, false);
+  return past_run_edge(n, st, line_width, false, false, 0);
 }
 
 bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut,
-                 bool shrunk) {
-  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false, shrunk);
+                 bool shrunk, real back) {
+  if (!words_cut || st.seams == 0) return past_run_edge(n, st, line_width, false, shrunk, back);
   // The run's end is measured from the sums where its seams join nothing,
   // else by finishing it: past the edge both ways, it is past either way.
-  if (!past_run_edge(n, st, line_width, true, shrunk)) return false;
+  if (!past_run_edge(n, st, line_width, true, shrunk, back)) return false;
   const line_measure m = line_measures(finish_line(n, *sv.measurer, st.packed));
   const real width = shrunk ? real(m.width - m.shrink) : m.width;
-  return width - line_width > edge_margin(line_width);
+  return width - back - line_width > edge_margin(line_width);
+}
+
+std::optional<real> detail::lows_back(const services& sv, const scan_rest& rest) {
+  if (!sv.run) return std::nullopt;
+  const auto& at = sv.run->lows.at;
+  const auto found = at.find(&rest.head());
+  if (found == at.end()) return std::nullopt;
+  return -found->second;
 }
 
 eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {
@@ -1232,13 +1271,14 @@ void pack_run_item(eval_result&& ev, scan_state& st, scan_rest& rest) {
 }
 
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width, bool words_cut, const items& entered) {
+                                      real line_width, bool words_cut, const items& entered, bool narrows) {
   auto cut = overflow_wrap_open_line(*sv.measurer, n, st.packed, line_width);
   if (!cut) return std::nullopt;
   open_cut c;
   c.n = n;
   c.pass = &*st.pi.general;
   c.words_cut = words_cut;
+  c.narrows = narrows && !words_cut;
   c.skip = cut->stay_reversed.size() + 1;
   c.cut = cut->cut_reversed.size();
   c.footnote = st.pi.general->footnote_counter;
@@ -1254,7 +1294,8 @@ std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const 
 }
 
 items take_open_cut(const services& sv, open_cut&& c) {
-  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote, c.words_cut, c.rest_calls, c.rest_numbers);
+  note_run(sv, c.n, *c.pass, c.again, c.skip, c.cut, true, c.footnote, c.words_cut, c.rest_calls, c.rest_numbers,
+           c.narrows);
   return std::move(c.again);
 }
 

@@ -18,6 +18,7 @@
 #include <new>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,24 @@ struct plain_run {
   // not send its first line to the run's end.
   std::int64_t calls_to_end[kept] = {-1, -1, -1, -1};
   std::shared_ptr<run_numbers> numbers[kept];
+  // Runs whose words leave whole may hold text narrower than nothing
+  // (letters spaced closer than their advances): the line can come back
+  // inside its edge after passing it, so a line goes through such a run
+  // (`narrows`) stopping only at a cell `lows` knows, where it is past the
+  // edge by more than the items after that cell can take back.
+  bool narrows[kept] = {};
+  // For the cells of the last run of narrower text read to its end, each
+  // cell's least offset, from its start edge, of any edge after it a line
+  // or a cut beyond the edge may end at: every item's start and end, the
+  // run's end with a penalty that ends it, and where a cut may end the
+  // piece it keeps of a text box (knuth::least_kept_start); 0 or less. A
+  // run's rest noted after a cut shares it: its cells are the same, past
+  // the few cut items, which are not in it. `held` keeps the cells, whose
+  // addresses are the keys.
+  struct lows_table {
+    items held;
+    std::unordered_map<const knuth::knuth*, real> at;
+  } lows;
   // The first cell of the plain run last met once runs held calls, and,
   // where its calls to its end are known, the footnote counter at its end
   // as the line that met it counts and its counter boxes: what a cut in
@@ -185,7 +204,7 @@ struct plain_run {
   static constexpr int forgotten_after = 256;
   bool any = false;  // some run is noted: all a line without one reads here
   void note(items l, std::int64_t footnote, bool words_cut = false, std::int64_t calls = -1,
-            std::shared_ptr<run_numbers> boxes = {}) {
+            std::shared_ptr<run_numbers> boxes = {}, bool narrower = false) {
     items* f = from[words_cut ? 1 : 0];
     for (std::size_t i = kept - 1; i > 0; --i) f[i] = std::move(f[i - 1]);
     f[0] = std::move(l);
@@ -194,10 +213,12 @@ struct plain_run {
         footnote_at[i] = footnote_at[i - 1];
         calls_to_end[i] = calls_to_end[i - 1];
         numbers[i] = std::move(numbers[i - 1]);
+        narrows[i] = narrows[i - 1];
       }
       footnote_at[0] = footnote;
       calls_to_end[0] = calls;
       numbers[0] = std::move(boxes);
+      narrows[0] = narrower;
     }
     unmet = 0;
     any = true;
@@ -206,6 +227,8 @@ struct plain_run {
     for (auto& f : from)
       for (items& l : f) l = items();
     for (auto& b : numbers) b.reset();
+    for (bool& w : narrows) w = false;
+    lows = {};
     met_at = items();
     met_end.reset();
     met_numbers.reset();
@@ -680,12 +703,15 @@ class scan_rest {
   bool at_end_or_stop() const { return at_.same(stop_); }
   // The cell to stop at, which lies ahead in this rest (none: the end);
   // taking a list clears it. `cut`: the run starting there is one whose
-  // words may be cut (plain_run::from[1]).
-  void set_stop(const borrowed_items& s, bool cut = false) {
+  // words may be cut (plain_run::from[1]); `narrows`: one whose text may be
+  // narrower than nothing (plain_run::narrows).
+  void set_stop(const borrowed_items& s, bool cut = false, bool narrows = false) {
     stop_ = s;
     stop_cuts_ = cut;
+    stop_narrows_ = narrows;
   }
   bool stop_cuts_words() const { return stop_cuts_; }
+  bool stop_narrows() const { return stop_narrows_; }
   // Whether the scan has gone on through items an evaluation rewrote
   // without starting again: its packed items then no longer match the
   // cells of the list it started from.
@@ -718,6 +744,7 @@ class scan_rest {
   borrowed_items at_;
   borrowed_items stop_;
   bool stop_cuts_ = false;
+  bool stop_narrows_ = false;
   std::vector<items> replaced_;
 };
 
@@ -1036,10 +1063,11 @@ std::optional<items> cut_overflow(const services& sv, std::int64_t n, const brea
 struct run_met {
   borrowed_items at;
   bool words_cut = false;  // the run met is one whose words may be cut (plain_run::from[1])
+  bool narrows = false;    // its text may be narrower than nothing (plain_run::narrows)
 };
 run_met run_start(const services& sv, std::int64_t n, const page_info& pi, const items& start,
                   std::size_t before = 0);
-inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.words_cut); }
+inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.words_cut, r.narrows); }
 // Whether the scan, in a plain run, may stop before the head of its rest
 // as if it had read on to the run's end: past the edge by more than any
 // rounding of the sums (each item still to read then starts beyond it,
@@ -1054,9 +1082,24 @@ inline void set_stop(scan_rest& rest, const run_met& r) { rest.set_stop(r.at, r.
 // `shrunk`: past the edge even shrunk as far as the line's shrink goes, as
 // a justified line must be: the run's items shrink nothing, so the break at
 // its end is then too tight to weigh, as a ragged line's cannot fit.
+// `back`: how far the run's items still to read may take the line back
+// (run_back; 0 in a run of no narrower text): the line must be past the
+// edge by that much more.
 bool at_run_edge(std::int64_t n, const scan_state& st, real line_width);
 bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real line_width, bool words_cut,
-                 bool shrunk = false);
+                 bool shrunk = false, real back = 0);
+// How far the items of a run from the head of `rest` on may take a line
+// back from where it stands (0 or more), for at_run_edge: 0 where the run
+// holds no narrower text (`narrows` false), else what plain_run::lows
+// knows of that cell; none where it does not know it, and the line may
+// not stop there.
+namespace detail {
+std::optional<real> lows_back(const services& sv, const scan_rest& rest);
+}
+inline std::optional<real> run_back(const services& sv, bool narrows, const scan_rest& rest) {
+  if (!narrows) return real(0);
+  return detail::lows_back(sv, rest);
+}
 // Evaluates the head of `rest`, an item of a plain run, for st; then packs
 // it onto st and moves past it. Such an item evaluates to what it was and
 // breaks nowhere: the scan's general step is not needed. Only a footnote
@@ -1082,10 +1125,12 @@ struct open_cut {
   // counter boxes, from where the line entered it.
   std::int64_t rest_calls = -1;
   std::shared_ptr<run_numbers> rest_numbers;
+  bool narrows = false;  // the run's text may be narrower than nothing (plain_run::narrows)
 };
 // entered: the cell the line entered the run at (through_run).
 std::optional<open_cut> cut_open_line(const services& sv, std::int64_t n, const scan_state& st, const items& rest,
-                                      real line_width, bool words_cut = false, const items& entered = {});
+                                      real line_width, bool words_cut = false, const items& entered = {},
+                                      bool narrows = false);
 items take_open_cut(const services& sv, open_cut&& c);
 // How many items of `from`'s remaining items the scan has packed since
 // `from`: a hyphenation walk from there need read no further, as the rest

@@ -1,5 +1,6 @@
 #include "pack/knuth/overflow_wrap.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/abort.h"
@@ -379,10 +380,12 @@ namespace {
 
 // A text box of a run: past the first line, first-line styling is not
 // read, so an item evaluated for a later line comes out the same on every
-// line after it.
-bool text_in_run(const text_measurer& m, const text_common& t, std::int64_t n) {
-  const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
+// line after it. `narrower`: its width, and its first grapheme's, may be
+// below nothing.
+bool text_in_run(const text_measurer& m, const text_common& t, std::int64_t n, bool narrower = false) {
+  const auto in_bounds = [narrower](real w) { return (narrower ? w >= -1e7 : w >= 0) && w <= 1e7; };
   if ((n == 1 && t.first_line()) || !t.style().ptr() || t.graphemes.empty() || !in_bounds(t.width)) return false;
+  if (narrower) return true;
   const css::style::style& s = *t.style();
   // What a cut beyond the edge keeps of the box: its first grapheme.
   const bool vertical = t.writing_mode == css::box::writing_mode::vertical;
@@ -391,7 +394,8 @@ bool text_in_run(const text_measurer& m, const text_common& t, std::int64_t n) {
 
 }  // namespace
 
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut) {
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut,
+                  bool narrower) {
   const knuth_box* b = as_box(k);
   if (!b) return false;
   const auto in_bounds = [](real w) { return w >= 0 && w <= 1e7; };
@@ -407,17 +411,36 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
   // A no-break or other space-like character: its width is its font's and
   // letter spacing's alone, and a cut neither splits it nor starts at it.
   if (const auto* c = std::get_if<box_alt::charlike_space>(b))
-    return !(first_line_read && c->first_line.get()) && c->style.ptr() && in_bounds(c->width);
+    return !(first_line_read && c->first_line.get()) && c->style.ptr() &&
+           (in_bounds(c->width) || (narrower && in_bounds(-c->width)));
   const bool is_word = std::holds_alternative<box_alt::word>(*b);
   if (!is_word && !std::holds_alternative<box_alt::non_word>(*b) && !std::holds_alternative<box_alt::grapheme_seq>(*b))
     return false;
   // A word that layout cuts at hyphens would put breaks into the run,
   // unless the run is taken as one whose words may be cut.
   if (is_word && !words_cut && !left_whole(g, k)) return false;
-  return text_in_run(m, *text_box_fields(k), n);
+  return text_in_run(m, *text_box_fields(k), n, narrower);
 }
 
-bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g) {
+real least_kept_start(const text_measurer& m, const knuth& k) {
+  const text_common* t = text_box_fields(k);
+  if (!t || t->graphemes.size() < 2 || !t->style().ptr()) return 0;
+  // A cut keeps at least the box's first grapheme, and then the rest of
+  // the character that grapheme starts (split_to_fit): measured from the
+  // box's start, the piece kept ends at one of those two edges, or beyond
+  // where it fits.
+  const css::style::style& s = *t->style();
+  const bool vertical = t->writing_mode == css::box::writing_mode::vertical;
+  const real ls = util::letter_spacing(s), size = util::font_size(s);
+  std::size_t whole = 1;
+  while (whole < t->graphemes.size() && fonts::continues_cluster(t->graphemes[whole - 1], t->graphemes[whole]))
+    ++whole;
+  double least = std::min(0.0, double(m.advance(t->graphemes.slice(0, 1), ls, size, vertical)));
+  if (whole > 1) least = std::min(least, double(m.advance(t->graphemes.slice(0, whole), ls, size, vertical)));
+  return least;
+}
+
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower) {
   if (const auto* f = std::get_if<knuth_alt::footnote>(&k)) {
     if (!f->style.ptr()) return false;
     for (const auto& reset : css::style::counter_reset(*f->style))
@@ -428,7 +451,7 @@ bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, con
     return c->content.ptr() && std::holds_alternative<prepack::counter_content_alt::footnote_counter>(
                                    *c->content.ptr()) &&
            text_in_run(m, c->t, n);
-  return plain_in_run(m, k, n, g);
+  return plain_in_run(m, k, n, g, false, narrower);
 }
 
 }  // namespace zelvar::pack::knuth

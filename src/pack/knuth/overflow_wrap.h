@@ -43,9 +43,11 @@ std::optional<overflow_cut> do_overflow_wrap(const log::log* g, const text_measu
 // text box with graphemes. It is the cut do_overflow_wrap makes of the
 // whole line, with the items not scanned after the ones cut off, when each
 // of those items starts more than the tolerance beyond the edge, is a box
-// (no break, float or other out-of-flow block among them), has a width of
-// zero or more, and a text box among them splits no first grapheme of
-// negative width off; and when the line is not a paragraph's first (no
+// (no break, float or other out-of-flow block among them), and a text box
+// among them keeps no piece that ends within the tolerance of the edge
+// (least_kept_start): so where their widths are zero or more and no first
+// grapheme has a negative advance, or where they cannot take the line back
+// that far; and when the line is not a paragraph's first (no
 // first-line styling is mapped, and nothing is logged); footnote calls,
 // zero wide and setting no style context, may lie among them as well. None
 // when the cut would read the items not scanned.
@@ -68,8 +70,17 @@ std::optional<open_line_cut> overflow_wrap_open_line(const text_measurer& m, std
 // such an item comes out the same on every later line and leaves the page
 // state alone. words_cut: any word box is let in as well, whether or not
 // hyphenation may cut it (a run whose words a walk hyphenates as a line
-// reaches them).
-bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut = false);
+// reaches them). narrower: a text box or space-like character may be
+// narrower than nothing as well (letter spacing closer than the glyphs'
+// advances), its first grapheme too, for a run that knows how far its
+// items after any cell can take the line back (least_kept_start).
+bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool words_cut = false,
+                  bool narrower = false);
+// How far before an item's start edge, at most, the piece a cut beyond the
+// edge keeps of it may end (0 or less; 0 for an item the cut never
+// splits): a cut splits a text box after its first grapheme, or after the
+// character that grapheme starts, where that piece does not fit.
+real least_kept_start(const text_measurer& m, const knuth& k);
 
 // The same, or a footnote call whose style resets no footnote counter, or
 // a counter box showing the footnote counter (as plain_in_run's text boxes
@@ -78,7 +89,7 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
 // on a later line where the counter stands where it stood, and the items
 // after the edge are still left unread: a cut beyond the edge keeps a
 // call as it keeps a box there, whatever the page state.
-bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g);
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower = false);
 // Whether a scan through such a run goes on at item k: its cells are
 // boxes and footnote calls up to the break that ends it.
 inline bool in_run_cell(const knuth& k) {
