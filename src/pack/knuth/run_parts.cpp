@@ -465,16 +465,20 @@ bool map_pieces_in_parts(const font_measurer& fm, const req_ref& font_req, const
   return true;
 }
 
+// Whether a script goes to the Indic or the Khmer shaper.
+bool syllabic(std::uint32_t script) {
+  using glyphery::char_class::shaper;
+  const shaper k = glyphery::char_class::shaper_class(shaping::script_tag(script));
+  return k == shaper::indic || k == shaper::khmer;
+}
+
 // Whether the seam between two characters may lie inside a syllable of the
 // Indic or Khmer shaper: both of one script that goes to either, at no
 // seam between syllables.
 bool inside_syllable(char32_t a, char32_t b) {
   if (glyphery::seam_reach::cuts_syllables(a, b)) return false;
   const std::uint32_t script = shaping::char_script(a);
-  if (script != shaping::char_script(b)) return false;
-  using glyphery::char_class::shaper;
-  const shaper k = glyphery::char_class::shaper_class(shaping::script_tag(script));
-  return k == shaper::indic || k == shaper::khmer;
+  return script == shaping::char_script(b) && syllabic(script);
 }
 
 // A run's text from where its parts stand, cut into fragments of whole
@@ -559,6 +563,12 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     const run_in_parts from = s;
     if (map_pieces_in_parts(fm, font_req, style, dir, wm, texts, s, cut, at_cut)) return true;
     s = from;
+    // Most runs the pieces' seams do not serve are of other scripts, whose
+    // fragments would be their pieces: told from the newest piece.
+    if (texts.empty() || texts.back().empty() || !syllabic(shaping::char_script(texts.back().front()))) {
+      cut = 0;
+      return false;
+    }
   }
   // The pieces' seams serve no cut: the run is cut between syllables inside
   // them, where such seams are.
