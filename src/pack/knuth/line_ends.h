@@ -99,6 +99,11 @@ struct run_in_parts {
   std::size_t chars = 0;  // the parts' characters
   char32_t kerned_char = 0;
   std::shared_ptr<const fonts::shaped_glyph> kerned_head;
+  // Cut between syllables inside pieces (a run whose pieces meet inside
+  // syllables): the parts go on from there, holding `into_next`, the
+  // characters the piece after those counted begins with.
+  bool by_syllables = false;
+  std::u32string into_next;
 };
 // Maps on from `s` the pieces `texts` (reading order), whose joined text
 // follows what s has mapped, with t's request and style: in parts cut where
@@ -112,6 +117,12 @@ struct run_in_parts {
 // anew (s empty) when its newest seam is not, when a part grows long past
 // seams told by mapping it, and when the seam before the first part is
 // refused.
+// Where the pieces' own seams serve no cut (each piece ends inside a
+// syllable that the next carries on), the run is cut at seams between
+// syllables inside its pieces: `at_cut` then holds the characters of the
+// piece after the `cut` ones that lie in its parts, and `texts` handed
+// on from it begin with that whole piece (false where it does not begin
+// with those characters).
 bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<const std::u32string* const> texts,
                       run_in_parts& s, std::size_t& cut, run_in_parts& at_cut);
 // The texts of a run's pieces as map_run_in_parts reads them, in reading

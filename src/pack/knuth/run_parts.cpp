@@ -3,6 +3,7 @@
 
 #include "fonts/glyph_mapping.h"
 #include "fonts/glyphs.h"
+#include "fonts/shaping/char_class.h"
 #include "fonts/shaping/indic_class.h"
 #include "fonts/shaping/seam_reach.h"
 #include "fonts/shaping/shaping.h"
@@ -131,9 +132,12 @@ bool map_run_in_parts(const text_measurer& m, const req_ref& font_req, const css
   return true;
 }
 
-bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
-                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
-                      std::size_t& cut, run_in_parts& at_cut) {
+namespace {
+
+// map_run_in_parts cut at the seams between the pieces `texts`.
+bool map_pieces_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
+                         css::box::direction dir, css::box::writing_mode wm, const run_texts& texts,
+                         run_in_parts& s, std::size_t& cut, run_in_parts& at_cut) {
   cut = 0;
   if (texts.empty()) return false;
   const bool vertical = wm != css::box::writing_mode::horizontal;
@@ -384,15 +388,27 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    const bool refused =
+    const bool between = !s.kerned_head && s.script && !alone(s.last_char, text.front()) &&
+                         glyphery::seam_reach::cuts_syllables(s.last_char, text.front());
+    bool refused =
         s.kerned_head
             ? text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head
             : s.script && (alone(s.last_char, text.front())
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
-                           : glyphery::seam_reach::cuts_syllables(s.last_char, text.front())
+                           : between
                                ? !syllable_free(s.last, s.last_char, head, text) &&
                                      !syllable_free_for(s.last_part, s.last_char, part.graphemes, text, true)
                                : !free_of_joining(s.last_char, i));
+    // A run cut inside its pieces was cut before a syllable told from the
+    // glyphs of the fragment after it, which may reach past where this part
+    // ends: the part is told again with the fragment after it, shaped
+    // together as the run shapes them.
+    if (refused && between && s.by_syllables && j < texts.size()) {
+      thread_local std::u32string further;
+      further = text;
+      further += texts[j];
+      refused = !syllable_free_for(s.last_part, s.last_char, map(further).graphemes, text, true);
+    }
     if (refused) {
       if (i == before_at) return false;
       joined_through = i;
@@ -445,6 +461,131 @@ bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const cs
   if (cut && one_grapheme) {
     cut = before_at;
     if (cut) at_cut = std::move(before);
+  }
+  return true;
+}
+
+// Whether a script goes to the Indic or the Khmer shaper.
+bool syllabic(std::uint32_t script) {
+  using glyphery::char_class::shaper;
+  const shaper k = glyphery::char_class::shaper_class(shaping::script_tag(script));
+  return k == shaper::indic || k == shaper::khmer;
+}
+
+// Whether the seam between two characters may lie inside a syllable of the
+// Indic or Khmer shaper: both of one script that goes to either, at no
+// seam between syllables.
+bool inside_syllable(char32_t a, char32_t b) {
+  if (glyphery::seam_reach::cuts_syllables(a, b)) return false;
+  const std::uint32_t script = shaping::char_script(a);
+  return script == shaping::char_script(b) && syllabic(script);
+}
+
+// A run's text from where its parts stand, cut into fragments of whole
+// syllables: at each seam between pieces but one inside a syllable, and at
+// each seam between syllables inside a piece after which the syllable
+// takes no word-initial form. A fragment begun inside a piece is mapped
+// apart while the run is weighed, and its first syllable, word-initial
+// there, would otherwise put a glyph in the document's fonts that the run
+// does not show; one begun at a piece's start shapes as that piece does.
+struct syllable_fragments {
+  std::vector<std::u32string> texts;
+  std::vector<const std::u32string*> own;
+  // By fragment: the piece it begins in, and where in that piece.
+  std::vector<std::pair<std::size_t, std::size_t>> from;
+  // Whether a fragment begins inside a piece, or a piece's seam is left
+  // uncut: the fragments are not the pieces.
+  bool other_than_pieces = false;
+};
+
+bool cut_at_syllables(const run_texts& texts, std::size_t skip, syllable_fragments& f) {
+  f.texts.clear();
+  f.own.clear();
+  f.from.clear();
+  f.other_than_pieces = skip > 0;
+  if (texts.empty() || skip > texts[0].size()) return false;
+  thread_local std::u32string joined;
+  thread_local std::vector<std::size_t> starts;  // by piece, where it begins in `joined`
+  joined.clear();
+  starts.clear();
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    starts.push_back(joined.size());
+    joined.append(texts[k], k ? 0 : skip);
+  }
+  if (joined.empty()) return false;
+  std::size_t piece = 0;  // the piece the character at `at` lies in
+  // Whether a piece begins at `at`, the pieces passed.
+  auto passed = [&](std::size_t at) {
+    bool seam = false;
+    for (; piece + 1 < starts.size() && starts[piece + 1] <= at; ++piece) seam = true;
+    return seam;
+  };
+  auto begin_fragment = [&](std::size_t at) {
+    f.from.emplace_back(piece, at - starts[piece] + (piece ? 0 : skip));
+    f.texts.emplace_back();
+  };
+  passed(0);
+  begin_fragment(0);
+  for (std::size_t at = 1; at < joined.size(); ++at) {
+    const char32_t a = joined[at - 1], b = joined[at];
+    const bool piece_seam = passed(at);
+    bool split;
+    if (glyphery::seam_reach::cuts_syllables(a, b))
+      split = piece_seam || glyphery::seam_reach::takes_no_initial_form(std::u32string_view(joined).substr(at));
+    else
+      split = piece_seam && !inside_syllable(a, b);
+    if (split != piece_seam) f.other_than_pieces = true;
+    f.texts.back() += a;
+    if (split) begin_fragment(at);
+  }
+  f.texts.back() += joined.back();
+  // A run ending inside a syllable (in a virama) carries it on into the
+  // piece after: a cut before that syllable, told from its glyphs here,
+  // would be refused once the run is longer, and the parts taken up again
+  // from there given up. It stays with the fragment before it.
+  if (f.texts.size() > 1 && !glyphery::seam_reach::cuts_syllables(joined.back(), f.texts.back().front())) {
+    f.texts[f.texts.size() - 2] += f.texts.back();
+    f.texts.pop_back();
+    f.from.pop_back();
+  }
+  for (const auto& t : f.texts) f.own.push_back(&t);
+  return true;
+}
+
+thread_local syllable_fragments t_fragments;
+
+}  // namespace
+
+bool map_run_in_parts(const font_measurer& fm, const req_ref& font_req, const css::style::style& style,
+                      css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
+                      std::size_t& cut, run_in_parts& at_cut) {
+  if (!s.by_syllables) {
+    const run_in_parts from = s;
+    if (map_pieces_in_parts(fm, font_req, style, dir, wm, texts, s, cut, at_cut)) return true;
+    s = from;
+    // Most runs the pieces' seams do not serve are of other scripts, whose
+    // fragments would be their pieces: told from the newest piece.
+    if (texts.empty() || texts.back().empty() || !syllabic(shaping::char_script(texts.back().front()))) {
+      cut = 0;
+      return false;
+    }
+  }
+  // The pieces' seams serve no cut: the run is cut between syllables inside
+  // them, where such seams are.
+  cut = 0;
+  if (!s.into_next.empty() && (texts.empty() || !texts[0].starts_with(s.into_next))) return false;
+  syllable_fragments& f = t_fragments;
+  if (!cut_at_syllables(texts, s.into_next.size(), f) || (!s.by_syllables && !f.other_than_pieces)) return false;
+  std::size_t fragments_cut = 0;
+  if (!map_pieces_in_parts(fm, font_req, style, dir, wm, run_texts(f.own), s, fragments_cut, at_cut)) return false;
+  s.by_syllables = true;
+  s.into_next.clear();
+  if (fragments_cut) {
+    // A cut inside the first piece is no further than the run was known.
+    const auto [piece, into] = f.from[fragments_cut];
+    cut = piece;
+    at_cut.by_syllables = true;
+    at_cut.into_next.assign(texts[piece], 0, into);
   }
   return true;
 }

@@ -1074,13 +1074,16 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       }
       // A run is mapped in parts only where its newest seam is free: here
       // one with a mark on the grapheme after it (one the font does not
-      // compose with its base).
+      // compose with its base). Cut between the syllables inside its
+      // pieces, its newest seam may lie inside the last piece, which may
+      // then be a joiner alone.
       const std::u32string& last = pieces.back();
       kn::run_in_parts s, at_cut;
       std::size_t cut = 0;
       if (!kn::map_run_in_parts(m, t, texts, s, cut, at_cut)) continue;
       ++mapped_in_parts;
-      if (!map(last).graphemes.front().marks.empty()) ++marked_seams;
+      const kn::mapped_text last_mapped = map(last);
+      if (!last_mapped.graphemes.empty() && !last_mapped.graphemes.front().marks.empty()) ++marked_seams;
       const kn::mapped_text whole = map(joined);
       const double width = s.pen + c.letter_spacing * static_cast<double>(s.count);
       ASSERT_EQ(std::bit_cast<std::uint64_t>(width), std::bit_cast<std::uint64_t>(whole.advance))
@@ -1292,8 +1295,9 @@ TEST(FirstFit, ARunCutAtKernedSeamsMeasuresAsMappedWhole) {
       ++mapped_in_parts;
       // A cut at a seam that is not free is one only pair adjustments read
       // across. The glyphs either side of a seam between syllables are
-      // those of its two pieces alone.
-      if (cut) {
+      // those of its two pieces alone. A run cut between the syllables
+      // inside its pieces is told from those syllables, not the pieces.
+      if (cut && !at_cut.by_syllables) {
         const std::u32string &a = pieces[cut - 1], &b = pieces[cut];
         const kn::mapped_text ma = map(a), mb = map(b);
         const fonts::grapheme &ga = ma.graphemes.back(), &gb = mb.graphemes.front();

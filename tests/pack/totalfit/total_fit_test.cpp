@@ -1176,7 +1176,9 @@ TEST(TotalFit, RaggedLinesAreMadeOnlyWhereTheirFirstWordsAreRead) {
 // made: it breaks where making every line breaks it, at the same ratios,
 // into the same lines. So too for Devanagari, Malayalam, Telugu, Sinhala
 // and Khmer pieces cut between syllables, and Kannada pieces cut between
-// syllables that only pair adjustments read across.
+// syllables that only pair adjustments read across; and for pieces that
+// each end inside a syllable the next carries on, cut between the
+// syllables inside them.
 TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   test::font_job job(true);
@@ -1246,6 +1248,11 @@ TEST(TotalFit, RunsOfPiecesWithoutSpacesAreMappedInParts) {
       {"letter-spaced sinhala", "Noto Serif Sinhala", {U"\u0DBB\u0DB8", U"\u0D9B\u0D9C\u0DCF", U"\u0DB8\u0DC3\u0DD3", U"\u0D9C\u0DC3\u0DDC"},
        false, false, css::text::text_transform::none, 0.9},
       {"khmer", "Khmer OS", {U"\u1780\u1798\u17C7", U"\u1781\u1782\u17B6\u17C7", U"\u17A5\u1798\u179F\u17C1", U"\u1782\u17D2", U"\u179F\u17C4\u17C7"}},
+      // Every piece ends in a virama, so its last syllable runs on
+      // into the next piece: cut between the syllables inside the pieces.
+      {"letter-spaced devanagari pieces ending in a virama", "Noto Sans Devanagari",
+       {U"\u0930\u092E\u094D", U"\u0916\u0917\u093E\u0938\u094D", U"\u092E\u0938\u0915\u094D", U"\u0917\u0938\u094B\u0924\u094D"},
+       false, false, css::text::text_transform::none, 0.9},
       // Consonants the font kerns with the next by pair adjustment alone
       // end most pieces.
       {"kannada, kerned between syllables", "Noto Serif Kannada", {U"\u0CAE\u0C95", U"\u0C96\u0CC6\u0C97", U"\u0CAE\u0CB8\u0CCA\u0C95", U"\u0C97\u0CB8\u0CBF\u0CA8"}},
