@@ -388,12 +388,13 @@ bool map_pieces_in_parts(const font_measurer& fm, const req_ref& font_req, const
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
     if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
-    const bool between = !s.kerned_head && s.script && !alone(s.last_char, text.front()) &&
-                         glyphery::seam_reach::cuts_syllables(s.last_char, text.front());
+    const bool told = !s.kerned_head && s.script;
+    const bool stand_alone = told && alone(s.last_char, text.front());
+    const bool between = told && !stand_alone && glyphery::seam_reach::cuts_syllables(s.last_char, text.front());
     bool refused =
         s.kerned_head
             ? text.front() != s.kerned_char || !head.base_glyph || *head.base_glyph != *s.kerned_head
-            : s.script && (alone(s.last_char, text.front())
+            : s.script && (stand_alone
                                ? !fonts::glyph_mapping::free_seam(*req, s.last, s.last_char, head, text.front())
                            : between
                                ? !syllable_free(s.last, s.last_char, head, text) &&
