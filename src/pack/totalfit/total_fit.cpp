@@ -760,18 +760,100 @@ void prune_in_place(std::vector<S>& v, double tolerance) {
 struct pruned {
   std::size_t first, count;
 };
+// pruned_by's answer from the least demerits of the solutions kept so far
+// by their counts and hyphen runs, instead of from every one of them: a
+// walk that counts lines gathers dozens of drafts at a break and keeps most
+// of them apart by their counts, so that each pass weighed every draft
+// against some twenty kept. Of the kept ones no dearer than q and with no
+// longer run, one prunes q where it counts no lines or as many as q, or
+// where q is at least the tolerance dearer: the cheapest of those no
+// longer run does wherever any does (a difference from a smaller amount is
+// never smaller, rounded too). Only for demerits that are numbers, short
+// runs and counts within a few of one another; anything else takes the
+// plain scan.
+template <class S>
+class prune_index {
+ public:
+  static constexpr std::size_t k_runs = 8, k_counts = 16;
+  // False where the plain scan must weigh a[0, n).
+  bool set_up(const S* a, std::size_t n) {
+    if (n == 0) return false;
+    lo_ = a[0].nlines_till_change;
+    std::int64_t hi = lo_;
+    for (std::size_t i = 0; i < n; ++i) {
+      const S& x = a[i];
+      if (std::isnan(x.demerits) || x.consec_hyphens < 0 || x.consec_hyphens >= static_cast<std::int64_t>(k_runs))
+        return false;
+      lo_ = std::min(lo_, x.nlines_till_change);
+      hi = std::max(hi, x.nlines_till_change);
+    }
+    // Told apart by their distance from the least: the counts at one break
+    // lie within a few lines of one another. Unsigned, the distance cannot
+    // overflow.
+    const std::uint64_t span = static_cast<std::uint64_t>(hi) - static_cast<std::uint64_t>(lo_);
+    if (span >= k_counts) return false;
+    slots_ = static_cast<std::size_t>(span) + 1;
+    zero_ = lo_ <= 0 && hi >= 0 ? slot_of(0) : k_counts;
+    return true;
+  }
+  // Forgets the kept ones, for another pass over the same solutions.
+  void clear() {
+    for (std::size_t c = 0; c < slots_; ++c) least_[c].fill(k_none);
+    least_any_.fill(k_none);
+  }
+  bool pruned(const S& q, double tolerance) const {
+    const auto run = static_cast<std::size_t>(q.consec_hyphens);
+    const std::size_t own = slot_of(q.nlines_till_change);
+    for (std::size_t r = 0; r <= run; ++r) {
+      if (least_[own][r] <= q.demerits) return true;
+      if (zero_ != k_counts && least_[zero_][r] <= q.demerits) return true;
+      const double m = least_any_[r];
+      if (m <= q.demerits && !(q.demerits - m < tolerance)) return true;
+    }
+    return false;
+  }
+  void keep(const S& r) {
+    const auto run = static_cast<std::size_t>(r.consec_hyphens);
+    lower(least_[slot_of(r.nlines_till_change)][run], r.demerits);
+    lower(least_any_[run], r.demerits);
+  }
+
+ private:
+  // Compares false with everything: no kept solution there.
+  static constexpr double k_none = std::numeric_limits<double>::quiet_NaN();
+  static void lower(double& m, double d) {
+    if (!(m <= d)) m = d;
+  }
+  std::size_t slot_of(std::int64_t count) const {
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(count) - static_cast<std::uint64_t>(lo_));
+  }
+  std::int64_t lo_ = 0;
+  std::size_t slots_ = 0, zero_ = k_counts;
+  std::array<std::array<double, k_runs>, k_counts> least_;
+  std::array<double, k_runs> least_any_;
+};
+
+// Below this many drafts the plain scan costs less than the index's set-up.
+constexpr std::size_t k_indexed_prune_from = 12;
+
 template <class S>
 pruned prune_twice(S* a, std::size_t n, double tolerance) {
+  prune_index<S> index;
+  const bool indexed = n >= k_indexed_prune_from && index.set_up(a, n);
+  if (indexed) index.clear();
   std::size_t w = n;  // a[w, n) holds the first pass's kept ones, the latest first
   for (std::size_t i = n; i-- > 0;) {
-    if (pruned_by(a[i], a + w, n - w, tolerance)) continue;
+    if (indexed ? index.pruned(a[i], tolerance) : pruned_by(a[i], a + w, n - w, tolerance)) continue;
+    if (indexed) index.keep(a[i]);
     if (--w != i) a[w] = std::move(a[i]);
   }
   S* const b = a + w;
   const std::size_t m = n - w;
+  if (indexed) index.clear();
   std::size_t kept = 0;
   for (std::size_t i = 0; i < m; ++i) {
-    if (pruned_by(b[i], b, kept, tolerance)) continue;
+    if (indexed ? index.pruned(b[i], tolerance) : pruned_by(b[i], b, kept, tolerance)) continue;
+    if (indexed) index.keep(b[i]);
     if (kept != i) b[kept] = std::move(b[i]);
     ++kept;
   }

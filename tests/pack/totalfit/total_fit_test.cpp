@@ -770,6 +770,37 @@ TEST(TotalFit, PruningAtABreakIsTwoPlainPasses) {
   EXPECT_GT(cut, 20);
 }
 
+// Long lists of counted solutions, as a walk with a line count gathers
+// them, are pruned by the least demerits of each count and run rather than
+// solution by solution: they must keep what the plain passes keep where
+// costs are infinite, where a difference rounds at large totals, and for
+// any tolerance.
+TEST(TotalFit, PruningLongCountedListsAtAnyCost) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double costs[] = {-inf, -5, 0, 40, 999, 1000, 1e16, 1e16 + 998, 1e16 + 1000, 1e16 + 1002, inf};
+  const double tolerances[] = {0, 999, 1000, inf};
+  std::mt19937 rng(133);
+  std::uniform_int_distribution<int> count(12, 40), counter(-4, 1), hyph(0, 2);
+  std::uniform_int_distribution<std::size_t> cost(0, std::size(costs) - 1);
+  std::vector<tf::path_node> tags(40);
+  for (int trial = 0; trial < 1000; ++trial) {
+    std::vector<tf::soln> v;
+    const int n = count(rng);
+    for (int i = 0; i < n; ++i)
+      v.push_back(tf::soln{hyph(rng), counter(rng), costs[cost(rng)], &tags[static_cast<std::size_t>(i)]});
+    const double tolerance = tolerances[trial % std::size(tolerances)];
+    std::vector<tf::soln> reversed(v.rbegin(), v.rend());
+    auto plain = tf::prune_solns(tf::prune_solns(reversed, tolerance), tolerance);
+    if (plain.size() > 16) {
+      std::stable_sort(plain.begin(), plain.end(), [](const tf::soln& x, const tf::soln& y) { return x.demerits < y.demerits; });
+      plain.resize(16);
+    }
+    const auto walk = tf::prune_gathered(v, tolerance);
+    ASSERT_EQ(walk.size(), plain.size()) << "trial " << trial;
+    for (std::size_t i = 0; i < walk.size(); ++i) EXPECT_EQ(walk[i].path, plain[i].path) << "trial " << trial;
+  }
+}
+
 // Solutions that count no lines and share one hyphen run keep one, found
 // in one scan: in every order of ties and costs that are not numbers, one
 // or more, the one the two plain passes keep.
