@@ -732,18 +732,24 @@ bool settled_alone(const pack::knuth::knuth& k) {
 }
 
 // What a held float's evaluation in a line reads of the page state, where
-// evaluated again it comes out as before, logging what it logged: a float
-// in the fragmentainer's writing mode. Its width is its used style's (the
-// width an orthogonal block packs to is not asked), so nothing of it is
-// packed, and the page state it gives back is the one it was given. Of an
-// empty block, the rules read the writing mode, the page side and the
-// body's height, and the content measures at most the footnote counter,
-// all in the general record. A block with content is measured through its
-// content (text, and inline blocks, floats, images, footnote calls and
-// counters in it), which may read anything of the page state but the
-// positioned blocks met: only packing carries that list on and places it,
-// and a memo keyed by the whole state finds no answer for another list and
-// works the same one out again.
+// evaluated again it comes out as before, logging what it logged (a line
+// keeps nothing of a held float's evaluation but, of the first, whether it
+// is held). A float in the fragmentainer's writing mode takes its used
+// style's width, so nothing of it is packed, and the page state it gives
+// back is the one it was given. Of an empty block, the rules read the
+// writing mode, the page side and the body's height, and the content
+// measures at most the footnote counter, all in the general record. A
+// block with content is measured through its content (text, and inline
+// blocks, floats, images, footnote calls and counters in it), which may
+// read anything of the page state but the positioned blocks met: only
+// packing carries that list on and places it, and a memo keyed by the
+// whole state finds no answer for another list and works the same one out
+// again. An orthogonal float may take the width its block packs to; that
+// packing starts from no positioned blocks met, whatever the line's list,
+// and hands the line's list back as it was given, so it too reads all but
+// that list. What it moves is the held float's own, which the line drops.
+// A packing that logged or took a column identity is not read past: the
+// marks since the line's start see it.
 enum class float_reads { not_alone, general, all_but_positioned };
 
 float_reads sized_alone_float(const pack::knuth::knuth& k, const page_info& pi) {
@@ -751,8 +757,8 @@ float_reads sized_alone_float(const pack::knuth::knuth& k, const page_info& pi) 
   if (!ib || !ib->block_style.ptr() || style_in_flow(*ib->block_style) || !style_is_float(*ib->block_style))
     return float_reads::not_alone;
   const prepack::block& b = *ib->block;
-  if (!b.block_style || css::style::writing_mode(*b.block_style) != pi.general->writing_mode)
-    return float_reads::not_alone;
+  if (!b.block_style) return float_reads::not_alone;
+  if (css::style::writing_mode(*b.block_style) != pi.general->writing_mode) return float_reads::all_but_positioned;
   const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content);
   return l && l->content.begin() == l->content.end() ? float_reads::general : float_reads::all_but_positioned;
 }

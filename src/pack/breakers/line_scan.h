@@ -941,15 +941,17 @@ class line_search_base : public outflow_placer {
 //  - no break taken and nothing set anew since the line's start (no
 //    restart, cut or hyphenation), so the line holds no break point but its
 //    start;
-//  - every float held back is one whose evaluation packs nothing and moves
-//    none of the page state (sized_alone_float), and the block placed
-//    leaves what they read as it was: an empty float reads only the
-//    general record, which with the flags must stand; a float with content
-//    may read all of the page state but the positioned blocks met, which
-//    alone may have moved. Set again, the line evaluates each such float to
-//    what it was, and holds them back again, as the first is held again at
-//    the line's width now (evaluated again, to see) and the others follow
-//    it;
+//  - every float held back is one whose evaluation reads of the page state
+//    what it reads whatever the positioned blocks met, a list its packing,
+//    if any (an orthogonal float's), starts empty (sized_alone_float), and
+//    the block placed leaves what they read as it was: an empty float in
+//    the fragmentainer's writing mode reads only the general record, which
+//    with the flags must stand; any other may read all of the page state
+//    but the positioned blocks met, which alone may have moved. What a held
+//    float's evaluation moves the line drops. Set again, the line evaluates
+//    each such float to what it was, and holds them back again, as the
+//    first is held again at the line's width now (evaluated again, to see)
+//    and the others follow it;
 //  - every item packed is of a kind whose evaluation sets it from its own
 //    fields alone, and so gives back itself, reading of the page state at
 //    most the footnote counter (checked to stand) and moving none of it
