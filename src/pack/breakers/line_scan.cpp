@@ -951,17 +951,9 @@ void note_lows(plain_run& r, const pack::knuth::text_measurer& m, items::iterato
   std::vector<const pack::knuth::knuth*> cells;
   for (auto c = from; c != end; ++c) cells.push_back(&*c);
   r.lows = {items::from(from), {}};
+  const std::vector<double> lows = pack::knuth::run_lows(m, cells, *end);
   r.lows.at.reserve(cells.size());
-  // At the run's end: a line broken at a penalty there takes the penalty's
-  // width too (a hyphen, which the spacing may narrow below nothing).
-  double low = 0;
-  if (std::holds_alternative<knuth_alt::penalty>(*end)) low = std::min(0.0, double(item_width(*end)));
-  for (std::size_t i = cells.size(); i-- > 0;) {
-    const pack::knuth::knuth& k = *cells[i];
-    const double kept = pack::knuth::least_kept_start(m, k), past = item_width_in_line(k) + low;
-    low = std::min({0.0, kept, past});
-    r.lows.at.emplace(cells[i], low);
-  }
+  for (std::size_t i = 0; i < cells.size(); ++i) r.lows.at.emplace(cells[i], lows[i]);
 }
 
 // Notes the run the items to break again after a cut start, if any: the

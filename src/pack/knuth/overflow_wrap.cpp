@@ -440,6 +440,19 @@ real least_kept_start(const text_measurer& m, const knuth& k) {
   return least;
 }
 
+std::vector<double> run_lows(const text_measurer& m, const std::vector<const knuth*>& cells, const knuth& end) {
+  std::vector<double> lows(cells.size());
+  double low = 0;
+  if (std::holds_alternative<knuth_alt::penalty>(end)) low = std::min(0.0, double(item_width(end)));
+  for (std::size_t i = cells.size(); i-- > 0;) {
+    const knuth& k = *cells[i];
+    const double kept = least_kept_start(m, k), past = item_width_in_line(k) + low;
+    low = std::min({0.0, kept, past});
+    lows[i] = low;
+  }
+  return lows;
+}
+
 bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower) {
   if (const auto* f = std::get_if<knuth_alt::footnote>(&k)) {
     if (!f->style.ptr()) return false;

@@ -13,6 +13,7 @@
 // (overflow_wrap_open_line).
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "log/log.h"
 #include "pack/knuth/knuth.h"
@@ -81,6 +82,12 @@ bool plain_in_run(const text_measurer& m, const knuth& k, std::int64_t n, const 
 // splits): a cut splits a text box after its first grapheme, or after the
 // character that grapheme starts, where that piece does not fit.
 real least_kept_start(const text_measurer& m, const knuth& k);
+// For each cell of a run of such items, first to last, the least offset
+// from its start edge of any edge after it a line or a cut beyond the edge
+// may end at (0 or less): every item's start and end, the piece a cut keeps
+// of a text box (least_kept_start), and the run's end, where a line broken
+// at a penalty, `end`, takes its width too (a hyphen spaced below nothing).
+std::vector<double> run_lows(const text_measurer& m, const std::vector<const knuth*>& cells, const knuth& end);
 
 // The same, or a footnote call whose style resets no footnote counter, or
 // a counter box showing the footnote counter (as plain_in_run's text boxes

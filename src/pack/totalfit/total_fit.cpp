@@ -2784,10 +2784,11 @@ struct item_joiners {
 // it evaluates alike on every later line of the walk, where it moves the
 // page state only as a footnote call or its number does, and a cut past
 // the edge need not read it (kn::in_numbered_run). A text box's font size
-// raises `font`, which bounds the em of any line of the run.
+// raises `font`, which bounds the em of any line of the run. `narrower`:
+// text narrower than nothing stays too (kn::in_numbered_run).
 bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, const pack::general& g,
-                  double& font) {
-  if (!kn::in_numbered_run(m, k, n, g)) return false;
+                  double& font, bool narrower = false) {
+  if (!kn::in_numbered_run(m, k, n, g, narrower)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;
 }
@@ -2800,8 +2801,14 @@ class run_cutting {
   virtual std::optional<kn::open_line_cut> open(const page_info& pi, std::int64_t n, const items& line_reversed,
                                                 double width_left) const = 0;
   // Whether every item of `cut_reversed`, cut off line n, stays in the run
-  // (stays_in_run).
-  virtual bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font) const = 0;
+  // (stays_in_run). `narrows`: null, or where text narrower than nothing
+  // stays too, set where some item is; a counter box then does not stay,
+  // since its number's width is not known to the cells' lows.
+  virtual bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font,
+                    bool* narrows) const = 0;
+  // The lows (kn::run_lows) of a run's cells, which `end` ends.
+  virtual std::vector<double> lows(const page_info& pi, const std::vector<const knuth*>& cells,
+                                   const knuth& end) const = 0;
 
  protected:
   ~run_cutting() = default;
@@ -2828,12 +2835,24 @@ class overflow_wrap_with final : public run_cutting {
       return kn::overflow_wrap_open_line(m, n, line_reversed, width_left);
     });
   }
-  bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font) const override {
+  bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font,
+            bool* narrows) const override {
     return with_(pi, [&](const kn::text_measurer& m) {
-      for (const knuth& k : cut_reversed)
-        if (!stays_in_run(m, k, n, *pi.general, font)) return false;
-      return true;
+      bool numbers = false;
+      for (const knuth& k : cut_reversed) {
+        if (stays_in_run(m, k, n, *pi.general, font)) {
+          numbers = numbers || kn::box_as<kn::box_alt::counter>(k);
+          continue;
+        }
+        if (!narrows || !stays_in_run(m, k, n, *pi.general, font, true)) return false;
+        *narrows = true;
+      }
+      return !(numbers && narrows && *narrows);
     });
+  }
+  std::vector<double> lows(const page_info& pi, const std::vector<const knuth*>& cells,
+                           const knuth& end) const override {
+    return with_(pi, [&](const kn::text_measurer& m) { return kn::run_lows(m, cells, end); });
   }
 
  private:
@@ -3525,10 +3544,15 @@ class walker {
   std::optional<sums_to_here> line_sums_to_here(const walk_state& s, const fbp& head, bool pieces) const;
   // Whether the line from `head` to the walk's index is past the edge so
   // far that the line to the run's end is overfull and a cut made here is
-  // the one made there; `font` bounds the run's font sizes.
-  bool past_run_edge(const walk_state& s, const fbp& head, double font) const;
+  // the one made there; `font` bounds the run's font sizes. `back`: how far
+  // the items still to read may take the line back (0 or more); `narrowed`:
+  // how many of the line's items are boxes of the run narrower than nothing
+  // and odd in no other measure.
+  bool past_run_edge(const walk_state& s, const fbp& head, double font, double back = 0,
+                     std::int32_t narrowed = 0) const;
+  // `narrows`: the run's text may be narrower than nothing (run_cutting::stay).
   [[gnu::noinline]] void through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen,
-                                     double font);
+                                     double font, bool narrows);
   // Inline where the walk evaluates an item, as the entry's making is.
   [[gnu::always_inline]] void push_sums(sums_table& sums, std::int64_t new_index, const kn::item_record& r);
   // The two below are inline where the walk calls them, at nearly every
@@ -7854,8 +7878,10 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     // that ends it must leave the page state as it was, since a line that
     // stops short of it no longer evaluates it.
     double font = 0;
-    if (run_cuts_ && !pi_before && runs_cut_short(s) && run_cuts_->stay(s.pi, cut_line, cut->cut_reversed, font))
-      through_run(s, checkpoint, checkpoint_gen, font);
+    bool narrows = false;
+    if (run_cuts_ && !pi_before && runs_cut_short(s) &&
+        run_cuts_->stay(s.pi, cut_line, cut->cut_reversed, font, &narrows))
+      through_run(s, checkpoint, checkpoint_gen, font, narrows);
   }
 }
 
@@ -8057,24 +8083,32 @@ std::optional<walker::sums_to_here> walker::line_sums_to_here(const walk_state& 
                       1e-4 + 1e-6 * (1 + std::abs(width_)) + 1e-9 * (1 + std::abs(a.width) + std::abs(b.width))};
 }
 
-bool walker::past_run_edge(const walk_state& s, const fbp& head, double font) const {
+bool walker::past_run_edge(const walk_state& s, const fbp& head, double font, double back,
+                           std::int32_t narrowed) const {
   // A word, or a piece an earlier cut left of one, with graphemes last: a
   // line's end is trimmed back no further than a text box, and the open
   // cut reads the style where it stops. A walk that starts again part way
   // into a paragraph its cuts made reads such pieces all along the run.
   const auto sums = line_sums_to_here(s, head, true);
-  if (!sums || sums->to->risky != sums->from->risky || sums->to->shrink != sums->from->shrink) return false;
+  // The line holds the run's boxes and calls alone, from the cut that
+  // started it: finishing it trims nothing and, with no seam, joins
+  // nothing, so it measures what the sums say whatever the sign of each
+  // width. The narrowed boxes are the only odd measures allowed in it.
+  if (!sums || sums->to->risky - sums->from->risky != narrowed || sums->to->shrink != sums->from->shrink)
+    return false;
   // Past the margin, every item not read starts past the edge, and the
   // line to the run's end, which holds all of this one and more of no
   // shrink, is overfull: justified, a line wider than the measure with no
   // shrink is; a ragged line must pass it by a ten-thousandth of its
   // allowance, which one and a half ems of the run's largest font bound.
+  // Text narrower than nothing ahead may bring the line back by `back`.
   double margin = sums->margin;
   if (is_ragged(goal_)) margin += 1.5e-4 * (1 + 1e-6) * std::max(16.0, font);
-  return sums->width - width_ > margin;
+  return sums->width - back - width_ > margin;
 }
 
-void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, double font) {
+void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& checkpoint_gen, double font,
+                         bool narrows) {
   // The items to the run's end are boxes and footnote calls that stay in
   // it: the walk would evaluate each, find no break, and at the run's end
   // find the line from the cut's point overfull and cut it again, where
@@ -8082,9 +8116,30 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // past the edge and cuts there, and leaves the rest of the run unread.
   // The page state the calls and their numbers move is kept as the walk's
   // loop keeps it, for the cut to go back to.
+  //
+  // Where the run's text may be narrower than nothing, a line past the edge
+  // may come back inside it: it stops only at a cell whose low it knows,
+  // past the edge by more than the items from that cell on can take back.
+  // The lows are those of the cells the walk's cut left to the run's end;
+  // each later cut leaves the same cells past its few cut items, which have
+  // none, and the table holds them, so their addresses stay unique.
+  items held;
+  std::unordered_map<const knuth*, double> lows;
+  if (narrows) {
+    std::vector<const knuth*> cells;
+    auto it = s.remain.list().begin();
+    const auto end = s.remain.list().end();
+    for (; it != end && kn::in_run_cell(*it); ++it) cells.push_back(&*it);
+    if (it == end) return;
+    const std::vector<double> low = run_cuts_->lows(s.pi, cells, *it);
+    held = s.remain.list();
+    lows.reserve(cells.size());
+    for (std::size_t i = 0; i < cells.size(); ++i) lows.emplace(cells[i], low[i]);
+  }
   while (true) {
     const fbp& head = *s.active.front();
     bool at_edge = false;
+    std::int32_t narrowed = 0;
     while (!at_edge && !s.remain.empty() && kn::in_run_cell(s.remain.list().head())) {
       auto ev = evaluate(s.pi, false, true, s.remain.list());
       if (ev.other.pi) {
@@ -8096,15 +8151,25 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
       s.remain.pop_front();
       ev.other.cell.link_onto(s.normal);
       s.index += 1;
-      if (const kn::item_record* r = kn::record_head(2, memo_, s.normal)) push_sums(normal_sums_, s.index, *r);
-      else push_sums(normal_sums_, s.index, kn::record_of(s.normal.head()));
-      at_edge = past_run_edge(s, head, font);
+      kn::item_record own;
+      const kn::item_record* r = kn::record_head(2, memo_, s.normal);
+      if (!r) own = kn::record_of(s.normal.head()), r = &own;
+      push_sums(normal_sums_, s.index, *r);
+      if (!narrows) {
+        at_edge = past_run_edge(s, head, font);
+        continue;
+      }
+      if (!r->seam && std::isfinite(r->width_mid) && r->width_mid < 0 && r->stretch >= 0 && r->shrink >= 0)
+        ++narrowed;
+      if (s.remain.empty()) continue;
+      const auto low = lows.find(&s.remain.list().head());
+      if (low != lows.end()) at_edge = past_run_edge(s, head, font, -low->second, narrowed);
     }
     if (!at_edge) return;
     const std::int64_t n = s.index - head.index;
     auto cut = run_cuts_->open(s.pi, head.next_line_i, take(s.normal, n), width_ - indent_width(head.next_line_i));
     if (!cut) return;
-    const bool stays = run_cuts_->stay(s.pi, head.next_line_i, cut->cut_reversed, font);
+    const bool stays = run_cuts_->stay(s.pi, head.next_line_i, cut->cut_reversed, font, narrows ? &narrows : nullptr);
     bool j2 = false;
     const test_line taken = take_cut(s, &head, n, n, cut->stay_reversed, cut->cut_reversed, s.remain.list(), j2);
     end_head_line(s, checkpoint, checkpoint_gen, head, s.normal, taken, j2);
