@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "pdf_tools.h"
@@ -462,6 +463,39 @@ TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
     const std::vector<std::string> lines = pdf_lines(dir.at(out));
     const auto ends = [&](const std::string& l) { return l.ends_with(d.end); };
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), ends), d.times) << d.name << ": " << testing::PrintToString(lines);
+  }
+}
+
+// A float met in a line near the foot of a page, too long for the room left
+// there, goes with its line to the next page and is set whole: cut where the
+// page ended, its last lines were lost. Each breaker that places floats, the
+// float in the middle of the paragraph and as its last item.
+TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const char* choices[] = {"body", "body-greedy", "body-lookahead"};
+  const char* sides[] = {"left", "right"};
+  const char* before = "Line one of text here and more words to fill three lines of the page body here now ok yes "
+                       "and more words. Alpha beta ";
+  const char* floated = "<span>uno dos tres quatro cinco</span>";
+  const std::pair<const char*, const char*> places[] = {
+      {"mid", " gamma delta epsilon zeta eta theta iota kappa lambda mu nu."}, {"end", "."}};
+  for (const char* c : choices) {
+    for (const char* side : sides) {
+      for (const auto& [place, after] : places) {
+        const std::string name = std::string(c) + "-" + side + "-" + place;
+        dir.write(name + ".html",
+                  std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
+                              "font-size: 12pt; line-height: 14pt } p { margin: 0; zelvar-line-break-choices: ") +
+                      c + " } span { float: " + side + "; width: 50pt }</style><p>" + before + floated + after +
+                      "</p>");
+        const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+        ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+        const std::string text = pdf_text(dir.at(name + ".pdf"));
+        for (const char* w : {"uno", "tres", "cinco", "beta"})
+          EXPECT_NE(text.find(w), std::string::npos) << name << ": " << w << " in " << text;
+      }
+    }
   }
 }
 

@@ -423,8 +423,15 @@ items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
   return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
 }
 
+// A side float left over counts: it was met after the last line that fit
+// and has not been placed, so the paragraph goes on where it can be.
 bool holds_content(const items& its) {
-  return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
+  return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) {
+    if (knuth::has_content(k)) return true;
+    const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
+    return ib && knuth::is_outflow_inline_block(k) && ib->block_style.ptr() &&
+           knuth::style_is_float(*ib->block_style);
+  });
 }
 
 struct pass {
