@@ -983,6 +983,7 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
   bool too_many_kinds = false;
   const bool narrower = !words_cut && (!known || rest_narrows);
   bool narrow = false;  // some item from `from` on is narrower text
+  bool counters = false;  // some item from `from` on is a counter box
   for (std::size_t i = 0; i < cut; ++i) {
     const pack::knuth::knuth& k = *it;
     ++it;
@@ -996,12 +997,14 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
       kinds.clear();
       too_many_kinds = false;
       narrow = false;
+      counters = false;
       continue;
     }
     if (narrower && !narrow) narrow = !pack::knuth::in_numbered_run(*sv.measurer, k, n, g);
     calls += call;
     const bool number = box_as<box_alt::counter>(k) != nullptr;
     numbered = numbered || call || number;
+    counters = counters || number;
     if (number && !too_many_kinds) too_many_kinds = !add_number_kind(kinds, k);
   }
   if (!known && (it == items::iterator() || !ends_run(*it))) return;
@@ -1023,7 +1026,15 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     if (boxes) to_end = calls + (known ? rest_calls : 0);
   }
   const bool narrows = known ? rest_narrows : narrow;
-  if (narrows && !known) note_lows(*sv.run, *sv.measurer, from, it);
+  // A counter box measures as the count it is met at, so the lows of a
+  // run holding one would hold only where its numbers come out as wide as
+  // here: such a run gets none, and a line reads through it to its end.
+  if (narrows && !known) {
+    if (counters)
+      sv.run->lows = {};
+    else
+      note_lows(*sv.run, *sv.measurer, from, it);
+  }
   sv.run->note(items::from(from), footnote - calls, words_cut, to_end, std::move(boxes), narrows);
   sv.run->numbered = sv.run->numbered || numbered;
 }
