@@ -5291,13 +5291,15 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // gives other lines than a walk to the end.
     if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
-    if (ties_known && r.solns_held && n_lines_auto_ && meets_apart_least(s, r, stray)) {
+    if (!n_lines_auto_) return false;
+    if ((met_by_lines_ = meets_by_lines(s, r))) return true;
+    // Only where none of those meets: met so, a walk hands the walks after
+    // it no ties, and they meet as they did.
+    if (ties_known && r.solns_held && meets_apart_least(s, r, stray)) {
       met_stray_ = stray;
       met_exactly_ = true;
       return true;
     }
-    if (!n_lines_auto_) return false;
-    if ((met_by_lines_ = meets_by_lines(s, r))) return true;
     // Those two take lines where rounding may decide a tie of a repeating
     // text otherwise than a walk to the end, and a walk met so keeps no
     // ties for the walks after it: with the walk before's ties known, this
@@ -5342,9 +5344,11 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
 // was noted as a tie, whose sides this walk weighs from its own
 // solutions. So the walk before's lines from m are this walk's.
 bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, double& stray) {
-  if (is_ragged(goal_) || cut_any_ || !same_places(s, m) || m.on_soln < 0) return false;
+  if (is_ragged(goal_) || cut_any_ || !item_hyphenation_ || !same_places(s, m) || m.on_soln < 0) return false;
+  const auto& on_solns = s.active[static_cast<std::size_t>(m.on_point)]->solns;
+  if (static_cast<std::size_t>(m.on_soln) >= on_solns.size()) return false;
   const std::size_t k = chosen_soln_at(m);
-  const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
+  const soln& on = on_solns[static_cast<std::size_t>(m.on_soln)];
   const double least = on.demerits - ref_found_.of->solns[k].demerits;
   if (!std::isfinite(least)) return false;
   double most = 0;
@@ -5363,8 +5367,10 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
     return moved > 0;
   });
   if (!same || !apart) return false;
-  // Apart by more than any choice not noted as a tie was decided by, at
-  // the largest totals here.
+  // Apart by more than rounding at the largest totals here can close: the
+  // chosen lines being the cheapest in the walk before, every line through
+  // a solution moved further then costs more here, wherever past the mark
+  // its choices were made.
   const bool far = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
     const double moved = (x.demerits - y.demerits) - least;
     return std::abs(moved) <= 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits)) ||
