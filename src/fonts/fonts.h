@@ -4,6 +4,7 @@
 // string bytes. The used font itself belongs to font loading; a glyph refers
 // to it by identity.
 #include <compare>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -52,6 +53,11 @@ struct identity_encoding {
 struct simple_identity_encoding {
   friend bool operator==(const simple_identity_encoding&, const simple_identity_encoding&) = default;
   friend auto operator<=>(const simple_identity_encoding&, const simple_identity_encoding&) = default;
+  // The most glyphs, .notdef included, that a one-byte identity subset may
+  // hold. The writer's embedded CMap ends at the glyph count itself, one past
+  // the highest code, so the count must fit in a byte too: 256 glyphs would
+  // have codes 0 to 255 but no CMap that one byte can close.
+  static constexpr std::size_t max_glyphs = 255;
 };
 struct custom_encoding {
   ::zelvar::fonts::original_encoding original;

@@ -719,5 +719,43 @@ TEST(Convert, AClusterDrawnOutOfTextOrderCopiesOutInTextOrder) {
   }
 }
 
+// A TrueType subfont takes one-byte codes while its subset, .notdef
+// included, has at most 255 glyphs; one glyph more and it takes two-byte
+// codes. Most of these accented letters are composite glyphs, whose parts
+// come into the subset program beside them.
+TEST(Convert, ManyGlyphsOfOneFontCopyOutAroundTheOneByteLimit) {
+  const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!std::filesystem::exists(font)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  if (const auto tool = missing_pdf_tool()) GTEST_SKIP() << *tool << " is not installed";
+  // Besides the letters and .notdef the subset holds the space glyph.
+  const struct {
+    int letters;
+    bool two_bytes;
+  } cases[] = {{253, false}, {254, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.letters);
+    std::string body, text;
+    for (int i = 0; i < c.letters; ++i) {
+      const int cp = 0x100 + i;  // U+0100 up: letters of their own glyph each
+      const std::string letter{static_cast<char>(0xC0 | (cp >> 6)), static_cast<char>(0x80 | (cp & 0x3F))};
+      body += letter;
+      text += letter;
+      if (i % 16 == 15) {
+        body += "<br>";
+        text += "\n";
+      }
+    }
+    folder dir;
+    dir.write("d.html", "<!DOCTYPE html><html><head><meta charset=utf-8><style>@font-face{font-family:T;src:url('file://" +
+                            font + "')}body{font-family:T;font-size:10pt}</style></head><body><p>" + body + "</p>");
+    const zelvar_run r = run_zelvar({"--no-compress", "d.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(qpdf_problems(dir.at("out.pdf")), "");
+    EXPECT_EQ(pdf_text(dir.at("out.pdf")), text + "\n\n\f");
+    EXPECT_EQ(read_file(dir.at("out.pdf")).find("/Encoding /Identity-H") != std::string::npos, c.two_bytes);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -214,6 +214,15 @@ TEST(subsetting, subsets_follow_the_options_and_the_font) {
   EXPECT_EQ(lig.subfonts[0].subset->second, 3u);
   EXPECT_EQ(*lig.subfonts[0].encoding, font_pdf_encoding(simple_identity_encoding{}));
   EXPECT_EQ(lig.subfonts[0].glyphs[1].new_index, 2);
+  // One-byte codes while the subset, .notdef included, has at most 255 glyphs.
+  for (const auto& [used, simple] : {std::pair{254, true}, std::pair{255, false}}) {
+    std::vector<used_glyph> many;
+    for (int i = 1; i <= used; ++i) many.push_back(glyph(static_cast<uint16_t>(i), 0));
+    const auto s = run(dv.record(many), subset_options{}).subfonts[0];
+    ASSERT_TRUE(s.subset) << used;
+    EXPECT_EQ(s.subset->second, static_cast<size_t>(used) + 1) << used;
+    EXPECT_EQ(std::holds_alternative<simple_identity_encoding>(*s.encoding), simple) << used;
+  }
   auto variable = dv.record({glyph(36, U'A'), glyph(2000, 0)});
   variable.used_for_variable_text = true;
   EXPECT_EQ(*run(variable, subset_options{}).subfonts[0].encoding, font_pdf_encoding(identity_encoding{}));
