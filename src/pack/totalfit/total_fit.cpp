@@ -1553,10 +1553,41 @@ struct walk_trail {
     a_below,      // a is cheaper than b
     b_below,      // b is cheaper than a
   };
+  // The costs of the nodes that one walk's tie sides go back through,
+  // each held once: the sides of nearby ties run back through mostly the
+  // same nodes to the chosen lines, and a copy for each side made the
+  // records grow with the square of the text. Each entry names the one
+  // before it (nearer the chosen lines), or none.
+  struct cost_tree {
+    static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<double> cost;
+    std::vector<std::uint32_t> before;
+  };
+  // A side's costs, in the order they are summed: its nodes' from the
+  // chosen line on (`last` the latest, k_none where it has none), then
+  // the draft's own. `size` counts them all.
+  struct side_costs {
+    std::uint32_t last = cost_tree::k_none;
+    std::uint32_t size = 0;
+    double own = 0;
+  };
   struct tie {
     std::int64_t index = 0;  // the break's
     std::int64_t line_a = 0, line_b = 0;
-    std::vector<double> costs_a, costs_b;
+    std::shared_ptr<const cost_tree> tree;
+    side_costs side_a, side_b;
+    // Side s's costs in order, laid out in `out`.
+    std::span<const double> costs(const side_costs& s, std::vector<double>& out) const {
+      out.resize(s.size);
+      if (s.size == 0) return out;
+      out[s.size - 1] = s.own;
+      std::uint32_t k = s.last;
+      for (std::size_t i = s.size - 1; i-- > 0;) {
+        out[i] = tree->cost[k];
+        k = tree->before[k];
+      }
+      return out;
+    }
     tie_rule rule = tie_rule::b_not_below;
     // How far before the break lies the earliest break of another tie
     // whose kept node side a, or b, goes back through (-1: none): a walk
@@ -1571,7 +1602,7 @@ struct walk_trail {
     // `apart`: a bound from below on how far b's exact sum lies from a's,
     // 0 where none is known (a cost that is not a finite number at or
     // above zero, or sums that lie too close); `b_above`: on which side.
-    // `side_most`: the larger of the sums of costs_a and costs_b, from
+    // `side_most`: the larger of the sums of the two sides' costs, from
     // above. Made with the tie from its trail's costs, which a later
     // trail that takes the tie takes along with it for the same lines.
     double apart = 0, side_most = 0;
@@ -1707,11 +1738,12 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   const bool b_longer = x.line_b > x.line_a;
   for (std::int64_t i = std::min(x.line_a, x.line_b); i < std::max(x.line_a, x.line_b); ++i)
     take(at(costs, static_cast<std::size_t>(i)), b_longer);
-  for (const double c : x.costs_b) {
+  std::vector<double> held;
+  for (const double c : x.costs(x.side_b, held)) {
     take(c, true);
     sum_b += c;
   }
-  for (const double c : x.costs_a) {
+  for (const double c : x.costs(x.side_a, held)) {
     take(c, false);
     sum_a += c;
   }
@@ -3795,7 +3827,7 @@ class walker {
   // trail reads it; nothing where the side's record does not name one.
   std::optional<double> passed_total(const walk_state& s, const walk_trail::mark& m,
                                      std::span<const walk_trail::tie::passing> passing, std::int64_t tie_index,
-                                     std::int64_t passing_from, const std::vector<double>& costs) const;
+                                     std::int64_t passing_from, std::span<const double> costs) const;
   // How ref_'s tie x (its sides at lines line_a and line_b of ref_'s, as
   // read) comes out from this walk's totals, `own` at line `first`, where
   // that can be told without summing ref_'s lines to it; nothing where
@@ -3832,6 +3864,8 @@ class walker {
     std::vector<double> v;
   };
   mutable std::vector<tie_totals> tie_totals_;
+  // Where the tie weighed lays out its sides' costs (walk_trail::tie::costs).
+  mutable std::vector<double> side_held_a_, side_held_b_;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   template <class F>
@@ -5595,19 +5629,19 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earlier in the list: going through it from the back, each is known to
   // be needed before it is reached. `through` gets the earliest break of
   // a tie passed.
-  // Gathered latest first in one scratch list, then copied turned round
-  // into the tie's own, of its size: the trail holds every tie to the
-  // walks after it, and lists grown one cost at a time held twice their
-  // room in blocks made again and again.
-  std::vector<double> gathered;
+  // Counted latest first; the nodes' costs go into the walk's one tree,
+  // each node's once, for every tie that goes back through it.
+  std::size_t gathered = 0;
+  const auto tree = std::make_shared<walk_trail::cost_tree>();
+  std::unordered_map<const path_node*, std::uint32_t> in_tree;
   // The side's nodes as gathered, each with the point it ends at.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
   const std::vector<walk_trail::mark>& marks = trail_->marks;
   const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
-                        std::vector<double>& costs, std::vector<walk_trail::tie::passing>& passing,
+                        walk_trail::side_costs& costs, std::vector<walk_trail::tie::passing>& passing,
                         std::int64_t& through) {
     const std::size_t side_from = passing.size();
-    gathered.assign(1, cost);
+    gathered = 1;
     ends.clear();
     for (;;) {
       ends.emplace_back(n, end);
@@ -5615,17 +5649,34 @@ std::vector<walk_trail::tie> walker::resolve_ties(
         line = at->second;
         break;
       }
-      if (!n || n->is_start || gathered.size() > k_tie_lines) return false;
+      if (!n || n->is_start || gathered > k_tie_lines) return false;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
           through = std::min(through, ex_->ties[j].index);
         }
-      gathered.push_back(n->cost);
+      ++gathered;
       end = n->start;
       n = n->prev;
     }
-    costs.assign(gathered.rbegin(), gathered.rend());
+    // ends' last is the chosen node, which holds none of the side's costs;
+    // the nodes from the latest on up to one already in the tree go in.
+    const std::size_t nodes = ends.size() - 1;
+    std::size_t fresh = 0;
+    std::uint32_t joined = walk_trail::cost_tree::k_none;
+    for (; fresh < nodes; ++fresh)
+      if (const auto at = in_tree.find(ends[fresh].first); at != in_tree.end()) {
+        joined = at->second;
+        break;
+      }
+    for (std::size_t k = fresh; k-- > 0;) {
+      const auto entry = static_cast<std::uint32_t>(tree->cost.size());
+      tree->cost.push_back(ends[k].first->cost);
+      tree->before.push_back(joined);
+      in_tree.emplace(ends[k].first, entry);
+      joined = entry;
+    }
+    costs = {joined, static_cast<std::uint32_t>(gathered), cost};
     // Each node (latest first) holds the costs before its own and its own;
     // it passes the marks from the point it ends at up to where the next
     // line ends, whose own ending point lies past them. The last node
@@ -5669,10 +5720,11 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     t.rule = x.rule;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
-    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.costs_a, t.passes, through_a) &&
+    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, t.passes, through_a) &&
         (t.passes_a = static_cast<std::uint32_t>(t.passes.size()),
-         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.costs_b, t.passes, through_b))) {
+         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, t.passes, through_b))) {
       t.passes.shrink_to_fit();
+      t.tree = tree;
       const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
       t.through_back_a = back(through_a);
       t.through_back_b = back(through_b);
@@ -5684,6 +5736,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   std::stable_sort(out.begin(), out.end(),
                    [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
   out.shrink_to_fit();
+  tree->cost.shrink_to_fit();
+  tree->before.shrink_to_fit();
   return out;
 }
 
@@ -5714,7 +5768,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     t.v.assign(1, own);
   }
   std::vector<double>& totals = t.v;
-  const auto total_at = [&](std::int64_t line, const std::vector<double>& costs) {
+  const auto total_at = [&](std::int64_t line, std::span<const double> costs) {
     while (static_cast<std::int64_t>(totals.size()) <= line - t.first) {
       totals.push_back(totals.back() +
                        walk_trail::at(ref_->costs, static_cast<std::size_t>(t.first) + totals.size() - 1));
@@ -5738,14 +5792,15 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     if (std::min(line_a, line_b) >= first &&
         std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
       if (const std::optional<bool> d = tie_decided(x, line_a, line_b, first, own)) return *d;
-    const auto side_total = [&](std::int64_t line, const std::vector<double>& costs,
+    const auto side_total = [&](std::int64_t line, std::span<const double> costs,
                                 std::span<const walk_trail::tie::passing> passing) {
       if (line >= first) return std::optional<double>(total_at(line, costs));
       return passed_total(s, m, passing, index, adj.passing_from, costs);
     };
     const std::span<const walk_trail::tie::passing> passes(x.passes);
-    const std::optional<double> a = side_total(line_a, x.costs_a, passes.first(x.passes_a));
-    const std::optional<double> b = a ? side_total(line_b, x.costs_b, passes.subspan(x.passes_a)) : std::nullopt;
+    const std::optional<double> a = side_total(line_a, x.costs(x.side_a, side_held_a_), passes.first(x.passes_a));
+    const std::optional<double> b =
+        a ? side_total(line_b, x.costs(x.side_b, side_held_b_), passes.subspan(x.passes_a)) : std::nullopt;
     if (!a || !b || std::isnan(*a) || std::isnan(*b)) return false;
     return walk_trail::comes_out(x.rule, *a, *b);
   };
@@ -5811,7 +5866,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     least_apart = std::min(least_apart, x.apart);
     most_side = std::max(most_side, x.side_most);
     furthest = std::max({furthest, line_a, line_b});
-    most_costs = std::max(most_costs, static_cast<std::int64_t>(x.costs_a.size() + x.costs_b.size()));
+    most_costs = std::max(most_costs, static_cast<std::int64_t>(x.side_a.size) + x.side_b.size);
     if (otherwise == none && !walk_trail::comes_out(x.rule, x.b_above ? 0 : 1, x.b_above ? 1 : 0)) otherwise = i;
     group[in_group++] = i;
     if (in_group == k_tie_group && !group_holds()) return false;
@@ -5822,7 +5877,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
 std::optional<double> walker::passed_total(const walk_state& s, const walk_trail::mark& m,
                                            std::span<const walk_trail::tie::passing> passing,
                                            std::int64_t tie_index, std::int64_t passing_from,
-                                           const std::vector<double>& costs) const {
+                                           std::span<const double> costs) const {
   // The side's place at the mark holds only where the tie was noted by the
   // walk whose state the mark holds.
   if (m.index < passing_from) return std::nullopt;
@@ -5911,7 +5966,8 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
     // Far below the largest double, no sum of the walk's overflows.
     return bounded_sum{x, room, bounded && w < 0x1p1000L};
   };
-  const bounded_sum a = sum(line_a, x.costs_a), b = sum(line_b, x.costs_b);
+  const std::span<const double> costs_a = x.costs(x.side_a, side_held_a_), costs_b = x.costs(x.side_b, side_held_b_);
+  const bounded_sum a = sum(line_a, costs_a), b = sum(line_b, costs_b);
   if (!a.bounded || !b.bounded) return std::nullopt;
   const long double apart = b.x - a.x, room = a.room + b.room;
   if (apart > room) return walk_trail::comes_out(x.rule, 0, 1);
@@ -5925,13 +5981,13 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
   // its parity alone. Where both parities compare them alike, so does the
   // total the walk would sum.
   const std::int64_t from = std::min(line_a, line_b);
-  const auto cost = [&](std::int64_t line, const std::vector<double>& more, std::int64_t i) {
+  const auto cost = [&](std::int64_t line, std::span<const double> more, std::int64_t i) {
     return i < line - from ? walk_trail::at(ref_->costs, static_cast<std::size_t>(from + i))
                            : more[static_cast<std::size_t>(i - (line - from))];
   };
-  const std::int64_t n_a = line_a - from + static_cast<std::int64_t>(x.costs_a.size());
-  const std::int64_t n_b = line_b - from + static_cast<std::int64_t>(x.costs_b.size());
-  const auto added = [&](std::int64_t line, const std::vector<double>& more, std::int64_t n) {
+  const std::int64_t n_a = line_a - from + static_cast<std::int64_t>(costs_a.size());
+  const std::int64_t n_b = line_b - from + static_cast<std::int64_t>(costs_b.size());
+  const auto added = [&](std::int64_t line, std::span<const double> more, std::int64_t n) {
     long double y = 0;
     for (std::int64_t i = 0; i < n; ++i) y += cost(line, more, i);
     return y;
@@ -5943,7 +5999,7 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
   std::frexp(t, &e);
   const long double bottom = std::ldexp(1.0L, e - 1), top = std::ldexp(1.0L, e);
   const long double grid = std::ldexp(1.0L, e - std::numeric_limits<double>::digits);
-  const long double most = std::max(added(line_a, x.costs_a, n_a), added(line_b, x.costs_b, n_b)) * (1 + 0x1p-40L);
+  const long double most = std::max(added(line_a, costs_a, n_a), added(line_b, costs_b, n_b)) * (1 + 0x1p-40L);
   if (at.x - at.room < bottom ||
       std::max(at.x + at.room, static_cast<long double>(t) + grid) + most +
               static_cast<long double>(std::max(n_a, n_b) + 2) * grid >=
@@ -5951,8 +6007,8 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
     return std::nullopt;
   const auto weigh = [&](double total) {
     double u = total, v = total;
-    for (std::int64_t i = 0; i < n_a; ++i) u += cost(line_a, x.costs_a, i);
-    for (std::int64_t i = 0; i < n_b; ++i) v += cost(line_b, x.costs_b, i);
+    for (std::int64_t i = 0; i < n_a; ++i) u += cost(line_a, costs_a, i);
+    for (std::int64_t i = 0; i < n_b; ++i) v += cost(line_b, costs_b, i);
     return walk_trail::comes_out(x.rule, u, v);
   };
   const bool even_or_odd = weigh(t);
