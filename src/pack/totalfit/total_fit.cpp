@@ -1558,18 +1558,34 @@ struct walk_trail {
   // same nodes to the chosen lines, and a copy for each side made the
   // records grow with the square of the text. Each entry names the one
   // before it (nearer the chosen lines), or none.
+  // The live solution a side's node is at a mark it passes (see
+  // tie::passing), in the noting walk's indices: `from` the point's, the
+  // marks up to `span` items past it. `stop`: the node's point is none,
+  // and neither it nor any node before it passes one.
+  struct node_pass {
+    enum class state : std::uint8_t { none, held, stop };
+    std::int64_t from = 0;
+    std::uint32_t span = 0;
+    std::uint16_t soln = 0, costs_held = 0;
+    state st = state::none;
+  };
   struct cost_tree {
     static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
     std::vector<double> cost;
     std::vector<std::uint32_t> before;
+    // What the node before each entry (one in the tree, or the chosen one)
+    // passes, up to where the entry's own line ends.
+    std::vector<node_pass> before_passes;
   };
   // A side's costs, in the order they are summed: its nodes' from the
   // chosen line on (`last` the latest, k_none where it has none), then
-  // the draft's own. `size` counts them all.
+  // the draft's own. `size` counts them all. `first`: what its latest
+  // node passes, up to the tie's break.
   struct side_costs {
     std::uint32_t last = cost_tree::k_none;
     std::uint32_t size = 0;
     double own = 0;
+    node_pass first;
   };
   struct tie {
     std::int64_t index = 0;  // the break's
@@ -1620,8 +1636,29 @@ struct walk_trail {
       std::uint32_t back = 0, span = 0;
       std::uint16_t soln = 0, costs_held = 0;
     };
-    std::vector<passing> passes;
-    std::uint32_t passes_a = 0;  // how many of those are side a's
+    // The break's index in the walk that noted the tie, whose indices the
+    // passes hold, and the least point's index there of a pass a copy
+    // keeps.
+    std::int64_t noted_index = 0;
+    std::int64_t pass_floor = std::numeric_limits<std::int64_t>::min();
+    // Side s's passes, from the chosen lines on, laid out in `out`.
+    std::span<const passing> passes(const side_costs& s, std::vector<passing>& out) const {
+      out.clear();
+      const auto take = [&](const node_pass& p) {
+        if (p.st != node_pass::state::held || p.from < pass_floor) return;
+        const std::int64_t back = noted_index - p.from;
+        if (back >= 0 && static_cast<std::uint64_t>(back) <= std::numeric_limits<std::uint32_t>::max())
+          out.push_back({static_cast<std::uint32_t>(back), p.span, p.soln, p.costs_held});
+      };
+      take(s.first);
+      if (s.first.st != node_pass::state::stop)
+        for (std::uint32_t k = s.last; k != cost_tree::k_none; k = tree->before[k]) {
+          take(tree->before_passes[k]);
+          if (tree->before_passes[k].st == node_pass::state::stop) break;
+        }
+      std::reverse(out.begin(), out.end());
+      return out;
+    }
     static constexpr std::int64_t k_no_passing_bound = std::numeric_limits<std::int64_t>::min() / 4;
     struct adjust {
       std::int64_t index = 0, lines = 0;
@@ -1641,14 +1678,8 @@ struct walk_trail {
       // that each holds for the marks it is read with; one whose point lies
       // before the bound and reaches past it is dropped too, which only
       // makes that tie refuse.
-      std::uint32_t kept = 0, kept_a = 0;
-      for (std::uint32_t i = 0; i < r.passes.size(); ++i)
-        if (r.index - static_cast<std::int64_t>(r.passes[i].back) >= a.passing_from) {
-          r.passes[kept++] = r.passes[i];
-          if (i < r.passes_a) ++kept_a;
-        }
-      r.passes.resize(kept);
-      r.passes_a = kept_a;
+      if (a.passing_from > k_no_passing_bound)
+        r.pass_floor = std::max(r.pass_floor, a.passing_from + (r.noted_index - r.index));
     }
   };
   // Whether sides that sum to a and b come out as the rule says.
@@ -3866,6 +3897,7 @@ class walker {
   mutable std::vector<tie_totals> tie_totals_;
   // Where the tie weighed lays out its sides' costs (walk_trail::tie::costs).
   mutable std::vector<double> side_held_a_, side_held_b_;
+  mutable std::vector<walk_trail::tie::passing> passes_held_;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   template <class F>
@@ -5633,14 +5665,43 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // each node's once, for every tie that goes back through it.
   std::size_t gathered = 0;
   const auto tree = std::make_shared<walk_trail::cost_tree>();
-  std::unordered_map<const path_node*, std::uint32_t> in_tree;
+  // By node and the point it ends at, from which everything an entry holds
+  // follows.
+  struct end_hash {
+    std::size_t operator()(const std::pair<const path_node*, fbp_ref>& e) const {
+      return std::hash<const void*>()(e.first) * 31 + std::hash<const void*>()(e.second);
+    }
+  };
+  std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> in_tree;
   // The side's nodes as gathered, each with the point it ends at.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
   const std::vector<walk_trail::mark>& marks = trail_->marks;
+  // Each node holds the costs before its own and its own (`held` of the
+  // side's); it passes the marks from the point it ends at up to where
+  // the next line ends (`next_end`), whose own ending point lies past
+  // them. The chosen node reached holds none of the side's costs.
+  const auto pass_of = [&](const path_node* node, fbp_ref at, std::int64_t next_end, std::size_t held,
+                           std::int64_t line) {
+    using node_pass = walk_trail::node_pass;
+    if (!at) return node_pass{0, 0, 0, 0, node_pass::state::stop};
+    const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
+                                       [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
+    // Read only at a mark the chosen lines pass past the side's own.
+    bool read = false;
+    for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
+      read = m->on_point >= 0 && m->lines_before > line;
+    if (!read) return node_pass{};
+    std::size_t place = 0;
+    while (place < at->solns.size() && at->solns[place].path != node) ++place;
+    const std::int64_t span = next_end - at->index;
+    constexpr std::int64_t most32 = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::size_t most16 = std::numeric_limits<std::uint16_t>::max();
+    if (place == at->solns.size() || span < 0 || span > most32 || place > most16 || held > most16) return node_pass{};
+    return node_pass{at->index, static_cast<std::uint32_t>(span), static_cast<std::uint16_t>(place),
+                     static_cast<std::uint16_t>(held), node_pass::state::held};
+  };
   const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
-                        walk_trail::side_costs& costs, std::vector<walk_trail::tie::passing>& passing,
-                        std::int64_t& through) {
-    const std::size_t side_from = passing.size();
+                        walk_trail::side_costs& costs, std::int64_t& through) {
     gathered = 1;
     ends.clear();
     for (;;) {
@@ -5660,12 +5721,13 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       n = n->prev;
     }
     // ends' last is the chosen node, which holds none of the side's costs;
-    // the nodes from the latest on up to one already in the tree go in.
+    // the nodes from the latest on up to one already in the tree go in,
+    // each with what the node before it passes.
     const std::size_t nodes = ends.size() - 1;
     std::size_t fresh = 0;
     std::uint32_t joined = walk_trail::cost_tree::k_none;
     for (; fresh < nodes; ++fresh)
-      if (const auto at = in_tree.find(ends[fresh].first); at != in_tree.end()) {
+      if (const auto at = in_tree.find(ends[fresh]); at != in_tree.end()) {
         joined = at->second;
         break;
       }
@@ -5673,42 +5735,13 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       const auto entry = static_cast<std::uint32_t>(tree->cost.size());
       tree->cost.push_back(ends[k].first->cost);
       tree->before.push_back(joined);
-      in_tree.emplace(ends[k].first, entry);
+      const auto [before, before_at] = ends[k + 1];
+      tree->before_passes.push_back(
+          pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
+      in_tree.emplace(ends[k], entry);
       joined = entry;
     }
-    costs = {joined, static_cast<std::uint32_t>(gathered), cost};
-    // Each node (latest first) holds the costs before its own and its own;
-    // it passes the marks from the point it ends at up to where the next
-    // line ends, whose own ending point lies past them. The last node
-    // reached (a chosen one) holds none of the side's costs.
-    std::int64_t next_end = tie_at;
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-      const auto [node, at] = ends[k];
-      if (!at) break;
-      const auto held = static_cast<std::uint32_t>(ends.size() - 1 - k);
-      const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
-                                         [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
-      // Read only at a mark the chosen lines pass past the side's own.
-      bool read = false;
-      for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
-        read = m->on_point >= 0 && m->lines_before > line;
-      if (read) {
-        std::uint32_t place = 0;
-        while (place < at->solns.size() && at->solns[place].path != node) ++place;
-        const auto fits = [](std::int64_t v, std::uint64_t most) {
-          return v >= 0 && static_cast<std::uint64_t>(v) <= most;
-        };
-        constexpr std::uint64_t most32 = std::numeric_limits<std::uint32_t>::max();
-        constexpr std::uint64_t most16 = std::numeric_limits<std::uint16_t>::max();
-        if (place < at->solns.size() && fits(tie_at - at->index, most32) && fits(next_end - at->index, most32) &&
-            place <= most16 && held <= most16)
-          passing.push_back({static_cast<std::uint32_t>(tie_at - at->index),
-                             static_cast<std::uint32_t>(next_end - at->index), static_cast<std::uint16_t>(place),
-                             static_cast<std::uint16_t>(held)});
-      }
-      next_end = at->index;
-    }
-    std::reverse(passing.begin() + static_cast<std::ptrdiff_t>(side_from), passing.end());
+    costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5720,10 +5753,9 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     t.rule = x.rule;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
-    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, t.passes, through_a) &&
-        (t.passes_a = static_cast<std::uint32_t>(t.passes.size()),
-         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, t.passes, through_b))) {
-      t.passes.shrink_to_fit();
+    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, through_a) &&
+        side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, through_b)) {
+      t.noted_index = x.index;
       t.tree = tree;
       const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
       t.through_back_a = back(through_a);
@@ -5738,6 +5770,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   out.shrink_to_fit();
   tree->cost.shrink_to_fit();
   tree->before.shrink_to_fit();
+  tree->before_passes.shrink_to_fit();
   return out;
 }
 
@@ -5797,10 +5830,10 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
       if (line >= first) return std::optional<double>(total_at(line, costs));
       return passed_total(s, m, passing, index, adj.passing_from, costs);
     };
-    const std::span<const walk_trail::tie::passing> passes(x.passes);
-    const std::optional<double> a = side_total(line_a, x.costs(x.side_a, side_held_a_), passes.first(x.passes_a));
+    const std::optional<double> a =
+        side_total(line_a, x.costs(x.side_a, side_held_a_), x.passes(x.side_a, passes_held_));
     const std::optional<double> b =
-        a ? side_total(line_b, x.costs(x.side_b, side_held_b_), passes.subspan(x.passes_a)) : std::nullopt;
+        a ? side_total(line_b, x.costs(x.side_b, side_held_b_), x.passes(x.side_b, passes_held_)) : std::nullopt;
     if (!a || !b || std::isnan(*a) || std::isnan(*b)) return false;
     return walk_trail::comes_out(x.rule, *a, *b);
   };
