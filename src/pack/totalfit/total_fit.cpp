@@ -1629,9 +1629,8 @@ struct walk_trail {
     // of the walk's own marks a side passes so, the point (`back` items
     // before the tie's break) that holds the marks up to `span` items past
     // it, the solution's place among its solutions there, and how many of
-    // the side's costs that solution holds already. Side a's first, then
-    // side b's; kept small, as a trail holds every tie to the walks after
-    // it.
+    // the side's costs that solution holds already. Laid out from the
+    // tree (node_pass) where a side is read, as its costs are.
     struct passing {
       std::uint32_t back = 0, span = 0;
       std::uint16_t soln = 0, costs_held = 0;
