@@ -1553,10 +1553,57 @@ struct walk_trail {
     a_below,      // a is cheaper than b
     b_below,      // b is cheaper than a
   };
+  // The costs of the nodes that one walk's tie sides go back through,
+  // each held once: the sides of nearby ties run back through mostly the
+  // same nodes to the chosen lines, and a copy for each side made the
+  // records grow with the square of the text. Each entry names the one
+  // before it (nearer the chosen lines), or none.
+  // The live solution a side's node is at a mark it passes (see
+  // tie::passing), in the noting walk's indices: `from` the point's, the
+  // marks up to `span` items past it. `stop`: the node's point is none,
+  // and neither it nor any node before it passes one.
+  struct node_pass {
+    enum class state : std::uint8_t { none, held, stop };
+    std::int64_t from = 0;
+    std::uint32_t span = 0;
+    std::uint16_t soln = 0, costs_held = 0;
+    state st = state::none;
+  };
+  struct cost_tree {
+    static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
+    std::vector<double> cost;
+    std::vector<std::uint32_t> before;
+    // What the node before each entry (one in the tree, or the chosen one)
+    // passes, up to where the entry's own line ends.
+    std::vector<node_pass> before_passes;
+  };
+  // A side's costs, in the order they are summed: its nodes' from the
+  // chosen line on (`last` the latest, k_none where it has none), then
+  // the draft's own. `size` counts them all. `first`: what its latest
+  // node passes, up to the tie's break.
+  struct side_costs {
+    std::uint32_t last = cost_tree::k_none;
+    std::uint32_t size = 0;
+    double own = 0;
+    node_pass first;
+  };
   struct tie {
     std::int64_t index = 0;  // the break's
     std::int64_t line_a = 0, line_b = 0;
-    std::vector<double> costs_a, costs_b;
+    std::shared_ptr<const cost_tree> tree;
+    side_costs side_a, side_b;
+    // Side s's costs in order, laid out in `out`.
+    std::span<const double> costs(const side_costs& s, std::vector<double>& out) const {
+      out.resize(s.size);
+      if (s.size == 0) return out;
+      out[s.size - 1] = s.own;
+      std::uint32_t k = s.last;
+      for (std::size_t i = s.size - 1; i-- > 0;) {
+        out[i] = tree->cost[k];
+        k = tree->before[k];
+      }
+      return out;
+    }
     tie_rule rule = tie_rule::b_not_below;
     // How far before the break lies the earliest break of another tie
     // whose kept node side a, or b, goes back through (-1: none): a walk
@@ -1571,7 +1618,7 @@ struct walk_trail {
     // `apart`: a bound from below on how far b's exact sum lies from a's,
     // 0 where none is known (a cost that is not a finite number at or
     // above zero, or sums that lie too close); `b_above`: on which side.
-    // `side_most`: the larger of the sums of costs_a and costs_b, from
+    // `side_most`: the larger of the sums of the two sides' costs, from
     // above. Made with the tie from its trail's costs, which a later
     // trail that takes the tie takes along with it for the same lines.
     double apart = 0, side_most = 0;
@@ -1582,15 +1629,35 @@ struct walk_trail {
     // of the walk's own marks a side passes so, the point (`back` items
     // before the tie's break) that holds the marks up to `span` items past
     // it, the solution's place among its solutions there, and how many of
-    // the side's costs that solution holds already. Side a's first, then
-    // side b's; kept small, as a trail holds every tie to the walks after
-    // it.
+    // the side's costs that solution holds already. Laid out from the
+    // tree (node_pass) where a side is read, as its costs are.
     struct passing {
       std::uint32_t back = 0, span = 0;
       std::uint16_t soln = 0, costs_held = 0;
     };
-    std::vector<passing> passes;
-    std::uint32_t passes_a = 0;  // how many of those are side a's
+    // The break's index in the walk that noted the tie, whose indices the
+    // passes hold, and the least point's index there of a pass a copy
+    // keeps.
+    std::int64_t noted_index = 0;
+    std::int64_t pass_floor = std::numeric_limits<std::int64_t>::min();
+    // Side s's passes, from the chosen lines on, laid out in `out`.
+    std::span<const passing> passes(const side_costs& s, std::vector<passing>& out) const {
+      out.clear();
+      const auto take = [&](const node_pass& p) {
+        if (p.st != node_pass::state::held || p.from < pass_floor) return;
+        const std::int64_t back = noted_index - p.from;
+        if (back >= 0 && static_cast<std::uint64_t>(back) <= std::numeric_limits<std::uint32_t>::max())
+          out.push_back({static_cast<std::uint32_t>(back), p.span, p.soln, p.costs_held});
+      };
+      take(s.first);
+      if (s.first.st != node_pass::state::stop)
+        for (std::uint32_t k = s.last; k != cost_tree::k_none; k = tree->before[k]) {
+          take(tree->before_passes[k]);
+          if (tree->before_passes[k].st == node_pass::state::stop) break;
+        }
+      std::reverse(out.begin(), out.end());
+      return out;
+    }
     static constexpr std::int64_t k_no_passing_bound = std::numeric_limits<std::int64_t>::min() / 4;
     struct adjust {
       std::int64_t index = 0, lines = 0;
@@ -1610,14 +1677,8 @@ struct walk_trail {
       // that each holds for the marks it is read with; one whose point lies
       // before the bound and reaches past it is dropped too, which only
       // makes that tie refuse.
-      std::uint32_t kept = 0, kept_a = 0;
-      for (std::uint32_t i = 0; i < r.passes.size(); ++i)
-        if (r.index - static_cast<std::int64_t>(r.passes[i].back) >= a.passing_from) {
-          r.passes[kept++] = r.passes[i];
-          if (i < r.passes_a) ++kept_a;
-        }
-      r.passes.resize(kept);
-      r.passes_a = kept_a;
+      if (a.passing_from > k_no_passing_bound)
+        r.pass_floor = std::max(r.pass_floor, a.passing_from + (r.noted_index - r.index));
     }
   };
   // Whether sides that sum to a and b come out as the rule says.
@@ -1707,11 +1768,12 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   const bool b_longer = x.line_b > x.line_a;
   for (std::int64_t i = std::min(x.line_a, x.line_b); i < std::max(x.line_a, x.line_b); ++i)
     take(at(costs, static_cast<std::size_t>(i)), b_longer);
-  for (const double c : x.costs_b) {
+  std::vector<double> held;
+  for (const double c : x.costs(x.side_b, held)) {
     take(c, true);
     sum_b += c;
   }
-  for (const double c : x.costs_a) {
+  for (const double c : x.costs(x.side_a, held)) {
     take(c, false);
     sum_a += c;
   }
@@ -3819,7 +3881,7 @@ class walker {
   // trail reads it; nothing where the side's record does not name one.
   std::optional<double> passed_total(const walk_state& s, const walk_trail::mark& m,
                                      std::span<const walk_trail::tie::passing> passing, std::int64_t tie_index,
-                                     std::int64_t passing_from, const std::vector<double>& costs) const;
+                                     std::int64_t passing_from, std::span<const double> costs) const;
   // How ref_'s tie x (its sides at lines line_a and line_b of ref_'s, as
   // read) comes out from this walk's totals, `own` at line `first`, where
   // that can be told without summing ref_'s lines to it; nothing where
@@ -3856,6 +3918,9 @@ class walker {
     std::vector<double> v;
   };
   mutable std::vector<tie_totals> tie_totals_;
+  // Where the tie weighed lays out its sides' costs (walk_trail::tie::costs).
+  mutable std::vector<double> side_held_a_, side_held_b_;
+  mutable std::vector<walk_trail::tie::passing> passes_held_;
   std::int64_t phase_ = 0;  // see walk_trail::phase
   std::size_t ref_mark_ = 0;
   template <class F>
@@ -5625,19 +5690,48 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earlier in the list: going through it from the back, each is known to
   // be needed before it is reached. `through` gets the earliest break of
   // a tie passed.
-  // Gathered latest first in one scratch list, then copied turned round
-  // into the tie's own, of its size: the trail holds every tie to the
-  // walks after it, and lists grown one cost at a time held twice their
-  // room in blocks made again and again.
-  std::vector<double> gathered;
+  // Counted latest first; the nodes' costs go into the walk's one tree,
+  // each node's once, for every tie that goes back through it.
+  std::size_t gathered = 0;
+  const auto tree = std::make_shared<walk_trail::cost_tree>();
+  // By node and the point it ends at, from which everything an entry holds
+  // follows.
+  struct end_hash {
+    std::size_t operator()(const std::pair<const path_node*, fbp_ref>& e) const {
+      return std::hash<const void*>()(e.first) * 31 + std::hash<const void*>()(e.second);
+    }
+  };
+  std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> in_tree;
   // The side's nodes as gathered, each with the point it ends at.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
   const std::vector<walk_trail::mark>& marks = trail_->marks;
+  // Each node holds the costs before its own and its own (`held` of the
+  // side's); it passes the marks from the point it ends at up to where
+  // the next line ends (`next_end`), whose own ending point lies past
+  // them. The chosen node reached holds none of the side's costs.
+  const auto pass_of = [&](const path_node* node, fbp_ref at, std::int64_t next_end, std::size_t held,
+                           std::int64_t line) {
+    using node_pass = walk_trail::node_pass;
+    if (!at) return node_pass{0, 0, 0, 0, node_pass::state::stop};
+    const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
+                                       [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
+    // Read only at a mark the chosen lines pass past the side's own.
+    bool read = false;
+    for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
+      read = m->on_point >= 0 && m->lines_before > line;
+    if (!read) return node_pass{};
+    std::size_t place = 0;
+    while (place < at->solns.size() && at->solns[place].path != node) ++place;
+    const std::int64_t span = next_end - at->index;
+    constexpr std::int64_t most32 = std::numeric_limits<std::uint32_t>::max();
+    constexpr std::size_t most16 = std::numeric_limits<std::uint16_t>::max();
+    if (place == at->solns.size() || span < 0 || span > most32 || place > most16 || held > most16) return node_pass{};
+    return node_pass{at->index, static_cast<std::uint32_t>(span), static_cast<std::uint16_t>(place),
+                     static_cast<std::uint16_t>(held), node_pass::state::held};
+  };
   const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
-                        std::vector<double>& costs, std::vector<walk_trail::tie::passing>& passing,
-                        std::int64_t& through) {
-    const std::size_t side_from = passing.size();
-    gathered.assign(1, cost);
+                        walk_trail::side_costs& costs, std::int64_t& through) {
+    gathered = 1;
     ends.clear();
     for (;;) {
       ends.emplace_back(n, end);
@@ -5645,49 +5739,38 @@ std::vector<walk_trail::tie> walker::resolve_ties(
         line = at->second;
         break;
       }
-      if (!n || n->is_start || gathered.size() > k_tie_lines) return false;
+      if (!n || n->is_start || gathered > k_tie_lines) return false;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
           through = std::min(through, ex_->ties[j].index);
         }
-      gathered.push_back(n->cost);
+      ++gathered;
       end = n->start;
       n = n->prev;
     }
-    costs.assign(gathered.rbegin(), gathered.rend());
-    // Each node (latest first) holds the costs before its own and its own;
-    // it passes the marks from the point it ends at up to where the next
-    // line ends, whose own ending point lies past them. The last node
-    // reached (a chosen one) holds none of the side's costs.
-    std::int64_t next_end = tie_at;
-    for (std::size_t k = 0; k < ends.size(); ++k) {
-      const auto [node, at] = ends[k];
-      if (!at) break;
-      const auto held = static_cast<std::uint32_t>(ends.size() - 1 - k);
-      const auto mark = std::lower_bound(marks.begin(), marks.end(), at->index,
-                                         [](const walk_trail::mark& x, std::int64_t i) { return x.index < i; });
-      // Read only at a mark the chosen lines pass past the side's own.
-      bool read = false;
-      for (auto m = mark; m != marks.end() && m->index < next_end && !read; ++m)
-        read = m->on_point >= 0 && m->lines_before > line;
-      if (read) {
-        std::uint32_t place = 0;
-        while (place < at->solns.size() && at->solns[place].path != node) ++place;
-        const auto fits = [](std::int64_t v, std::uint64_t most) {
-          return v >= 0 && static_cast<std::uint64_t>(v) <= most;
-        };
-        constexpr std::uint64_t most32 = std::numeric_limits<std::uint32_t>::max();
-        constexpr std::uint64_t most16 = std::numeric_limits<std::uint16_t>::max();
-        if (place < at->solns.size() && fits(tie_at - at->index, most32) && fits(next_end - at->index, most32) &&
-            place <= most16 && held <= most16)
-          passing.push_back({static_cast<std::uint32_t>(tie_at - at->index),
-                             static_cast<std::uint32_t>(next_end - at->index), static_cast<std::uint16_t>(place),
-                             static_cast<std::uint16_t>(held)});
+    // ends' last is the chosen node, which holds none of the side's costs;
+    // the nodes from the latest on up to one already in the tree go in,
+    // each with what the node before it passes.
+    const std::size_t nodes = ends.size() - 1;
+    std::size_t fresh = 0;
+    std::uint32_t joined = walk_trail::cost_tree::k_none;
+    for (; fresh < nodes; ++fresh)
+      if (const auto at = in_tree.find(ends[fresh]); at != in_tree.end()) {
+        joined = at->second;
+        break;
       }
-      next_end = at->index;
+    for (std::size_t k = fresh; k-- > 0;) {
+      const auto entry = static_cast<std::uint32_t>(tree->cost.size());
+      tree->cost.push_back(ends[k].first->cost);
+      tree->before.push_back(joined);
+      const auto [before, before_at] = ends[k + 1];
+      tree->before_passes.push_back(
+          pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
+      in_tree.emplace(ends[k], entry);
+      joined = entry;
     }
-    std::reverse(passing.begin() + static_cast<std::ptrdiff_t>(side_from), passing.end());
+    costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
     return true;
   };
   std::vector<walk_trail::tie> out;
@@ -5699,10 +5782,10 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     t.rule = x.rule;
     constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
-    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.costs_a, t.passes, through_a) &&
-        (t.passes_a = static_cast<std::uint32_t>(t.passes.size()),
-         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.costs_b, t.passes, through_b))) {
-      t.passes.shrink_to_fit();
+    if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, through_a) &&
+        side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, through_b)) {
+      t.noted_index = x.index;
+      t.tree = tree;
       const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
       t.through_back_a = back(through_a);
       t.through_back_b = back(through_b);
@@ -5714,6 +5797,9 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   std::stable_sort(out.begin(), out.end(),
                    [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
   out.shrink_to_fit();
+  tree->cost.shrink_to_fit();
+  tree->before.shrink_to_fit();
+  tree->before_passes.shrink_to_fit();
   return out;
 }
 
@@ -5744,7 +5830,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     t.v.assign(1, own);
   }
   std::vector<double>& totals = t.v;
-  const auto total_at = [&](std::int64_t line, const std::vector<double>& costs) {
+  const auto total_at = [&](std::int64_t line, std::span<const double> costs) {
     while (static_cast<std::int64_t>(totals.size()) <= line - t.first) {
       totals.push_back(totals.back() +
                        walk_trail::at(ref_->costs, static_cast<std::size_t>(t.first) + totals.size() - 1));
@@ -5768,14 +5854,15 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     if (std::min(line_a, line_b) >= first &&
         std::max(line_a, line_b) - t.first - static_cast<std::int64_t>(totals.size()) >= k_tie_far)
       if (const std::optional<bool> d = tie_decided(x, line_a, line_b, first, own)) return *d;
-    const auto side_total = [&](std::int64_t line, const std::vector<double>& costs,
+    const auto side_total = [&](std::int64_t line, std::span<const double> costs,
                                 std::span<const walk_trail::tie::passing> passing) {
       if (line >= first) return std::optional<double>(total_at(line, costs));
       return passed_total(s, m, passing, index, adj.passing_from, costs);
     };
-    const std::span<const walk_trail::tie::passing> passes(x.passes);
-    const std::optional<double> a = side_total(line_a, x.costs_a, passes.first(x.passes_a));
-    const std::optional<double> b = a ? side_total(line_b, x.costs_b, passes.subspan(x.passes_a)) : std::nullopt;
+    const std::optional<double> a =
+        side_total(line_a, x.costs(x.side_a, side_held_a_), x.passes(x.side_a, passes_held_));
+    const std::optional<double> b =
+        a ? side_total(line_b, x.costs(x.side_b, side_held_b_), x.passes(x.side_b, passes_held_)) : std::nullopt;
     if (!a || !b || std::isnan(*a) || std::isnan(*b)) return false;
     return walk_trail::comes_out(x.rule, *a, *b);
   };
@@ -5841,7 +5928,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
     least_apart = std::min(least_apart, x.apart);
     most_side = std::max(most_side, x.side_most);
     furthest = std::max({furthest, line_a, line_b});
-    most_costs = std::max(most_costs, static_cast<std::int64_t>(x.costs_a.size() + x.costs_b.size()));
+    most_costs = std::max(most_costs, static_cast<std::int64_t>(x.side_a.size) + x.side_b.size);
     if (otherwise == none && !walk_trail::comes_out(x.rule, x.b_above ? 0 : 1, x.b_above ? 1 : 0)) otherwise = i;
     group[in_group++] = i;
     if (in_group == k_tie_group && !group_holds()) return false;
@@ -5852,7 +5939,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
 std::optional<double> walker::passed_total(const walk_state& s, const walk_trail::mark& m,
                                            std::span<const walk_trail::tie::passing> passing,
                                            std::int64_t tie_index, std::int64_t passing_from,
-                                           const std::vector<double>& costs) const {
+                                           std::span<const double> costs) const {
   // The side's place at the mark holds only where the tie was noted by the
   // walk whose state the mark holds.
   if (m.index < passing_from) return std::nullopt;
@@ -5941,7 +6028,8 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
     // Far below the largest double, no sum of the walk's overflows.
     return bounded_sum{x, room, bounded && w < 0x1p1000L};
   };
-  const bounded_sum a = sum(line_a, x.costs_a), b = sum(line_b, x.costs_b);
+  const std::span<const double> costs_a = x.costs(x.side_a, side_held_a_), costs_b = x.costs(x.side_b, side_held_b_);
+  const bounded_sum a = sum(line_a, costs_a), b = sum(line_b, costs_b);
   if (!a.bounded || !b.bounded) return std::nullopt;
   const long double apart = b.x - a.x, room = a.room + b.room;
   if (apart > room) return walk_trail::comes_out(x.rule, 0, 1);
@@ -5955,13 +6043,13 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
   // its parity alone. Where both parities compare them alike, so does the
   // total the walk would sum.
   const std::int64_t from = std::min(line_a, line_b);
-  const auto cost = [&](std::int64_t line, const std::vector<double>& more, std::int64_t i) {
+  const auto cost = [&](std::int64_t line, std::span<const double> more, std::int64_t i) {
     return i < line - from ? walk_trail::at(ref_->costs, static_cast<std::size_t>(from + i))
                            : more[static_cast<std::size_t>(i - (line - from))];
   };
-  const std::int64_t n_a = line_a - from + static_cast<std::int64_t>(x.costs_a.size());
-  const std::int64_t n_b = line_b - from + static_cast<std::int64_t>(x.costs_b.size());
-  const auto added = [&](std::int64_t line, const std::vector<double>& more, std::int64_t n) {
+  const std::int64_t n_a = line_a - from + static_cast<std::int64_t>(costs_a.size());
+  const std::int64_t n_b = line_b - from + static_cast<std::int64_t>(costs_b.size());
+  const auto added = [&](std::int64_t line, std::span<const double> more, std::int64_t n) {
     long double y = 0;
     for (std::int64_t i = 0; i < n; ++i) y += cost(line, more, i);
     return y;
@@ -5973,7 +6061,7 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
   std::frexp(t, &e);
   const long double bottom = std::ldexp(1.0L, e - 1), top = std::ldexp(1.0L, e);
   const long double grid = std::ldexp(1.0L, e - std::numeric_limits<double>::digits);
-  const long double most = std::max(added(line_a, x.costs_a, n_a), added(line_b, x.costs_b, n_b)) * (1 + 0x1p-40L);
+  const long double most = std::max(added(line_a, costs_a, n_a), added(line_b, costs_b, n_b)) * (1 + 0x1p-40L);
   if (at.x - at.room < bottom ||
       std::max(at.x + at.room, static_cast<long double>(t) + grid) + most +
               static_cast<long double>(std::max(n_a, n_b) + 2) * grid >=
@@ -5981,8 +6069,8 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
     return std::nullopt;
   const auto weigh = [&](double total) {
     double u = total, v = total;
-    for (std::int64_t i = 0; i < n_a; ++i) u += cost(line_a, x.costs_a, i);
-    for (std::int64_t i = 0; i < n_b; ++i) v += cost(line_b, x.costs_b, i);
+    for (std::int64_t i = 0; i < n_a; ++i) u += cost(line_a, costs_a, i);
+    for (std::int64_t i = 0; i < n_b; ++i) v += cost(line_b, costs_b, i);
     return walk_trail::comes_out(x.rule, u, v);
   };
   const bool even_or_odd = weigh(t);
