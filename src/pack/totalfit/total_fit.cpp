@@ -2864,8 +2864,10 @@ class run_cutting {
                                                 double width_left) const = 0;
   // Whether every item of `cut_reversed`, cut off line n, stays in the run
   // (stays_in_run). `narrows`: null, or where text narrower than nothing
-  // stays too, set where some item is; a counter box then does not stay,
-  // since its number's width is not known to the cells' lows.
+  // stays too: set where some item is (left as it comes in, so a caller
+  // may carry it over several cuts); where it ends up set, a counter box
+  // among the items makes the answer no, since its number's width is not
+  // known to the cells' lows.
   virtual bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font,
                     bool* narrows) const = 0;
   // The lows (kn::run_lows) of a run's cells, which `end` ends.
