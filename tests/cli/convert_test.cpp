@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -496,6 +498,78 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
           EXPECT_NE(text.find(w), std::string::npos) << name << ": " << w << " in " << text;
       }
     }
+  }
+}
+
+// A cell's paragraph whose last line, a footnote call alone, goes past the
+// page: the call and its note go on with the rest of the row and are kept,
+// each once. The table: its rows, each cell a run of words, a number in
+// brackets a footnote of that many words. Every word is made once, so the
+// PDF's text shows each word of the document exactly once.
+TEST(Convert, AFootnoteCallPushedPastThePageIsKeptWithItsNote) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  struct case_t {
+    const char* name;
+    const char* style;
+    std::vector<const char*> rows;  // cells apart by " | "
+    const char* last_call;
+  };
+  const std::vector<case_t> cases = {
+      // Long notes stay pending across pages, so the last row's cell ends
+      // right at a page foot with only its call left over.
+      {"table-notes-pending",
+       "@page { size: 250pt 300pt; margin: 30pt; } body { font-size: 10pt; font-family: sans-serif; }",
+       {"3 [20] 10 [11] | 1", "6 | 27", "14 [7] 15 [6] | 3", "34 [129] | 25", "3 | 14", "1 [18] | 17", "17 | 3",
+        "19 | 16", "11 [4] 20 | 9", "33 [112] 10 [4] | 3", "20 [3] | 5"},
+       "10"},
+  };
+  const std::string p[] = {"ka", "lo", "mi", "nu", "pe", "ra", "si", "tu",
+                           "ve", "zo", "ba", "de", "fi", "go", "hu", "ja"};
+  const std::string q[] = {"nu", "ba", "lo", "ve", "ja", "si", "go", "pe",
+                           "de", "mi", "zo", "ka", "tu", "hu", "ra", "fi"};
+  folder dir;
+  for (const case_t& c : cases) {
+    std::vector<std::string> words;
+    std::size_t n = 413;
+    const auto run = [&](int count) {
+      std::string out;
+      for (int i = 0; i < count; ++i, ++n) {
+        words.push_back(p[n % 16] + p[n / 16 % 16] + p[n / 256 % 16] + q[n % 16]);
+        out += (i ? " " : "") + words.back();
+      }
+      return out;
+    };
+    std::string html = std::string("<!DOCTYPE html><html><head><style>") + c.style +
+                       " .fn { float: footnote; }</style></head><body><table>";
+    for (const std::string row : c.rows) {
+      html += "<tr><td>";
+      std::istringstream parts(row);
+      std::string part, cell;
+      while (parts >> part) {
+        if (part == "|") {
+          html += cell + "</td><td>";
+          cell.clear();
+          continue;
+        }
+        if (!cell.empty()) cell += " ";
+        cell += part[0] == '[' ? "<span class=fn>" + run(std::stoi(part.substr(1))) + "</span>"
+                               : run(std::stoi(part));
+      }
+      html += cell + "</td></tr>";
+    }
+    html += "</table></body></html>";
+    const std::string name = c.name;
+    dir.write(name + ".html", html);
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    const std::string text = pdf_text(dir.at(name + ".pdf"));
+    std::istringstream read(text);
+    std::map<std::string, int> seen;
+    for (std::string t; read >> t;) ++seen[t];
+    for (const std::string& w : words) EXPECT_EQ(seen[w], 1) << name << ": " << w;
+    // The call in the cell and the number before its note.
+    EXPECT_EQ(seen[c.last_call], 1) << name << ": the call " << c.last_call << " in " << text;
+    EXPECT_EQ(seen[std::string(c.last_call) + "."], 1) << name << ": the note " << c.last_call << " in " << text;
   }
 }
 

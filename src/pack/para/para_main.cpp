@@ -424,10 +424,12 @@ items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
 }
 
 // A side float left over counts: it was met after the last line that fit
-// and has not been placed, so the paragraph goes on where it can be.
+// and has not been placed, so the paragraph goes on where it can be. So
+// does a footnote call: its footnote is queued only when a line takes it,
+// and its number, not measured before then, shows no text yet.
 bool holds_content(const items& its) {
   return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) {
-    if (knuth::has_content(k)) return true;
+    if (knuth::has_content(k) || std::holds_alternative<knuth::knuth_alt::footnote>(k)) return true;
     const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
     return ib && knuth::is_outflow_inline_block(k) && ib->block_style.ptr() &&
            knuth::style_is_float(*ib->block_style);
