@@ -573,6 +573,50 @@ TEST(Convert, AFootnoteCallPushedPastThePageIsKeptWithItsNote) {
   }
 }
 
+// A footnote call that no longer fits on the last line a column holds goes
+// on with its paragraph: a rest holding only the call was taken for empty
+// and dropped, and the call and its footnote with it. The footnote is set
+// on the page of its call, whose number it shows as its marker.
+TEST(Convert, AFootnoteCallPushedPastAColumnsLastLineKeepsItsNote) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string words =
+      "<p>jafilofi kagolonu logoloba migololo nugolove pegoloja ragolosi sigologo tugolope vegolode zogolomi "
+      "bagolozo degoloka figolotu gogolohu hugolora jagolofi kahulonu lohuloba mihulolo nuhulove pehuloja rahulosi "
+      "sihulogo tuhulope vehulode zohulomi bahulozo dehuloka fihulotu gohulohu huhulora jahulofi kajalonu lojaloba "
+      "mijalolo nujalove pejaloja rajalosi sijalogo tujalope vejalode zojalomi bajalozo dejaloka</p><p>pekamija "
+      "rakamisi sikamigo tukamipe vekamide zokamimi bakamizo dekamika fikamitu gokamihu hukamira jakamifi kalominu "
+      "lolomiba milomilo nulomive pelomija</p><p>petumija ratumisi situmigo tutumipe vetumide zotumimi batumizo "
+      "detumika fitumitu gotumihu hutumira jatumifi kaveminu lovemiba mivemilo nuvemive pevemija ravemisi sivemigo "
+      "tuvemipe vevemide zovemimi bavemizo devemika fivemitu govemihu huvemira javemifi kazominu lozomiba mizomilo "
+      "nuzomive pezomija razomisi sizomigo tuzomipe vezomide zozomimi <span class=fn>bazomizo dezomika fizomitu "
+      "gozomihu huzomira jazomifi kabaminu lobamiba</span></p>";
+  struct row {
+    const char* name;
+    const char* choices;  // zelvar-line-break-choices of the columns
+  };
+  const row rows[] = {{"default", ""}, {"greedy", "zelvar-line-break-choices: body-greedy"},
+                      {"fast", "zelvar-line-break-choices: fast"}};
+  for (const row& r : rows) {
+    const std::string name = r.name;
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 595pt 200pt; margin: 10pt } body { font-size: 12pt; "
+                          "font-family: serif } .fn { float: footnote } .mc { columns: 3; ") +
+                  r.choices + " }</style><div class=mc>" + words + "</div>");
+    const zelvar_run run = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
+    const std::string text = pdf_text(dir.at(name + ".pdf"));
+    const std::size_t body = text.find("bazomizo");
+    ASSERT_NE(body, std::string::npos) << name << ": " << text;
+    EXPECT_NE(text.find("lobamiba"), std::string::npos) << name << ": " << text;
+    EXPECT_NE(text.find("zozomimi"), std::string::npos) << name << ": " << text;
+    // The call and the marker, both "1", on the footnote's page.
+    const std::size_t from = text.rfind('\f', body), to = text.find('\f', body);
+    const std::string page = text.substr(from == std::string::npos ? 0 : from, to - (from == std::string::npos ? 0 : from));
+    EXPECT_GE(std::count(page.begin(), page.end(), '1'), 2) << name << ": " << page;
+  }
+}
+
 // Words cut at every letter are measured in parts where shaping reads
 // nothing across the cut, and must break as they measure whole. In the
 // first font a ligature comes before an alternate of its first letter:
