@@ -177,7 +177,9 @@ struct plain_run {
   // (`narrows`) stopping only at a cell `lows` knows, where it is past the
   // edge by more than the items after that cell can take back.
   bool narrows[kept] = {};
-  // For the cells of the last run of narrower text read to its end, each
+  // For the cells of the last run of narrower text read to its end (none
+  // where that run holds a counter box, whose width follows the count it
+  // is met at: a line then reads through the run to its end), each
   // cell's least offset, from its start edge, of any edge after it a line
   // or a cut beyond the edge may end at: every item's start and end, the
   // run's end with a penalty that ends it, and where a cut may end the

@@ -1505,7 +1505,8 @@ struct walk_trail {
     std::size_t lo = 0, hi = runs.size();
     while (lo < hi) {
       const std::size_t mid = lo + (hi - lo) / 2;
-      // Read in place: a tie's copy would copy its sides' costs.
+      // Read in place: a copy would take a tie's handle on its walk's
+      // costs and its sides for each record looked at.
       const auto [of, at, adj] = runs.find(mid);
       if (of->v[at].index - adj.index <= index) lo = mid + 1;
       else hi = mid;
@@ -1561,7 +1562,8 @@ struct walk_trail {
   // The live solution a side's node is at a mark it passes (see
   // tie::passing), in the noting walk's indices: `from` the point's, the
   // marks up to `span` items past it. `stop`: the node's point is none,
-  // and neither it nor any node before it passes one.
+  // and reading a side's passes stops here (the nodes before it are left
+  // out).
   struct node_pass {
     enum class state : std::uint8_t { none, held, stop };
     std::int64_t from = 0;
@@ -5360,15 +5362,17 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
-    // Only where none of those meets: met so, a walk hands the walks after
-    // it no ties, and they meet as they did.
+    // Only where neither the families' meeting nor the meeting by lines
+    // meets: those hand the walks after them no ties, and tried first they
+    // keep handing on what they did.
     if (ties_known && r.solns_held && meets_apart_least(s, r, stray)) {
       met_stray_ = stray;
       met_exactly_ = true;
       return true;
     }
-    // Those two take lines where rounding may decide a tie of a repeating
-    // text otherwise than a walk to the end, and a walk met so keeps no
+    // The families' meeting and the meeting by lines take lines where
+    // rounding may decide a tie of a repeating text otherwise than a walk
+    // to the end, and a walk met so keeps no
     // ties for the walks after it: with the walk before's ties known, this
     // one goes on to a meeting that holds them, or to the end.
     if (ties_known) return false;
@@ -5434,10 +5438,11 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
     return moved > 0;
   });
   if (!same || !apart) return false;
-  // Apart by more than rounding at the largest totals here can close: the
-  // chosen lines being the cheapest in the walk before, every line through
-  // a solution moved further then costs more here, wherever past the mark
-  // its choices were made.
+  // Apart by more than twice the share of the largest totals here by which
+  // ties are noted, far beyond their rounding: the chosen lines being the
+  // cheapest in the walk before, every line through a solution moved
+  // further then costs more here, wherever past the mark its choices were
+  // made.
   const bool far = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
     const double moved = (x.demerits - y.demerits) - least;
     return std::abs(moved) <= 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits)) ||
