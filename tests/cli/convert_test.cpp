@@ -496,6 +496,12 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
         const std::string text = pdf_text(dir.at(name + ".pdf"));
         for (const char* w : {"uno", "tres", "cinco", "beta"})
           EXPECT_NE(text.find(w), std::string::npos) << name << ": " << w << " in " << text;
+        // Set whole: once, and on one page.
+        const std::size_t first = text.find("uno");
+        EXPECT_EQ(text.find("uno", first + 1), std::string::npos) << name << ": " << text;
+        const std::size_t last = text.find("cinco");
+        if (first != std::string::npos && last != std::string::npos)
+          EXPECT_EQ(text.find('\f', first), text.find('\f', last)) << name << ": " << text;
       }
     }
   }

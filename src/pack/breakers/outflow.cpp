@@ -73,8 +73,9 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
                                                         margin_collapsing::initial_gap, a);
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   // A float that would go on past these areas has nowhere to carry its
-  // rest from inside a line: on a page that has room taken already the line
-  // waits for the next one rather than drop the float's end.
+  // rest from inside a line: where the area has room taken already (a
+  // line, a repeated header, a border above) the line waits for the next
+  // one rather than drop the float's end.
   const bool split = m && std::holds_alternative<block::remaining<prepack::block>>(m->rest);
   if (!m || (split && !pi.flags.max_page_area)) {
     out.ok = false;

@@ -423,11 +423,16 @@ items hyphen_of_kind(std::optional<prepack::hyphen_type> kind) {
   return cons(knuth::knuth_alt::penalty{knuth::penalty_alt::soft{}, 0.0}, items());
 }
 
-// A side float left over counts: it was met after the last line that fit
-// and has not been placed, so the paragraph goes on where it can be. So
-// does a footnote call: its footnote is queued only when a line takes it,
-// and its number, not measured before then, shows no text yet.
 bool holds_content(const items& its) {
+  return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
+}
+
+// Whether a pass leaves something to set after its last line. A side
+// float left over counts: it was met after the last line that fit and has
+// not been placed, so the paragraph goes on where it can be. So does a
+// footnote call: its footnote is queued only when a line takes it, and
+// its number, not measured before then, shows no text yet.
+bool holds_rest(const items& its) {
   return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) {
     if (knuth::has_content(k) || std::holds_alternative<knuth::knuth_alt::footnote>(k)) return true;
     const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
@@ -451,7 +456,7 @@ pass run_pass(const call& c, const pack_method& method, std::optional<std::int64
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
   p.i = line_boxes_in(p.out.boxes);
   p.out.rest = knuth::drop_leading_discardables(p.out.rest);
-  p.left = holds_content(p.out.rest);
+  p.left = holds_rest(p.out.rest);
   return p;
 }
 
