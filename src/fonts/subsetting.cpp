@@ -259,7 +259,8 @@ void subset_font(const log::log& g, font_id_counter& ids, const subset_options& 
     bool identity = std::holds_alternative<identity_encoding>(*s.encoding);
     if (s.format == glyph_format::ttf_outlines) {
       if (std::holds_alternative<custom_encoding>(*s.encoding)) abort::abort("subset_font: custom_encoding");
-      if (identity && list.size() <= simple_identity_encoding::max_glyphs && !o.force_identity_encoding && !font.used_for_variable_text) {
+      if (identity && list.size() <= simple_identity_encoding::max_glyphs && !o.force_identity_encoding &&
+          !font.used_for_variable_text) {
         s.encoding = simple_identity_encoding{};
         identity = false;
       }

@@ -312,7 +312,8 @@ void write_font_simple_identity(const log::log& g, pdf::ref r, fonts::font_id id
   auto glyph_count = fonts::pdf_widths::subset_glyph_count(*font.record, id);
   const std::size_t last_code = glyph_count ? *glyph_count : subfont_of(font, id).glyphs.size();
   // One byte per code: a count past 255 would make a CMap no reader takes.
-  if (last_code > fonts::simple_identity_encoding::max_glyphs) abort::abort("write_font_simple_identity: more than 255 glyphs in a one-byte font");
+  if (last_code > fonts::simple_identity_encoding::max_glyphs)
+    abort::abort("write_font_simple_identity: more than 255 glyphs in a one-byte font");
   std::optional<pdf::ref> cidset_ref;
   pdf::dict d = descriptor(info, descriptor_flags(info, flag_symbolic));
   d.push_back({name{"FontFile2"}, program});
