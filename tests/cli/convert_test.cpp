@@ -507,6 +507,52 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
   }
 }
 
+// A float met in a line and taller than the page (or column) it comes
+// first in goes on in the areas after, as many as it needs, first there;
+// the text goes on beside it. Checked: each word of the float and of the
+// paragraph is set once and in order, and, on pages, no line holds two of
+// the float's words, which would be its rest standing beside its first
+// part.
+TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  auto numbered = [](const char* tag, int n) {
+    std::vector<std::string> w;
+    for (int i = 1; i <= n; ++i) w.push_back(std::string(tag) + (i < 10 ? "0" : "") + std::to_string(i));
+    return w;
+  };
+  auto joined = [](const std::vector<std::string>& w, std::size_t from, std::size_t to) {
+    std::string s;
+    for (std::size_t i = from; i < to; ++i) s += (s.empty() ? "" : " ") + w[i];
+    return s;
+  };
+  const std::vector<std::string> fl = numbered("fq", 40), para = numbered("pa", 30);
+  const char* choices[] = {"body", "body-greedy", "fast"};
+  const std::pair<const char*, const char*> layouts[] = {{"page", ""}, {"columns", "columns: 2; column-gap: 10pt;"}};
+  const std::pair<const char*, std::size_t> places[] = {{"first", 2}, {"later", 20}};
+  for (const char* c : choices)
+    for (const auto& [layout, columns] : layouts)
+      for (const auto& [place, at] : places) {
+        const std::string name = std::string(c) + "-" + layout + "-" + place;
+        dir.write(name + ".html",
+                  std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
+                              "font-size: 10pt; line-height: 12pt; ") +
+                      columns + " } p { margin: 0; zelvar-line-break-choices: " + c +
+                      " } span { float: left; width: 40pt }</style><p>" + joined(para, 0, at) + " <span>" +
+                      joined(fl, 0, fl.size()) + "</span> " + joined(para, at, para.size()) + "</p>");
+        const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+        ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+        std::vector<std::string> got_fl, got_para;
+        std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+        for (std::string w; words >> w;) (w.rfind("fq", 0) == 0 ? got_fl : got_para).push_back(w);
+        EXPECT_EQ(got_fl, fl) << name;
+        EXPECT_EQ(got_para, para) << name;
+        if (std::string(layout) == "page")
+          for (const std::string& line : pdf_lines(dir.at(name + ".pdf")))
+            EXPECT_EQ(line.find("fq"), line.rfind("fq")) << name << ": " << line;
+      }
+}
+
 // A cell's paragraph whose last line, a footnote call alone, goes past the
 // page: the call and its note go on with the rest of the row and are kept,
 // each once. The table: its rows, each cell a run of words, a number in

@@ -72,18 +72,26 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
   block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
                                                         margin_collapsing::initial_gap, a);
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
-  // A float that would go on past these areas has nowhere to carry its
-  // rest from inside a line: where the area has room taken already (a
-  // line, a repeated header, a border above) the line waits for the next
-  // one rather than drop the float's end.
-  const bool split = m && std::holds_alternative<block::remaining<prepack::block>>(m->rest);
-  if (!m || (split && !pi.flags.max_page_area)) {
+  // A float that would go on past these areas, where the area has room
+  // taken already (a line, a repeated header, a border above), waits with
+  // its line for the next one, to start there rather than at this one's
+  // foot.
+  const auto* rest = m ? std::get_if<block::remaining<prepack::block>>(&m->rest) : nullptr;
+  if (!m || (rest && !pi.flags.max_page_area)) {
     out.ok = false;
     return out;
   }
-  out.pi = r.pi;
-  out.areas = r.areas;
+  out.pi = std::move(r.pi);
+  out.areas = std::move(r.areas);
   out.boxes.push_back(parabox{m->box});
+  // Cut where it came first, it goes on in the next area, first there as a
+  // float's rest among blocks is: the paragraph carries the rest in front
+  // of its own.
+  if (rest) {
+    pack::accum acc = *out.pi.accum;
+    acc.float_rests = rlist::snoc(acc.float_rests, prepack::shared<prepack::block>(rest->rest));
+    out.pi.accum = shared<pack::accum>(std::move(acc));
+  }
   return out;
 }
 

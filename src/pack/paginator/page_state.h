@@ -234,6 +234,11 @@ struct accum {
   list_of<keyed<held<prev_inline_footnote>>> prev_column_inline_footnotes;
   grow_list<abs_block> abs_blocks;  // newest first
   list_of<std::pair<css::page::region, grow_list<shared<prepack::block>>>> regions;
+  // The rests of side floats met in a line and cut at the foot of the area
+  // they came first in, in order met. They live only while a paragraph's
+  // lines are found: the paragraph takes them back in front of what it
+  // leaves for its next area, so that a line undone takes its rest too.
+  grow_list<shared<prepack::block>> float_rests;
   ZELVAR_PACK_ORDER(accum)
 };
 

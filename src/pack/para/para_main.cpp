@@ -447,6 +447,28 @@ struct pass {
   bool left = false;  // something remains
 };
 
+// The rests of the side floats that a pass cut at its area's foot, taken
+// out of its page state and put in front of what it leaves: the next area
+// starts with them, as it starts with the rest of a float among blocks,
+// and the lines left go on beside them there. A rest is never met again
+// in the area of its first part, where it could stand beside that part.
+// Only the rests this pass made are taken: a float's own paragraphs run
+// passes while an outer pass may hold rests of its own. Whether any were
+// taken.
+bool carry_float_rests(const page_info& before, lines_out& out) {
+  const auto& now = out.pi.accum->float_rests;
+  if (now.is_empty() || now == before.accum->float_rests) return false;
+  const std::vector<shared<prepack::block>> all = rlist::to_list(now);
+  const std::size_t kept = rlist::to_list(before.accum->float_rests).size();
+  for (std::size_t i = all.size(); i-- > kept;)
+    out.rest = cons(knuth::make_box(knuth::box_alt::inline_block{0, all[i], all[i]->block_style, std::nullopt}),
+                    out.rest);
+  pack::accum acc = *out.pi.accum;
+  acc.float_rests = before.accum->float_rests;
+  out.pi.accum = shared<pack::accum>(std::move(acc));
+  return true;
+}
+
 pass run_pass(const call& c, const pack_method& method, std::optional<std::int64_t> budget,
               const std::vector<knuth::knuth>& open, const items& para, const items& hyphen_before,
               const page_info& pi, const areas::areas& a, const best_fit::badness::maybe_line_cache& cache) {
@@ -456,6 +478,8 @@ pass run_pass(const call& c, const pack_method& method, std::optional<std::int64
   pass p{pack_lines(c.sv, c.p, in, pi, a)};
   p.i = line_boxes_in(p.out.boxes);
   p.out.rest = knuth::drop_leading_discardables(p.out.rest);
+  // The cached lines index the items as they were, without the rests.
+  if (carry_float_rests(pi, p.out)) p.out.cache.reset();
   p.left = holds_rest(p.out.rest);
   return p;
 }
