@@ -1092,6 +1092,11 @@ bool cuts_khmer_syllables(char32_t before, char32_t after) {
 //   Sinhala's base search (a consonant after a joiner is below the base)
 //   and its reph (Ra, virama and joiner beginning the syllable) read the
 //   syllable's own glyphs alone, as every other step does.
+// - A tone mark comes last in every syllable the grammar takes it into,
+//   which takes nothing after it but more tone marks: a syllable ends
+//   after one whatever follows. Of no script of its own, it is shaped
+//   with the run it follows: where that run is of the script after it,
+//   the seam lies inside the run, else between two runs shaped apart.
 // - A Malayalam chillu is a consonant to the grammar, which tells the two
 //   apart nowhere, and to the base search; preprocessing reads it with
 //   nothing: a seam before or after one is as one beside a consonant.
@@ -1112,7 +1117,13 @@ bool cuts_khmer_syllables(char32_t before, char32_t after) {
 // Myanmar goes to no shaper of its own: its features read the whole run.
 bool cuts_syllables(char32_t before, char32_t after) {
   using unicode::script::script;
-  const uint32_t s = shaping::char_script(before);
+  using C = indic::indic_char_class;
+  uint32_t s = shaping::char_script(before);
+  // A tone mark shared by several scripts is of the script it follows, the
+  // one the run holding it takes.
+  if ((s == static_cast<uint32_t>(script::zinh) || s == static_cast<uint32_t>(script::zyyy)) &&
+      indic::indic_char_class_of(before).cls == C::cantillation)
+    s = shaping::char_script(after);
   bool chillus = false;
   switch (static_cast<script>(s)) {
     case script::deva: case script::beng: case script::guru: case script::gujr: case script::orya:
@@ -1130,7 +1141,6 @@ bool cuts_syllables(char32_t before, char32_t after) {
       return false;
   }
   if (shaping::char_script(after) != s) return false;
-  using C = indic::indic_char_class;
   const auto b = indic::indic_char_class_of(before).cls;
   const auto a = indic::indic_char_class_of(after).cls;
   auto consonant = [&](C c) { return c == C::consonant || (chillus && c == C::consonant_dead); };
@@ -1138,7 +1148,7 @@ bool cuts_syllables(char32_t before, char32_t after) {
   if (!b) return false;
   if (consonant(*b)) return true;
   switch (*b) {
-    case C::vowel_independent: case C::vowel_dependent: case C::bindu: case C::visarga:
+    case C::vowel_independent: case C::vowel_dependent: case C::bindu: case C::visarga: case C::cantillation:
       return true;
     default:
       return false;

@@ -173,7 +173,8 @@ bool cuts_joining(char32_t before, char32_t after);
 
 // Whether the Indic shaper, shaping a run cut between `before` and `after`
 // (both Devanagari, Bengali, Gurmukhi, Gujarati, Oriya, Tamil, Telugu,
-// Kannada, Malayalam or Sinhala, of one script), or the Khmer shaper (both
+// Kannada, Malayalam or Sinhala, of one script, a tone mark these scripts
+// share counting as of the script after it), or the Khmer shaper (both
 // Khmer), cuts both parts into the syllables it cuts the run into and
 // shapes each syllable as in the run whole, so that only GPOS can read
 // across the seam: `after` begins a syllable (a consonant, a Malayalam

@@ -1032,6 +1032,8 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Bengali", 0x0980, U"\u09C8", 0.7},     {"Noto Serif Bengali", 0x0980, U"\u09CC", 0},
       {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0.7}, {"Noto Sans Kannada", 0x0C80, U"\u0CC7\u0CD5", 0},
       {"Noto Serif Malayalam", 0x0D00, U"\u0D4A", 0.7},
+      // Vedic tone marks, which end their syllables.
+      {"Noto Sans Bengali", 0x0980, U"\u09C8\u0951\u0952", 0},
   };
   std::vector<std::remove_cvref_t<decltype(cases[0])>> all(std::begin(cases), std::end(cases));
   for (const auto& o : others)
