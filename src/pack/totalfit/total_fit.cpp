@@ -8224,13 +8224,22 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // The lows are those of the cells the walk's cut left to the run's end;
   // each later cut leaves the same cells past its few cut items, which have
   // none, and the table holds them, so their addresses stay unique.
+  //
+  // Else a line past the edge stays past it, but the line to the run's end
+  // takes the width of a hyphen that ends it as well, which letter spacing
+  // may make narrower than nothing: that line may then fit where the line
+  // read so far does not, and the walk breaks there without a cut.
   items held;
   std::unordered_map<const knuth*, double> lows;
+  std::vector<const knuth*> cells;
+  auto it = s.remain.list().begin();
+  const auto end = s.remain.list().end();
+  for (; it != end && kn::in_run_cell(*it); ++it)
+    if (narrows) cells.push_back(&*it);
+  double back = 0;
+  if (!narrows && it != end && std::holds_alternative<ka::penalty>(*it))
+    back = -std::min(0.0, static_cast<double>(kn::item_width(*it)));
   if (narrows) {
-    std::vector<const knuth*> cells;
-    auto it = s.remain.list().begin();
-    const auto end = s.remain.list().end();
-    for (; it != end && kn::in_run_cell(*it); ++it) cells.push_back(&*it);
     if (it == end) return;
     const std::vector<double> low = run_cuts_->lows(s.pi, cells, *it);
     held = s.remain.list();
@@ -8257,7 +8266,7 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
       if (!r) own = kn::record_of(s.normal.head()), r = &own;
       push_sums(normal_sums_, s.index, *r);
       if (!narrows) {
-        at_edge = past_run_edge(s, head, font);
+        at_edge = past_run_edge(s, head, font, back);
         continue;
       }
       if (!r->seam && std::isfinite(r->width_mid) && r->width_mid < 0 && r->stretch >= 0 && r->shrink >= 0)

@@ -3806,6 +3806,15 @@ tf::item_ops counting_ops(const k::text_measurer& font, std::int64_t& evaluated)
   return counted;
 }
 
+// The initial style under overflow-wrap: break-word.
+std::shared_ptr<css::style::style> break_word_style() {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*s->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  s->text = text;
+  return s;
+}
+
 // Two walks' lines, where they start and end, their text, ratios and costs
 // to the paragraph's end, and what the walks worked on.
 void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_result& want) {
@@ -3833,10 +3842,7 @@ void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_resu
 // layer's still makes.
 TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   items::fixed_measurer font;
-  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
-  auto text = std::make_shared<css::text::text_props>(*breaking->text);
-  text->overflow_wrap = css::text::overflow_wrap::break_word;
-  breaking->text = text;
+  const auto breaking = break_word_style();
   auto big = std::make_shared<css::style::style>(*breaking);
   big->font_size.value = 40;
   const css::style::style_ptr style = breaking, large = big;
@@ -3853,7 +3859,7 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   // nowhere.
   const test::breakers::hyphenating h;
   auto hyphens_breaking = std::make_shared<css::style::style>(*h.style);
-  hyphens_breaking->text = text;
+  hyphens_breaking->text = breaking->text;
   const std::vector<std::string> uncut = {"word", "sit", "amet", "do", "quis", "et"};
   // Spans with margin, border or padding on their sides; words and spaces
   // with first-line styles, in spans or not; words in spans under
@@ -3940,6 +3946,48 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
     const auto [got2, n2] = walk(counted, 600);
     EXPECT_LT(static_cast<double>(n2), 2.5 * static_cast<double>(n)) << n << " -> " << n2;
     EXPECT_LT(3 * n, n_old) << "the walk read the run to its end";
+  }
+}
+
+// Runs of spans under break-word, each ending at a soft hyphen whose
+// letter spacing makes it narrower than nothing: a line the cut leaves
+// past the edge may still fit once the hyphen ends it, and the walk breaks
+// there. A line that stopped short of the hyphen once past the edge cut it
+// again instead, so its lines were not those of a walk to the hyphen.
+TEST(TotalFit, ARunEndingAtAHyphenNarrowerThanNothingIsReadToTheHyphen) {
+  items::fixed_measurer font;
+  const css::style::style_ptr style = break_word_style();
+  std::int64_t evaluated = 0;
+  const auto counted = counting_ops(font, evaluated);
+  auto at_breaks = counted;
+  at_breaks.overflow_wrap = [inner = counted.overflow_wrap](auto&&... a) { return inner(a...); };
+  struct case_t {
+    bool justify;
+    double width, hyphen_spacing;  // the test font's hyphen is 6 wide before its spacing
+  };
+  for (const case_t& c : {case_t{true, 8, -12}, case_t{false, 8, -12}}) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.justify ? " justified" : " ragged"));
+    auto spaced = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto mi = *spaced->misc_inh_props;
+    mi.mi_letter_spacing = css::box::letter_spacing_length{c.hyphen_spacing};
+    spaced->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+    const k::knuth hyphen = k::knuth_alt::penalty{
+        k::penalty_alt::soft{0, {}, k::text_styles_of({}, css::style::style_ptr(spaced))}, 50};
+    std::vector<k::knuth> p;
+    for (int i = 0; i < 40; ++i) {
+      for (const char* w : {"ab", "cde"}) {
+        p.push_back(items::open(0, style));
+        p.push_back(items::word(w, 6, style));
+        p.push_back(items::close());
+      }
+      p.push_back(hyphen);
+    }
+    p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(c.justify), p, c.width);
+    const auto got = tf::total_fit_from(counted, a, 0, 0);
+    const auto want = tf::total_fit_from(at_breaks, a, 0, 0);
+    ASSERT_GT(want.lines.size(), 40u);
+    expect_same_lines(got, want);
   }
 }
 
