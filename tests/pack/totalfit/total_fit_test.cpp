@@ -3837,9 +3837,10 @@ void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_resu
 // to the run's end before it found the line overfull made every line cost
 // the rest of the run, so that twice the run cost four times the work.
 // Once a cut has found the run, a line reads only a few items past what
-// it keeps; the lines and their costs are those of a walk to the run's
-// end, which a walk through operations it cannot tell from the item
-// layer's still makes.
+// it keeps, in a measure of nothing as well, where a line past the edge
+// may have to read on to the next word for a place to cut; the lines and
+// their costs are those of a walk to the run's end, which a walk through
+// operations it cannot tell from the item layer's still makes.
 TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   items::fixed_measurer font;
   const auto breaking = break_word_style();
@@ -3921,6 +3922,8 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
                           case_t{"spans, ragged", kind::spans, false, 40},
                           case_t{"large letters, ragged", kind::sizes, false, 70},
                           case_t{"nbsp, ragged", kind::nbsp, false, 33},
+                          case_t{"nbsp in a measure of nothing", kind::nbsp, true, 0},
+                          case_t{"spans in a measure of nothing, ragged", kind::spans, false, 0},
                           case_t{"padded spans", kind::padded, true, 40},
                           case_t{"padded spans, ragged", kind::padded, false, 37},
                           case_t{"first-line spans", kind::first_line_spans, true, 40},
@@ -3965,7 +3968,8 @@ TEST(TotalFit, ARunEndingAtAHyphenNarrowerThanNothingIsReadToTheHyphen) {
     bool justify;
     double width, hyphen_spacing;  // the test font's hyphen is 6 wide before its spacing
   };
-  for (const case_t& c : {case_t{true, 8, -12}, case_t{false, 8, -12}}) {
+  for (const case_t& c :
+       {case_t{true, 8, -12}, case_t{false, 8, -12}, case_t{true, 0, -20}, case_t{false, 0, -20}}) {
     SCOPED_TRACE(std::to_string(c.width) + (c.justify ? " justified" : " ragged"));
     auto spaced = std::make_shared<css::style::style>(*css::style::initial_style());
     auto mi = *spaced->misc_inh_props;
