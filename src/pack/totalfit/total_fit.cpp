@@ -8160,11 +8160,10 @@ void walker::carry_end_hyphen(std::uint64_t cuts, std::int64_t first_after, std:
 
 bool walker::runs_cut_short(const walk_state& s) const {
   // The hyphenation the walk would ask at the run's end declines every
-  // word of a run (layout leaves each whole); a joiner in front of the
-  // next line shapes its first word anew, which the sums do not bound;
-  // and a measure of no width is taken as 0 where the sums are not.
+  // word of a run (layout leaves each whole); and a joiner in front of
+  // the next line shapes its first word anew, which the sums do not bound.
   const fbp& head = *s.active.front();
-  return item_hyphenation_ && s.active.size() == 1 && head.next_line_i != 1 && !head.prepend_zwj && width_ > 0 &&
+  return item_hyphenation_ && s.active.size() == 1 && head.next_line_i != 1 && !head.prepend_zwj &&
          !s.active.wants_first() && s.active.wants_other() && !s.remain.empty();
 }
 
@@ -8224,13 +8223,22 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // The lows are those of the cells the walk's cut left to the run's end;
   // each later cut leaves the same cells past its few cut items, which have
   // none, and the table holds them, so their addresses stay unique.
+  //
+  // Else a line past the edge stays past it, but the line to the run's end
+  // takes the width of a hyphen that ends it as well, which letter spacing
+  // may make narrower than nothing: that line may then fit where the line
+  // read so far does not, and the walk breaks there without a cut.
   items held;
   std::unordered_map<const knuth*, double> lows;
+  std::vector<const knuth*> cells;
+  auto it = s.remain.list().begin();
+  const auto end = s.remain.list().end();
+  for (; it != end && kn::in_run_cell(*it); ++it)
+    if (narrows) cells.push_back(&*it);
+  double back = 0;
+  if (!narrows && it != end && std::holds_alternative<ka::penalty>(*it))
+    back = -std::min(0.0, static_cast<double>(kn::item_width(*it)));
   if (narrows) {
-    std::vector<const knuth*> cells;
-    auto it = s.remain.list().begin();
-    const auto end = s.remain.list().end();
-    for (; it != end && kn::in_run_cell(*it); ++it) cells.push_back(&*it);
     if (it == end) return;
     const std::vector<double> low = run_cuts_->lows(s.pi, cells, *it);
     held = s.remain.list();
@@ -8239,9 +8247,17 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   }
   while (true) {
     const fbp& head = *s.active.front();
-    bool at_edge = false;
     std::int32_t narrowed = 0;
-    while (!at_edge && !s.remain.empty() && kn::in_run_cell(s.remain.list().head())) {
+    // Past the edge, the line read so far may still hold no place to cut
+    // (a measure narrower than a grapheme cuts after the word's last one,
+    // at the next word): the cut of a longer line past the edge is still
+    // the one made at the run's end, so the walk reads on and asks again
+    // once the line is twice as long, which keeps the asking in the time
+    // of the reading.
+    std::optional<kn::open_line_cut> cut;
+    std::int64_t n = 0, ask_at = 0;
+    while (!s.remain.empty() && kn::in_run_cell(s.remain.list().head())) {
+      bool at_edge = false;
       auto ev = evaluate(s.pi, false, true, s.remain.list());
       if (ev.other.pi) {
         const knuth& k = ev.other.item();
@@ -8257,18 +8273,20 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
       if (!r) own = kn::record_of(s.normal.head()), r = &own;
       push_sums(normal_sums_, s.index, *r);
       if (!narrows) {
-        at_edge = past_run_edge(s, head, font);
-        continue;
+        at_edge = past_run_edge(s, head, font, back);
+      } else {
+        if (!r->seam && std::isfinite(r->width_mid) && r->width_mid < 0 && r->stretch >= 0 && r->shrink >= 0)
+          ++narrowed;
+        if (s.remain.empty()) continue;
+        const auto low = lows.find(&s.remain.list().head());
+        if (low != lows.end()) at_edge = past_run_edge(s, head, font, -low->second, narrowed);
       }
-      if (!r->seam && std::isfinite(r->width_mid) && r->width_mid < 0 && r->stretch >= 0 && r->shrink >= 0)
-        ++narrowed;
-      if (s.remain.empty()) continue;
-      const auto low = lows.find(&s.remain.list().head());
-      if (low != lows.end()) at_edge = past_run_edge(s, head, font, -low->second, narrowed);
+      n = s.index - head.index;
+      if (!at_edge || n < ask_at) continue;
+      cut = run_cuts_->open(s.pi, head.next_line_i, take(s.normal, n), width_ - indent_width(head.next_line_i));
+      if (cut) break;
+      ask_at = 2 * n;
     }
-    if (!at_edge) return;
-    const std::int64_t n = s.index - head.index;
-    auto cut = run_cuts_->open(s.pi, head.next_line_i, take(s.normal, n), width_ - indent_width(head.next_line_i));
     if (!cut) return;
     const bool stays = run_cuts_->stay(s.pi, head.next_line_i, cut->cut_reversed, font, narrows ? &narrows : nullptr);
     bool j2 = false;

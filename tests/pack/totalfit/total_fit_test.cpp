@@ -3806,6 +3806,15 @@ tf::item_ops counting_ops(const k::text_measurer& font, std::int64_t& evaluated)
   return counted;
 }
 
+// The initial style under overflow-wrap: break-word.
+std::shared_ptr<css::style::style> break_word_style() {
+  auto s = std::make_shared<css::style::style>(*css::style::initial_style());
+  auto text = std::make_shared<css::text::text_props>(*s->text);
+  text->overflow_wrap = css::text::overflow_wrap::break_word;
+  s->text = text;
+  return s;
+}
+
 // Two walks' lines, where they start and end, their text, ratios and costs
 // to the paragraph's end, and what the walks worked on.
 void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_result& want) {
@@ -3828,15 +3837,13 @@ void expect_same_lines(const tf::total_fit_result& got, const tf::total_fit_resu
 // to the run's end before it found the line overfull made every line cost
 // the rest of the run, so that twice the run cost four times the work.
 // Once a cut has found the run, a line reads only a few items past what
-// it keeps; the lines and their costs are those of a walk to the run's
-// end, which a walk through operations it cannot tell from the item
-// layer's still makes.
+// it keeps, in a measure of nothing as well, where a line past the edge
+// may have to read on to the next word for a place to cut; the lines and
+// their costs are those of a walk to the run's end, which a walk through
+// operations it cannot tell from the item layer's still makes.
 TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   items::fixed_measurer font;
-  auto breaking = std::make_shared<css::style::style>(*css::style::initial_style());
-  auto text = std::make_shared<css::text::text_props>(*breaking->text);
-  text->overflow_wrap = css::text::overflow_wrap::break_word;
-  breaking->text = text;
+  const auto breaking = break_word_style();
   auto big = std::make_shared<css::style::style>(*breaking);
   big->font_size.value = 40;
   const css::style::style_ptr style = breaking, large = big;
@@ -3853,7 +3860,7 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
   // nowhere.
   const test::breakers::hyphenating h;
   auto hyphens_breaking = std::make_shared<css::style::style>(*h.style);
-  hyphens_breaking->text = text;
+  hyphens_breaking->text = breaking->text;
   const std::vector<std::string> uncut = {"word", "sit", "amet", "do", "quis", "et"};
   // Spans with margin, border or padding on their sides; words and spaces
   // with first-line styles, in spans or not; words in spans under
@@ -3915,6 +3922,8 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
                           case_t{"spans, ragged", kind::spans, false, 40},
                           case_t{"large letters, ragged", kind::sizes, false, 70},
                           case_t{"nbsp, ragged", kind::nbsp, false, 33},
+                          case_t{"nbsp in a measure of nothing", kind::nbsp, true, 0},
+                          case_t{"spans in a measure of nothing, ragged", kind::spans, false, 0},
                           case_t{"padded spans", kind::padded, true, 40},
                           case_t{"padded spans, ragged", kind::padded, false, 37},
                           case_t{"first-line spans", kind::first_line_spans, true, 40},
@@ -3940,6 +3949,49 @@ TEST(TotalFit, RunsWithNoBreakAreCutLineByLineWithoutReadingThemToTheirEnd) {
     const auto [got2, n2] = walk(counted, 600);
     EXPECT_LT(static_cast<double>(n2), 2.5 * static_cast<double>(n)) << n << " -> " << n2;
     EXPECT_LT(3 * n, n_old) << "the walk read the run to its end";
+  }
+}
+
+// Runs of spans under break-word, each ending at a soft hyphen whose
+// letter spacing makes it narrower than nothing: a line the cut leaves
+// past the edge may still fit once the hyphen ends it, and the walk breaks
+// there. A line that stopped short of the hyphen once past the edge cut it
+// again instead, so its lines were not those of a walk to the hyphen.
+TEST(TotalFit, ARunEndingAtAHyphenNarrowerThanNothingIsReadToTheHyphen) {
+  items::fixed_measurer font;
+  const css::style::style_ptr style = break_word_style();
+  std::int64_t evaluated = 0;
+  const auto counted = counting_ops(font, evaluated);
+  auto at_breaks = counted;
+  at_breaks.overflow_wrap = [inner = counted.overflow_wrap](auto&&... a) { return inner(a...); };
+  struct case_t {
+    bool justify;
+    double width, hyphen_spacing;  // the test font's hyphen is 6 wide before its spacing
+  };
+  for (const case_t& c :
+       {case_t{true, 8, -12}, case_t{false, 8, -12}, case_t{true, 0, -20}, case_t{false, 0, -20}}) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.justify ? " justified" : " ragged"));
+    auto spaced = std::make_shared<css::style::style>(*css::style::initial_style());
+    auto mi = *spaced->misc_inh_props;
+    mi.mi_letter_spacing = css::box::letter_spacing_length{c.hyphen_spacing};
+    spaced->misc_inh_props = std::make_shared<const css::style::misc_inh_props>(mi);
+    const k::knuth hyphen = k::knuth_alt::penalty{
+        k::penalty_alt::soft{0, {}, k::text_styles_of({}, css::style::style_ptr(spaced))}, 50};
+    std::vector<k::knuth> p;
+    for (int i = 0; i < 40; ++i) {
+      for (const char* w : {"ab", "cde"}) {
+        p.push_back(items::open(0, style));
+        p.push_back(items::word(w, 6, style));
+        p.push_back(items::close());
+      }
+      p.push_back(hyphen);
+    }
+    p.push_back(items::forced(css::text::zelvar_forced_breaks::short_));
+    const auto a = args_for(para_style(c.justify), p, c.width);
+    const auto got = tf::total_fit_from(counted, a, 0, 0);
+    const auto want = tf::total_fit_from(at_breaks, a, 0, 0);
+    ASSERT_GT(want.lines.size(), 40u);
+    expect_same_lines(got, want);
   }
 }
 
