@@ -5709,8 +5709,28 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     }
   };
   std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> in_tree;
-  // The side's nodes as gathered, each with the point it ends at.
+  // What the way back from each entry's node to the chosen lines holds,
+  // which the node alone decides: how many nodes (the entry's own on), the
+  // chosen line it comes to and the earliest break of a tie that kept one
+  // of them. A later side stops at the first node in the tree and reads
+  // these: walked again to the chosen lines, the sides made the walk back
+  // grow with the square of their length, where nearby ties' sides share
+  // nearly all their nodes. The ties that kept the nodes past the entry
+  // were marked needed when it went in (only a side that came through to
+  // the chosen lines puts its nodes in), so a side that stops there, or
+  // fails past it for its length, leaves `needed` as a walk to the end
+  // would.
+  struct tree_walked {
+    std::size_t nodes = 0;
+    std::int64_t line = 0;
+    std::int64_t through = 0;
+  };
+  std::vector<tree_walked> walked;
+  // The side's nodes as gathered, each with the point it ends at, and the
+  // earliest break of a tie that kept each.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
+  std::vector<std::int64_t> kept_through;
+  constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
   const std::vector<walk_trail::mark>& marks = trail_->marks;
   // Each node holds the costs before its own and its own (`held` of the
   // side's); it passes the marks from the point it ends at up to where
@@ -5740,33 +5760,43 @@ std::vector<walk_trail::tie> walker::resolve_ties(
                         walk_trail::side_costs& costs, std::int64_t& through) {
     gathered = 1;
     ends.clear();
+    kept_through.clear();
+    // The nodes from the latest on up to one already in the tree, or to
+    // the chosen node (ends' last then), which holds none of the side's
+    // costs.
+    std::uint32_t joined = walk_trail::cost_tree::k_none;
     for (;;) {
       ends.emplace_back(n, end);
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
       }
+      if (const auto at = in_tree.find(ends.back()); at != in_tree.end()) {
+        joined = at->second;
+        const tree_walked& w = walked[joined];
+        if (gathered - 1 + w.nodes > k_tie_lines) return false;
+        gathered += w.nodes;
+        line = w.line;
+        through = std::min(through, w.through);
+        break;
+      }
       if (!n || n->is_start || gathered > k_tie_lines) return false;
+      std::int64_t kept = none;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
-          through = std::min(through, ex_->ties[j].index);
+          kept = std::min(kept, ex_->ties[j].index);
         }
+      through = std::min(through, kept);
+      kept_through.push_back(kept);
       ++gathered;
       end = n->start;
       n = n->prev;
     }
-    // ends' last is the chosen node, which holds none of the side's costs;
-    // the nodes from the latest on up to one already in the tree go in,
-    // each with what the node before it passes.
-    const std::size_t nodes = ends.size() - 1;
-    std::size_t fresh = 0;
-    std::uint32_t joined = walk_trail::cost_tree::k_none;
-    for (; fresh < nodes; ++fresh)
-      if (const auto at = in_tree.find(ends[fresh]); at != in_tree.end()) {
-        joined = at->second;
-        break;
-      }
+    const std::size_t fresh = ends.size() - 1;
+    const std::size_t nodes = gathered - 1;
+    // The fresh nodes go in, each with what the node before it passes.
+    std::int64_t chain_through = joined == walk_trail::cost_tree::k_none ? none : walked[joined].through;
     for (std::size_t k = fresh; k-- > 0;) {
       const auto entry = static_cast<std::uint32_t>(tree->cost.size());
       tree->cost.push_back(ends[k].first->cost);
@@ -5775,6 +5805,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       tree->before_passes.push_back(
           pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
       in_tree.emplace(ends[k], entry);
+      chain_through = std::min(chain_through, kept_through[k]);
+      walked.push_back({nodes - k, line, chain_through});
       joined = entry;
     }
     costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
@@ -5787,7 +5819,6 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     walk_trail::tie t;
     t.index = x.index;
     t.rule = x.rule;
-    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
     if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, through_a) &&
         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, through_b)) {
