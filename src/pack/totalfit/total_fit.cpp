@@ -1575,6 +1575,12 @@ struct walk_trail {
     static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
     std::vector<double> cost;
     std::vector<std::uint32_t> before;
+    // Per entry, the costs of its chain from the entry nearest the chosen
+    // lines up to its own, summed in that order in long double from 0 (as
+    // a side's sum takes them), and whether each of them is a finite
+    // number at or above zero.
+    std::vector<long double> summed;
+    std::vector<char> plain;
     // What the node before each entry (one in the tree, or the chosen one)
     // passes, up to where the entry's own line ends.
     std::vector<node_pass> before_passes;
@@ -1756,9 +1762,16 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   x.apart = x.side_most = 0;
   const auto n = static_cast<std::int64_t>(costs.size());
   if (std::min(x.line_a, x.line_b) < 0 || std::max(x.line_a, x.line_b) > n) return;
-  // b less a, term by term in long double: the sum lies within q 2^-64 of
-  // the magnitudes summed from the exact one; taken four times over.
-  long double d = 0, magnitude = 0, sum_a = 0, sum_b = 0;
+  // b less a in long double, from the chosen lines' costs term by term
+  // and each side's sum, which its tree holds up to the draft's own cost.
+  // However its q terms are grouped, a sum of them lies within q 2^-64 of
+  // the magnitudes summed from the exact one (no term goes through more
+  // than q additions); taken four times over. Each side's sum takes its
+  // terms in order from 0, so side_most is what summing them one by one
+  // gives. Summed term by term here instead, the sides of every tie a walk
+  // hands on, hundreds of lines long where ties are dense, cost a fifth of
+  // such a walk.
+  long double d = 0, magnitude = 0;
   std::size_t q = 0;
   bool plain = true;
   const auto take = [&](double c, bool add) {
@@ -1770,15 +1783,18 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   const bool b_longer = x.line_b > x.line_a;
   for (std::int64_t i = std::min(x.line_a, x.line_b); i < std::max(x.line_a, x.line_b); ++i)
     take(at(costs, static_cast<std::size_t>(i)), b_longer);
-  std::vector<double> held;
-  for (const double c : x.costs(x.side_b, held)) {
-    take(c, true);
-    sum_b += c;
-  }
-  for (const double c : x.costs(x.side_a, held)) {
-    take(c, false);
-    sum_a += c;
-  }
+  const auto side_sum = [&](const side_costs& s) {
+    if (s.size == 0) return 0.0L;
+    const bool none_before = s.last == cost_tree::k_none;
+    plain = plain && (none_before || x.tree->plain[s.last]) && std::isfinite(s.own) && s.own >= 0;
+    q += s.size;
+    return (none_before ? 0.0L : x.tree->summed[s.last]) + s.own;
+  };
+  const long double sum_b = side_sum(x.side_b), sum_a = side_sum(x.side_a);
+  d += sum_b;
+  d -= sum_a;
+  magnitude += sum_b;
+  magnitude += sum_a;
   if (!plain || !(magnitude < 0x1p1000L)) return;
   const long double sure =
       std::fabs(d) - 2 * static_cast<long double>(q) * magnitude * std::numeric_limits<long double>::epsilon();
@@ -5799,8 +5815,12 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     std::int64_t chain_through = joined == walk_trail::cost_tree::k_none ? none : walked[joined].through;
     for (std::size_t k = fresh; k-- > 0;) {
       const auto entry = static_cast<std::uint32_t>(tree->cost.size());
-      tree->cost.push_back(ends[k].first->cost);
+      const double c = ends[k].first->cost;
+      tree->cost.push_back(c);
       tree->before.push_back(joined);
+      const bool none_before = joined == walk_trail::cost_tree::k_none;
+      tree->summed.push_back((none_before ? 0.0L : tree->summed[joined]) + c);
+      tree->plain.push_back((none_before || tree->plain[joined]) && std::isfinite(c) && c >= 0);
       const auto [before, before_at] = ends[k + 1];
       tree->before_passes.push_back(
           pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
@@ -5837,6 +5857,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   out.shrink_to_fit();
   tree->cost.shrink_to_fit();
   tree->before.shrink_to_fit();
+  tree->summed.shrink_to_fit();
+  tree->plain.shrink_to_fit();
   tree->before_passes.shrink_to_fit();
   return out;
 }
