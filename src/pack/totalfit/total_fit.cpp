@@ -5685,6 +5685,14 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
                        !nan(o, d), p.index, close_before_mark_.size()});
     }
   }
+  // No pair of other runs where all the drafts share one, as at nearly
+  // every break of text with no hyphen in reach: the pairs' scan, over
+  // the dozens of drafts a break of densely tied text gathers, was most
+  // of what noting its ties cost.
+  const std::vector<soln_draft>& drafts = ex_->drafts;
+  if (std::all_of(drafts.begin(), drafts.end(),
+                  [&](const soln_draft& x) { return x.consec_hyphens == drafts.front().consec_hyphens; }))
+    return;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
       const soln_draft* x = &ex_->drafts[i];
