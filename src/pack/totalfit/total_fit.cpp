@@ -1575,6 +1575,12 @@ struct walk_trail {
     static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
     std::vector<double> cost;
     std::vector<std::uint32_t> before;
+    // Per entry, the costs of its chain from the entry nearest the chosen
+    // lines up to its own, summed in that order in long double from 0 (as
+    // a side's sum takes them), and whether each of them is a finite
+    // number at or above zero.
+    std::vector<long double> summed;
+    std::vector<char> plain;
     // What the node before each entry (one in the tree, or the chosen one)
     // passes, up to where the entry's own line ends.
     std::vector<node_pass> before_passes;
@@ -1756,9 +1762,16 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   x.apart = x.side_most = 0;
   const auto n = static_cast<std::int64_t>(costs.size());
   if (std::min(x.line_a, x.line_b) < 0 || std::max(x.line_a, x.line_b) > n) return;
-  // b less a, term by term in long double: the sum lies within q 2^-64 of
-  // the magnitudes summed from the exact one; taken four times over.
-  long double d = 0, magnitude = 0, sum_a = 0, sum_b = 0;
+  // b less a in long double, from the chosen lines' costs term by term
+  // and each side's sum, which its tree holds up to the draft's own cost.
+  // However its q terms are grouped, a sum of them lies within q 2^-64 of
+  // the magnitudes summed from the exact one (no term goes through more
+  // than q additions); taken four times over. Each side's sum takes its
+  // terms in order from 0, so side_most is what summing them one by one
+  // gives. Summed term by term here instead, the sides of every tie a walk
+  // hands on, hundreds of lines long where ties are dense, cost a fifth of
+  // such a walk.
+  long double d = 0, magnitude = 0;
   std::size_t q = 0;
   bool plain = true;
   const auto take = [&](double c, bool add) {
@@ -1770,15 +1783,18 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   const bool b_longer = x.line_b > x.line_a;
   for (std::int64_t i = std::min(x.line_a, x.line_b); i < std::max(x.line_a, x.line_b); ++i)
     take(at(costs, static_cast<std::size_t>(i)), b_longer);
-  std::vector<double> held;
-  for (const double c : x.costs(x.side_b, held)) {
-    take(c, true);
-    sum_b += c;
-  }
-  for (const double c : x.costs(x.side_a, held)) {
-    take(c, false);
-    sum_a += c;
-  }
+  const auto side_sum = [&](const side_costs& s) {
+    if (s.size == 0) return 0.0L;
+    const bool none_before = s.last == cost_tree::k_none;
+    plain = plain && (none_before || x.tree->plain[s.last]) && std::isfinite(s.own) && s.own >= 0;
+    q += s.size;
+    return (none_before ? 0.0L : x.tree->summed[s.last]) + s.own;
+  };
+  const long double sum_b = side_sum(x.side_b), sum_a = side_sum(x.side_a);
+  d += sum_b;
+  d -= sum_a;
+  magnitude += sum_b;
+  magnitude += sum_a;
   if (!plain || !(magnitude < 0x1p1000L)) return;
   const long double sure =
       std::fabs(d) - 2 * static_cast<long double>(q) * magnitude * std::numeric_limits<long double>::epsilon();
@@ -5669,6 +5685,14 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
                        !nan(o, d), p.index, close_before_mark_.size()});
     }
   }
+  // No pair of other runs where all the drafts share one, as at nearly
+  // every break of text with no hyphen in reach: the pairs' scan, over
+  // the dozens of drafts a break of densely tied text gathers, was most
+  // of what noting its ties cost.
+  const std::vector<soln_draft>& drafts = ex_->drafts;
+  if (std::all_of(drafts.begin(), drafts.end(),
+                  [&](const soln_draft& x) { return x.consec_hyphens == drafts.front().consec_hyphens; }))
+    return;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
       const soln_draft* x = &ex_->drafts[i];
@@ -5709,8 +5733,28 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     }
   };
   std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> in_tree;
-  // The side's nodes as gathered, each with the point it ends at.
+  // What the way back from each entry's node to the chosen lines holds,
+  // which the node alone decides: how many nodes (the entry's own on), the
+  // chosen line it comes to and the earliest break of a tie that kept one
+  // of them. A later side stops at the first node in the tree and reads
+  // these: walked again to the chosen lines, the sides made the walk back
+  // grow with the square of their length, where nearby ties' sides share
+  // nearly all their nodes. The ties that kept the nodes past the entry
+  // were marked needed when it went in (only a side that came through to
+  // the chosen lines puts its nodes in), so a side that stops there, or
+  // fails past it for its length, leaves `needed` as a walk to the end
+  // would.
+  struct tree_walked {
+    std::size_t nodes = 0;
+    std::int64_t line = 0;
+    std::int64_t through = 0;
+  };
+  std::vector<tree_walked> walked;
+  // The side's nodes as gathered, each with the point it ends at, and the
+  // earliest break of a tie that kept each.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
+  std::vector<std::int64_t> kept_through;
+  constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
   const std::vector<walk_trail::mark>& marks = trail_->marks;
   // Each node holds the costs before its own and its own (`held` of the
   // side's); it passes the marks from the point it ends at up to where
@@ -5740,41 +5784,57 @@ std::vector<walk_trail::tie> walker::resolve_ties(
                         walk_trail::side_costs& costs, std::int64_t& through) {
     gathered = 1;
     ends.clear();
+    kept_through.clear();
+    // The nodes from the latest on up to one already in the tree, or to
+    // the chosen node (ends' last then), which holds none of the side's
+    // costs.
+    std::uint32_t joined = walk_trail::cost_tree::k_none;
     for (;;) {
       ends.emplace_back(n, end);
       if (const auto at = on_path.find(n); at != on_path.end()) {
         line = at->second;
         break;
       }
+      if (const auto at = in_tree.find(ends.back()); at != in_tree.end()) {
+        joined = at->second;
+        const tree_walked& w = walked[joined];
+        if (gathered - 1 + w.nodes > k_tie_lines) return false;
+        gathered += w.nodes;
+        line = w.line;
+        through = std::min(through, w.through);
+        break;
+      }
       if (!n || n->is_start || gathered > k_tie_lines) return false;
+      std::int64_t kept = none;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
           needed[j] = 1;
-          through = std::min(through, ex_->ties[j].index);
+          kept = std::min(kept, ex_->ties[j].index);
         }
+      through = std::min(through, kept);
+      kept_through.push_back(kept);
       ++gathered;
       end = n->start;
       n = n->prev;
     }
-    // ends' last is the chosen node, which holds none of the side's costs;
-    // the nodes from the latest on up to one already in the tree go in,
-    // each with what the node before it passes.
-    const std::size_t nodes = ends.size() - 1;
-    std::size_t fresh = 0;
-    std::uint32_t joined = walk_trail::cost_tree::k_none;
-    for (; fresh < nodes; ++fresh)
-      if (const auto at = in_tree.find(ends[fresh]); at != in_tree.end()) {
-        joined = at->second;
-        break;
-      }
+    const std::size_t fresh = ends.size() - 1;
+    const std::size_t nodes = gathered - 1;
+    // The fresh nodes go in, each with what the node before it passes.
+    std::int64_t chain_through = joined == walk_trail::cost_tree::k_none ? none : walked[joined].through;
     for (std::size_t k = fresh; k-- > 0;) {
       const auto entry = static_cast<std::uint32_t>(tree->cost.size());
-      tree->cost.push_back(ends[k].first->cost);
+      const double c = ends[k].first->cost;
+      tree->cost.push_back(c);
       tree->before.push_back(joined);
+      const bool none_before = joined == walk_trail::cost_tree::k_none;
+      tree->summed.push_back((none_before ? 0.0L : tree->summed[joined]) + c);
+      tree->plain.push_back((none_before || tree->plain[joined]) && std::isfinite(c) && c >= 0);
       const auto [before, before_at] = ends[k + 1];
       tree->before_passes.push_back(
           pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
       in_tree.emplace(ends[k], entry);
+      chain_through = std::min(chain_through, kept_through[k]);
+      walked.push_back({nodes - k, line, chain_through});
       joined = entry;
     }
     costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
@@ -5787,7 +5847,6 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     walk_trail::tie t;
     t.index = x.index;
     t.rule = x.rule;
-    constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
     std::int64_t through_a = none, through_b = none;
     if (weighed && x.numbers && side(x.index, x.a, x.a_from, x.a_cost, t.line_a, t.side_a, through_a) &&
         side(x.index, x.b, x.b_from, x.b_cost, t.line_b, t.side_b, through_b)) {
@@ -5806,6 +5865,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   out.shrink_to_fit();
   tree->cost.shrink_to_fit();
   tree->before.shrink_to_fit();
+  tree->summed.shrink_to_fit();
+  tree->plain.shrink_to_fit();
   tree->before_passes.shrink_to_fit();
   return out;
 }
