@@ -175,7 +175,7 @@ struct at_edge {
   rest.set_stop({});
   const candidate& best = pts.best();
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    const std::optional<real> back = run_back(sv, narrows, rest);
+    const std::optional<real> back = run_back(sv, narrows, rest, st);
     if (back && at_run_edge(sv, a.n, st, w_line, words_cut, a.goal.justified, *back)) {
       pts.take_states(st);
       const bool cuts = !best.bp && std::abs(w_line - a.container_width) <= 1e-4;

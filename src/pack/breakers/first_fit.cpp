@@ -44,7 +44,7 @@ enum class at_edge { read_on, again, ends };
   const borrowed_items entered(rest.list());
   rest.set_stop({});
   while (!rest.empty() && pack::knuth::in_run_cell(rest.head())) {
-    const std::optional<real> back = run_back(sv, narrows, rest);
+    const std::optional<real> back = run_back(sv, narrows, rest, st);
     if (back && at_run_edge(sv, a.n, st, w_line, words_cut, false, *back)) {
       take_state(*last, st);
       const bool cuts = std::abs(w_line - a.container_width) <= 1e-4 && last->empty && !hyphen_held;

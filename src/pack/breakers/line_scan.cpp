@@ -946,14 +946,19 @@ std::shared_ptr<run_numbers> numbers_with(const std::shared_ptr<run_numbers>& re
 }
 
 // Sets the run's lows (plain_run::lows) to those of the run of cells
-// [from, end), which `end` ends.
-void note_lows(plain_run& r, const pack::knuth::text_measurer& m, items::iterator from, items::iterator end) {
+// [from, end), which `end` ends, read with the footnote counter at
+// `footnote` at `from`; `counters`: some cell is a counter box.
+void note_lows(plain_run& r, const pack::knuth::text_measurer& m, items::iterator from, items::iterator end,
+               std::int64_t footnote, bool counters) {
   std::vector<const pack::knuth::knuth*> cells;
   for (auto c = from; c != end; ++c) cells.push_back(&*c);
-  r.lows = {items::from(from), {}};
+  r.lows = {items::from(from), {}, counters};
   const std::vector<double> lows = pack::knuth::run_lows(m, cells, *end);
   r.lows.at.reserve(cells.size());
-  for (std::size_t i = 0; i < cells.size(); ++i) r.lows.at.emplace(cells[i], lows[i]);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    r.lows.at.emplace(cells[i], plain_run::lows_table::low{lows[i], footnote});
+    footnote = footnote_after(*cells[i], footnote);
+  }
 }
 
 // Notes the run the items to break again after a cut start, if any: the
@@ -1026,15 +1031,7 @@ void note_run(const services& sv, std::int64_t n, const pack::general& g, const 
     if (boxes) to_end = calls + (known ? rest_calls : 0);
   }
   const bool narrows = known ? rest_narrows : narrow;
-  // A counter box measures as the count it is met at, so the lows of a
-  // run holding one would hold only where its numbers come out as wide as
-  // here: such a run gets none, and a line reads through it to its end.
-  if (narrows && !known) {
-    if (counters)
-      sv.run->lows = {};
-    else
-      note_lows(*sv.run, *sv.measurer, from, it);
-  }
+  if (narrows && !known) note_lows(*sv.run, *sv.measurer, from, it, footnote - calls, counters);
   sv.run->note(items::from(from), footnote - calls, words_cut, to_end, std::move(boxes), narrows);
   sv.run->numbered = sv.run->numbered || numbered;
 }
@@ -1257,12 +1254,13 @@ bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real 
   return width - back - line_width > edge_margin(line_width);
 }
 
-std::optional<real> detail::lows_back(const services& sv, const scan_rest& rest) {
+std::optional<real> detail::lows_back(const services& sv, const scan_rest& rest, const scan_state& st) {
   if (!sv.run) return std::nullopt;
   const auto& at = sv.run->lows.at;
   const auto found = at.find(&rest.head());
   if (found == at.end()) return std::nullopt;
-  return -found->second;
+  if (sv.run->lows.counted && st.pi.general->footnote_counter != found->second.footnote) return std::nullopt;
+  return -found->second.back;
 }
 
 eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {

@@ -177,9 +177,7 @@ struct plain_run {
   // (`narrows`) stopping only at a cell `lows` knows, where it is past the
   // edge by more than the items after that cell can take back.
   bool narrows[kept] = {};
-  // For the cells of the last run of narrower text read to its end (none
-  // where that run holds a counter box, whose width follows the count it
-  // is met at: a line then reads through the run to its end), each
+  // For the cells of the last run of narrower text read to its end, each
   // cell's least offset, from its start edge, of any edge after it a line
   // or a cut beyond the edge may end at: every item's start and end, the
   // run's end with a penalty that ends it, and where a cut may end the
@@ -187,9 +185,19 @@ struct plain_run {
   // run's rest noted after a cut shares it: its cells are the same, past
   // the few cut items, which are not in it. `held` keeps the cells, whose
   // addresses are the keys.
+  // A counter box measures as the count it is met at, so in a run holding
+  // one (`counted`) a cell's low holds only for a line whose footnote
+  // counter stands at that cell where it stood for the line that read the
+  // run (`footnote`): the run resets no counter, so from there on each box
+  // shows the number it showed then.
   struct lows_table {
+    struct low {
+      real back = 0;
+      std::int64_t footnote = 0;
+    };
     items held;
-    std::unordered_map<const knuth::knuth*, real> at;
+    std::unordered_map<const knuth::knuth*, low> at;
+    bool counted = false;
   } lows;
   // The first cell of the plain run last met once runs held calls, and,
   // where its calls to its end are known, the footnote counter at its end
@@ -1095,14 +1103,15 @@ bool at_run_edge(const services& sv, std::int64_t n, const scan_state& st, real 
 // How far the items of a run from the head of `rest` on may take a line
 // back from where it stands (0 or more), for at_run_edge: 0 where the run
 // holds no narrower text (`narrows` false), else what plain_run::lows
-// knows of that cell; none where it does not know it, and the line may
-// not stop there.
+// knows of that cell; none where it does not know it, or where st's
+// footnote counter stands elsewhere there than the low was read at, and
+// the line may not stop there.
 namespace detail {
-std::optional<real> lows_back(const services& sv, const scan_rest& rest);
+std::optional<real> lows_back(const services& sv, const scan_rest& rest, const scan_state& st);
 }
-inline std::optional<real> run_back(const services& sv, bool narrows, const scan_rest& rest) {
+inline std::optional<real> run_back(const services& sv, bool narrows, const scan_rest& rest, const scan_state& st) {
   if (!narrows) return real(0);
-  return detail::lows_back(sv, rest);
+  return detail::lows_back(sv, rest, st);
 }
 // Evaluates the head of `rest`, an item of a plain run, for st; then packs
 // it onto st and moves past it. Such an item evaluates to what it was and

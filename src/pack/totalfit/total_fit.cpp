@@ -2883,9 +2883,7 @@ class run_cutting {
   // Whether every item of `cut_reversed`, cut off line n, stays in the run
   // (stays_in_run). `narrows`: null, or where text narrower than nothing
   // stays too: set where some item is (left as it comes in, so a caller
-  // may carry it over several cuts); where it ends up set, a counter box
-  // among the items makes the answer no, since its number's width is not
-  // known to the cells' lows.
+  // may carry it over several cuts).
   virtual bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font,
                     bool* narrows) const = 0;
   // The lows (kn::run_lows) of a run's cells, which `end` ends.
@@ -2920,16 +2918,12 @@ class overflow_wrap_with final : public run_cutting {
   bool stay(const page_info& pi, std::int64_t n, const items& cut_reversed, double& font,
             bool* narrows) const override {
     return with_(pi, [&](const kn::text_measurer& m) {
-      bool numbers = false;
       for (const knuth& k : cut_reversed) {
-        if (stays_in_run(m, k, n, *pi.general, font)) {
-          numbers = numbers || kn::box_as<kn::box_alt::counter>(k);
-          continue;
-        }
+        if (stays_in_run(m, k, n, *pi.general, font)) continue;
         if (!narrows || !stays_in_run(m, k, n, *pi.general, font, true)) return false;
         *narrows = true;
       }
-      return !(numbers && narrows && *narrows);
+      return true;
     });
   }
   std::vector<double> lows(const page_info& pi, const std::vector<const knuth*>& cells,
@@ -8284,6 +8278,10 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // The lows are those of the cells the walk's cut left to the run's end;
   // each later cut leaves the same cells past its few cut items, which have
   // none, and the table holds them, so their addresses stay unique.
+  // A counter box among the cells was measured at the count the cut line
+  // met it at; the walk meets it at that count too, since it goes on from
+  // the state the cut line had at the cut (roll_back_pi) through the same
+  // cells, whose calls reset no counter.
   //
   // Else a line past the edge stays past it, but the line to the run's end
   // takes the width of a hyphen that ends it as well, which letter spacing
