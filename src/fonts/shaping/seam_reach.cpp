@@ -1095,8 +1095,9 @@ bool cuts_khmer_syllables(char32_t before, char32_t after) {
 // - A tone mark comes last in every syllable the grammar takes it into,
 //   which takes nothing after it but more tone marks: a syllable ends
 //   after one whatever follows. Of no script of its own, it is shaped
-//   with the run it follows: where that run is of the script after it,
-//   the seam lies inside the run, else between two runs shaped apart.
+//   with a run either side: where the run holding it is of the script
+//   after it, the seam lies inside the run, else between two runs shaped
+//   apart.
 // - A Malayalam chillu is a consonant to the grammar, which tells the two
 //   apart nowhere, and to the base search; preprocessing reads it with
 //   nothing: a seam before or after one is as one beside a consonant.
@@ -1119,8 +1120,9 @@ bool cuts_syllables(char32_t before, char32_t after) {
   using unicode::script::script;
   using C = indic::indic_char_class;
   uint32_t s = shaping::char_script(before);
-  // A tone mark shared by several scripts is of the script it follows, the
-  // one the run holding it takes.
+  // A tone mark of no script of its own is judged by the letter after it:
+  // where the run holding the mark is of that script, the seam lies inside
+  // it; where it is not, the seam lies between two runs shaped apart.
   if ((s == static_cast<uint32_t>(script::zinh) || s == static_cast<uint32_t>(script::zyyy)) &&
       indic::indic_char_class_of(before).cls == C::cantillation)
     s = shaping::char_script(after);

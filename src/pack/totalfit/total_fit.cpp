@@ -1768,9 +1768,7 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   // the magnitudes summed from the exact one (no term goes through more
   // than q additions); taken four times over. Each side's sum takes its
   // terms in order from 0, so side_most is what summing them one by one
-  // gives. Summed term by term here instead, the sides of every tie a walk
-  // hands on, hundreds of lines long where ties are dense, cost a fifth of
-  // such a walk.
+  // gives.
   long double d = 0, magnitude = 0;
   std::size_t q = 0;
   bool plain = true;
@@ -5689,8 +5687,8 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
     return;
   for (std::size_t i = 0; i < n; ++i)
     for (std::size_t j = i + 1; j < n; ++j) {
-      const soln_draft* x = &ex_->drafts[i];
-      const soln_draft* y = &ex_->drafts[j];
+      const soln_draft* x = &drafts[i];
+      const soln_draft* y = &drafts[j];
       if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) continue;
       if (!nan(*x, *y) && !close(*x, *y)) continue;
       if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
