@@ -553,6 +553,51 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
       }
 }
 
+// A footnote that goes on to the next page with only a float from its
+// lines left: the rest of its note a float met in its last line, or the
+// rest of a float taller than the footnote area. The continuation's area
+// has to hold the float, so its words are on the page; sized to nothing,
+// it drew them below the page's foot.
+TEST(Convert, AFootnoteContinuationHoldingOnlyAFloatKeepsItOnThePage) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  auto numbered = [](const char* tag, int n) {
+    std::string s;
+    for (int i = 1; i <= n; ++i) s += std::string(s.empty() ? "" : " ") + tag + (i < 10 ? "0" : "") + std::to_string(i);
+    return s;
+  };
+  const std::string body = "pa00 " + numbered("pa", 30);
+  const std::string short_float = "<span class=\"f\">" + numbered("fq", 6) + "</span>";
+  struct case_t {
+    const char* name;
+    std::string content;
+    int floated;  // words in the float
+  };
+  const std::vector<case_t> cases = {
+      {"float-ends-the-note", "<p>" + body + "<span class=\"n\">" + numbered("nn", 59) + " " + short_float + "</span></p>", 6},
+      {"tall-float", "<p>" + body + "<span class=\"n\">nn01 <span class=\"f\">" + numbered("fq", 40) + "</span> nn02</span></p>",
+       40},
+      {"note-paragraph", "<p>" + body + "</p><div class=\"n\"><p>" + numbered("nn", 59) + " " + short_float + "</p></div>", 6},
+      {"nested-paragraph",
+       "<p>" + body + "</p><div class=\"n\"><div><p>" + numbered("nn", 59) + " " + short_float + "</p></div></div>", 6},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html",
+              "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; font-size: 10pt; "
+              "line-height: 12pt } p { margin: 0 } .f { float: left; width: 50pt } .n { float: footnote }</style>" +
+                  c.content);
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    // pdftotext leaves out what lies outside a page.
+    std::string got;
+    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+    for (std::string w; words >> w;)
+      if (w.rfind("fq", 0) == 0) got += (got.empty() ? "" : " ") + w;
+    EXPECT_EQ(got, numbered("fq", c.floated)) << name;
+  }
+}
+
 // A cell's paragraph whose last line, a footnote call alone, goes past the
 // page: the call and its note go on with the rest of the row and are kept,
 // each once. The table: its rows, each cell a run of words, a number in
