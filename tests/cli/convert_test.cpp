@@ -509,8 +509,12 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
 
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
-// the text goes on beside it. Checked: each word of the float and of the
-// paragraph is set once and in order, and, on pages, no line holds two of
+// the text goes on beside it. So it does where the next area holds a
+// footnote or page floats deferred from the first, and where the float is
+// meant for a side note. Checked: each word of the float and of the
+// paragraph is set once and in order; the pages holding the float's words
+// follow one another, or the rest (and the text behind it) waited while a
+// page held only what was deferred; and, on pages, no line holds two of
 // the float's words, which would be its rest standing beside its first
 // part.
 TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
@@ -530,27 +534,57 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
   const char* choices[] = {"body", "body-greedy", "fast"};
   const std::pair<const char*, const char*> layouts[] = {{"page", ""}, {"columns", "columns: 2; column-gap: 10pt;"}};
   const std::pair<const char*, std::size_t> places[] = {{"first", 2}, {"later", 20}};
+  // What else the paragraph holds: its style, and what is anchored late on
+  // the first page, where neither finds room.
+  struct with {
+    const char* tag;
+    const char* style;
+    const char* anchored;
+  };
+  const with withs[] = {{"", "", ""},
+                        {"-note", " .n { float: footnote }", "<span class=n>note</span>"},
+                        {"-tops", " .t { float: top; display: block; height: 30pt }",
+                         "<span class=t>T1</span> <span class=t>T2</span> <span class=t>T3</span>"},
+                        {"-sidenote", " .f { float-reference: sidenote }", ""}};
+  const std::size_t late = 25;
   for (const char* c : choices)
     for (const auto& [layout, columns] : layouts)
-      for (const auto& [place, at] : places) {
-        const std::string name = std::string(c) + "-" + layout + "-" + place;
-        dir.write(name + ".html",
-                  std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
-                              "font-size: 10pt; line-height: 12pt; ") +
-                      columns + " } p { margin: 0; zelvar-line-break-choices: " + c +
-                      " } span { float: left; width: 40pt }</style><p>" + joined(para, 0, at) + " <span>" +
-                      joined(fl, 0, fl.size()) + "</span> " + joined(para, at, para.size()) + "</p>");
-        const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
-        ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-        std::vector<std::string> got_fl, got_para;
-        std::istringstream words(pdf_text(dir.at(name + ".pdf")));
-        for (std::string w; words >> w;) (w.rfind("fq", 0) == 0 ? got_fl : got_para).push_back(w);
-        EXPECT_EQ(got_fl, fl) << name;
-        EXPECT_EQ(got_para, para) << name;
-        if (std::string(layout) == "page")
-          for (const std::string& line : pdf_lines(dir.at(name + ".pdf")))
-            EXPECT_EQ(line.find("fq"), line.rfind("fq")) << name << ": " << line;
-      }
+      for (const auto& [place, at] : places)
+        for (const with& w : withs) {
+          const std::string name = std::string(c) + "-" + layout + "-" + place + w.tag;
+          dir.write(name + ".html",
+                    std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
+                                "font-size: 10pt; line-height: 12pt; ") +
+                        columns + " } p { margin: 0; zelvar-line-break-choices: " + c +
+                        " } .f { float: left; width: 40pt }" + w.style + "</style><p>" + joined(para, 0, at) +
+                        " <span class=f>" + joined(fl, 0, fl.size()) + "</span> " + joined(para, at, late) + " " +
+                        w.anchored + " " + joined(para, late, para.size()) + "</p>");
+          const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+          ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+          std::vector<std::string> got_fl, got_para;
+          std::vector<int> fl_pages;
+          std::istringstream pages(pdf_text(dir.at(name + ".pdf")));
+          int page = 0;
+          for (std::string text; std::getline(pages, text, '\f'); ++page) {
+            std::istringstream words(text);
+            for (std::string word; words >> word;) {
+              if (word.rfind("fq", 0) == 0) {
+                got_fl.push_back(word);
+                if (fl_pages.empty() || fl_pages.back() != page) fl_pages.push_back(page);
+              } else if (word.rfind("pa", 0) == 0) {
+                got_para.push_back(word);
+              }
+            }
+          }
+          EXPECT_EQ(got_fl, fl) << name;
+          EXPECT_EQ(got_para, para) << name;
+          ASSERT_FALSE(fl_pages.empty()) << name;
+          EXPECT_EQ(fl_pages.back() - fl_pages.front() + 1, int(fl_pages.size())) << name;
+          if (std::string(layout) == "page") {
+            for (const std::string& line : pdf_lines(dir.at(name + ".pdf")))
+              EXPECT_EQ(line.find("fq"), line.rfind("fq")) << name << ": " << line;
+          }
+        }
 }
 
 // A footnote that goes on to the next page with only a float from its

@@ -10,6 +10,7 @@
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/static_pos.h"
+#include "pack/block/util.h"
 
 namespace zelvar::pack::para_main {
 
@@ -75,18 +76,19 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
   // A float that would go on past these areas, where the area has room
   // taken already (a line, a repeated header, a border above), waits with
   // its line for the next one, to start there rather than at this one's
-  // foot.
+  // foot. The rest of one cut before has started already: it goes on
+  // beside whatever this area holds (a footnote, page floats), as the rest
+  // of a float among blocks does, or the paragraph would wait behind it.
   const auto* rest = m ? std::get_if<block::remaining<prepack::block>>(&m->rest) : nullptr;
-  if (!m || (rest && !pi.flags.max_page_area)) {
+  if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type))) {
     out.ok = false;
     return out;
   }
   out.pi = std::move(r.pi);
   out.areas = std::move(r.areas);
   out.boxes.push_back(parabox{m->box});
-  // Cut where it came first, it goes on in the next area, first there as a
-  // float's rest among blocks is: the paragraph carries the rest in front
-  // of its own.
+  // Cut, it goes on in the next area, first there: the paragraph carries
+  // the rest in front of its own.
   if (rest) {
     pack::accum acc = *out.pi.accum;
     acc.float_rests = rlist::snoc(acc.float_rests, prepack::shared<prepack::block>(rest->rest));

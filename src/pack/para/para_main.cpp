@@ -427,17 +427,29 @@ bool holds_content(const items& its) {
   return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
 }
 
+// A float set beside the lines, whatever area it refers to: one meant for
+// a side note is laid out there as any other (pack_outflow), so it is cut
+// and carried as any other too.
+bool set_beside_lines(const css::style::style& s) {
+  const css::box::float_placement& p = s.float_placement;
+  return std::holds_alternative<css::box::float_placement_left>(p) ||
+         std::holds_alternative<css::box::float_placement_right>(p) ||
+         std::holds_alternative<css::box::float_placement_inside>(p) ||
+         std::holds_alternative<css::box::float_placement_outside>(p);
+}
+
 // Whether a pass leaves something to set after its last line. A side
-// float left over counts: it was met after the last line that fit and has
-// not been placed, so the paragraph goes on where it can be. So does a
-// footnote call: its footnote is queued only when a line takes it, and
-// its number, not measured before then, shows no text yet.
+// float left over counts: met after the last line that fit, it has not
+// been placed, or it was cut at the area's foot and its rest carried, so
+// the paragraph goes on where it can be. So does a footnote call: its
+// footnote is queued only when a line takes it, and its number, not
+// measured before then, shows no text yet.
 bool holds_rest(const items& its) {
   return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) {
     if (knuth::has_content(k) || std::holds_alternative<knuth::knuth_alt::footnote>(k)) return true;
     const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
-    return ib && knuth::is_outflow_inline_block(k) && ib->block_style.ptr() &&
-           knuth::style_is_float(*ib->block_style);
+    if (!ib || !knuth::is_outflow_inline_block(k) || !ib->block_style.ptr()) return false;
+    return knuth::style_is_float(*ib->block_style) || set_beside_lines(*ib->block_style);
   });
 }
 
@@ -448,21 +460,26 @@ struct pass {
 };
 
 // The rests of the side floats that a pass cut at its area's foot, taken
-// out of its page state and put in front of what it leaves: the next area
-// starts with them, as it starts with the rest of a float among blocks,
-// and the lines left go on beside them there. A rest is never met again
-// in the area of its first part, where it could stand beside that part.
-// Only the rests this pass made are taken: a float's own paragraphs run
-// passes while an outer pass may hold rests of its own. Whether any were
-// taken.
+// out of its page state and put in front of what it leaves: in the next
+// area they come first, beside whatever it holds already (a footnote, page
+// floats), as the rest of a float among blocks does, and the lines left
+// go on beside them there. A rest is never met again in the area of its
+// first part, where it could stand beside that part. Only the rests this
+// pass made are taken: a float's own paragraphs run passes while an outer
+// pass may hold rests of its own. Whether any were taken.
 bool carry_float_rests(const page_info& before, lines_out& out) {
   const auto& now = out.pi.accum->float_rests;
   if (now.is_empty() || now == before.accum->float_rests) return false;
-  const std::vector<shared<prepack::block>> all = rlist::to_list(now);
-  const std::size_t kept = rlist::to_list(before.accum->float_rests).size();
-  for (std::size_t i = all.size(); i-- > kept;)
-    out.rest = cons(knuth::make_box(knuth::box_alt::inline_block{0, all[i], all[i]->block_style, std::nullopt}),
-                    out.rest);
+  using rests = grow_list<shared<prepack::block>>;
+  auto length = [](const rests& l) {
+    std::size_t n = 0;
+    for (rests::walker w(l); !w.done(); w.step()) ++n;
+    return n;
+  };
+  // Walked from the newest back, each goes in front of the ones after it.
+  rests::walker w(now);
+  for (std::size_t n = length(now) - length(before.accum->float_rests); n-- > 0; w.step())
+    out.rest = cons(knuth::make_box(knuth::box_alt::inline_block{0, *w, (*w)->block_style, std::nullopt}), out.rest);
   pack::accum acc = *out.pi.accum;
   acc.float_rests = before.accum->float_rests;
   out.pi.accum = shared<pack::accum>(std::move(acc));
