@@ -903,7 +903,9 @@ bool ends_run(const pack::knuth::knuth& k) {
 }
 
 // The footnote counter after item k, from `counter` before it, as a
-// call's evaluation moves it.
+// call's evaluation moves it (queue_footnote): the lows of a run holding
+// counter boxes are used only where this foretells the count a line meets
+// them at, so the two must move it alike.
 std::int64_t footnote_after(const pack::knuth::knuth& k, std::int64_t counter) {
   const auto* f = std::get_if<knuth_alt::footnote>(&k);
   if (!f || !f->style.ptr()) return counter + (f != nullptr);
@@ -1260,7 +1262,7 @@ std::optional<real> detail::lows_back(const services& sv, const scan_rest& rest,
   const auto found = at.find(&rest.head());
   if (found == at.end()) return std::nullopt;
   if (sv.run->lows.counted && st.pi.general->footnote_counter != found->second.footnote) return std::nullopt;
-  return -found->second.back;
+  return -found->second.low;
 }
 
 eval_result eval_run_item(const services& sv, const eval_in& in, const scan_state& st, const scan_rest& rest) {

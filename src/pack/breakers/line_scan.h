@@ -192,7 +192,7 @@ struct plain_run {
   // shows the number it showed then.
   struct lows_table {
     struct low {
-      real back = 0;
+      real low = 0;  // 0 or less: how far the rest can pull a line back
       std::int64_t footnote = 0;
     };
     items held;

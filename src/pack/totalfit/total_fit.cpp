@@ -8266,7 +8266,9 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // it: the walk would evaluate each, find no break, and at the run's end
   // find the line from the cut's point overfull and cut it again, where
   // the cut depends on the items up to the edge alone. So it stops once
-  // past the edge and cuts there, and leaves the rest of the run unread.
+  // past the edge and cuts there (where the line holds no place to cut yet,
+  // it reads on and asks again, below), and leaves the rest of the run
+  // unread.
   // The page state the calls and their numbers move is kept as the walk's
   // loop keeps it, for the cut to go back to.
   //
