@@ -121,13 +121,15 @@ namespace {
 // grapheme's start; marks and distance adjustments never move the pen.
 template <class At>
 double walk_ends(bool vertical, std::span<const grapheme> gs, double size, double spacing, At&& at,
-                 double from = 0) {
-  double start = 0, pen = from, prev_size = 0;
+                 double from = 0, std::optional<walk_last>* last = nullptr) {
+  const bool after_some = last && last->has_value();
+  double start = after_some ? (*last)->start : 0, pen = from, prev_size = after_some ? (*last)->size : 0;
   for (size_t i = 0; i < gs.size(); ++i) {
     double s = glyph_font_size(*gs[i].base_glyph, size);
     if (const auto* a = std::get_if<adjust_anchor>(&gs[i].place.value())) {
-      double before = i == 0 ? s : prev_size;
-      start = (i == 0 ? 0 : start) + a->first.x * before - a->second.x * s;
+      const bool first = i == 0 && !after_some;
+      double before = first ? s : prev_size;
+      start = (first ? 0 : start) + a->first.x * before - a->second.x * s;
     } else {
       start = pen;
     }
@@ -138,6 +140,7 @@ double walk_ends(bool vertical, std::span<const grapheme> gs, double size, doubl
     prev_size = s;
     at(pen);
   }
+  if (last && !gs.empty()) *last = walk_last{start, prev_size};
   return pen;
 }
 
@@ -156,8 +159,9 @@ double graphemes_width(bool vertical, std::span<const grapheme> gs, double size)
   return walk_ends(vertical, gs, size, 0, [](double) {});
 }
 
-double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen) {
-  return walk_ends(vertical, gs, size, 0, [](double) {}, pen);
+double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen,
+                            std::optional<walk_last>& last) {
+  return walk_ends(vertical, gs, size, 0, [](double) {}, pen, &last);
 }
 
 std::pair<std::size_t, double> graphemes_advance(bool right_to_left, bool vertical, std::span<const grapheme> gs,

@@ -64,10 +64,17 @@ double glyph_unscaled_advance(bool vertical, const shaped_glyph& g);
 std::pair<double, double> glyph_advance(bool vertical, const grapheme& g, double size);
 // The pen position after the graphemes.
 double graphemes_width(bool vertical, std::span<const grapheme> gs, double size);
+// The start and size of the last grapheme a walk passed: a grapheme after
+// it that hangs on a cursive anchor is placed from there, not from the pen.
+struct walk_last {
+  double start = 0, size = 0;
+};
 // The pen after the graphemes walked on from `pen`: graphemes_width of
-// graphemes before them that end there, then these, when the first of these
-// hangs on no cursive anchor.
-double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen);
+// graphemes before them that end there, then these. `last` holds what the
+// walk over those left (none where there were none), and then what this
+// one leaves.
+double graphemes_width_from(bool vertical, std::span<const grapheme> gs, double size, double pen,
+                            std::optional<walk_last>& last);
 // Whether `g` carries on the character the reader sees in `before`, the
 // grapheme laid just ahead of it in reading order: a combining or spacing
 // mark the font left unattached. No break falls between the two (the

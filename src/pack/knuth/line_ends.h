@@ -91,6 +91,9 @@ void see_finished(std::int64_t n, const text_measurer& m, const items& line_reve
 // kept for the seam after it to be told from the glyphs either side.
 struct run_in_parts {
   double pen = 0;
+  // Where the walk over the parts' graphemes left the last: a part whose
+  // first glyph hangs on a cursive anchor is placed from there.
+  std::optional<fonts::walk_last> walked;
   std::size_t count = 0;
   fonts::grapheme last;
   grapheme_view last_part;

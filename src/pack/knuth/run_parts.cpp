@@ -387,7 +387,6 @@ bool map_pieces_in_parts(const font_measurer& fm, const req_ref& font_req, const
     if (part.graphemes.empty()) part = map(text);
     if (part.graphemes.empty()) return false;
     const fonts::grapheme& head = part.graphemes.front();
-    if (std::holds_alternative<fonts::adjust_anchor>(head.place.value())) return false;
     const bool told = !s.kerned_head && s.script;
     const bool stand_alone = told && alone(s.last_char, text.front());
     const bool between = told && !stand_alone && glyphery::seam_reach::cuts_syllables(s.last_char, text.front());
@@ -427,14 +426,14 @@ bool map_pieces_in_parts(const font_measurer& fm, const req_ref& font_req, const
     if (kerned_to) {
       // The pen goes on through the last glyph as the joined run has it.
       s.pen = fonts::graphemes_width_from(vertical, std::span(part.graphemes).first(part.graphemes.size() - 1),
-                                          size, s.pen);
-      s.pen = fonts::graphemes_width_from(vertical, std::span(&kerned_to->last, 1), size, s.pen);
+                                          size, s.pen, s.walked);
+      s.pen = fonts::graphemes_width_from(vertical, std::span(&kerned_to->last, 1), size, s.pen, s.walked);
       s.last = std::move(kerned_to->last);
       s.last_part = part.graphemes;
       s.kerned_char = texts[j].front();
       s.kerned_head = std::move(kerned_to->head);
     } else {
-      s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen);
+      s.pen = fonts::graphemes_width_from(vertical, part.graphemes, size, s.pen, s.walked);
       s.last = part.graphemes.back();
       s.last_part = part.graphemes;
       s.kerned_char = 0;

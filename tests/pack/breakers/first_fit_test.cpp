@@ -1009,6 +1009,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       {"Noto Sans Arabic", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
       {"Noto Naskh Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", 1.1},
       {"Noto Sans Arabic", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", -0.37},
+      // Its letters join cursively: a part may begin with a glyph that
+      // hangs on the anchor of the glyph after it.
+      {"Amiri", arabic, U"\u064E\u0650\u0651\u0652\u0654"},
+      {"Amiri", arabic + U"\uFF9E\uFF9F1.", U"\u064E\u0650\u0651\u0652\u0654", 1.1},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0, true},
       {"Noto Serif Devanagari", devanagari, devanagari_signs, 0.7, true},
       // Its contextual positioning may read any glyph beside the seam, but
@@ -1502,7 +1506,7 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsTheWholeWhateverItsSeamsHide) {
       }
       EXPECT_EQ(s.count, fonts::letter_spacings(whole.graphemes, r.letter_spacing)) << what;
       EXPECT_EQ(std::bit_cast<std::uint64_t>(s.pen),
-                std::bit_cast<std::uint64_t>(fonts::graphemes_width_from(false, whole.graphemes, util::font_size(*style), 0)))
+                std::bit_cast<std::uint64_t>(fonts::graphemes_width(false, whole.graphemes, util::font_size(*style))))
           << what;
     }
   }
