@@ -165,23 +165,26 @@ const prepack::block_list* children_of(const prepack::bcontent& c) {
   return nullptr;
 }
 
-bool floats_left_in_overflow(const page_info& pi, const prepack::block_list& list);
+bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list& list);
 
 // A rest is typed overflowing once nothing in flow is left in it, even
-// while it still holds floats met in its lines (or their rests): to its
-// own flow those are carried beside the next blocks, but a box that must
-// enclose them has to go on with them.
-bool only_floats_left(const page_info& pi, const prepack::block& b) {
+// while it still holds boxes out of flow (floats met in its lines or their
+// rests, block floats of a block inside it): to its own flow those are
+// carried beside the next blocks, but a box that must enclose them has to
+// go on with them.
+bool only_out_of_flow_left(const page_info& pi, const prepack::block& b) {
   const remaining<prepack::bcontent> rest{b.block_content};
-  if (remaining_inflow_content(pi, rest, false)) return false;  // an overflow of a height limit
+  // In flow where only in-flow blocks count (or whatever counts, for
+  // content of other kinds): an overflow of a height limit, say.
+  if (remaining_inflow_content(pi, rest, false)) return false;
   if (remaining_inflow_content(pi, rest, true)) return true;
   const prepack::block_list* list = children_of(b.block_content);
-  return list != nullptr && floats_left_in_overflow(pi, *list);
+  return list != nullptr && out_of_flow_left_in_overflow(pi, *list);
 }
 
-bool floats_left_in_overflow(const page_info& pi, const prepack::block_list& list) {
+bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list& list) {
   return std::any_of(list.begin(), list.end(), [&](const prepack::block& b) {
-    return std::holds_alternative<et::overflowing>(b.block_type) && only_floats_left(pi, b);
+    return std::holds_alternative<et::overflowing>(b.block_type) && only_out_of_flow_left(pi, b);
   });
 }
 
@@ -532,11 +535,13 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
   // A footnote's area is as tall as its box: a continuation typed
-  // overflowing would be sized to nothing and draw its floats below the
-  // page, where a block-level float goes on inside the footnote.
+  // overflowing would be sized to nothing and draw below the page the
+  // floats its inner blocks still hold, where a block-level float of its
+  // own goes on inside the footnote.
   if (!rest_inflow && is<bt::footnote_block>(t))
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
-      if (const prepack::block_list* list = children_of(r->rest)) rest_inflow = floats_left_in_overflow(pi_out, *list);
+      if (const prepack::block_list* list = children_of(r->rest))
+        rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
   areas::areas after_areas = std::move(after.areas);  // its last reader
   if (rest_inflow) {
     if (is<bt::flex_row_item>(t)) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
