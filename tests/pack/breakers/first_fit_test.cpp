@@ -12,6 +12,7 @@
 #include "hyphenating.h"
 #include "pack/breakers/best_fit.h"
 #include "pack/breakers/first_fit.h"
+#include "pack/block/stages.h"
 #include "pack/knuth/line_ends.h"
 
 namespace zelvar::pack::first_fit {
@@ -1716,9 +1717,21 @@ struct broken {
   long evaluations = 0;
   long hyphens = 0;  // lines ending at a hyphen
 };
+// Lines that carry the page state on, each from the state the line before
+// left (a call moving the footnote counter on), and before line `reset_at`
+// (0: none) set the counter to `reset_to`, as a new page that resets it
+// does; where `alternating`, each line after it is a page of its own that
+// resets the counter, by turns to the count the run began at and again to
+// `reset_to`.
+struct carried {
+  std::int64_t reset_at = 0, reset_to = 0;
+  bool alternating = false;
+};
 // The run broken line by line, with the services noting runs or not, and
-// evaluating items as the bench does or as the item layer does.
-broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = false, const page_info& pi = {}) {
+// evaluating items as the bench does or as the item layer does; each line
+// from `pi`, or from the state the one before left where `carry` says so.
+broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = false, const page_info& pi = {},
+                 std::optional<carried> carry = std::nullopt) {
   bench b;
   line_scan::plain_run record;
   if (noted) b.sv.run = &record;
@@ -1731,8 +1744,15 @@ broken break_run(breaker br, const kn::items& run, bool noted, bool item_eval = 
     };
   broken out;
   kn::items rest = run;
+  page_info at = pi;
   for (std::int64_t n = 1; !rest.empty() && n < 100000; ++n) {
-    auto o = br(b, rest, n, pi);
+    if (carry && carry->reset_at && (n == carry->reset_at || (carry->alternating && n > carry->reset_at))) {
+      general g = *at.general;
+      g.footnote_counter = (n - carry->reset_at) % 2 ? pi.general->footnote_counter : carry->reset_to;
+      at.general = shared<general>(std::move(g));
+    }
+    auto o = br(b, rest, n, carry ? at : pi);
+    if (carry) at = o.pi;
     if (!o.result) {
       ADD_FAILURE() << "no line " << n;
       break;
@@ -1883,6 +1903,93 @@ TEST(FirstFit, ARunJoinedByNoBreakSpacesGivesTheLinesOfAScanToItsEnd) {
         SCOPED_TRACE(std::string(br.what) + ", " + r.what + (j == joined::nbsp ? ", words" : ", elements"));
         const kn::items run = run_of(20, r.extra, j);
         EXPECT_EQ(break_run(br.run, run, true).set, break_run(br.run, run, false).set);
+      }
+    }
+  }
+}
+
+// The same for a run narrowed below nothing that holds footnote calls and
+// the counter boxes showing their numbers: how far the items after a cell
+// take a line back depends on how wide those numbers are, and so on the
+// count they are met at. A line that meets the run at the count it was
+// read at stops at the edge; one that meets it at another count, after a
+// page that reset the counter, reads on as a scan to the run's end does
+// (the numbers read from 100000 on are six digits wide, those from 0 one,
+// and only at one digit does the line come back inside its edge), and the
+// lines after it stop at the edge again. Where every line is a page that
+// resets the counter, every line reads on.
+TEST(FirstFit, ANarrowedRunOfFootnoteNumbersGivesTheLinesOfAScanToItsEnd) {
+  // Page furniture's numbering stood in for.
+  struct numbering {
+    stages::registry before;
+    numbering() {
+      stages::registry r = stages::stages();
+      r.number_footnote = [](std::int64_t, const prepack::footnote_body&, const style_ref& style) {
+        return footnote_thing(footnote_thing_alt::block_footnote{
+            shared<prepack::block>(prepack::block{prepack::bcontent_alt::blocks{}, style})});
+      };
+      before = stages::set_stages(std::move(r));
+    }
+    ~numbering() { stages::set_stages(std::move(before)); }
+  } const numbered;
+  // Letters spaced 8 points closer than their 6-point advance.
+  static const knuth narrowed = [] {
+    auto s = std::make_shared<css::style::style>(*breaking_words(true));
+    auto inh = std::make_shared<css::style::misc_inh_props>(*s->misc_inh_props);
+    inh->mi_letter_spacing = css::box::letter_spacing_length{-8};
+    s->misc_inh_props = std::move(inh);
+    return word(std::string(40, 'i'), 5, s);
+  }();
+  static const knuth call = [] {
+    kn::knuth_alt::footnote f;
+    f.body = held<prepack::footnote_body>(std::make_shared<const prepack::footnote_body>(
+        prepack::footnote_body_alt::block_footnote{shared<prepack::block>(prepack::block{})}));
+    f.style = breaking_words(true);
+    f.type = kn::footnote_type_alt::page{};
+    return knuth(f);
+  }();
+  static const knuth number = [] {
+    kn::text_common t;
+    t.styles = kn::text_styles_of({}, breaking_words(true));
+    return kn::make_box(kn::box_alt::counter{
+        t,
+        held<prepack::counter_content>(std::make_shared<const prepack::counter_content>(
+            prepack::counter_content_alt::footnote_counter{css::counter_styles::decimal_style()})),
+        {}});
+  }();
+  // After every third word, and at the run's end, where a line that meets
+  // the numbers at a count of one digit comes back inside its edge.
+  static const auto with = [](int i, std::vector<knuth> v) {
+    return i % 3 == 1 || i == 29 ? v : std::vector<knuth>{};
+  };
+  const struct {
+    const char* what;
+    extra_fn extra;
+    carried carry;
+    bool stops = true;  // the lines stop at the edge
+  } runs[] = {
+      {"calls and their numbers", [](int i) { return with(i, {nbsp(), call, number, narrowed}); }, {}},
+      {"calls and their numbers, a page resetting the counter",
+       [](int i) { return with(i, {nbsp(), call, number, narrowed}); }, {100, 0}},
+      {"calls and their numbers, pages of a line resetting the counter by turns",
+       [](int i) { return with(i, {nbsp(), call, number, narrowed}); }, {100, 0, true}, false},
+      // No number reads the counter: the lows hold at any count.
+      {"calls alone, pages of a line resetting the counter by turns",
+       [](int i) { return with(i, {nbsp(), call, narrowed}); }, {100, 0, true}},
+  };
+  general g;
+  g.footnote_counter = 100000;
+  page_info pi;
+  pi.general = shared<general>(std::move(g));
+  for (const auto& br : with_justified()) {
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string(br.what) + ", " + r.what);
+      const kn::items run = run_of(30, r.extra, joined::nbsp);
+      const broken noted = break_run(br.run, run, true, true, pi, r.carry);
+      const broken scan = break_run(br.run, run, false, true, pi, r.carry);
+      EXPECT_EQ(noted.set, scan.set);
+      if (r.stops) {
+        EXPECT_LT(3 * noted.evaluations, scan.evaluations) << "the lines read the run to its end";
       }
     }
   }
