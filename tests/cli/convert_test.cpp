@@ -507,6 +507,20 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
   }
 }
 
+// Words tag01, tag02, ... tagNN, each made once, so that a PDF's text
+// shows where each went; and a run of them joined by spaces.
+std::vector<std::string> numbered_words(const char* tag, int n) {
+  std::vector<std::string> w;
+  for (int i = 1; i <= n; ++i) w.push_back(std::string(tag) + (i < 10 ? "0" : "") + std::to_string(i));
+  return w;
+}
+std::string joined_words(const std::vector<std::string>& w, std::size_t from, std::size_t to) {
+  std::string s;
+  for (std::size_t i = from; i < to; ++i) s += (s.empty() ? "" : " ") + w[i];
+  return s;
+}
+std::string joined_words(const std::vector<std::string>& w) { return joined_words(w, 0, w.size()); }
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a
@@ -520,17 +534,7 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
 TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
-  auto numbered = [](const char* tag, int n) {
-    std::vector<std::string> w;
-    for (int i = 1; i <= n; ++i) w.push_back(std::string(tag) + (i < 10 ? "0" : "") + std::to_string(i));
-    return w;
-  };
-  auto joined = [](const std::vector<std::string>& w, std::size_t from, std::size_t to) {
-    std::string s;
-    for (std::size_t i = from; i < to; ++i) s += (s.empty() ? "" : " ") + w[i];
-    return s;
-  };
-  const std::vector<std::string> fl = numbered("fq", 40), para = numbered("pa", 30);
+  const std::vector<std::string> fl = numbered_words("fq", 40), para = numbered_words("pa", 30);
   const char* choices[] = {"body", "body-greedy", "fast"};
   const std::pair<const char*, const char*> layouts[] = {{"page", ""}, {"columns", "columns: 2; column-gap: 10pt;"}};
   const std::pair<const char*, std::size_t> places[] = {{"first", 2}, {"later", 20}};
@@ -556,9 +560,9 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
                     std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
                                 "font-size: 10pt; line-height: 12pt; ") +
                         columns + " } p { margin: 0; zelvar-line-break-choices: " + c +
-                        " } .f { float: left; width: 40pt }" + w.style + "</style><p>" + joined(para, 0, at) +
-                        " <span class=f>" + joined(fl, 0, fl.size()) + "</span> " + joined(para, at, late) + " " +
-                        w.anchored + " " + joined(para, late, para.size()) + "</p>");
+                        " } .f { float: left; width: 40pt }" + w.style + "</style><p>" + joined_words(para, 0, at) +
+                        " <span class=f>" + joined_words(fl, 0, fl.size()) + "</span> " + joined_words(para, at, late) + " " +
+                        w.anchored + " " + joined_words(para, late, para.size()) + "</p>");
           const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
           ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
           std::vector<std::string> got_fl, got_para;
@@ -585,6 +589,50 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
               EXPECT_EQ(line.find("fq"), line.rfind("fq")) << name << ": " << line;
           }
         }
+}
+
+// A float met in a line of a flex item and taller than the page goes on in
+// the pages after, and the item encloses it there: the content after the
+// flex container follows the float's last piece. Sized to nothing, the
+// item's continuations let that content start at the top of the float's
+// second page, drawn over the rest. Checked: every word once, in order,
+// and so no word after the container before the float's last one.
+TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 6), fq = numbered_words("fq", 40),
+                                 pc = numbered_words("pc", 3), af = numbered_words("af", 31);
+  const std::pair<const char*, const char*> containers[] = {{"row", "display: flex"},
+                                                            {"wrap", "display: flex; flex-wrap: wrap"}};
+  const std::pair<const char*, bool> tails[] = {{"float-last", false}, {"words-after", true}};
+  for (const auto& [kind, display] : containers)
+    for (const auto& [tail, words_after] : tails) {
+      const std::string name = std::string(kind) + "-" + tail;
+      dir.write(name + ".html",
+                std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
+                            "font-size: 10pt; line-height: 12pt } p { margin: 0 } .f { float: left; width: 50pt "
+                            "}</style><div style='") +
+                    display + "'><div style='flex: 1'><p>" + joined_words(pa) + " <span class=f>" + joined_words(fq) + "</span>" +
+                    (words_after ? " " + joined_words(pc) : std::string()) + "</p></div></div><p>" + joined_words(af) + "</p>");
+      const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+      ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+      std::vector<std::string> got;
+      std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+      for (std::string w; words >> w;) got.push_back(w);
+      const auto of = [&](const char* tag) {
+        std::vector<std::string> out;
+        for (const std::string& w : got)
+          if (w.rfind(tag, 0) == 0) out.push_back(w);
+        return out;
+      };
+      EXPECT_EQ(of("pa"), pa) << name;
+      EXPECT_EQ(of("fq"), fq) << name;
+      EXPECT_EQ(of("pc"), words_after ? pc : std::vector<std::string>{}) << name;
+      EXPECT_EQ(of("af"), af) << name;
+      const auto last_fq = std::find(got.begin(), got.end(), fq.back());
+      const auto first_af = std::find(got.begin(), got.end(), af.front());
+      EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+    }
 }
 
 // A footnote that goes on to the next page with only a float from its

@@ -534,11 +534,12 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
-  // A footnote's area is as tall as its box: a continuation typed
-  // overflowing would be sized to nothing and draw below the page the
-  // floats its inner blocks still hold, where a block-level float of its
-  // own goes on inside the footnote.
-  if (!rest_inflow && is<bt::footnote_block>(t))
+  // A footnote's area is as tall as its box, and so is a flex item's room
+  // in its line: a continuation typed overflowing would be sized to nothing
+  // and draw the floats its inner blocks still hold below the page, or
+  // under whatever follows the item, where a block-level float of its own
+  // goes on inside the box.
+  if (!rest_inflow && (is<bt::footnote_block>(t) || is<bt::flex_row_item>(t) || is<bt::flex_rows_item>(t)))
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
       if (const prepack::block_list* list = children_of(r->rest))
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
