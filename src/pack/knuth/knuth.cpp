@@ -38,14 +38,17 @@ bool style_in_flow(const css::style::style& s) {
          std::holds_alternative<css::box::float_placement_none>(s.float_placement);
 }
 
+bool placed_beside_lines(const css::box::float_placement& p) {
+  return std::holds_alternative<css::box::float_placement_left>(p) ||
+         std::holds_alternative<css::box::float_placement_right>(p) ||
+         std::holds_alternative<css::box::float_placement_inside>(p) ||
+         std::holds_alternative<css::box::float_placement_outside>(p);
+}
+
 bool style_is_float(const css::style::style& s) {
   if (std::holds_alternative<css::box::float_reference_side>(css::style::float_reference(s))) return false;
   const auto& p = s.float_placement;
-  if (std::holds_alternative<css::box::float_placement_left>(p) ||
-      std::holds_alternative<css::box::float_placement_right>(p) ||
-      std::holds_alternative<css::box::float_placement_inside>(p) ||
-      std::holds_alternative<css::box::float_placement_outside>(p))
-    return true;
+  if (placed_beside_lines(p)) return true;
   if (auto* page = std::get_if<css::box::float_placement_page>(&p))
     return page->value == css::box::float_position::align_top ||
            page->value == css::box::float_position::align_bottom;

@@ -969,6 +969,9 @@ inline bool is_wrap_opportunity(const knuth& k) {
 // Whether a block with this style stays in the flow of its line's
 // paragraph: normal flow, static or relative position, no float.
 bool style_in_flow(const css::style::style& s);
+// A float set beside the lines (left, right, inside or outside), whatever
+// area it refers to.
+bool placed_beside_lines(const css::box::float_placement& p);
 // Side floats, and page floats aligned to the top or bottom, unless they
 // go to a sidenote region.
 bool style_is_float(const css::style::style& s);

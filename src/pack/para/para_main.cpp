@@ -427,17 +427,6 @@ bool holds_content(const items& its) {
   return std::any_of(its.begin(), its.end(), [](const knuth::knuth& k) { return knuth::has_content(k); });
 }
 
-// A float set beside the lines, whatever area it refers to: one meant for
-// a side note is laid out there as any other (pack_outflow), so it is cut
-// and carried as any other too.
-bool set_beside_lines(const css::style::style& s) {
-  const css::box::float_placement& p = s.float_placement;
-  return std::holds_alternative<css::box::float_placement_left>(p) ||
-         std::holds_alternative<css::box::float_placement_right>(p) ||
-         std::holds_alternative<css::box::float_placement_inside>(p) ||
-         std::holds_alternative<css::box::float_placement_outside>(p);
-}
-
 // Whether a pass leaves something to set after its last line. A side
 // float left over counts: met after the last line that fit, it has not
 // been placed, or it was cut at the area's foot and its rest carried, so
@@ -449,7 +438,9 @@ bool holds_rest(const items& its) {
     if (knuth::has_content(k) || std::holds_alternative<knuth::knuth_alt::footnote>(k)) return true;
     const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
     if (!ib || !knuth::is_outflow_inline_block(k) || !ib->block_style.ptr()) return false;
-    return knuth::style_is_float(*ib->block_style) || set_beside_lines(*ib->block_style);
+    // A float meant for a side note is laid out beside the lines as any
+    // other (pack_outflow), so it is cut and carried as any other too.
+    return knuth::style_is_float(*ib->block_style) || knuth::placed_beside_lines(ib->block_style->float_placement);
   });
 }
 
