@@ -534,12 +534,19 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
+  // A column item that may not shrink grows to its content on a page
+  // where that content reaches the height it has left.
+  const bool col_item_grows = [&] {
+    const auto* fc = std::get_if<bt::flex_col_item>(&t);
+    return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
+  }();
   // A footnote's area is as tall as its box, and so is a flex item's room
-  // in its line: a continuation typed overflowing would be sized to nothing
-  // and draw the floats its inner blocks still hold below the page, or
-  // under whatever follows the item, where a block-level float of its own
-  // goes on inside the box.
-  if (!rest_inflow && (is<bt::footnote_block>(t) || is<bt::flex_row_item>(t) || is<bt::flex_rows_item>(t)))
+  // in its line or a growing column item's in its column: a continuation
+  // typed overflowing would be sized to nothing and draw the floats its
+  // inner blocks still hold below the page, or under whatever follows the
+  // item, where a block-level float of its own goes on inside the box.
+  if (!rest_inflow && (is<bt::footnote_block>(t) || is<bt::flex_row_item>(t) || is<bt::flex_rows_item>(t) ||
+                       col_item_grows))
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
       if (const prepack::block_list* list = children_of(r->rest))
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
@@ -568,13 +575,14 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   } else {
     f = util::remaining_height(*used, d, util::prev_frags_height(b.block_type));
   }
-  if (is<bt::flex_col_item>(t)) {
-    const auto& fc = std::get<bt::flex_col_item>(t);
-    const bool may_shrink = fc.shrink && css::style::flex_shrink(s).value != 0;
-    if (!may_shrink && f < d) {
-      f = d;
-      height_limited = false;
-    }
+  // Content that just reaches that height, with more to come, has not
+  // overflowed it either: the item goes on and grows. A float cut over the
+  // pages does this, each piece filling its page, so that together they
+  // take more than the float measured whole. (The margin is the one a
+  // height limit is reached within.)
+  if (col_item_grows && f < d + 1e-4) {
+    f = std::max(f, d);
+    height_limited = false;
   }
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
