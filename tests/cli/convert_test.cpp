@@ -654,6 +654,52 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
       }
 }
 
+// A column flex item with no height of its own is given its content's
+// height, measured unbroken; broken over pages, its content can take more
+// (a page that ends short of that height, a forced break). The item goes
+// on until its content ends, and the content after the container follows
+// it; cut off at the height it was given, the rest was drawn over that
+// content or came after it in the reading order.
+TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pb = numbered_words("pb", 30), af = numbered_words("af", 31);
+  struct case_t {
+    const char* name;
+    const char* pages;
+    std::vector<std::string> words;  // the item's, in order
+    std::size_t forced_break;        // before this word; 0 for none
+  };
+  std::vector<std::string> forced = numbered_words("pa", 3);
+  forced.insert(forced.end(), pb.begin(), pb.end());
+  const std::vector<case_t> cases = {
+      {"one-width", "", numbered_words("pa", 110), 0},
+      {"two-widths", " @page :right { margin-right: 50pt }", numbered_words("pa", 170), 0},
+      {"forced-break", "", forced, 3},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    const std::string item = c.forced_break == 0
+                                 ? "<p>" + joined_words(c.words) + "</p>"
+                                 : "<p>" + joined_words(c.words, 0, c.forced_break) +
+                                       "</p><p style='break-before: page'>" +
+                                       joined_words(c.words, c.forced_break, c.words.size()) + "</p>";
+    dir.write(name + ".html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt }") +
+                                  c.pages +
+                                  " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 "
+                                  "}</style><div style='display: flex; flex-direction: column'><div style='flex: 1'>" +
+                                  item + "</div></div><p>" + joined_words(af) + "</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    std::vector<std::string> got;
+    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+    for (std::string w; words >> w;) got.push_back(w);
+    std::vector<std::string> want = c.words;
+    want.insert(want.end(), af.begin(), af.end());
+    EXPECT_EQ(got, want) << name;
+  }
+}
+
 // A footnote that goes on to the next page with only a float from its
 // lines left: the rest of its note a float met in its last line, or the
 // rest of a float taller than the footnote area. The continuation's area

@@ -15,6 +15,7 @@
 #include "pack/block/list_item.h"
 #include "pack/block/svg.h"
 #include "pack/block/relative.h"
+#include "pack/block/resolve.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
@@ -534,8 +535,7 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
-  // A column item that may not shrink grows to its content on a page
-  // where that content reaches the height it has left.
+  // A column item that may not shrink grows with its content (below).
   const bool col_item_grows = [&] {
     const auto* fc = std::get_if<bt::flex_col_item>(&t);
     return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
@@ -575,12 +575,16 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   } else {
     f = util::remaining_height(*used, d, util::prev_frags_height(b.block_type));
   }
-  // Content that just reaches that height, with more to come, has not
-  // overflowed it either: the item goes on and grows. A float cut over the
-  // pages does this, each piece filling its page, so that together they
-  // take more than the float measured whole. (The margin is the one a
-  // height limit is reached within.)
-  if (col_item_grows && f < d + 1e-4) {
+  // Such an item is raised to its content wherever that content reaches
+  // the height it has left, just reaching it included: a float cut over
+  // the pages, each piece filling its page, takes more than it measured
+  // whole. (The margin is the one a height limit is reached within.) An
+  // item with no height and no maximum height of its own was given its
+  // content's height measured unbroken, which is no limit to it on any
+  // page: broken, the content may take more (a page that ends short of
+  // it, pages of another width).
+  const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
+  if (col_item_grows && (f < d + 1e-4 || sized_by_content)) {
     f = std::max(f, d);
     height_limited = false;
   }
