@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -591,48 +592,112 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
         }
 }
 
-// A float met in a line of a flex item and taller than the page goes on in
-// the pages after, and the item encloses it there: the content after the
-// flex container follows the float's last piece. Sized to nothing, the
-// item's continuations let that content start at the top of the float's
-// second page, drawn over the rest. Checked: every word once, in order,
-// and so no word after the container before the float's last one.
+// A float taller than the page in a flex item, met in one of its lines or
+// a block float of its own, goes on in the pages after, and the item
+// encloses it there: the content after the flex container follows the
+// float's last piece. Sized to nothing, the item's continuations let that
+// content start at the top of a page the float still fills, drawn over the
+// rest. A column item has the same need where the float's pieces, each
+// filling its page, outrun the height the item was given. Checked: every
+// word once, in order, and so no word after the container before the
+// float's last one.
 TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
-  const std::vector<std::string> pa = numbered_words("pa", 6), fq = numbered_words("fq", 40),
-                                 pc = numbered_words("pc", 3), af = numbered_words("af", 31);
-  const std::pair<const char*, const char*> containers[] = {{"row", "display: flex"},
-                                                            {"wrap", "display: flex; flex-wrap: wrap"}};
-  const std::pair<const char*, bool> tails[] = {{"float-last", false}, {"words-after", true}};
+  const std::vector<std::string> pa = numbered_words("pa", 6), pc = numbered_words("pc", 3),
+                                 af = numbered_words("af", 31);
+  const std::pair<const char*, const char*> containers[] = {
+      {"row", "display: flex"},
+      {"wrap", "display: flex; flex-wrap: wrap"},
+      {"column", "display: flex; flex-direction: column"},
+      {"column-reverse", "display: flex; flex-direction: column-reverse"}};
+  enum class content { float_last, words_after, block_float };
+  const std::pair<const char*, content> contents[] = {{"float-last", content::float_last},
+                                                      {"words-after", content::words_after},
+                                                      {"block-float", content::block_float}};
+  // Lengths at which the float's pieces outrun a column item's given height, one on pages of two widths.
+  const std::tuple<const char*, int, const char*> floats[] = {
+      {"40", 40, ""}, {"38-two-widths", 38, " @page :left { margin-left: 40pt } @page :right { margin-right: 30pt }"}};
   for (const auto& [kind, display] : containers)
-    for (const auto& [tail, words_after] : tails) {
-      const std::string name = std::string(kind) + "-" + tail;
-      dir.write(name + ".html",
-                std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
-                            "font-size: 10pt; line-height: 12pt } p { margin: 0 } .f { float: left; width: 50pt "
-                            "}</style><div style='") +
-                    display + "'><div style='flex: 1'><p>" + joined_words(pa) + " <span class=f>" + joined_words(fq) + "</span>" +
-                    (words_after ? " " + joined_words(pc) : std::string()) + "</p></div></div><p>" + joined_words(af) + "</p>");
-      const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
-      ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-      std::vector<std::string> got;
-      std::istringstream words(pdf_text(dir.at(name + ".pdf")));
-      for (std::string w; words >> w;) got.push_back(w);
-      const auto of = [&](const char* tag) {
-        std::vector<std::string> out;
-        for (const std::string& w : got)
-          if (w.rfind(tag, 0) == 0) out.push_back(w);
-        return out;
-      };
-      EXPECT_EQ(of("pa"), pa) << name;
-      EXPECT_EQ(of("fq"), fq) << name;
-      EXPECT_EQ(of("pc"), words_after ? pc : std::vector<std::string>{}) << name;
-      EXPECT_EQ(of("af"), af) << name;
-      const auto last_fq = std::find(got.begin(), got.end(), fq.back());
-      const auto first_af = std::find(got.begin(), got.end(), af.front());
-      EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
-    }
+    for (const auto& [what, c] : contents)
+      for (const auto& [length, n, pages] : floats) {
+        const std::string name = std::string(kind) + "-" + what + "-" + length;
+        const std::vector<std::string> fq = numbered_words("fq", n);
+        const std::string fl = std::string(c == content::block_float ? "<div" : "<span") + " class=f>" +
+                               joined_words(fq) + (c == content::block_float ? "</div>" : "</span>");
+        const std::string after = c == content::words_after ? " " + joined_words(pc) : std::string();
+        const std::string item = c == content::block_float ? fl + "<p>" + joined_words(pa) + "</p>"
+                                                           : "<p>" + joined_words(pa) + " " + fl + after + "</p>";
+        dir.write(name + ".html",
+                  std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt }") + pages +
+                      " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 } .f { float: left; "
+                      "width: 50pt }</style><div style='" +
+                      display + "'><div style='flex: 1'>" + item + "</div></div><p>" + joined_words(af) + "</p>");
+        const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+        ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+        std::vector<std::string> got;
+        std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+        for (std::string w; words >> w;) got.push_back(w);
+        const auto of = [&](const char* tag) {
+          std::vector<std::string> out;
+          for (const std::string& w : got)
+            if (w.rfind(tag, 0) == 0) out.push_back(w);
+          return out;
+        };
+        EXPECT_EQ(of("pa"), pa) << name;
+        EXPECT_EQ(of("fq"), fq) << name;
+        EXPECT_EQ(of("pc"), c == content::words_after ? pc : std::vector<std::string>{}) << name;
+        EXPECT_EQ(of("af"), af) << name;
+        const auto last_fq = std::find(got.begin(), got.end(), fq.back());
+        const auto first_af = std::find(got.begin(), got.end(), af.front());
+        EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+      }
+}
+
+// A column flex item with no height of its own is given its content's
+// height, measured unbroken; broken over pages, its content can take more
+// (a page that ends short of that height, a forced break). The item goes
+// on until its content ends, and the content after the container follows
+// it; cut off at the height it was given, the rest was drawn over that
+// content or came after it in the reading order.
+TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pb = numbered_words("pb", 30), af = numbered_words("af", 31);
+  struct case_t {
+    const char* name;
+    const char* pages;
+    std::vector<std::string> words;  // the item's, in order
+    std::size_t forced_break;        // before this word; 0 for none
+  };
+  std::vector<std::string> forced = numbered_words("pa", 3);
+  forced.insert(forced.end(), pb.begin(), pb.end());
+  const std::vector<case_t> cases = {
+      {"one-width", "", numbered_words("pa", 110), 0},
+      {"two-widths", " @page :right { margin-right: 50pt }", numbered_words("pa", 170), 0},
+      {"forced-break", "", forced, 3},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    const std::string item = c.forced_break == 0
+                                 ? "<p>" + joined_words(c.words) + "</p>"
+                                 : "<p>" + joined_words(c.words, 0, c.forced_break) +
+                                       "</p><p style='break-before: page'>" +
+                                       joined_words(c.words, c.forced_break, c.words.size()) + "</p>";
+    dir.write(name + ".html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt }") +
+                                  c.pages +
+                                  " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 "
+                                  "}</style><div style='display: flex; flex-direction: column'><div style='flex: 1'>" +
+                                  item + "</div></div><p>" + joined_words(af) + "</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    std::vector<std::string> got;
+    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+    for (std::string w; words >> w;) got.push_back(w);
+    std::vector<std::string> want = c.words;
+    want.insert(want.end(), af.begin(), af.end());
+    EXPECT_EQ(got, want) << name;
+  }
 }
 
 // A footnote that goes on to the next page with only a float from its

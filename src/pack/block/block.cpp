@@ -15,6 +15,7 @@
 #include "pack/block/list_item.h"
 #include "pack/block/svg.h"
 #include "pack/block/relative.h"
+#include "pack/block/resolve.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/stages.h"
 #include "pack/block/util.h"
@@ -534,12 +535,18 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
+  // A column item that may not shrink grows with its content (below).
+  const bool col_item_grows = [&] {
+    const auto* fc = std::get_if<bt::flex_col_item>(&t);
+    return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
+  }();
   // A footnote's area is as tall as its box, and so is a flex item's room
-  // in its line: a continuation typed overflowing would be sized to nothing
-  // and draw the floats its inner blocks still hold below the page, or
-  // under whatever follows the item, where a block-level float of its own
-  // goes on inside the box.
-  if (!rest_inflow && (is<bt::footnote_block>(t) || is<bt::flex_row_item>(t) || is<bt::flex_rows_item>(t)))
+  // in its line or a growing column item's in its column: a continuation
+  // typed overflowing would be sized to nothing and draw the floats its
+  // inner blocks still hold below the page, or under whatever follows the
+  // item, where a block-level float of its own goes on inside the box.
+  if (!rest_inflow && (is<bt::footnote_block>(t) || is<bt::flex_row_item>(t) || is<bt::flex_rows_item>(t) ||
+                       col_item_grows))
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
       if (const prepack::block_list* list = children_of(r->rest))
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
@@ -568,13 +575,18 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   } else {
     f = util::remaining_height(*used, d, util::prev_frags_height(b.block_type));
   }
-  if (is<bt::flex_col_item>(t)) {
-    const auto& fc = std::get<bt::flex_col_item>(t);
-    const bool may_shrink = fc.shrink && css::style::flex_shrink(s).value != 0;
-    if (!may_shrink && f < d) {
-      f = d;
-      height_limited = false;
-    }
+  // Such an item is raised to its content wherever that content reaches
+  // the height it has left, just reaching it included: a float cut over
+  // the pages, each piece filling its page, takes more than it measured
+  // whole. (The margin is the one a height limit is reached within.) An
+  // item with no height and no maximum height of its own was given its
+  // content's height measured unbroken, which is no limit to it on any
+  // page: broken, the content may take more (a page that ends short of
+  // it, pages of another width).
+  const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
+  if (col_item_grows && (f < d + 1e-4 || sized_by_content)) {
+    f = std::max(f, d);
+    height_limited = false;
   }
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
