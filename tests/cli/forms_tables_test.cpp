@@ -124,5 +124,22 @@ TEST(Documents, ATableOverPagesOfAlternatingWidthsStaysOnEachPage) {
   EXPECT_GE(left_pages_with_words, 2);
 }
 
+// A caption that takes all the room a page has left for the table above
+// (or below) it: the rows go on to the next page, none is dropped, and no
+// error is logged.
+TEST(Documents, RowsAfterACaptionThatFillsThePageGoOnToTheNextPage) {
+  for (const char* side : {"top", "bottom"}) {
+    SCOPED_TRACE(side);
+    const converted c(std::string("<!DOCTYPE html><title>Table</title><style>@page { size: 150pt 100pt; margin: 10pt }"
+                                  " body { margin: 0; font: 10pt/20pt serif }</style>"
+                                  "<table><caption style='caption-side: ") +
+                      side +
+                      "'>One<br>Two<br>Three<br>Four</caption>"
+                      "<tr><td>North</td></tr><tr><td>South</td></tr></table><p>After");
+    expect_sound_pdf_with(c, {"Four", "North", "South", "After"});
+    EXPECT_EQ(c.run.err.find("unpackable"), std::string::npos) << c.run.err;
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -635,7 +635,7 @@ css::box::page_break effective_break(bool in_columns, const prepack::block& b, c
 block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi, const mc::gap& bottom_gap,
-                                      const mc::gap& gap, const areas::areas& a, bool may_retry) {
+                                      const mc::gap& gap, const areas::areas& a, bool may_retry, bool drop_unfit) {
   const context cx{parent_used, direction, in_columns, bottom_gap, may_retry};
   const start before{pi, a, gap, top_limit};
   const block::top_bottom at_top{a.container.top, a.container.top};
@@ -651,7 +651,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
       : cookie     ? choose_break(cx, {block::blocks_entries(*cookie), {}}, true, before, found)
                    : choose_break(cx, newest_first_held(cx, pack_forward(cx, list, before.copy(), std::nullopt)),
                                   false, before, found);
-  if (found || !pi.flags.max_page_area) return r;
+  if (found || !pi.flags.max_page_area || !drop_unfit) return r;
   // Nothing fits even on an empty page: drop blocks from the front.
   for (remain_list rest = after(list);; rest = after(rest)) {
     log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");

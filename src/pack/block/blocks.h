@@ -86,11 +86,14 @@ using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::pac
 // a table cell, a page's flow) gets `no_break_avail` instead,
 // and the entries the cookie would keep are given up as the result is
 // made: its boxes and state move out of them rather than being copied.
+// On the largest area a list that nothing of fits loses blocks from its
+// front; a caller that has a better place for the list (`drop_unfit`
+// false) gets `none` instead, as on a smaller area.
 block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi,
                                       const margin_collapsing::gap& bottom_gap, const margin_collapsing::gap& gap,
-                                      const areas::areas& a, bool may_retry = true);
+                                      const areas::areas& a, bool may_retry = true, bool drop_unfit = true);
 
 // While one lives on the thread, the break after a deeply nested block is
 // found once for each block of the nest rather than by a walk to its bottom

@@ -19,9 +19,9 @@ caption_page page_of(const prepack::block& b) { return css::style::caption_page(
 packed<blocks::blocks_res> pack_part(const used_style::used_style_ptr& used, css::box::direction direction,
                                      const block::pack_less& cookie, const std::vector<prepack::block>& list,
                                      const page_info& pi, const mc::gap& bottom_gap, const mc::gap& gap,
-                                     const areas::areas& a) {
+                                     const areas::areas& a, bool drop_unfit = true) {
   return blocks::pack_blocks(used, direction, false, std::nullopt, cookie, prepack::blocks(list), pi, bottom_gap, gap,
-                             a);
+                             a, true, drop_unfit);
 }
 
 // Packed whole, as captions must be.
@@ -109,10 +109,15 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   page_info table_pi = pi_t;
   table_pi.flags = pi.flags;
   const areas::areas before = areas::shrink_bottom(at, hb + db);
+  // The table keeps the largest area's flags, yet the captions may have
+  // taken the room its first row needs: it is then not dropped as if no
+  // page could hold it, but packed with the captions as plain blocks, so
+  // that the rows go on below them or on the next page.
+  const bool with_captions = !tops.empty() || !bottoms.empty();
   const packed<blocks::blocks_res> t =
-      pack_part(used, direction, cookie, *w.table_blocks, table_pi, table_bottom_gap, gap_t, before);
+      pack_part(used, direction, cookie, *w.table_blocks, table_pi, table_bottom_gap, gap_t, before, !with_captions);
   const auto* tm = std::get_if<br::packed_main>(&t.res);
-  if (tm == nullptr) return refused;
+  if (tm == nullptr) return with_captions ? as_plain_blocks() : refused;
   const double ht2 = ht + (before.container.top - t.areas.container.top);
   const double dt2 = dt + (t.areas.container.bottom - before.container.bottom);
 
