@@ -7488,9 +7488,10 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
       sums.reserve(std::max(2 * sums.size(), counted_));
       memo_.records[0].recs.reserve(counted_);
     }
-  } else if (&sums != &normal_sums_ || !uncounted_ || ref_) {
+  } else if (&sums != &normal_sums_ || !uncounted_ || ref_ || a_.settled_stop >= 0) {
     // A walk that has not counted (or ran past its count) slides too once
-    // its sums are as long as those of a counted walk that slides.
+    // its sums are as long as those of a counted walk that slides; so does
+    // one that may end at its settled lines, mostly far from the end.
     const bool slid = &sums == &normal_sums_ && t_sliding && sums.size() >= k_slide_from && slide(sums);
     if (!slid) sums.reserve(2 * sums.size());
   } else {
