@@ -22,8 +22,18 @@
 // own lines), and a store that would take more than a few runs copies all
 // but the last into its own, so that reading a line by its index stays a
 // short scan.
+//
+// A walk that ended once its first lines were settled (total fit's
+// settled_only) leaves a store of those lines and of the way to make the
+// rest: the walk to the end, made the first time anything reads past the
+// settled lines or reads a line whole (a line's cost to the end counts to
+// the paragraph's end only in that walk). Until then only the packer's
+// readings below (settled, holds, count_from, as_set and the indices of
+// settled lines) answer without it; every other reading is the whole
+// store's, so no reader takes the settled lines for all of them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -36,12 +46,27 @@ namespace zelvar::pack::knuth {
 class line_store {
  public:
   using lines = std::vector<knuth_line>;
+  // The walk to the end a store of settled lines stands for: its lines and
+  // the items it worked on, which the lines index into.
+  struct whole {
+    std::shared_ptr<const line_store> lines;
+    items worked_on;
+  };
+  using whole_maker = std::function<whole()>;
   line_store() = default;
   explicit line_store(lines own) : own_(std::make_shared<const lines>(std::move(own))), size_(own_->size()) {}
+  // The first `settled` of `own` are the walk to the end's, but for their
+  // costs to the end; `make` makes that walk.
+  line_store(lines own, std::size_t settled, whole_maker make)
+      : own_(std::make_shared<const lines>(std::move(own))),
+        size_(own_->size()),
+        settled_(std::min(settled, size_)),
+        make_(std::move(make)) {}
   // `own`, then the lines of `tail` from `from` on, each with its indices
   // less `shift`.
-  line_store(lines own, const std::shared_ptr<const line_store>& tail, std::size_t from, std::int64_t shift = 0)
+  line_store(lines own, const std::shared_ptr<const line_store>& tail0, std::size_t from, std::int64_t shift = 0)
       : own_() {
+    const line_store* tail = tail0 && tail0->partial() ? tail0->whole_store().get() : tail0.get();
     if (tail && from < tail->size()) {
       const lines& first = *tail->own_;
       if (from < first.size()) {
@@ -76,32 +101,71 @@ class line_store {
     for (const part& p : tail_) size_ += p.to - p.from;
   }
 
-  std::size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
+  std::size_t size() const { return partial() ? whole_store()->size() : size_; }
+  bool empty() const { return size() == 0; }
   // Line i as it lies: its indices may be ahead of this store's by
   // shift_of(i).
-  const knuth_line& raw(std::size_t i) const { return *find(i).first; }
-  std::int64_t shift_of(std::size_t i) const { return find(i).second; }
+  const knuth_line& raw(std::size_t i) const { return partial() ? whole_store()->raw(i) : *find(i).first; }
+  std::int64_t shift_of(std::size_t i) const { return of(i).find(i).second; }
   std::int64_t start_index(std::size_t i) const {
-    const auto [l, shift] = find(i);
+    const auto [l, shift] = of(i).find(i);
     return l->start_index - shift;
   }
   std::int64_t end_index(std::size_t i) const {
-    const auto [l, shift] = find(i);
+    const auto [l, shift] = of(i).find(i);
     return l->end_index - shift;
   }
   // Line i as this store reads it.
   knuth_line line(std::size_t i) const {
+    if (partial()) return whole_store()->line(i);
     const auto [l, shift] = find(i);
     knuth_line out = *l;
     unshift(out, shift);
     return out;
   }
   knuth_line front() const { return line(0); }
-  knuth_line back() const { return line(size_ - 1); }
+  knuth_line back() const { return line(size() - 1); }
   // The lines the store holds as its own, the rest read in older stores.
-  const lines& own() const { return *own_; }
-  std::size_t runs() const { return tail_.size(); }
+  const lines& own() const { return partial() ? whole_store()->own() : *own_; }
+  std::size_t runs() const { return partial() ? whole_store()->runs() : tail_.size(); }
+
+  // Whether the store holds settled lines alone so far: the rest is made
+  // when read.
+  bool partial() const { return settled_ != k_whole; }
+  // How many lines read as the walk to the end's without making it: all
+  // of a whole store's.
+  std::size_t settled() const { return partial() ? settled_ : size_; }
+  // The walk to the end, made once (the store itself where it is whole).
+  // A job packs its pages on one thread, which alone reads its stores.
+  const std::shared_ptr<const line_store>& whole_store() const {
+    if (!whole_.lines) {
+      whole_ = make_();
+      make_ = nullptr;  // the walk's arguments hold the items and page state
+    }
+    return whole_.lines;
+  }
+  // The walk to the end's items, for a partial store.
+  const items& whole_items() const {
+    whole_store();
+    return whole_.worked_on;
+  }
+  // Whether line i is there, and how many of at most k lines from line i
+  // on: made without the rest where the settled lines answer.
+  bool holds(std::size_t i) const { return (partial() && i < settled_) || i < size(); }
+  std::size_t count_from(std::size_t i, std::size_t k) const {
+    if (partial() && i + k <= settled_) return k;
+    const std::size_t n = size();
+    return i < n ? std::min(k, n - i) : 0;
+  }
+  // The widest measure at which a walk over the rest of these lines (from
+  // any of them on, over the items they index) may end early: one that
+  // cannot give up and that neither logs nor reads a total (see the
+  // packer, pack_total_fit_lines). Below 0 where none may.
+  double ends_early_within() const { return ends_early_within_; }
+  void let_end_early_within(double widest) { ends_early_within_ = widest; }
+  // Line i as the packer sets it, as it lies: of a settled line, every
+  // field but its cost to the end is the walk to the end's.
+  const knuth_line& as_set(std::size_t i) const { return partial() && i < settled_ ? (*own_)[i] : raw(i); }
   // For tests: the lines stores made on this thread copied from older
   // ones, all told.
   static std::int64_t copied_now() { return t_copied; }
@@ -139,6 +203,10 @@ class line_store {
 
  private:
   static constexpr std::size_t k_max_parts = 8;
+  static constexpr std::size_t k_whole = static_cast<std::size_t>(-1);
+  // The store whose lines answer for line i: a partial store's own for a
+  // settled line, else the whole one.
+  const line_store& of(std::size_t i) const { return partial() && i >= settled_ ? *whole_store() : *this; }
   static inline thread_local std::int64_t t_copied = 0;
   static std::ptrdiff_t offset(std::size_t i) { return static_cast<std::ptrdiff_t>(i); }
   struct part {
@@ -180,6 +248,10 @@ class line_store {
   std::shared_ptr<const lines> own_ = std::make_shared<const lines>();
   std::vector<part> tail_;
   std::size_t size_ = 0;
+  std::size_t settled_ = k_whole;
+  double ends_early_within_ = -1;
+  mutable whole_maker make_;
+  mutable whole whole_;
 };
 
 }  // namespace zelvar::pack::knuth

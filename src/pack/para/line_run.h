@@ -28,7 +28,13 @@ class line_run {
   line_run(lines v) : all_(std::make_shared<const store>(std::move(v))) {}
   line_run(std::shared_ptr<const store> all, std::size_t from = 0) : all_(std::move(all)), from_(all_ ? from : 0) {}
   std::size_t size() const { return all_ ? all_->size() - from_ : 0; }
-  bool empty() const { return size() == 0; }
+  // Answered from a partial store's settled lines where they reach (see
+  // knuth::line_store): a page asks these of the rest it hands on.
+  bool empty() const { return !all_ || !all_->holds(from_); }
+  // How many lines, up to k.
+  std::size_t count(std::size_t k) const { return all_ ? all_->count_from(from_, k) : 0; }
+  // Line i as the packer sets it (see knuth::line_store::as_set).
+  const knuth::knuth_line& as_set(std::size_t i) const { return all_->as_set(from_ + i); }
   // A line, copied with its indices as the run's (see knuth::line_store).
   knuth::knuth_line front() const { return all_->line(from_); }
   knuth::knuth_line operator[](std::size_t i) const { return all_->line(from_ + i); }
@@ -45,8 +51,9 @@ class line_run {
   // By the lines, as a vector of them compares: runs of different arrays
   // holding equal lines are equal.
   friend bool operator==(const line_run& a, const line_run& b) {
-    if (a.size() != b.size()) return false;
     if (a.all_ == b.all_ && a.from_ == b.from_) return true;
+    if (a.partial() || b.partial()) return a.whole() == b.whole();
+    if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
       if (!at_both(a, b, i, std::equal_to<>{})) return false;
     return true;
@@ -54,6 +61,7 @@ class line_run {
   friend auto operator<=>(const line_run& a, const line_run& b) {
     using order = std::compare_three_way_result_t<knuth::knuth_line>;
     if (a.all_ == b.all_ && a.from_ == b.from_) return order(std::strong_ordering::equal);
+    if (a.partial() || b.partial()) return a.whole() <=> b.whole();
     const std::size_t n = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < n; ++i)
       if (const order c = at_both(a, b, i, std::compare_three_way{}); c != 0) return c;
@@ -61,6 +69,9 @@ class line_run {
   }
 
  private:
+  // Runs are compared by all their lines, a partial store's made to the end.
+  bool partial() const { return all_ && all_->partial(); }
+  line_run whole() const { return partial() ? line_run(all_->whole_store(), from_) : *this; }
   // `by` of line i of each, as the runs read them: lines that lie with
   // their indices equally far ahead compare as they lie, uncopied.
   template <class By>

@@ -23,6 +23,9 @@
 #include "pack/para/para_valign.h"
 #include "prepack/origin.h"
 #include "fonts/glyphs.h"
+#include "log/log.h"
+#include "pack/paginator/eval_text.h"
+#include "xml/dom.h"
 
 namespace zelvar::pack::para_main {
 
@@ -608,6 +611,39 @@ outflows_out eval_line_outflows(const para_services& sv, std::int64_t n, std::op
   return out;
 }
 
+namespace {
+
+// How far past its start a re-break's walk goes before it may end at the
+// lines every live solution shares: far enough that the page after takes
+// its lines from the settled ones, mostly.
+constexpr std::int64_t k_settled_span = 4096;
+// The last lines of a walk that ended early are read from the walk to the
+// end: the end of a walk may set its last line apart.
+constexpr std::size_t k_unsettled_end = 2;
+
+// Whether evaluating the items changes nothing outside a walk but what
+// the log and the count of total reads show: an inline or floated block
+// is packed there (keeping what it packed for later, taking column
+// identities), and a note call gives its element its number, which a
+// reference to the element reads.
+bool evaluated_in_walk_alone(const items& rest) {
+  for (const knuth::knuth& k : rest) {
+    if (knuth::box_as<ba::inline_block>(k) || knuth::box_as<ba::outflow_block>(k)) return false;
+    if (const auto* f = std::get_if<knuth::knuth_alt::footnote>(&k);
+        f && f->element.ptr() && !dom::element_ids(std::const_pointer_cast<dom::dom_element>(f->element.ptr())).empty())
+      return false;
+  }
+  return true;
+}
+
+items items_from(const items& l, std::int64_t n) {
+  auto at = l.begin();
+  for (std::int64_t i = 0; i < n && at != l.end(); ++i) ++at;
+  return items::from(at);
+}
+
+}  // namespace
+
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
                                                  const page_info& pi0, const areas::areas& a0, const items& para0,
@@ -634,9 +670,12 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   shared_lines lines = lines0.all();
   std::size_t next = lines0.from();
   split_points made;
-  made.reserve(lines0.size());
+  // Room for the rest's lines, or for the settled ones where its walk
+  // ended early: counting the rest would make it to the end.
+  const std::size_t expected = lines->partial() ? lines->settled() - std::min(next, lines->settled()) : lines0.size();
+  made.reserve(expected);
   std::vector<parabox> boxes;
-  boxes.reserve(lines0.size());
+  boxes.reserve(expected);
   // The points stay in the order they were made, oldest first: turned
   // newest first, each paragraph swapped half its points with the other
   // half, field by field. A paragraph that stops early (or grew past its
@@ -662,9 +701,19 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
   int reruns = 0;  // re-breaks for this line so far
   const bool keeps_notes =
       css::style::zelvar_footnote_policy(st) == css::box::zelvar_footnote_policy::keep_with_block;
-  while (next < lines->size()) {
+  while (lines->holds(next)) {
+    // Past the lines a walk that ended early settled, its walk to the end
+    // goes on, at the same line: the lines before are that walk's too.
+    if (lines->partial() && next >= lines->settled()) {
+      shared_lines whole = lines->whole_store();
+      if (whole->start_index(next) != lines->start_index(next))
+        abort::abort("pack_total_fit_lines: the walk to the end moved a settled line");
+      para = lines->whole_items();
+      lines = std::move(whole);
+      continue;
+    }
     // Its indices are read through the store (see knuth::line_store).
-    const knuth::knuth_line& l = lines->raw(next);
+    const knuth::knuth_line& l = lines->as_set(next);
     const std::int64_t start_index = lines->start_index(next);
     const real wc = areas::container_width(*a);
     const real wa = a->available.empty() ? static_cast<double>(wc) : areas::area_width(a->available.front());
@@ -701,10 +750,49 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       for (std::int64_t i = 0; i < from; ++i) ++at;
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj,
                                      from == 0 ? para : items::from(at)};
-      total_fit::total_fit_result r = sv.total_fit(args, start_index - from, 0);
+      const std::int64_t start = start_index - from;
+      // The pages after take only the first lines of the walk before the
+      // next re-break, and those are settled long before the paragraph's
+      // end: a walk to the end at every page made a long paragraph's time
+      // grow with its length squared. A walk may end early only where the
+      // walk to the end, made when anything reads past its settled lines,
+      // comes out as it would have here: it cannot give up, and the items
+      // it passes neither log nor read a total, which a page's reuse of
+      // its packing tests (a walk from here over items that did neither
+      // once does neither again).
+      const double widest = std::max(wc, wa) + std::max(0.0, -p.indent.indent_amount);
+      const bool may_end_early = widest <= lines->ends_early_within();
+      if (may_end_early) args.settled_stop = start + k_settled_span;
+      const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+      total_fit::total_fit_result r = sv.total_fit(args, start, 0);
       if (r.gave_up) return false;
       para = r.worked_on;
-      lines = prepack::make_record<const knuth::line_store>(std::move(r.lines));
+      if (r.settled_only) {
+        args.settled_stop = -1;
+        const std::size_t settled = r.lines.size() > k_unsettled_end ? r.lines.size() - k_unsettled_end : 0;
+        auto rest = [walk = sv.total_fit, args = std::move(args), start, within = lines->ends_early_within()] {
+          total_fit::total_fit_result w = walk(args, start, 0);
+          if (w.gave_up || w.settled_only) abort::abort("pack_total_fit_lines: the walk to the end gave up");
+          knuth::line_store whole(std::move(w.lines));
+          whole.let_end_early_within(within);
+          return knuth::line_store::whole{prepack::make_record<const knuth::line_store>(std::move(whole)),
+                                          std::move(w.worked_on)};
+        };
+        knuth::line_store part(std::move(r.lines), settled, std::move(rest));
+        part.let_end_early_within(lines->ends_early_within());
+        lines = prepack::make_record<const knuth::line_store>(std::move(part));
+      } else {
+        const double within = lines->ends_early_within();
+        knuth::line_store whole(std::move(r.lines));
+        if (may_end_early)
+          whole.let_end_early_within(within);
+        else if (log::messages_logged() == messages && total_reads() == reads) {
+          const items rest = items_from(args.para, start);
+          if (evaluated_in_walk_alone(rest) && total_fit::never_gives_up(rest, widest))
+            whole.let_end_early_within(widest);
+        }
+        lines = prepack::make_record<const knuth::line_store>(std::move(whole));
+      }
       next = 0;
       return true;
     };

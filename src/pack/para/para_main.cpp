@@ -266,7 +266,7 @@ std::int64_t widows_count(const css::style::style& s, const split_point& newest)
   if (const auto* l = std::get_if<css::box::widows_lines>(&w)) return l->value;
   const double f = std::get<css::box::widows_frac>(w).value;
   if (f > 1.0) abort::abort("R5425");
-  const auto* r = std::get_if<adj_ratio::ratio>(&newest.state.rest.raw(0).adjustment_ratio);
+  const auto* r = std::get_if<adj_ratio::ratio>(&newest.state.rest.as_set(0).adjustment_ratio);
   return r && 1 - r->value >= f ? 1 : 2;
 }
 
@@ -275,9 +275,12 @@ std::int64_t widows_count(const css::style::style& s, const split_point& newest)
 std::optional<split_points> choose_by_orphans_widows(const call& c, const page_info& pi, split_points&& points) {
   const std::int64_t orphans = css::style::orphans(*c.p.style);
   const split_point& newest = points.back();
-  const std::optional<std::ptrdiff_t> dropped =
-      split_dropped(pi, orphans, widows_count(*c.p.style, newest), static_cast<std::int64_t>(points.size()),
-                    static_cast<std::int64_t>(newest.state.rest.size()), points.size());
+  const std::int64_t widows = widows_count(*c.p.style, newest);
+  // Lines left past the widows count all weigh alike: counted up to it, a
+  // rest whose walk ended early is not made to the end for the count.
+  const std::size_t left = newest.state.rest.count(static_cast<std::size_t>(std::max<std::int64_t>(widows, 1)));
+  const std::optional<std::ptrdiff_t> dropped = split_dropped(
+      pi, orphans, widows, static_cast<std::int64_t>(points.size()), static_cast<std::int64_t>(left), points.size());
   if (!dropped) return std::nullopt;
   points.erase(points.end() - *dropped, points.end());
   return std::move(points);
@@ -916,8 +919,8 @@ split_points older_points(const total_fit_choices& c) {
 double split_cost(const split_points& chosen, std::optional<double> rerun_cost, double width) {
   double cost = 0;
   if (chosen.size() == 1) cost += break_tuning::single_line_cost();
-  if (!chosen.empty() && chosen.back().state.rest.size() == 1) {
-    const auto& r = chosen.back().state.rest.raw(0).adjustment_ratio;
+  if (!chosen.empty() && chosen.back().state.rest.count(2) == 1) {
+    const auto& r = chosen.back().state.rest.as_set(0).adjustment_ratio;
     if (const auto* x = std::get_if<adj_ratio::ratio>(&r))
       cost += para_cost_curves::widow_cost((1 - x->value) * width, width);
     else if (std::holds_alternative<adj_ratio::positive_infinite>(r))

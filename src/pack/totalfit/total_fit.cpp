@@ -26,6 +26,7 @@
 #include "pack/costs/para_cost_curves.h"
 #include "pack/costs/para_costs.h"
 #include "pack/costs/style_access.h"
+#include "pack/block/util.h"
 #include "pack/knuth/block_pool.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/hyphenate.h"
@@ -3648,6 +3649,15 @@ class walker {
   // that are not made yet, for a state whose checkpoint holds the same
   // points; see settled_.
   void settle(const walk_state& s);
+  // The node every live solution's lines pass through (the start node at
+  // least), adding to `walked` the steps taken back along the paths.
+  const path_node* common_node(const walk_state& s, std::int64_t& walked);
+  // Where the lines every live solution shares reach total_fit_args::
+  // settled_stop, the walk's result up to the end of the last of them;
+  // else nothing, and the walk goes on.
+  std::optional<total_fit_result> end_settled(walk_state& s, saved_state& checkpoint);
+  static constexpr std::int64_t k_stop_check_step = 16;
+  std::int64_t stop_check_at_ = 0;
   // Settled at the state just saved, the walk never goes back before its
   // items: where it was given them to keep, those passed are let go.
   [[gnu::noinline]] void let_go_passed(const walk_state& s) { rest_ = s.remain.list(); }
@@ -5019,18 +5029,9 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
   return p;
 }
 
-void walker::settle(const walk_state& s) {
-  if (lets_go_) let_go_passed(s);
-  settled_head_ = s.active.front();
-  settle_at_ = past(s.index, settling_.stride);
-  if (settled_ && !early_lines_hold(s)) return;  // would be made again at the end
-  // The node every live solution's lines pass through: the start node at
-  // least, which all paths end in. Along a path the lines' starts only go
-  // back: of two nodes, the one whose line starts later is not the other's
-  // line or before it.
+const path_node* walker::common_node(const walk_state& s, std::int64_t& walked) {
   const auto from = [](const path_node* n) { return n->is_start ? std::int64_t{-1} : n->start->index; };
   const path_node* common = nullptr;
-  std::int64_t walked = 0;
   for (const fbp_ref p : s.active)
     for (const soln& x : p->solns) {
       const path_node* b = x.path;
@@ -5044,6 +5045,55 @@ void walker::settle(const walk_state& s) {
         ++walked;
       }
     }
+  return common;
+}
+
+std::optional<total_fit_result> walker::end_settled(walk_state& s, saved_state& checkpoint) {
+  stop_check_at_ = s.index + k_stop_check_step;
+  std::int64_t walked = 0;
+  const path_node* common = common_node(s, walked);
+  if (!common || common->is_start || common->start->index < a_.settled_stop) return std::nullopt;
+  // The point the shared line ends at: a live point itself, where a
+  // solution's lines end with that line, else where the line after it on
+  // some solution's path starts.
+  fbp_ref end = nullptr;
+  for (const fbp_ref p : s.active) {
+    for (const soln& x : p->solns) {
+      if (x.path == common) {
+        end = p;
+        break;
+      }
+      const path_node* b = x.path;
+      while (b && !b->is_start && b->prev != common) b = b->prev;
+      if (b && !b->is_start) {
+        end = b->start;
+        break;
+      }
+    }
+    if (end) break;
+  }
+  if (!end) return std::nullopt;
+  const soln* pick = nullptr;
+  for (const soln& x : end->solns)
+    if (x.path == common) pick = &x;
+  if (!pick) return std::nullopt;
+  trail_.reset();  // a walk that ends early leaves nothing for a later walk to meet
+  total_fit_result r = finish(s, checkpoint, end, s.remain.list(), pick);
+  r.settled_only = true;
+  return r;
+}
+
+void walker::settle(const walk_state& s) {
+  if (lets_go_) let_go_passed(s);
+  settled_head_ = s.active.front();
+  settle_at_ = past(s.index, settling_.stride);
+  if (settled_ && !early_lines_hold(s)) return;  // would be made again at the end
+  // The node every live solution's lines pass through: the start node at
+  // least, which all paths end in. Along a path the lines' starts only go
+  // back: of two nodes, the one whose line starts later is not the other's
+  // line or before it.
+  std::int64_t walked = 0;
+  const path_node* common = common_node(s, walked);
   // Paths that stay apart (text whose breaks fall into two families that
   // never meet) are walked back to the same old meeting point each time:
   // the walk back's cost then sets how long until the next.
@@ -7438,9 +7488,10 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
       sums.reserve(std::max(2 * sums.size(), counted_));
       memo_.records[0].recs.reserve(counted_);
     }
-  } else if (&sums != &normal_sums_ || !uncounted_ || ref_) {
+  } else if (&sums != &normal_sums_ || !uncounted_ || ref_ || a_.settled_stop >= 0) {
     // A walk that has not counted (or ran past its count) slides too once
-    // its sums are as long as those of a counted walk that slides.
+    // its sums are as long as those of a counted walk that slides; so does
+    // one that may end at its settled lines, mostly far from the end.
     const bool slid = &sums == &normal_sums_ && t_sliding && sums.size() >= k_slide_from && slide(sums);
     if (!slid) sums.reserve(2 * sums.size());
   } else {
@@ -7932,6 +7983,13 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       ++checkpoint_gen;
       if (pending_readings_.size() >= forget_readings_at_) [[unlikely]]
         forget_dead_readings(s);
+      // Checked where the state just saved is the current one, so the
+      // walk's end reads it as at any other end. A traced walk goes to the
+      // end: the trace prints every solution to the paragraph's end.
+      if (a_.settled_stop >= 0 && s.index >= a_.settled_stop && s.index >= stop_check_at_ && n_lines_auto_ &&
+          !a_.trail && !met_ && !g_show_costs) [[unlikely]] {
+        if (std::optional<total_fit_result> r = end_settled(s, checkpoint)) return std::move(*r);
+      }
       if (s.index >= check_at_) [[unlikely]]
         settle_or_mark(s);
       ask_at_end_hyphen();
@@ -8453,6 +8511,126 @@ walk_counts walk_counts_now() {
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 void set_meeting_older(bool on) { t_meeting_older = on; }
+
+namespace {
+
+// Whether the walk may cut a text box into pieces: a word at its hyphens,
+// any text to fit its line.
+bool may_be_cut(const kn::knuth& k, const kn::text_common& t) {
+  for (const css::style::style* st : {t.style().operator->(), t.first_line() ? t.first_line()->style.operator->() : nullptr}) {
+    if (!st) continue;
+    if (st->text->overflow_wrap == css::text::overflow_wrap::break_word) return true;
+    if (kn::box_as<kn::box_alt::word>(k) && css::style::hyphens(*st) == css::text::hyphens::auto_) return true;
+  }
+  return false;
+}
+
+// An item's least width, for never_gives_up: what it adds to a line at
+// the least on any page, or nothing where that is not known (a script
+// function's text, spaces measured only as they are evaluated). A line's
+// glue counts at most 0: at a line's start glue goes, and taken as 0 or
+// less it can only have lowered the bound.
+std::optional<double> least_width(const kn::knuth& k) {
+  constexpr double reach = 3.01;  // past either goal's shrink limit (see overfull_for)
+  if (const auto* b = std::get_if<ka::box>(&k)) {
+    if (std::holds_alternative<kn::box_alt::pre_space>(b->b) || std::holds_alternative<kn::box_alt::charlike_space>(b->b))
+      return std::nullopt;
+    const kn::text_common* t = kn::text_box_fields(k);
+    if (!t) return kn::item_width(k);
+    // A counter's text and a glyph by its index are measured on the page:
+    // never less than nothing without negative spacing.
+    if (std::holds_alternative<kn::box_alt::counter>(b->b) || std::holds_alternative<kn::box_alt::glyph_index>(b->b)) {
+      for (const css::style::style* st : {t->style().operator->(), t->first_line() ? t->first_line()->style.operator->() : nullptr})
+        if (st && (util::letter_spacing(*st) < 0 || util::word_spacing(*st, 0) < 0 || util::word_spacing(*st, 1) < 0))
+          return std::nullopt;
+      return 0.0;
+    }
+    // A text cut into pieces may come out narrower in them (kerning, a
+    // ligature undone): taken at half its width, and not at all where it
+    // is narrower than nothing.
+    const double w = kn::item_width(k);
+    if (!may_be_cut(k, *t)) return w;
+    if (w < 0) return std::nullopt;
+    return w / 2;
+  }
+  if (std::holds_alternative<ka::glue>(k))
+    return std::min(0.0, kn::item_width(k) - reach * kn::item_stretch_shrink(k).shrink);
+  if (std::holds_alternative<ka::script_func_head>(k)) return std::nullopt;
+  return 0.0;  // penalties, leaders, breaks, notes and the rest
+}
+
+// The breaks an item may hold: itself, and where the walk may cut it, a
+// cut between any two of its graphemes (a counter's text may grow on
+// another page).
+std::int64_t breaks_in(const kn::knuth& k) {
+  const kn::text_common* t = kn::text_box_fields(k);
+  if (!t || !may_be_cut(k, *t)) return 1;
+  if (kn::box_as<kn::box_alt::counter>(k)) return 1 + 32;
+  const kn::shared_text* w = kn::word_text(k);
+  return 1 + static_cast<std::int64_t>(std::max(t->graphemes.size(), w ? w->str().size() : 0));
+}
+
+}  // namespace
+
+// A live point is one the line from which to the walk's place is not
+// overfull: the walk drops the first of them while their line is, and a
+// later point's line is part of an earlier's. So the live points lie
+// within one line's reach of the walk's place, and a forced break only
+// leaves fewer. The bound counts the breaks any stretch of items within a
+// line's reach may hold, on any page:
+//  - The items go into cells, each closed once its least widths sum to 0
+//    or more (a word and the spaces after it, mostly), so the cells between
+//    two of them sum to 0 or more and grow with the stretch.
+//  - Between a line's first break (in cell L) and its last (in cell R) lie
+//    cells L+1 to R-1 whole and parts of L and R. Those four, the ones a
+//    line end may cut into or set anew, are each taken at their least,
+//    less than 0 by at most `neg` (the most any cell's items below 0 sum
+//    to); cells L+2 to R-2 at their sum.
+//  - A line that is not overfull so has cells L+2 to R-2 summing to at
+//    most the widest measure plus 4 neg, and its breaks are at most those
+//    cells L to R hold.
+// The walk gives up past k_most_active points after it adds one: so where
+// the largest such count stays below that, it never does.
+bool never_gives_up(const items& rest, double widest) {
+  struct cell {
+    double width = 0;
+    std::int64_t breaks = 0;
+  };
+  std::vector<cell> cells;
+  cell open;
+  double neg = 0, open_neg = 0;
+  for (const kn::knuth& k : rest) {
+    const std::optional<double> w = least_width(k);
+    if (!w) return false;
+    open.width += *w;
+    open.breaks += breaks_in(k);
+    if (*w < 0) open_neg -= *w;
+    if (open.width >= 0) {
+      cells.push_back(open);
+      neg = std::max(neg, open_neg);
+      open = {};
+      open_neg = 0;
+    }
+  }
+  if (open.breaks > 0) cells.push_back({0.0, open.breaks});
+  neg = std::max(neg, open_neg);
+  const double reach = widest + 4 * neg + 1;  // and the measures' rounding
+  const std::size_t n = cells.size();
+  std::vector<double> width(n + 1, 0.0);
+  std::vector<std::int64_t> breaks(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    width[i + 1] = width[i] + cells[i].width;
+    breaks[i + 1] = breaks[i] + cells[i].breaks;
+  }
+  // The whole cells from a to b (not included) sum to width[b] - width[a].
+  std::size_t r = 0;
+  for (std::size_t l = 0; l < n; ++l) {
+    r = std::max(r, l);
+    while (r + 1 < n && (r + 1 < l + 4 || width[r] - width[l + 2] <= reach)) ++r;
+    if (breaks[r + 1] - breaks[l] + 1 > static_cast<std::int64_t>(k_most_active)) return false;
+  }
+  return true;
+}
 
 std::int64_t own_list_from(std::int64_t start_index) {
   return start_index < 1 ? 0 : (start_index - 1) / k_mark_step * k_mark_step;

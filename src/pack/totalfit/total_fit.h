@@ -335,6 +335,12 @@ struct total_fit_args {
   // starts a page's or a line's rest after one, as a list of that one item:
   // the first word is cut as after it inside a walk. Optional.
   items hyphen_before{};
+  // Where set (an item index, from the walk's start), the walk may end
+  // once the lines every live solution shares reach that item, with those
+  // lines alone (total_fit_result::settled_only): they are the lines the
+  // walk to the end would choose there. The caller makes that walk for
+  // the rest. Not for a walk given a trail or a line count. Optional.
+  std::int64_t settled_stop = -1;
 };
 
 struct total_fit_result {
@@ -358,6 +364,11 @@ struct total_fit_result {
   // as given and nothing else is set: the caller sets the lines one at a
   // time, as where nothing looks ahead.
   bool gave_up = false;
+  // Set when the walk ended early at total_fit_args::settled_stop: `lines`
+  // are the first lines of the walk to the end, each but its cost to the
+  // end (counted here to the last of them), and `worked_on` holds the items
+  // past them as given. No trail is left.
+  bool settled_only = false;
 };
 // For tests, on this thread: the items walks have passed, all told (each
 // walk from its start to where it stopped), how many walks met the walk
@@ -411,6 +422,10 @@ total_fit_result total_fit(const total_fit_args& a);
 // start, which callers read, and on a step of the walks' marks, so that a
 // walk without a trail to follow marks the same items in both lists.
 std::int64_t own_list_from(std::int64_t start_index);
+// Whether no walk over `rest` can hold more live points than it weighs
+// lines from (and so give up), whatever page its items are evaluated on,
+// where no line is wider than `widest`. False where that is not shown.
+bool never_gives_up(const items& rest, double widest);
 // From the start index (earlier items pass through untouched), with the
 // number of lines that fit before the change point (0: none).
 total_fit_result total_fit_from(const total_fit_args& a, std::int64_t start_index, std::int64_t line_count);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "pack/knuth/line_store.h"
+#include "pack/para/line_run.h"
 
 namespace zelvar::pack::knuth {
 namespace {
@@ -102,6 +103,49 @@ TEST(LineStore, ManyRunsAreCopiedOnceAndReadTheSame) {
   }
   EXPECT_GT(most, 2u);
   EXPECT_LE(most, 8u);
+}
+
+// A walk that ended early leaves its settled lines and the way to the
+// rest. The packer's readings answer from the settled lines alone; every
+// other reading (the count, a line whole with its cost to the end, a
+// comparison, a store that goes on in it) is the walk to the end's, made
+// once.
+TEST(LineStore, SettledLinesReadAsTheWalkToTheEndElsewhere) {
+  std::vector<knuth_line> all = numbered(0, 10), settled = numbered(0, 6);
+  for (std::size_t i = 0; i < all.size(); ++i) all[i].cost_to_end = 100.0 - static_cast<double>(i);
+  for (std::size_t i = 0; i < settled.size(); ++i) settled[i].cost_to_end = 50.0 - static_cast<double>(i);
+  const auto whole = std::make_shared<const line_store>(all);
+  int made = 0;
+  const auto part = [&] {
+    return std::make_shared<const line_store>(settled, 4, [&made, whole] {
+      ++made;
+      return line_store::whole{whole, {}};
+    });
+  };
+  const auto p = part();
+  EXPECT_TRUE(p->partial());
+  EXPECT_EQ(p->settled(), 4u);
+  EXPECT_TRUE(p->holds(3));
+  EXPECT_EQ(p->count_from(1, 3), 3u);
+  EXPECT_EQ(p->start_index(3), 3);
+  EXPECT_EQ(p->as_set(2).start_index, 2);
+  EXPECT_EQ(made, 0);
+  EXPECT_EQ(p->count_from(3, 5), 5u);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(p->size(), 10u);
+  EXPECT_EQ(p->front().cost_to_end, 100.0);
+  EXPECT_EQ(p->back().start_index, 9);
+  EXPECT_EQ(p->count_from(8, 5), 2u);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(starts(line_store({}, part(), 2)), std::vector<std::int64_t>({2, 3, 4, 5, 6, 7, 8, 9}));
+  // Runs compare by all their lines: a partial store's as the whole one.
+  using para_main::line_run;
+  EXPECT_EQ(line_run(part(), 1), line_run(whole, 1));
+  EXPECT_EQ(line_run(part(), 1), line_run(part(), 1));
+  EXPECT_NE(line_run(part(), 1), line_run(std::make_shared<const line_store>(numbered(0, 6)), 1));
+  EXPECT_TRUE((line_run(part(), 0) <=> line_run(whole, 0)) == 0);
+  EXPECT_FALSE(line_run(part(), 9).empty());
+  EXPECT_TRUE(line_run(part(), 10).empty());
 }
 
 }  // namespace

@@ -3155,6 +3155,61 @@ TEST(TotalFit, AWalkGivesUpWhereMoreBreaksStayLiveThanItWeighs) {
   }
 }
 
+// The bound that lets a re-break end early holds only where no walk can
+// give up: never for the measures above that hold too many breaks, and for
+// ordinary words on an ordinary measure it does hold (else nothing ends
+// early). Where it holds the walk indeed keeps going.
+TEST(TotalFit, TheBoundOnLivePointsNeverHoldsWhereAWalkGivesUp) {
+  const summed_and_made ops;
+  const auto letters = paragraph(std::vector<std::string>(3000, "a"), 1, 3, 0.3);
+  const auto words = paragraph(std::vector<std::string>(3000, "aaaa"), 5, 2.5, 1.5);
+  struct row {
+    const std::vector<k::knuth>* para;
+    double width;
+    bool holds;
+  } rows[] = {{&letters, 4000, false}, {&letters, 2000, false}, {&letters, 300, true},
+              {&words, 300, true},     {&words, 2000, true},    {&words, 20000, false}};
+  for (const row& r : rows) {
+    const auto a = args_for(para_style(true), *r.para, r.width);
+    const bool holds = tf::never_gives_up(a.para, r.width);
+    EXPECT_EQ(holds, r.holds) << r.width;
+    if (holds) EXPECT_FALSE(tf::total_fit_from(ops.summed, a, 0, 0).gave_up) << r.width;
+  }
+}
+
+// A walk asked to end once its shared lines reach an item gives the first
+// lines of the walk to the end, field by field but for their cost to the
+// end, and only those; one that reaches the paragraph's end first is the
+// walk to the end.
+TEST(TotalFit, AWalkEndedAtItsSettledLinesGivesTheWalkToTheEndsFirstLines) {
+  const summed_and_made ops;
+  std::vector<std::string> ws;
+  for (int i = 0; i < 600; ++i) ws.push_back(std::string(1 + (i * 7) % 9, 'a'));
+  const auto para = paragraph(ws, 5, 2.5, 1.5);
+  for (const bool justify : {true, false})
+    for (const std::int64_t stop : {std::int64_t{0}, std::int64_t{300}, std::int64_t{900}, std::int64_t{5000}}) {
+      const std::string where = std::string(justify ? "justified" : "ragged") + ", at " + std::to_string(stop);
+      auto a = args_for(para_style(justify), para, 180);
+      const auto whole = tf::total_fit_from(ops.summed, a, 0, 0);
+      a.settled_stop = stop;
+      const auto part = tf::total_fit_from(ops.summed, a, 0, 0);
+      ASSERT_FALSE(whole.gave_up || part.gave_up) << where;
+      if (stop <= 300) EXPECT_TRUE(part.settled_only) << where;
+      if (stop >= static_cast<std::int64_t>(para.size())) EXPECT_FALSE(part.settled_only) << where;
+      if (!part.settled_only) {
+        EXPECT_EQ(part.lines, whole.lines) << where;
+        continue;
+      }
+      ASSERT_LT(part.lines.size(), whole.lines.size()) << where;
+      EXPECT_GE(part.lines.back().start_index, stop) << where;
+      for (std::size_t i = 0; i < part.lines.size(); ++i) {
+        k::knuth_line l = part.lines[i];
+        l.cost_to_end = whole.lines[i].cost_to_end;
+        EXPECT_EQ(l, whole.lines[i]) << where << ", line " << i;
+      }
+    }
+}
+
 // A walk keeps its stores' memory for the next walk on its thread, and a
 // walk started from inside another's evaluation (as a footnote or a cell
 // is broken while a paragraph's walk runs) must get stores of its own.
