@@ -138,6 +138,21 @@ TEST(Documents, RowsAfterACaptionThatFillsThePageGoOnToTheNextPage) {
                       "<tr><td>North</td></tr><tr><td>South</td></tr></table><p>After");
     expect_sound_pdf_with(c, {"Four", "North", "South", "After"});
     EXPECT_EQ(c.run.err.find("unpackable"), std::string::npos) << c.run.err;
+    if (IsSkipped()) return;
+    // Each word once, the rows in order and before what follows the table.
+    const std::string text = shell("pdftotext '" + c.pdf() + "' - 2>&1").second;
+    std::size_t last = 0;
+    for (const char* w : {"North", "South", "After"}) {
+      const std::size_t at = text.find(w);
+      ASSERT_NE(at, std::string::npos) << w;
+      EXPECT_GE(at, last) << w << " in:\n" << text;
+      EXPECT_EQ(text.find(w, at + 1), std::string::npos) << w << " twice in:\n" << text;
+      last = at;
+    }
+    for (const char* w : {"One", "Four"}) {
+      const std::size_t at = text.find(w);
+      EXPECT_EQ(text.find(w, at + 1), std::string::npos) << w << " twice in:\n" << text;
+    }
   }
 }
 

@@ -576,13 +576,14 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     f = util::remaining_height(*used, d, util::prev_frags_height(b.block_type));
   }
   // Such an item is raised to its content wherever that content reaches
-  // the height it has left, just reaching it included: a float cut over
-  // the pages, each piece filling its page, takes more than it measured
-  // whole. (The margin is the one a height limit is reached within.) An
-  // item with no height and no maximum height of its own was given its
-  // content's height measured unbroken, which is no limit to it on any
-  // page: broken, the content may take more (a page that ends short of
-  // it, pages of another width).
+  // the height it has left, just reaching it included, whether or not it
+  // has a height of its own: a float cut over the pages, each piece
+  // filling its page, takes more than it measured whole. (The margin is
+  // the one a height limit is reached within.) An item with no height and
+  // no maximum height of its own is never held to the height it was given
+  // (its basis, its minimum height or its content measured unbroken):
+  // broken, its content may take more (a page that ends short of it,
+  // pages of another width).
   const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
   if (col_item_grows && (f < d + 1e-4 || sized_by_content)) {
     f = std::max(f, d);

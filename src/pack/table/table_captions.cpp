@@ -112,7 +112,10 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   // The table keeps the largest area's flags, yet the captions may have
   // taken the room its first row needs: it is then not dropped as if no
   // page could hold it, but packed with the captions as plain blocks, so
-  // that the rows go on below them or on the next page.
+  // that the rows go on below the top captions or on the next page (a
+  // bottom caption follows the rows as a block of its own, and may break
+  // with them). Packed so, captions for the following pages are not
+  // repeated there.
   const bool with_captions = !tops.empty() || !bottoms.empty();
   const packed<blocks::blocks_res> t =
       pack_part(used, direction, cookie, *w.table_blocks, table_pi, table_bottom_gap, gap_t, before, !with_captions);
