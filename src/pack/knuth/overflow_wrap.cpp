@@ -463,7 +463,7 @@ bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, con
   if (const auto* c = box_as<box_alt::counter>(k))
     return c->content.ptr() && std::holds_alternative<prepack::counter_content_alt::footnote_counter>(
                                    *c->content.ptr()) &&
-           text_in_run(m, c->t, n);
+           text_in_run(m, c->t, n, narrower);
   return plain_in_run(m, k, n, g, false, narrower);
 }
 

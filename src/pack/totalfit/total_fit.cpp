@@ -8281,7 +8281,8 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // A counter box among the cells was measured at the count the cut line
   // met it at; the walk meets it at that count too, since it goes on from
   // the state the cut line had at the cut (roll_back_pi) through the same
-  // cells, whose calls reset no counter.
+  // cells, whose calls reset no counter: it measures as the lows took it,
+  // narrower than nothing or not.
   //
   // Else a line past the edge stays past it, but the line to the run's end
   // takes the width of a hyphen that ends it as well, which letter spacing
