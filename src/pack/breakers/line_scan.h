@@ -189,8 +189,7 @@ struct plain_run {
   // one (`counted`) a cell's low holds only for a line whose footnote
   // counter stands at that cell where it stood for the line that read the
   // run (`footnote`): the run resets no counter, so from there on each box
-  // shows the number it showed then, and measures as it did, narrower than
-  // nothing or not.
+  // shows the number it showed then.
   struct lows_table {
     struct low {
       real low = 0;  // 0 or less: how far the rest can pull a line back
