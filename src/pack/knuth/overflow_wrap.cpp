@@ -453,7 +453,8 @@ std::vector<double> run_lows(const text_measurer& m, const std::vector<const knu
   return lows;
 }
 
-bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower) {
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower,
+                     bool narrower_numbers) {
   if (const auto* f = std::get_if<knuth_alt::footnote>(&k)) {
     if (!f->style.ptr()) return false;
     for (const auto& reset : css::style::counter_reset(*f->style))
@@ -463,7 +464,7 @@ bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, con
   if (const auto* c = box_as<box_alt::counter>(k))
     return c->content.ptr() && std::holds_alternative<prepack::counter_content_alt::footnote_counter>(
                                    *c->content.ptr()) &&
-           text_in_run(m, c->t, n);
+           text_in_run(m, c->t, n, narrower && narrower_numbers);
   return plain_in_run(m, k, n, g, false, narrower);
 }
 

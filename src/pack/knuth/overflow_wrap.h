@@ -96,7 +96,17 @@ std::vector<double> run_lows(const text_measurer& m, const std::vector<const knu
 // on a later line where the counter stands where it stood, and the items
 // after the edge are still left unread: a cut beyond the edge keeps a
 // call as it keeps a box there, whatever the page state.
-bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower = false);
+// `narrower_numbers`, with `narrower`, lets in a number narrower than
+// nothing as well, for a run whose lows are read only by a line that meets
+// each cell at the count they were made at: from there on the run's calls
+// move the counter as they moved it then, so every number after the cell
+// shows and measures what it did when the lows were made, whatever the
+// sign of its width. Only for a caller that never tries the run at other
+// counts: that measures its numbers at counts no line may show, and the
+// fonts embedded hold every glyph measured, so a number let in there that
+// was not before would change them.
+bool in_numbered_run(const text_measurer& m, const knuth& k, std::int64_t n, const general& g, bool narrower = false,
+                     bool narrower_numbers = false);
 // Whether a scan through such a run goes on at item k: its cells are
 // boxes and footnote calls up to the break that ends it.
 inline bool in_run_cell(const knuth& k) {

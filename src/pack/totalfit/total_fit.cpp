@@ -2864,10 +2864,12 @@ struct item_joiners {
 // page state only as a footnote call or its number does, and a cut past
 // the edge need not read it (kn::in_numbered_run). A text box's font size
 // raises `font`, which bounds the em of any line of the run. `narrower`:
-// text narrower than nothing stays too (kn::in_numbered_run).
+// text and footnote numbers narrower than nothing stay too
+// (kn::in_numbered_run): the walk reads a run's lows only at the counts
+// they were made at (walker::through_run), and tries it at no other.
 bool stays_in_run(const kn::text_measurer& m, const knuth& k, std::int64_t n, const pack::general& g,
                   double& font, bool narrower = false) {
-  if (!kn::in_numbered_run(m, k, n, g, narrower)) return false;
+  if (!kn::in_numbered_run(m, k, n, g, narrower, narrower)) return false;
   if (const auto* t = kn::text_box_fields(k)) font = std::max(font, static_cast<double>(t->style()->font_size.value));
   return true;
 }
@@ -8339,7 +8341,8 @@ void walker::through_run(walk_state& s, saved_state& checkpoint, std::uint64_t& 
   // A counter box among the cells was measured at the count the cut line
   // met it at; the walk meets it at that count too, since it goes on from
   // the state the cut line had at the cut (roll_back_pi) through the same
-  // cells, whose calls reset no counter.
+  // cells, whose calls reset no counter: it measures as the lows took it,
+  // narrower than nothing or not.
   //
   // Else a line past the edge stays past it, but the line to the run's end
   // takes the width of a hyphen that ends it as well, which letter spacing
