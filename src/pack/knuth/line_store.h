@@ -52,6 +52,8 @@ class line_store {
     std::shared_ptr<const line_store> lines;
     items worked_on;
   };
+  // It holds what it reads by value: the store may outlive the walk that
+  // made it.
   using whole_maker = std::function<whole()>;
   line_store() = default;
   explicit line_store(lines own) : own_(std::make_shared<const lines>(std::move(own))), size_(own_->size()) {}
@@ -135,8 +137,9 @@ class line_store {
   // How many lines read as the walk to the end's without making it: all
   // of a whole store's.
   std::size_t settled() const { return partial() ? settled_ : size_; }
-  // The walk to the end, made once (the store itself where it is whole).
-  // A job packs its pages on one thread, which alone reads its stores.
+  // The walk to the end, made once; only for a partial store (a whole one
+  // has no maker). A job packs its pages on one thread, which alone reads
+  // its stores.
   const std::shared_ptr<const line_store>& whole_store() const {
     if (!whole_.lines) {
       whole_ = make_();
@@ -144,7 +147,7 @@ class line_store {
     }
     return whole_.lines;
   }
-  // The walk to the end's items, for a partial store.
+  // The walk to the end's items; only for a partial store.
   const items& whole_items() const {
     whole_store();
     return whole_.worked_on;
@@ -198,7 +201,7 @@ class line_store {
     std::size_t i_ = 0;
   };
   iterator begin() const { return {this, 0}; }
-  iterator end() const { return {this, size_}; }
+  iterator end() const { return {this, size()}; }
   iterator at(std::size_t i) const { return {this, i}; }
 
  private:

@@ -618,7 +618,9 @@ namespace {
 // its lines from the settled ones, mostly.
 constexpr std::int64_t k_settled_span = 4096;
 // The last lines of a walk that ended early are read from the walk to the
-// end: the end of a walk may set its last line apart.
+// end all the same: they are that walk's too (total_fit_result::
+// settled_only), but lie next to where the walk stopped, and the margin
+// costs only the walk to the end a little sooner.
 constexpr std::size_t k_unsettled_end = 2;
 
 // Whether evaluating the items changes nothing outside a walk but what
@@ -706,7 +708,11 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // goes on, at the same line: the lines before are that walk's too.
     if (lines->partial() && next >= lines->settled()) {
       shared_lines whole = lines->whole_store();
-      if (whole->start_index(next) != lines->start_index(next))
+      // The lines set so far are the settled ones, read from the walk that
+      // ended early: the walk to the end must end the last of them where
+      // it did, or the pages would join two breakings.
+      if (next > 0 && (whole->start_index(next - 1) != lines->start_index(next - 1) ||
+                       whole->end_index(next - 1) != lines->end_index(next - 1)))
         abort::abort("pack_total_fit_lines: the walk to the end moved a settled line");
       para = lines->whole_items();
       lines = std::move(whole);

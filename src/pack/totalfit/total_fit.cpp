@@ -5051,9 +5051,11 @@ const path_node* walker::common_node(const walk_state& s, std::int64_t& walked) 
 }
 
 std::optional<total_fit_result> walker::end_settled(walk_state& s, saved_state& checkpoint) {
-  stop_check_at_ = s.index + k_stop_check_step;
   std::int64_t walked = 0;
   const path_node* common = common_node(s, walked);
+  // Paths that stay apart are walked back to the same node each time: as
+  // in settle, the walk back's cost sets how long until the next look.
+  stop_check_at_ = s.index + std::max(k_stop_check_step, walked);
   if (!common || common->is_start || common->start->index < a_.settled_stop) return std::nullopt;
   // The point the shared line ends at: a live point itself, where a
   // solution's lines end with that line, else where the line after it on
@@ -8593,7 +8595,13 @@ std::int64_t breaks_in(const kn::knuth& k) {
 //    most the widest measure plus 4 neg, and its breaks are at most those
 //    cells L to R hold.
 // The walk gives up past k_most_active points after it adds one: so where
-// the largest such count stays below that, it never does.
+// the largest such count stays below that, it never does. The widths are
+// the items' own, where a line is measured finished (pieces joined again,
+// kerning across spans) and may come out a little narrower; every item
+// counting as a break leaves room for that many times over. Were the
+// bound short, the walk to the end that a packer makes past the settled
+// lines would give up, which stops the job (pack_total_fit_lines) rather
+// than set other lines.
 bool never_gives_up(const items& rest, double widest) {
   struct cell {
     double width = 0;

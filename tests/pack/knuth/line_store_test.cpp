@@ -138,6 +138,8 @@ TEST(LineStore, SettledLinesReadAsTheWalkToTheEndElsewhere) {
   EXPECT_EQ(p->count_from(8, 5), 2u);
   EXPECT_EQ(made, 1);
   EXPECT_EQ(starts(line_store({}, part(), 2)), std::vector<std::int64_t>({2, 3, 4, 5, 6, 7, 8, 9}));
+  // Its lines in a row are the whole store's, to the end.
+  EXPECT_EQ(part()->to_vector().size(), 10u);
   // Runs compare by all their lines: a partial store's as the whole one.
   using para_main::line_run;
   EXPECT_EQ(line_run(part(), 1), line_run(whole, 1));
