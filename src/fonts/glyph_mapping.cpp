@@ -676,8 +676,46 @@ bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, cha
                          static_cast<std::uint16_t>(b.base_glyph->glyph.index));
 }
 
-// The glyph ids of graphemes, their marks among them, in any order; false
-// where one is not of `font`.
+// Whether the graphemes of a text shaped in `font`, walked one after the
+// other (walk_in_order), meet their glyphs in the order positioning read
+// them. Each positioned record that stands on its own is a grapheme, in
+// record order; a mark attached to an earlier record rides in that
+// record's list, in record order, and carries those attached to it in
+// turn; a glyph joined cursively stands just before the record it joins,
+// where the records between them would stand after it. A mark attaches
+// over marks alone where the font says so (attaches_over_marks), so the
+// records between a grapheme and any it carries are marks: unless the
+// grapheme after it is a mark standing on its own, every record a
+// grapheme carries lies between its own and the next grapheme's, and
+// where no mark but the last of a list carries marks, each lies after
+// those the walk meets before it. So the walk is in record order where no
+// grapheme is joined cursively (none is placed by two points), none that
+// carries marks is followed by a mark, and no mark but a list's last
+// carries marks.
+bool walks_as_read(std::span<const grapheme> gs, const glyphery::seam_reach::reach& r,
+                   const glyphery::layout::glyph_definitions* gdef) {
+  if (!r.attaches_over_marks()) return false;
+  for (std::size_t k = 0; k < gs.size(); ++k) {
+    const grapheme& g = gs[k];
+    if (std::holds_alternative<adjust_anchor>(g.place.value())) return false;
+    if (g.marks.empty()) continue;
+    if (k + 1 < gs.size() && (!gs[k + 1].base_glyph || gs[k + 1].base_glyph->glyph.index > 0xFFFF ||
+                              glyphery::layout::gdef_glyph_class(
+                                  gdef, static_cast<std::uint16_t>(gs[k + 1].base_glyph->glyph.index)) == 3))
+      return false;
+    const bool last_only = !walk_in_order(g, [](const grapheme& m) {
+      const auto& items = m.marks.items();
+      for (std::size_t i = 0; i + 1 < items.size(); ++i)
+        if (!items[i].first.marks.empty()) return true;
+      return false;
+    });
+    if (!last_only) return false;
+  }
+  return true;
+}
+
+// The glyph ids of graphemes, their marks among them, in the order
+// walk_in_order meets them; false where one is not of `font`.
 bool glyph_ids_of(std::span<const grapheme> gs, const used_font* font, std::vector<std::uint16_t>& out) {
   bool same = true;
   for (const grapheme& g : gs)
@@ -708,9 +746,12 @@ bool syllable_seam_free_for(std::span<const grapheme> before, char32_t ca, std::
   thread_local std::vector<std::uint16_t> left, right;
   left.clear();
   right.clear();
-  return glyph_ids_of(before, font, left) && glyph_ids_of(after, font, right) &&
-         r->free_for(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
-                     static_cast<std::uint16_t>(b.base_glyph->glyph.index), left, right);
+  if (!glyph_ids_of(before, font, left) || !glyph_ids_of(after, font, right)) return false;
+  const auto* gdef = ::zelvar::font_data::get_font_data_impl(*font->data).layout().gdef();
+  const glyphery::seam_reach::reach::read_order order{walks_as_read(before, *r, gdef),
+                                                      walks_as_read(after, *r, gdef)};
+  return r->free_for(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
+                     static_cast<std::uint16_t>(b.base_glyph->glyph.index), left, right, order);
 }
 
 bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {
