@@ -697,23 +697,37 @@ namespace {
 
 // The glyphs of one side of a seam a lookup does not skip, each once, and
 // how many it holds in all; where the side's order is known, also all of
-// them in reading order outward from the seam (the last before it first).
+// them in reading order outward from the seam (the last before it first),
+// each with the glyphs its place may hold (a stretch of that list).
 struct unskipped {
   std::vector<uint16_t> glyphs;
   std::vector<uint16_t> from_seam;
+  std::vector<std::pair<uint32_t, uint32_t>> place;
   size_t count = 0;
   bool in_order = false;
   unskipped(const context::match_flags& f, const layout::glyph_definitions* gdef, std::span<const uint16_t> side,
-            bool ordered, bool before_seam)
-      : in_order(ordered) {
-    for (uint16_t g : side)
-      if (context::is_unignored(f, gdef, g)) {
+            std::span<const uint32_t> places, bool before_seam)
+      : in_order(places.size() == side.size() && !side.empty()) {
+    std::vector<uint32_t> at;
+    for (size_t i = 0; i < side.size(); ++i)
+      if (context::is_unignored(f, gdef, side[i])) {
         ++count;
-        glyphs.push_back(g);
+        glyphs.push_back(side[i]);
+        if (in_order) at.push_back(places[i]);
       }
     if (in_order) {
       from_seam = glyphs;
-      if (before_seam) std::reverse(from_seam.begin(), from_seam.end());
+      if (before_seam) {
+        std::reverse(from_seam.begin(), from_seam.end());
+        std::reverse(at.begin(), at.end());
+      }
+      place.resize(at.size());
+      for (size_t i = 0; i < at.size();) {
+        size_t j = i + 1;
+        while (j < at.size() && at[j] == at[i]) ++j;
+        for (size_t k = i; k < j; ++k) place[k] = {static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+        i = j;
+      }
     }
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
@@ -724,13 +738,17 @@ struct unskipped {
 // whether element e matches glyph g, can match a window across the seam:
 // some k of its elements before the seam, the rest after. The elements
 // nearest the seam match the glyphs nearest it the lookup does not skip:
-// the t-th from the seam the t-th glyph from it, where the side's order is
-// known, else some glyph of that side; as many as the side holds, those
-// past it lying in text not known, which may match anything.
+// the t-th from the seam one the t-th place from it may hold, where the
+// side's order is known, else some glyph of that side; as many as the side
+// holds, those past it lying in text not known, which may match anything.
 template <class Match>
 bool window_may_match(size_t m, Match&& match, const unskipped& left, const unskipped& right) {
   auto some = [&](const unskipped& side, size_t e, size_t t) {
-    if (side.in_order) return match(e, side.from_seam[t]);
+    if (side.in_order) {
+      for (uint32_t i = side.place[t].first; i < side.place[t].second; ++i)
+        if (match(e, side.from_seam[i])) return true;
+      return false;
+    }
     return std::any_of(side.glyphs.begin(), side.glyphs.end(), [&](uint16_t g) { return match(e, g); });
   };
   for (size_t k = 1; k < m; ++k) {

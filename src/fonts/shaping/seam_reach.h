@@ -71,19 +71,23 @@ class reach {
   // flags: such a lookup, and every lookup but contextual positioning,
   // binds the seam as `free` says.
   //
-  // A side `in_order` holds its glyphs in the order positioning reads
-  // them, `left` ending at the seam and `right` beginning there. A rule's
-  // window is then read glyph by glyph: its elements either side of the
-  // seam must match, nearest first, the glyphs nearest the seam the lookup
-  // does not skip, as many as that side holds. Contextual matching reads
-  // from the glyph it is at the next glyph it does not skip, and the one
-  // before, and nothing else, so a window across the seam holds just
-  // those; a side whose order is not known is read as above.
+  // A side may come with the places of its glyphs in the order
+  // positioning reads them, `left` ending at the seam and `right`
+  // beginning there: a number per glyph, never falling, the glyphs of one
+  // number standing in some order among themselves, all after those of
+  // the numbers before; none for a side whose order is not known. A
+  // rule's window is then read place by place: its elements either side
+  // of the seam must match, nearest first, the glyphs nearest the seam the
+  // lookup does not skip, each one of those its place may hold, as many as
+  // that side holds. Contextual matching reads from the glyph it is at the
+  // next glyph it does not skip, and the one before, and nothing else, so
+  // a window across the seam holds just those; a side whose order is not
+  // known is read as above.
   struct read_order {
-    bool left, right;
+    std::span<const uint32_t> left, right;
   };
   bool free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left, std::span<const uint16_t> right,
-                read_order in_order = {false, false}) const;
+                read_order in_order = {}) const;
 
   // Whether every mark positioning attaches is attached over marks alone:
   // to the nearest glyph before it no lookup skips, with nothing but marks

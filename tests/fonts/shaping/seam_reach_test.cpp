@@ -43,6 +43,14 @@ std::vector<shaped> shape(glyphery::shaping_font::font& f, glyphery::tag::tag sc
   return positions(f, r.infos);
 }
 
+// Each glyph's place in the order positioning reads them, one of its own.
+template <class V>
+std::vector<uint32_t> own_places(const V& v) {
+  std::vector<uint32_t> out(v.size());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint32_t>(i);
+  return out;
+}
+
 std::vector<uint16_t> glyph_ids(const std::vector<shaped>& v) {
   std::vector<uint16_t> out;
   for (const shaped& s : v) out.push_back(s.g);
@@ -473,7 +481,8 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
       const uint16_t before = parts.back().g, after = rest.front().g;
       EXPECT_FALSE(reach->free(before, after));
       EXPECT_EQ(reach->free_for(before, after, glyph_ids(parts), glyph_ids(rest)), t.free);
-      EXPECT_EQ(reach->free_for(before, after, glyph_ids(parts), glyph_ids(rest), {true, true}), t.free_in_order);
+      EXPECT_EQ(reach->free_for(before, after, glyph_ids(parts), glyph_ids(rest), {own_places(parts), own_places(rest)}),
+                t.free_in_order);
       parts.insert(parts.end(), rest.begin(), rest.end());
       EXPECT_EQ(to_text(parts) == to_text(shape(f, make("deva"), t.text)), t.free_in_order);
     }
@@ -485,10 +494,13 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
     const std::vector<uint16_t> rest = glyph_ids(shape(f, make("deva"), U"\u0915\u0951"));
     ASSERT_EQ(i_sign.size(), 4u);
     i_sign.pop_back();
-    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {true, true}));
+    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {own_places(i_sign), own_places(rest)}));
     std::swap(i_sign[0], i_sign[1]);
-    EXPECT_TRUE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {true, true}));
+    EXPECT_TRUE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {own_places(i_sign), own_places(rest)}));
     EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest));
+    // Where the first two may stand in either order, a window may match.
+    const std::vector<uint32_t> first_two_either = {0, 0, 1};
+    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {first_two_either, own_places(rest)}));
   }
   size_t fonts_read = 0;
   for (const auto& which : fonts) {
@@ -523,7 +535,8 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
         if (by_text) {
           const uint16_t a = parts.back().g, b = rest.front().g;
           const bool in_any_order = reach && reach->free_for(a, b, glyph_ids(parts), glyph_ids(rest));
-          const bool in_order = reach && reach->free_for(a, b, glyph_ids(parts), glyph_ids(rest), {true, true});
+          const bool in_order = reach && reach->free_for(a, b, glyph_ids(parts), glyph_ids(rest),
+                                                         {own_places(parts), own_places(rest)});
           // Read in order, the glyphs either side free every seam they
           // free in any order.
           EXPECT_TRUE(in_order || !in_any_order) << "trial " << trial << ", seam " << i;
