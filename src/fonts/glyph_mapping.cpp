@@ -676,8 +676,61 @@ bool syllable_seam_passes(const grapheme& a, char32_t ca, const grapheme& b, cha
                          static_cast<std::uint16_t>(b.base_glyph->glyph.index));
 }
 
-// The glyph ids of graphemes, their marks among them, in any order; false
-// where one is not of `font`.
+// The places of the glyphs of the graphemes of a text shaped in `font`,
+// walked one after the other (walk_in_order), in the order positioning
+// read them (see seam_reach::reach::read_order); false where that order is
+// not known. Each positioned record that stands on its own is a grapheme,
+// in record order; a mark attached to an earlier record rides in that
+// record's list, in record order, and carries those attached to it in
+// turn; a glyph joined cursively stands just before the record it joins,
+// where the records between them would stand after it. A mark attaches
+// over marks alone where the font says so (attaches_over_marks), so no
+// attachment reaches back past a record that is no mark. So a grapheme
+// whose glyph is no mark, with the graphemes after it that are marks
+// standing alone, holds every record from its own up to the next such
+// grapheme's, and nothing else: their glyphs hold those places in some
+// order. Each grapheme's records follow its own, so where no grapheme of
+// the stretch but its last carries marks, and no mark of that one but a
+// list's last carries marks, each glyph the walk meets lies after those
+// it met before it: each holds a place of its own. Where a grapheme is
+// joined cursively (placed by two points) the order is not known.
+bool reading_places(std::span<const grapheme> gs, const glyphery::seam_reach::reach& r,
+                    const glyphery::layout::glyph_definitions* gdef, std::vector<std::uint32_t>& out) {
+  if (!r.attaches_over_marks()) return false;
+  auto stands_as_mark = [&](const grapheme& g) {
+    return glyphery::layout::gdef_glyph_class(gdef, static_cast<std::uint16_t>(g.base_glyph->glyph.index)) == 3;
+  };
+  for (const grapheme& g : gs)
+    if (!g.base_glyph || g.base_glyph->glyph.index > 0xFFFF ||
+        std::holds_alternative<adjust_anchor>(g.place.value()))
+      return false;
+  auto only_last_carries = [](const grapheme& g) {
+    return !walk_in_order(g, [](const grapheme& m) {
+      const auto& items = m.marks.items();
+      for (std::size_t i = 0; i + 1 < items.size(); ++i)
+        if (!items[i].first.marks.empty()) return true;
+      return false;
+    });
+  };
+  std::uint32_t place = 0;
+  for (std::size_t k = 0; k < gs.size();) {
+    std::size_t j = k + 1;
+    while (j < gs.size() && stands_as_mark(gs[j])) ++j;
+    bool own_places = only_last_carries(gs[j - 1]);
+    for (std::size_t q = k; own_places && q + 1 < j; ++q) own_places = gs[q].marks.empty();
+    for (std::size_t q = k; q < j; ++q)
+      walk_in_order(gs[q], [&](const grapheme&) {
+        out.push_back(own_places ? place++ : place);
+        return false;
+      });
+    if (!own_places) ++place;
+    k = j;
+  }
+  return true;
+}
+
+// The glyph ids of graphemes, their marks among them, in the order
+// walk_in_order meets them; false where one is not of `font`.
 bool glyph_ids_of(std::span<const grapheme> gs, const used_font* font, std::vector<std::uint16_t>& out) {
   bool same = true;
   for (const grapheme& g : gs)
@@ -708,9 +761,16 @@ bool syllable_seam_free_for(std::span<const grapheme> before, char32_t ca, std::
   thread_local std::vector<std::uint16_t> left, right;
   left.clear();
   right.clear();
-  return glyph_ids_of(before, font, left) && glyph_ids_of(after, font, right) &&
-         r->free_for(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
-                     static_cast<std::uint16_t>(b.base_glyph->glyph.index), left, right);
+  if (!glyph_ids_of(before, font, left) || !glyph_ids_of(after, font, right)) return false;
+  const auto* gdef = ::zelvar::font_data::get_font_data_impl(*font->data).layout().gdef();
+  thread_local std::vector<std::uint32_t> left_places, right_places;
+  left_places.clear();
+  right_places.clear();
+  if (!reading_places(before, *r, gdef, left_places)) left_places.clear();
+  if (!reading_places(after, *r, gdef, right_places)) right_places.clear();
+  return r->free_for(static_cast<std::uint16_t>(a.base_glyph->glyph.index),
+                     static_cast<std::uint16_t>(b.base_glyph->glyph.index), left, right,
+                     {left_places, right_places});
 }
 
 bool syllable_pair_seam(const grapheme& a, char32_t ca, const grapheme& b, char32_t cb, bool no_initial_form) {

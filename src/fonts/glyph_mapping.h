@@ -154,8 +154,10 @@ bool syllable_seam_free(const grapheme& a, char32_t ca, const grapheme& b, char3
 // before the seam from a seam shaping reads nothing across or the run's
 // start, `a` the last, and `after` those of the text after it to a seam
 // between syllables or the run's end, `b` the first, each shaped apart as
-// in the run. `no_initial_form` says too that `before`'s first syllable takes no
-// word-initial form, or that it begins the run.
+// in the run; each side's glyphs are read in the order positioning reads
+// them where its graphemes show that order. `no_initial_form` says too
+// that `before`'s first syllable takes no word-initial form, or that it
+// begins the run.
 bool syllable_seam_free_for(std::span<const grapheme> before, char32_t ca, std::span<const grapheme> after, char32_t cb,
                             bool no_initial_form);
 // As syllable_seam_free, but for a seam the font's pair adjustments alone

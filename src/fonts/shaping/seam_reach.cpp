@@ -696,16 +696,39 @@ bool reach::reads_as_pair(uint16_t before, uint16_t after) const {
 namespace {
 
 // The glyphs of one side of a seam a lookup does not skip, each once, and
-// how many it holds in all.
+// how many it holds in all; where the side's order is known, also all of
+// them in reading order outward from the seam (the last before it first),
+// each with the glyphs its place may hold (a stretch of that list).
 struct unskipped {
   std::vector<uint16_t> glyphs;
+  std::vector<uint16_t> from_seam;
+  std::vector<std::pair<uint32_t, uint32_t>> place;
   size_t count = 0;
-  unskipped(const context::match_flags& f, const layout::glyph_definitions* gdef, std::span<const uint16_t> side) {
-    for (uint16_t g : side)
-      if (context::is_unignored(f, gdef, g)) {
+  bool in_order = false;
+  unskipped(const context::match_flags& f, const layout::glyph_definitions* gdef, std::span<const uint16_t> side,
+            std::span<const uint32_t> places, bool before_seam)
+      : in_order(places.size() == side.size() && !side.empty()) {
+    std::vector<uint32_t> at;
+    for (size_t i = 0; i < side.size(); ++i)
+      if (context::is_unignored(f, gdef, side[i])) {
         ++count;
-        glyphs.push_back(g);
+        glyphs.push_back(side[i]);
+        if (in_order) at.push_back(places[i]);
       }
+    if (in_order) {
+      from_seam = glyphs;
+      if (before_seam) {
+        std::reverse(from_seam.begin(), from_seam.end());
+        std::reverse(at.begin(), at.end());
+      }
+      place.resize(at.size());
+      for (size_t i = 0; i < at.size();) {
+        size_t j = i + 1;
+        while (j < at.size() && at[j] == at[i]) ++j;
+        for (size_t k = i; k < j; ++k) place[k] = {static_cast<uint32_t>(i), static_cast<uint32_t>(j)};
+        i = j;
+      }
+    }
     std::sort(glyphs.begin(), glyphs.end());
     glyphs.erase(std::unique(glyphs.begin(), glyphs.end()), glyphs.end());
   }
@@ -714,18 +737,24 @@ struct unskipped {
 // Whether a rule of `m` elements in reading order, `match(e, g)` telling
 // whether element e matches glyph g, can match a window across the seam:
 // some k of its elements before the seam, the rest after. The elements
-// nearest the seam match the glyphs nearest it the lookup does not skip,
-// so each must match some such glyph of its side, as many as the side
-// holds; those past it lie in text not known, and may match anything.
+// nearest the seam match the glyphs nearest it the lookup does not skip:
+// the t-th from the seam one the t-th place from it may hold, where the
+// side's order is known, else some glyph of that side; as many as the side
+// holds, those past it lying in text not known, which may match anything.
 template <class Match>
 bool window_may_match(size_t m, Match&& match, const unskipped& left, const unskipped& right) {
-  auto some = [&](const unskipped& side, size_t e) {
+  auto some = [&](const unskipped& side, size_t e, size_t t) {
+    if (side.in_order) {
+      for (uint32_t i = side.place[t].first; i < side.place[t].second; ++i)
+        if (match(e, side.from_seam[i])) return true;
+      return false;
+    }
     return std::any_of(side.glyphs.begin(), side.glyphs.end(), [&](uint16_t g) { return match(e, g); });
   };
   for (size_t k = 1; k < m; ++k) {
     bool may = true;
-    for (size_t t = 0; may && t < std::min(k, left.count); ++t) may = some(left, k - 1 - t);
-    for (size_t t = 0; may && t < std::min(m - k, right.count); ++t) may = some(right, k + t);
+    for (size_t t = 0; may && t < std::min(k, left.count); ++t) may = some(left, k - 1 - t, t);
+    for (size_t t = 0; may && t < std::min(m - k, right.count); ++t) may = some(right, k + t, t);
     if (may) return true;
   }
   return false;
@@ -788,9 +817,9 @@ bool plain_character(char32_t c) {
 }  // namespace
 
 bool reach::may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left,
-                            std::span<const uint16_t> right) const {
+                            std::span<const uint16_t> right, read_order in_order) const {
   const context::match_flags flags = context::match_flags::from_lookup_flag(l.lookup_flag);
-  const unskipped before(flags, gdef_, left), after(flags, gdef_, right);
+  const unskipped before(flags, gdef_, left, in_order.left, true), after(flags, gdef_, right, in_order.right, false);
   using context::match_sequence;
   const match_sequence none;
   // Formats 1 and 2: each rule set with the glyphs that pick it first.
@@ -868,8 +897,8 @@ bool reach::may_read_across(const layout::pos_lookup& l, std::span<const uint16_
   }
 }
 
-bool reach::free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left,
-                     std::span<const uint16_t> right) const {
+bool reach::free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left, std::span<const uint16_t> right,
+                     read_order in_order) const {
   for (uint16_t g : {before, after}) {
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
     if (c == 2 || c == 3 || c == 4) return false;
@@ -881,7 +910,7 @@ bool reach::free_for(uint16_t before, uint16_t after, std::span<const uint16_t> 
     const int32_t c = context_of_[k];
     if (c < 0 || !contexts_[static_cast<size_t>(c)]) return false;
     int8_t& t = told[static_cast<size_t>(c)];
-    if (t < 0) t = may_read_across(*contexts_[static_cast<size_t>(c)], left, right) ? 1 : 0;
+    if (t < 0) t = may_read_across(*contexts_[static_cast<size_t>(c)], left, right, in_order) ? 1 : 0;
     if (t) return false;
   }
   return true;

@@ -70,8 +70,33 @@ class reach {
   // lookup another applies is read at the places that one picks, with its
   // flags: such a lookup, and every lookup but contextual positioning,
   // binds the seam as `free` says.
-  bool free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left,
-                std::span<const uint16_t> right) const;
+  //
+  // A side may come with the places of its glyphs in the order
+  // positioning reads them, `left` ending at the seam and `right`
+  // beginning there: a number per glyph, never falling, the glyphs of one
+  // number standing in some order among themselves, all after those of
+  // the numbers before; none for a side whose order is not known. A
+  // rule's window is then read place by place: its elements either side
+  // of the seam must match, nearest first, the glyphs nearest the seam the
+  // lookup does not skip, each one of those its place may hold, as many as
+  // that side holds. Contextual matching reads from the glyph it is at the
+  // next glyph it does not skip, and the one before, and nothing else, so
+  // a window across the seam holds just those; a side whose order is not
+  // known is read as above.
+  struct read_order {
+    std::span<const uint32_t> left, right;
+  };
+  bool free_for(uint16_t before, uint16_t after, std::span<const uint16_t> left, std::span<const uint16_t> right,
+                read_order in_order = {}) const;
+
+  // Whether every mark positioning attaches is attached over marks alone:
+  // to the nearest glyph before it no lookup skips, with nothing but marks
+  // between. Mark to base and mark to ligature attach so whatever their
+  // flags; mark to mark reads back past what its flag skips, and one that
+  // skips bases stands on every glyph either side, so that no seam is
+  // free. So only a lookup that skips ligatures may let a mark attach past
+  // a glyph that is no mark.
+  bool attaches_over_marks() const { return !skips_ligatures_; }
 
   // Whether a seam the joining rule frees (cuts_joining) is free in this
   // font, from the glyphs the two characters map to, before shaping: a
@@ -105,8 +130,8 @@ class reach {
 
  private:
   bool stays_whole(uint16_t mapped, bool before_seam) const;
-  bool may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left,
-                       std::span<const uint16_t> right) const;
+  bool may_read_across(const layout::pos_lookup& l, std::span<const uint16_t> left, std::span<const uint16_t> right,
+                       read_order in_order) const;
   // What the glyph can become bearing one of `forms` (bits, as the shaper
   // numbers its joining forms), it among them, into `out`; false where
   // there are too many to judge.

@@ -43,6 +43,14 @@ std::vector<shaped> shape(glyphery::shaping_font::font& f, glyphery::tag::tag sc
   return positions(f, r.infos);
 }
 
+// Each glyph's place in the order positioning reads them, one of its own.
+template <class V>
+std::vector<uint32_t> own_places(const V& v) {
+  std::vector<uint32_t> out(v.size());
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint32_t>(i);
+  return out;
+}
+
 std::vector<uint16_t> glyph_ids(const std::vector<shaped>& v) {
   std::vector<uint16_t> out;
   for (const shaped& s : v) out.push_back(s.g);
@@ -449,28 +457,50 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
   // up to four, among them a short i sign and the mark its form may add:
   // with a tone mark on the glyph after the seam's, rules may match across
   // it from glyphs the text before holds, and the seam stays bound; with
-  // none on either side, no rule can.
+  // none on either side, no rule can. Read in order, only a window that
+  // does hold those glyphs at those places binds it (an i sign with
+  // anusvara, two glyphs, the mark a Ra below leaves, a tone mark).
   if (auto sans = system_font("/usr/share/fonts/truetype/noto/NotoSansDevanagari-Regular.ttf")) {
     auto& f = *sans;
     const seams::reach* reach = f.syllable_seams();
     ASSERT_TRUE(reach);
     const struct {
-      std::u32string text;  // cut after its first two characters
-      bool free;
+      std::u32string text;
+      size_t at;  // cut before this character
+      bool free, free_in_order;
     } told[] = {
-        {U"\u0915\u093F\u0915\u0951", false},
-        {U"\u0915\u0915\u0915\u0951", false},
-        {U"\u0915\u093F\u0915\u0915", true},
-        {U"\u0915\u0915\u0915\u0915", true},
+        {U"\u0915\u093F\u0915\u0951", 2, false, true},
+        {U"\u0915\u0915\u0915\u0951", 2, false, true},
+        {U"\u0915\u093F\u0915\u093F\u0951", 2, false, true},
+        {U"\u0915\u093F\u0915\u0915", 2, true, true},
+        {U"\u0915\u0915\u0915\u0915", 2, true, true},
     };
     for (const auto& t : told) {
-      std::vector<shaped> parts = shape(f, make("deva"), t.text.substr(0, 2));
-      const std::vector<shaped> rest = shape(f, make("deva"), t.text.substr(2));
-      EXPECT_FALSE(reach->free(parts.back().g, rest.front().g));
-      EXPECT_EQ(reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest)), t.free);
+      std::vector<shaped> parts = shape(f, make("deva"), t.text.substr(0, t.at));
+      const std::vector<shaped> rest = shape(f, make("deva"), t.text.substr(t.at));
+      const uint16_t before = parts.back().g, after = rest.front().g;
+      EXPECT_FALSE(reach->free(before, after));
+      EXPECT_EQ(reach->free_for(before, after, glyph_ids(parts), glyph_ids(rest)), t.free);
+      EXPECT_EQ(reach->free_for(before, after, glyph_ids(parts), glyph_ids(rest), {own_places(parts), own_places(rest)}),
+                t.free_in_order);
       parts.insert(parts.end(), rest.begin(), rest.end());
-      if (t.free) EXPECT_EQ(to_text(parts), to_text(shape(f, make("deva"), t.text)));
+      EXPECT_EQ(to_text(parts) == to_text(shape(f, make("deva"), t.text)), t.free_in_order);
     }
+    // A short i sign with a tone mark in its syllable gains the mark that
+    // its rules read: its glyphs but the tone mark fill, in reading order,
+    // a window with a consonant and tone mark after the seam; the same
+    // glyphs in another order fill none.
+    std::vector<uint16_t> i_sign = glyph_ids(shape(f, make("deva"), U"\u0915\u093F\u0951"));
+    const std::vector<uint16_t> rest = glyph_ids(shape(f, make("deva"), U"\u0915\u0951"));
+    ASSERT_EQ(i_sign.size(), 4u);
+    i_sign.pop_back();
+    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {own_places(i_sign), own_places(rest)}));
+    std::swap(i_sign[0], i_sign[1]);
+    EXPECT_TRUE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {own_places(i_sign), own_places(rest)}));
+    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest));
+    // Where the first two may stand in either order, a window may match.
+    const std::vector<uint32_t> first_two_either = {0, 0, 1};
+    EXPECT_FALSE(reach->free_for(i_sign.back(), rest.front(), i_sign, rest, {first_two_either, own_places(rest)}));
   }
   size_t fonts_read = 0;
   for (const auto& which : fonts) {
@@ -502,9 +532,16 @@ TEST(SeamReach, IndicSeamsBetweenSyllablesShapeApartAsWhole) {
         // Told for the text, that before the seam from its start: the run
         // shapes it so.
         const bool by_text = !before_no_initial_form->free(parts.back().g, rest.front().g);
-        if (by_text &&
-            (!reach || !reach->free_for(parts.back().g, rest.front().g, glyph_ids(parts), glyph_ids(rest))))
-          continue;
+        if (by_text) {
+          const uint16_t a = parts.back().g, b = rest.front().g;
+          const bool in_any_order = reach && reach->free_for(a, b, glyph_ids(parts), glyph_ids(rest));
+          const bool in_order = reach && reach->free_for(a, b, glyph_ids(parts), glyph_ids(rest),
+                                                         {own_places(parts), own_places(rest)});
+          // Read in order, the glyphs either side free every seam they
+          // free in any order.
+          EXPECT_TRUE(in_order || !in_any_order) << "trial " << trial << ", seam " << i;
+          if (!in_order) continue;
+        }
         parts.insert(parts.end(), rest.begin(), rest.end());
         if (!reach && !seams::takes_no_initial_form(text.substr(i))) {
           if (to_text(parts) != whole) ++initial_apart;

@@ -1021,6 +1021,10 @@ TEST(FirstFit, ARunMappedInPartsMeasuresAsMappedWhole) {
       // the glyphs either side.
       {"Noto Sans Devanagari", devanagari, devanagari_signs, 0, true},
       {"Noto Sans Devanagari", devanagari, devanagari_signs, 0.7, true},
+      // With tone marks, which its rules position by the glyphs before
+      // them: seams are told from the glyphs either side in the order
+      // positioning reads them.
+      {"Noto Sans Devanagari", devanagari, devanagari_signs + U"\u0951\u0952\u1CDA\u1CF8", 0.7, true},
   };
   // The other scripts of the Indic shaper, in the letters that stand where
   // Devanagari's do in their blocks (a two-part vowel sign among them), a
