@@ -3,11 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/carried.h"
 #include "log/message_count.h"
 #include "base/rlist.h"
@@ -322,6 +325,118 @@ bool may_read_side(const prepack::block& b) {
          clear == css::box::clear::inside || clear == css::box::clear::outside;
 }
 
+// A side float that total fit evaluates ends the walk, and the packing
+// made for its width is thrown away; where it is placed it is packed
+// again. Floats nested in one another were each packed twice over for
+// every packing of the one around them, work that doubled with each level.
+// A float is measured instead of packed where that packing could leave no
+// mark but in its own result and the page state it hands back, beyond the
+// marks its first packing in the job left (a face or font request first
+// used, a hyphenation dictionary loaded). Its content is then paragraphs of
+// text, separators, hard hyphens, footnote calls, inline elements without a
+// tooltip and side floats of the same kind, and stacks of such blocks; in
+// the page's writing mode, in one column, setting no footnote counter,
+// neither counting their lines (which warns where it fails) nor hyphenating
+// on their own (a cut at another width may map a hyphen no packing before
+// mapped). No counter, page value, target, leader, image, control, table,
+// side note, offset box or generated block: nothing that reads the page
+// state, takes a column identity, logs or marks content as dropped.
+//
+// A footnote call packed so numbers its footnote in a page state nobody
+// reads and writes the number on its element, which the float's placement
+// writes again before the page holding it is done: the only time the
+// number is read.
+bool quiet_style(const page_info& pi, const css::style::style& s) {
+  const css::text::hyphens h = css::style::hyphens(s);
+  return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v) &&
+         (h == css::text::hyphens::none || h == css::text::hyphens::manual);
+}
+
+bool side_float_style(const css::style::style& s) {
+  return style_is_float(s) && placed_beside_lines(s.float_placement) &&
+         std::holds_alternative<css::box::position_static>(s.position);
+}
+
+// What is known of a side float's block: whether its packing is quiet (as
+// above, for the fragmentainer's writing mode) and whether an evaluation
+// has packed it yet. Kept for the job, with the block held so that its
+// address names no other.
+struct side_float_facts final : canon::table_base {
+  struct entry {
+    shared<prepack::block> block;
+    css::box::writing_mode mode = css::box::writing_mode::horizontal;
+    bool quiet = false;
+    bool packed = false;
+  };
+  std::unordered_map<const prepack::block*, entry> blocks;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
+};
+
+bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style) ||
+          !quiet_spans(pi, n->span_content, todo))
+        return false;
+    } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
+      // A float, checked with the blocks: floats nest as deep as the
+      // document goes. An inline block in the flow is packed in its line.
+      if (!o->block->block_style || style_in_flow(*o->block->block_style)) return false;
+      todo.push_back(&*o->block);
+    } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
+      if (h->type != prepack::hyphen_type::hard) return false;
+    } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
+               !std::holds_alternative<prepack::span_alt::sep>(sp) &&
+               !std::holds_alternative<prepack::span_alt::footnote>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool quiet_float(const page_info& pi, const prepack::block& f) {
+  std::vector<const prepack::block*> todo{&f};
+  while (!todo.empty()) {
+    const prepack::block& c = *todo.back();
+    todo.pop_back();
+    if (!c.block_style || !util::is_original(c.block_type)) return false;
+    const css::style::style& s = *c.block_style;
+    // The float and those inside it are side floats; the rest stays in
+    // the flow, where it lies.
+    const bool floated = &c == &f || !style_in_flow(s);
+    if (!quiet_style(pi, s) ||
+        !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
+      return false;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      if (l->column_id) return false;
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
+      const prepack::para& para = *p->value;
+      if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo))
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
+  auto& blocks = canon::side_table<side_float_facts>().blocks;
+  const css::box::writing_mode mode = pi.general->writing_mode;
+  if (auto it = blocks.find(&*b); it != blocks.end()) {
+    side_float_facts::entry& e = it->second;
+    if (e.mode != mode) {
+      e.mode = mode;
+      e.quiet = quiet_float(pi, *b);
+    }
+    return e;
+  }
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet_float(pi, *b), false}).first->second;
+}
+
 }  // namespace
 
 inline_block_scope::inline_block_scope() { ++memo().scopes; }
@@ -353,10 +468,25 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
       return eval_out{make_box(std::move(out)), pi, after, false};
     }
   }
+  side_float_facts::entry* side = nullptr;
+  if (ib.block_style && side_float_style(*ib.block_style)) {
+    side = &facts_of(pi, ib.block);
+    if (in.quiet_floats_unpacked && side->quiet && side->packed) {
+      box_alt::inline_block out = ib;
+      out.width = outer_width(in, pi, *ib.block);
+      return eval_out{make_box(std::move(out)), pi, after, false};
+    }
+  }
   const std::int64_t counted = context_items_evaluated();
+  // The entry stays where it is while the floats inside are packed and
+  // noted: the map moves no entry it holds.
+  const auto note_packed = [&] {
+    if (side) side->packed = true;
+  };
   if (memo().scopes == 0) {
     eval_out r = pack_inline_block(in, pi, ib, after);
     read_page = context_items_evaluated() != counted;
+    note_packed();
     return r;
   }
   if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
@@ -370,6 +500,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   const std::int64_t ids = column_ids_taken(pi);
   eval_out r = pack_inline_block(in, pi, ib, after);
   read_page = context_items_evaluated() != counted;
+  note_packed();
   if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return r;
   const auto& made = std::get<box_alt::inline_block>(std::get<knuth_alt::box>(r.item).b);
   // Found after the work inside, which may have used the memo itself.
