@@ -62,6 +62,14 @@ struct kept_inline {
 
 struct inline_memo {
   int scopes = 0;
+  // The paragraph whose packing made the outermost scope, and whether it
+  // is pure (see pure_spans), found when first asked: both outlive the
+  // scope.
+  struct outermost_para {
+    const page_info* pi = nullptr;
+    const prepack::para* para = nullptr;
+    std::optional<bool> pure;
+  } outermost;
   std::array<std::optional<kept_inline>, 8> kept;
   std::size_t next = 0;
 };
@@ -372,6 +380,45 @@ struct side_float_facts final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
 };
 
+// Whether a footnote's body and call hold no inline block: a body may be
+// packed while its call's paragraph is (see pure_spans).
+bool span_without_blocks(const prepack::span& sp);
+bool spans_without_blocks(const prepack::spans& list) {
+  for (const prepack::span& sp : *list)
+    if (!span_without_blocks(sp)) return false;
+  return true;
+}
+bool block_without_blocks(const prepack::block& b) {
+  if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) {
+    for (const prepack::block& k : l->content)
+      if (!block_without_blocks(k)) return false;
+    return true;
+  }
+  // A footnote's body is a list item, its marker the footnote's number.
+  if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) {
+    if (const auto* out = std::get_if<prepack::marker_alt::outside>(&li->value->marker);
+        out && out->block && !block_without_blocks(**out->block))
+      return false;
+    for (const prepack::block& k : li->value->content)
+      if (!block_without_blocks(k)) return false;
+    return true;
+  }
+  const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
+  return p && spans_without_blocks(p->value->para_spans);
+}
+bool footnote_without_blocks(const prepack::span_alt::footnote& f) {
+  if (f.call && !span_without_blocks(**f.call)) return false;
+  if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&f.footnote_body))
+    return block_without_blocks(*b->block);
+  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span);
+}
+bool span_without_blocks(const prepack::span& sp) {
+  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content);
+  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f);
+  return !std::holds_alternative<prepack::span_alt::inline_block>(sp) &&
+         !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
+}
+
 bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -386,9 +433,10 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
       todo.push_back(&*o->block);
     } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
       if (h->type != prepack::hyphen_type::hard) return false;
+    } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
+      if (!footnote_without_blocks(*f)) return false;
     } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
-               !std::holds_alternative<prepack::span_alt::sep>(sp) &&
-               !std::holds_alternative<prepack::span_alt::footnote>(sp)) {
+               !std::holds_alternative<prepack::span_alt::sep>(sp)) {
       return false;
     }
   }
@@ -437,14 +485,54 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
   return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet_float(pi, *b), false}).first->second;
 }
 
+// The packings kept above are shared by every paragraph packed while the
+// outermost one is: a packing left out changes which of them are still
+// kept when another block is looked for, and so which blocks are packed
+// again (and the walks inside them). A quiet float is measured instead of
+// packed only while every inline block the outermost paragraph holds, its
+// floats' content and its footnotes included, is a quiet float: the memo
+// is then looked in for quiet floats alone, each packed the first time it
+// is met whether or not others were kept.
+bool pure_spans(const page_info& pi, const prepack::spans& list) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      if (!pure_spans(pi, n->span_content)) return false;
+    } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
+      if (!footnote_without_blocks(*f)) return false;
+    } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
+      if (!o->block->block_style || !side_float_style(*o->block->block_style) || !facts_of(pi, o->block).quiet)
+        return false;
+    } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether no packing kept while this one is made can be looked for but a
+// quiet float's.
+bool kept_pure() {
+  inline_memo& m = memo();
+  if (m.scopes == 0) return true;
+  inline_memo::outermost_para& o = m.outermost;
+  if (!o.pure) o.pure = pure_spans(*o.pi, o.para->para_spans);
+  return *o.pure;
+}
+
 }  // namespace
 
-inline_block_scope::inline_block_scope() { ++memo().scopes; }
+inline_block_scope::inline_block_scope(const page_info& pi, const prepack::para& para) {
+  inline_memo& m = memo();
+  if (m.scopes++ == 0) m.outermost = {&pi, &para, std::nullopt};
+}
 inline_block_scope::~inline_block_scope() {
   inline_memo& m = memo();
-  if (--m.scopes == 0 && m.next != 0) {
-    m.kept = {};
-    m.next = 0;
+  if (--m.scopes == 0) {
+    m.outermost = {};
+    if (m.next != 0) {
+      m.kept = {};
+      m.next = 0;
+    }
   }
 }
 
@@ -471,7 +559,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   side_float_facts::entry* side = nullptr;
   if (ib.block_style && side_float_style(*ib.block_style)) {
     side = &facts_of(pi, ib.block);
-    if (in.quiet_floats_unpacked && side->quiet && side->packed) {
+    if (in.quiet_floats_unpacked && side->quiet && side->packed && kept_pure()) {
       box_alt::inline_block out = ib;
       out.width = outer_width(in, pi, *ib.block);
       return eval_out{make_box(std::move(out)), pi, after, false};
