@@ -40,6 +40,12 @@ struct eval_in {
   // from the item as it was before evaluation, reading only a float's
   // width of the evaluated one: such blocks are then not packed.
   bool outflow_unpacked = false;
+  // Set by total fit, whose walk ends at a side float right after
+  // evaluating it and whose lines hold nothing of it: of such a float it
+  // reads the width alone. One whose packing can leave no mark but in its
+  // own result (see eval_inline.cpp) is then packed only the first time it
+  // is met, and afterwards measured for its width.
+  bool quiet_floats_unpacked = false;
 };
 
 struct eval_out {

@@ -3,11 +3,14 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/abort.h"
+#include "base/canon.h"
 #include "base/carried.h"
 #include "log/message_count.h"
 #include "base/rlist.h"
@@ -59,6 +62,14 @@ struct kept_inline {
 
 struct inline_memo {
   int scopes = 0;
+  // The paragraph whose packing made the outermost scope, and whether it
+  // is pure (see pure_spans), found when first asked: both outlive the
+  // scope.
+  struct outermost_para {
+    const page_info* pi = nullptr;
+    const prepack::para* para = nullptr;
+    std::optional<bool> pure;
+  } outermost;
   std::array<std::optional<kept_inline>, 8> kept;
   std::size_t next = 0;
 };
@@ -322,14 +333,206 @@ bool may_read_side(const prepack::block& b) {
          clear == css::box::clear::inside || clear == css::box::clear::outside;
 }
 
+// A side float that total fit evaluates ends the walk, and the packing
+// made for its width is thrown away; where it is placed it is packed
+// again. Floats nested in one another were each packed twice over for
+// every packing of the one around them, work that doubled with each level.
+// A float is measured instead of packed where that packing could leave no
+// mark but in its own result and the page state it hands back, beyond the
+// marks its first packing in the job left (a face or font request first
+// used, a hyphenation dictionary loaded). Its content is then paragraphs of
+// text, separators, hard hyphens, footnote calls, inline elements without a
+// tooltip and side floats of the same kind, and stacks of such blocks; in
+// the page's writing mode, in one column, setting no footnote counter,
+// neither counting their lines (which warns where it fails) nor hyphenating
+// on their own (a cut at another width may map a hyphen no packing before
+// mapped). No counter, page value, target, leader, image, control, table,
+// side note, offset box or generated block: nothing that reads the page
+// state, takes a column identity, logs or marks content as dropped.
+//
+// A footnote call packed so numbers its footnote in a page state nobody
+// reads and writes the number on its element, which the float's placement
+// writes again before the page holding it is done: the only time the
+// number is read.
+bool quiet_style(const page_info& pi, const css::style::style& s) {
+  const css::text::hyphens h = css::style::hyphens(s);
+  return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v) &&
+         (h == css::text::hyphens::none || h == css::text::hyphens::manual);
+}
+
+bool side_float_style(const css::style::style& s) {
+  return style_is_float(s) && placed_beside_lines(s.float_placement) &&
+         std::holds_alternative<css::box::position_static>(s.position);
+}
+
+// What is known of a side float's block: whether its packing is quiet (as
+// above, for the fragmentainer's writing mode) and whether an evaluation
+// has packed it yet. Kept for the job, with the block held so that its
+// address names no other.
+struct side_float_facts final : canon::table_base {
+  struct entry {
+    shared<prepack::block> block;
+    css::box::writing_mode mode = css::box::writing_mode::horizontal;
+    bool quiet = false;
+    bool packed = false;
+  };
+  std::unordered_map<const prepack::block*, entry> blocks;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
+};
+
+// Whether a footnote's body and call hold no inline block: a body may be
+// packed while its call's paragraph is (see pure_spans).
+bool span_without_blocks(const prepack::span& sp);
+bool spans_without_blocks(const prepack::spans& list) {
+  for (const prepack::span& sp : *list)
+    if (!span_without_blocks(sp)) return false;
+  return true;
+}
+bool block_without_blocks(const prepack::block& b) {
+  if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) {
+    for (const prepack::block& k : l->content)
+      if (!block_without_blocks(k)) return false;
+    return true;
+  }
+  // A footnote's body is a list item, its marker the footnote's number.
+  if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) {
+    if (const auto* out = std::get_if<prepack::marker_alt::outside>(&li->value->marker);
+        out && out->block && !block_without_blocks(**out->block))
+      return false;
+    for (const prepack::block& k : li->value->content)
+      if (!block_without_blocks(k)) return false;
+    return true;
+  }
+  const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
+  return p && spans_without_blocks(p->value->para_spans);
+}
+bool footnote_without_blocks(const prepack::span_alt::footnote& f) {
+  if (f.call && !span_without_blocks(**f.call)) return false;
+  if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&f.footnote_body))
+    return block_without_blocks(*b->block);
+  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span);
+}
+bool span_without_blocks(const prepack::span& sp) {
+  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content);
+  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f);
+  return !std::holds_alternative<prepack::span_alt::inline_block>(sp) &&
+         !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
+}
+
+bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style) ||
+          !quiet_spans(pi, n->span_content, todo))
+        return false;
+    } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
+      // A float, checked with the blocks: floats nest as deep as the
+      // document goes. An inline block in the flow is packed in its line.
+      if (!o->block->block_style || style_in_flow(*o->block->block_style)) return false;
+      todo.push_back(&*o->block);
+    } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
+      if (h->type != prepack::hyphen_type::hard) return false;
+    } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
+      if (!footnote_without_blocks(*f)) return false;
+    } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
+               !std::holds_alternative<prepack::span_alt::sep>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+bool quiet_float(const page_info& pi, const prepack::block& f) {
+  std::vector<const prepack::block*> todo{&f};
+  while (!todo.empty()) {
+    const prepack::block& c = *todo.back();
+    todo.pop_back();
+    if (!c.block_style || !util::is_original(c.block_type)) return false;
+    const css::style::style& s = *c.block_style;
+    // The float and those inside it are side floats; the rest stays in
+    // the flow, where it lies.
+    const bool floated = &c == &f || !style_in_flow(s);
+    if (!quiet_style(pi, s) ||
+        !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
+      return false;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      if (l->column_id) return false;
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
+      const prepack::para& para = *p->value;
+      if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo))
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
+  auto& blocks = canon::side_table<side_float_facts>().blocks;
+  const css::box::writing_mode mode = pi.general->writing_mode;
+  if (auto it = blocks.find(&*b); it != blocks.end()) {
+    side_float_facts::entry& e = it->second;
+    if (e.mode != mode) {
+      e.mode = mode;
+      e.quiet = quiet_float(pi, *b);
+    }
+    return e;
+  }
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet_float(pi, *b), false}).first->second;
+}
+
+// The packings kept above are shared by every paragraph packed while the
+// outermost one is: a packing left out changes which of them are still
+// kept when another block is looked for, and so which blocks are packed
+// again (and the walks inside them). A quiet float is measured instead of
+// packed only while every inline block the outermost paragraph holds, its
+// floats' content and its footnotes included, is a quiet float: the memo
+// is then looked in for quiet floats alone, each packed the first time it
+// is met whether or not others were kept.
+bool pure_spans(const page_info& pi, const prepack::spans& list) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      if (!pure_spans(pi, n->span_content)) return false;
+    } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
+      if (!footnote_without_blocks(*f)) return false;
+    } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
+      if (!o->block->block_style || !side_float_style(*o->block->block_style) || !facts_of(pi, o->block).quiet)
+        return false;
+    } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether no packing kept while this one is made can be looked for but a
+// quiet float's.
+bool kept_pure() {
+  inline_memo& m = memo();
+  if (m.scopes == 0) return true;
+  inline_memo::outermost_para& o = m.outermost;
+  if (!o.pure) o.pure = pure_spans(*o.pi, o.para->para_spans);
+  return *o.pure;
+}
+
 }  // namespace
 
-inline_block_scope::inline_block_scope() { ++memo().scopes; }
+inline_block_scope::inline_block_scope(const page_info& pi, const prepack::para& para) {
+  inline_memo& m = memo();
+  if (m.scopes++ == 0) m.outermost = {&pi, &para, std::nullopt};
+}
 inline_block_scope::~inline_block_scope() {
   inline_memo& m = memo();
-  if (--m.scopes == 0 && m.next != 0) {
-    m.kept = {};
-    m.next = 0;
+  if (--m.scopes == 0) {
+    m.outermost = {};
+    if (m.next != 0) {
+      m.kept = {};
+      m.next = 0;
+    }
   }
 }
 
@@ -353,10 +556,25 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
       return eval_out{make_box(std::move(out)), pi, after, false};
     }
   }
+  side_float_facts::entry* side = nullptr;
+  if (ib.block_style && side_float_style(*ib.block_style)) {
+    side = &facts_of(pi, ib.block);
+    if (in.quiet_floats_unpacked && side->quiet && side->packed && kept_pure()) {
+      box_alt::inline_block out = ib;
+      out.width = outer_width(in, pi, *ib.block);
+      return eval_out{make_box(std::move(out)), pi, after, false};
+    }
+  }
   const std::int64_t counted = context_items_evaluated();
+  // The entry stays where it is while the floats inside are packed and
+  // noted: the map moves no entry it holds.
+  const auto note_packed = [&] {
+    if (side) side->packed = true;
+  };
   if (memo().scopes == 0) {
     eval_out r = pack_inline_block(in, pi, ib, after);
     read_page = context_items_evaluated() != counted;
+    note_packed();
     return r;
   }
   if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
@@ -370,6 +588,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   const std::int64_t ids = column_ids_taken(pi);
   eval_out r = pack_inline_block(in, pi, ib, after);
   read_page = context_items_evaluated() != counted;
+  note_packed();
   if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return r;
   const auto& made = std::get<box_alt::inline_block>(std::get<knuth_alt::box>(r.item).b);
   // Found after the work inside, which may have used the memo itself.

@@ -25,10 +25,11 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
                                  const items& after, bool& keyed, bool& sided, bool& repeatable);
 
 // While one is alive on the thread, an inline block packed again from the
-// same inputs takes its earlier result (see eval_inline.cpp).
+// same inputs takes its earlier result (see eval_inline.cpp). Made by the
+// packing of `para` under `pi`.
 class inline_block_scope {
  public:
-  inline_block_scope();
+  inline_block_scope(const page_info& pi, const prepack::para& para);
   ~inline_block_scope();
   inline_block_scope(const inline_block_scope&) = delete;
   inline_block_scope& operator=(const inline_block_scope&) = delete;

@@ -942,7 +942,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   if (!style) abort::abort("pack_para: paragraph without a style");
   // Line searches meet an inline block again at the start of the line after
   // the one it overflowed; the block is packed once for both.
-  const knuth::inline_block_scope inline_blocks;
+  const knuth::inline_block_scope inline_blocks(pi, para);
   // Tables nested in one another are measured by every table around them.
   const minmax::table_measure_scope nested_tables;
   const css::style::style& s = *style;

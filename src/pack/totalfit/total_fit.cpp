@@ -2615,7 +2615,7 @@ struct evaluate_with {
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
     const kn::eval_in first{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                            container_width};
+                            container_width, false, true};
     kn::eval_in later = first;
     later.n = 2;
     return made(pi, first, later, want_first, want_other, rest);
@@ -3063,8 +3063,8 @@ class walker {
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
         first_in_{1, a.used_height ? std::optional<kn::real>(*a.used_height) : std::nullopt, direction_,
-                  a.container_width},
-        later_in_{2, first_in_.used_height, direction_, a.container_width},
+                  a.container_width, false, true},
+        later_in_{2, first_in_.used_height, direction_, a.container_width, false, true},
         layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
         lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         layout_finish_(ops.finish_line.target<finish_line_with<layout_with>>()),

@@ -16,5 +16,18 @@ TEST(Hostile, FiveMegabyteParagraph) {
   survive("<!DOCTYPE html><p>" + repeat(words, 5 * 1024 * 1024 / words.size()) + "</p>", 600);
 }
 
+// Each float left open holds the rest of the justified paragraph, so they
+// nest twenty deep: packed again for every packing of the float around it,
+// the work grew some two and a half times with each level.
+TEST(Hostile, TwentyFloatsLeftOpenInAJustifiedParagraph) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += repeat("words of a paragraph set justified ", 4) + "<span style=\"float: left; width: 20pt; height: 15pt\">";
+  survive("<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify }</style><p>" + text +
+              repeat("the rest of the paragraph ", 40) + "</p>",
+          120);
+}
+
 }  // namespace
 }  // namespace zelvar::test
