@@ -43,8 +43,9 @@ struct eval_in {
   // Set by total fit, whose walk ends at a side float right after
   // evaluating it and whose lines hold nothing of it: of such a float it
   // reads the width alone. One whose packing can leave no mark but in its
-  // own result (see eval_inline.cpp) is then packed only the first time it
-  // is met, and afterwards measured for its width.
+  // own result (see eval_inline.cpp) is then packed until one evaluation
+  // has packed it without a message, and afterwards measured for its
+  // width.
   bool quiet_floats_unpacked = false;
 };
 

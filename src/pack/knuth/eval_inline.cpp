@@ -348,7 +348,9 @@ bool may_read_side(const prepack::block& b) {
 // on their own (a cut at another width may map a hyphen no packing before
 // mapped). No counter, page value, target, leader, image, control, table,
 // side note, offset box or generated block: nothing that reads the page
-// state, takes a column identity, logs or marks content as dropped.
+// state or takes a column identity. Such content logs nothing either, but
+// for a block in it too tall for any room, dropped with a message (and
+// marked as dropped): a float whose packing logged is packed every time.
 //
 // A footnote call packed so numbers its footnote in a page state nobody
 // reads and writes the number on its element, which the float's placement
@@ -566,10 +568,19 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
     }
   }
   const std::int64_t counted = context_items_evaluated();
+  // A packing that logged (but for the messages of a face or font request
+  // first used, which come once in whatever packing is first) is no quiet
+  // one, whatever its content: a block in it too tall for any room is
+  // dropped with a message at every packing, and each is logged.
+  const fonts::fonts* f = side ? pi.general->fonts.ptr().get() : nullptr;
+  const auto fonts_said = [f] { return f ? fonts::first_use_messages(*f) : 0; };
+  const std::uint64_t side_messages = side ? log::messages_logged() : 0, side_font_messages = fonts_said();
   // The entry stays where it is while the floats inside are packed and
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
-    if (side) side->packed = true;
+    if (!side) return;
+    if (log::messages_logged() - side_messages != fonts_said() - side_font_messages) side->quiet = false;
+    side->packed = true;
   };
   if (memo().scopes == 0) {
     eval_out r = pack_inline_block(in, pi, ib, after);
