@@ -700,6 +700,50 @@ TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
   }
 }
 
+// A forced break in a row flex item nested in a column flex container: the
+// column measures its items unbroken in an area deeper than any page, and
+// a row item that breaks runs to the foot of its area, so the column item
+// holding the row took that depth as its height and laid out thousands of
+// blank pages to use it up.
+TEST(Convert, AForcedBreakInARowInAColumnFlexItemEndsItsMeasure) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  struct case_t {
+    const char* name;
+    const char* open;   // the containers around the broken item, outermost first
+    const char* close;
+    const char* breaks;  // on the item's second paragraph
+  };
+  const char* col = "<div style='display: flex; flex-direction: column'>";
+  const char* row = "<div style='display: flex'>";
+  const std::string col_row = std::string(col) + row, col_row_col = col_row + col;
+  const std::vector<case_t> cases = {
+      {"col-row-page", col_row.c_str(), "</div></div>", "break-before: page"},
+      {"col-row-column", col_row.c_str(), "</div></div>", "break-before: column"},
+      {"col-row-col-page", col_row_col.c_str(), "</div></div></div>", "break-before: page"},
+      {"col-row-col-column", col_row_col.c_str(), "</div></div></div>", "break-before: column"},
+      {"col-row-after", col_row.c_str(), "</div></div>", "break-after: page"},
+      {"col-row-col-after", col_row_col.c_str(), "</div></div></div>", "break-after: page"},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    const bool after = std::string(c.breaks).starts_with("break-after");
+    const std::string first = after ? "<p style='" + std::string(c.breaks) + "'>zq01 zq02</p><p>zq03</p>"
+                                    : "<p>zq01 zq02</p><p style='" + std::string(c.breaks) + "'>zq03</p>";
+    dir.write(name + ".html", "<!DOCTYPE html><style>@page { size: 150pt 200pt; margin: 5pt } body { margin: 0; "
+                              "font-size: 10pt; line-height: 20pt } p { margin: 0 }</style>" +
+                                  std::string(c.open) + "<div>" + first + "</div>" + c.close + "<p>zq04</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    std::vector<std::string> got;
+    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+    for (std::string w; words >> w;) got.push_back(w);
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"zq01", "zq02", "zq03", "zq04"})) << name;
+    EXPECT_LE(std::stoi(pdf_info(dir.at(name + ".pdf"), "Pages")), 2) << name;
+  }
+}
+
 // A footnote that goes on to the next page with only a float from its
 // lines left: the rest of its note a float met in its last line, or the
 // rest of a float taller than the footnote area. The continuation's area

@@ -552,7 +552,12 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
   areas::areas after_areas = std::move(after.areas);  // its last reader
   if (rest_inflow) {
-    if (is<bt::flex_row_item>(t)) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
+    // Its line goes on to the area's foot, but an area deep enough for
+    // any measure has no foot the item may claim: measured, the item ends
+    // with its content, where a forced break ended it.
+    if (is<bt::flex_row_item>(t)) {
+      if (!util::measuring()) after_areas = areas::set_top(after_areas, content_areas.container.bottom);
+    }
     else if (!every_counts) after_areas = areas::set_top(after_areas, areas::full_width_bottom_top(after_areas));
   }
   const bool is_remaining_type = std::holds_alternative<et::remaining>(b.block_type);

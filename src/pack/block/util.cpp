@@ -7,6 +7,7 @@
 
 #include "base/abort.h"
 #include "base/misc_util.h"
+#include "base/carried.h"
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "css/syntax/units.h"
@@ -593,5 +594,16 @@ page_info note_reduced_area(const areas::areas& before, const areas::areas& afte
   if (shrank) pi_after.flags.max_page_area = false;
   return pi_after;
 }
+
+namespace {
+struct measuring_depth {
+  int depth = 0;
+};
+int& depth() { return stack_guard::carried<measuring_depth>().depth; }
+}  // namespace
+
+measuring_scope::measuring_scope() { ++depth(); }
+measuring_scope::~measuring_scope() { --depth(); }
+bool measuring() { return depth() > 0; }
 
 }  // namespace zelvar::pack::util

@@ -119,6 +119,17 @@ double clamp_used_height(const used_style::used_style& u, double height);
 double resolve_height(std::optional<double> definite, std::optional<double> maximum, double minimum,
                       double content_height);
 
+// While one is alive on the thread, blocks are being packed only to
+// measure their height, into an area deeper than any page.
+class measuring_scope {
+ public:
+  measuring_scope();
+  ~measuring_scope();
+  measuring_scope(const measuring_scope&) = delete;
+  measuring_scope& operator=(const measuring_scope&) = delete;
+};
+bool measuring();
+
 // ---- Formatting contexts ----
 
 // The kinds of a block's content, in the declaration order of box

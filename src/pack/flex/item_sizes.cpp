@@ -69,6 +69,7 @@ std::pair<double, page_info> measure_height(const prepack::block& b, std::option
   args.direction = dir;
   args.type = kind;
   args.containing_width = w;
+  const util::measuring_scope measuring;
   const auto r = block::pack_block(args, u.block, u.used, u.pi, margin_collapsing::initial_gap,
                                    margin_collapsing::initial_gap, areas::from_area(areas::area{deep, 0, 0, w}));
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
