@@ -377,6 +377,7 @@ struct side_float_facts final : canon::table_base {
     css::box::writing_mode mode = css::box::writing_mode::horizontal;
     bool quiet = false;
     bool packed = false;
+    bool logged = false;  // a packing of it logged (see note_packed)
   };
   std::unordered_map<const prepack::block*, entry> blocks;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
@@ -561,7 +562,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   side_float_facts::entry* side = nullptr;
   if (ib.block_style && side_float_style(*ib.block_style)) {
     side = &facts_of(pi, ib.block);
-    if (in.quiet_floats_unpacked && side->quiet && side->packed && kept_pure()) {
+    if (in.quiet_floats_unpacked && side->quiet && side->packed && !side->logged && kept_pure()) {
       box_alt::inline_block out = ib;
       out.width = outer_width(in, pi, *ib.block);
       return eval_out{make_box(std::move(out)), pi, after, false};
@@ -579,7 +580,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
     if (!side) return;
-    if (log::messages_logged() - side_messages != fonts_said() - side_font_messages) side->quiet = false;
+    if (log::messages_logged() - side_messages != fonts_said() - side_font_messages) side->logged = true;
     side->packed = true;
   };
   if (memo().scopes == 0) {
