@@ -752,10 +752,8 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
     // item the list holds, so such a paragraph keeps its whole list.
     auto rebreak = [&] {
       const std::int64_t from = keeps_notes ? 0 : total_fit::own_list_from(start_index);
-      auto at = para.begin();
-      for (std::int64_t i = 0; i < from; ++i) ++at;
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj,
-                                     from == 0 ? para : items::from(at)};
+                                     from == 0 ? para : items_from(para, from)};
       const std::int64_t start = start_index - from;
       // The pages after take only the first lines of the walk before the
       // next re-break, and those are settled long before the paragraph's

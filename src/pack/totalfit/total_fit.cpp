@@ -2614,8 +2614,11 @@ struct evaluate_with {
   std::shared_ptr<memo_under> spaces;
   evaluated operator()(const page_info& pi, std::optional<double> used_height, css::box::direction dir,
                        double container_width, bool want_first, bool want_other, const items& rest) const {
-    const kn::eval_in first{1, used_height ? std::optional<kn::real>(*used_height) : std::nullopt, dir,
-                            container_width, false, true};
+    const kn::eval_in first{.n = 1,
+                            .used_height = used_height ? std::optional<kn::real>(*used_height) : std::nullopt,
+                            .direction = dir,
+                            .container_width = container_width,
+                            .quiet_floats_unpacked = true};
     kn::eval_in later = first;
     later.n = 2;
     return made(pi, first, later, want_first, want_other, rest);
@@ -3062,9 +3065,16 @@ class walker {
         indent_later_(kn::indent_item(a.indent, 2)), indent_none_(kn::indent_item(a.indent, 0)),
         layout_evaluate_(ops.evaluate.target<evaluate_with<layout_with>>()),
         lent_evaluate_(ops.evaluate.target<evaluate_with<measurer_with>>()),
-        first_in_{1, a.used_height ? std::optional<kn::real>(*a.used_height) : std::nullopt, direction_,
-                  a.container_width, false, true},
-        later_in_{2, first_in_.used_height, direction_, a.container_width, false, true},
+        first_in_{.n = 1,
+                  .used_height = a.used_height ? std::optional<kn::real>(*a.used_height) : std::nullopt,
+                  .direction = direction_,
+                  .container_width = a.container_width,
+                  .quiet_floats_unpacked = true},
+        later_in_{.n = 2,
+                  .used_height = first_in_.used_height,
+                  .direction = direction_,
+                  .container_width = a.container_width,
+                  .quiet_floats_unpacked = true},
         layout_measure_(ops.measure_finished.target<measure_finished_with<layout_with>>()),
         lent_measure_(ops.measure_finished.target<measure_finished_with<measurer_with>>()),
         layout_finish_(ops.finish_line.target<finish_line_with<layout_with>>()),
@@ -8519,10 +8529,16 @@ void set_meeting_older(bool on) { t_meeting_older = on; }
 
 namespace {
 
+// A text's styles: its own and, on a first line, the first line's (else
+// null).
+std::array<const css::style::style*, 2> styles_of(const kn::text_common& t) {
+  return {t.style().operator->(), t.first_line() ? t.first_line()->style.operator->() : nullptr};
+}
+
 // Whether the walk may cut a text box into pieces: a word at its hyphens,
 // any text to fit its line.
 bool may_be_cut(const kn::knuth& k, const kn::text_common& t) {
-  for (const css::style::style* st : {t.style().operator->(), t.first_line() ? t.first_line()->style.operator->() : nullptr}) {
+  for (const css::style::style* st : styles_of(t)) {
     if (!st) continue;
     if (st->text->overflow_wrap == css::text::overflow_wrap::break_word) return true;
     if (kn::box_as<kn::box_alt::word>(k) && css::style::hyphens(*st) == css::text::hyphens::auto_) return true;
@@ -8545,7 +8561,7 @@ std::optional<double> least_width(const kn::knuth& k) {
     // A counter's text and a glyph by its index are measured on the page:
     // never less than nothing without negative spacing.
     if (std::holds_alternative<kn::box_alt::counter>(b->b) || std::holds_alternative<kn::box_alt::glyph_index>(b->b)) {
-      for (const css::style::style* st : {t->style().operator->(), t->first_line() ? t->first_line()->style.operator->() : nullptr})
+      for (const css::style::style* st : styles_of(*t))
         if (st && (util::letter_spacing(*st) < 0 || util::word_spacing(*st, 0) < 0 || util::word_spacing(*st, 1) < 0))
           return std::nullopt;
       return 0.0;
