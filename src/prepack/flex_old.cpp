@@ -31,6 +31,7 @@ prepack::opaque<computed_flex> setup_flex(const prepack::blocks& children) {
   }
   setup.flex_setup_items = prepack::blocks(std::move(sorted));
   setup.flex_setup_abspos = prepack::blocks(std::move(abspos));
+  setup.flex_setup_children = children;
   return prepack::opaque<computed_flex>::make(
       std::make_shared<const computed_flex>(computed_flex_alt::computed_flex_setup{std::move(setup)}));
 }

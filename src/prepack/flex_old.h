@@ -16,6 +16,9 @@ struct flex_setup {
   prepack::blocks flex_setup_items{};                    // sorted by `order`
   std::vector<std::int64_t> flex_setup_item_src_orders{};  // 1-based, document order
   prepack::blocks flex_setup_abspos{};
+  // All the children as they came, for a container that flex layout
+  // hands to the single-line column model instead.
+  prepack::blocks flex_setup_children{};
   ZELVAR_PREPACK_ORDER(flex_setup)
 };
 

@@ -598,9 +598,11 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
 // float's last piece. Sized to nothing, the item's continuations let that
 // content start at the top of a page the float still fills, drawn over the
 // rest. A column item has the same need where the float's pieces, each
-// filling its page, outrun the height the item was given. Checked: every
-// word once, in order, and so no word after the container before the
-// float's last one.
+// filling its page, outrun the height the item was given. A wrapping
+// column whose items fit one line goes on over the pages the same way;
+// measured in one page, its item kept only that page's part of the float.
+// Checked: every word once, in order, and so no word after the container
+// before the float's last one.
 TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -610,7 +612,10 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
       {"row", "display: flex"},
       {"wrap", "display: flex; flex-wrap: wrap"},
       {"column", "display: flex; flex-direction: column"},
-      {"column-reverse", "display: flex; flex-direction: column-reverse"}};
+      {"column-reverse", "display: flex; flex-direction: column-reverse"},
+      {"column-wrap", "display: flex; flex-direction: column; flex-wrap: wrap"},
+      {"column-wrap-reverse", "display: flex; flex-direction: column; flex-wrap: wrap-reverse"},
+      {"column-reverse-wrap", "display: flex; flex-direction: column-reverse; flex-wrap: wrap"}};
   enum class content { float_last, words_after, block_float };
   const std::pair<const char*, content> contents[] = {{"float-last", content::float_last},
                                                       {"words-after", content::words_after},
@@ -659,7 +664,8 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
 // (a page that ends short of that height, a forced break). The item goes
 // on until its content ends, and the content after the container follows
 // it; cut off at the height it was given, the rest was drawn over that
-// content or came after it in the reading order.
+// content or came after it in the reading order. A wrapping column of one
+// line does the same; it lost all but the item's first page.
 TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -677,26 +683,68 @@ TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
       {"two-widths", " @page :right { margin-right: 50pt }", numbered_words("pa", 170), 0},
       {"forced-break", "", forced, 3},
   };
+  const std::pair<const char*, const char*> containers[] = {
+      {"", "flex-direction: column"},
+      {"-wrap", "flex-direction: column; flex-wrap: wrap"},
+      {"-wrap-reverse", "flex-direction: column; flex-wrap: wrap-reverse"}};
+  for (const auto& [kind, container] : containers)
+    for (const case_t& c : cases) {
+      const std::string name = c.name + std::string(kind);
+      const std::string item = c.forced_break == 0
+                                   ? "<p>" + joined_words(c.words) + "</p>"
+                                   : "<p>" + joined_words(c.words, 0, c.forced_break) +
+                                         "</p><p style='break-before: page'>" +
+                                         joined_words(c.words, c.forced_break, c.words.size()) + "</p>";
+      dir.write(name + ".html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt }") +
+                                    c.pages +
+                                    " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 "
+                                    "}</style><div style='display: flex; " + container + "'><div style='flex: 1'>" +
+                                    item + "</div></div><p>" + joined_words(af) + "</p>");
+      const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+      ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+      std::vector<std::string> got;
+      std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+      for (std::string w; words >> w;) got.push_back(w);
+      std::vector<std::string> want = c.words;
+      want.insert(want.end(), af.begin(), af.end());
+      EXPECT_EQ(got, want) << name;
+    }
+}
+
+// A wrapping column container is never split over pages, so an item whose
+// content does not fit one page loses the rest where the container may
+// hold several lines (a height of its own) or places its one line unlike
+// a single-line column (narrower than the container): that is said, not
+// left out in silence. A container whose items fit says nothing.
+TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
+  folder dir;
+  const std::string tall = "<p>" + joined_words(numbered_words("pa", 150)) + "</p>";
+  std::string short_lines;
+  for (const std::string& w : numbered_words("pa", 40)) short_lines += w + "<br>";
+  struct case_t {
+    const char* name;
+    const char* container;
+    std::string items;
+    bool warns;
+  };
+  const std::vector<case_t> cases = {
+      {"several-lines", "height: 60pt",
+       "<div style='flex: 0 0 50pt'>" + tall + "</div><div style='flex: 0 0 50pt'>x</div>", true},
+      {"narrow-line", "align-content: flex-start", "<div style='flex: 1'>" + short_lines + "</div>", true},
+      {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false},
+  };
   for (const case_t& c : cases) {
     const std::string name = c.name;
-    const std::string item = c.forced_break == 0
-                                 ? "<p>" + joined_words(c.words) + "</p>"
-                                 : "<p>" + joined_words(c.words, 0, c.forced_break) +
-                                       "</p><p style='break-before: page'>" +
-                                       joined_words(c.words, c.forced_break, c.words.size()) + "</p>";
-    dir.write(name + ".html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt }") +
-                                  c.pages +
-                                  " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 "
-                                  "}</style><div style='display: flex; flex-direction: column'><div style='flex: 1'>" +
-                                  item + "</div></div><p>" + joined_words(af) + "</p>");
+    dir.write(name + ".html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { "
+                                          "margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }</style>"
+                                          "<div style='display: flex; flex-direction: column; flex-wrap: wrap; ") +
+                                  c.container + "'>" + c.items + "</div><p>after</p>");
     const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-    std::vector<std::string> got;
-    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
-    for (std::string w; words >> w;) got.push_back(w);
-    std::vector<std::string> want = c.words;
-    want.insert(want.end(), af.begin(), af.end());
-    EXPECT_EQ(got, want) << name;
+    const bool warned =
+        r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
+        std::string::npos;
+    EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
   }
 }
 

@@ -669,6 +669,7 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     if (all_fitted) none_with(rest_cookie);
     else rv = {rk::remaining, rest_rem->rest, {}};
   } else if (is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t)) {
+    if (rest_rem != nullptr && args.rest_left_out != nullptr) *args.rest_left_out = true;
     none_with(less_cookie_alt::no_break_avail{});
   } else if (rest_rem != nullptr && is_overflowing) {
     rv = {rk::overflowing, rest_rem->rest, {}};

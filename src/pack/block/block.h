@@ -157,6 +157,10 @@ struct pack_block_args {
   // content that remains, or a page's flow) says so: no retry state is
   // made for it, and the cookie it gets is `no_break_avail`.
   bool may_retry = true;
+  // Set when the block is one whose rest is never packed (a static, inline
+  // or measured flex block) and content was left over at the area's foot:
+  // the caller is the only one who can tell that it was lost.
+  bool* rest_left_out = nullptr;
 };
 
 // One block with its used style.

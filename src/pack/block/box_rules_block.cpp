@@ -186,6 +186,8 @@ struct rules {
       if (!compute) stages::not_built("preparing flex containers for their width (flex layout)");
       const used_style_ptr heights = height_rules(absolute_y(), hb, s, start, mb, false);
       stages::sized_flex f = compute(pi, b, hb, heights, wb);
+      if (std::holds_alternative<bc::flex_col>(f.block.block_content))
+        return rules{in_columns, kind, pi, hb, direction, f.block, wb, mb, sides}.run();
       return {std::move(f.block), std::move(f.used), std::move(f.pi)};
     } else if (const auto* fc = std::get_if<bc::form_control>(&c)) {
       if (!width && !std::holds_alternative<prepack::forms::form_control_block_info_alt::image_button>(

@@ -297,6 +297,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
     const auto& measure = stages::stages().flex_min_max;
     if (compute && measure) {
       const stages::sized_flex f = compute(pi, b, std::nullopt, u, x);
+      if (const auto* fc = std::get_if<bc::flex_col>(&f.block.block_content)) return children(fc->items, false);
       const stages::para_widths w = measure(f.pi, f.block);
       return {w.pi, fixed(w.max + z)};
     }

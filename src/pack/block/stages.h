@@ -98,7 +98,9 @@ using prepare_flex_fn = std::function<prepared_block(const page_info& pi, const 
 // sized for its containing width and height base: the used style it
 // settles (horizontal margins, width, height) and the block holding its
 // measured lines. `used` is the container's used style after the height
-// rules.
+// rules. A container that is to be laid out in the single-line column
+// model instead comes back as a block of that model's content (flex_col),
+// still to take the rules as such.
 struct sized_flex {
   prepack::block block;
   used_style::used_style_ptr used;

@@ -6,6 +6,7 @@
 #include "base/abort.h"
 #include "base/float_util.h"
 #include "css/style/queries.h"
+#include "log/log.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/fits.h"
 #include "pack/block/margin_collapsing.h"
@@ -14,6 +15,7 @@
 #include "pack/block/resolve.h"
 #include "pack/block/util.h"
 #include "pack/flex/flex.h"
+#include "pack/paginator/page_state.h"
 #include "pack/table/table.h"
 
 namespace zelvar::pack::flex_old {
@@ -84,11 +86,12 @@ pack::box packed_box(block::packed<block::block_res>& r, const char* where) {
 
 block::packed<block::block_res> pack_item(const prepack::block& b, const used_style::used_style_ptr& u,
                                           cb::direction dir, double width, const areas::area& area,
-                                          const page_info& pi) {
+                                          const page_info& pi, bool* left_out) {
   block::pack_block_args args;
   args.direction = dir;
   args.type = block_type_alt::flex_block{};
   args.containing_width = width;
+  args.rest_left_out = left_out;
   return block::pack_block(args, b, used_style::canonical_used_style(u), measuring(pi), mc::initial_gap,
                            mc::initial_gap, areas::from_area(area));
 }
@@ -112,6 +115,7 @@ struct sizing {
   std::optional<double> l;
   double a;
   cb::direction dir;
+  bool* left_out;
 
   flex_main_item make_main_item(item0 i, std::size_t index, const intrinsic_sizes& inline_sizes) const {
     const prepack::block& b = i.item0_block;
@@ -139,7 +143,7 @@ struct sizing {
           v.used_height.reset();
         });
         const areas::area body = body_area(i.item0_page_info);
-        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info);
+        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, left_out);
         height = util::content_height(packed_box(r, "get_block_size"));
       }
       m.flex_main_intrinsic = {height, height, height};
@@ -286,7 +290,8 @@ void resolve_line(const std::vector<const flex_main_item*>& line, double m, std:
 }
 
 flex_cross make_flex_cross(const css::style::style& container, const std::vector<flex_main_item>& items, double m,
-                           double w, std::optional<double> l, cb::direction dir, const page_info& pi) {
+                           double w, std::optional<double> l, cb::direction dir, const page_info& pi,
+                           bool left_out) {
   std::vector<std::vector<const flex_main_item*>> lines;
   double size = 0;
   for (const flex_main_item& i : items) {
@@ -306,6 +311,7 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
   out.flex_cross_avail_height = l;
   out.flex_cross_used_height = m;
   out.flex_cross_base_area = body_area(pi);
+  out.flex_cross_left_out = left_out;
   const areas::area& a0 = out.flex_cross_base_area;
   const bool reversed = cross_reversed(container);
   page_info p = pi;
@@ -329,7 +335,7 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
         const double width = replaced_used(b, *u, std::nullopt, targets[i->flex_main_index], w).first;
         u = changed(u, [&](used_style::used_style& v) { v.used_width = width; });
       }
-      block::packed<block::block_res> r = pack_item(b, u, dir, w, a0, p);
+      block::packed<block::block_res> r = pack_item(b, u, dir, w, a0, p, &out.flex_cross_left_out);
       flex_cross_item ci{i0, packed_box(r, "make_flex_cross_items"), std::nullopt, {}};
       ci.flex_cross_item0.item0_used_style = u;
       p = std::move(r.pi);
@@ -400,6 +406,20 @@ struct placed_item {
   std::vector<abs_block> abs;
 };
 
+// An item's offset from its line's left edge by its `align-self`, where it
+// leaves `g` of the line's width.
+double aligned_offset(const flex_cross_item& item, bool reversed, double g, double lb) {
+  switch (item.flex_cross_item0.item0_block.block_style->align_self) {
+    case cb::align_items::flex_start:
+    case cb::align_items::stretch: return reversed ? g : 0;
+    case cb::align_items::flex_end: return reversed ? 0 : g;
+    case cb::align_items::center: return g / 2;
+    case cb::align_items::baseline:
+      return item.flex_cross_item_baseline ? lb - *item.flex_cross_item_baseline : (reversed ? g : 0);
+  }
+  return 0;
+}
+
 placed_item stretch_flex_item(double y, double x, double lw, double lb, const css::style::style& container,
                               const flex_cross& cross, const item_spacing& spacing, const flex_cross_item& item) {
   const item0& i0 = item.flex_cross_item0;
@@ -451,19 +471,11 @@ placed_item stretch_flex_item(double y, double x, double lw, double lb, const cs
     p.accum = std::move(acc);
     const double w = cross.flex_cross_avail_width;
     block::packed<block::block_res> r = pack_item(i0.item0_block, u, css::style::direction(container), w,
-                                                  areas::area{y, y - deep, x - d, x - d + w}, p);
+                                                  areas::area{y, y - deep, x - d, x - d + w}, p, nullptr);
     pack::box out = packed_box(r, "stretch_flex_item");
     return {std::move(out), rlist::to_list(r.pi.accum->abs_blocks)};
   } else {
-    switch (s.align_self) {
-      case cb::align_items::flex_start:
-      case cb::align_items::stretch: c = reversed ? g : 0; break;
-      case cb::align_items::flex_end: c = reversed ? 0 : g; break;
-      case cb::align_items::center: c = g / 2; break;
-      case cb::align_items::baseline:
-        c = item.flex_cross_item_baseline ? lb - *item.flex_cross_item_baseline : (reversed ? g : 0);
-        break;
-    }
+    c = aligned_offset(item, reversed, g, lb);
   }
   b.box_used_style = held<used_style::used_style>(u);
   const double dx = x + c - cross.flex_cross_base_area.left;
@@ -515,6 +527,51 @@ flexlinebox pack_flex_line(double top, double x, double h, const css::style::sty
   return flexlinebox{x, line_top, lw, h, baseline, boxes(std::move(placed)), list_of<std::int64_t>(std::move(orders))};
 }
 
+// Whether the single-line column model would place this container's one
+// line and its items where placing here does: the line spans the
+// container, and every item sits at the same cross offset (the other
+// model knows no `align-self` but stretching, nor a reversed cross axis).
+bool placed_alike_in_one_line(const css::style::style& container, const flex_cross& cross) {
+  constexpr double near = 0.01;
+  if (cross.flex_cross_lines.size() != 1) return false;
+  const flex_cross_line& line = cross.flex_cross_lines.front();
+  const double w = cross.flex_cross_avail_width;
+  const double free = w - line.flex_cross_line_cross_size;
+  const bool stretches = css::style::align_content(container) == cb::align_content::stretch && free > 0;
+  if (!stretches && std::abs(free) > near) return false;
+  const double lw = stretches ? w : line.flex_cross_line_cross_size;
+  const bool reversed = cross_reversed(container);
+  const double lb = line.flex_cross_line_baseline + (reversed ? lw - line.flex_cross_line_cross_size : 0);
+  const bool rtl = css::style::direction(container) == cb::direction::rtl;
+  for (const flex_cross_item& i : line.flex_cross_line_items) {
+    const css::style::style& s = *i.flex_cross_item0.item0_block.block_style;
+    const pack::box& b = i.flex_cross_item_box;
+    const double g = lw - (b.box_w + used_style::horizontal_margins(*b.box_used_style.ptr()));
+    const bool right = is_right_page(i.flex_cross_item0.item0_page_info);
+    const auto [ml, mr] = resolve::margin_specs_on_axis(horizontal, right, s);
+    const bool left_auto = std::holds_alternative<cb::margin_auto>(ml);
+    const bool right_auto = std::holds_alternative<cb::margin_auto>(mr);
+    const bool stretched = !left_auto && !right_auto && s.align_self == cb::align_items::stretch &&
+                           std::holds_alternative<cb::width_auto>(s.width);
+    if (stretched) continue;
+    double here = 0, there = rtl ? g : 0;
+    if (left_auto || right_auto) {
+      here = g > 0 ? (left_auto && right_auto ? g / 2 : left_auto ? g : 0) : 0;
+      if (g > 0) there = here;
+    } else {
+      here = aligned_offset(i, reversed, g, lb);
+    }
+    if (std::abs(here - there) > near) return false;
+  }
+  return true;
+}
+
+void report_left_out(const page_info& pi) {
+  log::warning(*pi.general->log.ptr(), page_log_context(pi),
+               "dropping the content of a wrapping column flex item that does not fit on one page");
+  log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+}
+
 }  // namespace
 
 std::weak_ordering operator<=>(const flex_cross& a, const flex_cross& b) {
@@ -554,7 +611,11 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
   const flex_setup& setup = std::get<computed_flex_alt::computed_flex_setup>(flex).value;
   std::optional<double> l = u->used_height;
   if (!l && containing_height) l = *containing_height - used_style::vertical_margins_borders_padding(*u);
-  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s)};
+  // Only a height from the content alone is sure to keep the items in one
+  // line once they are measured whole.
+  const bool content_sized = !u->used_height && !u->used_max_height;
+  bool left_out = false;
+  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s), &left_out};
 
   page_info p = pi;
   std::vector<flex_main_item> items;
@@ -575,7 +636,9 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
     const double h = util::clamp_used_height(*u, max_content_height(items));
     u = changed(u, [&](used_style::used_style& v) { v.used_height = h; });
   }
-  flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p);
+  flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p, left_out);
+  if (cross.flex_cross_left_out && content_sized && placed_alike_in_one_line(s, cross))
+    return {used, handle, pi, true};
   page_info after = cross.flex_cross_page_info;
   cross.flex_cross_abspos = std::vector<prepack::block>(setup.flex_setup_abspos->begin(), setup.flex_setup_abspos->end());
   return {u,
@@ -646,6 +709,7 @@ block::packed<block::bcontent_res> pack_flex(const css::style::style& container,
     x += line->flex_cross_line_cross_size + stretch + between;
   }
   page_info out = pi;
+  if (cross.flex_cross_left_out) report_left_out(pi);
   if (!abs.empty()) {
     accum acc = *out.accum;
     acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, abs);

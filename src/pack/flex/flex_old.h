@@ -51,6 +51,9 @@ struct flex_cross {
   std::vector<flex_cross_line> flex_cross_lines;
   page_info flex_cross_page_info;
   std::vector<prepack::block> flex_cross_abspos;
+  // Whether measuring in the body area left some item's content over: it
+  // is not placed, as the container is never split.
+  bool flex_cross_left_out = false;
   friend std::weak_ordering operator<=>(const flex_cross& a, const flex_cross& b);
   friend bool operator==(const flex_cross& a, const flex_cross& b) { return (a <=> b) == 0; }
 };
@@ -59,10 +62,17 @@ struct flex_cross {
 // height settled) and its measured lines. A container already measured
 // comes back as it is, with the used style's width and height taken from
 // its lines.
+//
+// A container whose items do not fit one page but that is sure to hold a
+// single line (its height comes from its content alone) would lose what
+// does not fit; where the single-line column model places such a line as
+// this one does, sizing stops with `single_line` set and nothing else, and
+// the caller lays the container out in that model, which splits it.
 struct sized {
   used_style::used_style_ptr used;
   prepack::opaque<computed_flex> flex;
   page_info pi;
+  bool single_line = false;
 };
 sized compute_flex(const css::style::style& container, std::optional<double> containing_height,
                    const used_style::used_style_ptr& used, const prepack::opaque<computed_flex>& flex,

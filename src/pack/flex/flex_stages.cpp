@@ -33,6 +33,11 @@ stages::sized_flex compute_flex(const page_info& pi, const prepack::block& b, st
   const flex::measure_scope measuring;
   flex_old::sized r = flex_old::compute_flex(*b.block_style, height_base, used, old_of(*c), width_base, pi);
   prepack::block out = b;
+  if (r.single_line) {
+    const auto& setup = std::get<flex_old::computed_flex_alt::computed_flex_setup>(*old_of(*c).ptr()).value;
+    out.block_content = bc::flex_col{setup.flex_setup_children};
+    return {std::move(out), used, pi};
+  }
   out.block_content = bc::flex{std::move(r.flex)};
   return {std::move(out), std::move(r.used), std::move(r.pi)};
 }
