@@ -215,9 +215,11 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 // without one, so such a block would open a page or column of its own.
 // It is packed once more with a sliver of room below the foot and kept
 // only when it took none of it: no height, the packing position where it
-// was, nothing sent to the page, and no margin that a padding or border
-// below could still apply, unless its margins run on into the foot of the
-// page or column, which drops them.
+// was, the page's state as it was (nothing sent to the page; what waits
+// there from before may be held anew, so the state is compared, not its
+// handles), and no margin that a padding or border below could still
+// apply, unless its margins run on into the foot of the page or column,
+// which drops them.
 std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
                                                                    const state& st, bool child_retry) {
   const areas::areas& a = st.areas;
@@ -229,8 +231,7 @@ std::optional<block::packed<block::block_res>> pack_taking_no_room(const context
                               std::nullopt, b, st.pi, cx.bottom_gap, st.gap, room, child_retry);
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   if (m == nullptr || !std::holds_alternative<block::all_packed<prepack::block>>(m->rest) || m->box.box_h != 0 ||
-      r.areas.container.top < a.container.top || !r.pi.accum.same(st.pi.accum) ||
-      !r.pi.packed_stuff.same(st.pi.packed_stuff))
+      r.areas.container.top < a.container.top || !unify_page_info(r.pi, st.pi))
     return std::nullopt;
   const bool eaten = std::holds_alternative<mc::margin_eater>(cx.bottom_gap);
   if (!eaten && mc::pending_margin(r.gap) > mc::pending_margin(st.gap)) return std::nullopt;

@@ -401,9 +401,10 @@ TEST_F(Golden, LinkTargetsKeepTheFirstPageThatMeetsThem) {
 // A box that takes no room after content that fills the page, exactly or
 // but for less than a line, stays on that page: nothing of it overflows,
 // so it opens no page of its own. In normal flow, inside a block with
-// padding whose content ends at the page's foot, and in the last column of
-// a page. Margins that collapse through the box are dropped at the foot,
-// unless a padding below them keeps them: then they take room.
+// padding whose content ends at the page's foot, in the last column of a
+// page, and beside what the page has yet to place. Margins that collapse
+// through the box are dropped at the foot, unless a padding below them
+// keeps them: then they take room.
 TEST_F(Golden, BoxesThatTakeNoRoomStayAtTheFootOfAFullPage) {
   const std::string css = base_css + " .table { display: table; width: 100% }"
                                      " .cols { column-count: 2; column-gap: 12pt; column-fill: auto }";
@@ -430,6 +431,9 @@ TEST_F(Golden, BoxesThatTakeNoRoomStayAtTheFootOfAFullPage) {
         {"in a block with padding", "<div style='padding: 5pt 0'>" + fill(674), "</div>", {{"S", "w1", "w2"}}, true},
         {"in the last column", "<div class=cols>" + block("C", 684) + fill(684), "</div>", {{"C", "S", "w1", "w2"}},
          false},
+        // The page holds a positioned box that waits to be placed.
+        {"after a positioned box", "<div style='position: absolute; top: 0'>A</div>" + fill(684), "",
+         {{"S", "w1", "w2", "A"}}, false},
     };
     for (const auto& c : contexts)
       for (const auto& e : empties) {
