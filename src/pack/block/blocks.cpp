@@ -1,6 +1,7 @@
 #include "pack/block/blocks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "css/style/queries.h"
 #include "log/log.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/fits.h"
 #include "pack/block/stages.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
@@ -208,6 +210,35 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
   return rest.with_front(std::move(front));
 }
 
+// A block that takes no room fits at the foot of a full area: nothing of
+// it overflows. But a full area has no strip left, and nothing is packed
+// without one, so such a block would open a page or column of its own.
+// It is packed once more with a sliver of room below the foot and kept
+// only when it took none of it: no height, the packing position where it
+// was, the page's state as it was (nothing sent to the page; what waits
+// there from before may be held anew, so the state is compared, not its
+// handles), and no margin that a padding or border below could still
+// apply, unless its margins run on into the foot of the page or column,
+// which drops them.
+std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
+                                                                   const state& st, bool child_retry) {
+  const areas::areas& a = st.areas;
+  if (!a.available.empty() || std::abs(areas::container_height(a)) > fits::tolerance) return std::nullopt;
+  constexpr double sliver = 1;
+  const areas::areas room = areas::set_bottom(a, a.container.bottom - sliver);
+  block::packed<block::block_res> r =
+      block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns, bt::inflow_block{}, st.top_limit,
+                              std::nullopt, b, st.pi, cx.bottom_gap, st.gap, room, child_retry);
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  if (m == nullptr || !std::holds_alternative<block::all_packed<prepack::block>>(m->rest) || m->box.box_h != 0 ||
+      r.areas.container.top < a.container.top || !unify_page_info(r.pi, st.pi))
+    return std::nullopt;
+  const bool eaten = std::holds_alternative<mc::margin_eater>(cx.bottom_gap);
+  if (!eaten && mc::pending_margin(r.gap) > mc::pending_margin(st.gap)) return std::nullopt;
+  r.areas = areas::set_bottom(std::move(r.areas), a.container.bottom);
+  return r;
+}
+
 // The in-flow block in front of `here`; appends its entry, which takes
 // `here` over (the block stays where the list's storage holds it). Returns
 // whether the phase goes on, with the state for the next block. `tail`:
@@ -236,6 +267,9 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   block::packed<block::block_res> r = block::pack_child_block(cx.parent_used, cx.direction, cx.in_columns,
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a, child_retry);
+  if (std::holds_alternative<block::block_res_alt::none>(r.res) && !c && raise == 0) {
+    if (auto z = pack_taking_no_room(cx, b, st, child_retry)) r = std::move(*z);
+  }
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
   if (auto* ps = std::get_if<block::block_res_alt::packed_page_stuff>(&r.res)) {

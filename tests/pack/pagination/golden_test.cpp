@@ -398,6 +398,65 @@ TEST_F(Golden, LinkTargetsKeepTheFirstPageThatMeetsThem) {
   EXPECT_EQ(found, expected);
 }
 
+// A box that takes no room after content that fills the page, exactly or
+// but for less than a line, stays on that page: nothing of it overflows,
+// so it opens no page of its own. In normal flow, inside a block with
+// padding whose content ends at the page's foot, in the last column of a
+// page, and beside what the page has yet to place. Margins that collapse
+// through the box are dropped at the foot, unless a padding below them
+// keeps them: then they take room.
+TEST_F(Golden, BoxesThatTakeNoRoomStayAtTheFootOfAFullPage) {
+  const std::string css = base_css + " .table { display: table; width: 100% }"
+                                     " .cols { column-count: 2; column-gap: 12pt; column-fill: auto }";
+  const struct {
+    const char* what;
+    std::string html;
+    bool margins;
+  } empties[] = {
+      {"a zero-height block", "<div style='height: 0'></div>", false},
+      {"an empty paragraph", "<p></p>", false},
+      {"an empty table", "<div class=table></div>", false},
+      {"an empty block whose margins collapse through it", "<div style='margin: 10pt 0'></div>", true},
+  };
+  // The room the content before the box leaves: none, or 10 pt.
+  for (const double left : {0.0, 10.0}) {
+    auto fill = [&](double room) { return block("S", room - 40 - left) + lines("w", 2); };
+    const struct {
+      const char* what;
+      std::string before, after;
+      texts pages;
+      bool keeps_margins;
+    } contexts[] = {
+        {"in normal flow", fill(684), "", {{"S", "w1", "w2"}}, false},
+        {"in a block with padding", "<div style='padding: 5pt 0'>" + fill(674), "</div>", {{"S", "w1", "w2"}}, true},
+        {"in the last column", "<div class=cols>" + block("C", 684) + fill(684), "</div>", {{"C", "S", "w1", "w2"}},
+         false},
+        // The page holds a positioned box that waits to be placed.
+        {"after a positioned box", "<div style='position: absolute; top: 0'>A</div>" + fill(684), "",
+         {{"S", "w1", "w2", "A"}}, false},
+    };
+    for (const auto& c : contexts)
+      for (const auto& e : empties) {
+        texts want = c.pages;
+        if (e.margins && c.keeps_margins && left == 0) want.emplace_back();
+        EXPECT_EQ(page_texts(paginate({c.before + e.html + c.after}, css).result), want)
+            << e.what << " " << c.what << ", " << left << " pt left";
+      }
+  }
+  // What takes room, or asks for a page of its own, still goes on.
+  const std::string full = block("S", 644) + lines("w", 2);
+  const struct {
+    const char* what;
+    std::string html;
+  } onward[] = {
+      {"a break before", "<div style='break-before: page'></div>"},
+      {"a border", "<div style='border-top: 1pt solid'></div>"},
+      {"a fixed height", "<div style='height: 10pt'></div>"},
+  };
+  for (const auto& o : onward)
+    EXPECT_EQ(page_texts(paginate({full + o.html}, css).result), (texts{{"S", "w1", "w2"}, {}})) << o.what;
+}
+
 // A justified paragraph beside a float taller than it breaks as it does in
 // a block of the strip's width: lines that shrink into the strip, as far as
 // justified lines may, stay beside the float. A line that cannot shrink
