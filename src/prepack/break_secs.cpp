@@ -17,8 +17,11 @@ struct block_rope::node {
 };
 
 namespace {
+// A running element is drawn only in the margin boxes, as a static flow is:
+// neither puts anything in the page body.
 bool flows_normally(const block& b) {
-  return !b.block_style || std::holds_alternative<css::box::flow_normal>(b.block_style->flow);
+  return !b.block_style || (std::holds_alternative<css::box::flow_normal>(b.block_style->flow) &&
+                            !std::holds_alternative<css::box::position_running>(b.block_style->position));
 }
 }  // namespace
 

@@ -185,12 +185,27 @@ TEST(PageSections, BreaksOutOfFlowDoNotCut) {
   EXPECT_EQ(forced_inside({{"position", "relative"}}), 2u);
 }
 
+// A header that only the margin boxes show, as a static flow or as a running
+// element, must not make a page of its own before a forced break.
 TEST(PageSections, RunningHeaderMovesIntoTheNextSection) {
-  const page_secs secs = blocks_to_page_secs(
-      {leaf(style_of({{"zelvar-flow", "static(header)"}})), leaf(style_of({{"page-break-before", "right"}}))});
-  ASSERT_EQ(secs.size(), 1u);
-  EXPECT_EQ(secs[0].content.size(), 2u);
-  EXPECT_EQ(secs[0].desc.sec_page_break_before, page_break::right);
+  const std::pair<const char*, const char*> headers[] = {{"zelvar-flow", "static(header)"},
+                                                         {"position", "running(header)"}};
+  for (const auto& [name, value] : headers) {
+    for (const char* next_break : {"right", "always"}) {
+      SCOPED_TRACE(std::string(value) + " then " + next_break);
+      const page_secs secs = blocks_to_page_secs(
+          {leaf(style_of({{name, value}})), leaf(style_of({{"page-break-before", next_break}}))});
+      ASSERT_EQ(secs.size(), 1u);
+      EXPECT_EQ(secs[0].content.size(), 2u);
+      EXPECT_EQ(secs[0].desc.sec_page_break_before,
+                std::string(next_break) == "right" ? page_break::right : page_break::always);
+    }
+  }
+  // Beside a block of the body, a running element stays where it is.
+  const page_secs kept = blocks_to_page_secs({leaf(style_of({})), leaf(style_of({{"position", "running(header)"}})),
+                                              leaf(style_of({{"page-break-before", "always"}}))});
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].content.size(), 2u);
 }
 
 TEST(PageSections, DeferredPageFloatGetsItsOwnSection) {
