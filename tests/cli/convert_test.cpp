@@ -717,21 +717,32 @@ TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
 // a single-line column (narrower than the container): that is said, not
 // left out in silence. A container whose items fit says nothing.
 TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
   const std::string tall = "<p>" + joined_words(numbered_words("pa", 150)) + "</p>";
-  std::string short_lines;
+  std::string short_lines, ten_lines;
   for (const std::string& w : numbered_words("pa", 40)) short_lines += w + "<br>";
+  for (const std::string& w : numbered_words("pb", 10)) ten_lines += w + "<br>";
   struct case_t {
     const char* name;
     const char* container;
     std::string items;
     bool warns;
+    const char* pages;  // where the container leaves nothing out: as placed whole
   };
   const std::vector<case_t> cases = {
       {"several-lines", "height: 60pt",
-       "<div style='flex: 0 0 50pt'>" + tall + "</div><div style='flex: 0 0 50pt'>x</div>", true},
-      {"narrow-line", "align-content: flex-start", "<div style='flex: 1'>" + short_lines + "</div>", true},
-      {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false},
+       "<div style='flex: 0 0 50pt'>" + tall + "</div><div style='flex: 0 0 50pt'>x</div>", true, ""},
+      {"narrow-line", "align-content: flex-start", "<div style='flex: 1'>" + short_lines + "</div>", true, ""},
+      // A single-line column would set a stretched item narrowed by its
+      // maximum width at the other side of the line.
+      {"narrowed-rtl", "direction: rtl",
+       "<div style='max-width: 60pt'>" + joined_words(numbered_words("pc", 40)) + "</div>", true, ""},
+      {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false,
+       "1"},
+      // Its own height clips what it holds: nothing is left out, though
+      // measured without that height it is taller than the page.
+      {"clipped", "", "<div style='height: 50pt; overflow: hidden'>" + ten_lines + "</div>", false, "1"},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -745,6 +756,7 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
         r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
         std::string::npos;
     EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
+    if (*c.pages) EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
   }
 }
 

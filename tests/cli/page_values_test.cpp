@@ -153,5 +153,26 @@ TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
   }
 }
 
+// An empty anchor that ends a full page names the page of what follows
+// it: a box that takes no room may stay at a full page's foot, but one a
+// link or a contents entry points at goes on with the heading after it.
+TEST(PageValues, AnEmptyAnchorAtAFullPagesFootNamesThePageOfWhatFollows) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/d.html",
+             "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { margin: 0; font: 10pt/12pt "
+             "monospace } p { margin: 0 } a::after { content: ' p' target-counter(attr(href), page) }</style>"
+             "<p><a href='#s2'>S2</a></p><div style='height: 58pt'>fill</div><div id='s2'></div>"
+             "<h2 style='margin: 0; font-size: 10pt'>Section2</h2><p>body</p>");
+  const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  const std::vector<std::string> pages = pages_of(dir + "/d.pdf", dir);
+  if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(has(pages[0], "S2 p2")) << pages[0];
+  EXPECT_TRUE(has(pages[1], "Section2")) << pages[1];
+  for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
+  ::rmdir(dir.c_str());
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -22,6 +22,8 @@
 #include "pack/block/util.h"
 #include "pack/paginator/break.h"
 #include "pack/paginator/state_records.h"
+#include "prepack/origin.h"
+#include "xml/dom.h"
 
 namespace zelvar::pack::blocks {
 namespace {
@@ -210,6 +212,25 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
   return rest.with_front(std::move(front));
 }
 
+// Whether the block, or a block in it, is a place that a link, a bookmark
+// or a reference to its page names: such a box that takes no room stays
+// with what follows it, where a reader looks for what it names.
+bool names_a_place(const prepack::block& b) {
+  if (b.block_style && std::holds_alternative<css::dest_props::dest::string>(
+                           css::style::zelvar_pdf_destination(*b.block_style).v))
+    return true;
+  if (const prepack::element_stuff* st = prepack::origin_stuff(b.block_element_origin)) {
+    if (st->extras->bookmark_stuff) return true;
+    if (const auto* e = std::get_if<prepack::element_info_alt::element>(&st->element_info);
+        e && e->value.element && !dom::element_ids(e->value.element).empty())
+      return true;
+  }
+  if (const prepack::block_list* kids = children_of(b))
+    for (const prepack::block& k : *kids)
+      if (names_a_place(k)) return true;
+  return false;
+}
+
 // A block that takes no room fits at the foot of a full area: nothing of
 // it overflows. But a full area has no strip left, and nothing is packed
 // without one, so such a block would open a page or column of its own.
@@ -223,7 +244,8 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
                                                                    const state& st, bool child_retry) {
   const areas::areas& a = st.areas;
-  if (!a.available.empty() || std::abs(areas::container_height(a)) > fits::tolerance) return std::nullopt;
+  if (!a.available.empty() || std::abs(areas::container_height(a)) > fits::tolerance || names_a_place(b))
+    return std::nullopt;
   constexpr double sliver = 1;
   const areas::areas room = areas::set_bottom(a, a.container.bottom - sliver);
   block::packed<block::block_res> r =

@@ -115,7 +115,6 @@ struct sizing {
   std::optional<double> l;
   double a;
   cb::direction dir;
-  bool* left_out;
 
   flex_main_item make_main_item(item0 i, std::size_t index, const intrinsic_sizes& inline_sizes) const {
     const prepack::block& b = i.item0_block;
@@ -143,7 +142,10 @@ struct sizing {
           v.used_height.reset();
         });
         const areas::area body = body_area(i.item0_page_info);
-        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, left_out);
+        // Measured without its height, an item whose own height clips its
+        // content would seem to leave some over: only its packing at the
+        // height it takes tells (make_flex_cross).
+        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, nullptr);
         height = util::content_height(packed_box(r, "get_block_size"));
       }
       m.flex_main_intrinsic = {height, height, height};
@@ -290,8 +292,7 @@ void resolve_line(const std::vector<const flex_main_item*>& line, double m, std:
 }
 
 flex_cross make_flex_cross(const css::style::style& container, const std::vector<flex_main_item>& items, double m,
-                           double w, std::optional<double> l, cb::direction dir, const page_info& pi,
-                           bool left_out) {
+                           double w, std::optional<double> l, cb::direction dir, const page_info& pi) {
   std::vector<std::vector<const flex_main_item*>> lines;
   double size = 0;
   for (const flex_main_item& i : items) {
@@ -311,7 +312,6 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
   out.flex_cross_avail_height = l;
   out.flex_cross_used_height = m;
   out.flex_cross_base_area = body_area(pi);
-  out.flex_cross_left_out = left_out;
   const areas::area& a0 = out.flex_cross_base_area;
   const bool reversed = cross_reversed(container);
   page_info p = pi;
@@ -553,7 +553,15 @@ bool placed_alike_in_one_line(const css::style::style& container, const flex_cro
     const bool right_auto = std::holds_alternative<cb::margin_auto>(mr);
     const bool stretched = !left_auto && !right_auto && s.align_self == cb::align_items::stretch &&
                            std::holds_alternative<cb::width_auto>(s.width);
-    if (stretched) continue;
+    // A stretched item that `min-width` or `max-width` may keep narrower
+    // or wider than its line is placed by its own block layout here,
+    // across the line, and by the item's alignment in the other model.
+    if (stretched) {
+      if (!std::holds_alternative<cb::max_width_none>(resolve::max_size_prop(horizontal, s)) ||
+          !std::holds_alternative<cb::min_width_auto>(resolve::min_size_prop(horizontal, s)))
+        return false;
+      continue;
+    }
     double here = 0, there = rtl ? g : 0;
     if (left_auto || right_auto) {
       here = g > 0 ? (left_auto && right_auto ? g / 2 : left_auto ? g : 0) : 0;
@@ -614,8 +622,7 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
   // Only a height from the content alone is sure to keep the items in one
   // line once they are measured whole.
   const bool content_sized = !u->used_height && !u->used_max_height;
-  bool left_out = false;
-  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s), &left_out};
+  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s)};
 
   page_info p = pi;
   std::vector<flex_main_item> items;
@@ -636,7 +643,7 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
     const double h = util::clamp_used_height(*u, max_content_height(items));
     u = changed(u, [&](used_style::used_style& v) { v.used_height = h; });
   }
-  flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p, left_out);
+  flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p);
   if (cross.flex_cross_left_out && content_sized && placed_alike_in_one_line(s, cross))
     return {used, handle, pi, true};
   page_info after = cross.flex_cross_page_info;
