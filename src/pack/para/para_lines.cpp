@@ -656,9 +656,11 @@ items items_from(const items& l, std::int64_t n) {
 // packing tests (a walk from here over items that did neither once does
 // neither again).
 rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
-                      double within, store_of_walk store_of) {
-  const bool may_end_early = widest <= within;
-  if (may_end_early) args.settled_stop = start + k_settled_span;
+                      const knuth::line_store& before, bool may_stop, store_of_walk store_of) {
+  const double within = before.ends_early_within();
+  const bool holds = widest <= within;
+  if (holds && may_stop) args.settled_stop = start + k_settled_span;
+  const std::int64_t unmet = before.walks_unmet() + 1;
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
   rest_break out{walk(args, start, 0), nullptr};
   total_fit::total_fit_result& r = out.walk;
@@ -666,21 +668,25 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
   if (r.settled_only) {
     args.settled_stop = -1;
     const std::size_t settled = r.lines.size() > k_unsettled_end ? r.lines.size() - k_unsettled_end : 0;
-    auto rest = [walk, args = std::move(args), start, within, store_of] {
+    auto rest = [walk, args = std::move(args), start, within, unmet, store_of] {
       total_fit::total_fit_result w = walk(args, start, 0);
       if (w.gave_up || w.settled_only) abort::abort("break_rest: the walk to the end gave up");
       knuth::line_store whole = store_of(w);
       whole.let_end_early_within(within);
+      whole.set_walks_unmet(whole.runs() > 0 ? 0 : unmet);
       return knuth::line_store::whole{prepack::make_record<const knuth::line_store>(std::move(whole)),
                                       std::move(w.worked_on)};
     };
     knuth::line_store part(std::move(r.lines), settled, std::move(rest));
     part.let_end_early_within(within);
+    part.set_walks_unmet(unmet);
     out.lines = prepack::make_record<const knuth::line_store>(std::move(part));
     return out;
   }
   knuth::line_store whole = store_of(r);
-  if (may_end_early) {
+  // A walk that met the walk before ends in that walk's lines.
+  whole.set_walks_unmet(whole.runs() > 0 ? 0 : unmet);
+  if (holds) {
     whole.let_end_early_within(within);
   } else if (log::messages_logged() == messages && total_reads() == reads) {
     const items rest = items_from(args.para, start);
@@ -800,7 +806,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
                                      from == 0 ? para : items_from(para, from)};
       const std::int64_t start = start_index - from;
       const double widest = std::max(wc, wa) + std::max(0.0, -p.indent.indent_amount);
-      rest_break r = break_rest(sv.total_fit, std::move(args), start, widest, lines->ends_early_within(),
+      rest_break r = break_rest(sv.total_fit, std::move(args), start, widest, *lines, true,
                                 [](total_fit::total_fit_result& w) { return knuth::line_store(std::move(w.lines)); });
       if (r.walk.gave_up) return false;
       para = std::move(r.walk.worked_on);

@@ -161,12 +161,14 @@ struct total_fit_packing {
 // copy of its lines.
 using shared_lines = std::shared_ptr<const knuth::line_store>;
 // A walk over a paragraph's rest from `start` (an index into args.para)
-// at a measure of at most `widest`, where the lines before it may end
-// early within `within` (knuth::line_store::ends_early_within): it then
-// ends once the lines the next pages take are settled, and `lines` is a
-// store of those that makes the walk to the end when read past them.
-// Otherwise `lines` holds the walk's own, marked for the walks after it
-// where they may end early. `store_of` makes a whole walk's store of its
+// at a measure of at most `widest`, where the lines `before` it may end
+// early within that measure (knuth::line_store::ends_early_within) and
+// the caller lets it (`may_stop`): it then ends once the lines the next
+// pages take are settled, and `lines` is a store of those that makes the
+// walk to the end when read past them. Otherwise `lines` holds the walk's
+// own, marked for the walks after it where they may end early. Either
+// counts the walks unmet (knuth::line_store::walks_unmet) on from
+// `before`'s. `store_of` makes a whole walk's store of its
 // result (taking its lines); it holds nothing, as the walk to the end may
 // be made long after. Where the walk gave up, `lines` is null.
 using store_of_walk = knuth::line_store (*)(total_fit::total_fit_result&);
@@ -175,7 +177,7 @@ struct rest_break {
   shared_lines lines;
 };
 rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
-                      double within, store_of_walk store_of);
+                      const knuth::line_store& before, bool may_stop, store_of_walk store_of);
 
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,

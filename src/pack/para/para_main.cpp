@@ -983,11 +983,15 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
     if (whole && rest_of) {
       // A page's rest at another measure than its lines were broken for
       // (page widths that alternate): broken again at every page, it ends
-      // where break_rest lets it, as a rest broken again inside a page.
+      // where break_rest lets it, as a rest broken again inside a page,
+      // once the walks before missed the walks they could meet: a walk
+      // that meets one soon after its start costs less than one that
+      // settles its lines, and one that ends early leaves no trail to meet.
       auto [args, start] = whole_args(c, pi, 0, n, wc, wa, zwj, its, 0, nullptr, rest_of, nullptr, hyphen_before);
       const double widest = std::max(wc, wa) + std::max(0.0, -c.p.indent.indent_amount);
+      const knuth::line_store& before = *rest_of->all();
       rest_break r =
-          break_rest(c.sv.total_fit, std::move(args), start, widest, rest_of->all()->ends_early_within(), store_of);
+          break_rest(c.sv.total_fit, std::move(args), start, widest, before, before.walks_unmet() >= 2, store_of);
       if (!r.walk.gave_up) {
         keep_trail(r.lines, std::move(r.walk.trail));
         return pack_para_total_fit(c, open, wa, r.walk.worked_on, r.lines, pi, a);
