@@ -342,11 +342,12 @@ bool may_read_side(const prepack::block& b) {
 // marks its first packing in the job left (a face or font request first
 // used, a hyphenation dictionary loaded). Its content is then paragraphs of
 // text, separators, hard hyphens, footnote calls, inline elements without a
-// tooltip and side floats of the same kind, and stacks of such blocks; in
+// tooltip, pictures whose size no percentage sets (see fixed_image) and
+// side floats of the same kind, and stacks of such blocks; in
 // the page's writing mode, in one column, setting no footnote counter,
 // neither counting their lines (which warns where it fails) nor hyphenating
 // on their own (a cut at another width may map a hyphen no packing before
-// mapped). No counter, page value, target, leader, image, control, table,
+// mapped). No counter, page value, target, leader, drawing, control, table,
 // side note, offset box or generated block: nothing that reads the page
 // state or takes a column identity. Such content logs nothing either, but
 // for a block in it too tall for any room, dropped with a message (and
@@ -355,7 +356,9 @@ bool may_read_side(const prepack::block& b) {
 // A footnote call packed so numbers its footnote in a page state nobody
 // reads and writes the number on its element, which the float's placement
 // writes again before the page holding it is done: the only time the
-// number is read.
+// number is read. A picture inside counts in the walk as the packing left
+// out would have counted it, as one found kept does not: the walk's marks
+// are then those the float found kept gives.
 bool quiet_style(const page_info& pi, const css::style::style& s) {
   const css::text::hyphens h = css::style::hyphens(s);
   return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v) &&
@@ -422,6 +425,32 @@ bool span_without_blocks(const prepack::span& sp) {
          !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
 }
 
+// A picture (not a drawing), in the fragmentainer's writing mode, whose
+// size no percentage sets: its packing places the picture at the size its
+// style and the picture's own give, the same at every width, and evaluates
+// nothing, runs no walk, logs nothing and reads of the page state only
+// whether the page area is whole. Packed again or found kept, it comes out
+// the same and leaves no other mark.
+bool fixed_image(const page_info& pi, const prepack::block& b) {
+  if (!b.block_style || !std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) return false;
+  const css::style::style& s = *b.block_style;
+  const css::style::misc_uninh_props& mu = *s.misc_uninh_props;
+  const auto width_free = [](const css::box::width& w) {
+    return !std::holds_alternative<css::box::width_percent>(w) &&
+           !std::holds_alternative<css::box::width_percent_plus_length>(w);
+  };
+  const auto min_free = [](const css::box::min_width& w) {
+    return !std::holds_alternative<css::box::min_width_percent>(w) &&
+           !std::holds_alternative<css::box::min_width_percent_plus_length>(w);
+  };
+  const auto max_free = [](const css::box::max_width& w) {
+    return !std::holds_alternative<css::box::max_width_percent>(w) &&
+           !std::holds_alternative<css::box::max_width_percent_plus_length>(w);
+  };
+  return plain_style(pi, s) && width_free(s.width) && width_free(s.height) && min_free(mu.mu_min_width) &&
+         min_free(mu.mu_min_height) && max_free(mu.mu_max_width) && max_free(mu.mu_max_height);
+}
+
 bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -430,9 +459,13 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
           !quiet_spans(pi, n->span_content, todo))
         return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
-      // A float, checked with the blocks: floats nest as deep as the
-      // document goes. An inline block in the flow is packed in its line.
-      if (!o->block->block_style || style_in_flow(*o->block->block_style)) return false;
+      // A float or an image, checked with the blocks: floats nest as deep
+      // as the document goes. Any other inline block in the flow is packed
+      // in its line, with walks of its own.
+      if (!o->block->block_style ||
+          (style_in_flow(*o->block->block_style) &&
+           !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content)))
+        return false;
       todo.push_back(&*o->block);
     } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
       if (h->type != prepack::hyphen_type::hard) return false;
@@ -467,7 +500,7 @@ bool quiet_float(const page_info& pi, const prepack::block& f) {
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
           para.pass_in || !quiet_spans(pi, para.para_spans, todo))
         return false;
-    } else {
+    } else if (!fixed_image(pi, c)) {
       return false;
     }
   }
@@ -493,9 +526,12 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // kept when another block is looked for, and so which blocks are packed
 // again (and the walks inside them). A quiet float is measured instead of
 // packed only while every inline block the outermost paragraph holds, its
-// floats' content and its footnotes included, is a quiet float: the memo
-// is then looked in for quiet floats alone, each packed the first time it
-// is met whether or not others were kept.
+// floats' content and its footnotes included, is a quiet float or a
+// picture: the memo is then looked in for quiet floats, each packed the
+// first time it is met whether or not others were kept, and for pictures,
+// whose packing leaves nothing but its result, so that a picture found
+// kept where it would have been packed again, or the other way round,
+// changes nothing but the time.
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -503,8 +539,20 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
       if (!footnote_without_blocks(*f)) return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
-      if (!o->block->block_style || !side_float_style(*o->block->block_style) || !facts_of(pi, o->block).quiet)
+      const prepack::block& b = *o->block;
+      if (!b.block_style) return false;
+      // A picture in the line, whatever its size: kept or packed again it
+      // comes out the same, with no walk, count or message inside, so
+      // which packings of it are still kept changes nothing (one whose
+      // packing logs is never kept).
+      if (style_in_flow(*b.block_style)) {
+        if (!std::holds_alternative<prepack::bcontent_alt::image>(b.block_content) || !util::is_original(b.block_type) ||
+            !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
+            !plain_style(pi, *b.block_style))
+          return false;
+      } else if (!side_float_style(*b.block_style) || !facts_of(pi, o->block).quiet) {
         return false;
+      }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
       return false;
     }
