@@ -738,6 +738,8 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
       // maximum width at the other side of the line.
       {"narrowed-rtl", "direction: rtl",
        "<div style='max-width: 60pt'>" + joined_words(numbered_words("pc", 40)) + "</div>", true, ""},
+      // Set whole in its line, an inline container goes over no page.
+      {"inline", "display: inline-flex", "<div style='flex: 1'>" + tall + "</div>", true, ""},
       {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false,
        "1"},
       // Its own height clips what it holds: nothing is left out, though

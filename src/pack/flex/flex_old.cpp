@@ -620,8 +620,14 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
   std::optional<double> l = u->used_height;
   if (!l && containing_height) l = *containing_height - used_style::vertical_margins_borders_padding(*u);
   // Only a height from the content alone is sure to keep the items in one
-  // line once they are measured whole.
-  const bool content_sized = !u->used_height && !u->used_max_height;
+  // line once they are measured whole; read from the style as well, since
+  // the measure of widths, which has no heights yet, must decide as the
+  // layout does. An inline container sits whole in its line, which no
+  // model splits over pages.
+  const bool content_sized = !u->used_height && !u->used_max_height &&
+                             std::holds_alternative<cb::width_auto>(resolve::size_prop(vertical, s)) &&
+                             std::holds_alternative<cb::max_width_none>(resolve::max_size_prop(vertical, s)) &&
+                             s.display.kind != cb::display_kind::inline_flex;
   const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s)};
 
   page_info p = pi;
