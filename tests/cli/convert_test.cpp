@@ -521,6 +521,13 @@ std::string joined_words(const std::vector<std::string>& w, std::size_t from, st
   return s;
 }
 std::string joined_words(const std::vector<std::string>& w) { return joined_words(w, 0, w.size()); }
+// The words of `all` that begin with `tag`, in their order.
+std::vector<std::string> tagged_words(const std::vector<std::string>& all, const char* tag) {
+  std::vector<std::string> out;
+  for (const std::string& w : all)
+    if (w.rfind(tag, 0) == 0) out.push_back(w);
+  return out;
+}
 
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
@@ -643,12 +650,7 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
         std::vector<std::string> got;
         std::istringstream words(pdf_text(dir.at(name + ".pdf")));
         for (std::string w; words >> w;) got.push_back(w);
-        const auto of = [&](const char* tag) {
-          std::vector<std::string> out;
-          for (const std::string& w : got)
-            if (w.rfind(tag, 0) == 0) out.push_back(w);
-          return out;
-        };
+        const auto of = [&](const char* tag) { return tagged_words(got, tag); };
         EXPECT_EQ(of("pa"), pa) << name;
         EXPECT_EQ(of("fq"), fq) << name;
         EXPECT_EQ(of("pc"), c == content::words_after ? pc : std::vector<std::string>{}) << name;
@@ -709,6 +711,65 @@ TEST(Convert, AColumnFlexItemSizedByItsContentEnclosesItOverThePages) {
       want.insert(want.end(), af.begin(), af.end());
       EXPECT_EQ(got, want) << name;
     }
+}
+
+// A column flex container whose free space goes before its items
+// (`justify-content`) and is taller than a page, or leaves too little of a
+// page for the first item: refused at the top of a page as on any other,
+// the container was dropped with its items. The space fills the pages it
+// needs, the item follows it, and the content after the container follows
+// the item's last word, floats included.
+TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 5), fq = numbered_words("fq", 15),
+                                 af = numbered_words("af", 5);
+  const std::string text = "<p>" + joined_words(pa) + "</p>";
+  const std::string floated = "<div class=f>" + joined_words(fq) + "</div>" + text;
+  struct case_t {
+    const char* name;
+    const char* container;
+    bool with_float;
+    const char* before;  // content before the container
+    const char* pages;
+  };
+  const std::vector<case_t> cases = {
+      {"end-float", "min-height: 300pt; justify-content: flex-end", true, "", ""},
+      {"end", "min-height: 300pt; justify-content: flex-end", false, "", ""},
+      {"center", "min-height: 300pt; justify-content: center", false, "", ""},
+      {"height", "height: 300pt; justify-content: flex-end", false, "", ""},
+      {"reverse", "flex-direction: column-reverse; min-height: 300pt; justify-content: flex-end", true, "", ""},
+      {"wrap-float", "flex-wrap: wrap; min-height: 300pt; justify-content: flex-end", true, "", ""},
+      {"item-below-space", "min-height: 105pt; justify-content: flex-end", false, "", ""},
+      {"pushed", "min-height: 300pt; justify-content: flex-end", true, "<p>zz</p>", ""},
+      {"two-widths", "min-height: 300pt; justify-content: flex-end", true, "",
+       " @page :left { margin-left: 40pt } @page :right { margin-right: 30pt }"},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt }") + c.pages +
+                  " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 } .f { float: "
+                  "left; width: 50pt }</style>" +
+                  c.before + "<div style='display: flex; flex-direction: column; " + c.container +
+                  "'><div style='flex: 0 0 40pt'>" + (c.with_float ? floated : text) + "</div></div><p>" +
+                  joined_words(af) + "</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
+    std::vector<std::string> got;
+    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
+    for (std::string w; words >> w;) got.push_back(w);
+    const auto of = [&](const char* tag) { return tagged_words(got, tag); };
+    EXPECT_EQ(of("pa"), pa) << name;
+    EXPECT_EQ(of("fq"), c.with_float ? fq : std::vector<std::string>{}) << name;
+    EXPECT_EQ(of("af"), af) << name;
+    const auto first_af = std::find(got.begin(), got.end(), af.front());
+    for (const std::string& last : {pa.back(), c.with_float ? fq.back() : pa.back()}) {
+      const auto at = std::find(got.begin(), got.end(), last);
+      EXPECT_LT(at - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+    }
+  }
 }
 
 // A wrapping column container is never split over pages, so an item whose

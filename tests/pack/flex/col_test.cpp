@@ -212,9 +212,22 @@ TEST(FlexColumnPlacing, ItemsSpacingAndEnds) {
   // own height.
   const auto over = pack_flex_col_items(first, *column(), placed_column({item(50), item(60)}, 0, 0, -30), a, p.pi);
   EXPECT_EQ(over.areas.container.top, 420);
-  // Leading space larger than the room: nothing here.
+  // Leading space larger than the room: nothing here, where a later page
+  // may offer more.
+  page used;
+  used.pi.flags.max_page_area = false;
   EXPECT_TRUE(std::holds_alternative<block::bcontent_res_alt::none>(
-      pack_flex_col_items(first, *column(), placed_column({item(50)}, 600, 0, 0), a, p.pi).res));
+      pack_flex_col_items(first, *column(), placed_column({item(50)}, 600, 0, 0), a, used.pi).res));
+  // Where no page offers more, the space takes the whole area and what is
+  // left of it goes on before the item.
+  ASSERT_TRUE(p.pi.flags.max_page_area);
+  const auto tall = pack_flex_col_items(first, *column(), placed_column({item(50)}, 600, 0, 0), a, p.pi);
+  EXPECT_TRUE(line_of(tall).flexlinebox_items->empty());
+  EXPECT_EQ(tall.areas.container.top, 0);
+  const prepack::flex_col* rest = rest_of(tall);
+  ASSERT_NE(rest, nullptr);
+  EXPECT_EQ(rest->flex_col_items.size(), 1u);
+  EXPECT_EQ(rest->flex_col_offset, 100);
 }
 
 TEST(FlexColumnPlacing, BreaksCarryTheRest) {
