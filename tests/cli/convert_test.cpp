@@ -469,6 +469,64 @@ TEST(Convert, TurnedFloatsLeaveTheirParagraphItsWidth) {
   }
 }
 
+// A block in the other writing mode nested in a turned block is set at its
+// own extent, overflowing the turned block's lines where it is longer than
+// they are: pushed on for want of width, it and all that followed it were
+// lost, as the turned block never breaks. Whatever still cannot be set is
+// left out with an error.
+TEST(Convert, BlocksNestedInATurnedBlockKeepTheirText) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const auto across = [](const std::string& width, const std::string& text) {
+    return "<div style='writing-mode:horizontal-tb;width:" + width + "'>" + text + "</div>";
+  };
+  const std::string long_text = "k1 k2 k3 k4 k5 k6 k7 k8 k9 k10 k11 k12 k13 k14 k15 k16 k17 k18 k19 k20";
+  struct doc {
+    const char* name;
+    std::string html;
+    std::vector<std::string> words;
+  };
+  const doc docs[] = {
+      {"wider after short text", "<div style='writing-mode:vertical-rl'>aa" + across("60pt", "bb") + "cc</div>",
+       {"aa", "bb", "cc"}},
+      {"much wider", "<div style='writing-mode:vertical-rl'>aa" + across("150pt", "bb") + "cc</div>",
+       {"aa", "bb", "cc"}},
+      {"narrower", "<div style='writing-mode:vertical-rl'>aa" + across("10pt", "bb") + "cc</div>", {"aa", "bb", "cc"}},
+      {"first", "<div style='writing-mode:vertical-rl'>" + across("60pt", "bb") + "cc</div>", {"bb", "cc"}},
+      {"after long text", "<div style='writing-mode:vertical-rl'>" + long_text + across("60pt", "bb") + "cc</div>",
+       {"k1", "k20", "bb", "cc"}},
+      {"after two paragraphs",
+       "<div style='writing-mode:vertical-lr'><p>aa</p><p>dd</p>" + across("100pt", "bb") + "<p>cc</p></div>",
+       {"aa", "dd", "bb", "cc"}},
+      {"vertical root",
+       "<style>html{writing-mode:vertical-rl}</style>aa" + across("60pt", "bb") + "cc" + across("80pt", "dd") + "ee",
+       {"aa", "bb", "cc", "dd", "ee"}},
+      {"two levels",
+       "<div style='writing-mode:vertical-rl'>aa" +
+           across("60pt", "bb<div style='writing-mode:vertical-lr;height:100pt'>cc</div>dd") + "ee</div>",
+       {"aa", "bb", "cc", "dd", "ee"}},
+  };
+  for (const doc& d : docs) {
+    SCOPED_TRACE(d.name);
+    dir.write("in.html", "<!DOCTYPE html><style>@page{size:220pt 220pt;margin:10pt}body{margin:0;font-size:10pt;"
+                         "line-height:12pt}p{margin:0}</style>" + d.html);
+    const zelvar_run r = run_zelvar({"in.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::vector<std::string> words;
+    std::istringstream text(pdf_text(dir.at("out.pdf")));
+    for (std::string w; text >> w;) words.push_back(w);
+    for (const std::string& w : d.words)
+      EXPECT_EQ(std::count(words.begin(), words.end(), w), 1) << w << " in " << testing::PrintToString(words);
+  }
+  // A block as long as the area it came in, which reaches far down, leaves
+  // no room for what follows it.
+  dir.write("lost.html", "<!DOCTYPE html><div style='writing-mode:vertical-rl'>" + across("100%", "aa") + "bb</div>");
+  const zelvar_run r = run_zelvar({"--fail-dropped-content", "lost.html", "-o", "lost.pdf"}, dir.path);
+  EXPECT_EQ(r.exit_status, 1);
+  EXPECT_NE(r.err.find("error: dropping unpackable block\n"), std::string::npos) << r.err;
+}
+
 // A float met in a line near the foot of a page, too long for the room left
 // there, goes with its line to the next page and is set whole: cut where the
 // page ended, its last lines were lost. Each breaker that places floats, the

@@ -366,7 +366,7 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
     const double t0 = h_areas.container.top, l0 = h_areas.container.left, r0 = h_areas.container.right;
     const double span = areas::area_width(h_areas.container);
     const double extent = u.used_height ? *u.used_height : span;
-    if (u.used_height && *u.used_height > span && !max_area) return pushed;
+    if (u.used_height && *u.used_height > span && !max_area && !pi0.general->packs_whole) return pushed;
     const auto restart = [&](const areas::areas& from) {
       max_area = false;
       child.flags.max_page_area = false;
@@ -414,6 +414,23 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
         continue;
       }
     }
+    if (std::holds_alternative<remaining<prepack::bcontent>>(main.rest)) {
+      // A block nested here that is pushed for want of width breaks the
+      // content before it, and the content of a block that never breaks
+      // has nowhere to put the rest: packed again whole, the nested blocks
+      // take their own extent, as the first of them does on an empty page.
+      if (!child.general->packs_whole) {
+        general g = *child.general;
+        g.packs_whole = true;
+        child.general = general_record(std::move(g));
+        continue;
+      }
+      // What still does not fit (after a block sized on the practically
+      // unbounded area, say) has no later area to go to: it is left out,
+      // and the job says so.
+      log::log_message(*pi0.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
+      log::note_failure(*pi0.general->log.ptr(), log::fail_type::dropped_content_fail);
+    }
     box_content placed = std::move(main.content);
     used_style::box_rect content_box{l0, t0, r0 - l0, extent};
     if (!(definite || col_item || (replaced && !vertical))) {
@@ -445,6 +462,7 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
     page_info out = content.pi;
     general g = *out.general;
     g.writing_mode = pi0.general->writing_mode;
+    g.packs_whole = pi0.general->packs_whole;
     out.general = general_record(std::move(g));
     out.flags = pi0.flags;
     out.flags.max_page_area = max_area && pi0.flags.max_page_area;

@@ -206,6 +206,10 @@ struct general {
   pack::column_info column_info;
   std::int64_t footnote_counter = 0;
   css::box::writing_mode writing_mode = css::box::writing_mode::horizontal;
+  // Set while a block in another writing mode packs its content again
+  // because that content broke: nothing of it goes to a later area, so a
+  // block nested in it is placed at its own extent, never pushed on.
+  bool packs_whole = false;
   css::box::direction frainer_direction = css::box::direction::ltr;
   cell<void> hyph;         // the hyphenation dictionaries loaded in this pass
   cell<void> lang_ranges;  // the language-range data loaded in this pass
