@@ -836,7 +836,7 @@ TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem)
 // a single-line column (narrower than the container): that is said, not
 // left out in silence. A container whose items fit says nothing.
 TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
-  ZELVAR_REQUIRE_PDF_TOOLS();
+  const bool pdf_tools = !missing_pdf_tool();
   folder dir;
   const std::string tall = "<p>" + joined_words(numbered_words("pa", 150)) + "</p>";
   std::string short_lines, ten_lines;
@@ -862,8 +862,17 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
       {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false,
        "1"},
       // Its own height clips what it holds: nothing is left out, though
-      // measured without that height it is taller than the page.
+      // measured without that height it is taller than the page; so does
+      // its basis.
       {"clipped", "", "<div style='height: 50pt; overflow: hidden'>" + ten_lines + "</div>", false, "1"},
+      {"clipped-by-basis", "", "<div style='flex-basis: 50pt; overflow: hidden'>" + ten_lines + "</div>", false,
+       "1"},
+      // Clipped at a maximum height taller than the page, and held by a
+      // minimum width that keeps it across its line: each goes on over the
+      // pages as a single-line column.
+      {"clipped-past-the-page", "", "<div style='max-height: 300pt; overflow: hidden'>" + short_lines + "</div>",
+       false, "6"},
+      {"min-width", "", "<div style='min-width: 0'>" + short_lines + "</div>", false, "7"},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -877,7 +886,7 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
         r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
         std::string::npos;
     EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
-    if (*c.pages) EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
+    if (*c.pages && pdf_tools) EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
   }
 }
 

@@ -213,12 +213,28 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 }
 
 // Whether the block, or a block in it, is a place that a link, a bookmark
-// or a reference to its page names: such a box that takes no room stays
-// with what follows it, where a reader looks for what it names.
+// or a reference to its page names, or sets a running string: such a box
+// that takes no room stays with what follows it, where a reader looks for
+// what it names and the page it heads shows its string. A table with rows
+// counts as one: its rows and cells may be named too.
 bool names_a_place(const prepack::block& b) {
-  if (b.block_style && std::holds_alternative<css::dest_props::dest::string>(
-                           css::style::zelvar_pdf_destination(*b.block_style).v))
+  if (b.block_style && (std::holds_alternative<css::dest_props::dest::string>(
+                            css::style::zelvar_pdf_destination(*b.block_style).v) ||
+                        !css::style::string_set(*b.block_style).empty()))
     return true;
+  if (std::holds_alternative<bc::computed_table>(b.block_content) ||
+      std::holds_alternative<bc::computed_table_anony_box>(b.block_content))
+    return true;
+  if (const auto* t = std::get_if<bc::table_anony_box>(&b.block_content)) {
+    const prepack::table& table = t->value->table;
+    if (table.header || table.footer) return true;
+    for (const prepack::rowgroup& g : *table.body)
+      if (!g.rowgroup_content->empty()) return true;
+    for (const prepack::block& k : *t->value->caption_tops)
+      if (names_a_place(k)) return true;
+    for (const prepack::block& k : *t->value->caption_bottoms)
+      if (names_a_place(k)) return true;
+  }
   if (const prepack::element_stuff* st = prepack::origin_stuff(b.block_element_origin)) {
     if (st->extras->bookmark_stuff) return true;
     if (const auto* e = std::get_if<prepack::element_info_alt::element>(&st->element_info);

@@ -115,6 +115,7 @@ struct sizing {
   std::optional<double> l;
   double a;
   cb::direction dir;
+  bool* left_out;
 
   flex_main_item make_main_item(item0 i, std::size_t index, const intrinsic_sizes& inline_sizes) const {
     const prepack::block& b = i.item0_block;
@@ -124,6 +125,7 @@ struct sizing {
     const resolve::edges eh = resolve::edges_on_axis(horizontal, right_page, s, w);
     flex_main_item m;
     m.flex_main_index = index;
+    bool measured_over = false;
     m.flex_main_max_main = resolve::max_size_on_axis(vertical, s, ev, l);
     m.flex_main_edges = used_style::vertical_margins_borders_padding(u);
     if (css::style::writing_mode(s) == cb::writing_mode::horizontal) {
@@ -142,10 +144,7 @@ struct sizing {
           v.used_height.reset();
         });
         const areas::area body = body_area(i.item0_page_info);
-        // Measured without its height, an item whose own height clips its
-        // content would seem to leave some over: only its packing at the
-        // height it takes tells (make_flex_cross).
-        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, nullptr);
+        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, &measured_over);
         height = util::content_height(packed_box(r, "get_block_size"));
       }
       m.flex_main_intrinsic = {height, height, height};
@@ -184,6 +183,11 @@ struct sizing {
       base = resolve::resolve_value(s.height, l);
     }
     m.flex_main_base = base.value_or(m.flex_main_intrinsic.max_content);
+    // Measured without its height, an item would seem to leave content over
+    // where its own height or basis clips it: only where its size comes
+    // from this measure (a page high at most) does the measure tell; else
+    // its packing at its own size does (make_flex_cross).
+    if (measured_over && !base) *left_out = true;
     m.flex_main_item0 = std::move(i);
     return m;
   }
@@ -557,9 +561,12 @@ bool placed_alike_in_one_line(const css::style::style& container, const flex_cro
     // or wider than its line is placed by its own block layout here,
     // across the line, and by the item's alignment in the other model.
     if (stretched) {
-      if (!std::holds_alternative<cb::max_width_none>(resolve::max_size_prop(horizontal, s)) ||
-          !std::holds_alternative<cb::min_width_auto>(resolve::min_size_prop(horizontal, s)))
-        return false;
+      // The width stretching gives it here (stretch_flex_item).
+      const resolve::edges eh = resolve::edges_on_axis(horizontal, right, s, w);
+      const double full = lw - used_style::horizontal_margins_borders_padding(*b.box_used_style.ptr());
+      double width = std::max(resolve::min_size_on_axis(horizontal, s, eh, w), full);
+      if (const auto mx = resolve::max_size_on_axis(horizontal, s, eh, w)) width = std::min(width, *mx);
+      if (std::abs(width - full) > near) return false;
       continue;
     }
     double here = 0, there = rtl ? g : 0;
@@ -628,7 +635,8 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
                              std::holds_alternative<cb::width_auto>(resolve::size_prop(vertical, s)) &&
                              std::holds_alternative<cb::max_width_none>(resolve::max_size_prop(vertical, s)) &&
                              s.display.kind != cb::display_kind::inline_flex;
-  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s)};
+  bool left_out = false;
+  const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s), &left_out};
 
   page_info p = pi;
   std::vector<flex_main_item> items;
@@ -650,6 +658,7 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
     u = changed(u, [&](used_style::used_style& v) { v.used_height = h; });
   }
   flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p);
+  cross.flex_cross_left_out = cross.flex_cross_left_out || left_out;
   if (cross.flex_cross_left_out && content_sized && placed_alike_in_one_line(s, cross))
     return {used, handle, pi, true};
   page_info after = cross.flex_cross_page_info;

@@ -356,9 +356,9 @@ bool may_read_side(const prepack::block& b) {
 // A footnote call packed so numbers its footnote in a page state nobody
 // reads and writes the number on its element, which the float's placement
 // writes again before the page holding it is done: the only time the
-// number is read. A picture inside counts in the walk as the packing left
-// out would have counted it, as one found kept does not: the walk's marks
-// are then those the float found kept gives.
+// number is read. A picture inside is not counted in the walk, where the
+// packing left out would have counted it, just as for a float found kept:
+// the walk's marks are then those the float found kept gives.
 bool quiet_style(const page_info& pi, const css::style::style& s) {
   const css::text::hyphens h = css::style::hyphens(s);
   return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v) &&
@@ -426,8 +426,10 @@ bool span_without_blocks(const prepack::span& sp) {
 }
 
 // A picture (not a drawing), in the fragmentainer's writing mode, whose
-// size no percentage sets: its packing places the picture at the size its
-// style and the picture's own give, the same at every width, and evaluates
+// width and height no percentage sets: its packing places the picture at
+// the size its style and the picture's own give, the same at every width
+// (a percentage margin or padding moves its box with the width, which the
+// look-ahead reads as the packing does), and evaluates
 // nothing, runs no walk, logs nothing and reads of the page state only
 // whether the page area is whole. Packed again or found kept, it comes out
 // the same and leaves no other mark.

@@ -452,6 +452,12 @@ TEST_F(Golden, BoxesThatTakeNoRoomStayAtTheFootOfAFullPage) {
       {"a break before", "<div style='break-before: page'></div>"},
       {"a border", "<div style='border-top: 1pt solid'></div>"},
       {"a fixed height", "<div style='height: 10pt'></div>"},
+      // What a link may name, or what sets a running string, stays with
+      // what follows it.
+      {"an id on a table's cell", "<div class=table><div style='display: table-row'><div "
+                                  "style='display: table-cell' id=x></div></div></div>"},
+      {"an id", "<div id=x></div>"},
+      {"a running string", "<div style='string-set: s \"X\"'></div>"},
   };
   for (const auto& o : onward)
     EXPECT_EQ(page_texts(paginate({full + o.html}, css).result), (texts{{"S", "w1", "w2"}, {}})) << o.what;
