@@ -7999,12 +7999,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
         forget_dead_readings(s);
       // Checked where the state just saved is the current one, so the
       // walk's end reads it as at any other end. A traced walk goes to the
-      // end: the trace prints every solution to the paragraph's end. A walk
-      // given a trail that has not met it yet ends as any other: had it met
-      // the trail later, the lines from there on would be the trail's, and
-      // every live solution already holds the settled ones.
+      // end: the trace prints every solution to the paragraph's end.
       if (a_.settled_stop >= 0 && s.index >= a_.settled_stop && s.index >= stop_check_at_ && n_lines_auto_ &&
-          !met_ && !g_show_costs) [[unlikely]] {
+          !a_.trail && !met_ && !g_show_costs) [[unlikely]] {
         if (std::optional<total_fit_result> r = end_settled(s, checkpoint)) return std::move(*r);
       }
       if (s.index >= check_at_) [[unlikely]]
