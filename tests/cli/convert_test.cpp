@@ -796,7 +796,7 @@ TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem)
       {"end", "min-height: 300pt; justify-content: flex-end", false, "", ""},
       {"center", "min-height: 300pt; justify-content: center", false, "", ""},
       {"height", "height: 300pt; justify-content: flex-end", false, "", ""},
-      {"reverse", "flex-direction: column-reverse; min-height: 300pt; justify-content: flex-end", true, "", ""},
+      {"reverse", "flex-direction: column-reverse; min-height: 300pt; justify-content: flex-start", true, "", ""},
       {"wrap-float", "flex-wrap: wrap; min-height: 300pt; justify-content: flex-end", true, "", ""},
       {"item-below-space", "min-height: 105pt; justify-content: flex-end", false, "", ""},
       {"pushed", "min-height: 300pt; justify-content: flex-end", true, "<p>zz</p>", ""},

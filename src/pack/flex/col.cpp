@@ -163,13 +163,14 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
     cur = areas::shrink_top(cur, std::min(areas::container_height(cur), double(column.flex_col_end_offset)));
   };
 
-  // A column refused here moves on to a later page. Where the areas are
-  // already the largest a page offers, it would be refused on every page
-  // and dropped: a leading space taller than the area, or a first item
-  // that does not fit below that space, then goes on as after an earlier
-  // item. The space takes the area (what is left of it is carried), or it
-  // stays spent and the item starts on the next page.
-  const bool on_largest_areas = pi.flags.max_page_area;
+  // A column refused here moves on to a later page. Where nothing has
+  // taken room from the areas yet, a later page may offer no more (on
+  // pages of one size it never does), and a column refused there was
+  // dropped: a leading space taller than the area, or a first item that
+  // does not fit below that space, then goes on as after an earlier item.
+  // The space takes the area (what is left of it is carried), or it stays
+  // spent and the item starts on the next page.
+  const bool page_area_untouched = pi.flags.max_page_area;
   if (items.empty()) {
     cur = areas::set_top(cur, std::max(t0 - column.flex_col_offset, cur.container.bottom));
     content_bottom = cur.container.top;
@@ -182,7 +183,7 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       const bool starts = util::is_original(item.flex_col_item_block->block_type);
       const double avail = areas::container_height(cur);
       if (starts && s > avail) {
-        if (i == 0 && !(on_largest_areas && avail > 0)) return refused;
+        if (i == 0 && !(page_area_untouched && avail > 0)) return refused;
         rest_from({}, i, s - avail);
         content_bottom = cur.container.bottom;
         cur = areas::set_top(cur, cur.container.bottom);
@@ -198,7 +199,7 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_flex_col_items: packed_page_stuff");
       const auto* m = std::get_if<br::packed_main>(&r.res);
       if (m == nullptr) {
-        if (i == 0 && !(on_largest_areas && starts && s > 0)) return refused;
+        if (i == 0 && !(page_area_untouched && starts && s > 0)) return refused;
         cur = r.areas;
         p = r.pi;
         rest_from({}, i, 0);
