@@ -579,6 +579,13 @@ std::string joined_words(const std::vector<std::string>& w, std::size_t from, st
   return s;
 }
 std::string joined_words(const std::vector<std::string>& w) { return joined_words(w, 0, w.size()); }
+// The words of a PDF's text, in reading order.
+std::vector<std::string> pdf_words(const std::string& path) {
+  std::vector<std::string> out;
+  std::istringstream words(pdf_text(path));
+  for (std::string w; words >> w;) out.push_back(w);
+  return out;
+}
 // The words of `all` that begin with `tag`, in their order.
 std::vector<std::string> tagged_words(const std::vector<std::string>& all, const char* tag) {
   std::vector<std::string> out;
@@ -815,9 +822,7 @@ TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem)
     const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
     EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
-    std::vector<std::string> got;
-    std::istringstream words(pdf_text(dir.at(name + ".pdf")));
-    for (std::string w; words >> w;) got.push_back(w);
+    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
     const auto of = [&](const char* tag) { return tagged_words(got, tag); };
     EXPECT_EQ(of("pa"), pa) << name;
     EXPECT_EQ(of("fq"), c.with_float ? fq : std::vector<std::string>{}) << name;
@@ -827,6 +832,58 @@ TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem)
       const auto at = std::find(got.begin(), got.end(), last);
       EXPECT_LT(at - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
     }
+  }
+}
+
+// A column item whose margins leave it no room on a page (70pt here) is
+// truncated at the break; before, every page took an empty fragment of the
+// item and the conversion never ended.
+TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 2), pb = numbered_words("pb", 2),
+                                 af = numbered_words("af", 5);
+  const std::string second = "<div style='height: 20pt'><p>" + joined_words(pb) + "</p></div>";
+  struct case_t {
+    const char* name;
+    const char* container;
+    const char* item;
+    bool with_second;
+  };
+  const std::vector<case_t> cases = {
+      {"bottom", "", "margin-bottom: 200pt", false},
+      {"top", "", "margin-top: 200pt", false},
+      {"auto-bottom", "min-height: 300pt", "margin-bottom: auto", false},
+      {"auto-top", "min-height: 300pt", "margin-top: auto", false},
+      {"reverse", "flex-direction: column-reverse", "margin-bottom: 200pt", true},
+      {"one-page", "", "margin-bottom: 70pt", false},
+      {"one-page-top", "", "margin-top: 70pt", false},
+      {"item-after", "", "margin-bottom: 200pt", true},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { margin: 0; "
+                          "font-size: 10pt; line-height: 12pt } p { margin: 0 0 4pt 0 }</style>"
+                          "<div style='display: flex; flex-direction: column; ") +
+                  c.container + "'><div style='height: 40pt; " + c.item + "'><p>" + joined_words(pa) + "</p></div>" +
+                  (c.with_second ? second : "") + "</div><p>" + joined_words(af) + "</p>");
+    run_setup setup;
+    setup.directory = dir.path;
+    setup.timeout_seconds = 10;
+    const zelvar_run r = run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
+    EXPECT_FALSE(r.timed_out) << name;
+    if (r.timed_out) continue;
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
+    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
+    const auto of = [&](const char* tag) { return tagged_words(got, tag); };
+    EXPECT_EQ(of("pa"), pa) << name;
+    EXPECT_EQ(of("pb"), c.with_second ? pb : std::vector<std::string>{}) << name;
+    EXPECT_EQ(of("af"), af) << name;
+    const auto at = [&](const std::string& w) { return std::find(got.begin(), got.end(), w) - got.begin(); };
+    EXPECT_LT(at(pa.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
+    if (c.with_second) EXPECT_LT(at(pb.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
   }
 }
 

@@ -93,11 +93,23 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
   box_rules::used_block ub = box_rules::block_used_style(false, ci.ci_block_type, pi, std::nullopt, ci.ci_container_dir,
                                                          b, ci.ci_container_width, areas::container_height(a));
   used_style::used_style u = *ub.used;
-  const double top = std::holds_alternative<cb::margin_auto>(s.margin_top) ? ci.ci_auto_margin
-                                                                             : used_style::used_margin_top(u);
-  const double bottom = std::holds_alternative<cb::margin_auto>(s.margin_bottom) ? ci.ci_auto_margin
-                                                                                   : used_style::used_margin_bottom(u);
+  double top = std::holds_alternative<cb::margin_auto>(s.margin_top) ? ci.ci_auto_margin
+                                                                       : used_style::used_margin_top(u);
+  double bottom = std::holds_alternative<cb::margin_auto>(s.margin_bottom) ? ci.ci_auto_margin
+                                                                             : used_style::used_margin_bottom(u);
   u.used_margins = used_style::set_vertical_used_margins(u.used_margins, top, bottom);
+  // Margins that leave the item no room on a page that offers the most
+  // would give every page an empty fragment of no height, without end.
+  // They are truncated at the break instead: the bottom margin runs on
+  // below the item only as far as the page goes, and a top margin that
+  // still leaves no room is dropped.
+  double cut_bottom = 0;
+  const double avail = areas::container_height(a);
+  if (pi.flags.max_page_area && used_style::vertical_margins_borders_padding(u) >= avail) {
+    cut_bottom = std::exchange(bottom, 0.0);
+    if (used_style::vertical_margins_borders_padding(u) - cut_bottom >= avail) top = 0;
+    u.used_margins = used_style::set_vertical_used_margins(u.used_margins, top, bottom);
+  }
   u.used_height = item.flex_col_item_used_height;
   used_style::used_style_ptr used = std::make_shared<used_style::used_style>(std::move(u));
   page_info measured_pi = ub.pi;
@@ -120,6 +132,9 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
   args.containing_width = ci.ci_container_width;
   block::packed<block::block_res> r =
       block::pack_block(args, ub.block, used, measured_pi, mc::initial_gap, mc::initial_gap, a);
+  if (const auto* m = std::get_if<br::packed_main>(&r.res);
+      cut_bottom > 0 && m != nullptr && std::holds_alternative<block::all_packed<prepack::block>>(m->rest))
+    r.areas = areas::shrink_top(std::move(r.areas), std::min(cut_bottom, areas::container_height(r.areas)));
   return {std::move(r.res), std::move(r.areas), std::move(r.pi)};
 }
 
