@@ -109,6 +109,10 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
     cut_bottom = std::exchange(bottom, 0.0);
     if (used_style::vertical_margins_borders_padding(u) - cut_bottom >= avail) top = 0;
     u.used_margins = used_style::set_vertical_used_margins(u.used_margins, top, bottom);
+    // Borders and paddings that alone take such a page cannot be cut: the
+    // item fits no page, and is given up as a block that fits none is,
+    // rather than laid out empty on every page without end.
+    if (used_style::vertical_margins_borders_padding(u) >= avail) return {br::none{}, a, pi};
   }
   u.used_height = item.flex_col_item_used_height;
   used_style::used_style_ptr used = std::make_shared<used_style::used_style>(std::move(u));
