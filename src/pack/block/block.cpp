@@ -428,8 +428,7 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
       // What still does not fit (after a block sized on the practically
       // unbounded area, say) has no later area to go to: it is left out,
       // and the job says so.
-      log::log_message(*pi0.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
-      log::note_failure(*pi0.general->log.ptr(), log::fail_type::dropped_content_fail);
+      util::report_dropped_block(pi0);
     }
     box_content placed = std::move(main.content);
     used_style::box_rect content_box{l0, t0, r0 - l0, extent};

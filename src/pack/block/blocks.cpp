@@ -726,8 +726,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
   if (found || !pi.flags.max_page_area || !drop_unfit) return r;
   // Nothing fits even on an empty page: drop blocks from the front.
   for (remain_list rest = after(list);; rest = after(rest)) {
-    log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
-    log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+    util::report_dropped_block(pi);
     if (rest.empty()) {
       r = empty();
       return r;

@@ -11,6 +11,7 @@
 #include "base/stack_guard.h"
 #include "css/style/queries.h"
 #include "css/syntax/units.h"
+#include "log/log.h"
 #include "pack/block/static_pos.h"
 #include "xml/dom.h"
 #include "xml/xmlname.h"
@@ -605,5 +606,10 @@ int& depth() { return stack_guard::carried<measuring_depth>().depth; }
 measuring_scope::measuring_scope() { ++depth(); }
 measuring_scope::~measuring_scope() { --depth(); }
 bool measuring() { return depth() > 0; }
+
+void report_dropped_block(const page_info& pi) {
+  log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
+  log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
+}
 
 }  // namespace zelvar::pack::util

@@ -130,6 +130,10 @@ class measuring_scope {
 };
 bool measuring();
 
+// Logs that a block was left out, with nowhere it could be packed, and
+// notes the dropped-content failure for the job.
+void report_dropped_block(const page_info& pi);
+
 // ---- Formatting contexts ----
 
 // The kinds of a block's content, in the declaration order of box

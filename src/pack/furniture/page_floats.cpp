@@ -226,11 +226,6 @@ page_info with_column_list(const page_info& pi, std::int64_t key, const std::vec
   return out;
 }
 
-void report_dropped(const page_info& pi) {
-  log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
-  log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);
-}
-
 }  // namespace
 
 bool clear_allows(const packed_stuff::packed_stuff& st, const css::style::style& s, box::float_position p) {
@@ -496,7 +491,7 @@ std::pair<page_info, areas::areas> place_tail_page_floats(const page_info& pi, c
     }
     // The document ends here: a tail float that fits nowhere is lost, and
     // says so.
-    report_dropped(pi);
+    util::report_dropped_block(pi);
   }
   accum acc = *pi.accum;
   acc.page_floats = {};
@@ -524,7 +519,7 @@ std::pair<page_info, areas::areas> place_tail_column_floats(const page_info& pi,
     }
     // Nothing follows in this column: a tail float that fits nowhere is
     // lost, and says so.
-    report_dropped(pi);
+    util::report_dropped_block(pi);
   }
   return {state, room};
 }
