@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -152,6 +153,88 @@ TEST(Documents, RowsAfterACaptionThatFillsThePageGoOnToTheNextPage) {
     for (const char* w : {"One", "Four"}) {
       const std::size_t at = text.find(w);
       EXPECT_EQ(text.find(w, at + 1), std::string::npos) << w << " twice in:\n" << text;
+    }
+  }
+}
+
+struct word_box {
+  int page = 0;
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // y down from the page's top
+  std::string text;
+};
+
+// Every word pdftotext finds, with its box.
+std::vector<word_box> word_boxes(const std::string& pdf) {
+  const std::string xml = shell("pdftotext -bbox '" + pdf + "' - 2>&1").second;
+  const auto number_after = [&](const char* key, std::size_t from) {
+    return std::stod(xml.substr(xml.find(key, from) + std::string(key).size()));
+  };
+  std::vector<word_box> out;
+  int page = 0;
+  for (std::size_t at = xml.find('<'); at != std::string::npos; at = xml.find('<', at + 1)) {
+    if (xml.compare(at, 6, "<page ") == 0) ++page;
+    if (xml.compare(at, 6, "<word ") != 0) continue;
+    const std::size_t open = xml.find('>', at) + 1;
+    out.push_back({page, number_after("xMin=\"", at), number_after("yMin=\"", at), number_after("xMax=\"", at),
+                   number_after("yMax=\"", at), xml.substr(open, xml.find('<', open) - open)});
+  }
+  return out;
+}
+
+// A caption that leaves less room on an empty page than the first row's
+// first line needs: the row does not go beside it there. Drawn there all
+// the same, the row had a bottom caption drawn over it, or ran past the
+// page's foot under a top one; a caption shown only on the following pages
+// met each of the rows after the first page so. Now no two words overlap,
+// none lies below the page's area, and every row and the paragraph after
+// the table come once.
+TEST(Documents, ARowThatDoesNotFitBesideItsCaptionsIsNeitherDrawnUnderThemNorPastThePage) {
+  const std::string six_lines = "zq0000<br>zq0001<br>zq0002<br>zq0003<br>zq0004<br>zq0005";
+  const std::string long_cell = "zq0012 zq0013 zq0014 zq0015 zq0016 zq0017 zq0018 zq0019 zq0020 zq0021";
+  std::string short_rows;
+  for (int i = 30; i < 40; ++i) short_rows += "<tr><td>zq00" + std::to_string(i) + "</td></tr>";
+  struct case_ {
+    const char* name;
+    const char* body_style;
+    std::string caption_style;
+    std::string rows;
+  };
+  const std::vector<case_> cases = {
+      {"bottom caption, row of several lines", "", "caption-side: bottom", "<tr><td>" + long_cell + "</td></tr>"},
+      {"bottom caption, in two columns", "columns: 2; column-gap: 10pt", "caption-side: bottom",
+       "<tr><td>" + long_cell + "</td></tr>"},
+      {"bottom caption, rows of one line", "", "caption-side: bottom", "<tr><td>zq0012</td></tr><tr><td>zq0013</td></tr>"},
+      {"top caption, in two columns", "columns: 2; column-gap: 10pt", "caption-side: top",
+       "<tr><td>" + long_cell + "</td></tr>"},
+      {"bottom caption on the following pages", "", "caption-side: bottom; zelvar-caption-page: following",
+       short_rows},
+  };
+  for (const case_& k : cases) {
+    SCOPED_TRACE(k.name);
+    const converted c("<!DOCTYPE html><title>Table</title><style>@page { size: 200pt 100pt; margin: 10pt }"
+                      " body { margin: 0; font: 8pt/12pt serif; " + std::string(k.body_style) +
+                      " } caption { text-align: left }</style><table style='width: 100%'><caption style='" +
+                      k.caption_style + "'>" + six_lines + "</caption>" + k.rows + "</table><p>zq0900 zq0901");
+    expect_sound_pdf_with(c, {"zq0005", "zq0900"});
+    if (IsSkipped()) return;
+    const std::vector<word_box> words = word_boxes(c.pdf());
+    for (std::size_t i = 0; i < words.size(); ++i) {
+      const word_box& a = words[i];
+      EXPECT_LE(a.y1, 90.5) << a.text << " on page " << a.page;
+      for (std::size_t j = i + 1; j < words.size(); ++j) {
+        const word_box& b = words[j];
+        const bool overlap = a.page == b.page && std::min(a.x1, b.x1) - std::max(a.x0, b.x0) > 1 &&
+                             std::min(a.y1, b.y1) - std::max(a.y0, b.y0) > 1;
+        EXPECT_FALSE(overlap) << a.text << " and " << b.text << " on page " << a.page;
+      }
+    }
+    const std::string text = shell("pdftotext '" + c.pdf() + "' - 2>&1").second;
+    const std::string once = k.rows + " zq0900 zq0901";
+    for (std::size_t at = 0; (at = once.find("zq", at)) != std::string::npos; ++at) {
+      const std::string w = once.substr(at, 6);
+      const std::size_t first = text.find(w);
+      EXPECT_NE(first, std::string::npos) << w << " in:\n" << text;
+      EXPECT_EQ(text.find(w, first + 1), std::string::npos) << w << " twice in:\n" << text;
     }
   }
 }
