@@ -10,6 +10,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -153,25 +154,87 @@ TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
   }
 }
 
-// An empty anchor that ends a full page names the page of what follows
-// it: a box that takes no room may stay at a full page's foot, but one a
-// link or a contents entry points at goes on with the heading after it.
-TEST(PageValues, AnEmptyAnchorAtAFullPagesFootNamesThePageOfWhatFollows) {
-  const std::string dir = make_temp_dir();
-  write_file(dir + "/d.html",
-             "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { margin: 0; font: 10pt/12pt "
-             "monospace } p { margin: 0 } a::after { content: ' p' target-counter(attr(href), page) }</style>"
-             "<p><a href='#s2'>S2</a></p><div style='height: 58pt'>fill</div><div id='s2'></div>"
-             "<h2 style='margin: 0; font-size: 10pt'>Section2</h2><p>body</p>");
-  const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir);
-  ASSERT_EQ(r.exit_status, 0) << r.err;
-  const std::vector<std::string> pages = pages_of(dir + "/d.pdf", dir);
-  if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_TRUE(has(pages[0], "S2 p2")) << pages[0];
-  EXPECT_TRUE(has(pages[1], "Section2")) << pages[1];
-  for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
-  ::rmdir(dir.c_str());
+// The page of the first bookmark's destination, as qpdf reads the outline;
+// 0 when qpdf is missing or finds none.
+int first_bookmark_page(const std::string& pdf) {
+  FILE* p = ::popen(("qpdf --json --json-key=outlines '" + pdf + "' 2>/dev/null").c_str(), "r");
+  if (p == nullptr) return 0;
+  std::string out;
+  char buf[4096];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ::pclose(p);
+  const std::string key = "\"destpageposfrom1\": ";
+  const std::size_t at = out.find(key);
+  return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + key.size());
+}
+
+// The words of a page on one line, one space apart.
+std::string flat(const std::string& page) {
+  std::string out;
+  for (char ch : page)
+    if (!std::isspace(static_cast<unsigned char>(ch))) out += ch;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  return out;
+}
+
+// A box that takes no room, met right after content that fills the page,
+// that a link, a bookmark or a page reference may name, or that sets a
+// running string: with something after it, it goes on with that, so that
+// what names it names the page of what follows; at the end of everything
+// it stays at the full page's foot, which is then what names it, instead
+// of opening a page that shows nothing.
+TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
+  const std::string fill4 = "<p>l1<br>l2<br>l3<br>l4</p>";
+  const struct {
+    const char* what;
+    std::string open, box, close;
+    bool target;  // the box is, or holds, the link's target
+  } cases[] = {
+      {"an id", fill4, "<div id=s2></div>", "", true},
+      {"a bookmark", fill4, "<div style=\"bookmark-level: 1; bookmark-label: 'Mark'\"></div>", "", false},
+      {"an id on a table's cell", fill4,
+       "<table style='border-spacing: 0'><tr><td id=s2 style='padding: 0'></td></tr></table>", "", true},
+      {"a running string", fill4, "<div style=\"string-set: s 'X'\"></div>", "", false},
+      {"the end of nested blocks", "<div><section>" + fill4, "<div id=s2></div>", "</section></div>", true},
+      {"the end of the last column", "<div style='columns: 2; column-gap: 10pt; column-fill: auto'>" + fill4 + fill4,
+       "<div id=s2></div>", "</div>", true},
+  };
+  for (const auto& c : cases)
+    for (const bool follows : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (follows ? ", then a paragraph" : ", at the end"));
+      const folder dir;
+      dir.write("d.html",
+                "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt; @top-center { content: 'F:' "
+                "string(s) ' L:' string(s, last) ' S:' string(s, start) ' E:' string(s, first-except) } }"
+                " body { margin: 0; font: 10pt/14pt monospace } p { margin: 0 }"
+                " a::after { content: ' p' target-counter(attr(href), page) }</style>"
+                "<p style=\"string-set: s 'A'\"><a href='#s2'>S2</a></p>" +
+                    c.open + c.box + c.close + (follows ? "<p>next</p>" : ""));
+      const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir.path);
+      ASSERT_EQ(r.exit_status, 0) << r.err;
+      const std::vector<std::string> pages = pages_of(dir.at("d.pdf"), dir.path);
+      if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+      EXPECT_EQ(pages.size(), follows ? 2u : 1u) << flat(pages.back());
+      const std::string first = flat(pages[0]);
+      if (c.target) {
+        EXPECT_TRUE(has(first, follows ? "S2 p2" : "S2 p1")) << first;
+      }
+      if (const int mark = first_bookmark_page(dir.at("d.pdf")); mark != 0) {
+        EXPECT_EQ(mark, follows ? 2 : 1);
+      }
+      // The string set at the foot is the page's last; the first is the
+      // one set before it on the page, the one the page starts with is
+      // none, and an exception for a page setting it shows none.
+      const bool sets_x_here = std::string(c.what) == "a running string" && !follows;
+      EXPECT_TRUE(has(first, sets_x_here ? "F:A L:X S: E:" : "F:A L:A S: E:")) << first;
+      if (follows && pages.size() > 1) {
+        const std::string second = flat(pages[1]);
+        EXPECT_TRUE(has(second, "next")) << second;
+        if (std::string(c.what) == "a running string") {
+          EXPECT_TRUE(has(second, "F:X L:X S:A E:")) << second;
+        }
+      }
+    }
 }
 
 }  // namespace

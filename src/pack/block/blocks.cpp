@@ -216,7 +216,9 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 // or a reference to its page names, or sets a running string: such a box
 // that takes no room stays with what follows it, where a reader looks for
 // what it names and the page it heads shows its string. A table with rows
-// counts as one: its rows and cells may be named too.
+// counts as one: its rows and cells may be named too. Where nothing follows
+// it, it stays on the full page all the same: a page of its own would hold
+// nothing a reader could see.
 bool names_a_place(const prepack::block& b) {
   if (b.block_style && (std::holds_alternative<css::dest_props::dest::string>(
                             css::style::zelvar_pdf_destination(*b.block_style).v) ||
@@ -256,11 +258,12 @@ bool names_a_place(const prepack::block& b) {
 // there from before may be held anew, so the state is compared, not its
 // handles), and no margin that a padding or border below could still
 // apply, unless its margins run on into the foot of the page or column,
-// which drops them.
+// which drops them. `last`: nothing of the flow follows the block, in its
+// list or in any block around it.
 std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
-                                                                   const state& st, bool child_retry) {
+                                                                   const state& st, bool child_retry, bool last) {
   const areas::areas& a = st.areas;
-  if (!a.available.empty() || std::abs(areas::container_height(a)) > fits::tolerance || names_a_place(b))
+  if (!a.available.empty() || std::abs(areas::container_height(a)) > fits::tolerance || (!last && names_a_place(b)))
     return std::nullopt;
   constexpr double sliver = 1;
   const areas::areas room = areas::set_bottom(a, a.container.bottom - sliver);
@@ -306,7 +309,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a, child_retry);
   if (std::holds_alternative<block::block_res_alt::none>(r.res) && !c && raise == 0) {
-    if (auto z = pack_taking_no_room(cx, b, st, child_retry)) r = std::move(*z);
+    // Only the last column ends the flow of a multi-column block: an earlier
+    // one hands what is left to the next column of the same page.
+    const bool last = rest.empty() && carried.empty() && !st.pi.flags.content_follows &&
+                      (!cx.in_columns || st.pi.flags.last_column);
+    if (auto z = pack_taking_no_room(cx, b, st, child_retry, last)) r = std::move(*z);
   }
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
   if (raise != 0) r.areas = areas::shrink_bottom(r.areas, -raise);
@@ -358,7 +365,9 @@ std::vector<temp_blocks_res> pack_forward(const context& cx, remain_list todo, s
     const css::style::style& s = *b.block_style;
     // Each step makes one entry, the last use of `tail`, which moves into it.
     remain_list tail = rest.with_front(carried);
-    if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows;
+    // What this list carries on (the rest of a float split at the foot)
+    // follows its last block too.
+    if (rest.empty()) st.pi.flags.content_follows_child = st.pi.flags.content_follows || !carried.empty();
     auto collected = [&](page_info pi) {
       st.pi = std::move(pi);
       add_entry(out, tc::collected_stuff{}, css::box::page_break::auto_, st, std::move(tail));

@@ -452,15 +452,25 @@ TEST_F(Golden, BoxesThatTakeNoRoomStayAtTheFootOfAFullPage) {
       {"a break before", "<div style='break-before: page'></div>"},
       {"a border", "<div style='border-top: 1pt solid'></div>"},
       {"a fixed height", "<div style='height: 10pt'></div>"},
-      // What a link may name, or what sets a running string, stays with
-      // what follows it.
+  };
+  for (const auto& o : onward)
+    EXPECT_EQ(page_texts(paginate({full + o.html}, css).result), (texts{{"S", "w1", "w2"}, {}})) << o.what;
+  // What a link may name, or what sets a running string, goes on with what
+  // follows it; where nothing follows, it stays at the foot all the same.
+  const struct {
+    const char* what;
+    std::string html;
+  } named[] = {
       {"an id on a table's cell", "<div class=table><div style='display: table-row'><div "
                                   "style='display: table-cell' id=x></div></div></div>"},
       {"an id", "<div id=x></div>"},
       {"a running string", "<div style='string-set: s \"X\"'></div>"},
   };
-  for (const auto& o : onward)
-    EXPECT_EQ(page_texts(paginate({full + o.html}, css).result), (texts{{"S", "w1", "w2"}, {}})) << o.what;
+  for (const auto& n : named) {
+    EXPECT_EQ(page_texts(paginate({full + n.html}, css).result), (texts{{"S", "w1", "w2"}})) << n.what;
+    EXPECT_EQ(page_texts(paginate({full + n.html + "<p>n</p>"}, css).result), (texts{{"S", "w1", "w2"}, {"n"}}))
+        << n.what;
+  }
 }
 
 // A justified paragraph beside a float taller than it breaks as it does in
