@@ -1170,6 +1170,59 @@ TEST(Convert, AFootnoteCallPushedPastAColumnsLastLineKeepsItsNote) {
   }
 }
 
+// Columns enclose their floats, as a block that makes its own formatting
+// context does: a float hanging past a column's last line ends the
+// columns below it. They ended at the last line, so what came next (the
+// text after the container, a spanning heading, the columns' footnotes)
+// was drawn over the float's last lines. Checked: every word once, and no
+// laid-out line holding a word of the float and one of the text after.
+TEST(Convert, ColumnsEndBelowAFloatHangingPastTheirLastLine) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 4), fq = numbered_words("fq", 4),
+                                 fn = numbered_words("fn", 2), af = numbered_words("af", 4);
+  const std::string fl = "<span class=f>" + joined_words(fq) + "</span>";
+  const std::string note = " <span class=n>" + joined_words(fn) + "</span>";
+  const std::string para = "<p>" + joined_words(pa, 0, 2) + " " + joined_words(pa, 2, 3) + " " + fl + " " +
+                           joined_words(pa, 3, 4) + "</p>";
+  const std::string noted = "<p>" + joined_words(pa, 0, 2) + note + " " + joined_words(pa, 2, 3) + " " + fl + " " +
+                            joined_words(pa, 3, 4) + "</p>";
+  struct row {
+    const char* name;
+    std::string body;
+    bool footnote;
+  };
+  const row rows[] = {
+      {"two-then-text", "<div class=mc>" + para + "</div><p>" + joined_words(af) + "</p>", false},
+      {"one-then-text", "<div class=mc style='columns: 1'>" + para + "</div><p>" + joined_words(af) + "</p>", false},
+      {"block-float", "<div class=mc><p>" + joined_words(pa, 0, 3) + "</p><div class=f>" + joined_words(fq) +
+                          "</div><p>" + joined_words(pa, 3, 4) + "</p></div><p>" + joined_words(af) + "</p>",
+       false},
+      {"footnote-then-text", "<div class=mc>" + noted + "</div><p>" + joined_words(af) + "</p>", true},
+      {"footnote-then-spanner", "<div class=mc>" + noted + "<h3 style='column-span: all; margin: 0'>" +
+                                    joined_words(af) + "</h3></div>",
+       true}};
+  for (const row& r : rows) {
+    const std::string name = r.name;
+    dir.write(name + ".html",
+              "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font-size: 10pt; "
+              "line-height: 12pt } p { margin: 0 } .mc { columns: 2; column-gap: 10pt } .f { float: left; width: "
+              "50pt } .n { float: footnote }</style>" +
+                  r.body);
+    const zelvar_run run = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
+    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
+    const auto of = [&](const char* tag) { return tagged_words(got, tag); };
+    EXPECT_EQ(of("pa"), pa) << name;
+    EXPECT_EQ(of("fq"), fq) << name;
+    EXPECT_EQ(of("af"), af) << name;
+    EXPECT_EQ(of("fn"), r.footnote ? fn : std::vector<std::string>{}) << name;
+    for (const std::string& line : pdf_lines(dir.at(name + ".pdf")))
+      if (line.find("fq") != std::string::npos)
+        EXPECT_EQ(line.find("af"), std::string::npos) << name << ": " << line;
+  }
+}
+
 // Words cut at every letter are measured in parts where shaping reads
 // nothing across the cut, and must break as they measure whole. In the
 // first font a ligature comes before an alternate of its first letter:

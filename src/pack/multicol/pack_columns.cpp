@@ -295,8 +295,12 @@ std::vector<column_res> pack_column_list(std::int64_t id, const style_ref& style
     c.column_content_left = column.left;
     c.column_content_right = column.right;
     c.column_content_top = column.top;
-    c.column_content_bottom =
-        fixed_fill ? column.bottom : after_areas.container.top - aside_notes::column_stuff_height(after);
+    // A column ends below its floats, not at its last line: the columns
+    // make their own formatting context, and a float hanging past the
+    // last line would otherwise lie under the footnotes placed below it,
+    // or under whatever follows the container.
+    const double content_end = std::min(after_areas.container.top, areas::full_width_bottom_top(after_areas));
+    c.column_content_bottom = fixed_fill ? column.bottom : content_end - aside_notes::column_stuff_height(after);
     c.bottom_diff = column.bottom - p2.pc2_container_bottom;
     c.page_info_after_pack_column = after;
     c.out_page_info = packed_stuff::merge_column_reserved(page, after, packed_stuff::top_floats_height(after));
