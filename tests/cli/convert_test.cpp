@@ -1040,6 +1040,7 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
       {"col-row-col", "200pt", col + row + col, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
       {"col-col-row", "200pt", col + col + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
       {"col-row-row", "200pt", col + row + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"row-col-row", "200pt", row + col + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
       {"sibling", "200pt", col + row, "</div></div>", before, one, {"zq01 zq02 zq04", "zq03 zq09"}},
       {"taller-sibling", "200pt", col + row, "</div></div>", before, three, {"zq01 zq02 zq04 zq05 zq06", "zq03 zq09"}},
       {"column-sibling", "200pt", col + row, "</div><div>zq07</div></div>", before, one,

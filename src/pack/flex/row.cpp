@@ -108,8 +108,10 @@ struct fragment {
   item_packing pack_row_item(const prepack::block& b, const used_style::used_style_ptr& used, double x, double offset,
                              const page_info& pi) const {
     const areas::area item_area{area.top - offset, area.bottom, x, x + used_style::margin_box_width(*used)};
-    const util::content_height_scope stretched_to_content(
-        grows && h && item_is_stretched(vertical, right_page, *b.block_style));
+    // Its height measures its content when the row gives it none, or
+    // stretches it to a height that does.
+    const util::content_height_scope from_content(
+        !used->used_height || (grows && h && item_is_stretched(vertical, right_page, *b.block_style)));
     packed_item p = pack_item_block(b, used, block_type_alt::flex_row_item{}, css::style::direction(container), w,
                                     std::nullopt, areas::from_area(item_area), bottom_gap, gap_in, pi);
     return {p.bottom, std::move(p.res), std::move(p.pi)};
