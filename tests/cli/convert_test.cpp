@@ -1009,6 +1009,69 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemEndsItsMeasure) {
   }
 }
 
+// A forced break in a row flex item whose row is a column flex item sized
+// by its content: the row measured only what comes before the break, so
+// the stretched item was held to that height and what it has after the
+// break was set as overflow, with whatever follows the column taking the
+// first page ahead of it. What follows the break goes on in its line, in
+// the document's order; a row with a height of its own still holds it.
+TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  struct case_t {
+    const char* name;
+    const char* page_height;
+    std::string open;   // the containers around the broken item, outermost first
+    const char* close;
+    const char* item;   // the broken item's break
+    const char* sibling;  // the row's next item
+    std::vector<std::string> pages;  // the words of each page, in order
+  };
+  const std::string col = "<div style='display: flex; flex-direction: column'>";
+  const std::string row = "<div style='display: flex'>";
+  const char* before = "<div>zq01 zq02<p style='break-before: page'>zq03</p></div>";
+  const char* after = "<div><p style='break-after: page'>zq01 zq02</p>zq03</div>";
+  const char* one = "<div style='margin-left: 10pt'>zq04</div>";
+  const char* three = "<div style='margin-left: 10pt'><p>zq04</p><p>zq05</p><p>zq06</p></div>";
+  const std::vector<case_t> cases = {
+      {"col-row", "200pt", col + row, "</div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"col-row-short-pages", "100pt", col + row, "</div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"col-row-break-after", "200pt", col + row, "</div></div>", after, "", {"zq01 zq02", "zq03 zq09"}},
+      {"col-row-col", "200pt", col + row + col, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"col-col-row", "200pt", col + col + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"col-row-row", "200pt", col + row + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"row-col-row", "200pt", row + col + row, "</div></div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"sibling", "200pt", col + row, "</div></div>", before, one, {"zq01 zq02 zq04", "zq03 zq09"}},
+      {"taller-sibling", "200pt", col + row, "</div></div>", before, three, {"zq01 zq02 zq04 zq05 zq06", "zq03 zq09"}},
+      {"column-sibling", "200pt", col + row, "</div><div>zq07</div></div>", before, one,
+       {"zq01 zq02 zq04", "zq03 zq07 zq09"}},
+      {"centred", "200pt", col + "<div style='display: flex; align-items: center'>", "</div></div>", before, one,
+       {"zq01 zq02 zq04", "zq03 zq09"}},
+      {"not-stretched", "200pt", col + "<div style='display: flex; align-items: flex-start'>", "</div></div>",
+       before, "", {"zq01 zq02", "zq03 zq09"}},
+      {"row-height", "200pt", col + "<div style='display: flex; height: 60pt'>", "</div></div>", before, "",
+       {"zq01 zq02 zq09", "zq03"}},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html", "<!DOCTYPE html><style>@page { size: 150pt " + std::string(c.page_height) +
+                                  "; margin: 5pt } body { margin: 0; font-size: 10pt; line-height: 20pt } "
+                                  "p { margin: 0 }</style>" +
+                                  c.open + c.item + c.sibling + c.close + "<p>zq09</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    std::vector<std::string> got;
+    std::istringstream pages(pdf_text(dir.at(name + ".pdf")));
+    for (std::string page; std::getline(pages, page, '\f');) {
+      std::istringstream words(page);
+      std::string joined;
+      for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
+      got.push_back(joined);
+    }
+    EXPECT_EQ(got, c.pages) << name;
+  }
+}
+
 // A footnote that goes on to the next page with only a float from its
 // lines left: the rest of its note a float met in its last line, or the
 // rest of a float taller than the footnote area. The continuation's area

@@ -516,6 +516,23 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // they differ from the block's.
   std::optional<page_info> child_pi;
   if (class_c == nullptr && !(child == pi1.flags)) child_pi = with_flags(pi1, child);
+  // A column item that may not shrink grows with its content (below).
+  const bool col_item_grows = [&] {
+    const auto* fc = std::get_if<bt::flex_col_item>(&t);
+    return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
+  }();
+  const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
+  // Whether this block's height only measures its content, for a flex
+  // container among that content. A flex item learns from its container
+  // whether the container's height does (a column's items are sized from
+  // it, a row's stretched items take it); a row item stretched to such a
+  // height grows with its content like a column item.
+  const bool container_from_content = util::height_from_content();
+  const bool row_item_grows = is<bt::flex_row_item>(t) && container_from_content && sized_by_content;
+  const bool from_content = is<bt::flex_col_item>(t) ? col_item_grows && sized_by_content && container_from_content
+                            : is<bt::flex_row_item>(t) ? row_item_grows
+                                                       : is<bt::inflow_block>(t) && sized_by_content;
+  const util::content_height_scope content_height(from_content);
   packed<bcontent_res> content = class_c != nullptr
                                      ? packed<bcontent_res>{class_c->state->res, class_c->state->pi,
                                                             class_c->state->gap, class_c->state->areas}
@@ -552,11 +569,6 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // Content edges and heights.
   const bool every_counts = util::establishes_fc(b) || !(is<bt::inflow_block>(t) || is_static_normal(t));
   bool rest_inflow = remaining_inflow_content(pi_out, main.rest, every_counts);
-  // A column item that may not shrink grows with its content (below).
-  const bool col_item_grows = [&] {
-    const auto* fc = std::get_if<bt::flex_col_item>(&t);
-    return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
-  }();
   // A footnote's area is as tall as its box, and so is a flex item's room
   // in its line or a growing column item's in its column: a continuation
   // typed overflowing would be sized to nothing and draw the floats its
@@ -605,9 +617,9 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // no maximum height of its own is never held to the height it was given
   // (its basis, its minimum height or its content measured unbroken):
   // broken, its content may take more (a page that ends short of it,
-  // pages of another width).
-  const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
-  if (col_item_grows && (f < d + 1e-4 || sized_by_content)) {
+  // pages of another width). Nor is a row item stretched to a row whose
+  // height only measured its content: its content goes on in its line.
+  if ((col_item_grows && (f < d + 1e-4 || sized_by_content)) || row_item_grows) {
     f = std::max(f, d);
     height_limited = false;
   }

@@ -607,6 +607,17 @@ measuring_scope::measuring_scope() { ++depth(); }
 measuring_scope::~measuring_scope() { --depth(); }
 bool measuring() { return depth() > 0; }
 
+namespace {
+struct content_height {
+  bool from_content = false;
+};
+bool& from_content() { return stack_guard::carried<content_height>().from_content; }
+}  // namespace
+
+content_height_scope::content_height_scope(bool v) : before_(from_content()) { from_content() = v; }
+content_height_scope::~content_height_scope() { from_content() = before_; }
+bool height_from_content() { return from_content(); }
+
 void report_dropped_block(const page_info& pi) {
   log::log_message(*pi.general->log.ptr(), log::level::error, log::internal{}, "dropping unpackable block");
   log::note_failure(*pi.general->log.ptr(), log::fail_type::dropped_content_fail);

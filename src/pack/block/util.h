@@ -130,6 +130,24 @@ class measuring_scope {
 };
 bool measuring();
 
+// Whether the block about to be packed, or the one whose content is being
+// packed, was given a height that only measures its content as it stood
+// unbroken: such a block grows when its content breaks later than measured
+// (a forced break cuts the measure short), rather than hold the rest as
+// overflow and let what follows it in ahead of that rest. A scope sets the
+// value for what is packed within it and restores the one before.
+class content_height_scope {
+ public:
+  explicit content_height_scope(bool from_content);
+  ~content_height_scope();
+  content_height_scope(const content_height_scope&) = delete;
+  content_height_scope& operator=(const content_height_scope&) = delete;
+
+ private:
+  bool before_;
+};
+bool height_from_content();
+
 // Logs that a block was left out, with nowhere it could be packed, and
 // notes the dropped-content failure for the job.
 void report_dropped_block(const page_info& pi);

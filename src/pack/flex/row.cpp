@@ -71,6 +71,9 @@ struct fragment {
   bool right_page;
   double w;
   std::optional<double> h;
+  // The container's height only measured its content as it stood
+  // unbroken: broken later, the line takes more.
+  bool grows;
   std::vector<frag_info> frags;
   std::vector<double> main_sizes;
 
@@ -105,6 +108,10 @@ struct fragment {
   item_packing pack_row_item(const prepack::block& b, const used_style::used_style_ptr& used, double x, double offset,
                              const page_info& pi) const {
     const areas::area item_area{area.top - offset, area.bottom, x, x + used_style::margin_box_width(*used)};
+    // Its height measures its content when the row gives it none, or
+    // stretches it to a height that does.
+    const util::content_height_scope from_content(
+        !used->used_height || (grows && h && item_is_stretched(vertical, right_page, *b.block_style)));
     packed_item p = pack_item_block(b, used, block_type_alt::flex_row_item{}, css::style::direction(container), w,
                                     std::nullopt, areas::from_area(item_area), bottom_gap, gap_in, pi);
     return {p.bottom, std::move(p.res), std::move(p.pi)};
@@ -206,7 +213,7 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
   const std::size_t n = infos.size();
   if (row.fr_row_items.size() != n) abort::abort("make_item_used_styles: length mismatch");
   fragment fr{container, cu, type, row, a.container, bottom_gap, gap_in, is_right_page(pi), cu.used_width,
-              cu.used_height, {}, {}};
+              cu.used_height, util::height_from_content(), {}, {}};
   const areas::area& A = fr.area;
   fr.frags = make_row_frag_info(horizontal, fr.right_page, fr.w, fr.h, row);
   const std::vector<double> bases = flex_base_sizes(horizontal, fr.w, fr.h, infos, fr.frags);
@@ -243,6 +250,7 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
   std::vector<std::optional<prepack::block>> next(n);
   page_info cur = pi;
   double lowest = A.top;
+  double reached = A.top;  // by the items whose content ends here or goes on in the line
   for (std::size_t k = 0; k < n; ++k) {
     const auto* u = std::get_if<item_used_style>(&styles[k]);
     if (u == nullptr) continue;
@@ -252,12 +260,16 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
     cur = std::move(p.pi);
     lowest = std::min(lowest, p.bottom);
     if (const prepack::block* rest = rest_of(p.res)) next[k] = *rest;
+    if (!next[k] || util::counts_as_inflow(*next[k], true)) reached = std::min(reached, p.bottom);
     results[k] = std::move(p.res);
   }
 
   const double t = A.top + util::prev_frags_height(type);
   const auto content_bottom_for = [&](double line_bottom) {
-    const double h = util::clamp_used_height(cu, t - line_bottom);
+    double h = util::clamp_used_height(cu, t - line_bottom);
+    // Broken later than measured, the line takes what its items took,
+    // save the room of an item whose rest only overflows it.
+    if (fr.grows) h = std::max(h, t - std::max(line_bottom, reached));
     return std::pair{std::max(t - h, A.bottom), h};
   };
   double content_bottom = 0, line_baseline = 0;
@@ -288,8 +300,11 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
     const bool continues = std::any_of(next.begin(), next.end(), [](const std::optional<prepack::block>& b) {
       return b && util::counts_as_inflow(*b, true);
     });
+    // A height that only measured the content does not end a line that
+    // goes on.
     std::optional<double> l;
-    if (util::height_limit_reached(type, cu, A.top - A.bottom) || (t - h + 0.1 >= A.bottom && !continues))
+    if ((util::height_limit_reached(type, cu, A.top - A.bottom) && !(fr.grows && continues)) ||
+        (t - h + 0.1 >= A.bottom && !continues))
       l = A.top - (t - h);
 
     // Cross alignment; an item moves or changes only by packing it again.
