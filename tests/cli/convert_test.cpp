@@ -897,12 +897,13 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
   }
   // Paddings and borders cannot be cut at a break: an item they take a
   // page from fits none, and is given up as a block that fits none is,
-  // saying so, with what follows the container kept.
+  // saying so, with the other items and what follows the container kept.
   for (const char* edge : {"padding-top: 200pt", "padding-bottom: 70pt", "border-top: 80pt solid"}) {
     dir.write("edge.html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { "
                                        "margin: 0; font-size: 10pt; line-height: 12pt }</style>"
                                        "<div style='display: flex; flex-direction: column'><div style='") +
-                               edge + "'><p>" + joined_words(pa) + "</p></div></div><p>" + joined_words(af) + "</p>");
+                               edge + "'><p>" + joined_words(pa) + "</p></div><div><p>" + joined_words(pb) +
+                               "</p></div></div><p>" + joined_words(af) + "</p>");
     run_setup setup;
     setup.directory = dir.path;
     setup.timeout_seconds = 10;
@@ -911,7 +912,9 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
     if (r.timed_out) continue;
     ASSERT_EQ(r.exit_status, 0) << edge << ": " << r.err;
     EXPECT_NE(r.err.find("error: dropping unpackable block"), std::string::npos) << edge << ": " << r.err;
-    EXPECT_EQ(tagged_words(pdf_words(dir.at("edge.pdf")), "af"), af) << edge;
+    const std::vector<std::string> got = pdf_words(dir.at("edge.pdf"));
+    EXPECT_EQ(tagged_words(got, "pb"), pb) << edge;
+    EXPECT_EQ(tagged_words(got, "af"), af) << edge;
   }
 }
 

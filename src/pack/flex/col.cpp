@@ -244,6 +244,13 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       item_result r = pack_col_item(ci, item, cur, p);
       if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_flex_col_items: packed_page_stuff");
       const auto* m = std::get_if<br::packed_main>(&r.res);
+      if (m == nullptr && p.flags.max_page_area) {
+        // Refused where nothing has taken room from the page, the item
+        // fits no page: it alone is given up, as a list gives up a block
+        // that fits none, and the column goes on without it.
+        util::report_dropped_block(p);
+        continue;
+      }
       if (m == nullptr) {
         if (i == 0 && !(page_area_untouched && starts && s > 0)) return refused;
         cur = r.areas;
