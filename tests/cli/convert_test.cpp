@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -586,6 +587,21 @@ std::vector<std::string> pdf_words(const std::string& path) {
   for (std::string w; words >> w;) out.push_back(w);
   return out;
 }
+// Converts NAME.html in `dir` under a time limit and gives the words of
+// the PDF, once the run has been checked to end, exit 0 and give nothing
+// up; none where it did not end or failed.
+std::optional<std::vector<std::string>> words_of_run_keeping_all(const folder& dir, const std::string& name) {
+  run_setup setup;
+  setup.directory = dir.path;
+  setup.timeout_seconds = 10;
+  const zelvar_run r = run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
+  EXPECT_FALSE(r.timed_out) << name;
+  if (r.timed_out) return std::nullopt;
+  EXPECT_EQ(r.exit_status, 0) << name << ": " << r.err;
+  if (r.exit_status != 0) return std::nullopt;
+  EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
+  return pdf_words(dir.at(name + ".pdf"));
+}
 // The words of `all` that begin with `tag`, in their order.
 std::vector<std::string> tagged_words(const std::vector<std::string>& all, const char* tag) {
   std::vector<std::string> out;
@@ -868,15 +884,9 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
                           "<div style='display: flex; flex-direction: column; ") +
                   c.container + "'><div style='height: 40pt; " + c.item + "'><p>" + joined_words(pa) + "</p></div>" +
                   (c.with_second ? second : "") + "</div><p>" + joined_words(af) + "</p>");
-    run_setup setup;
-    setup.directory = dir.path;
-    setup.timeout_seconds = 10;
-    const zelvar_run r = run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
-    EXPECT_FALSE(r.timed_out) << name;
-    if (r.timed_out) continue;
-    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-    EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
-    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
+    const std::optional<std::vector<std::string>> run = words_of_run_keeping_all(dir, name);
+    if (!run) continue;
+    const std::vector<std::string>& got = *run;
     const auto of = [&](const char* tag) { return tagged_words(got, tag); };
     EXPECT_EQ(of("pa"), pa) << name;
     EXPECT_EQ(of("pb"), c.with_second ? pb : std::vector<std::string>{}) << name;
@@ -887,12 +897,13 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
   }
   // Paddings and borders cannot be cut at a break: an item they take a
   // page from fits none, and is given up as a block that fits none is,
-  // saying so, with what follows the container kept.
+  // saying so, with the other items and what follows the container kept.
   for (const char* edge : {"padding-top: 200pt", "padding-bottom: 70pt", "border-top: 80pt solid"}) {
     dir.write("edge.html", std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { "
                                        "margin: 0; font-size: 10pt; line-height: 12pt }</style>"
                                        "<div style='display: flex; flex-direction: column'><div style='") +
-                               edge + "'><p>" + joined_words(pa) + "</p></div></div><p>" + joined_words(af) + "</p>");
+                               edge + "'><p>" + joined_words(pa) + "</p></div><div><p>" + joined_words(pb) +
+                               "</p></div></div><p>" + joined_words(af) + "</p>");
     run_setup setup;
     setup.directory = dir.path;
     setup.timeout_seconds = 10;
@@ -901,7 +912,61 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
     if (r.timed_out) continue;
     ASSERT_EQ(r.exit_status, 0) << edge << ": " << r.err;
     EXPECT_NE(r.err.find("error: dropping unpackable block"), std::string::npos) << edge << ": " << r.err;
-    EXPECT_EQ(tagged_words(pdf_words(dir.at("edge.pdf")), "af"), af) << edge;
+    const std::vector<std::string> got = pdf_words(dir.at("edge.pdf"));
+    EXPECT_EQ(tagged_words(got, "pb"), pb) << edge;
+    EXPECT_EQ(tagged_words(got, "af"), af) << edge;
+  }
+}
+
+// Margins that leave a column item less room on a page than its first
+// line or block needs are cut at the break, as a margin that reaches a
+// page's foot is: the item's lines go on, none is given up.
+TEST(Convert, AColumnFlexItemWhoseMarginsLeaveLessThanALineKeepsItsLines) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> bf = numbered_words("bf", 3), pa = numbered_words("pa", 2),
+                                 pl = numbered_words("pl", 60), pb = numbered_words("pb", 2),
+                                 af = numbered_words("af", 5);
+  struct case_t {
+    const char* name;
+    const char* container;
+    const char* item;
+    bool long_text, before, with_second;
+  };
+  // 15pt page margins leave a 70pt area; a line and its paragraph's
+  // margins take 20pt.
+  const std::vector<case_t> cases = {
+      {"top", "", "height: 40pt; margin-top: 69pt", false, false, false},
+      {"bottom", "", "height: 40pt; margin-bottom: 69pt", false, false, false},
+      {"both", "", "margin-top: 40pt; margin-bottom: 25pt", false, false, false},
+      {"long", "", "margin-top: 69pt", true, false, false},
+      {"long-bottom", "", "margin-bottom: 69pt", true, false, false},
+      {"after-content", "", "margin-top: 65pt", true, true, false},
+      {"auto-top", "min-height: 109pt", "height: 40pt; margin-top: auto", false, false, false},
+      {"reverse", "flex-direction: column-reverse", "margin-top: 69pt", true, false, true},
+      {"second-item", "", "margin-bottom: 69pt", false, false, true},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    const std::vector<std::string>& text = c.long_text ? pl : pa;
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt } body { margin: 0; "
+                          "font-size: 10pt; line-height: 12pt } p { margin: 4pt 0 }</style>") +
+                  (c.before ? "<p>" + joined_words(bf) + "</p>" : "") +
+                  "<div style='display: flex; flex-direction: column; " + c.container + "'><div style='" + c.item +
+                  "'><p>" + joined_words(text) + "</p></div>" +
+                  (c.with_second ? "<div><p>" + joined_words(pb) + "</p></div>" : "") + "</div><p>" +
+                  joined_words(af) + "</p>");
+    const std::optional<std::vector<std::string>> run = words_of_run_keeping_all(dir, name);
+    if (!run) continue;
+    const std::vector<std::string>& got = *run;
+    const auto of = [&](const char* tag) { return tagged_words(got, tag); };
+    EXPECT_EQ(of(c.long_text ? "pl" : "pa"), text) << name;
+    EXPECT_EQ(of("pb"), c.with_second ? pb : std::vector<std::string>{}) << name;
+    EXPECT_EQ(of("bf"), c.before ? bf : std::vector<std::string>{}) << name;
+    EXPECT_EQ(of("af"), af) << name;
+    const auto at = [&](const std::string& w) { return std::find(got.begin(), got.end(), w) - got.begin(); };
+    EXPECT_LT(at(text.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
   }
 }
 

@@ -732,7 +732,7 @@ block::packed<blocks_res> pack_blocks(const used_style_ptr& parent_used, css::bo
       : cookie     ? choose_break(cx, {block::blocks_entries(*cookie), {}}, true, before, found)
                    : choose_break(cx, newest_first_held(cx, pack_forward(cx, list, before.copy(), std::nullopt)),
                                   false, before, found);
-  if (found || !pi.flags.max_page_area || !drop_unfit) return r;
+  if (found || !pi.flags.max_page_area || !drop_unfit || pi.flags.refuse_unfit) return r;
   // Nothing fits even on an empty page: drop blocks from the front.
   for (remain_list rest = after(list);; rest = after(rest)) {
     util::report_dropped_block(pi);

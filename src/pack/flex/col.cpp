@@ -134,8 +134,35 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
   args.direction = ci.ci_container_dir;
   args.type = ci.ci_block_type;
   args.containing_width = ci.ci_container_width;
-  block::packed<block::block_res> r =
-      block::pack_block(args, ub.block, used, measured_pi, mc::initial_gap, mc::initial_gap, a);
+  // Margins on such a page may still leave the item's content no room for
+  // what it must place first (a line, a block that cannot break). Given
+  // up there, the content would be lost on every page the item reaches;
+  // it is refused instead, and the margins are truncated at the break
+  // (the bottom one first, as above) until it fits or none is left.
+  const bool refuse_unfit = pi.flags.refuse_unfit;
+  auto pack = [&](bool margins_may_give) {
+    page_info with = measured_pi;
+    with.flags.refuse_unfit = refuse_unfit || margins_may_give;
+    return block::pack_block(args, ub.block, used, with, mc::initial_gap, mc::initial_gap, a);
+  };
+  auto cut_margins = [&](double new_top, double new_bottom) {
+    auto cut = std::make_shared<used_style::used_style>(*used);
+    cut->used_margins = used_style::set_vertical_used_margins(cut->used_margins, new_top, new_bottom);
+    used = used_style::canonical_used_style(std::move(cut));
+  };
+  const bool may_cut = pi.flags.max_page_area;
+  block::packed<block::block_res> r = pack(may_cut && (top > 0 || bottom > 0));
+  if (may_cut && bottom > 0 && std::holds_alternative<br::none>(r.res)) {
+    cut_bottom = std::exchange(bottom, 0.0);
+    cut_margins(top, bottom);
+    r = pack(top > 0);
+  }
+  if (may_cut && top > 0 && std::holds_alternative<br::none>(r.res)) {
+    top = 0;
+    cut_margins(top, bottom);
+    r = pack(false);
+  }
+  r.pi.flags.refuse_unfit = refuse_unfit;
   if (const auto* m = std::get_if<br::packed_main>(&r.res);
       cut_bottom > 0 && m != nullptr && std::holds_alternative<block::all_packed<prepack::block>>(m->rest))
     r.areas = areas::shrink_top(std::move(r.areas), std::min(cut_bottom, areas::container_height(r.areas)));
@@ -217,6 +244,13 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       item_result r = pack_col_item(ci, item, cur, p);
       if (std::holds_alternative<br::packed_page_stuff>(r.res)) abort::abort("pack_flex_col_items: packed_page_stuff");
       const auto* m = std::get_if<br::packed_main>(&r.res);
+      if (m == nullptr && p.flags.max_page_area) {
+        // Refused where nothing has taken room from the page, the item
+        // fits no page: it alone is given up, as a list gives up a block
+        // that fits none, and the column goes on without it.
+        util::report_dropped_block(p);
+        continue;
+      }
       if (m == nullptr) {
         if (i == 0 && !(page_area_untouched && starts && s > 0)) return refused;
         cur = r.areas;

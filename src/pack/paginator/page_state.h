@@ -174,6 +174,9 @@ struct flags {
   bool last_column : 1 = false;
   bool content_follows : 1 = true;
   bool content_follows_child : 1 = true;
+  // A list that nothing of fits is refused even where nothing has taken
+  // room from the area: the caller can still give it more room.
+  bool refuse_unfit : 1 = false;
   ZELVAR_PACK_ORDER(flags)
 };
 
