@@ -742,6 +742,101 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
       }
 }
 
+// A block that clips its overflow, encloses its floats and has no height
+// of its own ends with its content, so a float cut at the page foot inside
+// it is not overflow: its rest goes on in the pages after and the block
+// encloses it there. The rest was dropped without a word when nothing in
+// flow was left after the float. Where a height is given (the block's, or
+// an inner block's it overflows), what runs past it stays clipped, and so
+// does a float hanging out of a clipping block that does not enclose it.
+// Checked: the float's words are all there in order (or, clipped, the
+// first of them), the words around it and after the block each once, and
+// nothing after the block comes before the float's last word (in columns:
+// on an earlier page).
+TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> fq = numbered_words("fq", 20), pa = numbered_words("pa", 6),
+                                 af = numbered_words("af", 3);
+  const std::string fl = "<span class=f>" + joined_words(fq) + "</span>";
+  const std::string before = joined_words(pa, 0, 3), after = joined_words(pa, 3, 6);
+  const std::string middle = "<p>" + before + " " + fl + " " + after + "</p>";
+  enum class expect { kept, kept_in_columns, clipped };
+  struct case_t {
+    const char* name;
+    const char* open;  // around the content, outermost first
+    const char* close;
+    std::string content;
+    expect e;
+  };
+  const std::vector<case_t> cases = {
+      {"hidden", "<div style='overflow: hidden'>", "</div>", middle, expect::kept},
+      {"float-first", "<div style='overflow: hidden'>", "</div>", "<p>" + fl + " " + joined_words(pa) + "</p>",
+       expect::kept},
+      {"float-last", "<div style='overflow: hidden'>", "</div>", "<p>" + joined_words(pa) + " " + fl + "</p>",
+       expect::kept},
+      {"block-float", "<div style='overflow: hidden'>", "</div>",
+       "<p>" + before + "</p><div class=f>" + joined_words(fq) + "</div><p>" + after + "</p>", expect::kept},
+      {"nested", "<div style='overflow: hidden; padding: 2pt'><div style='overflow: hidden'>", "</div></div>",
+       middle, expect::kept},
+      {"padding-border", "<div style='overflow: hidden; padding: 4pt; border: 2pt solid'>", "</div>", middle,
+       expect::kept},
+      {"max-height-not-reached", "<div style='overflow: hidden; max-height: 1000pt'>", "</div>", middle,
+       expect::kept},
+      {"footnote-after", "<div style='overflow: hidden'>", "</div>",
+       "<p>" + before + " " + fl + " " + after + " <span class=n>nt01</span></p>", expect::kept},
+      {"columns", "<div style='columns: 2; column-gap: 10pt'><div style='overflow: hidden'>", "</div></div>", middle,
+       expect::kept_in_columns},
+      {"height", "<div style='overflow: hidden; height: 60pt'>", "</div>", middle, expect::clipped},
+      {"max-height", "<div style='overflow: hidden; max-height: 60pt'>", "</div>", middle, expect::clipped},
+      {"inner-height", "<div style='overflow: hidden'><div style='height: 60pt'>", "</div></div>", middle,
+       expect::clipped},
+      {"clip-not-enclosing", "<div style='overflow: clip'>", "</div>", middle, expect::clipped},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 10pt } body { margin: 0; "
+                          "font-size: 10pt; line-height: 12pt } p { margin: 0 } .f { float: left; width: 50pt } "
+                          ".n { float: footnote }</style>") +
+                  c.open + c.content + c.close + "<p>" + joined_words(af) + "</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
+    const std::vector<std::string> got_fq = tagged_words(got, "fq");
+    std::vector<std::string> got_af = tagged_words(got, "af");
+    // Clipped words are still in the text, where they may stand among the words after the block.
+    std::sort(got_af.begin(), got_af.end());
+    EXPECT_EQ(got_af, af) << name;
+    if (c.e == expect::clipped) {
+      EXPECT_FALSE(got_fq.empty()) << name;
+      EXPECT_LT(got_fq.size(), fq.size()) << name;
+      EXPECT_TRUE(std::equal(got_fq.begin(), got_fq.end(), fq.begin())) << name << ": " << testing::PrintToString(got_fq);
+      continue;
+    }
+    EXPECT_EQ(got_fq, fq) << name;
+    EXPECT_EQ(tagged_words(got, "pa"), pa) << name;
+    if (name == "footnote-after") {
+      EXPECT_NE(std::find(got.begin(), got.end(), "nt01"), got.end()) << name;
+    }
+    if (c.e == expect::kept) {
+      const auto last_fq = std::find(got.begin(), got.end(), fq.back());
+      const auto first_af = std::find(got.begin(), got.end(), af.front());
+      EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+      continue;
+    }
+    // Read column by column, a page's words after the block may come before the float's last.
+    std::istringstream pages(pdf_text(dir.at(name + ".pdf")));
+    int page = 0, last_fq_page = -1, first_af_page = -1;
+    for (std::string text; std::getline(pages, text, '\f'); ++page) {
+      if (text.find(fq.back()) != std::string::npos) last_fq_page = page;
+      if (first_af_page < 0 && text.find(af.front()) != std::string::npos) first_af_page = page;
+    }
+    EXPECT_GE(first_af_page, last_fq_page) << name;
+    EXPECT_GE(last_fq_page, 0) << name;
+  }
+}
+
 // A column flex item with no height of its own is given its content's
 // height, measured unbroken; broken over pages, its content can take more
 // (a page that ends short of that height, a forced break). The item goes

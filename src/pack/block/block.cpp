@@ -189,6 +189,25 @@ bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list
   });
 }
 
+// Whether a rest with nothing in flow left holds only what floats carry
+// on (a float cut at the page foot, or the overflowing blocks around one),
+// and no overflow of a height some block inside was given: a block that
+// clips must still cut that off where the inner block ends.
+bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest) {
+  if (std::holds_alternative<bc::para>(rest)) return true;
+  const prepack::block_list* list = children_of(rest);
+  if (list == nullptr) return false;
+  return std::all_of(list->begin(), list->end(), [&](const prepack::block& b) {
+    if (!std::holds_alternative<et::overflowing>(b.block_type)) return true;
+    const css::style::style& s = *b.block_style;
+    if (!std::holds_alternative<css::box::width_auto>(s.height) ||
+        !std::holds_alternative<css::box::max_width_none>(css::style::max_height(s)))
+      return false;
+    return !remaining_inflow_content(pi, remaining<prepack::bcontent>{b.block_content}, false) &&
+           only_floats_carried_on(pi, b.block_content);
+  });
+}
+
 // ---- The block body ----
 
 struct body_result {
@@ -705,9 +724,18 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   } else if (fits) {
     if (all_fitted) none_with(rest_cookie);
     else if (may_push) return pushed();
-    else if (!rest_inflow || (height_limited && util::height_limit_reached(b.block_type, *used, v))) {
-      if (overflow_clips(s)) none_with(less_cookie_alt::no_break_avail{});
-      else rv = {rk::overflowing, rest_rem->rest, {}};
+    else if (const bool limit_reached = height_limited && util::height_limit_reached(b.block_type, *used, v);
+             !rest_inflow || limit_reached) {
+      // Clipping cuts off what runs past the box. A box that encloses its
+      // floats and is sized by its content has no such edge on this page:
+      // a float cut at the page foot is not overflow, and goes on in a box
+      // that holds it (an overflowing piece has no height, and would clip
+      // it away). A box that does not enclose them has ended above it.
+      if (!overflow_clips(s)) rv = {rk::overflowing, rest_rem->rest, {}};
+      else if (every_counts && !limit_reached && !used->used_height &&
+               only_floats_carried_on(pi_out, rest_rem->rest))
+        rv = {rk::remaining, rest_rem->rest, {}};
+      else none_with(less_cookie_alt::no_break_avail{});
     } else {
       rv = {rk::remaining, rest_rem->rest, {}};
     }
