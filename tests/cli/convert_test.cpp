@@ -1393,6 +1393,19 @@ TEST(Convert, AFootnoteCallPushedPastAColumnsLastLineKeepsItsNote) {
   }
 }
 
+// Converts NAME.html, written from `doc`, and checks that each tag's
+// words are set once and in order, as `want` lists them; the PDF's path.
+std::string convert_checking_words(folder& dir, const std::string& name, const std::string& doc,
+                                   const std::vector<std::pair<const char*, std::vector<std::string>>>& want) {
+  dir.write(name + ".html", doc);
+  const zelvar_run run = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+  EXPECT_EQ(run.exit_status, 0) << name << ": " << run.err;
+  const std::string pdf = dir.at(name + ".pdf");
+  const std::vector<std::string> got = pdf_words(pdf);
+  for (const auto& [tag, words] : want) EXPECT_EQ(tagged_words(got, tag), words) << name << ": " << tag;
+  return pdf;
+}
+
 // Columns enclose their floats, as a block that makes its own formatting
 // context does: a float hanging past a column's last line ends the
 // columns below it. They ended at the last line, so what came next (the
@@ -1427,22 +1440,77 @@ TEST(Convert, ColumnsEndBelowAFloatHangingPastTheirLastLine) {
        true}};
   for (const row& r : rows) {
     const std::string name = r.name;
-    dir.write(name + ".html",
-              "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font-size: 10pt; "
-              "line-height: 12pt } p { margin: 0 } .mc { columns: 2; column-gap: 10pt } .f { float: left; width: "
-              "50pt } .n { float: footnote }</style>" +
-                  r.body);
-    const zelvar_run run = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
-    ASSERT_EQ(run.exit_status, 0) << name << ": " << run.err;
-    const std::vector<std::string> got = pdf_words(dir.at(name + ".pdf"));
-    const auto of = [&](const char* tag) { return tagged_words(got, tag); };
-    EXPECT_EQ(of("pa"), pa) << name;
-    EXPECT_EQ(of("fq"), fq) << name;
-    EXPECT_EQ(of("af"), af) << name;
-    EXPECT_EQ(of("fn"), r.footnote ? fn : std::vector<std::string>{}) << name;
-    for (const std::string& line : pdf_lines(dir.at(name + ".pdf")))
+    const std::string pdf = convert_checking_words(
+        dir, name,
+        "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { margin: 0; font-size: 10pt; "
+        "line-height: 12pt } p { margin: 0 } .mc { columns: 2; column-gap: 10pt } .f { float: left; width: "
+        "50pt } .n { float: footnote }</style>" +
+            r.body,
+        {{"pa", pa}, {"fq", fq}, {"af", af}, {"fn", r.footnote ? fn : std::vector<std::string>{}}});
+    for (const std::string& line : pdf_lines(pdf))
       if (line.find("fq") != std::string::npos)
         EXPECT_EQ(line.find("af"), std::string::npos) << name << ": " << line;
+  }
+}
+
+// A float cut at the foot of the columns' last column goes on in the
+// columns of the next page, and they enclose it there as they do on the
+// first: balanced over its rest, ending below it, so what follows them (a
+// paragraph, a spanner, a footnote's call) is set below the float's last
+// piece, never over it. A float over three pages does so on each, and a
+// single column, filled columns and pages of two widths alike. Checked:
+// every word once, in order, and no word after the container drawn on a
+// float word's spot.
+TEST(Convert, ColumnsEncloseTheRestOfAFloatOnTheNextPage) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 12), fq = numbered_words("fq", 30),
+                                 tall = numbered_words("fq", 60), fn = numbered_words("fn", 2),
+                                 af = numbered_words("af", 4);
+  const auto para = [&](const std::vector<std::string>& fl) {
+    return "<p>" + joined_words(pa, 0, 10) + " <span class=f>" + joined_words(fl) + "</span> " +
+           joined_words(pa, 10, 12) + "</p>";
+  };
+  const std::string after = "<p>" + joined_words(af) + "</p>";
+  struct row {
+    const char* name;
+    std::string body;
+    const std::vector<std::string>& fl;
+    const char* style;
+  };
+  const row rows[] = {
+      {"next-page", "<div class=mc>" + para(fq) + "</div>" + after, fq, ""},
+      {"three-pages", "<div class=mc>" + para(tall) + "</div>" + after, tall, ""},
+      {"block-float", "<div class=mc><p>" + joined_words(pa, 0, 10) + "</p><div class=f>" + joined_words(fq) +
+                          "</div><p>" + joined_words(pa, 10, 12) + "</p></div>" + after,
+       fq, ""},
+      {"one-column", "<div class=mc style='columns: 1'>" + para(fq) + "</div>" + after, fq, ""},
+      {"spanner-after", "<div class=mc>" + para(fq) + "<h3 style='column-span: all; margin: 0; font-size: 10pt'>" +
+                            joined_words(af) + "</h3></div>",
+       fq, ""},
+      {"footnote-after", "<div class=mc>" + para(fq) + "</div><p>" + joined_words(af, 0, 2) + " <span class=n>" +
+                             joined_words(fn) + "</span> " + joined_words(af, 2, 4) + "</p>",
+       fq, ""},
+      {"fill-auto", "<div class=mc style='column-fill: auto'>" + para(fq) + "</div>" + after, fq, ""},
+      {"two-widths", "<div class=mc>" + para(fq) + "</div>" + after, fq, " @page :left { margin-left: 60pt }"}};
+  for (const row& r : rows) {
+    const std::string name = r.name;
+    const std::string pdf = convert_checking_words(
+        dir, name,
+        std::string("<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt }") + r.style +
+            " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 } .mc { columns: 2; "
+            "column-gap: 10pt } .f { float: left; width: 30pt } .n { float: footnote }</style>" +
+            r.body,
+        {{"pa", pa}, {"fq", r.fl}, {"af", af}, {"fn", name == "footnote-after" ? fn : std::vector<std::string>{}}});
+    const std::vector<word_box> boxes = pdf_word_boxes(pdf);
+    for (const word_box& a : boxes) {
+      if (a.word.rfind("af", 0) != 0) continue;
+      for (const word_box& f : boxes) {
+        if (f.word.rfind("fq", 0) != 0 || f.page != a.page) continue;
+        EXPECT_FALSE(a.x_min < f.x_max && f.x_min < a.x_max && a.y_min < f.y_max && f.y_min < a.y_max)
+            << name << ": " << a.word << " over " << f.word << " on page " << a.page;
+      }
+    }
   }
 }
 

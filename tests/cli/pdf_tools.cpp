@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "support/scratch.h"
@@ -48,6 +49,33 @@ std::vector<std::string> pdf_lines(const std::string& pdf) {
     line.clear();
   }
   return lines;
+}
+
+std::vector<word_box> pdf_word_boxes(const std::string& pdf) {
+  const std::string text = run_tool({"pdftotext", "-bbox", "-enc", "UTF-8", pdf, "-"}).out;
+  std::vector<word_box> out;
+  int page = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<page ") != std::string::npos) ++page;
+    const auto at = line.find("<word ");
+    if (at == std::string::npos) continue;
+    word_box b;
+    b.page = page;
+    const auto number = [&](const char* key) {
+      const auto k = line.find(std::string(key) + "=\"", at);
+      return k == std::string::npos ? 0.0 : std::stod(line.substr(k + std::string(key).size() + 2));
+    };
+    b.x_min = number("xMin");
+    b.y_min = number("yMin");
+    b.x_max = number("xMax");
+    b.y_max = number("yMax");
+    const auto open = line.find('>', at), close = line.find("</word>", at);
+    if (open == std::string::npos || close == std::string::npos) continue;
+    b.word = line.substr(open + 1, close - open - 1);
+    out.push_back(std::move(b));
+  }
+  return out;
 }
 
 std::string pdf_info(const std::string& pdf, const std::string& field) {

@@ -19,6 +19,14 @@ std::string pdf_text(const std::string& pdf);
 // blank lines left out. Unlike pdf_text's, a word hyphenated at a line's
 // end stays in its two pieces.
 std::vector<std::string> pdf_lines(const std::string& pdf);
+// Each word with its page (from 1) and its box, in points from the
+// page's top left, as pdftotext places it.
+struct word_box {
+  int page = 0;
+  double x_min = 0, y_min = 0, x_max = 0, y_max = 0;
+  std::string word;
+};
+std::vector<word_box> pdf_word_boxes(const std::string& pdf);
 // A field of pdfinfo's report ("Pages", "Title", "Page size"); empty when absent.
 std::string pdf_info(const std::string& pdf, const std::string& field);
 

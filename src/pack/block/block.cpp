@@ -842,6 +842,10 @@ bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::
         return std::any_of(entries->begin(), entries->end(), [&](const auto& e) { return e.key == *l->column_id; });
       };
       if (has(a.column_floats) || has(a.column_footnotes)) return true;
+      // The columns enclose their floats: a float's rest left in them goes
+      // on in columns of its own height on the next page, not in a
+      // container sized to nothing with what follows drawn over it.
+      if (out_of_flow_left_in_overflow(pi, l->content)) return true;
     }
     return any_counts(l->content, every_block_counts);
   }
