@@ -276,8 +276,11 @@ TEST(Documents, ARelativelyPositionedCellLeavesItsTableAndCaptionsWhereTheyFit) 
                       "<p>zq0900");
     expect_sound_pdf_with(c, {"zqcap", "zq10a", "zq0900"});
     if (IsSkipped()) return;
-    for (const word_box& w : word_boxes(c.pdf()))
-      if (w.text == "zqfill12" || w.text == "zqcap" || w.text == "zq10a") EXPECT_EQ(w.page, 1) << w.text;
+    for (const word_box& w : word_boxes(c.pdf())) {
+      if (w.text == "zqfill12" || w.text == "zqcap" || w.text == "zq10a") {
+        EXPECT_EQ(w.page, 1) << w.text;
+      }
+    }
   }
 }
 
