@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -208,6 +209,8 @@ TEST(Documents, ARowThatDoesNotFitBesideItsCaptionsIsNeitherDrawnUnderThemNorPas
        "<tr><td>" + long_cell + "</td></tr>"},
       {"bottom caption on the following pages", "", "caption-side: bottom; zelvar-caption-page: following",
        short_rows},
+      {"bottom caption, row in a relatively positioned block", "", "caption-side: bottom",
+       "<tr><td><div style='position: relative'>" + long_cell + "</div></td></tr>"},
   };
   for (const case_& k : cases) {
     SCOPED_TRACE(k.name);
@@ -235,6 +238,48 @@ TEST(Documents, ARowThatDoesNotFitBesideItsCaptionsIsNeitherDrawnUnderThemNorPas
       const std::size_t first = text.find(w);
       EXPECT_NE(first, std::string::npos) << w << " in:\n" << text;
       EXPECT_EQ(text.find(w, first + 1), std::string::npos) << w << " twice in:\n" << text;
+    }
+  }
+}
+
+// A relatively positioned cell is drawn moved while its row stays where it
+// fits: moved past the room, it forces nothing. Its table keeps its place
+// after the text above it, and a caption for all pages is on each of them.
+TEST(Documents, ARelativelyPositionedCellLeavesItsTableAndCaptionsWhereTheyFit) {
+  std::string rows;
+  for (int i = 10; i < 70; ++i)
+    rows += "<tr><td>zq" + std::to_string(i) + "a</td><td class=n>zq" + std::to_string(i) + "b</td></tr>";
+  const std::string head = "<!DOCTYPE html><title>Table</title><style>@page { size: 300pt 200pt; margin: 10pt }"
+                           " body { margin: 0; font: 8pt/12pt serif } p { margin: 0 } td { border: 1px solid }"
+                           " td.n { position: relative; top: ";
+  {
+    SCOPED_TRACE("caption on all pages");
+    const converted c(head + "6pt }</style><p>zq0001</p><table><caption style='zelvar-caption-page: all'>zqcap"
+                             "</caption><thead><tr><td>zqh1</td><td>zqh2</td></tr></thead>" +
+                      rows + "</table><p>zq0900");
+    expect_sound_pdf_with(c, {"zqcap", "zq69b", "zq0900"});
+    if (IsSkipped()) return;
+    std::map<int, int> rows_on, captions_on;
+    for (const word_box& w : word_boxes(c.pdf())) {
+      if (w.text == "zqcap") ++captions_on[w.page];
+      if (w.text.size() == 5 && w.text.back() == 'a') ++rows_on[w.page];
+    }
+    EXPECT_GE(rows_on.size(), 3u);
+    for (const auto& [page, n] : rows_on) EXPECT_EQ(captions_on[page], 1) << "page " << page;
+  }
+  {
+    SCOPED_TRACE("table after text");
+    std::string text;
+    for (int i = 1; i <= 12; ++i) text += "<p>zqfill" + std::to_string(i) + "</p>";
+    const converted c(head + "20pt }</style>" + text +
+                      "<table><caption>zqcap</caption><tr><td>zq10a</td><td class=n>zq10b</td></tr></table>"
+                      "<p>zq0900");
+    expect_sound_pdf_with(c, {"zqcap", "zq10a", "zq0900"});
+    if (IsSkipped()) return;
+    for (const word_box& w : word_boxes(c.pdf())) {
+      if (w.text == "zqfill12" || w.text == "zqcap" || w.text == "zq10a") {
+        EXPECT_EQ(w.page, 1) << w.text;
+      }
     }
   }
 }

@@ -84,7 +84,7 @@ boxes move_boxes_by(const boxes& list, moves ms);
 box_content move_content_by(const box_content& c, moves ms);
 
 rowbox move_row(const rowbox& r, moves ms) {
-  rowbox out{move_box_by(r.row_content, ms), r.row_base};
+  rowbox out{move_box_by(r.row_content, ms), r.row_base, r.row_overran};
   sub_y(out.row_base, ms);
   return out;
 }

@@ -572,6 +572,9 @@ struct proto_inline_box {
 struct rowbox {
   box row_content;  // its content is table_row
   real row_base = 0;
+  // A cell's content runs below the row's box: nothing else drawn in the
+  // room the row was given may come after it there.
+  bool row_overran = false;
   ZELVAR_PACK_ORDER(rowbox)
 };
 

@@ -348,7 +348,8 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
       return {pi, std::nullopt};
 
     const areas::areas after = margin_collapsing::apply_gap(r.gap, r.areas);
-    const double content_bottom = std::max(areas::full_width_bottom_top(after), inner.bottom);
+    const double reach = areas::full_width_bottom_top(after);
+    const double content_bottom = std::max(reach, inner.bottom);
     const double natural = (inner.top - content_bottom) + bt(b) + bb(b);
     const double natural_used = collapse ? natural - bt(b) / 2 - bb(b) / 2 : natural;
     const std::optional<double> hs = box_rules::resolve_height(cs, std::nullopt);
@@ -394,6 +395,7 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     done.cell_height = h2;
     done.accum_span_height = 0;
     done.fragmn_cost = after.fragmn_cost;
+    done.overran = !fits::fits_loose(inner.top - reach, area_height(inner));
     if (rest != nullptr)
       if (const auto* l = std::get_if<bc::blocks>(&rest->rest.block_content))
         done.remain_content = cell_content{l->content.whole(), l->column_id};
@@ -504,14 +506,19 @@ attempt try_row(const css::style::style& table_style, const page_info& pi, const
   cell_results slots = std::move(*pc.slots);
   const double base = align_row_baselines(slots).value_or(ra.top);
   double cost = 0;
+  bool overran = false;
   for (const cell_res& s : slots)
-    if (const auto* c = std::get_if<cell_res_alt::cell>(&s)) cost += c->c.fragmn_cost;
+    if (const auto* c = std::get_if<cell_res_alt::cell>(&s)) {
+      cost += c->c.fragmn_cost;
+      overran = overran || c->c.overran;
+    }
   auto [taken_slots, with_new] = take_rowspan_cells(std::move(slots), pending);
   auto [due, still] = get_due_rowspan_cells(k, std::move(taken_slots), with_new);
   row_shape shape = total_cols(table_style, row, ra.left, ra.top, area_width(ra), min_height, due);
   // The general form is row_height(min_height, get_rowspan_cells(still, due)).
   const double need = row_height_with(min_height, due, still);
-  return {pc.pi, row_res0{std::move(shape.box), base, shape.height, cost, std::move(still), std::move(due)}, need};
+  return {pc.pi, row_res0{std::move(shape.box), base, shape.height, cost, std::move(still), std::move(due), overran},
+          need};
 }
 
 }  // namespace

@@ -220,6 +220,7 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
   const pending_cells open = std::move(last.packed.accum_rowspan_cells);
   const double row_base = last.packed.row_base, row_cost = last.packed.row_fragmn_cost;
   const double packed_height = last.packed.row_height;
+  const bool overran = last.packed.overran;
 
   // 1-4: the last row rebuilt with its open cells cut there.
   cell_results all = get_rowspan_cells(open, std::move(last.packed.cells_res_with_due_rowspan));
@@ -234,7 +235,7 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
     for (tablecellbox& c : list) c.tablecell_content = cut_box_bottom(std::move(c.tablecell_content));
     shape.box.box_content = box_content_alt::table_row{tablecellboxes(std::move(list))};
   }
-  closed.packed = row_res0{std::move(shape.box), row_base, shape.height, row_cost, {}, std::move(all)};
+  closed.packed = row_res0{std::move(shape.box), row_base, shape.height, row_cost, {}, std::move(all), overran};
   closed.finish_area = finish;
   const cell_results& slots_now = closed.packed.cells_res_with_due_rowspan;
 
@@ -288,7 +289,7 @@ closed_group proc_last_row_res(const css::style::style& table_style, const colum
       // `cells` lies in the content replaced here: read no more.
       b.box_content = box_content_alt::table_row{tablecellboxes(std::move(own))};
     }
-    rowboxes.push_back(rowbox{std::move(b), rr.packed.row_base});
+    rowboxes.push_back(rowbox{std::move(b), rr.packed.row_base, rr.packed.overran});
   }
   for (const tablecellbox& c : carried) {
     const std::int64_t at = c.tablecell_start_row_num;

@@ -55,6 +55,9 @@ struct cell_box {
   double accum_span_height = 0;
   double fragmn_cost = 0;
   std::optional<cell_content> remain_content;
+  // Its content was let run past the foot of its area, as only an empty
+  // area allows: the cell's box stops at that foot, the content does not.
+  bool overran = false;
 };
 using rowspan_cell = cell_box;
 using pending_cells = std::vector<rowspan_cell>;  // newest first
@@ -84,6 +87,7 @@ struct row_res0 {
   double row_fragmn_cost = 0;
   pending_cells accum_rowspan_cells;
   cell_results cells_res_with_due_rowspan;
+  bool overran = false;  // a cell packed in it overran
 };
 
 // One packed row with the state after it.

@@ -4,7 +4,6 @@
 #include <optional>
 
 #include "pack/block/blocks.h"
-#include "pack/block/fits.h"
 #include "pack/paginator/tree.h"
 #include "prepack/strip_out_of_flow.h"
 
@@ -48,36 +47,26 @@ const box_content& unwrapped(const box_content& c) {
   return *p;
 }
 
-// Lowers `low` to the lowest bottom edge that a table in `b` draws: its
-// rows and the blocks in their cells, and so on into tables nested there.
-// A cell whose content the largest area let run past the area shows it
-// only in its blocks: the cell, its row, the table and the areas after
-// them all stop at the area's foot. Relatively positioned blocks are drawn
-// moved while the rows stay; they are left out.
-void lower_to_rows(const box& b, std::optional<double>& low) {
+// Whether a table in `b` holds a row that overran its room, or a table
+// nested in the blocks of its cells does: a nested table stops at the foot
+// of its cell however far its rows run, so the cell does not show it.
+bool has_overrun_row(const box& b) {
   const box_content& c = unwrapped(b.box_content);
-  if (const auto* w = std::get_if<box_content_alt::table_anony_box>(&c)) {
-    for (const box& k : *w->children) lower_to_rows(k, low);
-    return;
-  }
+  if (const auto* w = std::get_if<box_content_alt::table_anony_box>(&c))
+    return std::any_of(w->children->begin(), w->children->end(), has_overrun_row);
+  if (const auto* l = std::get_if<box_content_alt::boxes>(&c))
+    return std::any_of(l->children->begin(), l->children->end(), has_overrun_row);
   const auto* t = std::get_if<box_content_alt::table>(&c);
-  if (t == nullptr) return;
-  const auto lower = [&](double y) { low = std::min(low.value_or(y), y); };
+  if (t == nullptr) return false;
   for (const rowboxes* rows : {&t->grid->thead, &t->grid->tbody, &t->grid->tfoot})
     for (const rowbox& r : **rows) {
-      lower(r.row_content.box_y - r.row_content.box_h);
+      if (r.row_overran) return true;
       const auto* cells = std::get_if<box_content_alt::table_row>(&r.row_content.box_content);
       if (cells == nullptr) continue;
-      for (const tablecellbox& cell : *cells->cells) {
-        const auto* blocks = std::get_if<box_content_alt::boxes>(&unwrapped(cell.tablecell_content.box_content));
-        if (blocks == nullptr) continue;
-        for (const box& k : *blocks->children) {
-          if (k.box_style && std::holds_alternative<css::box::position_relative>(k.box_style->position)) continue;
-          lower(k.box_y - k.box_h);
-          lower_to_rows(k, low);
-        }
-      }
+      for (const tablecellbox& cell : *cells->cells)
+        if (has_overrun_row(cell.tablecell_content)) return true;
     }
+  return false;
 }
 
 }  // namespace
@@ -163,15 +152,14 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
       pack_part(used, direction, cookie, *w.table_blocks, table_pi, table_bottom_gap, gap_t, before, !with_captions);
   const auto* tm = std::get_if<br::packed_main>(&t.res);
   if (tm == nullptr) return with_captions ? as_plain_blocks() : refused;
-  // Nor may a first row that only the largest area's flags let in run past
-  // the room the captions leave, where the bottom captions would be drawn
-  // over it (or, under top captions, it past the area's foot): the
-  // captions and that row do not go together, as when the row is refused.
-  if (with_captions) {
-    std::optional<double> low;
-    for (const box& b : tm->boxes) lower_to_rows(b, low);
-    if (low && !fits::fits_loose(before.container.top - *low, areas::container_height(before))) return as_plain_blocks();
-  }
+  // On an empty page a row that does not fit is taken all the same, and
+  // runs past the room the captions leave: the bottom captions would be
+  // drawn over it, or under top captions it would run past the area's
+  // foot. The captions and that row do not go together, as when the row
+  // is refused. Without the largest area's flags no row is taken so.
+  if (with_captions && pi.flags.max_page_area &&
+      std::any_of(tm->boxes.begin(), tm->boxes.end(), has_overrun_row))
+    return as_plain_blocks();
   const double ht2 = ht + (before.container.top - t.areas.container.top);
   const double dt2 = dt + (t.areas.container.bottom - before.container.bottom);
 
