@@ -1514,6 +1514,39 @@ TEST(Convert, ColumnsEncloseTheRestOfAFloatOnTheNextPage) {
   }
 }
 
+// Columns of a set height inside a flex item, whose float runs on past
+// the page's foot: the item goes on with the float's rest, and the text
+// after it comes only after the columns' height (where the float's own
+// overflow of that height may lie under it, as the document asks). Taken
+// for the columns' content in flow, that rest ended the item on the first
+// page and set the text after over the float.
+TEST(Convert, ColumnsOfASetHeightInAFlexItemKeepTheTextAfterBelowTheirFloat) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pa = numbered_words("pa", 6), fq = numbered_words("fq", 40),
+                                 af = numbered_words("af", 4);
+  const std::string style =
+      "<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt } body { margin: 0; font-size: 10pt; "
+      "line-height: 12pt } p { margin: 0 } .f { float: left; width: 30pt }</style>";
+  const std::string para = "<p>" + joined_words(pa, 0, 4) + " <span class=f>" + joined_words(fq) + "</span> " +
+                           joined_words(pa, 4, 6) + "</p>";
+  const std::string after = "<p>" + joined_words(af) + "</p>";
+  for (const char* height : {"height: 300pt", "max-height: 300pt"}) {
+    const std::string name = std::string("flex-") + (height[0] == 'h' ? "height" : "max-height");
+    const std::string pdf = convert_checking_words(
+        dir, name,
+        style + "<div style='display: flex'><div style='flex: 1'><div style='columns: 2; " + height + "'>" + para +
+            "</div></div></div>" + after,
+        {{"pa", pa}, {"af", af}});
+    int af_page = 0, fq_page = 0;
+    for (const word_box& w : pdf_word_boxes(pdf)) {
+      if (w.word == af.front()) af_page = w.page;
+      if (w.word == fq[38]) fq_page = w.page;
+    }
+    EXPECT_GT(af_page, fq_page) << name;
+  }
+}
+
 // Words cut at every letter are measured in parts where shaping reads
 // nothing across the cut, and must break as they measure whole. In the
 // first font a ligature comes before an alternate of its first letter:

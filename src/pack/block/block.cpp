@@ -598,6 +598,17 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
       if (const prepack::block_list* list = children_of(r->rest))
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
+  // Columns enclose their floats: a float's rest left in them goes on in
+  // columns of its own height on the next page, not in a container sized
+  // to nothing with what follows drawn over it. Asked of the columns' own
+  // break only: a box around them that asks what remains of them for
+  // content in flow must not take that rest for it (it would end with an
+  // overflow of the columns' height), and asked inside that reading, the
+  // walk down nested columns branched at every level.
+  if (!rest_inflow)
+    if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
+      if (const auto* l = std::get_if<bc::blocks>(&r->rest); l != nullptr && l->column_id)
+        rest_inflow = out_of_flow_left_in_overflow(pi_out, l->content);
   areas::areas after_areas = std::move(after.areas);  // its last reader
   if (rest_inflow) {
     // Its line goes on to the area's foot, but an area deep enough for
@@ -842,10 +853,6 @@ bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::
         return std::any_of(entries->begin(), entries->end(), [&](const auto& e) { return e.key == *l->column_id; });
       };
       if (has(a.column_floats) || has(a.column_footnotes)) return true;
-      // The columns enclose their floats: a float's rest left in them goes
-      // on in columns of its own height on the next page, not in a
-      // container sized to nothing with what follows drawn over it.
-      if (out_of_flow_left_in_overflow(pi, l->content)) return true;
     }
     return any_counts(l->content, every_block_counts);
   }
