@@ -188,7 +188,8 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
   const struct {
     const char* what;
     std::string open, box, close;
-    bool target;  // the box is, or holds, the link's target
+    bool target;          // the box is, or holds, the link's target
+    bool goes_on = false;  // something after it still shows on a second page
   } cases[] = {
       {"an id", fill4, "<div id=s2></div>", "", true},
       {"a bookmark", fill4, "<div style=\"bookmark-level: 1; bookmark-label: 'Mark'\"></div>", "", false},
@@ -197,7 +198,9 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       {"a running string", fill4, "<div style=\"string-set: s 'X'\"></div>", "", false},
       {"the end of nested blocks", "<div><section>" + fill4, "<div id=s2></div>", "</section></div>", true},
       {"the end of the last column", "<div style='columns: 2; column-gap: 10pt; column-fill: auto'>" + fill4 + fill4,
-       "<div id=s2></div>", "</div>", true},
+       "<div id=s2></div>", "</div>", true},      // The item's marker would be drawn beside the full page's last line.
+      {"a list item holding it", fill4, "<ul style='margin: 0'><li><div id=s2></div></li></ul>", "", true, true},
+      {"an empty list item", fill4, "<ul style='margin: 0'><li><div></div></li></ul>", "", false, true},
   };
   for (const auto& c : cases)
     for (const bool follows : {false, true}) {
@@ -214,13 +217,14 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       ASSERT_EQ(r.exit_status, 0) << r.err;
       const std::vector<std::string> pages = pages_of(dir.at("d.pdf"), dir.path);
       if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
-      EXPECT_EQ(pages.size(), follows ? 2u : 1u) << flat(pages.back());
+      const bool onward = follows || c.goes_on;
+      EXPECT_EQ(pages.size(), onward ? 2u : 1u) << flat(pages.back());
       const std::string first = flat(pages[0]);
       if (c.target) {
-        EXPECT_TRUE(has(first, follows ? "S2 p2" : "S2 p1")) << first;
+        EXPECT_TRUE(has(first, onward ? "S2 p2" : "S2 p1")) << first;
       }
       if (const int mark = first_bookmark_page(dir.at("d.pdf")); mark != 0) {
-        EXPECT_EQ(mark, follows ? 2 : 1);
+        EXPECT_EQ(mark, onward ? 2 : 1);
       }
       // The string set at the foot is the page's last; the first is the
       // one set before it on the page, the one the page starts with is

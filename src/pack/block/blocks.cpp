@@ -249,6 +249,18 @@ bool names_a_place(const prepack::block& b) {
   return false;
 }
 
+// Whether the block, or a block in it, is a list item that draws its
+// marker outside its content: the marker has no room of its own, so kept
+// at a full page's foot it would be drawn beside that page's last line.
+bool draws_a_marker(const prepack::block& b) {
+  if (const auto* li = std::get_if<bc::list_item>(&b.block_content))
+    if (const auto* o = std::get_if<prepack::marker_alt::outside>(&li->value->marker); o && o->block) return true;
+  if (const prepack::block_list* kids = children_of(b))
+    for (const prepack::block& k : *kids)
+      if (draws_a_marker(k)) return true;
+  return false;
+}
+
 // A block that takes no room fits at the foot of a full area: nothing of
 // it overflows. But a full area has no strip left, and nothing is packed
 // without one, so such a block would open a page or column of its own.
@@ -276,6 +288,8 @@ std::optional<block::packed<block::block_res>> pack_taking_no_room(const context
     return std::nullopt;
   const bool eaten = std::holds_alternative<mc::margin_eater>(cx.bottom_gap);
   if (!eaten && mc::pending_margin(r.gap) > mc::pending_margin(st.gap)) return std::nullopt;
+  // Looked for last: only a block that took no room is walked through.
+  if (draws_a_marker(b)) return std::nullopt;
   r.areas = areas::set_bottom(std::move(r.areas), a.container.bottom);
   return r;
 }
