@@ -201,6 +201,12 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
        "<div id=s2></div>", "</div>", true},      // The item's marker would be drawn beside the full page's last line.
       {"a list item holding it", fill4, "<ul style='margin: 0'><li><div id=s2></div></li></ul>", "", true, true},
       {"an empty list item", fill4, "<ul style='margin: 0'><li><div></div></li></ul>", "", false, true},
+      {"a footnote waiting for the next page", "<p>l1<br>l2<br>l3<br>l4<span style='float: footnote'>note</span></p>",
+       "<div id=s2></div>", "", true, true},
+      {"a page float waiting for the next page",
+       "<p>l1<br>l2<br>l3<br>l4<span style='float: bottom; float-reference: page; display: block; height: 30pt'>"
+       "F</span></p>",
+       "<div id=s2></div>", "", true, true},
   };
   for (const auto& c : cases)
     for (const bool follows : {false, true}) {

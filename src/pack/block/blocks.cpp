@@ -261,6 +261,15 @@ bool draws_a_marker(const prepack::block& b) {
   return false;
 }
 
+// Whether footnotes or floats wait for room on this page or a later one.
+bool page_content_pending(const pack::accum& acc) {
+  const auto waits = [](const auto& keyed) {
+    return std::any_of(keyed->begin(), keyed->end(), [](const auto& k) { return !k.items.is_empty(); });
+  };
+  return !acc.page_footnotes.is_empty() || !acc.page_floats.is_empty() || waits(acc.column_footnotes) ||
+         waits(acc.column_floats);
+}
+
 // A block that takes no room fits at the foot of a full area: nothing of
 // it overflows. But a full area has no strip left, and nothing is packed
 // without one, so such a block would open a page or column of its own.
@@ -324,9 +333,11 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
                                                               cx.bottom_gap, st.gap, a, child_retry);
   if (std::holds_alternative<block::block_res_alt::none>(r.res) && !c && raise == 0) {
     // Only the last column ends the flow of a multi-column block: an earlier
-    // one hands what is left to the next column of the same page.
+    // one hands what is left to the next column of the same page. A footnote
+    // or float still waiting goes on to a page after this one, and the box
+    // goes on with it.
     const bool last = rest.empty() && carried.empty() && !st.pi.flags.content_follows &&
-                      (!cx.in_columns || st.pi.flags.last_column);
+                      (!cx.in_columns || st.pi.flags.last_column) && !page_content_pending(*st.pi.accum);
     if (auto z = pack_taking_no_room(cx, b, st, child_retry, last)) r = std::move(*z);
   }
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
