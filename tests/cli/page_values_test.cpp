@@ -154,18 +154,36 @@ TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
   }
 }
 
-// The page of the first bookmark's destination, as qpdf reads the outline;
-// 0 when qpdf is missing or finds none.
-int first_bookmark_page(const std::string& pdf) {
+bool qpdf_installed() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
+
+// The outline as qpdf prints it; empty when qpdf is missing.
+std::string outlines_json(const std::string& pdf) {
   FILE* p = ::popen(("qpdf --json --json-key=outlines '" + pdf + "' 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return 0;
+  if (p == nullptr) return {};
   std::string out;
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   ::pclose(p);
+  return out;
+}
+
+// The page of the first bookmark's destination, as qpdf reads the outline;
+// 0 when qpdf is missing or finds none.
+int first_bookmark_page(const std::string& pdf) {
+  const std::string out = outlines_json(pdf);
   const std::string key = "\"destpageposfrom1\": ";
   const std::size_t at = out.find(key);
   return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + key.size());
+}
+
+// The height on its page that the first bookmark's destination shows from;
+// -1 when there is none.
+double first_bookmark_top(const std::string& pdf) {
+  const std::string out = outlines_json(pdf);
+  const std::size_t at = out.find("\"/XYZ\"");
+  if (at == std::string::npos) return -1;
+  const std::size_t x = out.find(',', at), y = x == std::string::npos ? x : out.find(',', x + 1);
+  return y == std::string::npos ? -1 : std::atof(out.c_str() + y + 1);
 }
 
 // The words of a page on one line, one space apart.
@@ -245,6 +263,27 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
         }
       }
     }
+}
+
+// An inner multi-column block that ends in an outer block's first column
+// does not end the flow: the outer block's next column follows on the same
+// page, and an empty bookmarked box at the inner block's foot goes on to
+// its top, where the reader is taken.
+TEST(PageValues, AnEmptyBookmarkEndingAnInnerMulticolGoesOnToTheOuterNextColumn) {
+  if (!qpdf_installed()) GTEST_SKIP() << "qpdf is not installed";
+  const folder dir;
+  dir.write("d.html",
+            "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt }"
+            " body { margin: 0; font: 10pt/14pt monospace } p { margin: 0 }</style>"
+            "<div style='columns: 2; column-gap: 6pt; column-fill: auto'>"
+            "<div style='columns: 2; column-gap: 4pt; column-fill: auto'>"
+            "<p>a1<br>a2<br>a3<br>a4<br>a5<br>b1<br>b2<br>b3<br>b4<br>b5</p>"
+            "<div style=\"bookmark-level: 1; bookmark-label: 'M'\"></div></div></div>");
+  const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(first_bookmark_page(dir.at("d.pdf")), 1);
+  // The body's top on the 100 pt page, not its foot at 15 pt.
+  EXPECT_NEAR(first_bookmark_top(dir.at("d.pdf")), 85, 0.5);
 }
 
 }  // namespace

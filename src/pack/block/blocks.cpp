@@ -332,12 +332,12 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a, child_retry);
   if (std::holds_alternative<block::block_res_alt::none>(r.res) && !c && raise == 0) {
-    // Only the last column ends the flow of a multi-column block: an earlier
-    // one hands what is left to the next column of the same page. A footnote
-    // or float still waiting goes on to a page after this one, and the box
-    // goes on with it.
+    // Only the last column of every multi-column block around it ends the
+    // flow: an earlier one hands what is left to the next column of the
+    // same page. A footnote or float still waiting goes on to a page after
+    // this one, and the box goes on with it.
     const bool last = rest.empty() && carried.empty() && !st.pi.flags.content_follows &&
-                      (!cx.in_columns || st.pi.flags.last_column) && !page_content_pending(*st.pi.accum);
+                      st.pi.flags.in_last_columns && !page_content_pending(*st.pi.accum);
     if (auto z = pack_taking_no_room(cx, b, st, child_retry, last)) r = std::move(*z);
   }
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;
