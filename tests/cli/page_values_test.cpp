@@ -225,6 +225,10 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
        "<p>l1<br>l2<br>l3<br>l4<span style='float: bottom; float-reference: page; display: block; height: 30pt'>"
        "F</span></p>",
        "<div id=s2></div>", "", true, true},
+      // The rest of the float goes on beside what follows the nested blocks.
+      {"the end of blocks beside a float split at the foot",
+       "<div style='float: left; width: 40pt'>t1<br>t2<br>t3<br>t4<br>t5<br>t6<br>t7<br>t8</div><div>" + fill4,
+       "<div id=s2></div>", "</div>", true, true},
   };
   for (const auto& c : cases)
     for (const bool follows : {false, true}) {
