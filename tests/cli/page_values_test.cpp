@@ -216,7 +216,8 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       {"a running string", fill4, "<div style=\"string-set: s 'X'\"></div>", "", false},
       {"the end of nested blocks", "<div><section>" + fill4, "<div id=s2></div>", "</section></div>", true},
       {"the end of the last column", "<div style='columns: 2; column-gap: 10pt; column-fill: auto'>" + fill4 + fill4,
-       "<div id=s2></div>", "</div>", true},      // The item's marker would be drawn beside the full page's last line.
+       "<div id=s2></div>", "</div>", true},
+      // The item's marker would be drawn beside the full page's last line.
       {"a list item holding it", fill4, "<ul style='margin: 0'><li><div id=s2></div></li></ul>", "", true, true},
       {"an empty list item", fill4, "<ul style='margin: 0'><li><div></div></li></ul>", "", false, true},
       {"a footnote waiting for the next page", "<p>l1<br>l2<br>l3<br>l4<span style='float: footnote'>note</span></p>",
@@ -251,8 +252,8 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       if (c.target) {
         EXPECT_TRUE(has(first, onward ? "S2 p2" : "S2 p1")) << first;
       }
-      if (const int mark = first_bookmark_page(dir.at("d.pdf")); mark != 0) {
-        EXPECT_EQ(mark, onward ? 2 : 1);
+      if (std::string(c.what) == "a bookmark" && qpdf_installed()) {
+        EXPECT_EQ(first_bookmark_page(dir.at("d.pdf")), onward ? 2 : 1);
       }
       // The string set at the foot is the page's last; the first is the
       // one set before it on the page, the one the page starts with is

@@ -216,9 +216,7 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 // or a reference to its page names, or sets a running string: such a box
 // that takes no room stays with what follows it, where a reader looks for
 // what it names and the page it heads shows its string. A table with rows
-// counts as one: its rows and cells may be named too. Where nothing follows
-// it, it stays on the full page all the same: a page of its own would hold
-// nothing a reader could see.
+// counts as one: its rows and cells may be named too.
 bool names_a_place(const prepack::block& b) {
   if (b.block_style && (std::holds_alternative<css::dest_props::dest::string>(
                             css::style::zelvar_pdf_destination(*b.block_style).v) ||
@@ -279,8 +277,13 @@ bool page_content_pending(const pack::accum& acc) {
 // there from before may be held anew, so the state is compared, not its
 // handles), and no margin that a padding or border below could still
 // apply, unless its margins run on into the foot of the page or column,
-// which drops them. `last`: nothing of the flow follows the block, in its
-// list or in any block around it.
+// which drops them. A named box is kept only where `last` says nothing
+// follows it: a page of its own would hold nothing a reader could see.
+// `last`: nothing of the flow follows the block, in its list or in any
+// block around it as far as `content_follows` is passed down (not out of a
+// cell, a flex item or a footnote body, which keep a named box going on),
+// no column of an enclosing multi-column block follows, and no footnote or
+// float waits for a later page.
 std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
                                                                    const state& st, bool child_retry, bool last) {
   const areas::areas& a = st.areas;
