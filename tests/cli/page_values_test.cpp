@@ -154,18 +154,36 @@ TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
   }
 }
 
-// The page of the first bookmark's destination, as qpdf reads the outline;
-// 0 when qpdf is missing or finds none.
-int first_bookmark_page(const std::string& pdf) {
+bool qpdf_installed() { return std::system("qpdf --version >/dev/null 2>&1") == 0; }
+
+// The outline as qpdf prints it; empty when qpdf is missing.
+std::string outlines_json(const std::string& pdf) {
   FILE* p = ::popen(("qpdf --json --json-key=outlines '" + pdf + "' 2>/dev/null").c_str(), "r");
-  if (p == nullptr) return 0;
+  if (p == nullptr) return {};
   std::string out;
   char buf[4096];
   for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
   ::pclose(p);
+  return out;
+}
+
+// The page of the first bookmark's destination, as qpdf reads the outline;
+// 0 when qpdf is missing or finds none.
+int first_bookmark_page(const std::string& pdf) {
+  const std::string out = outlines_json(pdf);
   const std::string key = "\"destpageposfrom1\": ";
   const std::size_t at = out.find(key);
   return at == std::string::npos ? 0 : std::atoi(out.c_str() + at + key.size());
+}
+
+// The height on its page that the first bookmark's destination shows from;
+// -1 when there is none.
+double first_bookmark_top(const std::string& pdf) {
+  const std::string out = outlines_json(pdf);
+  const std::size_t at = out.find("\"/XYZ\"");
+  if (at == std::string::npos) return -1;
+  const std::size_t x = out.find(',', at), y = x == std::string::npos ? x : out.find(',', x + 1);
+  return y == std::string::npos ? -1 : std::atof(out.c_str() + y + 1);
 }
 
 // The words of a page on one line, one space apart.
@@ -188,7 +206,8 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
   const struct {
     const char* what;
     std::string open, box, close;
-    bool target;  // the box is, or holds, the link's target
+    bool target;          // the box is, or holds, the link's target
+    bool goes_on = false;  // something after it still shows on a second page
   } cases[] = {
       {"an id", fill4, "<div id=s2></div>", "", true},
       {"a bookmark", fill4, "<div style=\"bookmark-level: 1; bookmark-label: 'Mark'\"></div>", "", false},
@@ -198,6 +217,19 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       {"the end of nested blocks", "<div><section>" + fill4, "<div id=s2></div>", "</section></div>", true},
       {"the end of the last column", "<div style='columns: 2; column-gap: 10pt; column-fill: auto'>" + fill4 + fill4,
        "<div id=s2></div>", "</div>", true},
+      // The item's marker would be drawn beside the full page's last line.
+      {"a list item holding it", fill4, "<ul style='margin: 0'><li><div id=s2></div></li></ul>", "", true, true},
+      {"an empty list item", fill4, "<ul style='margin: 0'><li><div></div></li></ul>", "", false, true},
+      {"a footnote waiting for the next page", "<p>l1<br>l2<br>l3<br>l4<span style='float: footnote'>note</span></p>",
+       "<div id=s2></div>", "", true, true},
+      {"a page float waiting for the next page",
+       "<p>l1<br>l2<br>l3<br>l4<span style='float: bottom; float-reference: page; display: block; height: 30pt'>"
+       "F</span></p>",
+       "<div id=s2></div>", "", true, true},
+      // The rest of the float goes on beside what follows the nested blocks.
+      {"the end of blocks beside a float split at the foot",
+       "<div style='float: left; width: 40pt'>t1<br>t2<br>t3<br>t4<br>t5<br>t6<br>t7<br>t8</div><div>" + fill4,
+       "<div id=s2></div>", "</div>", true, true},
   };
   for (const auto& c : cases)
     for (const bool follows : {false, true}) {
@@ -214,13 +246,14 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
       ASSERT_EQ(r.exit_status, 0) << r.err;
       const std::vector<std::string> pages = pages_of(dir.at("d.pdf"), dir.path);
       if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
-      EXPECT_EQ(pages.size(), follows ? 2u : 1u) << flat(pages.back());
+      const bool onward = follows || c.goes_on;
+      EXPECT_EQ(pages.size(), onward ? 2u : 1u) << flat(pages.back());
       const std::string first = flat(pages[0]);
       if (c.target) {
-        EXPECT_TRUE(has(first, follows ? "S2 p2" : "S2 p1")) << first;
+        EXPECT_TRUE(has(first, onward ? "S2 p2" : "S2 p1")) << first;
       }
-      if (const int mark = first_bookmark_page(dir.at("d.pdf")); mark != 0) {
-        EXPECT_EQ(mark, follows ? 2 : 1);
+      if (std::string(c.what) == "a bookmark" && qpdf_installed()) {
+        EXPECT_EQ(first_bookmark_page(dir.at("d.pdf")), onward ? 2 : 1);
       }
       // The string set at the foot is the page's last; the first is the
       // one set before it on the page, the one the page starts with is
@@ -235,6 +268,27 @@ TEST(PageValues, AnEmptyNamedBoxAtAFullPagesFootGoesOnOnlyWithWhatFollows) {
         }
       }
     }
+}
+
+// An inner multi-column block that ends in an outer block's first column
+// does not end the flow: the outer block's next column follows on the same
+// page, and an empty bookmarked box at the inner block's foot goes on to
+// its top, where the reader is taken.
+TEST(PageValues, AnEmptyBookmarkEndingAnInnerMulticolGoesOnToTheOuterNextColumn) {
+  if (!qpdf_installed()) GTEST_SKIP() << "qpdf is not installed";
+  const folder dir;
+  dir.write("d.html",
+            "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 15pt }"
+            " body { margin: 0; font: 10pt/14pt monospace } p { margin: 0 }</style>"
+            "<div style='columns: 2; column-gap: 6pt; column-fill: auto'>"
+            "<div style='columns: 2; column-gap: 4pt; column-fill: auto'>"
+            "<p>a1<br>a2<br>a3<br>a4<br>a5<br>b1<br>b2<br>b3<br>b4<br>b5</p>"
+            "<div style=\"bookmark-level: 1; bookmark-label: 'M'\"></div></div></div>");
+  const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir.path);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  EXPECT_EQ(first_bookmark_page(dir.at("d.pdf")), 1);
+  // The body's top on the 100 pt page, not its foot at 15 pt.
+  EXPECT_NEAR(first_bookmark_top(dir.at("d.pdf")), 85, 0.5);
 }
 
 }  // namespace

@@ -216,9 +216,7 @@ remain_list behind_carried(const prepack::block& rem, const remain_list& rest,
 // or a reference to its page names, or sets a running string: such a box
 // that takes no room stays with what follows it, where a reader looks for
 // what it names and the page it heads shows its string. A table with rows
-// counts as one: its rows and cells may be named too. Where nothing follows
-// it, it stays on the full page all the same: a page of its own would hold
-// nothing a reader could see.
+// counts as one: its rows and cells may be named too.
 bool names_a_place(const prepack::block& b) {
   if (b.block_style && (std::holds_alternative<css::dest_props::dest::string>(
                             css::style::zelvar_pdf_destination(*b.block_style).v) ||
@@ -249,6 +247,27 @@ bool names_a_place(const prepack::block& b) {
   return false;
 }
 
+// Whether the block, or a block in it, is a list item that draws its
+// marker outside its content: the marker has no room of its own, so kept
+// at a full page's foot it would be drawn beside that page's last line.
+bool draws_a_marker(const prepack::block& b) {
+  if (const auto* li = std::get_if<bc::list_item>(&b.block_content))
+    if (const auto* o = std::get_if<prepack::marker_alt::outside>(&li->value->marker); o && o->block) return true;
+  if (const prepack::block_list* kids = children_of(b))
+    for (const prepack::block& k : *kids)
+      if (draws_a_marker(k)) return true;
+  return false;
+}
+
+// Whether footnotes or floats wait for room on this page or a later one.
+bool page_content_pending(const pack::accum& acc) {
+  const auto waits = [](const auto& keyed) {
+    return std::any_of(keyed->begin(), keyed->end(), [](const auto& k) { return !k.items.is_empty(); });
+  };
+  return !acc.page_footnotes.is_empty() || !acc.page_floats.is_empty() || waits(acc.column_footnotes) ||
+         waits(acc.column_floats);
+}
+
 // A block that takes no room fits at the foot of a full area: nothing of
 // it overflows. But a full area has no strip left, and nothing is packed
 // without one, so such a block would open a page or column of its own.
@@ -258,8 +277,13 @@ bool names_a_place(const prepack::block& b) {
 // there from before may be held anew, so the state is compared, not its
 // handles), and no margin that a padding or border below could still
 // apply, unless its margins run on into the foot of the page or column,
-// which drops them. `last`: nothing of the flow follows the block, in its
-// list or in any block around it.
+// which drops them. A named box is kept only where `last` says nothing
+// follows it: a page of its own would hold nothing a reader could see.
+// `last`: nothing of the flow follows the block, in its list or in any
+// block around it as far as `content_follows` is passed down (not out of a
+// cell, a flex item or a footnote body, which keep a named box going on),
+// no column of an enclosing multi-column block follows, and no footnote or
+// float waits for a later page.
 std::optional<block::packed<block::block_res>> pack_taking_no_room(const context& cx, const prepack::block& b,
                                                                    const state& st, bool child_retry, bool last) {
   const areas::areas& a = st.areas;
@@ -276,6 +300,8 @@ std::optional<block::packed<block::block_res>> pack_taking_no_room(const context
     return std::nullopt;
   const bool eaten = std::holds_alternative<mc::margin_eater>(cx.bottom_gap);
   if (!eaten && mc::pending_margin(r.gap) > mc::pending_margin(st.gap)) return std::nullopt;
+  // Looked for last: only a block that took no room is walked through.
+  if (draws_a_marker(b)) return std::nullopt;
   r.areas = areas::set_bottom(std::move(r.areas), a.container.bottom);
   return r;
 }
@@ -309,10 +335,12 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
                                                               bt::inflow_block{}, st.top_limit, c, b, st.pi,
                                                               cx.bottom_gap, st.gap, a, child_retry);
   if (std::holds_alternative<block::block_res_alt::none>(r.res) && !c && raise == 0) {
-    // Only the last column ends the flow of a multi-column block: an earlier
-    // one hands what is left to the next column of the same page.
+    // Only the last column of every multi-column block around it ends the
+    // flow: an earlier one hands what is left to the next column of the
+    // same page. A footnote or float still waiting goes on to a page after
+    // this one, and the box goes on with it.
     const bool last = rest.empty() && carried.empty() && !st.pi.flags.content_follows &&
-                      (!cx.in_columns || st.pi.flags.last_column);
+                      st.pi.flags.in_last_columns && !page_content_pending(*st.pi.accum);
     if (auto z = pack_taking_no_room(cx, b, st, child_retry, last)) r = std::move(*z);
   }
   if (std::holds_alternative<block::block_res_alt::none>(r.res)) return false;

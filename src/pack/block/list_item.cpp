@@ -297,7 +297,7 @@ using recent_packing_memo = keyed_memo::recent_memo<packing_tag, packing_key, pa
 std::uint8_t flag_bits(const flags& f) {
   return std::uint8_t(f.max_page_area | f.pack_page_stuff << 1 | f.pack_column_stuff << 2 | f.last_column << 3 |
                       f.content_follows << 4 | f.content_follows_child << 5 |
-                      f.refuse_unfit << 6);
+                      f.refuse_unfit << 6 | f.in_last_columns << 7);
 }
 
 void put_bits(std::uint64_t (&out)[4], const areas::area& a) {

@@ -257,6 +257,7 @@ std::vector<column_res> pack_column_list(std::int64_t id, const style_ref& style
     const area column = cols[i];
     flags fl = page.flags;
     fl.last_column = i + 1 == cols.size();
+    fl.in_last_columns = pi.flags.in_last_columns && fl.last_column;
     fl.max_page_area = p2.pc2_max_page_area && column.top == p2.pc2_container_top &&
                        column.bottom == p2.pc2_container_bottom;
     general g = *page.general;
@@ -402,6 +403,7 @@ block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, 
   out = with_general(std::move(out), std::move(og));
   out.flags.pack_column_stuff = pi.flags.pack_column_stuff;
   out.flags.last_column = pi.flags.last_column;
+  out.flags.in_last_columns = pi.flags.in_last_columns;
 
   block::cookie_or_rem<prepack::bcontent> rest =
       block::all_packed<prepack::bcontent>{block::less_cookie_alt::no_break_avail{}};

@@ -165,13 +165,15 @@ struct column_info {
   ZELVAR_PACK_ORDER(column_info)
 };
 
-// What a packer may do; six bits of one word. A page starts with all but
-// last_column set.
+// What a packer may do; bits of one word. A page starts with all but
+// last_column and refuse_unfit set.
 struct flags {
   bool max_page_area : 1 = true;  // nothing has taken room from the area yet
   bool pack_page_stuff : 1 = true;
   bool pack_column_stuff : 1 = true;
   bool last_column : 1 = false;
+  // No multi-column block around the packer has a column after this one.
+  bool in_last_columns : 1 = true;
   bool content_follows : 1 = true;
   bool content_follows_child : 1 = true;
   // A list that nothing of fits is refused even where nothing has taken
