@@ -588,9 +588,10 @@ std::vector<std::string> pdf_words(const std::string& path) {
   return out;
 }
 // Converts NAME.html in `dir` under a time limit and gives the words of
-// the PDF, once the run has been checked to end, exit 0 and give nothing
-// up; none where it did not end or failed.
-std::optional<std::vector<std::string>> words_of_run_keeping_all(const folder& dir, const std::string& name) {
+// the PDF, once the run has been checked to end, exit 0 and give up
+// something (saying so) only where `gives_up`; none where it did not end
+// or failed.
+std::optional<std::vector<std::string>> words_of_run(const folder& dir, const std::string& name, bool gives_up) {
   run_setup setup;
   setup.directory = dir.path;
   setup.timeout_seconds = 10;
@@ -599,7 +600,7 @@ std::optional<std::vector<std::string>> words_of_run_keeping_all(const folder& d
   if (r.timed_out) return std::nullopt;
   EXPECT_EQ(r.exit_status, 0) << name << ": " << r.err;
   if (r.exit_status != 0) return std::nullopt;
-  EXPECT_EQ(r.err.find("dropping"), std::string::npos) << name << ": " << r.err;
+  EXPECT_EQ(r.err.find("error: dropping unpackable block") != std::string::npos, gives_up) << name << ": " << r.err;
   return pdf_words(dir.at(name + ".pdf"));
 }
 // The words of `all` that begin with `tag`, in their order.
@@ -979,7 +980,7 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
                           "<div style='display: flex; flex-direction: column; ") +
                   c.container + "'><div style='height: 40pt; " + c.item + "'><p>" + joined_words(pa) + "</p></div>" +
                   (c.with_second ? second : "") + "</div><p>" + joined_words(af) + "</p>");
-    const std::optional<std::vector<std::string>> run = words_of_run_keeping_all(dir, name);
+    const std::optional<std::vector<std::string>> run = words_of_run(dir, name, false);
     if (!run) continue;
     const std::vector<std::string>& got = *run;
     const auto of = [&](const char* tag) { return tagged_words(got, tag); };
@@ -999,15 +1000,9 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
                                        "<div style='display: flex; flex-direction: column'><div style='") +
                                edge + "'><p>" + joined_words(pa) + "</p></div><div><p>" + joined_words(pb) +
                                "</p></div></div><p>" + joined_words(af) + "</p>");
-    run_setup setup;
-    setup.directory = dir.path;
-    setup.timeout_seconds = 10;
-    const zelvar_run r = run_zelvar_with({"edge.html", "-o", "edge.pdf"}, setup);
-    EXPECT_FALSE(r.timed_out) << edge;
-    if (r.timed_out) continue;
-    ASSERT_EQ(r.exit_status, 0) << edge << ": " << r.err;
-    EXPECT_NE(r.err.find("error: dropping unpackable block"), std::string::npos) << edge << ": " << r.err;
-    const std::vector<std::string> got = pdf_words(dir.at("edge.pdf"));
+    const std::optional<std::vector<std::string>> run = words_of_run(dir, "edge", true);
+    if (!run) continue;
+    const std::vector<std::string>& got = *run;
     EXPECT_EQ(tagged_words(got, "pb"), pb) << edge;
     EXPECT_EQ(tagged_words(got, "af"), af) << edge;
   }
@@ -1052,7 +1047,7 @@ TEST(Convert, AColumnFlexItemWhoseMarginsLeaveLessThanALineKeepsItsLines) {
                   "'><p>" + joined_words(text) + "</p></div>" +
                   (c.with_second ? "<div><p>" + joined_words(pb) + "</p></div>" : "") + "</div><p>" +
                   joined_words(af) + "</p>");
-    const std::optional<std::vector<std::string>> run = words_of_run_keeping_all(dir, name);
+    const std::optional<std::vector<std::string>> run = words_of_run(dir, name, false);
     if (!run) continue;
     const std::vector<std::string>& got = *run;
     const auto of = [&](const char* tag) { return tagged_words(got, tag); };
@@ -1062,6 +1057,57 @@ TEST(Convert, AColumnFlexItemWhoseMarginsLeaveLessThanALineKeepsItsLines) {
     EXPECT_EQ(of("af"), af) << name;
     const auto at = [&](const std::string& w) { return std::find(got.begin(), got.end(), w) - got.begin(); };
     EXPECT_LT(at(text.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
+  }
+}
+
+// Where an item's margins are tried and its content still fits no page
+// (a block taller than any page), the item is laid out as if they had
+// never been tried: its margins stay, what fits nothing is given up
+// alone, and the rest keeps its place. So it is where what fits nothing
+// lies in a column item nested in the first, in a wrapping column
+// container, or in columns; and margins of the outer item that leave the
+// nested item's lines no room are cut as the item's own would be.
+TEST(Convert, AColumnFlexItemWhoseContentFitsNoPageKeepsItsMargins) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pl = numbered_words("pl", 40), af = numbered_words("af", 3);
+  const std::string col = "<div style='display: flex; flex-direction: column'>", tall =
+      "<div style='border-top: 120pt solid'>x</div>";
+  struct case_t {
+    const char* name;
+    const char* margins;
+    std::string content;
+    bool gives_up, keeps_text;
+    double first_top;  // the first word's least top on page 1; 0: any page
+  };
+  const std::string text = "<p>" + joined_words(pl) + "</p>";
+  const std::vector<case_t> cases = {
+      {"nested", "margin-top: 1pt", col + "<div>" + tall + text + "</div></div>", true, true, 0},
+      {"nested-margin", "margin-top: 85pt", col + "<div>" + text + "</div></div>", false, true, 0},
+      {"wrap", "margin-top: 10pt",
+       "<div style='display: flex; flex-flow: column wrap'><div><p style='font-size: 150pt; line-height: 150pt'>"
+       "A</p></div></div>",
+       true, false, 0},
+      {"margins-kept", "margin: 30pt 0", tall + text, true, true, 30},
+      {"columns", "margin: 10pt 0 5pt", "<div style='columns: 2'><p>c1 c2</p>" + tall + text + "</div>", true, true,
+       10},
+  };
+  for (const case_t& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html", "<!DOCTYPE html><style>@page { size: 200pt 100pt; margin: 0 } body { margin: 0; "
+                              "font: 16pt/20pt monospace }</style>" +
+                                  col + "<div style='" + c.margins + "'>" + c.content + "</div></div><p>" +
+                                  joined_words(af) + "</p>");
+    const std::optional<std::vector<std::string>> run = words_of_run(dir, name, c.gives_up);
+    if (!run) continue;
+    EXPECT_EQ(tagged_words(*run, "pl"), c.keeps_text ? pl : std::vector<std::string>{}) << name;
+    EXPECT_EQ(tagged_words(*run, "af"), af) << name;
+    if (c.first_top == 0) continue;
+    const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
+    const auto first = std::find_if(boxes.begin(), boxes.end(), [&](const word_box& b) { return b.word == pl[0]; });
+    ASSERT_NE(first, boxes.end()) << name;
+    EXPECT_EQ(first->page, 1) << name;
+    EXPECT_GE(first->y_min, c.first_top) << name;
   }
 }
 

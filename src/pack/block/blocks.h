@@ -88,8 +88,8 @@ using blocks_res = std::variant<blocks_res_alt::packed_main, blocks_res_alt::pac
 // made: its boxes and state move out of them rather than being copied.
 // On the largest area a list that nothing of fits loses blocks from its
 // front; a caller that has a better place for the list (`drop_unfit`
-// false, or `refuse_unfit` in the page info's flags for a whole subtree)
-// gets `none` instead, as on a smaller area.
+// false, or `refuse_unfit` in the page info's flags, set below a column flex
+// item whose margins may still be cut) gets `none` instead, as on a smaller area.
 block::packed<blocks_res> pack_blocks(const used_style::used_style_ptr& parent_used, css::box::direction direction,
                                       bool in_columns, std::optional<double> top_limit, const block::pack_less& cookie,
                                       const remain_list& list, const page_info& pi,

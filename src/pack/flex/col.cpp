@@ -138,11 +138,20 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
   // what it must place first (a line, a block that cannot break). Given
   // up there, the content would be lost on every page the item reaches;
   // it is refused instead, and the margins are truncated at the break
-  // (the bottom one first, as above) until it fits or none is left.
+  // (the bottom one first, as above). Where even that is refused, the
+  // content fits no page whatever these margins: it is packed as it came,
+  // margins and flags untouched, and what fits nothing is given up there.
+  // An item packed for an enclosing item that is trying its own margins
+  // is packed once, refusing: the enclosing item packs it as it came if
+  // its own cuts do not help, and the item tries its margins then. Each
+  // level trying its cuts under every cut of the levels above would cost
+  // a power of the depth.
   const bool refuse_unfit = pi.flags.refuse_unfit;
-  auto pack = [&](bool margins_may_give) {
+  const used_style::used_style_ptr uncut = used;
+  const double cut_bottom0 = cut_bottom;
+  auto pack = [&](bool refuse) {
     page_info with = measured_pi;
-    with.flags.refuse_unfit = refuse_unfit || margins_may_give;
+    with.flags.refuse_unfit = refuse;
     return block::pack_block(args, ub.block, used, with, mc::initial_gap, mc::initial_gap, a);
   };
   auto cut_margins = [&](double new_top, double new_bottom) {
@@ -150,17 +159,22 @@ item_result pack_col_item_once(const col_info& ci, const prepack::flex_col_item&
     cut->used_margins = used_style::set_vertical_used_margins(cut->used_margins, new_top, new_bottom);
     used = used_style::canonical_used_style(std::move(cut));
   };
-  const bool may_cut = pi.flags.max_page_area;
-  block::packed<block::block_res> r = pack(may_cut && (top > 0 || bottom > 0));
+  const bool may_cut = pi.flags.max_page_area && !refuse_unfit && (top > 0 || bottom > 0);
+  block::packed<block::block_res> r = pack(refuse_unfit || may_cut);
   if (may_cut && bottom > 0 && std::holds_alternative<br::none>(r.res)) {
     cut_bottom = std::exchange(bottom, 0.0);
     cut_margins(top, bottom);
-    r = pack(top > 0);
+    r = pack(true);
   }
   if (may_cut && top > 0 && std::holds_alternative<br::none>(r.res)) {
     top = 0;
     cut_margins(top, bottom);
-    r = pack(false);
+    r = pack(true);
+  }
+  if (may_cut && std::holds_alternative<br::none>(r.res)) {
+    used = uncut;
+    cut_bottom = cut_bottom0;
+    r = pack(refuse_unfit);
   }
   r.pi.flags.refuse_unfit = refuse_unfit;
   if (const auto* m = std::get_if<br::packed_main>(&r.res);
@@ -247,7 +261,11 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       if (m == nullptr && p.flags.max_page_area) {
         // Refused where nothing has taken room from the page, the item
         // fits no page: it alone is given up, as a list gives up a block
-        // that fits none, and the column goes on without it.
+        // that fits none, and the column goes on without it. Under a
+        // caller that may still give more room (an enclosing item whose
+        // margins can be cut), the column is refused instead, so that the
+        // caller tries that first.
+        if (p.flags.refuse_unfit) return refused;
         util::report_dropped_block(p);
         continue;
       }

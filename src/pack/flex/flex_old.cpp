@@ -71,6 +71,7 @@ replaced_size::size replaced_used(const prepack::block& b, const used_style::use
 // taller than the body area is placed overflowing.
 page_info measuring(page_info pi) {
   pi.flags.max_page_area = true;
+  pi.flags.refuse_unfit = false;  // a measure must have a result
   return pi;
 }
 

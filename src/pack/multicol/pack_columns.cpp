@@ -258,6 +258,7 @@ std::vector<column_res> pack_column_list(std::int64_t id, const style_ref& style
     flags fl = page.flags;
     fl.last_column = i + 1 == cols.size();
     fl.in_last_columns = pi.flags.in_last_columns && fl.last_column;
+    fl.refuse_unfit = false;  // refused, the content would go to the next column
     fl.max_page_area = p2.pc2_max_page_area && column.top == p2.pc2_container_top &&
                        column.bottom == p2.pc2_container_bottom;
     general g = *page.general;

@@ -176,8 +176,8 @@ struct flags {
   bool in_last_columns : 1 = true;
   bool content_follows : 1 = true;
   bool content_follows_child : 1 = true;
-  // A list that nothing of fits is refused even where nothing has taken
-  // room from the area: the caller can still give it more room.
+  // A list that nothing of fits is refused even on the largest area: a column flex item above it may cut its
+  // margins. Set below such an item, it reaches lists of the normal flow and nested column flex items only.
   bool refuse_unfit : 1 = false;
   ZELVAR_PACK_ORDER(flags)
 };

@@ -336,6 +336,7 @@ packed_cells pack_cells(const css::style::style& table_style, const prepack::row
     // own, and takes the row's flags back from the cell's result.
     cur.flags.pack_page_stuff = false;
     cur.flags.pack_column_stuff = false;
+    cur.flags.refuse_unfit = false;  // a refused cell refuses its row
     block::packed<block::block_res> r =
         block::pack_block(args, content, used, cur, margin_collapsing::initial_gap, margin_collapsing::initial_gap,
                           areas::from_area(inner));
