@@ -545,16 +545,20 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     return fc != nullptr && !(fc->shrink && css::style::flex_shrink(s).value != 0);
   }();
   const bool sized_by_content = !resolve::is_specified_value(s.height) && !used->used_max_height;
-  // Whether this block's height only measures its content, for a flex
-  // container among that content. A flex item learns from its container
-  // whether the container's height does (a column's items are sized from
-  // it, a row's stretched items take it); a row item stretched to such a
-  // height grows with its content like a column item.
+  // Whether this block's height is its content's and nothing else's, for
+  // a flex container among that content: a minimum height may hold it
+  // taller. A flex item learns from its container whether the container's
+  // height is (a column's items are sized from it, a row's stretched items
+  // take it); a row item stretched to such a height grows with its content
+  // like a column item (its own minimum height is only a floor there).
+  const auto& min_h = css::style::min_height(s);
+  const bool content_only =
+      sized_by_content && !(resolve::is_specified_value(min_h) && resolve::resolve_value(min_h, 1.0).value_or(1) > 0);
   const bool container_from_content = util::height_from_content();
   const bool row_item_grows = is<bt::flex_row_item>(t) && container_from_content && sized_by_content;
-  const bool from_content = is<bt::flex_col_item>(t) ? col_item_grows && sized_by_content && container_from_content
-                            : is<bt::flex_row_item>(t) ? row_item_grows
-                                                       : is<bt::inflow_block>(t) && sized_by_content;
+  const bool from_content = is<bt::flex_col_item>(t) ? col_item_grows && content_only && container_from_content
+                            : is<bt::flex_row_item>(t) ? row_item_grows && content_only
+                                                       : is<bt::inflow_block>(t) && content_only;
   const util::content_height_scope content_height(from_content);
   packed<bcontent_res> content = class_c != nullptr
                                      ? packed<bcontent_res>{class_c->state->res, class_c->state->pi,

@@ -130,12 +130,16 @@ class measuring_scope {
 };
 bool measuring();
 
-// Whether the block about to be packed, or the one whose content is being
-// packed, was given a height that only measures its content as it stood
-// unbroken: such a block grows when its content breaks later than measured
-// (a forced break cuts the measure short), rather than hold the rest as
-// overflow and let what follows it in ahead of that rest. A scope sets the
-// value for what is packed within it and restores the one before.
+// Whether the height of the block that holds what is being packed has
+// nothing to keep it but its content: no height, maximum or minimum height
+// of its own, and, for a flex item, a container of the same kind. A flex
+// container inside such a block lets an item whose content breaks later
+// than measured (a forced break cuts the measure short) grow, rather than
+// hold the rest as overflow and let what follows in ahead of that rest.
+// A block packing its content sets it for that content; a row sets it for
+// each item it packs (true for one it gives no height, which has none to
+// be held to). A scope sets the value for what is packed within it and
+// restores the one before.
 class content_height_scope {
  public:
   explicit content_height_scope(bool from_content);

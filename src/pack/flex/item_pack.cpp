@@ -8,6 +8,7 @@
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/minmax.h"
+#include "pack/block/util.h"
 #include "pack/table/table.h"
 
 namespace zelvar::pack::flex {
@@ -19,10 +20,11 @@ namespace mc = margin_collapsing;
 
 namespace {
 
-// The inputs of one item's packing: everything that decides the result.
-// Used styles are interned, so their addresses stand for their values.
+// The inputs of one item's packing: everything that decides the result,
+// whether its container's height is its content's among them. Used styles
+// are interned, so their addresses stand for their values.
 struct packing_key {
-  std::tuple<const void*, std::size_t, int, double, std::optional<double>> cheap;
+  std::tuple<const void*, std::size_t, int, double, std::optional<double>, bool> cheap;
   areas::areas a;
   mc::gap bottom, gap_in;
   minmax::block_identity block;
@@ -37,7 +39,7 @@ struct kept_packing {
 };
 
 struct col_item_key {
-  std::tuple<double, int, double, block_type, double, std::optional<double>> cheap;
+  std::tuple<double, int, double, block_type, double, std::optional<double>, bool> cheap;
   areas::areas a;
   minmax::block_identity block;
   page_info pi;
@@ -89,7 +91,11 @@ packed_item pack_item_block(prepack::block b, const used_style::used_style_ptr& 
   const std::optional<minmax::block_identity> id = memo().scopes == 0 ? std::nullopt : minmax::identity_of(b);
   if (!id)
     return pack_item_once(std::move(b), used, kind, dir, container_width, container_height, a, bottom_gap, gap_in, pi);
-  packing_key key{{used.get(), kind.index(), int(dir), container_width, container_height}, a, bottom_gap, gap_in, *id,
+  packing_key key{{used.get(), kind.index(), int(dir), container_width, container_height, util::height_from_content()},
+                  a,
+                  bottom_gap,
+                  gap_in,
+                  *id,
                   pi};
   if (auto it = memo().results.find(key); it != memo().results.end()) return it->second.result;
   packed_item r = pack_item_once(b, used, kind, dir, container_width, container_height, a, bottom_gap, gap_in, pi);
@@ -103,7 +109,7 @@ packed_item memo_col_item(const col_item_inputs& c, const prepack::flex_col_item
   const std::optional<minmax::block_identity> id = memo().scopes == 0 ? std::nullopt : minmax::identity_of(b);
   if (!id) return pack();
   col_item_key key{{c.width, int(c.dir), c.auto_margin, c.kind, item.flex_col_item_used_height,
-                    item.flex_col_item_used_width},
+                    item.flex_col_item_used_width, util::height_from_content()},
                    a,
                    *id,
                    pi};

@@ -30,10 +30,12 @@ bool positioned_out(const css::style::style& s) {
 // column sizes its items by packing them, then packs them again to place
 // them, and each nested column does the same: without this, every level
 // of nesting would double the work. The kept block holds its lists alive,
-// so no address in a key can be reused by another block meanwhile.
+// so no address in a key can be reused by another block meanwhile. Whether
+// the container's height is its content's is in the key: a row stretched
+// within the item measures differently by it.
 struct measure_cache {
   int scopes = 0;
-  std::map<std::tuple<const void*, const void*, double>, std::pair<prepack::block, double>> heights;
+  std::map<std::tuple<const void*, const void*, double, bool>, std::pair<prepack::block, double>> heights;
 };
 measure_cache& cache() { return stack_guard::carried<measure_cache>(); }
 
@@ -51,7 +53,8 @@ std::pair<double, page_info> measured_height(const prepack::block& b, std::optio
                                              const page_info& pi) {
   const void* id = content_identity(b.block_content);
   if (cache().scopes == 0 || id == nullptr) return measure_height(b, width, pi);
-  const auto key = std::tuple{id, static_cast<const void*>(b.block_style.ptr().get()), width.value_or(0)};
+  const auto key = std::tuple{id, static_cast<const void*>(b.block_style.ptr().get()), width.value_or(0),
+                              util::height_from_content()};
   if (auto it = cache().heights.find(key); it != cache().heights.end()) return {it->second.second, pi};
   auto r = measure_height(b, width, pi);
   cache().heights.emplace(key, std::pair{b, r.first});

@@ -71,8 +71,9 @@ struct fragment {
   bool right_page;
   double w;
   std::optional<double> h;
-  // The container's height only measured its content as it stood
-  // unbroken: broken later, the line takes more.
+  // The container's height is its content's alone (no height, minimum or
+  // maximum of its own on the way up): broken later than measured, the
+  // line takes more.
   bool grows;
   std::vector<frag_info> frags;
   std::vector<double> main_sizes;
@@ -108,8 +109,8 @@ struct fragment {
   item_packing pack_row_item(const prepack::block& b, const used_style::used_style_ptr& used, double x, double offset,
                              const page_info& pi) const {
     const areas::area item_area{area.top - offset, area.bottom, x, x + used_style::margin_box_width(*used)};
-    // Its height measures its content when the row gives it none, or
-    // stretches it to a height that does.
+    // Its height is its content's when the row gives it none, or
+    // stretches it to a height that is.
     const util::content_height_scope from_content(
         !used->used_height || (grows && h && item_is_stretched(vertical, right_page, *b.block_style)));
     packed_item p = pack_item_block(b, used, block_type_alt::flex_row_item{}, css::style::direction(container), w,
@@ -260,7 +261,14 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
     cur = std::move(p.pi);
     lowest = std::min(lowest, p.bottom);
     if (const prepack::block* rest = rest_of(p.res)) next[k] = *rest;
-    if (!next[k] || util::counts_as_inflow(*next[k], true)) reached = std::min(reached, p.bottom);
+    // The rest of an item the row gives a height to is that height again
+    // less the content room of its earlier pieces, so by its vertical
+    // edges too tall: those do not reach further down.
+    const bool row_sized = fr.h && item_is_stretched(vertical, fr.right_page, *u->block.block_style);
+    const double over = row_sized && !next[k] && !util::is_original(u->block.block_type)
+                            ? used_style::vertical_borders_and_padding(*u->used)
+                            : 0;
+    if (!next[k] || util::counts_as_inflow(*next[k], true)) reached = std::min(reached, p.bottom + over);
     results[k] = std::move(p.res);
   }
 
