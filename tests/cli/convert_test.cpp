@@ -747,9 +747,11 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
 // of its own ends with its content, so a float cut at the page foot inside
 // it is not overflow: its rest goes on in the pages after and the block
 // encloses it there. The rest was dropped without a word when nothing in
-// flow was left after the float. Where a height is given (the block's, or
-// an inner block's it overflows), what runs past it stays clipped, and so
-// does a float hanging out of a clipping block that does not enclose it.
+// flow was left after the float. Where a height is given (the block's, an
+// inner block's, the float's own or a block's inside the float) and the
+// content overflows it, what runs past it stays clipped, and so does a
+// float hanging out of a clipping block that does not enclose it. A
+// percentage of a height that has none resolves to no height.
 // Checked: the float's words are all there in order (or, clipped, the
 // first of them), the words around it and after the block each once, and
 // nothing after the block comes before the float's last word (in columns:
@@ -761,7 +763,8 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
                                  af = numbered_words("af", 3);
   const std::string fl = "<span class=f>" + joined_words(fq) + "</span>";
   const std::string before = joined_words(pa, 0, 3), after = joined_words(pa, 3, 6);
-  const std::string middle = "<p>" + before + " " + fl + " " + after + "</p>";
+  const auto around = [&](const std::string& f) { return "<p>" + before + " " + f + " " + after + "</p>"; };
+  const std::string middle = around(fl);
   enum class expect { kept, kept_in_columns, clipped };
   struct case_t {
     const char* name;
@@ -793,6 +796,13 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
       {"inner-height", "<div style='overflow: hidden'><div style='height: 60pt'>", "</div></div>", middle,
        expect::clipped},
       {"clip-not-enclosing", "<div style='overflow: clip'>", "</div>", middle, expect::clipped},
+      {"float-height", "<div style='overflow: hidden'>", "</div>",
+       around("<span class=f style='height: 30pt'>" + joined_words(fq) + "</span>"), expect::clipped},
+      {"float-inner-height", "<div style='overflow: hidden'>", "</div>",
+       around("<span class=f><span style='display: block; height: 30pt'>" + joined_words(fq) + "</span></span>"),
+       expect::clipped},
+      {"inner-percent-height", "<div style='overflow: hidden'><div style='height: 50%'>", "</div></div>", middle,
+       expect::kept},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;

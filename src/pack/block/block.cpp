@@ -189,23 +189,42 @@ bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list
   });
 }
 
+// Whether the height of a box in the rest below follows its content. Its
+// container, and every box up to the one that clips, has no height of its
+// own there, so a percentage resolves to none, as in layout; a positioned
+// box takes its percentage from elsewhere, and any height set counts.
+bool height_follows_content(const css::style::style& s) {
+  if (css::box::is_absolutely_positioned(s.position))
+    return !resolve::is_specified_value(s.height) && !resolve::is_specified_value(css::style::max_height(s));
+  return !box_rules::resolve_height(s, std::nullopt) && !box_rules::resolve_max_height(s, std::nullopt);
+}
+
+bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest);
+
+// A box of the rest below: one that goes on as it is (the rest of a float
+// cut at the page foot, a float not placed yet), or one that overflows
+// without a height of its own reached and holds only such boxes.
+bool carried_on(const page_info& pi, const prepack::block& b) {
+  if (!std::holds_alternative<et::overflowing>(b.block_type)) return true;
+  if (!height_follows_content(*b.block_style)) return false;
+  return !remaining_inflow_content(pi, remaining<prepack::bcontent>{b.block_content}, false) &&
+         only_floats_carried_on(pi, b.block_content);
+}
+
 // Whether a rest with nothing in flow left holds only what floats carry
 // on (a float cut at the page foot, or the overflowing blocks around one),
-// and no overflow of a height some block inside was given: a block that
-// clips must still cut that off where the inner block ends.
+// and no overflow of a height given to a block inside it or to a float it
+// holds, or to a block inside such a float: a block that clips must still
+// cut that off where that box ends.
 bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest) {
-  if (std::holds_alternative<bc::para>(rest)) return true;
+  const auto test = [&](const prepack::block& b) { return carried_on(pi, b); };
+  if (const auto* p = std::get_if<bc::para>(&rest)) {
+    const auto& all = stages::stages().para_outflow_all;
+    if (!all) stages::not_built("scanning the rest of a paragraph (line breaking)");
+    return all(*p->value, test);
+  }
   const prepack::block_list* list = children_of(rest);
-  if (list == nullptr) return false;
-  return std::all_of(list->begin(), list->end(), [&](const prepack::block& b) {
-    if (!std::holds_alternative<et::overflowing>(b.block_type)) return true;
-    const css::style::style& s = *b.block_style;
-    if (!std::holds_alternative<css::box::width_auto>(s.height) ||
-        !std::holds_alternative<css::box::max_width_none>(css::style::max_height(s)))
-      return false;
-    return !remaining_inflow_content(pi, remaining<prepack::bcontent>{b.block_content}, false) &&
-           only_floats_carried_on(pi, b.block_content);
-  });
+  return list != nullptr && std::all_of(list->begin(), list->end(), test);
 }
 
 // ---- The block body ----
@@ -746,10 +765,12 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     else if (const bool limit_reached = height_limited && util::height_limit_reached(b.block_type, *used, v);
              !rest_inflow || limit_reached) {
       // Clipping cuts off what runs past the box. A box that encloses its
-      // floats and is sized by its content has no such edge on this page:
-      // a float cut at the page foot is not overflow, and goes on in a box
-      // that holds it (an overflowing piece has no height, and would clip
-      // it away). A box that does not enclose them has ended above it.
+      // floats and is sized by its content has no such edge on this page
+      // for a float cut at the page foot: the float's rest goes on in a
+      // box that holds it (an overflowing piece has no height, and would
+      // clip it away). What runs past a height of its own, the float's or
+      // that of a block inside, lies past the box's edge and is cut off;
+      // and a box that does not enclose its floats has ended above them.
       if (!overflow_clips(s)) rv = {rk::overflowing, rest_rem->rest, {}};
       else if (every_counts && !limit_reached && !used->used_height &&
                only_floats_carried_on(pi_out, rest_rem->rest))

@@ -70,6 +70,10 @@ using strut_baseline_fn = std::function<double(const page_info& pi, const css::s
 // holds content in flow.
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
 using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
+// Whether every block out of flow that the rest of a paragraph holds (a
+// float met after its last line, the rest of one it cut) passes `test`.
+using para_outflow_all_fn =
+    std::function<bool(const prepack::para& para, const std::function<bool(const prepack::block&)>& test)>;
 
 // Content that must know its width before packing, prepared by its stage:
 // the block comes back with the content in its computed form.
@@ -144,6 +148,7 @@ struct registry {
   wide_float_areas_fn wide_float_areas;
   reserve_wide_float_fn reserve_wide_float;
   para_has_inflow_fn para_has_inflow;
+  para_outflow_all_fn para_outflow_all;
   flex_has_inflow_fn flex_has_inflow;
   prepare_table_fn prepare_table;
   fit_table_fn fit_table;

@@ -1088,25 +1088,39 @@ packed_para pack_para(const style_ref& s, const used_style::used_style_ptr& used
   return pack_para_kept(sv.get(), memo, s, used, indent, cookie, para, pi, a);
 }
 
-bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
-  items its;
-  if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) {
-    its = items_of(k->knuth_para1);
-  } else if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
+namespace {
+
+// The items a paragraph's rest has still to set: the rests of the floats
+// its last lines cut come first among them.
+items rest_items(const prepack::para& para) {
+  if (const auto* k = std::get_if<pc::knuths>(&para.para_content)) return items_of(k->knuth_para1);
+  if (const auto* kl = std::get_if<pc::knuth_lines>(&para.para_content)) {
     const line_run& lines = run_of(kl->remain_lines);
-    its = items_of(kl->knuth_para2);
+    const items its = items_of(kl->knuth_para2);
     const items* rest = lines.empty() ? nullptr : rest_from(its, lines.start_index(0));
     if (!rest) abort::abort("remaining_inflow_content: unexpected condition");
-    its = *rest;
-  } else {
-    abort::abort("remaining_inflow_content: unexpected condition");
+    return *rest;
   }
-  for (items it = its; !it.empty(); it = it.tail()) {
+  abort::abort("remaining_inflow_content: unexpected condition");
+}
+
+}  // namespace
+
+bool para_has_inflow(const prepack::para& para, bool every_block_counts) {
+  for (items it = rest_items(para); !it.empty(); it = it.tail()) {
     const knuth::knuth& k = it.head();
     if (!every_block_counts && knuth::is_outflow_inline_block(k)) continue;
     return !(std::holds_alternative<knuth::knuth_alt::forced_break>(k) && it.tail().empty());
   }
   return false;
+}
+
+bool para_outflow_all(const prepack::para& para, const std::function<bool(const prepack::block&)>& test) {
+  const items its = rest_items(para);
+  return std::all_of(its.begin(), its.end(), [&](const knuth::knuth& k) {
+    const auto* ib = knuth::box_as<knuth::box_alt::inline_block>(k);
+    return ib == nullptr || !knuth::is_outflow_inline_block(k) || test(*ib->block);
+  });
 }
 
 void register_stages(stages::registry& r) {
@@ -1115,6 +1129,7 @@ void register_stages(stages::registry& r) {
                    const page_info& pi, const areas::areas& a) { return pack_para(s, used, indent, cookie, para, pi, a); };
   r.para_min_max = para_min_max;
   r.para_has_inflow = para_has_inflow;
+  r.para_outflow_all = para_outflow_all;
   r.strut_baseline = [](const page_info& pi, const css::style::style& s, double top) {
     const product_para_services sv(pi);
     return para_valign::valign_line(s, sv.get().line.strut_of(pi, font_req_of(pi, s), s), {}, top).line_base;

@@ -88,10 +88,13 @@ std::int64_t footnote_test_items_read();
 void set_footnote_marks(bool on);
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);
+// Whether every block out of flow in the rest of a paragraph (a float met
+// after its last line, the rest of one it cut) passes `test`.
+bool para_outflow_all(const prepack::para& para, const std::function<bool(const prepack::block&)>& test);
 
-// Puts pack_para, para_min_max, para_has_inflow and the strut baseline
-// into the stage table; the start-up wiring calls it once before any job
-// runs.
+// Puts pack_para, para_min_max, para_has_inflow, para_outflow_all and the
+// strut baseline into the stage table; the start-up wiring calls it once
+// before any job runs.
 void register_stages(stages::registry& r);
 
 }  // namespace zelvar::pack::para_main
