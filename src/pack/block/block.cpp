@@ -325,9 +325,9 @@ flags child_flags(const block_type& t, const css::style::style& s, const used_st
   if (!is<bt::inflow_block>(t)) child.pack_page_stuff = child.pack_column_stuff = false;
   if (is<bt::absolute_block>(t) || is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t))
     child.max_page_area = true;
-  // Only lists in the normal flow and column flex items can be given more
-  // room by the item that asked for a refusal; anywhere else a refusal
-  // means something other than a drop (another column, another page).
+  // Only the normal flow and column flex items can be given more room by
+  // the item that asked for a refusal; elsewhere a refusal means another
+  // column or page. A table's captions, refused, go on as plain blocks.
   if (!is<bt::inflow_block>(t) && !is<bt::flex_col_item>(t)) child.refuse_unfit = false;
   if (is<bt::inflow_block>(t) &&
       (css::style::page_break_inside(s) == css::box::page_break::avoid || mc::has_nonzero_height(u)))

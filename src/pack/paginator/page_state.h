@@ -177,7 +177,7 @@ struct flags {
   bool content_follows : 1 = true;
   bool content_follows_child : 1 = true;
   // A list that nothing of fits is refused even on the largest area: a column flex item above it may cut its
-  // margins. Set below such an item, it reaches lists of the normal flow and nested column flex items only.
+  // margins. Set below such an item, it reaches the normal flow (a table's captions too) and nested column items.
   bool refuse_unfit : 1 = false;
   ZELVAR_PACK_ORDER(flags)
 };
