@@ -610,6 +610,10 @@ std::vector<std::string> tagged_words(const std::vector<std::string>& all, const
     if (w.rfind(tag, 0) == 0) out.push_back(w);
   return out;
 }
+// Where `w` first stands in `all` (its size where it does not).
+std::ptrdiff_t place_of(const std::vector<std::string>& all, const std::string& w) {
+  return std::find(all.begin(), all.end(), w) - all.begin();
+}
 
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
@@ -737,9 +741,7 @@ TEST(Convert, AFlexItemEnclosesTheRestOfATallFloatInItsLines) {
         EXPECT_EQ(of("fq"), fq) << name;
         EXPECT_EQ(of("pc"), c == content::words_after ? pc : std::vector<std::string>{}) << name;
         EXPECT_EQ(of("af"), af) << name;
-        const auto last_fq = std::find(got.begin(), got.end(), fq.back());
-        const auto first_af = std::find(got.begin(), got.end(), af.front());
-        EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+        EXPECT_LT(place_of(got, fq.back()), place_of(got, af.front())) << name << ": " << testing::PrintToString(got);
       }
 }
 
@@ -831,9 +833,7 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
       EXPECT_NE(std::find(got.begin(), got.end(), "nt01"), got.end()) << name;
     }
     if (c.e == expect::kept) {
-      const auto last_fq = std::find(got.begin(), got.end(), fq.back());
-      const auto first_af = std::find(got.begin(), got.end(), af.front());
-      EXPECT_LT(last_fq - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
+      EXPECT_LT(place_of(got, fq.back()), place_of(got, af.front())) << name << ": " << testing::PrintToString(got);
       continue;
     }
     // Read column by column, a page's words after the block may come before the float's last.
@@ -949,11 +949,8 @@ TEST(Convert, AColumnFlexContainerWithMoreSpaceBeforeItsItemsThanAPageKeepsThem)
     EXPECT_EQ(of("pa"), pa) << name;
     EXPECT_EQ(of("fq"), c.with_float ? fq : std::vector<std::string>{}) << name;
     EXPECT_EQ(of("af"), af) << name;
-    const auto first_af = std::find(got.begin(), got.end(), af.front());
-    for (const std::string& last : {pa.back(), c.with_float ? fq.back() : pa.back()}) {
-      const auto at = std::find(got.begin(), got.end(), last);
-      EXPECT_LT(at - got.begin(), first_af - got.begin()) << name << ": " << testing::PrintToString(got);
-    }
+    for (const std::string& last : {pa.back(), c.with_float ? fq.back() : pa.back()})
+      EXPECT_LT(place_of(got, last), place_of(got, af.front())) << name << ": " << testing::PrintToString(got);
   }
 }
 
@@ -997,9 +994,11 @@ TEST(Convert, AColumnFlexItemWithAMarginTallerThanAPageEnds) {
     EXPECT_EQ(of("pa"), pa) << name;
     EXPECT_EQ(of("pb"), c.with_second ? pb : std::vector<std::string>{}) << name;
     EXPECT_EQ(of("af"), af) << name;
-    const auto at = [&](const std::string& w) { return std::find(got.begin(), got.end(), w) - got.begin(); };
+    const auto at = [&](const std::string& w) { return place_of(got, w); };
     EXPECT_LT(at(pa.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
-    if (c.with_second) EXPECT_LT(at(pb.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
+    if (c.with_second) {
+      EXPECT_LT(at(pb.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
+    }
   }
   // Paddings and borders cannot be cut at a break: an item they take a
   // page from fits none, and is given up as a block that fits none is,
@@ -1065,7 +1064,7 @@ TEST(Convert, AColumnFlexItemWhoseMarginsLeaveLessThanALineKeepsItsLines) {
     EXPECT_EQ(of("pb"), c.with_second ? pb : std::vector<std::string>{}) << name;
     EXPECT_EQ(of("bf"), c.before ? bf : std::vector<std::string>{}) << name;
     EXPECT_EQ(of("af"), af) << name;
-    const auto at = [&](const std::string& w) { return std::find(got.begin(), got.end(), w) - got.begin(); };
+    const auto at = [&](const std::string& w) { return place_of(got, w); };
     EXPECT_LT(at(text.back()), at(af.front())) << name << ": " << testing::PrintToString(got);
   }
 }
@@ -1177,7 +1176,9 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
         r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
         std::string::npos;
     EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
-    if (*c.pages && pdf_tools) EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
+    if (*c.pages && pdf_tools) {
+      EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
+    }
   }
 }
 
@@ -1528,8 +1529,9 @@ TEST(Convert, ColumnsEndBelowAFloatHangingPastTheirLastLine) {
             r.body,
         {{"pa", pa}, {"fq", fq}, {"af", af}, {"fn", r.footnote ? fn : std::vector<std::string>{}}});
     for (const std::string& line : pdf_lines(pdf))
-      if (line.find("fq") != std::string::npos)
+      if (line.find("fq") != std::string::npos) {
         EXPECT_EQ(line.find("af"), std::string::npos) << name << ": " << line;
+      }
   }
 }
 
