@@ -242,6 +242,52 @@ TEST(Documents, ARowThatDoesNotFitBesideItsCaptionsIsNeitherDrawnUnderThemNorPas
   }
 }
 
+// A bottom caption is measured before the rows, but placed after them: a
+// footnote called in a row takes room at the page's foot that the caption
+// counted on. The caption's lines that no longer fit there were lost; now
+// every word of the caption, the rows and the footnote is kept, once.
+TEST(Documents, ABottomCaptionKeepsItsWordsWhenItsRowsCallFootnotes) {
+  const std::string caption = "zc01 zc02 zc03 zc04 zc05 zc06 zc07 zc08 zc09 zc10 zc11 zc12";
+  const std::string note = "<span class=fn>zf01 zf02 zf03 zf04 zf05 zf06 zf07 zf08 zf09 zf10 zf11 zf12</span>";
+  const auto text_of = [](int from, int to) {
+    std::string s;
+    for (int i = from; i <= to; ++i) s += "zq" + std::to_string(1000 + i) + " ";
+    return s;
+  };
+  const auto rows_of = [&](int n, int with_note) {
+    std::string s;
+    for (int i = 10; i < 10 + n; ++i)
+      s += "<tr><td>zr" + std::to_string(i) + "a" + (i == with_note ? note : "") + "</td><td>zr" + std::to_string(i) +
+           "b</td></tr>";
+    return s;
+  };
+  struct case_ {
+    const char* name;
+    std::string text;
+    std::string rows;
+  };
+  const std::vector<case_> cases = {
+      {"the table fits whole", text_of(1, 37), rows_of(1, 10)},
+      {"the table breaks after the row with the note", text_of(1, 12), rows_of(12, 14)},
+  };
+  for (const case_& k : cases) {
+    SCOPED_TRACE(k.name);
+    const converted c("<!DOCTYPE html><title>Table</title><style>@page { size: 200pt 150pt; margin: 10pt }"
+                      " body { margin: 0; font: 8pt/10pt serif } p { margin: 0 } .fn { float: footnote }</style><p>" +
+                      k.text + "</p><table style='width: 100%'><caption style='caption-side: bottom'>" + caption +
+                      "</caption>" + k.rows + "</table><p>zq0900</p>");
+    expect_sound_pdf_with(c, {"zq0900"});
+    if (IsSkipped()) return;
+    std::map<std::string, int> seen;
+    for (const word_box& w : word_boxes(c.pdf())) ++seen[w.text];
+    const std::string once = caption + " zf01 zf12 " + k.text;
+    for (std::size_t at = 0; (at = once.find('z', at)) != std::string::npos; ++at) {
+      const std::string w = once.substr(at, once.find(' ', at) - at);
+      EXPECT_EQ(seen[w], 1) << w;
+    }
+  }
+}
+
 // A relatively positioned cell is drawn moved while its row stays where it
 // fits: moved past the room, it forces nothing. Its table keeps its place
 // after the text above it, and a caption for all pages is on each of them.

@@ -69,6 +69,20 @@ bool has_overrun_row(const box& b) {
   return false;
 }
 
+// What of the bottom captions `shown` a fragment could not place below its
+// rows, from `rest`, the blocks left at the end of that list. A repeating
+// copy is left out: its caption is shown whole on another fragment.
+std::vector<prepack::block> handed_on(const std::vector<prepack::block>& shown, const blocks::remain_list& rest) {
+  std::vector<prepack::block> left = rest.to_vector();
+  if (left.size() > shown.size()) return left;
+  std::vector<prepack::block> out;
+  const std::size_t from = shown.size() - left.size();
+  for (std::size_t i = 0; i < left.size(); ++i)
+    if (!std::holds_alternative<prepack::element_type_alt::repeating>(shown[from + i].block_type))
+      out.push_back(std::move(left[i]));
+  return out;
+}
+
 }  // namespace
 
 std::vector<prepack::block> captions_for_fragment(const std::vector<prepack::block>& captions, bool first) {
@@ -167,11 +181,23 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   children.insert(children.end(), tm->boxes.begin(), tm->boxes.end());
   page_info out_pi = t.pi;
   mc::gap out_gap = t.gap;
+  // Measured before the rows, the bottom captions did not yet give up the
+  // room that footnotes called in those rows take at the page's foot: what
+  // of them no longer fits below the rows is handed on, and opens the next
+  // fragment, rather than lost.
+  std::vector<prepack::block> caption_rest;
   if (!bottoms.empty()) {
     const packed<blocks::blocks_res> r =
         pack_part(used, direction, std::nullopt, bottoms, t.pi, bottom_gap, t.gap,
                   areas::shrink_bottom(areas::shrink_top(a, ht2), dt2));
-    if (const auto* m = std::get_if<br::packed_main>(&r.res)) children.insert(children.end(), m->boxes.begin(), m->boxes.end());
+    if (const auto* m = std::get_if<br::packed_main>(&r.res)) {
+      children.insert(children.end(), m->boxes.begin(), m->boxes.end());
+      caption_rest = handed_on(bottoms, m->remain);
+    } else if (const auto* s = std::get_if<br::packed_page_stuff>(&r.res)) {
+      caption_rest = handed_on(bottoms, s->remain);
+    } else {
+      caption_rest = handed_on(bottoms, prepack::blocks(bottoms));
+    }
     out_pi = r.pi;
     out_gap = r.gap;
   }
@@ -180,8 +206,12 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{tm->cookie};
   if (!tm->remain.empty())
     rest = block::remaining<prepack::bcontent>{bc::computed_table_anony_box{
-        w.table_width, repeat_captions(w.first_fragment, *w.caption_tops), tm->remain.to_vector(),
-        repeat_captions(w.first_fragment, *w.caption_bottoms), false}};
+        w.table_width, repeat_captions(w.first_fragment, *w.caption_tops),
+        joined(caption_rest, tm->remain.to_vector(), {}), repeat_captions(w.first_fragment, *w.caption_bottoms),
+        false}};
+  else if (!caption_rest.empty())
+    // The table has ended: no caption is due again, only the rest.
+    rest = block::remaining<prepack::bcontent>{bc::computed_table_anony_box{w.table_width, {}, caption_rest, {}, false}};
   return {block::bcontent_res_alt::packed_main{box_content_alt::table_anony_box{boxes(std::move(children))},
                                                std::move(rest), top_edges.value_or(tm->edges)},
           std::move(out_pi), std::move(out_gap), out_areas};
