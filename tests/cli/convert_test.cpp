@@ -1629,6 +1629,62 @@ TEST(Convert, ColumnsOfASetHeightInAFlexItemKeepTheTextAfterBelowTheirFloat) {
   }
 }
 
+// Columns of a set height in a footnote, whose content runs past that
+// height: as in the flow, the rest goes on in columns of that height on
+// the pages after, a piece a page, each in the footnote area. Its pieces
+// took no room there, so they were drawn below the page's foot, and all
+// on the page the note started on, one over the other. Checked: every
+// word once, in order, and no two words on one spot.
+TEST(Convert, ColumnsOfASetHeightInAFootnoteGoOnInTheNextPagesFootnoteAreas) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> pb = numbered_words("pb", 3), nb = numbered_words("nb", 100),
+                                 fq = numbered_words("fq", 40), af = numbered_words("af", 4);
+  const auto columns = [](const char* style, const std::string& inner) {
+    return std::string("<span style='display: block; column-gap: 10pt; ") + style + "'>" + inner + "</span>";
+  };
+  const std::string floated = joined_words(nb, 0, 4) + " <span class=f>" + joined_words(fq) + "</span> " +
+                              joined_words(nb, 4, 6);
+  struct row {
+    const char* name;
+    std::string note;
+    std::size_t nb_words;
+    bool has_float;
+    const char* page_style;
+  };
+  const row rows[] = {
+      {"float", columns("columns: 2; height: 60pt", floated), 6, true, ""},
+      {"text", columns("columns: 2; height: 60pt", joined_words(nb)), 100, false, ""},
+      {"one-column", columns("columns: 1; height: 60pt", joined_words(nb, 0, 60)), 60, false, ""},
+      {"float-rest-only",
+       columns("columns: 2; height: 100pt",
+               joined_words(nb, 0, 2) + " <span class=f>" + joined_words(fq) + "</span> " + joined_words(nb, 2, 4)),
+       4, true, ""},
+      {"in-a-block", "<span style='display: block'>" + columns("columns: 2; height: 60pt", floated) + "</span>", 6,
+       true, ""},
+      {"two-widths", columns("columns: 2; height: 60pt", floated), 6, true, " @page :left { margin-left: 60pt }"}};
+  for (const row& r : rows) {
+    const std::string name = r.name;
+    const std::vector<std::string> nb_set(nb.begin(), nb.begin() + static_cast<std::ptrdiff_t>(r.nb_words));
+    const std::string pdf = convert_checking_words(
+        dir, name,
+        std::string("<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt }") + r.page_style +
+            " body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 } .f { float: left; width: "
+            "30pt } .n { float: footnote }</style><p>" +
+            joined_words(pb) + " <span class=n>" + r.note + "</span></p><p>" + joined_words(af) + "</p>",
+        {{"pb", pb}, {"nb", nb_set}, {"fq", r.has_float ? fq : std::vector<std::string>{}}, {"af", af}});
+    const std::vector<word_box> boxes = pdf_word_boxes(pdf);
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const word_box& a = boxes[i];
+        const word_box& b = boxes[j];
+        EXPECT_FALSE(a.page == b.page && a.x_min < b.x_max && b.x_min < a.x_max && a.y_min < b.y_max &&
+                     b.y_min < a.y_max)
+            << name << ": " << a.word << " over " << b.word << " on page " << a.page;
+      }
+  }
+}
+
 // Words cut at every letter are measured in parts where shaping reads
 // nothing across the cut, and must break as they measure whole. In the
 // first font a ligature comes before an alternate of its first letter:

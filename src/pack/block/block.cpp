@@ -189,6 +189,51 @@ bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list
   });
 }
 
+// A piece of columns that overflowed their set height, or a piece that only
+// overflows around one.
+bool column_overflow_piece(const prepack::block& b) {
+  if (!std::holds_alternative<et::overflowing>(b.block_type)) return false;
+  if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l != nullptr && l->column_id) return true;
+  const prepack::block_list* list = children_of(b.block_content);
+  return list != nullptr && std::any_of(list->begin(), list->end(), column_overflow_piece);
+}
+
+// A footnote's area is stacked up from the page foot by the heights of its
+// boxes, and a piece that only overflows takes no height: columns of a set
+// height overflowed inside a footnote, and the pieces around them, would go
+// on below the page, every piece on the page the footnote started on.
+// There they go on as pieces sized by what they fill instead, each taking
+// its room in the footnote area of a page after. Whether any was retyped.
+bool size_column_overflow(prepack::bcontent& rest) {
+  const prepack::block_list* list = children_of(rest);
+  if (list == nullptr || std::none_of(list->begin(), list->end(), column_overflow_piece)) return false;
+  std::vector<prepack::block> sized = list->to_vector();
+  for (prepack::block& b : sized)
+    if (column_overflow_piece(b)) {
+      b.block_type = et::remaining{};
+      if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l == nullptr || !l->column_id)
+        size_column_overflow(b.block_content);
+    }
+  if (auto* l = std::get_if<bc::blocks>(&rest)) {
+    l->content = prepack::blocks(std::move(sized));
+  } else {
+    auto& li = std::get<bc::list_item>(rest);
+    prepack::list_item item = *li.value;
+    item.content = prepack::blocks(std::move(sized));
+    li.value = prepack::shared<prepack::list_item>(std::move(item));
+  }
+  return true;
+}
+
+// Whether a block is such a piece, sized.
+bool sized_column_piece(const prepack::block& b) {
+  const auto* r = std::get_if<et::remaining>(&b.block_type);
+  if (r == nullptr || r->prev_frag_size) return false;
+  if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l != nullptr && l->column_id) return true;
+  const prepack::block_list* list = children_of(b.block_content);
+  return list != nullptr && !list->empty() && sized_column_piece(list->front());
+}
+
 // Whether the height of a box in the rest below follows its content. Its
 // container, and every box up to the one that clips, has no height of its
 // own there, so a percentage resolves to none, as in layout; a positioned
@@ -625,6 +670,9 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     if (const auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
       if (const prepack::block_list* list = children_of(r->rest))
         rest_inflow = out_of_flow_left_in_overflow(pi_out, *list);
+  if (is<bt::footnote_block>(t))
+    if (auto* r = std::get_if<remaining<prepack::bcontent>>(&main.rest))
+      if (size_column_overflow(r->rest)) rest_inflow = true;
   // Columns enclose their floats: a float's rest left in them goes on in
   // columns of its own height on the next page, not in a container sized
   // to nothing with what follows drawn over it. Asked of the columns' own
@@ -1043,6 +1091,12 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   }
   r.areas = areas::set_right(areas::set_left(std::move(r.areas), a.container.left), a.container.right);
   return r;
+}
+
+bool resumes_sized_column_overflow(const prepack::block& b) {
+  if (!std::holds_alternative<et::remaining>(b.block_type)) return false;
+  const prepack::block_list* list = children_of(b.block_content);
+  return list != nullptr && !list->empty() && sized_column_piece(list->front());
 }
 
 }  // namespace zelvar::pack::block

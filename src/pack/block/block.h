@@ -213,4 +213,8 @@ prepack::bcontent turn_content(css::box::writing_mode target, const prepack::bco
 bool remaining_inflow_content(const page_info& pi, const cookie_or_rem<prepack::bcontent>& rest,
                               bool every_block_counts);
 
+// Whether a footnote's continuation begins with a piece of columns that
+// overflowed their set height, sized by what it fills.
+bool resumes_sized_column_overflow(const prepack::block& b);
+
 }  // namespace zelvar::pack::block
