@@ -674,9 +674,12 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
 }
 
 bool reach::free(uint16_t before, uint16_t after) const {
+  // A ligature binds the seam only where some lookup skips ligatures and
+  // so reads past it: otherwise every lookup reads it as the glyph it is,
+  // which the sides below count (a run of "fi" ligatures cut after each).
   for (uint16_t g : {before, after}) {
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
-    if (c == 2 || c == 3 || c == 4) return false;
+    if ((c == 2 && skips_ligatures_) || c == 3 || c == 4) return false;
   }
   for (const auto& [left, right] : sides_)
     if (left.holds(before) && right.holds(after)) return false;

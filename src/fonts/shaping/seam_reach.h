@@ -50,8 +50,8 @@ class reach {
   // Whether a run holding `before` then `after`, next to each other, shapes
   // as the run up to `before` and the run from `after` shaped apart, end to
   // end: no lookup can read both, and neither is a glyph a lookup may skip
-  // (a ligature, component or mark by GDEF), which would let a lookup read
-  // past it.
+  // (a component or mark by GDEF, or a ligature where some lookup skips
+  // ligatures), which would let a lookup read past it.
   bool free(uint16_t before, uint16_t after) const;
 
   // As `free`, for the text at hand, where a contextual positioning lookup
