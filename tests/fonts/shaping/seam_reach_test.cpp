@@ -143,6 +143,55 @@ TEST(SeamReach, SystemFontSeamsShapeApartAsWhole) {
 }
 
 
+// A seam beside a ligature is free where no lookup that skips ligatures
+// may read the glyphs either side of it: two texts of f, i, l and other
+// letters (with a few marks), judged from the last glyph of the first as
+// shaped, a ligature or not, and the first of the second, as the line
+// breaker judges a run's seams, shape apart as joined wherever the seam is
+// free. DejaVu Serif and Noto Serif skip no ligatures; DejaVu Sans and
+// Liberation attach marks skipping them.
+TEST(SeamReach, SeamsBesideLigaturesShapeApartAsWhole) {
+  const char* paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                         "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"};
+  const std::u32string letters = U"fffffiiilllaAVTvo.\u0301\u0323";
+  std::mt19937 rng(138);
+  size_t fonts = 0, after_ligature = 0;
+  for (const char* path : paths) {
+    auto font = system_font(path);
+    if (!font) continue;
+    ++fonts;
+    SCOPED_TRACE(path);
+    auto& f = *font;
+    auto reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef());
+    ASSERT_TRUE(reach);
+    auto random_text = [&] {
+      std::u32string t;
+      for (size_t n = 1 + rng() % 5; n > 0; --n) t += letters[rng() % letters.size()];
+      return t;
+    };
+    for (int k = 0; k < 3000; ++k) {
+      const std::u32string a = random_text(), b = random_text();
+      if (!seams::stands_alone(a.back()) || !seams::stands_alone(b.front())) continue;
+      std::vector<shaped> parts = shape(f, make("latn"), a);
+      const std::vector<shaped> rest = shape(f, make("latn"), b);
+      const auto raw_a = map_text(f, a.substr(a.size() - 1));
+      const auto raw_b = map_text(f, b.substr(0, 1));
+      if (parts.empty() || rest.empty() || !reach->free(parts.back().g, rest.front().g) ||
+          !reach->free(raw_a[0].glyph_index, raw_b[0].glyph_index))
+        continue;
+      if (glyphery::layout::gdef_glyph_class(f.gdef(), parts.back().g) == 2) ++after_ligature;
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      EXPECT_EQ(to_text(parts), to_text(shape(f, make("latn"), a + b))) << utf8::code_points_to_string(a) << "|"
+                                                                  << utf8::code_points_to_string(b);
+    }
+  }
+  if (!fonts) GTEST_SKIP() << "none of the Latin fonts is installed";
+  EXPECT_GT(after_ligature, 0u);
+}
+
 // Whether the seam before character i is judged free by the joining rule.
 bool joining_seam_free(glyphery::shaping_font::font& f, const seams::reach& reach, const std::u32string& text,
                        size_t i) {
