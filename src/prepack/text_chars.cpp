@@ -204,14 +204,13 @@ unicodes transform_word(css::text::text_transform t, const unicodes& word) {
   return out;
 }
 
-bool transforms_in_pieces(css::text::text_transform t, std::u32string_view first) {
-  if (t != css::text::text_transform::capitalize) return true;
-  return std::any_of(first.begin(), first.end(), [](unicode c) { return !unicode_category::is_punctuation(c); });
+bool takes_capital(std::u32string_view piece) {
+  return std::any_of(piece.begin(), piece.end(), [](unicode c) { return !unicode_category::is_punctuation(c); });
 }
 
-std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool starts_word) {
+std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool capital) {
   std::u32string out;
-  if (t == css::text::text_transform::capitalize && !starts_word) out.assign(piece);
+  if (t == css::text::text_transform::capitalize && !capital) out.assign(piece);
   else transform_into(t, std::span<const unicode>(piece.data(), piece.size()), out);
   return out;
 }

@@ -69,17 +69,17 @@ inline bool is_charlike_space(unicode c) { return c >= 0xA0 && charlike_space_in
 
 // The style's text-transform applied to one word.
 unicodes transform_word(css::text::text_transform t, const unicodes& word);
-// The same for a word given in pieces, a piece at a time, where what the
-// word's transform makes of each piece is told by the piece alone and by
-// whether it starts the word: then the pieces' transforms joined are the
-// word's. Whether that holds for a word whose first piece is `first`:
-// case mappings take each character alone, but capitalizing changes a
-// word's first letter only, which an all-punctuation first piece leaves
-// to a piece further on.
-bool transforms_in_pieces(css::text::text_transform t, std::u32string_view first);
-// A piece's share of such a word's transform; `starts_word`: whether the
-// piece is the word's first.
-std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool starts_word);
+// The same for a word given in pieces, a piece at a time: what the word's
+// transform makes of each piece is told by the piece alone and by whether
+// it takes the word's capital, so the pieces' transforms joined are the
+// word's. Case mappings take each character alone; capitalizing changes
+// the word's first character that is no punctuation only, which lies in
+// the first piece holding one (takes_capital), after pieces of
+// punctuation alone.
+bool takes_capital(std::u32string_view piece);
+// A piece's share of such a word's transform; `capital`: whether the piece
+// takes the word's capital.
+std::u32string transform_piece(css::text::text_transform t, std::u32string_view piece, bool capital);
 
 // A character of bidi class R or AL.
 bool is_strong_rtl(unicode c);

@@ -128,24 +128,25 @@ TEST(TextChars, Transform) {
 // word transforms to: case mappings that grow a character (sharp s, a
 // ligature, a dotted capital I) grow it within its piece, a sigma ending a
 // piece maps as it does inside the word, and capitalizing changes the
-// first piece alone, past punctuation there. A capitalized word whose first
-// piece is all punctuation leaves its letter to a later piece, which is not
-// told by that piece: it is not transformed so.
+// first piece that holds more than punctuation alone, past punctuation
+// there; a word of punctuation alone takes no capital.
 TEST(TextChars, AWordTransformsAsItsPiecesDo) {
   using tt = css::text::text_transform;
   const struct {
     const char* pieces;  // cut at "|"
     tt t;
-    bool in_pieces;
+    const char* capitalized;  // under capitalize, the word transformed
   } rows[] = {
-      {"stra\u00DF|e|\uFB01n", tt::uppercase, true},
-      {"\u03BF\u03C2|\u03BB\u03BF\u03C2|\u03C3", tt::uppercase, true},
-      {"\u039F\u03A3|\u039B\u039F\u03A3", tt::lowercase, true},
-      {"I\u0130|ix|\u0130", tt::lowercase, true},
-      {"ab|ra|nu", tt::capitalize, true},
-      {"\u00BF(\u01C6|ab|cd", tt::capitalize, true},
-      {"(|ab|cd", tt::capitalize, false},
-      {"aB|cD", tt::none, true},
+      {"stra\u00DF|e|\uFB01n", tt::uppercase, nullptr},
+      {"\u03BF\u03C2|\u03BB\u03BF\u03C2|\u03C3", tt::uppercase, nullptr},
+      {"\u039F\u03A3|\u039B\u039F\u03A3", tt::lowercase, nullptr},
+      {"I\u0130|ix|\u0130", tt::lowercase, nullptr},
+      {"ab|ra|nu", tt::capitalize, "Abranu"},
+      {"\u00BF(\u01C6|ab|cd", tt::capitalize, "\u00BF(\u01C5abcd"},
+      {"(|ab|cd", tt::capitalize, "(Abcd"},
+      {"\u00AB|\u2026|\u01C6b|cd", tt::capitalize, "\u00AB\u2026\u01C5bcd"},
+      {"(|.|)", tt::capitalize, "(.)"},
+      {"aB|cD", tt::none, nullptr},
   };
   for (const auto& r : rows) {
     const std::string all = r.pieces;
@@ -153,15 +154,19 @@ TEST(TextChars, AWordTransformsAsItsPiecesDo) {
     for (unicode c : u(all))
       if (c == '|') pieces.emplace_back();
       else pieces.back() += c;
-    EXPECT_EQ(transforms_in_pieces(r.t, pieces.front()), r.in_pieces) << r.pieces;
-    if (!r.in_pieces) continue;
     unicodes word, joined;
+    bool capital_given = false;
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       word.insert(word.end(), pieces[k].begin(), pieces[k].end());
-      const std::u32string shown = transform_piece(r.t, pieces[k], k == 0);
+      const bool capital = !capital_given && takes_capital(pieces[k]);
+      capital_given = capital_given || capital;
+      const std::u32string shown = transform_piece(r.t, pieces[k], capital);
       joined.insert(joined.end(), shown.begin(), shown.end());
     }
     EXPECT_EQ(s8(joined), s8(transform_word(r.t, word))) << r.pieces;
+    if (r.capitalized) {
+      EXPECT_EQ(s8(joined), r.capitalized) << r.pieces;
+    }
   }
 }
 

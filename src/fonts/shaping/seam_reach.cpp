@@ -98,14 +98,19 @@ void each_rule(const Sets& sets, F&& f) {
 
 struct gather {
   // The sides of each lookup, the one being read last; whether each is a
-  // pair adjustment that skips no base.
+  // pair adjustment that skips no base; whether its lookup skips
+  // ligatures, and whether the one being read does.
   std::vector<std::pair<side, side>> sides;
-  std::vector<bool> pair_only;
+  std::vector<bool> pair_only, skips_ligature, skips_ligature_nested;
+  bool reading_skips_ligatures = false;
   side* left = nullptr;
   side* right = nullptr;
   void next_lookup() {
     sides.emplace_back();
     pair_only.push_back(false);
+    skips_ligature.push_back(false);
+    skips_ligature_nested.push_back(false);
+    reading_skips_ligatures = false;
     origin.push_back(-1);
     context_read = -1;
     left = &sides.back().first;
@@ -113,8 +118,10 @@ struct gather {
   }
   // By side, and by pair of rule_pairs: the contextual positioning lookup
   // it was read from, an index into contexts (-1 for any other); the one
-  // being read; by index in GPOS's list, each such lookup's own.
+  // being read; by index in GPOS's list, each such lookup's own. By pair of
+  // rule_pairs: whether its lookup skips ligatures.
   std::vector<int32_t> origin, rule_origin;
+  std::vector<bool> rule_skips_ligature;
   int32_t context_read = -1;
   std::vector<std::shared_ptr<const layout::pos_lookup>> contexts;
   std::vector<std::pair<uint16_t, int32_t>> context_at;
@@ -232,6 +239,7 @@ struct gather {
       for (const uint32_t l = used[k].first; k < used.size() && used[k].first == l; ++k) fill(p.second, used[k].second);
       rule_pairs.push_back(std::move(p));
       rule_origin.push_back(context_read);
+      rule_skips_ligature.push_back(reading_skips_ligatures);
     }
   }
   // A rule of coverages is read pair by pair too: a lookup may hold many
@@ -244,6 +252,7 @@ struct gather {
       add_coverage(p.second, rule[k + 1]);
       rule_pairs.push_back(std::move(p));
       rule_origin.push_back(context_read);
+      rule_skips_ligature.push_back(reading_skips_ligatures);
     }
   }
 
@@ -471,13 +480,21 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
     const context::match_flags flags = context::match_flags::from_lookup_flag((*l)->lookup_flag);
     // A mark attaches to the nearest base before it, whatever the lookup's
     // flag says: skipping bases widens no other attachment's reach.
-    bool attaches = false;
+    bool attaches = false, attaches_to_marks = false;
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::pos_subtables>) {
       const auto kind = static_cast<layout::pos_kind>((*l)->subtables.index());
       attaches = kind == layout::pos_kind::mark_base || kind == layout::pos_kind::mark_lig;
+      attaches_to_marks = kind == layout::pos_kind::mark_mark;
     }
     if (flags.ignore_bases && !attaches) g.both_all();
-    if (flags.ignore_ligatures) g.skips_ligatures = true;
+    if (flags.ignore_ligatures) {
+      g.skips_ligatures = true;
+      // Marks attach over marks alone, past no ligature, but for mark to
+      // mark applied by a context lookup, which reads back by the flag.
+      g.skips_ligature.back() = !attaches && !attaches_to_marks;
+      g.skips_ligature_nested.back() = attaches_to_marks;
+      g.reading_skips_ligatures = true;
+    }
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>) {
       g.subst((*l)->subtables);
     } else {
@@ -607,7 +624,10 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   if (auto r = gather_list(gpos, g, layout::fetch_pos_lookup); !r) return r.error();
   // A pair adjustment a context lookup applies hangs on that context too.
   for (uint16_t i : g.nested)
-    if (gpos_first + i < g.pair_only.size()) g.pair_only[gpos_first + i] = false;
+    if (gpos_first + i < g.pair_only.size()) {
+      g.pair_only[gpos_first + i] = false;
+      if (g.skips_ligature_nested[gpos_first + i]) g.skips_ligature[gpos_first + i] = true;
+    }
   // A contextual lookup another applies matches where that one picks, not
   // at every glyph: not told for the text at hand.
   for (uint16_t i : g.nested)
@@ -625,6 +645,8 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   for (std::size_t k = 0; k < g.rule_pairs.size(); ++k) {
     g.sides.push_back(std::move(g.rule_pairs[k]));
     g.pair_only.push_back(false);
+    g.skips_ligature.push_back(g.rule_skips_ligature[k]);
+    g.skips_ligature_nested.push_back(false);
     g.origin.push_back(g.rule_origin[k]);
   }
   reach out;
@@ -637,6 +659,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.close(right);
     out.sides_.emplace_back(std::move(left), std::move(right));
     out.pair_only_.push_back(g.pair_only[k]);
+    out.skips_ligature_.push_back(g.skips_ligature[k]);
     out.context_of_.push_back(g.origin[k]);
   }
   out.contexts_ = std::move(g.contexts);
@@ -676,10 +699,22 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
 bool reach::free(uint16_t before, uint16_t after) const {
   for (uint16_t g : {before, after}) {
     const uint16_t c = layout::gdef_glyph_class(gdef_, g);
-    if (c == 2 || c == 3 || c == 4) return false;
+    if (c == 3 || c == 4) return false;
   }
-  for (const auto& [left, right] : sides_)
+  // A lookup that skips no ligatures reads a ligature as the glyph it is,
+  // which its sides count; one that skips them reads past a ligature
+  // before the seam the glyphs before it with `after`, and past one after
+  // it `before` with the glyphs after it. So a run of "fi" ligatures is cut
+  // after each where no lookup but mark attachment skips ligatures.
+  const bool ligature_before = layout::gdef_glyph_class(gdef_, before) == 2;
+  const bool ligature_after = layout::gdef_glyph_class(gdef_, after) == 2;
+  for (std::size_t k = 0; k < sides_.size(); ++k) {
+    const auto& [left, right] = sides_[k];
     if (left.holds(before) && right.holds(after)) return false;
+    if (skips_ligature_[k] && ((ligature_before && (ligature_after || right.holds(after))) ||
+                               (ligature_after && left.holds(before))))
+      return false;
+  }
   return true;
 }
 

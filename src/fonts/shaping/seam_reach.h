@@ -50,8 +50,9 @@ class reach {
   // Whether a run holding `before` then `after`, next to each other, shapes
   // as the run up to `before` and the run from `after` shaped apart, end to
   // end: no lookup can read both, and neither is a glyph a lookup may skip
-  // (a ligature, component or mark by GDEF), which would let a lookup read
-  // past it.
+  // (a component or mark by GDEF, or a ligature where a lookup that skips
+  // ligatures may read the glyphs either side of it), which would let a
+  // lookup read past it.
   bool free(uint16_t before, uint16_t after) const;
 
   // As `free`, for the text at hand, where a contextual positioning lookup
@@ -148,6 +149,8 @@ class reach {
   std::vector<std::shared_ptr<const layout::pos_lookup>> contexts_;
   // By side: whether its lookup is a pair adjustment that skips no base.
   std::vector<bool> pair_only_;
+  // By side: whether its lookup skips ligature glyphs.
+  std::vector<bool> skips_ligature_;
   const layout::glyph_definitions* gdef_ = nullptr;
   // By glyph: what a substitution that keeps it one glyph may turn it into;
   // the ligatures of two glyphs or more it may be the first of, and the

@@ -519,14 +519,11 @@ bool measure_by_run(line_front& f, std::int64_t n, const text_measurer& m, const
   thread_local std::vector<const std::u32string*> texts;
   texts.clear();
   for (auto k = pieces.rbegin(); k != pieces.rend(); ++k) texts.push_back(&word_text(**k)->str());
-  const std::optional<run_texts> shown = ls.first_line
-                                            ? first_line_run_texts(*ls.style, word_text(*first)->str(), !extends, texts)
-                                            : std::optional<run_texts>(texts);
-  if (!shown) return false;
   run_in_parts state = extends ? kept.state : run_in_parts{};
+  const run_texts shown = ls.first_line ? first_line_run_texts(*ls.style, state, texts) : run_texts(texts);
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(m, ls.font_req, *ls.style, t->direction, t->writing_mode, *shown, state, cut, at_cut))
+  if (!map_run_in_parts(m, ls.font_req, *ls.style, t->direction, t->writing_mode, shown, state, cut, at_cut))
     return false;
   const real width = state.pen + util::letter_spacing(*ls.style) * static_cast<double>(state.count);
   line_measure lm;

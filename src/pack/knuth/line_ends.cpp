@@ -77,12 +77,17 @@ std::u32string first_line_transform(const css::style::style& s, const std::u32st
   return std::u32string(t.tb.begin(), t.tb.end());
 }
 
-std::optional<run_texts> first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
-                                              std::span<const std::u32string* const> own) {
+run_texts first_line_run_texts(const css::style::style& s, const run_in_parts& from,
+                               std::span<const std::u32string* const> own) {
   const css::text::text_transform tt = css::style::text_transform(s);
-  if (!prepack::text::transforms_in_pieces(tt, first)) return std::nullopt;
   if (tt == css::text::text_transform::none) return run_texts(own);
-  return run_texts(own, tt, from_first);
+  // A word's pieces of punctuation alone leave its capital to the first
+  // piece that holds more.
+  std::size_t capital = own.size();
+  if (tt == css::text::text_transform::capitalize && !from.capital_given)
+    for (std::size_t j = 0; j < own.size() && capital == own.size(); ++j)
+      if (prepack::text::takes_capital(*own[j])) capital = j;
+  return run_texts(own, tt, capital);
 }
 
 // ---- Line ends ----
@@ -358,14 +363,11 @@ bool run_advance_in_parts(const text_measurer& m, const text_common& t, std::int
   for (std::size_t k = known; k < pieces; ++k) texts.push_back(&word_text(at(p.from + 2 * k))->str());
   // A run is known again by its pieces' own texts: what a first line's
   // transform makes of them follows from those and the style.
-  const std::optional<run_texts> shown =
-      ls.first_line ? first_line_run_texts(*ls.style, word_text(at(p.from))->str(), known == 0, texts)
-                    : std::optional<run_texts>(texts);
-  if (!shown) return false;
   run_in_parts s = known ? (by ? by->at_cut : kept.at_cut) : run_in_parts{};
+  const run_texts shown = ls.first_line ? first_line_run_texts(*ls.style, s, texts) : run_texts(texts);
   std::size_t cut = 0;
   run_in_parts at_cut;
-  if (!map_run_in_parts(m, ls.font_req, *ls.style, t.direction, t.writing_mode, *shown, s, cut, at_cut))
+  if (!map_run_in_parts(m, ls.font_req, *ls.style, t.direction, t.writing_mode, shown, s, cut, at_cut))
     return false;
   advance = s.pen + util::letter_spacing(*ls.style) * static_cast<double>(s.count);
   // A run kept further than this line reaches, from a longer line from the

@@ -100,6 +100,9 @@ struct run_in_parts {
   char32_t last_char = 0;
   std::optional<std::uint32_t> script;
   std::size_t chars = 0;  // the parts' characters
+  // Under a first line's capitalize: whether the word's capital lies in a
+  // piece the parts have passed.
+  bool capital_given = false;
   char32_t kerned_char = 0;
   std::shared_ptr<const fonts::shaped_glyph> kerned_head;
   // Cut between syllables inside pieces (a run whose pieces meet inside
@@ -136,10 +139,12 @@ bool map_run_in_parts(const font_measurer& fm, const text_common& t, std::span<c
 class run_texts {
  public:
   run_texts(std::span<const std::u32string* const> own) : own_(own) {}
-  // `own` under transform tt, own[0] the word's first piece where
-  // `from_first`.
-  run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first);
+  // `own` under transform tt, own[capital] the piece that takes the word's
+  // capital (none past the end).
+  run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, std::size_t capital);
   std::size_t size() const { return own_.size(); }
+  // The piece that takes the word's capital; size() or more for none.
+  std::size_t capital() const { return capital_; }
   bool empty() const { return own_.empty(); }
   const std::u32string& operator[](std::size_t j) const {
     return tt_ == css::text::text_transform::none ? *own_[j] : shown(j);
@@ -150,7 +155,7 @@ class run_texts {
   const std::u32string& shown(std::size_t j) const;
   std::span<const std::u32string* const> own_;
   css::text::text_transform tt_ = css::text::text_transform::none;
-  bool from_first_ = false;
+  std::size_t capital_ = static_cast<std::size_t>(-1);
   std::uint64_t round_ = 0;  // this run's round in the thread's store
 };
 // The same with the request, style, direction and writing mode given
@@ -885,11 +890,10 @@ bool first_line_keeps_text(const css::style::style& s);
 // A joined run's pieces `own` (reading order) as first-line style `s`
 // shows them, for mapping the run in parts: each as its share of the
 // joined word's transform, so that the parts map as the word transformed
-// whole does. `first`: the run's first piece, and `from_first` whether
-// own[0] is it. None where the word's transform is not its pieces' joined:
-// the run is then mapped whole.
-std::optional<run_texts> first_line_run_texts(const css::style::style& s, std::u32string_view first, bool from_first,
-                                              std::span<const std::u32string* const> own);
+// whole does. `from`: the run's parts mapped so far, before own[0], which
+// tell whether the word's capital lies in a piece they passed.
+run_texts first_line_run_texts(const css::style::style& s, const run_in_parts& from,
+                               std::span<const std::u32string* const> own);
 
 // The font request and style an item uses on line n: its first-line styles
 // on line 1 when it has them, else its own.

@@ -88,8 +88,8 @@ std::optional<kerned_end> kerned_at_seam(const fonts::font_req& req, Look&& look
 }
 }  // namespace
 
-run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, bool from_first)
-    : own_(own), tt_(tt), from_first_(from_first), round_(++t_shown.round) {
+run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text_transform tt, std::size_t capital)
+    : own_(own), tt_(tt), capital_(capital), round_(++t_shown.round) {
   if (t_shown.texts.size() < own.size()) {
     t_shown.texts.resize(own.size());
     t_shown.made.resize(own.size(), 0);
@@ -98,7 +98,7 @@ run_texts::run_texts(std::span<const std::u32string* const> own, css::text::text
 
 const std::u32string& run_texts::shown(std::size_t j) const {
   if (t_shown.made[j] != round_) {
-    t_shown.texts[j] = prepack::text::transform_piece(tt_, *own_[j], from_first_ && j == 0);
+    t_shown.texts[j] = prepack::text::transform_piece(tt_, *own_[j], j == capital_);
     t_shown.made[j] = round_;
   }
   return t_shown.texts[j];
@@ -124,11 +124,15 @@ bool text_measurer::map_run_on(const req_ref&, const css::style::style&, css::bo
 bool map_run_in_parts(const text_measurer& m, const req_ref& font_req, const css::style::style& style,
                       css::box::direction dir, css::box::writing_mode wm, const run_texts& texts, run_in_parts& s,
                       std::size_t& cut, run_in_parts& at_cut) {
-  if (const font_measurer* fm = m.as_font_measurer())
-    return map_run_in_parts(*fm, font_req, style, dir, wm, texts, s, cut, at_cut);
-  cut = 0;
-  if (!m.map_run_on(font_req, style, dir, wm, texts, s, cut, at_cut)) return false;
-  t_run_pieces_mapped += texts.size();
+  if (const font_measurer* fm = m.as_font_measurer()) {
+    if (!map_run_in_parts(*fm, font_req, style, dir, wm, texts, s, cut, at_cut)) return false;
+  } else {
+    cut = 0;
+    if (!m.map_run_on(font_req, style, dir, wm, texts, s, cut, at_cut)) return false;
+    t_run_pieces_mapped += texts.size();
+  }
+  // A piece cut inside keeps the capital for the texts that go on from it.
+  if (cut && texts.capital() < cut) at_cut.capital_given = true;
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <memory>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,23 @@ std::shared_ptr<glyphery::shaping_font::font> system_font(const std::string& pat
   auto bytes = std::make_shared<std::vector<uint8_t>>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   auto f = glyphery::shaping_font::font::open(bytes, index);
   return f ? *f : nullptr;
+}
+
+// Calls `each` with the index of each of `paths` installed here, its font
+// and the reach of every lookup of it; how many fonts were.
+template <class Each>
+size_t each_installed(std::span<const char* const> paths, Each&& each) {
+  size_t fonts = 0;
+  for (size_t which = 0; which < paths.size(); ++which) {
+    auto font = system_font(paths[which]);
+    if (!font) continue;
+    ++fonts;
+    SCOPED_TRACE(paths[which]);
+    auto reach = seams::reach::of(font->gsub_cache(), font->gpos_cache(), font->gdef());
+    EXPECT_TRUE(reach);
+    if (reach) each(which, *font, *reach);
+  }
+  return fonts;
 }
 
 std::vector<shaped> shape(glyphery::shaping_font::font& f, glyphery::tag::tag script, const std::u32string& text) {
@@ -143,6 +161,48 @@ TEST(SeamReach, SystemFontSeamsShapeApartAsWhole) {
 }
 
 
+// A seam beside a ligature is free where no lookup that skips ligatures
+// may read the glyphs either side of it: two texts of f, i, l and other
+// letters (with a few marks), judged from the last glyph of the first as
+// shaped, a ligature or not, and the first of the second, as the line
+// breaker judges a run's seams, shape apart as joined wherever the seam is
+// free. DejaVu Serif and Noto Serif skip no ligatures; DejaVu Sans and
+// Liberation attach marks skipping them.
+TEST(SeamReach, SeamsBesideLigaturesShapeApartAsWhole) {
+  const char* paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSerif-Regular.ttf",
+                         "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf",
+                         "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"};
+  const std::u32string letters = U"fffffiiilllaAVTvo.\u0301\u0323";
+  std::mt19937 rng(138);
+  size_t after_ligature = 0;
+  const size_t fonts = each_installed(paths, [&](size_t, glyphery::shaping_font::font& f, const seams::reach& reach) {
+    auto random_text = [&] {
+      std::u32string t;
+      for (size_t n = 1 + rng() % 5; n > 0; --n) t += letters[rng() % letters.size()];
+      return t;
+    };
+    for (int k = 0; k < 3000; ++k) {
+      const std::u32string a = random_text(), b = random_text();
+      if (!seams::stands_alone(a.back()) || !seams::stands_alone(b.front())) continue;
+      std::vector<shaped> parts = shape(f, make("latn"), a);
+      const std::vector<shaped> rest = shape(f, make("latn"), b);
+      const auto raw_a = map_text(f, a.substr(a.size() - 1));
+      const auto raw_b = map_text(f, b.substr(0, 1));
+      if (parts.empty() || rest.empty() || !reach.free(parts.back().g, rest.front().g) ||
+          !reach.free(raw_a[0].glyph_index, raw_b[0].glyph_index))
+        continue;
+      if (glyphery::layout::gdef_glyph_class(f.gdef(), parts.back().g) == 2) ++after_ligature;
+      parts.insert(parts.end(), rest.begin(), rest.end());
+      EXPECT_EQ(to_text(parts), to_text(shape(f, make("latn"), a + b))) << utf8::code_points_to_string(a) << "|"
+                                                                  << utf8::code_points_to_string(b);
+    }
+  });
+  if (!fonts) GTEST_SKIP() << "none of the Latin fonts is installed";
+  EXPECT_GT(after_ligature, 0u);
+}
+
 // Whether the seam before character i is judged free by the joining rule.
 bool joining_seam_free(glyphery::shaping_font::font& f, const seams::reach& reach, const std::u32string& text,
                        size_t i) {
@@ -209,16 +269,8 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
   const std::u32string letters =
       U"\u0627\u0628\u0629\u062F\u0631\u0648\u0644\u0645\u0643\u0621\u0647\u064A\u0640\u0661\u060C\u200D\u200C";
   const std::u32string marks = U"\u064E\u0650\u0651\u0652\u0654\u064B";
-  size_t fonts = 0;
-  for (size_t which = 0; which < 3; ++which) {
-    const char* path = paths[which];
-    auto font = system_font(path);
-    if (!font) continue;
-    ++fonts;
-    SCOPED_TRACE(path);
-    auto& f = *font;
-    auto reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef());
-    ASSERT_TRUE(reach);
+  const size_t fonts = each_installed(paths, [&](size_t which, glyphery::shaping_font::font& f,
+                                                 const seams::reach& reach) {
     auto shaper_reach = seams::reach::of(f.gsub_cache(), f.gpos_cache(), f.gdef(), &glyphery::arabic::arabic_features());
     ASSERT_TRUE(shaper_reach);
     // The shaper takes no feature from the request: a run asking for
@@ -234,7 +286,7 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
     };
     for (const auto& r : rows) {
       const std::u32string text = u32(r.text);
-      const bool free = joining_seam_free(f, *reach, text, r.at);
+      const bool free = joining_seam_free(f, reach, text, r.at);
       EXPECT_EQ(free, r.free[which]) << r.what;
       const bool shaper_free = joining_seam_free(f, *shaper_reach, text, r.at);
       EXPECT_EQ(shaper_free, r.shaper_free[which]) << r.what << ", the shaper's features";
@@ -252,7 +304,7 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
           if (rng() % mark_odds == 0) text += marks[rng() % marks.size()];
         }
         for (size_t i = 1; i < text.size(); ++i) {
-          const bool free = joining_seam_free(f, *reach, text, i);
+          const bool free = joining_seam_free(f, reach, text, i);
           const bool shaper_free = joining_seam_free(f, *shaper_reach, text, i);
           // The shaper's reach reads no more lookups than the whole font's.
           if (free) EXPECT_TRUE(shaper_free) << "trial " << trial << ", seam " << i;
@@ -269,7 +321,7 @@ TEST(SeamReach, ArabicSeamsFreeOfJoiningShapeApartAsWhole) {
     std::u32string block;
     for (char32_t c = 0x0621; c <= 0x064A; ++c) block += c;
     EXPECT_GT(random_runs(block, 600, 14, 5), 100u);
-  }
+  });
   if (fonts == 0) GTEST_SKIP() << "no Noto Naskh Arabic, Amiri or Noto Sans Arabic";
 }
 
