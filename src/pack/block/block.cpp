@@ -515,6 +515,92 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
   }
 }
 
+template <class T>
+list_of<T> joined(const list_of<T>& a, const list_of<T>& b) {
+  std::vector<T> all = *a;
+  all.insert(all.end(), b->begin(), b->end());
+  return list_of<T>(std::move(all));
+}
+
+// When `into` is of kind T: whether `more` is too, and if it is, `join`
+// has added it to `into`.
+template <class T, class F>
+std::optional<bool> stack_as(box_content& into, const box_content& more, F join) {
+  auto* x = std::get_if<T>(&into);
+  if (x == nullptr) return std::nullopt;
+  const auto* y = std::get_if<T>(&more);
+  if (y != nullptr) join(*x, *y);
+  return y != nullptr;
+}
+
+// Appends content packed below `into` to it, when the two are of a kind
+// that stacks (a list of blocks, a table's pieces, flex lines, columns, a
+// list item's content); false leaves `into` as it was.
+bool append_content(box_content& into, const box_content& more) {
+  namespace ba = box_content_alt;
+  const auto children = [](auto& x, const auto& y) { x.children = joined(x.children, y.children); };
+  if (auto r = stack_as<ba::boxes>(into, more, children)) return *r;
+  if (auto r = stack_as<ba::table_anony_box>(into, more, children)) return *r;
+  const auto lines = [](ba::flex& x, const ba::flex& y) { x.lines = joined(x.lines, y.lines); };
+  if (auto r = stack_as<ba::flex>(into, more, lines)) return *r;
+  if (auto r = stack_as<ba::columns>(into, more, [](ba::columns& x, const ba::columns& y) {
+        multicols m = *x.cols;
+        m.columns = joined(m.columns, y.cols->columns);
+        m.rules = joined(m.rules, y.cols->rules);
+        x.cols = shared<multicols>(std::move(m));
+      }))
+    return *r;
+  const auto r = stack_as<ba::list>(into, more, [](ba::list& x, const ba::list& y) {
+    listbox l = *x.item;
+    l.list_content = joined(l.list_content, y.item->list_content);
+    if (!l.markerbox) l.markerbox = y.item->markerbox;
+    x.item = shared<listbox>(std::move(l));
+  });
+  return r.value_or(false);
+}
+
+// A box that is never split (a positioned box, an inline block) has no
+// later page or column for what its content hands back: the content after
+// a forced break, or what overflows columns of a height of their own. That
+// goes on below, in the same box and the same deep area, round after
+// round, as it would on the pages that follow in normal flow. A round that
+// places nothing, or content that does not stack, leaves the rest out, and
+// the job says so.
+void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepack::block& b,
+                     const used_style_ptr& used, std::int64_t columns, const flags& child, const mc::gap& bottom_gap,
+                     bool may_retry, const page_info& pi) {
+  auto* main = std::get_if<bcontent_res_alt::packed_main>(&content.res);
+  if (main == nullptr) return;
+  // Each round places some of the rest, so the rounds end with it; the
+  // bound only guards against a rest that never shrinks.
+  constexpr int max_rounds = 1 << 16;
+  for (int round = 0; round < max_rounds; ++round) {
+    const auto* rem = std::get_if<remaining<prepack::bcontent>>(&main->rest);
+    if (rem == nullptr) return;
+    prepack::block rest = b;
+    rest.block_content = rem->rest;
+    // The rest starts the area below afresh, as on a new page: it is the
+    // largest area there is, so nothing of it is refused for want of room.
+    content.pi.flags = child;
+    packed<bcontent_res> next =
+        pack_content(in_columns, css::style::writing_mode(*b.block_style), rest, used,
+                     box_rules::used_text_indent(*b.block_style, used->used_width), columns, std::nullopt,
+                     content.pi, bottom_gap, content.gap, content.areas, may_retry);
+    auto* more = std::get_if<bcontent_res_alt::packed_main>(&next.res);
+    const auto* left = more ? std::get_if<remaining<prepack::bcontent>>(&more->rest) : nullptr;
+    if (more == nullptr || (left != nullptr && left->rest == rest.block_content) ||
+        !append_content(main->content, more->content))
+      break;
+    main->rest = std::move(more->rest);
+    main->edges.second = more->edges.second;
+    content.pi = std::move(next.pi);
+    content.gap = next.gap;
+    content.areas = std::move(next.areas);
+  }
+  util::report_dropped_block(pi);
+  main->rest = all_packed<prepack::bcontent>{less_cookie_alt::no_break_avail{}};
+}
+
 // The result is built where pack_block returns it, so `pushed` tells the
 // block pushed to the next page (the result then `none` as the block came
 // in) apart from a placed one.
@@ -586,6 +672,8 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
                                                     box_rules::used_text_indent(s, used->used_width), columns,
                                                     args.cookie, child_pi ? *child_pi : pi1, before.bottom_gap,
                                                     before.top_gap, content_areas, args.may_retry);
+  if (class_c == nullptr && (is<bt::absolute_block>(t) || is<bt::inline_block>(t)))
+    pack_rest_below(content, args.in_columns, b, used, columns, child, before.bottom_gap, args.may_retry, pi1);
   if (extended) {
     content_areas = areas::shrink_bottom(content_areas, 100000);
     content.areas = areas::shrink_bottom(content.areas, 100000);
