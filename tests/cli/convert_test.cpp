@@ -620,7 +620,7 @@ std::ptrdiff_t place_of(const std::vector<std::string>& all, const std::string& 
 // after a forced break or what overflows columns of a set height, goes on
 // below in the same box. Each word is set once, and in order (columns read
 // column by column, so there the last word is checked to lie below the
-// columns' height); a float, which is split, still breaks where it is told
+// columns' height, and no piece to lie on another); a float, which is split, still breaks where it is told
 // to.
 TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
   ZELVAR_REQUIRE_PDF_TOOLS();
@@ -654,10 +654,10 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
                          second + "</td></tr></table>"},
       {"list item", "<div style='" + abs + ";display:list-item;list-style:none'><p>" + first +
                         "</p><p style='break-before:page'>" + second + "</p></div>"},
-      {"columns of a set height", "<div style='" + abs + ";columns:2;height:24pt'>" + first + " " + second + "</div>",
+      {"columns of a set height", "<div style='" + abs + ";columns:2;height:12pt'>" + first + " " + second + "</div>",
        true},
       {"inline block around such columns",
-       "<p><span style='display:inline-block;width:120pt'><span style='display:block;columns:2;height:24pt'>" + first +
+       "<p><span style='display:inline-block;width:120pt'><span style='display:block;columns:2;height:12pt'>" + first +
            " " + second + "</span></span></p>",
        true},
   };
@@ -679,9 +679,17 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
       }
     }
     if (d.columns) {
-      for (const word_box& w : pdf_word_boxes(dir.at("out.pdf"))) {
+      const std::vector<word_box> boxes = pdf_word_boxes(dir.at("out.pdf"));
+      for (const word_box& w : boxes) {
         if (w.word == all.back()) {
-          EXPECT_GT(w.y_min, 20 + 24);
+          EXPECT_GT(w.y_min, 20 + 12);
+        }
+        // Each piece below the one before, none drawn over another.
+        for (const word_box& v : boxes) {
+          if (&v != &w) {
+            EXPECT_FALSE(std::abs(v.x_min - w.x_min) < 1 && std::abs(v.y_min - w.y_min) < 1)
+                << v.word << " on " << w.word;
+          }
         }
       }
     }

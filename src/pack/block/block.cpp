@@ -559,6 +559,41 @@ bool append_content(box_content& into, const box_content& more) {
   return r.value_or(false);
 }
 
+// The lowest edge that a content draws, or `low` when that is lower. A
+// piece that overflows a height of its own takes no room where it stands,
+// and still draws below it.
+double drawn_bottom(const box_content& c, double low);
+double drawn_bottom(const pack::box& b, double low) {
+  return drawn_bottom(b.box_content, std::min<double>(low, b.box_y - b.box_h));
+}
+double drawn_bottom(const pack::boxes& list, double low) {
+  for (const pack::box& b : *list) low = drawn_bottom(b, low);
+  return low;
+}
+double drawn_bottom(const box_content& c, double low) {
+  namespace ba = box_content_alt;
+  // Nesting depth follows the document; deep trees continue on a fresh stack.
+  return stack_guard::run([&] {
+    if (const auto* x = std::get_if<ba::with_abs>(&c)) return drawn_bottom(*x->content, low);
+    if (const auto* x = std::get_if<ba::boxes>(&c)) return drawn_bottom(x->children, low);
+    if (const auto* x = std::get_if<ba::table_anony_box>(&c)) return drawn_bottom(x->children, low);
+    if (const auto* x = std::get_if<ba::list>(&c)) return drawn_bottom(x->item->list_content, low);
+    if (const auto* x = std::get_if<ba::flex>(&c)) {
+      for (const flexlinebox& l : *x->lines)
+        low = drawn_bottom(l.flexlinebox_items, std::min<double>(low, l.flexlinebox_y - l.flexlinebox_h));
+    } else if (const auto* x = std::get_if<ba::table>(&c)) {
+      for (const rowboxes* rows : {&x->grid->thead, &x->grid->tbody, &x->grid->tfoot})
+        for (const rowbox& r : **rows) low = drawn_bottom(r.row_content, low);
+    } else if (const auto* x = std::get_if<ba::table_row>(&c)) {
+      for (const tablecellbox& cell : *x->cells) low = drawn_bottom(cell.tablecell_content, low);
+    } else if (const auto* x = std::get_if<ba::columns>(&c)) {
+      for (const columnbox& col : *x->cols->columns)
+        low = drawn_bottom(col.column_content, std::min<double>(low, col.column_y - col.column_h));
+    }
+    return low;
+  });
+}
+
 // A box that is never split (a positioned box, an inline block) has no
 // later page or column for what its content hands back: the content after
 // a forced break, or what overflows columns of a height of their own. That
@@ -570,7 +605,16 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
                      const used_style_ptr& used, std::int64_t columns, const flags& child, const mc::gap& bottom_gap,
                      bool may_retry, const page_info& pi) {
   auto* main = std::get_if<bcontent_res_alt::packed_main>(&content.res);
-  if (main == nullptr) return;
+  if (main == nullptr || std::holds_alternative<all_packed<prepack::bcontent>>(main->rest)) return;
+  // Each round starts below all that the rounds before it drew, as the next
+  // page would: the rest of columns of a set height overflows them, and
+  // takes no room.
+  const auto below = [&](const box_content& drawn) {
+    const double y = content.areas.container.top;
+    const double low = drawn_bottom(drawn, y);
+    if (low < y) content.areas = areas::set_top(std::move(content.areas), low);
+  };
+  below(main->content);
   // Each round places some of the rest, so the rounds end with it; the
   // bound only guards against a rest that never shrinks.
   constexpr int max_rounds = 1 << 16;
@@ -596,6 +640,7 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     content.pi = std::move(next.pi);
     content.gap = next.gap;
     content.areas = std::move(next.areas);
+    below(more->content);
   }
   util::report_dropped_block(pi);
   main->rest = all_packed<prepack::bcontent>{less_cookie_alt::no_break_avail{}};
