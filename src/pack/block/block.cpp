@@ -515,48 +515,54 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
   }
 }
 
-template <class T>
-list_of<T> joined(const list_of<T>& a, const list_of<T>& b) {
-  std::vector<T> all = *a;
-  all.insert(all.end(), b->begin(), b->end());
+// Whether content packed below `a` stacks onto it: both of one kind, a
+// list of blocks, a table's pieces, flex lines, columns or a list item's
+// content.
+bool stacks_onto(const box_content& a, const box_content& b) {
+  namespace ba = box_content_alt;
+  const bool kind = std::holds_alternative<ba::boxes>(a) || std::holds_alternative<ba::table_anony_box>(a) ||
+                    std::holds_alternative<ba::flex>(a) || std::holds_alternative<ba::columns>(a) ||
+                    std::holds_alternative<ba::list>(a);
+  return kind && a.index() == b.index();
+}
+
+// The list `into` followed by the list that `part` reads from each piece,
+// made once for all the pieces.
+template <class T, class F>
+list_of<T> extended(const list_of<T>& into, const std::vector<box_content>& pieces, F part) {
+  std::vector<T> all = *into;
+  for (const box_content& c : pieces) {
+    const list_of<T>& more = part(c);
+    all.insert(all.end(), more->begin(), more->end());
+  }
   return list_of<T>(std::move(all));
 }
 
-// When `into` is of kind T: whether `more` is too, and if it is, `join`
-// has added it to `into`.
-template <class T, class F>
-std::optional<bool> stack_as(box_content& into, const box_content& more, F join) {
-  auto* x = std::get_if<T>(&into);
-  if (x == nullptr) return std::nullopt;
-  const auto* y = std::get_if<T>(&more);
-  if (y != nullptr) join(*x, *y);
-  return y != nullptr;
-}
-
-// Appends content packed below `into` to it, when the two are of a kind
-// that stacks (a list of blocks, a table's pieces, flex lines, columns, a
-// list item's content); false leaves `into` as it was.
-bool append_content(box_content& into, const box_content& more) {
+// Appends the pieces packed below `into`, each one that stacks onto it.
+void append_contents(box_content& into, const std::vector<box_content>& pieces) {
   namespace ba = box_content_alt;
-  const auto children = [](auto& x, const auto& y) { x.children = joined(x.children, y.children); };
-  if (auto r = stack_as<ba::boxes>(into, more, children)) return *r;
-  if (auto r = stack_as<ba::table_anony_box>(into, more, children)) return *r;
-  const auto lines = [](ba::flex& x, const ba::flex& y) { x.lines = joined(x.lines, y.lines); };
-  if (auto r = stack_as<ba::flex>(into, more, lines)) return *r;
-  if (auto r = stack_as<ba::columns>(into, more, [](ba::columns& x, const ba::columns& y) {
-        multicols m = *x.cols;
-        m.columns = joined(m.columns, y.cols->columns);
-        m.rules = joined(m.rules, y.cols->rules);
-        x.cols = shared<multicols>(std::move(m));
-      }))
-    return *r;
-  const auto r = stack_as<ba::list>(into, more, [](ba::list& x, const ba::list& y) {
-    listbox l = *x.item;
-    l.list_content = joined(l.list_content, y.item->list_content);
-    if (!l.markerbox) l.markerbox = y.item->markerbox;
-    x.item = shared<listbox>(std::move(l));
-  });
-  return r.value_or(false);
+  if (pieces.empty()) return;
+  if (auto* x = std::get_if<ba::boxes>(&into)) {
+    x->children = extended(x->children, pieces, [](const box_content& c) { return std::get<ba::boxes>(c).children; });
+  } else if (auto* x = std::get_if<ba::table_anony_box>(&into)) {
+    x->children =
+        extended(x->children, pieces, [](const box_content& c) { return std::get<ba::table_anony_box>(c).children; });
+  } else if (auto* x = std::get_if<ba::flex>(&into)) {
+    x->lines = extended(x->lines, pieces, [](const box_content& c) { return std::get<ba::flex>(c).lines; });
+  } else if (auto* x = std::get_if<ba::columns>(&into)) {
+    multicols m = *x->cols;
+    m.columns =
+        extended(m.columns, pieces, [](const box_content& c) { return std::get<ba::columns>(c).cols->columns; });
+    m.rules = extended(m.rules, pieces, [](const box_content& c) { return std::get<ba::columns>(c).cols->rules; });
+    x->cols = shared<multicols>(std::move(m));
+  } else if (auto* x = std::get_if<ba::list>(&into)) {
+    listbox l = *x->item;
+    l.list_content =
+        extended(l.list_content, pieces, [](const box_content& c) { return std::get<ba::list>(c).item->list_content; });
+    for (const box_content& c : pieces)
+      if (!l.markerbox) l.markerbox = std::get<ba::list>(c).item->markerbox;
+    x->item = shared<listbox>(std::move(l));
+  }
 }
 
 // The lowest edge that a content draws, or `low` when that is lower. A
@@ -616,11 +622,18 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
   };
   below(main->content);
   // Each round places some of the rest, so the rounds end with it; the
-  // bound only guards against a rest that never shrinks.
+  // bound only guards against a rest that never shrinks. The pieces are
+  // joined once, at the end: joined round by round, a long rest in many
+  // rounds would copy what came before it each time.
   constexpr int max_rounds = 1 << 16;
+  std::vector<box_content> pieces;
+  bool left_out = true;
   for (int round = 0; round < max_rounds; ++round) {
     const auto* rem = std::get_if<remaining<prepack::bcontent>>(&main->rest);
-    if (rem == nullptr) return;
+    if (rem == nullptr) {
+      left_out = false;
+      break;
+    }
     prepack::block rest = b;
     rest.block_content = rem->rest;
     // The rest starts the area below afresh, as on a new page: it is the
@@ -633,7 +646,7 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     auto* more = std::get_if<bcontent_res_alt::packed_main>(&next.res);
     const auto* left = more ? std::get_if<remaining<prepack::bcontent>>(&more->rest) : nullptr;
     if (more == nullptr || (left != nullptr && left->rest == rest.block_content) ||
-        !append_content(main->content, more->content))
+        !stacks_onto(main->content, more->content))
       break;
     main->rest = std::move(more->rest);
     main->edges.second = more->edges.second;
@@ -641,7 +654,10 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     content.gap = next.gap;
     content.areas = std::move(next.areas);
     below(more->content);
+    pieces.push_back(std::move(more->content));
   }
+  append_contents(main->content, pieces);
+  if (!left_out) return;
   util::report_dropped_block(pi);
   main->rest = all_packed<prepack::bcontent>{less_cookie_alt::no_break_avail{}};
 }
