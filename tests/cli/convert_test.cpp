@@ -615,6 +615,91 @@ std::ptrdiff_t place_of(const std::vector<std::string>& all, const std::string& 
   return std::find(all.begin(), all.end(), w) - all.begin();
 }
 
+// A box that is never split (a positioned box, an inline block) has no
+// later page or column: what its content hands back there, the content
+// after a forced break or what overflows columns of a set height, goes on
+// below in the same box. Each word is set once, and in order (columns read
+// column by column, so there the last word is checked to lie below the
+// columns' height, and no piece to lie on another); a float, which is split, still breaks where it is told
+// to.
+TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> a = numbered_words("ka", 6), b = numbered_words("kb", 6);
+  const std::string first = joined_words(a), second = joined_words(b);
+  const std::string abs = "position:absolute;top:0;left:0;width:120pt";
+  const auto two = [&](const std::string& box, const std::string& one, const std::string& other) {
+    return "<div" + box + "><div style='" + one + "'>" + first + "</div><div style='" + other + "'>" + second +
+           "</div></div>";
+  };
+  struct doc {
+    const char* name;
+    std::string html;
+    bool columns = false;
+  };
+  const doc docs[] = {
+      {"positioned, break before", two(" style='" + abs + "'", "", "break-before:page")},
+      {"positioned, break after", two(" style='" + abs + "'", "break-after:page", "")},
+      {"fixed", two(" style='position:fixed;top:0;left:0'", "", "page-break-before:always")},
+      {"column break in columns",
+       "<div style='columns:2'><div style='position:relative'>" + two(" style='" + abs + "'", "", "break-before:column") +
+           "</div></div>"},
+      {"inline block", "<p>" + two(" style='display:inline-block;width:120pt'", "", "break-before:page") + "</p>"},
+      {"inline block, break after",
+       "<p>" + two(" style='display:inline-block;width:120pt'", "break-after:page", "") + "</p>"},
+      {"in a flex item",
+       "<div style='display:flex'><div style='position:relative'>" + two(" style='" + abs + "'", "", "break-before:page") +
+           "</div></div>"},
+      {"table rows", "<table style='" + abs + "'><tr><td>" + first + "</td></tr><tr style='break-before:page'><td>" +
+                         second + "</td></tr></table>"},
+      {"list item", "<div style='" + abs + ";display:list-item;list-style:none'><p>" + first +
+                        "</p><p style='break-before:page'>" + second + "</p></div>"},
+      {"columns of a set height", "<div style='" + abs + ";columns:2;height:12pt'>" + first + " " + second + "</div>",
+       true},
+      {"inline block around such columns",
+       "<p><span style='display:inline-block;width:120pt'><span style='display:block;columns:2;height:12pt'>" + first +
+           " " + second + "</span></span></p>",
+       true},
+  };
+  std::vector<std::string> all = a;
+  all.insert(all.end(), b.begin(), b.end());
+  const std::string head = "<!DOCTYPE html><style>@page{size:300pt 300pt;margin:20pt}body{margin:0;font-size:10pt;"
+                           "line-height:12pt}p{margin:0}</style>";
+  for (const doc& d : docs) {
+    SCOPED_TRACE(d.name);
+    dir.write("in.html", head + d.html);
+    const zelvar_run r = run_zelvar({"in.html", "-o", "out.pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::vector<std::string> got = pdf_words(dir.at("out.pdf"));
+    for (std::size_t i = 0; i < all.size(); ++i) {
+      EXPECT_EQ(std::count(got.begin(), got.end(), all[i]), 1) << all[i] << " in " << testing::PrintToString(got);
+      if (i > 0 && !d.columns) {
+        EXPECT_LT(place_of(got, all[i - 1]), place_of(got, all[i])) << testing::PrintToString(got);
+      }
+    }
+    if (d.columns) {
+      const std::vector<word_box> boxes = pdf_word_boxes(dir.at("out.pdf"));
+      for (const word_box& w : boxes) {
+        if (w.word == all.back()) {
+          EXPECT_GT(w.y_min, 20 + 12);
+        }
+        // Each piece below the one before, none drawn over another.
+        for (const word_box& v : boxes) {
+          if (&v != &w) {
+            EXPECT_FALSE(std::abs(v.x_min - w.x_min) < 1 && std::abs(v.y_min - w.y_min) < 1)
+                << v.word << " on " << w.word;
+          }
+        }
+      }
+    }
+  }
+  dir.write("float.html", head + two(" style='float:left;width:120pt'", "", "break-before:page"));
+  ASSERT_EQ(run_zelvar({"float.html", "-o", "float.pdf"}, dir.path).exit_status, 0);
+  for (const word_box& w : pdf_word_boxes(dir.at("float.pdf")))
+    EXPECT_EQ(w.page, w.word.rfind("kb", 0) == 0 ? 2 : 1) << w.word;
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

@@ -560,6 +560,153 @@ body_result pack_orthogonal(const pack_block_args& args, const prepack::block& b
   }
 }
 
+// Whether content packed below `a` stacks onto it: both of one kind, a
+// list of blocks, a table's pieces, flex lines, columns or a list item's
+// content.
+bool stacks_onto(const box_content& a, const box_content& b) {
+  namespace ba = box_content_alt;
+  const bool kind = std::holds_alternative<ba::boxes>(a) || std::holds_alternative<ba::table_anony_box>(a) ||
+                    std::holds_alternative<ba::flex>(a) || std::holds_alternative<ba::columns>(a) ||
+                    std::holds_alternative<ba::list>(a);
+  return kind && a.index() == b.index();
+}
+
+// The list `into` followed by the list that `part` reads from each piece,
+// made once for all the pieces.
+template <class T, class F>
+list_of<T> extended(const list_of<T>& into, const std::vector<box_content>& pieces, F part) {
+  std::vector<T> all = *into;
+  for (const box_content& c : pieces) {
+    const list_of<T>& more = part(c);
+    all.insert(all.end(), more->begin(), more->end());
+  }
+  return list_of<T>(std::move(all));
+}
+
+// Appends the pieces packed below `into`, each one that stacks onto it.
+void append_contents(box_content& into, const std::vector<box_content>& pieces) {
+  namespace ba = box_content_alt;
+  if (pieces.empty()) return;
+  if (auto* x = std::get_if<ba::boxes>(&into)) {
+    x->children = extended(x->children, pieces, [](const box_content& c) { return std::get<ba::boxes>(c).children; });
+  } else if (auto* x = std::get_if<ba::table_anony_box>(&into)) {
+    x->children =
+        extended(x->children, pieces, [](const box_content& c) { return std::get<ba::table_anony_box>(c).children; });
+  } else if (auto* x = std::get_if<ba::flex>(&into)) {
+    x->lines = extended(x->lines, pieces, [](const box_content& c) { return std::get<ba::flex>(c).lines; });
+  } else if (auto* x = std::get_if<ba::columns>(&into)) {
+    multicols m = *x->cols;
+    m.columns =
+        extended(m.columns, pieces, [](const box_content& c) { return std::get<ba::columns>(c).cols->columns; });
+    m.rules = extended(m.rules, pieces, [](const box_content& c) { return std::get<ba::columns>(c).cols->rules; });
+    x->cols = shared<multicols>(std::move(m));
+  } else if (auto* x = std::get_if<ba::list>(&into)) {
+    listbox l = *x->item;
+    l.list_content =
+        extended(l.list_content, pieces, [](const box_content& c) { return std::get<ba::list>(c).item->list_content; });
+    for (const box_content& c : pieces)
+      if (!l.markerbox) l.markerbox = std::get<ba::list>(c).item->markerbox;
+    x->item = shared<listbox>(std::move(l));
+  }
+}
+
+// The lowest edge that a content draws, or `low` when that is lower. A
+// piece that overflows a height of its own takes no room where it stands,
+// and still draws below it.
+double drawn_bottom(const box_content& c, double low);
+double drawn_bottom(const pack::box& b, double low) {
+  return drawn_bottom(b.box_content, std::min<double>(low, b.box_y - b.box_h));
+}
+double drawn_bottom(const pack::boxes& list, double low) {
+  for (const pack::box& b : *list) low = drawn_bottom(b, low);
+  return low;
+}
+double drawn_bottom(const box_content& c, double low) {
+  namespace ba = box_content_alt;
+  // Nesting depth follows the document; deep trees continue on a fresh stack.
+  return stack_guard::run([&] {
+    if (const auto* x = std::get_if<ba::with_abs>(&c)) return drawn_bottom(*x->content, low);
+    if (const auto* x = std::get_if<ba::boxes>(&c)) return drawn_bottom(x->children, low);
+    if (const auto* x = std::get_if<ba::table_anony_box>(&c)) return drawn_bottom(x->children, low);
+    if (const auto* x = std::get_if<ba::list>(&c)) return drawn_bottom(x->item->list_content, low);
+    if (const auto* x = std::get_if<ba::flex>(&c)) {
+      for (const flexlinebox& l : *x->lines)
+        low = drawn_bottom(l.flexlinebox_items, std::min<double>(low, l.flexlinebox_y - l.flexlinebox_h));
+    } else if (const auto* x = std::get_if<ba::table>(&c)) {
+      for (const rowboxes* rows : {&x->grid->thead, &x->grid->tbody, &x->grid->tfoot})
+        for (const rowbox& r : **rows) low = drawn_bottom(r.row_content, low);
+    } else if (const auto* x = std::get_if<ba::table_row>(&c)) {
+      for (const tablecellbox& cell : *x->cells) low = drawn_bottom(cell.tablecell_content, low);
+    } else if (const auto* x = std::get_if<ba::columns>(&c)) {
+      for (const columnbox& col : *x->cols->columns)
+        low = drawn_bottom(col.column_content, std::min<double>(low, col.column_y - col.column_h));
+    }
+    return low;
+  });
+}
+
+// A box that is never split (a positioned box, an inline block) has no
+// later page or column for what its content hands back: the content after
+// a forced break, or what overflows columns of a height of their own. That
+// goes on below, in the same box and the same deep area, round after
+// round, as it would on the pages that follow in normal flow. A round that
+// places nothing, or content that does not stack, leaves the rest out, and
+// the job says so.
+void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepack::block& b,
+                     const used_style_ptr& used, std::int64_t columns, const flags& child, const mc::gap& bottom_gap,
+                     bool may_retry, const page_info& pi) {
+  auto* main = std::get_if<bcontent_res_alt::packed_main>(&content.res);
+  if (main == nullptr || std::holds_alternative<all_packed<prepack::bcontent>>(main->rest)) return;
+  // Each round starts below all that the rounds before it drew, as the next
+  // page would: the rest of columns of a set height overflows them, and
+  // takes no room.
+  const auto below = [&](const box_content& drawn) {
+    const double y = content.areas.container.top;
+    const double low = drawn_bottom(drawn, y);
+    if (low < y) content.areas = areas::set_top(std::move(content.areas), low);
+  };
+  below(main->content);
+  // Each round places some of the rest, so the rounds end with it; the
+  // bound only guards against a rest that never shrinks. The pieces are
+  // joined once, at the end: joined round by round, a long rest in many
+  // rounds would copy what came before it each time.
+  constexpr int max_rounds = 1 << 16;
+  std::vector<box_content> pieces;
+  bool left_out = true;
+  for (int round = 0; round < max_rounds; ++round) {
+    const auto* rem = std::get_if<remaining<prepack::bcontent>>(&main->rest);
+    if (rem == nullptr) {
+      left_out = false;
+      break;
+    }
+    prepack::block rest = b;
+    rest.block_content = rem->rest;
+    // The rest starts the area below afresh, as on a new page: it is the
+    // largest area there is, so nothing of it is refused for want of room.
+    content.pi.flags = child;
+    packed<bcontent_res> next =
+        pack_content(in_columns, css::style::writing_mode(*b.block_style), rest, used,
+                     box_rules::used_text_indent(*b.block_style, used->used_width), columns, std::nullopt,
+                     content.pi, bottom_gap, content.gap, content.areas, may_retry);
+    auto* more = std::get_if<bcontent_res_alt::packed_main>(&next.res);
+    const auto* left = more ? std::get_if<remaining<prepack::bcontent>>(&more->rest) : nullptr;
+    if (more == nullptr || (left != nullptr && left->rest == rest.block_content) ||
+        !stacks_onto(main->content, more->content))
+      break;
+    main->rest = std::move(more->rest);
+    main->edges.second = more->edges.second;
+    content.pi = std::move(next.pi);
+    content.gap = next.gap;
+    content.areas = std::move(next.areas);
+    below(more->content);
+    pieces.push_back(std::move(more->content));
+  }
+  append_contents(main->content, pieces);
+  if (!left_out) return;
+  util::report_dropped_block(pi);
+  main->rest = all_packed<prepack::bcontent>{less_cookie_alt::no_break_avail{}};
+}
+
 // The result is built where pack_block returns it, so `pushed` tells the
 // block pushed to the next page (the result then `none` as the block came
 // in) apart from a placed one.
@@ -631,6 +778,8 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
                                                     box_rules::used_text_indent(s, used->used_width), columns,
                                                     args.cookie, child_pi ? *child_pi : pi1, before.bottom_gap,
                                                     before.top_gap, content_areas, args.may_retry);
+  if (class_c == nullptr && (is<bt::absolute_block>(t) || is<bt::inline_block>(t)))
+    pack_rest_below(content, args.in_columns, b, used, columns, child, before.bottom_gap, args.may_retry, pi1);
   if (extended) {
     content_areas = areas::shrink_bottom(content_areas, 100000);
     content.areas = areas::shrink_bottom(content.areas, 100000);
