@@ -31,15 +31,18 @@ std::optional<std::string> meta_value(const xhtml& head, std::string_view name) 
   return std::nullopt;
 }
 
-// The non-empty pieces between commas. A comma never occurs inside a UTF-8
-// sequence, so splitting the bytes keeps every piece whole.
+// The non-empty pieces between commas, each without white space at its
+// ends, as the command line's keywords are split: "a, b" must give the
+// keyword "b", not " b", or the Info and XMP keywords gain a doubled blank.
+// A piece of blanks alone stays, as an empty keyword. A comma never occurs
+// inside a UTF-8 sequence, so splitting the bytes keeps every piece whole.
 std::vector<std::string> split_keywords(std::string_view text) {
   std::vector<std::string> out;
   std::size_t start = 0;
   while (start <= text.size()) {
     std::size_t end = text.find(',', start);
     if (end == std::string_view::npos) end = text.size();
-    if (end > start) out.emplace_back(text.substr(start, end - start));
+    if (end > start) out.push_back(trim(text.substr(start, end - start)));
     start = end + 1;
   }
   return out;

@@ -57,7 +57,7 @@ TEST(XhtmlHead, MetadataFieldByField) {
       {xhtml::meta_with_scheme{"s", "subject"}, "schemed subject"},
       {xhtml::meta_name{"subject"}, "Subject"},
       {xhtml::meta_name{"subject"}, "later subject"},
-      {xhtml::meta_name{"keywords"}, "one, two,,three,"},
+      {xhtml::meta_name{"keywords"}, "one, two,,three, , four\t,"},
       {xhtml::meta_name{"generator"}, "Gen"},
       {xhtml::meta_name{"date"}, " 2024-02-29T10:20:30Z "},
   };
@@ -65,7 +65,7 @@ TEST(XhtmlHead, MetadataFieldByField) {
   EXPECT_EQ(m.title, "A title");
   EXPECT_EQ(m.subject, "Subject");
   EXPECT_FALSE(m.author);
-  EXPECT_EQ(m.keywords, (std::vector<std::string>{"one", " two", "three"}));
+  EXPECT_EQ(m.keywords, (std::vector<std::string>{"one", "two", "three", "", "four"}));
   EXPECT_EQ(m.creator, "Gen");
   ASSERT_TRUE(m.creation_date);
   EXPECT_EQ(m.creation_date->year, 2024);
