@@ -242,7 +242,16 @@ bool size_column_overflow(prepack::bcontent& rest) {
   return true;
 }
 
-// Whether a block is such a piece, sized.
+// Whether a block is such a piece, sized. A continuation without a size
+// record, holding columns, is known as one by that alone: inside a footnote
+// only the retyping above makes it. A footnote's other breaks record the
+// size of what went before; a piece that goes on whole keeps the type it
+// had; and page sections, which also go on unsized, are cut from the
+// document's flow before packing, not from a footnote's body taken out of
+// it (flex items and table rows and cells keep their types in records of
+// their own). Anything new that makes unsized continuations inside a
+// footnote must be told apart here, or its pieces would wait for an empty
+// footnote area too.
 bool sized_column_piece(const prepack::block& b) {
   const auto* r = std::get_if<et::remaining>(&b.block_type);
   if (r == nullptr || r->prev_frag_size) return false;
@@ -1110,6 +1119,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   return r;
 }
 
+// Told apart as `sized_column_piece` tells them, on the same ground.
 bool resumes_sized_column_overflow(const prepack::block& b) {
   if (!std::holds_alternative<et::remaining>(b.block_type)) return false;
   const prepack::block_list* list = children_of(b.block_content);
