@@ -216,7 +216,9 @@ bool column_overflow_piece(const prepack::block& b) {
 // height overflowed inside a footnote, and the pieces around them, would go
 // on below the page, every piece on the page the footnote started on.
 // There they go on as pieces sized by what they fill instead, each taking
-// its room in the footnote area of a page after. Whether any was retyped.
+// its room in the footnote area of a page after; so do such columns set
+// inside other columns, whose overflowed piece would take no height in the
+// outer columns' content either. Whether any was retyped.
 bool size_column_overflow(prepack::bcontent& rest) {
   const prepack::block_list* list = children_of(rest);
   if (list == nullptr) return false;
@@ -226,8 +228,7 @@ bool size_column_overflow(prepack::bcontent& rest) {
   for (prepack::block& b : sized)
     if (column_overflow_piece(b)) {
       b.block_type = et::remaining{};
-      if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l == nullptr || !l->column_id)
-        size_column_overflow(b.block_content);
+      size_column_overflow(b.block_content);
     }
   const std::size_t front = sized.size();
   prepack::block_list retyped = list->drop(front).with_front(std::move(sized));
