@@ -1747,7 +1747,11 @@ TEST(Convert, ColumnsOfASetHeightInAFootnoteGoOnInTheNextPagesFootnoteAreas) {
        4, true, ""},
       {"in-a-block", "<span style='display: block'>" + columns("columns: 2; height: 60pt", floated) + "</span>", 6,
        true, ""},
-      {"two-widths", columns("columns: 2; height: 60pt", floated), 6, true, " @page :left { margin-left: 60pt }"}};
+      {"two-widths", columns("columns: 2; height: 60pt", floated), 6, true, " @page :left { margin-left: 60pt }"},
+      {"nested", columns("columns: 2; height: 60pt", columns("columns: 2; height: 40pt", joined_words(nb, 0, 80))),
+       80, false, ""},
+      {"nested-in-auto-height",
+       columns("columns: 2", columns("columns: 2; height: 36pt", joined_words(nb, 0, 60))), 60, false, ""}};
   for (const row& r : rows) {
     const std::string name = r.name;
     const std::vector<std::string> nb_set(nb.begin(), nb.begin() + static_cast<std::ptrdiff_t>(r.nb_words));

@@ -189,13 +189,26 @@ bool out_of_flow_left_in_overflow(const page_info& pi, const prepack::block_list
   });
 }
 
+// Where the pieces that packing made end, at the front of a rest. A rest
+// is the pieces carried on and the cut block's rest, then the blocks that
+// followed it, untouched; packing never types a piece it makes original or
+// original_frag, so a piece that overflowed lies before the first block so
+// typed, and a walk for one stops there instead of crossing a long rest at
+// every break.
+prepack::block_list::iterator cut_end(const prepack::block_list& list) {
+  return std::find_if(list.begin(), list.end(), [](const prepack::block& b) {
+    return std::holds_alternative<et::original>(b.block_type) ||
+           std::holds_alternative<et::original_frag>(b.block_type);
+  });
+}
+
 // A piece of columns that overflowed their set height, or a piece that only
 // overflows around one.
 bool column_overflow_piece(const prepack::block& b) {
   if (!std::holds_alternative<et::overflowing>(b.block_type)) return false;
   if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l != nullptr && l->column_id) return true;
   const prepack::block_list* list = children_of(b.block_content);
-  return list != nullptr && std::any_of(list->begin(), list->end(), column_overflow_piece);
+  return list != nullptr && std::any_of(list->begin(), cut_end(*list), column_overflow_piece);
 }
 
 // A footnote's area is stacked up from the page foot by the heights of its
@@ -203,29 +216,43 @@ bool column_overflow_piece(const prepack::block& b) {
 // height overflowed inside a footnote, and the pieces around them, would go
 // on below the page, every piece on the page the footnote started on.
 // There they go on as pieces sized by what they fill instead, each taking
-// its room in the footnote area of a page after. Whether any was retyped.
+// its room in the footnote area of a page after; so do such columns set
+// inside other columns, whose overflowed piece would take no height in the
+// outer columns' content either. Whether any was retyped.
 bool size_column_overflow(prepack::bcontent& rest) {
   const prepack::block_list* list = children_of(rest);
-  if (list == nullptr || std::none_of(list->begin(), list->end(), column_overflow_piece)) return false;
-  std::vector<prepack::block> sized = list->to_vector();
+  if (list == nullptr) return false;
+  const auto front_end = cut_end(*list);
+  if (std::none_of(list->begin(), front_end, column_overflow_piece)) return false;
+  std::vector<prepack::block> sized(list->begin(), front_end);
   for (prepack::block& b : sized)
     if (column_overflow_piece(b)) {
       b.block_type = et::remaining{};
-      if (const auto* l = std::get_if<bc::blocks>(&b.block_content); l == nullptr || !l->column_id)
-        size_column_overflow(b.block_content);
+      size_column_overflow(b.block_content);
     }
+  const std::size_t front = sized.size();
+  prepack::block_list retyped = list->drop(front).with_front(std::move(sized));
   if (auto* l = std::get_if<bc::blocks>(&rest)) {
-    l->content = prepack::blocks(std::move(sized));
+    l->content = std::move(retyped);
   } else {
     auto& li = std::get<bc::list_item>(rest);
     prepack::list_item item = *li.value;
-    item.content = prepack::blocks(std::move(sized));
+    item.content = std::move(retyped);
     li.value = prepack::shared<prepack::list_item>(std::move(item));
   }
   return true;
 }
 
-// Whether a block is such a piece, sized.
+// Whether a block is such a piece, sized. A continuation without a size
+// record, holding columns, is known as one by that alone: inside a footnote
+// only the retyping above makes it. A footnote's other breaks record the
+// size of what went before; a piece that goes on whole keeps the type it
+// had; and page sections, which also go on unsized, are cut from the
+// document's flow before packing, not from a footnote's body taken out of
+// it (flex items and table rows and cells keep their types in records of
+// their own). Anything new that makes unsized continuations inside a
+// footnote must be told apart here, or its pieces would wait for an empty
+// footnote area too.
 bool sized_column_piece(const prepack::block& b) {
   const auto* r = std::get_if<et::remaining>(&b.block_type);
   if (r == nullptr || r->prev_frag_size) return false;
@@ -1242,6 +1269,7 @@ packed<block_res> pack_child_block(const used_style_ptr& parent_used, css::box::
   return r;
 }
 
+// Told apart as `sized_column_piece` tells them, on the same ground.
 bool resumes_sized_column_overflow(const prepack::block& b) {
   if (!std::holds_alternative<et::remaining>(b.block_type)) return false;
   const prepack::block_list* list = children_of(b.block_content);

@@ -174,8 +174,9 @@ std::optional<packed_one> pack_footnote(page_info pi, const areas::areas& a, con
   if (areas::area_height(bounds) > room) pi.flags.max_page_area = false;
   const auto& st = *pi.packed_stuff;
   const bool first = st.footnotes_boxes.is_empty();
-  // Such columns go on a piece a page, as they do in the flow: the next
-  // piece waits for a footnote area that holds nothing yet.
+  // Columns of a set height that overflowed it in a footnote go on a piece
+  // a page, as they do in the flow: a continuation that begins with their
+  // next piece waits for a footnote area that holds nothing yet.
   if (!first && block::resumes_sized_column_overflow(b)) return std::nullopt;
   const double edges = used_style::vertical_margins_borders_padding(*used);
   if (first) room -= edges;
