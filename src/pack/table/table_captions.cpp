@@ -186,6 +186,7 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   // of them no longer fits below the rows is handed on, and opens the next
   // fragment, rather than lost.
   std::vector<prepack::block> caption_rest;
+  std::optional<areas::areas> cut_areas;
   if (!bottoms.empty()) {
     const packed<blocks::blocks_res> r =
         pack_part(used, direction, std::nullopt, bottoms, t.pi, bottom_gap, t.gap,
@@ -200,8 +201,13 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
     }
     out_pi = r.pi;
     out_gap = r.gap;
+    if (!caption_rest.empty()) cut_areas = r.areas;
   }
-  const areas::areas out_areas = areas::shrink_bottom(areas::shrink_top(a, hb + ht2), db + dt2);
+  // A caption cut short ends the fragment below what of it was placed: the
+  // room its rest takes on the next fragment is not also kept here, where
+  // columns would set their footnotes below it, past the page's foot.
+  const areas::areas out_areas =
+      cut_areas ? *cut_areas : areas::shrink_bottom(areas::shrink_top(a, hb + ht2), db + dt2);
 
   block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{tm->cookie};
   if (!tm->remain.empty())
