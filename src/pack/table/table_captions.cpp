@@ -74,9 +74,18 @@ bool has_overrun_row(const box& b) {
 // copy is left out: its caption is shown whole on another fragment. While
 // the table goes on, so is any caption the next fragment shows again: only
 // a caption for the first page hands its rest on then.
+//
+// A rest is told by its place from the end of the list: the rests left are
+// those of the last captions, in order, one each. That holds unless a
+// remainder is carried in front of the list, as that of a floated caption
+// split at the foot, or of a caption of fixed height that its content
+// overflows while another caption follows it; the list is then longer than
+// the captions, or a rest is judged by its neighbour's page.
 std::vector<prepack::block> handed_on(const std::vector<prepack::block>& shown, const blocks::remain_list& rest,
                                       bool table_goes_on) {
   std::vector<prepack::block> left = rest.to_vector();
+  // More rests than captions: which caption each stands for is unknown, so
+  // all of them go on rather than lose words.
   if (left.size() > shown.size()) return left;
   std::vector<prepack::block> out;
   const std::size_t from = shown.size() - left.size();
