@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "run.h"
@@ -245,7 +247,10 @@ TEST(Documents, ARowThatDoesNotFitBesideItsCaptionsIsNeitherDrawnUnderThemNorPas
 // A bottom caption is measured before the rows, but placed after them: a
 // footnote called in a row takes room at the page's foot that the caption
 // counted on. The caption's lines that no longer fit there were lost; now
-// every word of the caption, the rows and the footnote is kept, once.
+// every word of the caption, the rows and the footnote is kept, once, and
+// what of the caption goes on comes before the text after the table. A
+// caption shown again on the next page is shown there whole, with no rest
+// of it above; in columns the footnote stays on the paper.
 TEST(Documents, ABottomCaptionKeepsItsWordsWhenItsRowsCallFootnotes) {
   const std::string caption = "zc01 zc02 zc03 zc04 zc05 zc06 zc07 zc08 zc09 zc10 zc11 zc12";
   const std::string note = "<span class=fn>zf01 zf02 zf03 zf04 zf05 zf06 zf07 zf08 zf09 zf10 zf11 zf12</span>";
@@ -265,26 +270,54 @@ TEST(Documents, ABottomCaptionKeepsItsWordsWhenItsRowsCallFootnotes) {
     const char* name;
     std::string text;
     std::string rows;
+    std::string caption_page = "first";
+    std::string after = "";
+    bool columns = false;
   };
   const std::vector<case_> cases = {
       {"the table fits whole", text_of(1, 37), rows_of(1, 10)},
       {"the table breaks after the row with the note", text_of(1, 12), rows_of(12, 14)},
+      {"a caption for all pages", text_of(1, 12), rows_of(12, 14), "all"},
+      {"a caption for the following pages", text_of(1, 12), rows_of(20, 24), "following"},
+      {"in balanced columns", text_of(1, 16), rows_of(1, 10), "first", text_of(101, 120), true},
   };
   for (const case_& k : cases) {
     SCOPED_TRACE(k.name);
     const converted c("<!DOCTYPE html><title>Table</title><style>@page { size: 200pt 150pt; margin: 10pt }"
-                      " body { margin: 0; font: 8pt/10pt serif } p { margin: 0 } .fn { float: footnote }</style><p>" +
-                      k.text + "</p><table style='width: 100%'><caption style='caption-side: bottom'>" + caption +
-                      "</caption>" + k.rows + "</table><p>zq0900</p>");
+                      " body { margin: 0; font: 8pt/10pt serif" +
+                      std::string(k.columns ? "; columns: 2; column-gap: 8pt" : "") +
+                      " } p { margin: 0 } .fn { float: footnote }</style><p>" + k.text +
+                      "</p><table style='width: 100%'><caption style='caption-side: bottom; zelvar-caption-page: " +
+                      k.caption_page + "'>" + caption + "</caption>" + k.rows + "</table><p>zq0900 " + k.after +
+                      "</p>");
     expect_sound_pdf_with(c, {"zq0900"});
     if (IsSkipped()) return;
+    const std::vector<word_box> words = word_boxes(c.pdf());
     std::map<std::string, int> seen;
-    for (const word_box& w : word_boxes(c.pdf())) ++seen[w.text];
-    const std::string once = caption + " zf01 zf12 " + k.text;
+    std::map<std::pair<int, std::string>, int> on_page;
+    for (const word_box& w : words) {
+      ++seen[w.text];
+      ++on_page[{w.page, w.text}];
+    }
+    // Reading order: by page, then by column, then down the column.
+    const auto place = [&](const std::string& word) {
+      for (const word_box& w : words)
+        if (w.text == word) return std::make_tuple(w.page, k.columns && w.x0 > 100 ? 1 : 0, w.y0);
+      return std::make_tuple(0, 0, 0.0);
+    };
+    const bool repeated = k.caption_page != "first";
+    const std::string once = (repeated ? "" : caption) + " zf01 zf12 " + k.text + k.after;
     for (std::size_t at = 0; (at = once.find('z', at)) != std::string::npos; ++at) {
       const std::string w = once.substr(at, once.find(' ', at) - at);
       EXPECT_EQ(seen[w], 1) << w;
     }
+    for (std::size_t at = 0; (at = caption.find('z', at)) != std::string::npos; ++at) {
+      const std::string w = caption.substr(at, caption.find(' ', at) - at);
+      EXPECT_GE(seen[w], 1) << w;
+      for (const auto& [page_word, n] : on_page)
+        if (page_word.second == w) EXPECT_EQ(n, 1) << w << " on page " << page_word.first;
+    }
+    if (!repeated) EXPECT_LT(place("zc12"), place("zq0900"));
   }
 }
 

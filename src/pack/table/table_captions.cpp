@@ -71,15 +71,30 @@ bool has_overrun_row(const box& b) {
 
 // What of the bottom captions `shown` a fragment could not place below its
 // rows, from `rest`, the blocks left at the end of that list. A repeating
-// copy is left out: its caption is shown whole on another fragment.
-std::vector<prepack::block> handed_on(const std::vector<prepack::block>& shown, const blocks::remain_list& rest) {
+// copy is left out: its caption is shown whole on another fragment. While
+// the table goes on, so is any caption the next fragment shows again: only
+// a caption for the first page hands its rest on then.
+//
+// A rest is told by its place from the end of the list: the rests left are
+// those of the last captions, in order, one each. That holds unless a
+// remainder is carried in front of the list, as that of a floated caption
+// split at the foot, or of a caption of fixed height that its content
+// overflows while another caption follows it; the list is then longer than
+// the captions, or a rest is judged by its neighbour's page.
+std::vector<prepack::block> handed_on(const std::vector<prepack::block>& shown, const blocks::remain_list& rest,
+                                      bool table_goes_on) {
   std::vector<prepack::block> left = rest.to_vector();
+  // More rests than captions: which caption each stands for is unknown, so
+  // all of them go on rather than lose words.
   if (left.size() > shown.size()) return left;
   std::vector<prepack::block> out;
   const std::size_t from = shown.size() - left.size();
-  for (std::size_t i = 0; i < left.size(); ++i)
-    if (!std::holds_alternative<prepack::element_type_alt::repeating>(shown[from + i].block_type))
-      out.push_back(std::move(left[i]));
+  for (std::size_t i = 0; i < left.size(); ++i) {
+    const prepack::block& c = shown[from + i];
+    if (std::holds_alternative<prepack::element_type_alt::repeating>(c.block_type)) continue;
+    if (table_goes_on && page_of(c) != caption_page::first) continue;
+    out.push_back(std::move(left[i]));
+  }
   return out;
 }
 
@@ -184,27 +199,35 @@ packed<block::bcontent_res> pack_table_wrapper(const used_style::used_style_ptr&
   // Measured before the rows, the bottom captions did not yet give up the
   // room that footnotes called in those rows take at the page's foot: what
   // of them no longer fits below the rows is handed on, and opens the next
-  // fragment, rather than lost.
+  // fragment, rather than lost, unless that fragment shows the caption
+  // whole again.
   std::vector<prepack::block> caption_rest;
+  std::optional<areas::areas> cut_areas;
+  const bool goes_on = !tm->remain.empty();
   if (!bottoms.empty()) {
     const packed<blocks::blocks_res> r =
         pack_part(used, direction, std::nullopt, bottoms, t.pi, bottom_gap, t.gap,
                   areas::shrink_bottom(areas::shrink_top(a, ht2), dt2));
     if (const auto* m = std::get_if<br::packed_main>(&r.res)) {
       children.insert(children.end(), m->boxes.begin(), m->boxes.end());
-      caption_rest = handed_on(bottoms, m->remain);
+      caption_rest = handed_on(bottoms, m->remain, goes_on);
     } else if (const auto* s = std::get_if<br::packed_page_stuff>(&r.res)) {
-      caption_rest = handed_on(bottoms, s->remain);
+      caption_rest = handed_on(bottoms, s->remain, goes_on);
     } else {
-      caption_rest = handed_on(bottoms, prepack::blocks(bottoms));
+      caption_rest = handed_on(bottoms, prepack::blocks(bottoms), goes_on);
     }
     out_pi = r.pi;
     out_gap = r.gap;
+    if (!caption_rest.empty()) cut_areas = r.areas;
   }
-  const areas::areas out_areas = areas::shrink_bottom(areas::shrink_top(a, hb + ht2), db + dt2);
+  // A caption cut short ends the fragment below what of it was placed: the
+  // room its rest takes on the next fragment is not also kept here, where
+  // columns would set their footnotes below it, past the page's foot.
+  const areas::areas out_areas =
+      cut_areas ? *cut_areas : areas::shrink_bottom(areas::shrink_top(a, hb + ht2), db + dt2);
 
   block::cookie_or_rem<prepack::bcontent> rest = block::all_packed<prepack::bcontent>{tm->cookie};
-  if (!tm->remain.empty())
+  if (goes_on)
     rest = block::remaining<prepack::bcontent>{bc::computed_table_anony_box{
         w.table_width, repeat_captions(w.first_fragment, *w.caption_tops),
         joined(caption_rest, tm->remain.to_vector(), {}), repeat_captions(w.first_fragment, *w.caption_bottoms),
