@@ -1,0 +1,127 @@
+#pragma once
+// A solution's accumulated demerits, summed without rounding.
+//
+// Each line's cost is a double, as the cost formulas give it; summed as
+// doubles along a solution's lines, the total rounds by where it lies
+// against the powers of two, so two walks over the same lines from other
+// starts (one carrying some amount more) could order two equally dear
+// choices apart. Here a total is a whole count of 2^-64, and a cost is
+// converted to that count once, on its own: every cost of 2^-11 or more
+// converts exactly (its last bit is at least 2^-63), a smaller one rounds
+// to the nearest count, ties to even, the same whatever total it is added
+// to. Sums and differences of finite totals are then exact, so every
+// comparison of two totals, and of a difference with a limit, depends
+// only on the difference: a walk whose totals are another's moved by one
+// amount decides every choice as that one did.
+//
+// Beyond the finite range (magnitudes of 2^62, about 4.6e18, and more)
+// a total is infinite, and costs that are not numbers stay so: the three
+// are kept apart from the finite counts, and act as doubles do (a NaN is
+// unordered with everything, an infinite total is dearer than any finite
+// one, infinity less infinity is a NaN). No cost a line is priced at
+// comes near the limit; a total that would pass it counts as infinite.
+//
+// Stored as two 64-bit halves, so that a solution that holds one needs
+// no more than 8-byte alignment: its records stay as packed as with a
+// double.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace zelvar::pack::total_fit {
+
+class exact_demerits {
+ public:
+  __extension__ typedef __int128 rep;
+  __extension__ typedef unsigned __int128 urep;
+
+  constexpr exact_demerits() = default;
+  // Implicit: a line's cost or a limit converts where a total is wanted.
+  exact_demerits(double x) { set(from_double(x)); }
+
+  double to_double() const {
+    const rep v = get();
+    if (v == k_nan) return std::numeric_limits<double>::quiet_NaN();
+    if (v == k_inf) return std::numeric_limits<double>::infinity();
+    if (v == k_neg_inf) return -std::numeric_limits<double>::infinity();
+    // One rounding, of the count; the scaling is exact.
+    return static_cast<double>(v) * 0x1p-64;
+  }
+  bool is_nan() const { return get() == k_nan; }
+  bool is_finite() const {
+    const rep v = get();
+    return v != k_nan && v != k_inf && v != k_neg_inf;
+  }
+
+  friend exact_demerits operator+(exact_demerits a, exact_demerits b) {
+    if (!a.is_finite() || !b.is_finite()) [[unlikely]]
+      return exact_demerits(a.to_double() + b.to_double());
+    return of_sum(a.get() + b.get());
+  }
+  friend exact_demerits operator-(exact_demerits a, exact_demerits b) {
+    if (!a.is_finite() || !b.is_finite()) [[unlikely]]
+      return exact_demerits(a.to_double() - b.to_double());
+    return of_sum(a.get() - b.get());
+  }
+  exact_demerits& operator+=(exact_demerits b) { return *this = *this + b; }
+
+  // As doubles compare: false wherever a NaN takes part. The infinities
+  // sit at the ends of the counts, so the finite ones and they compare as
+  // counts.
+  friend bool operator<(exact_demerits a, exact_demerits b) {
+    const rep x = a.get(), y = b.get();
+    return x < y && x != k_nan;  // k_nan is the least count: only x can be it where x < y
+  }
+  friend bool operator>(exact_demerits a, exact_demerits b) { return b < a; }
+  friend bool operator<=(exact_demerits a, exact_demerits b) {
+    const rep x = a.get(), y = b.get();
+    return x <= y && x != k_nan && y != k_nan;
+  }
+  friend bool operator>=(exact_demerits a, exact_demerits b) { return b <= a; }
+  friend bool operator==(exact_demerits a, exact_demerits b) {
+    const rep x = a.get();
+    return x == b.get() && x != k_nan;
+  }
+
+  // For tests: the count of 2^-64 (the infinities and NaN at the ends).
+  rep count() const { return get(); }
+
+ private:
+  static constexpr rep k_max = ~(static_cast<rep>(1) << 127);
+  static constexpr rep k_nan = -k_max - 1;
+  static constexpr rep k_neg_inf = -k_max;
+  static constexpr rep k_inf = k_max;
+  // Finite counts lie strictly within +-2^126 of 0: a sum or difference
+  // of two of them cannot overflow the representation.
+  static constexpr rep k_limit = static_cast<rep>(1) << 126;
+
+  static exact_demerits of_sum(rep v) {
+    exact_demerits r;
+    r.set(v >= k_limit ? k_inf : v <= -k_limit ? k_neg_inf : v);
+    return r;
+  }
+  static rep from_double(double x) {
+    const double a = std::abs(x);
+    if (!(a < 0x1p62)) return std::isnan(x) ? k_nan : x > 0 ? k_inf : k_neg_inf;
+    // Below 2^-11 the scaled cost may have bits below one count: rounded
+    // to the nearest (it is below 2^53, so the rounding is exact).
+    if (a < 0x1p-11) return static_cast<std::int64_t>(std::nearbyint(x * 0x1p64));
+    // Whole part and fraction apart, each converting exactly in 64 bits:
+    // the fraction is a multiple of 2^-63, as x's last bit is.
+    const double whole = std::trunc(x);
+    const double frac = x - whole;
+    return static_cast<rep>(static_cast<std::int64_t>(whole)) * (static_cast<rep>(1) << 64) +
+           static_cast<rep>(static_cast<std::int64_t>(frac * 0x1p63)) * 2;
+  }
+  rep get() const {
+    return static_cast<rep>((static_cast<urep>(static_cast<std::uint64_t>(hi_)) << 64) | lo_);
+  }
+  void set(rep v) {
+    lo_ = static_cast<std::uint64_t>(v);
+    hi_ = static_cast<std::int64_t>(v >> 64);
+  }
+  std::uint64_t lo_ = 0;
+  std::int64_t hi_ = 0;
+};
+
+}  // namespace zelvar::pack::total_fit
