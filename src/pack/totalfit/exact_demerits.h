@@ -24,6 +24,8 @@
 // Stored as two 64-bit halves, so that a solution that holds one needs
 // no more than 8-byte alignment: its records stay as packed as with a
 // double.
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -48,9 +50,10 @@ class exact_demerits {
     return static_cast<double>(v) * 0x1p-64;
   }
   bool is_nan() const { return get() == k_nan; }
+  // The finite counts lie within +-2^126, their high halves within
+  // +-2^62; the three others' high halves lie at the ends of the range.
   bool is_finite() const {
-    const rep v = get();
-    return v != k_nan && v != k_inf && v != k_neg_inf;
+    return static_cast<std::uint64_t>(hi_) + (std::uint64_t{1} << 62) < (std::uint64_t{1} << 63);
   }
 
   friend exact_demerits operator+(exact_demerits a, exact_demerits b) {
@@ -100,18 +103,33 @@ class exact_demerits {
     r.set(v >= k_limit ? k_inf : v <= -k_limit ? k_neg_inf : v);
     return r;
   }
+  // Every line's cost goes through here, once per solution it extends:
+  // read off the double's bits, with no call into the library.
   static rep from_double(double x) {
-    const double a = std::abs(x);
-    if (!(a < 0x1p62)) return std::isnan(x) ? k_nan : x > 0 ? k_inf : k_neg_inf;
-    // Below 2^-11 the scaled cost may have bits below one count: rounded
-    // to the nearest (it is below 2^53, so the rounding is exact).
-    if (a < 0x1p-11) return static_cast<std::int64_t>(std::nearbyint(x * 0x1p64));
-    // Whole part and fraction apart, each converting exactly in 64 bits:
-    // the fraction is a multiple of 2^-63, as x's last bit is.
-    const double whole = std::trunc(x);
-    const double frac = x - whole;
-    return static_cast<rep>(static_cast<std::int64_t>(whole)) * (static_cast<rep>(1) << 64) +
-           static_cast<rep>(static_cast<std::int64_t>(frac * 0x1p63)) * 2;
+    const auto bits = std::bit_cast<std::uint64_t>(x);
+    const int exp = static_cast<int>((bits >> 52) & 0x7ff);
+    // At 2^62 and above (and infinities, NaN): no finite count.
+    if (exp >= 1023 + 62) [[unlikely]]
+      return std::isnan(x) ? k_nan : x > 0 ? k_inf : k_neg_inf;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t{1} << 52) - 1)) | (exp ? std::uint64_t{1} << 52 : 0);
+    // x is mantissa * 2^(exp - 1075) (exp 0 is read as 1), so the count is
+    // the mantissa moved by exp - 1011 places.
+    const int shift = std::max(exp, 1) - 1011;
+    urep count;
+    if (shift >= 0) [[likely]] {
+      count = static_cast<urep>(mantissa) << shift;  // at most 126 bits: exp < 1085
+    } else if (shift > -64) {
+      // Below 2^-11 the cost may have bits below one count: rounded to the
+      // nearest, ties to even.
+      const std::uint64_t kept = mantissa >> -shift;
+      const std::uint64_t rest = mantissa & ((std::uint64_t{1} << -shift) - 1);
+      const std::uint64_t half = std::uint64_t{1} << (-shift - 1);
+      count = kept + (rest > half || (rest == half && (kept & 1)));
+    } else {
+      count = 0;  // below half a count: at most 2^52 * 2^-64
+    }
+    const rep v = static_cast<rep>(count);
+    return bits >> 63 ? -v : v;
   }
   rep get() const {
     return static_cast<rep>((static_cast<urep>(static_cast<std::uint64_t>(hi_)) << 64) | lo_);
