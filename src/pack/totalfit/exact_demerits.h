@@ -22,8 +22,8 @@
 // comes near the limit; a total that would pass it counts as infinite.
 //
 // Stored as two 64-bit halves, so that a solution that holds one needs
-// no more than 8-byte alignment: its records stay as packed as with a
-// double.
+// no more than 8-byte alignment: it grows by the one word the count adds,
+// not by a padded pair.
 #include <algorithm>
 #include <bit>
 #include <cmath>
