@@ -37,7 +37,10 @@ class exact_demerits {
   __extension__ typedef __int128 rep;
   __extension__ typedef unsigned __int128 urep;
 
-  constexpr exact_demerits() = default;
+  // Trivial, as a double's: declared bare, a total is unset until written
+  // (`exact_demerits x{}` is 0). Room that holds totals, such as the
+  // pruning index's tables, is then not cleared each time it is made.
+  exact_demerits() = default;
   // Implicit: a line's cost or a limit converts where a total is wanted.
   exact_demerits(double x) { set(from_double(x)); }
 
@@ -138,8 +141,8 @@ class exact_demerits {
     lo_ = static_cast<std::uint64_t>(v);
     hi_ = static_cast<std::int64_t>(v >> 64);
   }
-  std::uint64_t lo_ = 0;
-  std::int64_t hi_ = 0;
+  std::uint64_t lo_;
+  std::int64_t hi_;
 };
 
 }  // namespace zelvar::pack::total_fit

@@ -723,8 +723,9 @@ namespace {
 // keep_at_break's one-scan case assumes this rule for drafts that count no
 // lines and share one hyphen run, and kept_by_run for drafts that count no
 // lines over several runs: a change here is a change there too.
+// The tolerance comes converted: a pass weighs it against every pair.
 template <class S>
-[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
+[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, exact_demerits tolerance) {
   for (std::size_t j = 0; j < n; ++j) {
     const S& r = kept[j];
     if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
@@ -802,7 +803,7 @@ class prune_index {
     for (std::size_t c = 0; c < slots_; ++c) least_[c].fill(k_none);
     least_any_.fill(k_none);
   }
-  bool pruned(const S& q, double tolerance) const {
+  bool pruned(const S& q, exact_demerits tolerance) const {
     const auto run = static_cast<std::size_t>(q.consec_hyphens);
     const std::size_t own = slot_of(q.nlines_till_change);
     for (std::size_t r = 0; r <= run; ++r) {
@@ -838,7 +839,8 @@ class prune_index {
 constexpr std::size_t k_indexed_prune_from = 12;
 
 template <class S>
-pruned prune_twice(S* a, std::size_t n, double tolerance) {
+pruned prune_twice(S* a, std::size_t n, double tolerance_as_double) {
+  const exact_demerits tolerance = tolerance_as_double;  // converted once for every comparison below
   prune_index<S> index;
   const bool indexed = n >= k_indexed_prune_from && index.set_up(a, n);
   if (indexed) index.clear();
@@ -4963,9 +4965,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // The same offering as the single-draft one below, for a line built
       // or measured through the general path.
       const double cost = local + 0.0;
+      const exact_demerits counted = cost;  // converted once, not per solution
       built_line* slot = nullptr;
       for (const soln& x : r->solns) {
-        const exact_demerits d = x.demerits + cost;
+        const exact_demerits d = x.demerits + counted;
         best.offer(d, [&] {
           if (!slot) {
             slot = &lines_.next();
@@ -4995,9 +4998,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // The same offering as the plain line's single-draft one above, which
       // writes its slot only once a draft takes it.
       const double cost = line->line.local_demerits + 0.0;
+      const exact_demerits counted = cost;  // converted once, not per solution
       bool took = false;
       for (const soln& x : r->solns) {
-        const exact_demerits d = x.demerits + cost;
+        const exact_demerits d = x.demerits + counted;
         if (best.offer(d, [&] { return soln_draft{0, 0, d, cost, &line->line, &x.path}; })) took = true;
       }
       // Only the best draft's line is kept: a line no draft took is made
