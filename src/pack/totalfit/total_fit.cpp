@@ -3896,8 +3896,9 @@ class walker {
   };
   static constexpr double k_tie_share = 0x1p-20;
   // The largest total a meeting by state takes (see meets): 2^52, far
-  // beyond what the lines of any paragraph sum to, and 2^10 times below
-  // where an exact total counts as infinite.
+  // beyond what the lines of a paragraph sum to but for lines that can
+  // hardly stretch, and 2^10 times below where totals are held as
+  // doubles.
   static constexpr double k_meeting_total_limit = 0x1p52;
   // How far back a tie's sides are followed to the chosen lines. A tie
   // not followed there leaves no room at any mark before it: one near the
@@ -6497,9 +6498,13 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // difference and comparison the walk makes from here is the walk
 // before's: its choices, ties and close calls included, are this walk's,
 // so nothing strays and no tie or close call of that walk needs weighing
-// again. Totals far from the count's limit keep it so: moved by the
-// amount, no later sum of priced lines comes near where a total counts
-// as infinite, which would not move with it.
+// again. Totals far from the counts' limit keep it so: moved by the
+// amount, no later sum comes near where totals are held as doubles,
+// which would not move with it, but for a line priced near that limit
+// itself (a justified line that can hardly stretch is priced 1e18 and
+// more): totals through such lines round as doubles, so ties among them
+// may come out otherwise than in the walk before, as they did when all
+// totals were doubles.
 bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
   // The first pair's difference.
   std::optional<exact_demerits> shift;

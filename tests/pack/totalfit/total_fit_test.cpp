@@ -43,6 +43,59 @@ std::vector<std::int64_t> ends_of(const tf::total_fit_result& r) {
   return v;
 }
 
+// ---- Exact totals ----
+
+// Totals are exact counts below 2^62 and doubles from there on: sums of
+// small costs do not depend on the total they are added to, and totals
+// through lines priced beyond the counts still order by their size.
+TEST(ExactDemerits, CountsExactlyBelowTheLimitAndOrdersAsDoublesBeyond) {
+  using ed = tf::exact_demerits;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Converted exactly from 2^-12 (its last bit is one count), rounded to
+  // the nearest count, ties to even, below.
+  const double lowest_exact = std::nextafter(0x1p-12, 1.0);
+  EXPECT_EQ(ed(lowest_exact).to_double(), lowest_exact);
+  EXPECT_EQ(ed(0x1p-65).count(), 0);          // half a count, tie to even (0)
+  EXPECT_EQ(ed(0x1.8p-64).count(), 2);        // one and a half: to even (2)
+  EXPECT_EQ(ed(0x1p-64 * 1.25).count(), 1);
+  // Sums whose doubles would round by the total they start from.
+  const ed a = 0x1p40, b = 0.1, c = 0.2;
+  EXPECT_EQ((a + b + c) - a, b + c);
+  EXPECT_EQ(((a + b) + c) - ((a + c) + b), ed(0.0));
+  // Beyond 2^62: held as doubles, summed and ordered as doubles.
+  const struct {
+    double x, y;
+    bool less;
+  } order[] = {
+      {0x1p62, std::nextafter(0x1p62, inf), true},
+      {1e19, 5e19, true},
+      {5e19, 1e19, false},
+      {0x1p61, 0x1p62, true},
+      {1e300, inf, true},
+      {-1e300, 0.0, true},
+      {-inf, -1e300, true},
+      {1e20, 1e20, false},
+  };
+  for (const auto& o : order) {
+    SCOPED_TRACE(std::to_string(o.x) + " < " + std::to_string(o.y));
+    EXPECT_EQ(ed(o.x) < ed(o.y), o.less);
+    EXPECT_EQ(ed(o.x).to_double(), o.x);
+  }
+  EXPECT_TRUE(ed(0x1p61).is_finite());
+  EXPECT_FALSE(ed(1e20).is_finite());
+  EXPECT_EQ((ed(1e20) + ed(3.0)).to_double(), 1e20 + 3.0);
+  EXPECT_EQ((ed(0x1p61) + ed(0x1p61)).to_double(), 0x1p62);  // counts passing the limit
+  EXPECT_EQ((ed(1e20) - ed(1e20)).to_double(), 0.0);
+  EXPECT_EQ(ed(1e20) + ed(0.5) == ed(1e20), true);  // rounds as doubles do there
+  // NaN is unordered; infinity less infinity is NaN.
+  EXPECT_FALSE(ed(nan) < ed(1.0));
+  EXPECT_FALSE(ed(1.0) < ed(nan));
+  EXPECT_FALSE(ed(nan) == ed(nan));
+  EXPECT_TRUE((ed(inf) - ed(inf)).is_nan());
+  EXPECT_TRUE(ed(inf) == ed(inf));
+}
+
 // ---- The search oracle ----
 //
 // Every way to break the paragraph into feasible lines, each line built
