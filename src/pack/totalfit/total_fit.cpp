@@ -491,7 +491,7 @@ namespace {
 struct soln_draft {
   std::int64_t consec_hyphens = 0;
   std::int64_t nlines_till_change = 0;
-  double demerits = 0;
+  exact_demerits demerits{};
   double cost = 0;
   const test_line* line = nullptr;  // outlives the draft
   const line_path* prev = nullptr;  // the extended solution's path
@@ -723,8 +723,9 @@ namespace {
 // keep_at_break's one-scan case assumes this rule for drafts that count no
 // lines and share one hyphen run, and kept_by_run for drafts that count no
 // lines over several runs: a change here is a change there too.
+// The tolerance comes converted: a pass weighs it against every pair.
 template <class S>
-[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, double tolerance) {
+[[gnu::always_inline]] inline bool pruned_by(const S& q, const S* kept, std::size_t n, exact_demerits tolerance) {
   for (std::size_t j = 0; j < n; ++j) {
     const S& r = kept[j];
     if (q.demerits < r.demerits || q.consec_hyphens < r.consec_hyphens) continue;
@@ -783,7 +784,7 @@ class prune_index {
     std::int64_t hi = lo_;
     for (std::size_t i = 0; i < n; ++i) {
       const S& x = a[i];
-      if (std::isnan(x.demerits) || x.consec_hyphens < 0 || x.consec_hyphens >= static_cast<std::int64_t>(k_runs))
+      if (x.demerits.is_nan() || x.consec_hyphens < 0 || x.consec_hyphens >= static_cast<std::int64_t>(k_runs))
         return false;
       lo_ = std::min(lo_, x.nlines_till_change);
       hi = std::max(hi, x.nlines_till_change);
@@ -802,13 +803,13 @@ class prune_index {
     for (std::size_t c = 0; c < slots_; ++c) least_[c].fill(k_none);
     least_any_.fill(k_none);
   }
-  bool pruned(const S& q, double tolerance) const {
+  bool pruned(const S& q, exact_demerits tolerance) const {
     const auto run = static_cast<std::size_t>(q.consec_hyphens);
     const std::size_t own = slot_of(q.nlines_till_change);
     for (std::size_t r = 0; r <= run; ++r) {
       if (least_[own][r] <= q.demerits) return true;
       if (zero_ != k_counts && least_[zero_][r] <= q.demerits) return true;
-      const double m = least_any_[r];
+      const exact_demerits m = least_any_[r];
       if (m <= q.demerits && !(q.demerits - m < tolerance)) return true;
     }
     return false;
@@ -821,8 +822,8 @@ class prune_index {
 
  private:
   // Compares false with everything: no kept solution there.
-  static constexpr double k_none = std::numeric_limits<double>::quiet_NaN();
-  static void lower(double& m, double d) {
+  static inline const exact_demerits k_none{std::numeric_limits<double>::quiet_NaN()};
+  static void lower(exact_demerits& m, exact_demerits d) {
     if (!(m <= d)) m = d;
   }
   std::size_t slot_of(std::int64_t count) const {
@@ -830,15 +831,16 @@ class prune_index {
   }
   std::int64_t lo_ = 0;
   std::size_t slots_ = 0, zero_ = k_counts;
-  std::array<std::array<double, k_runs>, k_counts> least_;
-  std::array<double, k_runs> least_any_;
+  std::array<std::array<exact_demerits, k_runs>, k_counts> least_;
+  std::array<exact_demerits, k_runs> least_any_;
 };
 
 // Below this many drafts the plain scan costs less than the index's set-up.
 constexpr std::size_t k_indexed_prune_from = 12;
 
 template <class S>
-pruned prune_twice(S* a, std::size_t n, double tolerance) {
+pruned prune_twice(S* a, std::size_t n, double tolerance_as_double) {
+  const exact_demerits tolerance = tolerance_as_double;  // converted once for every comparison below
   prune_index<S> index;
   const bool indexed = n >= k_indexed_prune_from && index.set_up(a, n);
   if (indexed) index.clear();
@@ -883,10 +885,10 @@ class one_kept {
   // keep (so far), and says so; `make` is called only then, so a draft
   // never kept is never built.
   template <class F>
-  [[gnu::always_inline]] bool offer(double demerits, F&& make) {
+  [[gnu::always_inline]] bool offer(exact_demerits demerits, F&& make) {
     static_assert(std::is_same_v<std::invoke_result_t<F&&>, D>);
     D* to;
-    if (std::isnan(demerits)) [[unlikely]] {
+    if (demerits.is_nan()) [[unlikely]] {
       last_nan_ = true;
       to = nan_place();
     } else {
@@ -906,7 +908,7 @@ class one_kept {
   D* number_place() { return std::launder(reinterpret_cast<D*>(number_)); }
   D* nan_place() { return std::launder(reinterpret_cast<D*>(nan_)); }
   alignas(D) unsigned char number_[sizeof(D)], nan_[sizeof(D)];
-  double cheapest_ = std::numeric_limits<double>::infinity();
+  exact_demerits cheapest_ = std::numeric_limits<double>::infinity();
   bool have_number_ = false, last_nan_ = false;
 };
 
@@ -931,9 +933,9 @@ class kept_by_run {
   static constexpr std::int64_t k_runs = 8;
   // As one_kept::offer, for a draft of `run` (one at least).
   template <class F>
-  [[gnu::always_inline]] bool offer(std::int64_t run, double demerits, F&& make) {
+  [[gnu::always_inline]] bool offer(std::int64_t run, exact_demerits demerits, F&& make) {
     const std::size_t seq = offered_++;
-    if (std::isnan(demerits) || run < 1 || run > k_runs) [[unlikely]] {
+    if (demerits.is_nan() || run < 1 || run > k_runs) [[unlikely]] {
       declined_ = true;
       return false;
     }
@@ -953,7 +955,7 @@ class kept_by_run {
   std::size_t take(D* out) {
     const entry* kept[k_runs];
     std::size_t n = 0;
-    double cheapest = std::numeric_limits<double>::infinity();
+    exact_demerits cheapest = std::numeric_limits<double>::infinity();
     // The runs held, shortest first.
     for (unsigned left = held_; left; left &= left - 1) {
       const entry& e = place(static_cast<std::size_t>(std::countr_zero(left)));
@@ -969,7 +971,7 @@ class kept_by_run {
 
  private:
   struct entry {
-    double demerits;
+    exact_demerits demerits;
     std::size_t seq;
     D draft;
   };
@@ -1142,11 +1144,9 @@ namespace {
 // choices from there on, and its best lines from there are this walk's.
 // Such a walk started later (a page end priced on its way, or other lines
 // chosen before the page end) carries that amount for good, so it is
-// allowed for; that it is common is judged to within 1e-9 of the
-// totals, far below any difference the demerits of two real choices show
-// and far above the rounding that summing the same line costs from
-// another start leaves. Only choices that tie to within that rounding
-// could go either way.
+// allowed for. The totals are exact (exact_demerits): the amount is common
+// to the last bit or not at all, and a choice between two totals, ties
+// included, comes out from here as it came out in this walk.
 //
 // A hyphen run's price grows with the run's length, so two states whose
 // runs differ price every later hyphenated line apart and may choose
@@ -1356,7 +1356,7 @@ struct walk_trail {
   };
   struct soln_mark {
     std::int64_t consec_hyphens = 0, nlines_till_change = 0;
-    double demerits = 0;
+    exact_demerits demerits{};
     // See careless_slack.
     std::optional<double> careless_slack;
     // How much dearer than the walk's chosen lines, at the least, any lines
@@ -3895,6 +3895,11 @@ class walker {
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
+  // The largest total a meeting by state takes (see meets): 2^52, far
+  // beyond what the lines of a paragraph sum to but for lines that can
+  // hardly stretch, and 2^10 times below where totals are held as
+  // doubles.
+  static constexpr double k_meeting_total_limit = 0x1p52;
   // How far back a tie's sides are followed to the chosen lines. A tie
   // not followed there leaves no room at any mark before it: one near the
   // end of a long paragraph keeps every later walk at its width from
@@ -4016,8 +4021,8 @@ class walker {
   // by the same few amounts, and those amounts, least first.
   int apart_marks_ = 0;
   std::size_t apart_count_ = 0;
-  std::array<double, 4> apart_{};
-  double apart_on_ = 0;  // the amount where the walk before's lines pass
+  std::array<exact_demerits, 4> apart_{};
+  exact_demerits apart_on_{};  // the amount where the walk before's lines pass
   items met_rest_;             // the items left then
   // Points made from more than one solution so far (a choice at each), and
   // that count at each of the walk's marks.
@@ -4209,7 +4214,7 @@ class walker {
     // At this break, the node of each kept solution.
     std::vector<std::int32_t> kept_node;
     struct seen {
-      double demerits;
+      exact_demerits demerits;
       std::int64_t run, counting;
       const line_path* prev;
       const test_line* line;
@@ -4878,7 +4883,7 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       double extra = 0;
       if (run >= 3) extra += hyphen_run_extra(words_, goal_, run);
       const double cost = local + extra;
-      const double d = x.demerits + cost;
+      const exact_demerits d = x.demerits + cost;
       if (runs.offer(run, d, [&] { return soln_draft{run, 0, d, cost, line_of(), &x.path}; })) took = true;
     }
     return took;
@@ -4961,9 +4966,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // The same offering as the single-draft one below, for a line built
       // or measured through the general path.
       const double cost = local + 0.0;
+      const exact_demerits counted = cost;  // converted once, not per solution
       built_line* slot = nullptr;
       for (const soln& x : r->solns) {
-        const double d = x.demerits + cost;
+        const exact_demerits d = x.demerits + counted;
         best.offer(d, [&] {
           if (!slot) {
             slot = &lines_.next();
@@ -4993,9 +4999,10 @@ fbp_ref walker::add_break_point_as(const walk_state& s, std::span<const fbp_ref>
       // The same offering as the plain line's single-draft one above, which
       // writes its slot only once a draft takes it.
       const double cost = line->line.local_demerits + 0.0;
+      const exact_demerits counted = cost;  // converted once, not per solution
       bool took = false;
       for (const soln& x : r->solns) {
-        const double d = x.demerits + cost;
+        const exact_demerits d = x.demerits + counted;
         if (best.offer(d, [&] { return soln_draft{0, 0, d, cost, &line->line, &x.path}; })) took = true;
       }
       // Only the best draft's line is kept: a line no draft took is made
@@ -5320,7 +5327,7 @@ bool walker::mark(const walk_state& s) {
       }
       t.solns.push_back({x.consec_hyphens, x.nlines_till_change, x.demerits, careless_slack(goal_, x)});
       mark_paths_.push_back(x.path);
-      least = std::min(least, std::isnan(x.demerits) ? 0.0 : std::abs(x.demerits));
+      least = std::min(least, x.demerits.is_nan() ? 0.0 : std::abs(x.demerits.to_double()));
     }
   }
   // A choice not noted as a tie was decided by more than k_tie_share of
@@ -5492,20 +5499,18 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
   if (static_cast<std::size_t>(m.on_soln) >= on_solns.size()) return false;
   const std::size_t k = chosen_soln_at(m);
   const soln& on = on_solns[static_cast<std::size_t>(m.on_soln)];
-  const double least = on.demerits - ref_found_.of->solns[k].demerits;
-  if (!std::isfinite(least)) return false;
+  const exact_demerits least = on.demerits - ref_found_.of->solns[k].demerits;
+  if (!least.is_finite()) return false;
   double most = 0;
+  // Summed exactly, the solutions moved by the least amount itself are
+  // moved by it to the count: they stray not at all.
   stray = 0;
   bool apart = false;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (x.nlines_till_change != 0 || !std::isfinite(x.demerits) || !std::isfinite(y.demerits)) return false;
-    const double scale = std::max(std::abs(x.demerits), std::abs(y.demerits));
-    most = std::max(most, scale);
-    const double moved = (x.demerits - y.demerits) - least;
-    if (std::abs(moved) <= 1e-9 * scale) {
-      stray = std::max(stray, std::abs(moved) + scale * 0x1p-50);
-      return true;
-    }
+    if (x.nlines_till_change != 0 || !x.demerits.is_finite() || !y.demerits.is_finite()) return false;
+    most = std::max({most, std::abs(x.demerits.to_double()), std::abs(y.demerits.to_double())});
+    const exact_demerits moved = (x.demerits - y.demerits) - least;
+    if (moved == 0) return true;
     apart = true;
     return moved > 0;
   });
@@ -5516,12 +5521,10 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
   // further then costs more here, wherever past the mark its choices were
   // made.
   const bool far = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    const double moved = (x.demerits - y.demerits) - least;
-    return std::abs(moved) <= 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits)) ||
-           moved > 2 * k_tie_share * most;
+    const exact_demerits moved = (x.demerits - y.demerits) - least;
+    return moved == 0 || moved > 2 * k_tie_share * most;
   });
   if (!far) return false;
-  stray += static_cast<double>(m.close_lines) * std::abs(least) * 0x1p-52;
   return stray < m.close_room && no_hyphen_past(s) && ties_hold(s, m);
 }
 
@@ -5548,8 +5551,10 @@ bool walker::no_hyphen_past(const walk_state& s) {
   return s.index >= hyphens_read_at_ && s.index > last_hyphen_item_;
 }
 
+// Met by state, the walk before's ties past the mark come out here as
+// they came out there (see meets): nothing of them is weighed.
 bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
-  return meets(s, m, &stray) && stray < m.close_room && ties_hold(s, m);
+  return meets(s, m, &stray);
 }
 
 // At the very same points and solutions as one of the families, holding
@@ -5718,11 +5723,10 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
 void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const {
   using tie_rule = walk_trail::tie_rule;
   const auto close = [](const soln_draft& x, const soln_draft& y) {
-    return std::abs(x.demerits - y.demerits) <= std::max(std::abs(x.demerits), std::abs(y.demerits)) * k_tie_share;
+    return std::abs((x.demerits - y.demerits).to_double()) <=
+           std::max(std::abs(x.demerits.to_double()), std::abs(y.demerits.to_double())) * k_tie_share;
   };
-  const auto nan = [](const soln_draft& x, const soln_draft& y) {
-    return std::isnan(x.demerits) || std::isnan(y.demerits);
-  };
+  const auto nan = [](const soln_draft& x, const soln_draft& y) { return x.demerits.is_nan() || y.demerits.is_nan(); };
   const std::size_t n = ex_->drafts.size();
   for (std::size_t j = 0; j < kept.count; ++j) {
     const soln_draft& d = kept[j];
@@ -5940,7 +5944,7 @@ bool walker::ties_hold(const walk_state& s, const walk_trail::mark& m) const {
   const std::int64_t first = m.lines_before;
   const auto lines = static_cast<std::int64_t>(ref_->costs.size());
   const double own =
-      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits;
+      s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)].demerits.to_double();
   tie_totals* found = nullptr;
   for (tie_totals& x : tie_totals_)
     if (x.of == ref_) found = &x;
@@ -6087,9 +6091,9 @@ std::optional<double> walker::passed_total(const walk_state& s, const walk_trail
     }
   if (found == s.active.size() || at->soln >= s.active[found]->solns.size()) return std::nullopt;
   // Summed as this walk sums a line onto a solution, from its own.
-  double x = s.active[found]->solns[at->soln].demerits;
+  exact_demerits x = s.active[found]->solns[at->soln].demerits;
   for (std::size_t k = at->costs_held; k < costs.size(); ++k) x += costs[k];
-  return x;
+  return x.to_double();
 }
 
 bool walker::group_told(std::int64_t first, double own, std::int64_t furthest, std::int64_t most_costs,
@@ -6224,8 +6228,8 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   bool plain = true, nan = false;
   for (std::size_t i = 0; i < n; ++i) {
     lines = std::max(lines, d[i].line->start->next_line_i);
-    most = std::max(most, std::abs(d[i].demerits));
-    nan = nan || std::isnan(d[i].demerits);
+    most = std::max(most, std::abs(d[i].demerits.to_double()));
+    nan = nan || d[i].demerits.is_nan();
     plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
   }
   // A NaN leaves no room.
@@ -6241,9 +6245,9 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     // is asked of each line the walk weighs from here (check_readings).
     for (std::size_t i = 0; i < n; ++i) {
       if (i == kept) continue;
-      if (apart_but_reading(d[kept], d[i])) gap = std::min(gap, d[i].demerits - d[kept].demerits);
+      if (apart_but_reading(d[kept], d[i])) gap = std::min(gap, (d[i].demerits - d[kept].demerits).to_double());
       else if (reads_apart(d[kept], d[i]))
-        fresh_readings_.push_back({nullptr, 0, d[i].demerits - d[kept].demerits, lines, most, reading(d[kept]),
+        fresh_readings_.push_back({nullptr, 0, (d[i].demerits - d[kept].demerits).to_double(), lines, most, reading(d[kept]),
                                    reading(d[i]), false, *d[kept].prev, *d[i].prev});
     }
   } else {
@@ -6329,17 +6333,17 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
         // counted near the paragraph's end barred every meeting before
         // it, when no line after reads the two apart.
         if (!nan && !apart_runs &&
-            (exact_ || !(close_call_room(std::abs(d[i].demerits - d[j].demerits), lines, most) > 0))) {
+            (exact_ || !(close_call_room(std::abs((d[i].demerits - d[j].demerits).to_double()), lines, most) > 0))) {
           if (!grouped) group();
           const std::size_t kept = look[i].kept;
           if (kept != i && kept != j) continue;
           const std::size_t other = kept == i ? j : i;
-          fresh_readings_.push_back({nullptr, 0, d[other].demerits - d[kept].demerits, lines, most,
+          fresh_readings_.push_back({nullptr, 0, (d[other].demerits - d[kept].demerits).to_double(), lines, most,
                                      look[kept].reading, look[other].reading, false, *d[kept].prev,
                                      *d[other].prev});
           continue;
         }
-        const double g = std::abs(d[i].demerits - d[j].demerits);
+        const double g = std::abs((d[i].demerits - d[j].demerits).to_double());
         // Noted as ties instead (note_ties), decided again where met.
         const bool tie = exact_ && d[i].nlines_till_change == d[j].nlines_till_change &&
                          d[i].consec_hyphens != d[j].consec_hyphens;
@@ -6382,7 +6386,7 @@ void walker::weigh_turns(const soln_draft* d, std::size_t n) const {
   for (std::size_t i = 0; i < n; ++i) {
     plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
     lines = std::max(lines, d[i].line->start->next_line_i);
-    most = std::max(most, std::abs(d[i].demerits));
+    most = std::max(most, std::abs(d[i].demerits.to_double()));
   }
   // As note_close_calls finds the one kept.
   std::size_t kept = 0;
@@ -6392,7 +6396,7 @@ void walker::weigh_turns(const soln_draft* d, std::size_t n) const {
     pending_reading& c = pending_readings_[u.call];
     if (c.counted) continue;
     const double gap = plain && u.draft != kept && u.draft < n
-                           ? d[u.draft].demerits + u.other_extra - d[kept].demerits
+                           ? (d[u.draft].demerits + u.other_extra - d[kept].demerits).to_double()
                            : std::numeric_limits<double>::quiet_NaN();
     // Written so that a NaN counts the call as it stands.
     if (!(gap > c.gap)) {
@@ -6489,36 +6493,32 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 
 // The same points with the same solutions but for one amount on all
 // demerits (see walk_trail). The amount is the first solution's
-// difference; every other must come to it within 1e-9 of the larger of
-// the two totals.
+// difference; every other must be it exactly. The totals being exact,
+// every later sum is the walk before's moved by that amount, and every
+// difference and comparison the walk makes from here is the walk
+// before's: its choices, ties and close calls included, are this walk's,
+// so nothing strays and no tie or close call of that walk needs weighing
+// again. Totals far from the counts' limit keep it so: moved by the
+// amount, no later sum comes near where totals are held as doubles,
+// which would not move with it, but for a line priced near that limit
+// itself (a justified line that can hardly stretch is priced 1e18 and
+// more): totals through such lines round as doubles, so ties among them
+// may come out otherwise than in the walk before, as they did when all
+// totals were doubles.
 bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
-  const bool ragged = is_ragged(goal_);
-  if (ragged && !(m.close_room > 0)) return false;
-  const bool weigh = ragged || stray_out;
   // The first pair's difference.
-  std::optional<double> shift;
-  double stray = 0;
+  std::optional<exact_demerits> shift;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (!shift) shift = x.demerits - y.demerits;
-    const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
-    // Written so that a NaN fails it.
-    if (!(std::abs((x.demerits - y.demerits) - *shift) <= within)) return false;
-    if (weigh) {
-      const double most = std::max(std::abs(x.demerits), std::abs(y.demerits));
-      stray = std::max(stray, std::abs((x.demerits - y.demerits) - *shift) + most * 0x1p-50);
-    }
-    return true;
+    if (!(std::abs(x.demerits.to_double()) < k_meeting_total_limit) ||
+        !(std::abs(y.demerits.to_double()) < k_meeting_total_limit))
+      return false;
+    const exact_demerits d = x.demerits - y.demerits;
+    if (!shift) shift = d;
+    return d == *shift;
   });
   if (!same) return false;
-  if (weigh) {
-    // A larger common amount rounds the lines summed after more coarsely.
-    stray += static_cast<double>(m.close_lines) * std::abs(shift.value_or(0)) * 0x1p-52;
-    if (stray_out) *stray_out = stray;
-  }
-  if (ragged) {
-    if (!(stray < m.close_room)) return false;
-    met_stray_ = stray;
-  }
+  if (stray_out) *stray_out = 0;
+  met_stray_ = 0;
   return true;
 }
 
@@ -6538,15 +6538,13 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray
 // a meeting. Where a later choice between the families comes within those
 // amounts, a walk to the end could have taken others.
 bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run) {
-  std::array<double, 4> amounts{};
+  std::array<exact_demerits, 4> amounts{};
   std::size_t count = 0;
-  double scale = 0;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    const double d = x.demerits - y.demerits;
-    if (!std::isfinite(d)) return false;
-    scale = std::max({scale, std::abs(x.demerits), std::abs(y.demerits)});
+    const exact_demerits d = x.demerits - y.demerits;
+    if (!d.is_finite()) return false;
     for (std::size_t i = 0; i < count; ++i)
-      if (std::abs(amounts[i] - d) <= 1e-9 * scale) return true;
+      if (amounts[i] == d) return true;
     if (count == amounts.size()) return false;
     // Kept least first.
     std::size_t at = count++;
@@ -6559,9 +6557,9 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   // same at every mark, or this walk's solution there is another path.
   const std::size_t k = chosen_soln_at(m);
   const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
-  const double on_amount = on.demerits - ref_found_.of->solns[k].demerits;
-  bool kept = run > 0 && count == apart_count_ && std::abs(on_amount - apart_on_) <= 1e-9 * scale;
-  for (std::size_t i = 0; kept && i < count; ++i) kept = std::abs(amounts[i] - apart_[i]) <= 1e-9 * scale;
+  const exact_demerits on_amount = on.demerits - ref_found_.of->solns[k].demerits;
+  bool kept = run > 0 && count == apart_count_ && on_amount == apart_on_;
+  for (std::size_t i = 0; kept && i < count; ++i) kept = amounts[i] == apart_[i];
   apart_ = amounts;
   apart_count_ = count;
   apart_on_ = on_amount;
@@ -6571,7 +6569,7 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   // as it was moved less: whether they still win is for the margins the
   // walk before found (covers) to tell, and where those tell nothing, a
   // walk to the end may well take the other family's lines.
-  const bool least = on_amount - amounts[0] <= 1e-9 * scale;
+  const bool least = on_amount == amounts[0];
   return least && apart_marks_ >= k_apart_marks && s.index - start_index_ >= k_apart_from;
 }
 
@@ -6623,7 +6621,7 @@ void walker::margins_after(const fbp& p, const kept_solutions<soln_draft>& kept)
       // from its own node, they bound nothing new.
       own = b >= 0 && g.parent[static_cast<std::size_t>(b)] == q.from;
       if (!found && b >= 0) {
-        e = {q.from, b, q.demerits - r.demerits};
+        e = {q.from, b, (q.demerits - r.demerits).to_double()};
         found = true;
       }
     }
@@ -6654,9 +6652,9 @@ void walker::margins_at_end(const fbp& f, const soln& chosen) {
   for (const soln& x : f.solns) {
     const std::int32_t a = g.from_of(x.path);
     if (a < 0) return;
-    lower(a, x.demerits - chosen.demerits);
+    lower(a, (x.demerits - chosen.demerits).to_double());
   }
-  solve_margins(chosen.demerits);
+  solve_margins(chosen.demerits.to_double());
 }
 
 // A walk that met the walk before by covers takes that walk's lines from
@@ -6680,8 +6678,8 @@ void walker::margins_at_meeting(const soln& chosen) {
     at = std::min(at, b.by);
   }
   // Rounded as the totals of either walk may be.
-  const double before = ref_found_.of->solns[chosen_soln_at(ref_found_.m)].demerits;
-  solve_margins(std::max(std::abs(chosen.demerits), std::abs(before)));
+  const double before = ref_found_.of->solns[chosen_soln_at(ref_found_.m)].demerits.to_double();
+  solve_margins(std::max(std::abs(chosen.demerits.to_double()), std::abs(before)));
 }
 
 // Met by meets, every solution at the meeting is the walk before's but
@@ -6702,7 +6700,7 @@ void walker::bounds_at_meets(const walk_state& s) {
       s.active.size() != m.points_to - m.points_from)
     return;
   const soln& on = s.active[static_cast<std::size_t>(m.on_point)]->solns[static_cast<std::size_t>(m.on_soln)];
-  const double shift = on.demerits - of.solns[chosen_soln_at(m)].demerits;
+  const exact_demerits shift = on.demerits - of.solns[chosen_soln_at(m)].demerits;
   std::size_t i = m.points_from, k = m.solns_from;
   for (const fbp_ref p : s.active) {
     if (p->solns.size() != of.points[i++].solns) {
@@ -6711,8 +6709,7 @@ void walker::bounds_at_meets(const walk_state& s) {
     }
     for (const soln& x : p->solns) {
       const walk_trail::soln_mark& y = of.solns[k++];
-      const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
-      cover_bounds_.push_back({x.path, (x.demerits - y.demerits) - shift + y.margin - within});
+      cover_bounds_.push_back({x.path, ((x.demerits - y.demerits) - shift).to_double() + y.margin});
     }
   }
 }
@@ -6801,7 +6798,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
   for (std::size_t j = 0; j < on.solns.size(); ++j)
     if (same_run(on.solns[j], chosen)) found = j;
   if (found == on.solns.size()) return false;
-  const double least = on.solns[found].demerits - chosen.demerits;
+  const exact_demerits least = on.solns[found].demerits - chosen.demerits;
   // Kept for the marks before only where the margins here held.
   const bool bounds = mg_ && margins;
   cover_bounds_.clear();
@@ -6828,8 +6825,8 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
         // further; or moved less by less than the walk before found lines
         // through y dearer than its own to the end, so that none of them
         // comes to the chosen lines' cost here. Written so that a NaN fails.
-        const double within = 1e-9 * std::max(std::abs(x.demerits), std::abs(y.demerits));
-        const double moved = (x.demerits - y.demerits) - least;
+        const double within = 0;  // the totals are exact
+        const double moved = ((x.demerits - y.demerits) - least).to_double();
         const bool by_margin = margins && moved + y.margin > within;
         if (!by_margin && (!(moved >= -within) || (strict && (p != &on || &x != &on.solns[found])))) continue;
         held = true;
@@ -6918,14 +6915,14 @@ double walker::trail_done(const walk_state& s, const soln& chosen, const items& 
   }
   // Met, the walk's total is what a walk to the end would have summed:
   // the chosen lines' costs, in order. Only the trace reads it.
-  double traced = chosen.demerits;
+  exact_demerits traced = chosen.demerits;
   if (met && g_show_costs) {
     traced = 0;
     for (const double c : costs) traced += c;
     for (std::size_t i = costs_from; i < ref_->costs.size(); ++i) traced += walk_trail::at(ref_->costs, i);
   }
   if (trail_) close_trail(s, chosen, rest.empty() || met || ended_by_float_, met, costs, locals, costs_from);
-  return traced;
+  return traced.to_double();
 }
 
 items walker::given_or_joined(items evaluated, bool again, items& given) {
@@ -7322,7 +7319,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
   }
   t_counts.items += s.index - start_index_;
   note_kept();
-  const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs, locals) : chosen->demerits;
+  const double traced = costs_wanted ? trail_done(s, *chosen, rest, met, costs, locals) : chosen->demerits.to_double();
   place_stretches(s, lines, stretches);
   std::reverse(lines.begin(), lines.end());
   for (stretch_line& t : stretches) t.line = lines.size() - 1 - t.line;
@@ -7864,10 +7861,11 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(item);
         ib && ib->block_style.ptr() && kn::style_is_float(*ib->block_style)) {
       fbp_ref best = s.active.front();
-      double best_d = std::numeric_limits<double>::infinity();
+      exact_demerits best_d = std::numeric_limits<double>::infinity();
       for (const auto& p : s.active) {
-        double d = std::numeric_limits<double>::infinity();
-        for (const auto& x : p->solns) d = std::min(d, x.demerits);
+        exact_demerits d = std::numeric_limits<double>::infinity();
+        for (const auto& x : p->solns)
+          if (x.demerits < d) d = x.demerits;
         if (d < best_d) best_d = d, best = p;
       }
       ended_by_float_ = true;

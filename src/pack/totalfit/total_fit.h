@@ -45,6 +45,7 @@
 #include "pack/knuth/line_store.h"
 #include "pack/knuth/measure.h"
 #include "pack/paginator/page_state.h"
+#include "pack/totalfit/exact_demerits.h"
 
 namespace zelvar::pack::total_fit {
 
@@ -74,7 +75,7 @@ struct soln {
   std::int64_t consec_hyphens = 0;     // hyphenated lines in a row ending here
   std::int64_t nlines_till_change = 0; // 0: not tracked; n > 0: lines left before
                                        // the change point; below 0: lines after it
-  double demerits = 0;
+  exact_demerits demerits{};  // summed exactly (see exact_demerits)
   line_path path = nullptr;  // every member has an initialiser, as fbp's do
 };
 

@@ -43,17 +43,75 @@ std::vector<std::int64_t> ends_of(const tf::total_fit_result& r) {
   return v;
 }
 
+// ---- Exact totals ----
+
+// Totals are exact counts below 2^62 and doubles from there on: sums of
+// small costs do not depend on the total they are added to, and totals
+// through lines priced beyond the counts still order by their size.
+TEST(ExactDemerits, CountsExactlyBelowTheLimitAndOrdersAsDoublesBeyond) {
+  using ed = tf::exact_demerits;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  // Converted exactly from 2^-12 (its last bit is one count), rounded to
+  // the nearest count, ties to even, below.
+  const double lowest_exact = std::nextafter(0x1p-12, 1.0);
+  EXPECT_EQ(ed(lowest_exact).to_double(), lowest_exact);
+  EXPECT_EQ(ed(0x1p-65).count(), 0);          // half a count, tie to even (0)
+  EXPECT_EQ(ed(0x1.8p-64).count(), 2);        // one and a half: to even (2)
+  EXPECT_EQ(ed(0x1p-64 * 1.25).count(), 1);
+  // Sums whose doubles would round by the total they start from.
+  const ed a = 0x1p40, b = 0.1, c = 0.2;
+  EXPECT_EQ((a + b + c) - a, b + c);
+  EXPECT_EQ(((a + b) + c) - ((a + c) + b), ed(0.0));
+  // Beyond 2^62: held as doubles, summed and ordered as doubles.
+  const struct {
+    double x, y;
+    bool less;
+  } order[] = {
+      {0x1p62, std::nextafter(0x1p62, inf), true},
+      {1e19, 5e19, true},
+      {5e19, 1e19, false},
+      {0x1p61, 0x1p62, true},
+      {1e300, inf, true},
+      {-1e300, 0.0, true},
+      {-inf, -1e300, true},
+      {1e20, 1e20, false},
+  };
+  for (const auto& o : order) {
+    SCOPED_TRACE(std::to_string(o.x) + " < " + std::to_string(o.y));
+    EXPECT_EQ(ed(o.x) < ed(o.y), o.less);
+    EXPECT_EQ(ed(o.x).to_double(), o.x);
+  }
+  EXPECT_TRUE(ed(0x1p61).is_finite());
+  EXPECT_FALSE(ed(1e20).is_finite());
+  EXPECT_EQ((ed(1e20) + ed(3.0)).to_double(), 1e20 + 3.0);
+  EXPECT_EQ((ed(0x1p61) + ed(0x1p61)).to_double(), 0x1p62);  // counts passing the limit
+  EXPECT_EQ((ed(1e20) - ed(1e20)).to_double(), 0.0);
+  EXPECT_EQ(ed(1e20) + ed(0.5) == ed(1e20), true);  // rounds as doubles do there
+  // NaN is unordered; infinity less infinity is NaN.
+  EXPECT_FALSE(ed(nan) < ed(1.0));
+  EXPECT_FALSE(ed(1.0) < ed(nan));
+  EXPECT_FALSE(ed(nan) == ed(nan));
+  EXPECT_TRUE((ed(inf) - ed(inf)).is_nan());
+  EXPECT_TRUE(ed(inf) == ed(inf));
+}
+
 // ---- The search oracle ----
 //
 // Every way to break the paragraph into feasible lines, each line built
 // from the items between its breaks (trailing glue trimmed, leading glue
 // dropped) and priced by the same local demerits; the least total wins. A
 // run of three or more hyphenated lines in a row (counting those before
-// the paragraph) costs what its length adds to a run of two.
+// the paragraph) costs what its length adds to a run of two. Totals are
+// summed exactly, as the walk sums them: two breakings whose totals are
+// equal to the last bit are a tie, which the walk decides by its order
+// and the search by its own, so the lines of a tied best say nothing.
 struct searched {
   double best = std::numeric_limits<double>::infinity();
   double second = std::numeric_limits<double>::infinity();  // the next distinct total
   std::vector<std::int64_t> ends;
+  tf::exact_demerits least = std::numeric_limits<double>::infinity();
+  bool tied = false;  // another breaking costs `least` exactly
 };
 
 std::vector<k::knuth> finished(const std::vector<k::knuth>& para, std::size_t from, std::size_t to_incl) {
@@ -67,8 +125,8 @@ std::vector<k::knuth> finished(const std::vector<k::knuth>& para, std::size_t fr
 }
 
 void search(const tf::goal_params& g, const used_style::used_indent& indent, const std::vector<k::knuth>& para,
-            double w, std::size_t start, std::int64_t n, const k::knuth& prev, std::int64_t run, double so_far,
-            std::vector<std::int64_t>& ends, searched& out) {
+            double w, std::size_t start, std::int64_t n, const k::knuth& prev, std::int64_t run,
+            tf::exact_demerits so_far, std::vector<std::int64_t>& ends, searched& out) {
   k::items before;
   for (std::size_t i = 0; i < start; ++i) before = cons(para[i], before);
   for (std::size_t b = start; b < para.size(); ++b) {
@@ -96,13 +154,17 @@ void search(const tf::goal_params& g, const used_style::used_indent& indent, con
                                        : tf::line_demerits(c, wl, *t, para[b], ratio));
     ends.push_back(static_cast<std::int64_t>(b + 1));
     if (b + 1 == para.size()) {
-      const double total = so_far + local;
-      if (total < out.best - 1e-9) {
-        out.second = out.best;
+      const tf::exact_demerits sum = so_far + local;
+      const double total = sum.to_double();
+      if (total < out.best - 1e-9) out.second = out.best;
+      else if (total > out.best + 1e-9 && total < out.second) out.second = total;
+      if (sum < out.least) {
+        out.least = sum;
         out.best = total;
         out.ends = ends;
-      } else if (total > out.best + 1e-9 && total < out.second) {
-        out.second = total;
+        out.tied = false;
+      } else if (sum == out.least) {
+        out.tied = true;
       }
     } else if (!forced || b + 1 < para.size()) {
       search(g, indent, para, w, b + 1, 2, para[b], hyphens, so_far + local, ends, out);
@@ -120,8 +182,8 @@ searched oracle(const tf::total_fit_args& a, const std::vector<k::knuth>& para) 
   const k::knuth start = a.hyphenated_lines_before > 0
                              ? items::hard()
                              : k::knuth{k::knuth_alt::forced_break{css::text::zelvar_forced_breaks::full}};
-  search(tf::style_goal_params(*a.style), a.indent, para, a.line_width, 0, 1, start, a.hyphenated_lines_before, 0,
-         ends, out);
+  search(tf::style_goal_params(*a.style), a.indent, para, a.line_width, 0, 1, start, a.hyphenated_lines_before, {}, ends,
+         out);
   return out;
 }
 
@@ -146,7 +208,7 @@ TEST(TotalFit, SearchOracleAgreesOnJustifiedParagraphs) {
     ++compared;
     const auto got = run(a);
     ASSERT_NEAR(total_cost(got), expected.best, 1e-6) << "round " << round << " width " << a.line_width;
-    if (expected.second - expected.best > 1e-6) {
+    if (expected.second - expected.best > 1e-6 && !expected.tied) {
       EXPECT_EQ(ends_of(got), expected.ends) << "round " << round;
     }
   }
@@ -223,7 +285,7 @@ TEST(TotalFit, SpacesThatMayNotBreakAreNoBreaks) {
       ++compared;
       const auto got = run(a);
       ASSERT_NEAR(total_cost(got), expected.best, 1e-6) << c.name << ", width " << width;
-      if (expected.second - expected.best > 1e-6) {
+      if (expected.second - expected.best > 1e-6 && !expected.tied) {
         EXPECT_EQ(ends_of(got), expected.ends) << c.name << ", width " << width;
       }
     }
@@ -3711,6 +3773,35 @@ TEST(TotalFit, AWalkMeetsTheWalkTwoPagesBackOnlyPastWhatTheWalkBetweenSplitAtOve
   }
 }
 
+// Justified words of one to nine letters at two widths, pages of a few
+// lines: a page's walk comes to the state of the walk two pages back but
+// for one amount, and past the mark two breakings of exactly equal cost
+// (the same lines in another order) are decided by the totals alone.
+// Summed in doubles, those of the walk two pages back and of this walk
+// rounded apart, and the walk that took the other's lines set them in
+// another order than a walk of its own to the end. Summed exactly, every
+// met walk sets a walk of its own's lines.
+TEST(TotalFit, AMetWalkSetsTiedLinesAsAWalkOfItsOwn) {
+  const alternating_case cases[] = {
+      {"tenths of a point", 1200, {130.2, 93.1}, 8, 5},
+      {"whole points", 1200, {130, 93}, 8, 2},
+      {"words of four or five letters", 1200, {151.3, 117.9}, 11, 4, {}, 4},
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const alternating_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const tf::walk_counts before = tf::walk_counts_now();
+    const auto got = set_alternating(ops, c, true);
+    EXPECT_GT(tf::walk_counts_now().met - before.met, 5);
+    const auto want = set_alternating(ops, c, false);
+    ASSERT_EQ(got.walks.size(), want.walks.size());
+    int hyphen_lines = 0, joined_lines = 0;
+    for (std::size_t i = 0; i < got.walks.size(); ++i)
+      expect_same_lines(got.walks[i], want.walks[i], "walk " + std::to_string(i), hyphen_lines, joined_lines);
+  }
+}
+
 // Ragged title lines on pages whose widths are tenths of a point: no sum
 // of line costs is exact, so ties between breakings whose last lines read
 // apart (one loose, the other not, or loose by other amounts) are decided
@@ -4191,6 +4282,7 @@ TEST(TotalFit, ALongParagraphsWalkKeepsOnlyWhatItsLiveLinesRead) {
     }
   }
 }
+
 
 }  // namespace
 }  // namespace zelvar::test::totalfit
