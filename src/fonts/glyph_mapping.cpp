@@ -623,8 +623,13 @@ bool seam_passes(const font_req& req, const grapheme& a, char32_t ca, const grap
   const raw_glyph* ra = req.glyph_cache.lookup(ca);
   const raw_glyph* rb = req.glyph_cache.lookup(cb);
   if (!ra || !rb || ra->font.font.get() != font || rb->font.font.get() != font) return false;
-  if (ra->glyph.glyph_index == ga.index && rb->glyph.glyph_index == gb.index) return true;
-  return glyphs_apart(font, ra->glyph.glyph_index, font, rb->glyph.glyph_index, test);
+  const std::uint32_t ma = ra->glyph.glyph_index, mb = rb->glyph.glyph_index;
+  if (ma == ga.index && mb == gb.index) return true;
+  // A lookup that skips a ligature reads it with the glyph beyond as that
+  // glyph stood then, which only its mapped glyph counts (with every form
+  // it takes); the shaped one may be what a later lookup made of it.
+  return glyphs_apart(font, ma, font, mb, test) && (ma == ga.index || glyphs_apart(font, ma, font, gb.index, test)) &&
+         (mb == gb.index || glyphs_apart(font, ga.index, font, mb, test));
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "base/stage_clock.h"
 #include "font_job.h"
@@ -313,42 +315,59 @@ TEST(TextRuns, MarksAreOrderedBeforeShapingWhereverTheyStand) {
 }
 
 // A seam is free only where no lookup reads the glyphs either side in any
-// form they take: in this font a ligature of f and i comes before an
+// form they take. In late_alternate a ligature of f and i comes before an
 // alternate of f, so "af" alone ends in the alternate, which no lookup
-// reads with i, while "afia" whole takes the ligature. Each seam judged
-// free maps joined as its two sides do apart; the one bound does not.
+// reads with i, while "afia" whole takes the ligature. In ligature_skipped
+// a lookup that skips ligatures reads x past f_i to an a a later lookup
+// turns, alone, into another glyph. Each seam judged free maps joined as
+// its two sides do apart; the ones bound do not.
 TEST(TextRuns, ASeamIsFreeWhereNoLookupReadsItsGlyphsAsShapedOrAsMapped) {
-  test::scratch_dir dir;
-  std::string why;
-  const auto path = test::build_fixture_font("late_alternate", dir.path.string(), why);
-  if (!path) GTEST_SKIP() << why;
-  font_job job(false, false);
-  font_request::add_font_face_rule(job.f, rule("L", {url(*path)}));
-  cf::font_props p;
-  p.family = {"L"};
-  const font_req_ref req = font_request::get_font_req(job.f, p, std::nullopt);
+  struct seam {
+    std::u32string before, after;
+    bool free;
+  };
+  const struct {
+    const char* font;
+    std::vector<seam> seams;
+  } fonts[] = {
+      {"late_alternate",
+       {
+           {U"af", U"ia", false},  // f.alt | i, but the ligature read f, as mapped, with i
+           {U"ai", U"fa", true},   // i | f.alt
+           {U"fa", U"fi", true},   // a | f_i
+           {U"afi", U"af", true},  // f_i, ending in i, | a
+       }},
+      {"ligature_skipped",
+       {
+           {U"xfi", U"a", false},  // f_i | a.ss, but x was read past f_i with a, as mapped
+           {U"xfi", U"z", true},   // f_i | z, which no lookup reads past a ligature
+       }},
+  };
   auto glyphs = [&](const std::vector<grapheme>& gs) {
     std::vector<std::uint32_t> v;
     for (const auto& g : gs) v.push_back(g.base_glyph->glyph.index);
     return v;
   };
-  const struct {
-    std::u32string before, after;
-    bool free;
-  } seams[] = {
-      {U"af", U"ia", false},  // f.alt | i, but the ligature read f, as mapped, with i
-      {U"ai", U"fa", true},   // i | f.alt
-      {U"fa", U"fi", true},   // a | f_i
-      {U"afi", U"af", true},  // f_i, ending in i, | a
-  };
-  for (const auto& s : seams) {
-    SCOPED_TRACE(std::string(s.before.begin(), s.before.end()) + "|" + std::string(s.after.begin(), s.after.end()));
-    const std::vector<grapheme> a = joined(text_of(job, *req, s.before)), b = joined(text_of(job, *req, s.after));
-    ASSERT_FALSE(a.empty() || b.empty());
-    EXPECT_EQ(glyph_mapping::free_seam(*req, a.back(), s.before.back(), b.front(), s.after.front()), s.free);
-    std::vector<std::uint32_t> apart = glyphs(a);
-    for (std::uint32_t g : glyphs(b)) apart.push_back(g);
-    EXPECT_EQ(apart == glyphs(joined(text_of(job, *req, s.before + s.after))), s.free);
+  test::scratch_dir dir;
+  for (const auto& font : fonts) {
+    SCOPED_TRACE(font.font);
+    std::string why;
+    const auto path = test::build_fixture_font(font.font, dir.path.string(), why);
+    if (!path) GTEST_SKIP() << why;
+    font_job job(false, false);
+    font_request::add_font_face_rule(job.f, rule("L", {url(*path)}));
+    cf::font_props p;
+    p.family = {"L"};
+    const font_req_ref req = font_request::get_font_req(job.f, p, std::nullopt);
+    for (const auto& s : font.seams) {
+      SCOPED_TRACE(std::string(s.before.begin(), s.before.end()) + "|" + std::string(s.after.begin(), s.after.end()));
+      const std::vector<grapheme> a = joined(text_of(job, *req, s.before)), b = joined(text_of(job, *req, s.after));
+      ASSERT_FALSE(a.empty() || b.empty());
+      EXPECT_EQ(glyph_mapping::free_seam(*req, a.back(), s.before.back(), b.front(), s.after.front()), s.free);
+      std::vector<std::uint32_t> apart = glyphs(a);
+      for (std::uint32_t g : glyphs(b)) apart.push_back(g);
+      EXPECT_EQ(apart == glyphs(joined(text_of(job, *req, s.before + s.after))), s.free);
+    }
   }
 }
 

@@ -98,19 +98,21 @@ void each_rule(const Sets& sets, F&& f) {
 
 struct gather {
   // The sides of each lookup, the one being read last; whether each is a
-  // pair adjustment that skips no base; whether its lookup skips
-  // ligatures, and whether the one being read does.
+  // pair adjustment that skips no base; whether its lookup reads past
+  // ligatures, and whether the one being read does; whether it would read
+  // past them were a context lookup to apply it (mark to mark, which alone
+  // attaches over marks but reads back by its flag when nested).
   std::vector<std::pair<side, side>> sides;
-  std::vector<bool> pair_only, skips_ligature, skips_ligature_nested;
-  bool reading_skips_ligatures = false;
+  std::vector<bool> pair_only, reads_past_ligatures, reads_past_ligatures_if_nested;
+  bool reading_reads_past_ligatures = false;
   side* left = nullptr;
   side* right = nullptr;
   void next_lookup() {
     sides.emplace_back();
     pair_only.push_back(false);
-    skips_ligature.push_back(false);
-    skips_ligature_nested.push_back(false);
-    reading_skips_ligatures = false;
+    reads_past_ligatures.push_back(false);
+    reads_past_ligatures_if_nested.push_back(false);
+    reading_reads_past_ligatures = false;
     origin.push_back(-1);
     context_read = -1;
     left = &sides.back().first;
@@ -121,7 +123,7 @@ struct gather {
   // being read; by index in GPOS's list, each such lookup's own. By pair of
   // rule_pairs: whether its lookup skips ligatures.
   std::vector<int32_t> origin, rule_origin;
-  std::vector<bool> rule_skips_ligature;
+  std::vector<bool> rule_reads_past_ligatures;
   int32_t context_read = -1;
   std::vector<std::shared_ptr<const layout::pos_lookup>> contexts;
   std::vector<std::pair<uint16_t, int32_t>> context_at;
@@ -239,7 +241,7 @@ struct gather {
       for (const uint32_t l = used[k].first; k < used.size() && used[k].first == l; ++k) fill(p.second, used[k].second);
       rule_pairs.push_back(std::move(p));
       rule_origin.push_back(context_read);
-      rule_skips_ligature.push_back(reading_skips_ligatures);
+      rule_reads_past_ligatures.push_back(reading_reads_past_ligatures);
     }
   }
   // A rule of coverages is read pair by pair too: a lookup may hold many
@@ -252,7 +254,7 @@ struct gather {
       add_coverage(p.second, rule[k + 1]);
       rule_pairs.push_back(std::move(p));
       rule_origin.push_back(context_read);
-      rule_skips_ligature.push_back(reading_skips_ligatures);
+      rule_reads_past_ligatures.push_back(reading_reads_past_ligatures);
     }
   }
 
@@ -491,9 +493,9 @@ layout::read_result<bool> gather_list(layout::table_cache* cache, gather& g, Fet
       g.skips_ligatures = true;
       // Marks attach over marks alone, past no ligature, but for mark to
       // mark applied by a context lookup, which reads back by the flag.
-      g.skips_ligature.back() = !attaches && !attaches_to_marks;
-      g.skips_ligature_nested.back() = attaches_to_marks;
-      g.reading_skips_ligatures = true;
+      g.reads_past_ligatures.back() = !attaches && !attaches_to_marks;
+      g.reads_past_ligatures_if_nested.back() = attaches_to_marks;
+      g.reading_reads_past_ligatures = true;
     }
     if constexpr (std::is_same_v<std::decay_t<decltype((*l)->subtables)>, layout::subst_subtables>) {
       g.subst((*l)->subtables);
@@ -626,7 +628,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   for (uint16_t i : g.nested)
     if (gpos_first + i < g.pair_only.size()) {
       g.pair_only[gpos_first + i] = false;
-      if (g.skips_ligature_nested[gpos_first + i]) g.skips_ligature[gpos_first + i] = true;
+      if (g.reads_past_ligatures_if_nested[gpos_first + i]) g.reads_past_ligatures[gpos_first + i] = true;
     }
   // A contextual lookup another applies matches where that one picks, not
   // at every glyph: not told for the text at hand.
@@ -645,8 +647,8 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
   for (std::size_t k = 0; k < g.rule_pairs.size(); ++k) {
     g.sides.push_back(std::move(g.rule_pairs[k]));
     g.pair_only.push_back(false);
-    g.skips_ligature.push_back(g.rule_skips_ligature[k]);
-    g.skips_ligature_nested.push_back(false);
+    g.reads_past_ligatures.push_back(g.rule_reads_past_ligatures[k]);
+    g.reads_past_ligatures_if_nested.push_back(false);
     g.origin.push_back(g.rule_origin[k]);
   }
   reach out;
@@ -659,7 +661,7 @@ layout::read_result<reach> reach::of(layout::table_cache* gsub, layout::table_ca
     g.close(right);
     out.sides_.emplace_back(std::move(left), std::move(right));
     out.pair_only_.push_back(g.pair_only[k]);
-    out.skips_ligature_.push_back(g.skips_ligature[k]);
+    out.skips_ligature_.push_back(g.reads_past_ligatures[k]);
     out.context_of_.push_back(g.origin[k]);
   }
   out.contexts_ = std::move(g.contexts);

@@ -166,8 +166,8 @@ TEST(SeamReach, SystemFontSeamsShapeApartAsWhole) {
 // letters (with a few marks), judged from the last glyph of the first as
 // shaped, a ligature or not, and the first of the second, as the line
 // breaker judges a run's seams, shape apart as joined wherever the seam is
-// free. DejaVu Serif and Noto Serif skip no ligatures; DejaVu Sans and
-// Liberation attach marks skipping them.
+// free. DejaVu Serif and Noto Serif and Sans skip no ligatures; DejaVu
+// Sans and Liberation attach marks skipping them.
 TEST(SeamReach, SeamsBesideLigaturesShapeApartAsWhole) {
   const char* paths[] = {"/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
