@@ -567,13 +567,25 @@ void append_contents(box_content& into, const std::vector<box_content>& pieces) 
 
 // The lowest edge that a content draws, or `low` when that is lower. A
 // piece that overflows a height of its own takes no room where it stands,
-// and still draws below it.
+// and still draws below it: so do the lines of a paragraph, or of an inline
+// block, shorter than they are.
 double drawn_bottom(const box_content& c, double low);
 double drawn_bottom(const pack::box& b, double low) {
   return drawn_bottom(b.box_content, std::min<double>(low, b.box_y - b.box_h));
 }
 double drawn_bottom(const pack::boxes& list, double low) {
   for (const pack::box& b : *list) low = drawn_bottom(b, low);
+  return low;
+}
+// A line's own foot is in its box; what reaches lower in it is an atomic
+// inline (its own content overflowing it), maybe inside spans.
+double drawn_bottom(const spanbox_list& items, double low) {
+  for (const spanbox& item : items) {
+    if (const auto* span = std::get_if<nested_spanbox>(&item))
+      low = stack_guard::run([&] { return drawn_bottom(*span->spanbox_content, low); });
+    else if (const auto* inline_box = std::get_if<pack::box>(&item))
+      low = drawn_bottom(*inline_box, low);
+  }
   return low;
 }
 double drawn_bottom(const box_content& c, double low) {
@@ -584,7 +596,15 @@ double drawn_bottom(const box_content& c, double low) {
     if (const auto* x = std::get_if<ba::boxes>(&c)) return drawn_bottom(x->children, low);
     if (const auto* x = std::get_if<ba::table_anony_box>(&c)) return drawn_bottom(x->children, low);
     if (const auto* x = std::get_if<ba::list>(&c)) return drawn_bottom(x->item->list_content, low);
-    if (const auto* x = std::get_if<ba::flex>(&c)) {
+    if (const auto* x = std::get_if<ba::para>(&c)) {
+      // The floats set between the lines are boxes of their own.
+      for (const parabox& item : *x->items) {
+        if (const auto* line = std::get_if<linebox>(&item))
+          low = drawn_bottom(*line->linebox_content, std::min<double>(low, line->linebox_base - line->linebox_depth));
+        else
+          low = drawn_bottom(std::get<pack::box>(item), low);
+      }
+    } else if (const auto* x = std::get_if<ba::flex>(&c)) {
       for (const flexlinebox& l : *x->lines)
         low = drawn_bottom(l.flexlinebox_items, std::min<double>(low, l.flexlinebox_y - l.flexlinebox_h));
     } else if (const auto* x = std::get_if<ba::table>(&c)) {
@@ -618,7 +638,9 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
   const auto below = [&](const box_content& drawn) {
     const double y = content.areas.container.top;
     const double low = drawn_bottom(drawn, y);
-    if (low < y) content.areas = areas::set_top(std::move(content.areas), low);
+    // A line's foot is found again from its baseline, and may miss the
+    // edge it ends on by a rounding: that is no overflow.
+    if (low < y - 1e-6) content.areas = areas::set_top(std::move(content.areas), low);
   };
   below(main->content);
   // Each round places some of the rest, so the rounds end with it; the
