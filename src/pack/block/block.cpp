@@ -624,9 +624,11 @@ double drawn_bottom(const box_content& c, double low) {
 // later page or column for what its content hands back: the content after
 // a forced break, or what overflows columns of a height of their own. That
 // goes on below, in the same box and the same deep area, round after
-// round, as it would on the pages that follow in normal flow. A round that
-// places nothing, or content that does not stack, leaves the rest out, and
-// the job says so.
+// round, as it would on the pages that follow in normal flow. The rounds
+// stop when nothing remains. They also stop, leaving the rest out with an
+// error, when a round gives no packed content, hands back the very rest it
+// was given, or packs content of another kind than the first piece (it
+// could not be joined to it), and after the last round the bound allows.
 void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepack::block& b,
                      const used_style_ptr& used, std::int64_t columns, const flags& child, const mc::gap& bottom_gap,
                      bool may_retry, const page_info& pi) {
@@ -643,10 +645,12 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     if (low < y - 1e-6) content.areas = areas::set_top(std::move(content.areas), low);
   };
   below(main->content);
-  // Each round places some of the rest, so the rounds end with it; the
-  // bound only guards against a rest that never shrinks. The pieces are
-  // joined once, at the end: joined round by round, a long rest in many
-  // rounds would copy what came before it each time.
+  // A round that hands back another rest has mostly placed some of it, so
+  // the rounds end with it. The bound stops a rest that changes without
+  // shrinking; it also cuts a box holding more forced breaks than it allows,
+  // whose content after the last round is left out. The pieces are joined
+  // once, at the end: joined round by round, a long rest in many rounds
+  // would copy what came before it each time.
   constexpr int max_rounds = 1 << 16;
   std::vector<box_content> pieces;
   bool left_out = true;
@@ -658,8 +662,11 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     }
     prepack::block rest = b;
     rest.block_content = rem->rest;
-    // The rest starts the area below afresh, as on a new page: it is the
-    // largest area there is, so nothing of it is refused for want of room.
+    // The rest is packed under the flags the content first had, as on a
+    // new page: its area is the largest there is, so nothing of it is
+    // refused for want of room. The gap goes on from the round before,
+    // though: the margins on either side of the break collapse as between
+    // siblings, not as at the top of a page.
     content.pi.flags = child;
     packed<bcontent_res> next =
         pack_content(in_columns, css::style::writing_mode(*b.block_style), rest, used,
@@ -923,8 +930,8 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   if (class_c != nullptr) {
     rv.k = rk::empty_remaining;
   } else if (is<bt::absolute_block>(t)) {
-    if (all_fitted) none_with(rest_cookie);
-    else rv = {rk::remaining, rest_rem->rest, {}};
+    // Its rest went on below it, or was left out (pack_rest_below).
+    none_with(rest_cookie);
   } else if (is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t)) {
     if (rest_rem != nullptr && args.rest_left_out != nullptr) *args.rest_left_out = true;
     none_with(less_cookie_alt::no_break_avail{});
