@@ -618,10 +618,12 @@ std::ptrdiff_t place_of(const std::vector<std::string>& all, const std::string& 
 // A box that is never split (a positioned box, an inline block) has no
 // later page or column: what its content hands back there, the content
 // after a forced break or what overflows columns of a set height, goes on
-// below in the same box. Each word is set once, and in order (columns read
-// column by column, so there the last word is checked to lie below the
-// columns' height, and no piece to lie on another); a float, which is split, still breaks where it is told
-// to.
+// below in the same box, under all that was drawn before it (lines that
+// overflow a height of their own too). Each word is set once, in order,
+// and none on another (columns read column by column, so there the last
+// word is checked to lie below the columns' height instead). A rest that
+// cannot go on so (a row flex container broken in an item) is reported. A
+// float, which is split, still breaks where it is told to.
 TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -636,20 +638,31 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
     const char* name;
     std::string html;
     bool columns = false;
+    bool reported = false;  // what follows the break is left out, with the error
   };
   const doc docs[] = {
       {"positioned, break before", two(" style='" + abs + "'", "", "break-before:page")},
       {"positioned, break after", two(" style='" + abs + "'", "break-after:page", "")},
       {"fixed", two(" style='position:fixed;top:0;left:0'", "", "page-break-before:always")},
-      {"column break in columns",
-       "<div style='columns:2'><div style='position:relative'>" + two(" style='" + abs + "'", "", "break-before:column") +
-           "</div></div>"},
+      {"column break in columns", "<div style='columns:2'><div style='position:relative'>" +
+                                      two(" style='" + abs + "'", "", "break-before:column") + "</div></div>"},
       {"inline block", "<p>" + two(" style='display:inline-block;width:120pt'", "", "break-before:page") + "</p>"},
       {"inline block, break after",
        "<p>" + two(" style='display:inline-block;width:120pt'", "break-after:page", "") + "</p>"},
-      {"in a flex item",
-       "<div style='display:flex'><div style='position:relative'>" + two(" style='" + abs + "'", "", "break-before:page") +
-           "</div></div>"},
+      {"in a flex item", "<div style='display:flex'><div style='position:relative'>" +
+                             two(" style='" + abs + "'", "", "break-before:page") + "</div></div>"},
+      {"inline block in a positioned box",
+       "<div style='" + abs + "'><p>" + two(" style='display:inline-block;width:120pt'", "", "break-before:page") +
+           "</p></div>"},
+      {"paragraph of a set height", "<div style='" + abs + "'><p style='height:12pt'>" + first +
+                                        "</p><div style='break-before:page'>" + second + "</div></div>"},
+      {"inline block of a set height", "<div style='" + abs +
+                                           "'><p><span style='display:inline-block;width:120pt;height:12pt'>" + first +
+                                           "</span></p><div style='break-before:page'>" + second + "</div></div>"},
+      {"row flex container broken in an item",
+       "<div style='" + abs + ";display:flex'><div>" + first + "<div style='break-before:page'>" + second +
+           "</div></div></div>",
+       false, true},
       {"table rows", "<table style='" + abs + "'><tr><td>" + first + "</td></tr><tr style='break-before:page'><td>" +
                          second + "</td></tr></table>"},
       {"list item", "<div style='" + abs + ";display:list-item;list-style:none'><p>" + first +
@@ -670,6 +683,10 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
     dir.write("in.html", head + d.html);
     const zelvar_run r = run_zelvar({"in.html", "-o", "out.pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << r.err;
+    if (d.reported) {
+      EXPECT_NE(r.err.find("dropping unpackable block"), std::string::npos) << r.err;
+      continue;
+    }
     EXPECT_EQ(r.err, "");
     const std::vector<std::string> got = pdf_words(dir.at("out.pdf"));
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -678,18 +695,16 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
         EXPECT_LT(place_of(got, all[i - 1]), place_of(got, all[i])) << testing::PrintToString(got);
       }
     }
-    if (d.columns) {
-      const std::vector<word_box> boxes = pdf_word_boxes(dir.at("out.pdf"));
-      for (const word_box& w : boxes) {
-        if (w.word == all.back()) {
-          EXPECT_GT(w.y_min, 20 + 12);
-        }
-        // Each piece below the one before, none drawn over another.
-        for (const word_box& v : boxes) {
-          if (&v != &w) {
-            EXPECT_FALSE(std::abs(v.x_min - w.x_min) < 1 && std::abs(v.y_min - w.y_min) < 1)
-                << v.word << " on " << w.word;
-          }
+    const std::vector<word_box> boxes = pdf_word_boxes(dir.at("out.pdf"));
+    for (const word_box& w : boxes) {
+      if (d.columns && w.word == all.back()) {
+        EXPECT_GT(w.y_min, 20 + 12);
+      }
+      // Each piece below the one before, none drawn over another.
+      for (const word_box& v : boxes) {
+        if (&v != &w) {
+          EXPECT_FALSE(v.page == w.page && std::abs(v.x_min - w.x_min) < 1 && std::abs(v.y_min - w.y_min) < 1)
+              << v.word << " on " << w.word;
         }
       }
     }

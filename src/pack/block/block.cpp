@@ -639,13 +639,25 @@ void append_contents(box_content& into, const std::vector<box_content>& pieces) 
 
 // The lowest edge that a content draws, or `low` when that is lower. A
 // piece that overflows a height of its own takes no room where it stands,
-// and still draws below it.
+// and still draws below it: so do the lines of a paragraph, or of an inline
+// block, shorter than they are.
 double drawn_bottom(const box_content& c, double low);
 double drawn_bottom(const pack::box& b, double low) {
   return drawn_bottom(b.box_content, std::min<double>(low, b.box_y - b.box_h));
 }
 double drawn_bottom(const pack::boxes& list, double low) {
   for (const pack::box& b : *list) low = drawn_bottom(b, low);
+  return low;
+}
+// A line's own foot is in its box; what reaches lower in it is an atomic
+// inline (its own content overflowing it), maybe inside spans.
+double drawn_bottom(const spanbox_list& items, double low) {
+  for (const spanbox& item : items) {
+    if (const auto* span = std::get_if<nested_spanbox>(&item))
+      low = stack_guard::run([&] { return drawn_bottom(*span->spanbox_content, low); });
+    else if (const auto* inline_box = std::get_if<pack::box>(&item))
+      low = drawn_bottom(*inline_box, low);
+  }
   return low;
 }
 double drawn_bottom(const box_content& c, double low) {
@@ -656,7 +668,15 @@ double drawn_bottom(const box_content& c, double low) {
     if (const auto* x = std::get_if<ba::boxes>(&c)) return drawn_bottom(x->children, low);
     if (const auto* x = std::get_if<ba::table_anony_box>(&c)) return drawn_bottom(x->children, low);
     if (const auto* x = std::get_if<ba::list>(&c)) return drawn_bottom(x->item->list_content, low);
-    if (const auto* x = std::get_if<ba::flex>(&c)) {
+    if (const auto* x = std::get_if<ba::para>(&c)) {
+      // The floats set between the lines are boxes of their own.
+      for (const parabox& item : *x->items) {
+        if (const auto* line = std::get_if<linebox>(&item))
+          low = drawn_bottom(*line->linebox_content, std::min<double>(low, line->linebox_base - line->linebox_depth));
+        else
+          low = drawn_bottom(std::get<pack::box>(item), low);
+      }
+    } else if (const auto* x = std::get_if<ba::flex>(&c)) {
       for (const flexlinebox& l : *x->lines)
         low = drawn_bottom(l.flexlinebox_items, std::min<double>(low, l.flexlinebox_y - l.flexlinebox_h));
     } else if (const auto* x = std::get_if<ba::table>(&c)) {
@@ -676,9 +696,11 @@ double drawn_bottom(const box_content& c, double low) {
 // later page or column for what its content hands back: the content after
 // a forced break, or what overflows columns of a height of their own. That
 // goes on below, in the same box and the same deep area, round after
-// round, as it would on the pages that follow in normal flow. A round that
-// places nothing, or content that does not stack, leaves the rest out, and
-// the job says so.
+// round, as it would on the pages that follow in normal flow. The rounds
+// stop when nothing remains. They also stop, leaving the rest out with an
+// error, when a round gives no packed content, hands back the very rest it
+// was given, or packs content of another kind than the first piece (it
+// could not be joined to it), and after the last round the bound allows.
 void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepack::block& b,
                      const used_style_ptr& used, std::int64_t columns, const flags& child, const mc::gap& bottom_gap,
                      bool may_retry, const page_info& pi) {
@@ -690,13 +712,17 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
   const auto below = [&](const box_content& drawn) {
     const double y = content.areas.container.top;
     const double low = drawn_bottom(drawn, y);
-    if (low < y) content.areas = areas::set_top(std::move(content.areas), low);
+    // A line's foot is found again from its baseline, and may miss the
+    // edge it ends on by a rounding: that is no overflow.
+    if (low < y - 1e-6) content.areas = areas::set_top(std::move(content.areas), low);
   };
   below(main->content);
-  // Each round places some of the rest, so the rounds end with it; the
-  // bound only guards against a rest that never shrinks. The pieces are
-  // joined once, at the end: joined round by round, a long rest in many
-  // rounds would copy what came before it each time.
+  // A round that hands back another rest has mostly placed some of it, so
+  // the rounds end with it. The bound stops a rest that changes without
+  // shrinking; it also cuts a box holding more forced breaks than it allows,
+  // whose content after the last round is left out. The pieces are joined
+  // once, at the end: joined round by round, a long rest in many rounds
+  // would copy what came before it each time.
   constexpr int max_rounds = 1 << 16;
   std::vector<box_content> pieces;
   bool left_out = true;
@@ -708,8 +734,11 @@ void pack_rest_below(packed<bcontent_res>& content, bool in_columns, const prepa
     }
     prepack::block rest = b;
     rest.block_content = rem->rest;
-    // The rest starts the area below afresh, as on a new page: it is the
-    // largest area there is, so nothing of it is refused for want of room.
+    // The rest is packed under the flags the content first had, as on a
+    // new page: its area is the largest there is, so nothing of it is
+    // refused for want of room. The gap goes on from the round before,
+    // though: the margins on either side of the break collapse as between
+    // siblings, not as at the top of a page.
     content.pi.flags = child;
     packed<bcontent_res> next =
         pack_content(in_columns, css::style::writing_mode(*b.block_style), rest, used,
@@ -976,8 +1005,8 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   if (class_c != nullptr) {
     rv.k = rk::empty_remaining;
   } else if (is<bt::absolute_block>(t)) {
-    if (all_fitted) none_with(rest_cookie);
-    else rv = {rk::remaining, rest_rem->rest, {}};
+    // Its rest went on below it, or was left out (pack_rest_below).
+    none_with(rest_cookie);
   } else if (is<bt::static_block>(t) || is<bt::inline_block>(t) || is<bt::flex_block>(t)) {
     if (rest_rem != nullptr && args.rest_left_out != nullptr) *args.rest_left_out = true;
     none_with(less_cookie_alt::no_break_avail{});

@@ -453,6 +453,10 @@ struct linebox {
   content_order linebox_content_order = content_order::same_as_logical_order;
   held<font_metrics::font_metrics_scaled> linebox_font_metrics;
   grapheme_list linebox_ellipsis;
+  // How far the line box reaches below its baseline: what follows the line
+  // starts there. A reader that stacks more below lines whose block is
+  // shorter than they are (a height of its own) finds their foot here.
+  real linebox_depth = 0;
   ZELVAR_PACK_ORDER_DECLARED(linebox)
 };
 

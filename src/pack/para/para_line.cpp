@@ -1024,7 +1024,9 @@ namespace {
                                                   strut));
   }
   linebox& lb = *made;
-  areas::set_top_in(out.areas, area_top - vl.line_height);
+  const double line_bottom = area_top - vl.line_height;
+  lb.linebox_depth = vl.line_base - line_bottom;
+  areas::set_top_in(out.areas, line_bottom);
   out.pi.flags.max_page_area = false;
   return lb;
 }
