@@ -3403,10 +3403,7 @@ class walker {
   // and compared with the walk before's. True when the walk meets it.
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
-  // `stray`, when given, gets how far this walk's demerits stray from
-  // m's but for the common amount, with the rounding of the lines summed
-  // after, as ragged walks weigh it against the mark's room.
-  bool meets(const walk_state& s, const walk_trail::mark& m, double* stray = nullptr) const;
+  bool meets(const walk_state& s, const walk_trail::mark& m) const;
   // Ragged walks: at a break, how close the choice between drafts that go
   // on apart came (whose lines the next line's price reads apart, or that
   // differ in their runs or counts). A walk from another start that meets
@@ -3477,7 +3474,7 @@ class walker {
   // Whether this walk meets the walk before at m holding its ties, its
   // solutions moved by several amounts: the least where the walk before's
   // lines pass, every other one well beyond it (see meets_apart_least).
-  bool meets_apart_least(const walk_state& s, const walk_trail::mark& m, double& stray);
+  bool meets_apart_least(const walk_state& s, const walk_trail::mark& m);
   // Whether no line the walk weighs from here on can end at a hyphen: the
   // items left hold no penalty, nor a word that may be hyphenated as the
   // walk goes. The rest is read once per walk, at the first mark that
@@ -3965,10 +3962,6 @@ class walker {
   template <class F>
   void find_families(const walk_trail& between, F&& usable);
   bool meets_family(const walk_state& s);
-  // Whether this walk meets the trail read at m where every close call and
-  // tie past m comes out alike from this walk's own totals (see meets and
-  // ties_hold), with how far its totals stray.
-  bool meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const;
   // ref_'s mark ref_mark_ as last looked at, where its records lie.
   walk_trail::mark_read ref_found_;
   std::int64_t mark_at_ = std::numeric_limits<std::int64_t>::max();  // the index from which to mark next
@@ -4030,7 +4023,6 @@ class walker {
   std::vector<std::int64_t> mark_choices_;
   // Ragged walks that mark: the room and lines of the close calls since the
   // last mark (note_close_calls), and of those before each mark, in order.
-  // Met, how far this walk's demerits strayed from the walk before's.
   bool watch_ties_ = false;
   mutable double close_room_ = std::numeric_limits<double>::infinity();
   mutable std::int64_t close_lines_ = 0;
@@ -4049,7 +4041,6 @@ class walker {
   // The runs of a break's drafts, as note_close_calls gathers them.
   mutable std::vector<std::int64_t> close_runs_;
   std::size_t forget_readings_at_ = 64;
-  mutable double met_stray_ = 0;
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
   std::vector<double> after_costs_;
@@ -5427,9 +5418,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
     const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_to >= 0;
-    double stray = 0;
-    if (ties_known && r.solns_held && meets_holding_ties(s, r, stray) && end_holds()) {
-      met_stray_ = stray;
+    if (ties_known && r.solns_held && meets(s, r) && end_holds()) {
       met_exactly_ = true;
       return true;
     }
@@ -5444,8 +5433,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // Only where neither the families' meeting nor the meeting by lines
     // meets: those hand the walks after them no ties, and tried first they
     // keep handing on what they did.
-    if (ties_known && r.solns_held && meets_apart_least(s, r, stray)) {
-      met_stray_ = stray;
+    if (ties_known && r.solns_held && meets_apart_least(s, r)) {
       met_exactly_ = true;
       return true;
     }
@@ -5458,16 +5446,14 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     if (r.solns_held && (met_covered_ = covers(s, r))) return true;
     return r.solns_held && (met_apart_ = stays_apart(s, r, apart_run));
   }
-  // Met elsewhere only at the very same points and solutions, with room
-  // for how far this walk's totals stray, where every page read past the
+  // Met elsewhere only at the very same points and solutions, moved by one
+  // amount, where every page read past the
   // mark comes out alike and every tie past it is decided alike from this
   // walk's own totals; the reads, evaluated to the paragraph's end, last.
   // Where page widths alternate, the families' walks are met the same way.
   if (!ref_reads_) return false;
   if (r.solns_held && s.index + ref_at_ >= reads_differ_at_) {
-    double stray = 0;
-    if (meets_holding_ties(s, r, stray) && reads_alike(s, s.index + ref_at_)) {
-      met_stray_ = stray;
+    if (meets(s, r) && reads_alike(s, s.index + ref_at_)) {
       met_exactly_ = true;
       return true;
     }
@@ -5493,7 +5479,7 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
 // least left that line dearer than its chosen lines by more than that, or
 // was noted as a tie, whose sides this walk weighs from its own
 // solutions. So the walk before's lines from m are this walk's.
-bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, double& stray) {
+bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m) {
   if (is_ragged(goal_) || cut_any_ || !item_hyphenation_ || !same_places(s, m) || m.on_soln < 0) return false;
   const auto& on_solns = s.active[static_cast<std::size_t>(m.on_point)]->solns;
   if (static_cast<std::size_t>(m.on_soln) >= on_solns.size()) return false;
@@ -5502,9 +5488,6 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
   const exact_demerits least = on.demerits - ref_found_.of->solns[k].demerits;
   if (!least.is_finite()) return false;
   double most = 0;
-  // Summed exactly, the solutions moved by the least amount itself are
-  // moved by it to the count: they stray not at all.
-  stray = 0;
   bool apart = false;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
     if (x.nlines_till_change != 0 || !x.demerits.is_finite() || !y.demerits.is_finite()) return false;
@@ -5525,7 +5508,9 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m, d
     return moved == 0 || moved > 2 * k_tie_share * most;
   });
   if (!far) return false;
-  return stray < m.close_room && no_hyphen_past(s) && ties_hold(s, m);
+  // Summed exactly, the solutions moved by the least amount itself are
+  // moved by it to the count: they stray not at all, so any room above none will do.
+  return m.close_room > 0 && no_hyphen_past(s) && ties_hold(s, m);
 }
 
 bool walker::no_hyphen_past(const walk_state& s) {
@@ -5551,12 +5536,6 @@ bool walker::no_hyphen_past(const walk_state& s) {
   return s.index >= hyphens_read_at_ && s.index > last_hyphen_item_;
 }
 
-// Met by state, the walk before's ties past the mark come out here as
-// they came out there (see meets): nothing of them is weighed.
-bool walker::meets_holding_ties(const walk_state& s, const walk_trail::mark& m, double& stray) const {
-  return meets(s, m, &stray);
-}
-
 // At the very same points and solutions as one of the families, holding
 // its ties: that walk went on from here over the same items, so its lines
 // are this walk's, as the walk two pages back's are where it meets that.
@@ -5574,11 +5553,9 @@ bool walker::meets_family(const walk_state& s) {
     ref_at_ = f.at;
     if (ref_reads_ && s.index + f.at < f.reads_differ_at) continue;
     ref_found_ = x.read_mark(f.mark);
-    double stray = 0;
-    if (ref_found_.m.solns_held && meets_holding_ties(s, ref_found_.m, stray) &&
+    if (ref_found_.m.solns_held && meets(s, ref_found_.m) &&
         (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines)) &&
         (!ref_reads_ || family_reads_alike(s, f))) {
-      met_stray_ = stray;
       met_exactly_ = true;
       ref_held_ = f.trail;
       ref_lines_ = f.lines;
@@ -6505,7 +6482,7 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // more): totals through such lines round as doubles, so ties among them
 // may come out otherwise than in the walk before, as they did when all
 // totals were doubles.
-bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray_out) const {
+bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
   // The first pair's difference.
   std::optional<exact_demerits> shift;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
@@ -6516,10 +6493,7 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m, double* stray
     if (!shift) shift = d;
     return d == *shift;
   });
-  if (!same) return false;
-  if (stray_out) *stray_out = 0;
-  met_stray_ = 0;
-  return true;
+  return same;
 }
 
 // Two walks whose states differ, past this walk's page end, only in how
@@ -6825,12 +6799,12 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
         // further; or moved less by less than the walk before found lines
         // through y dearer than its own to the end, so that none of them
         // comes to the chosen lines' cost here. Written so that a NaN fails.
-        const double within = 0;  // the totals are exact
+        // The totals are exact: no rounding to allow for.
         const double moved = ((x.demerits - y.demerits) - least).to_double();
-        const bool by_margin = margins && moved + y.margin > within;
-        if (!by_margin && (!(moved >= -within) || (strict && (p != &on || &x != &on.solns[found])))) continue;
+        const bool by_margin = margins && moved + y.margin > 0;
+        if (!by_margin && (!(moved >= 0) || (strict && (p != &on || &x != &on.solns[found])))) continue;
         held = true;
-        bound = std::max(bound, moved + y.margin - within);
+        bound = std::max(bound, moved + y.margin);
       }
       if (!held) return false;
       if (bounds) cover_bounds_.push_back({x.path, bound});
@@ -7045,12 +7019,12 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0);
     if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
     // Each mark's room: the least after it, this walk's own to its end or
-    // to the meeting, and past that what the walk before left less what
-    // this one strayed from it.
+    // to the meeting, and past that what the walk before left (the totals
+    // exact, a walk met strays from it not at all).
     double room = close_room_;
     std::int64_t lines = close_lines_;
     if (met) {
-      room = std::min(room, met->close_room - met_stray_);
+      room = std::min(room, met->close_room);
       lines = std::max(lines, met->close_lines);
       if (exact_ && !met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0 &&
           walk_trail::records_past(ref_->exact->ties, s.index + ref_at_) < ref_->exact->ties.size())
