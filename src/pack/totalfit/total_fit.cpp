@@ -1744,12 +1744,12 @@ struct walk_trail {
   // The walk cut no word at hyphens and split no item at overflow: the
   // items it hands on are the ones it was given.
   bool cut_nothing = false;
-  // A walk whose lines are counted (a line count other than auto) from its
-  // own start with no change point: its solutions at the paragraph's end,
-  // each count less the one its chosen lines end at. A walk that meets it
-  // counts from another start, all its counts moved by one amount, and
-  // seeks a count of its own: it chooses alike where that is the chosen
-  // lines' count, or one no solution has while the cheapest are chosen.
+  // A walk whose lines are counted (a line count other than auto): its
+  // solutions at the paragraph's end, each count less the one its chosen
+  // lines end at. A walk that meets it counts from another start, all its
+  // counts moved by one amount, and seeks a count of its own: it chooses
+  // alike where that is the chosen lines' count, or one no solution has
+  // while the cheapest are chosen.
   struct counted_end {
     std::int64_t best = 0;  // the cheapest solution's
     std::vector<std::int64_t> counts;  // every solution's, sorted, once each
@@ -5164,9 +5164,16 @@ void walker::find_families(const walk_trail& between, F&& usable) {
 }
 
 void walker::start_marks(std::int64_t start_index) {
-  // Lines counted toward a change point price each line by how far it
-  // lies from there, which a walk from another start does not share.
-  if (!settles_ || (!n_lines_auto_ && start_counter_ != -1)) return;
+  // A walk counted toward a change point (a page that ends at a hyphen,
+  // broken again) keeps marks as any other. Its counts are positive up to
+  // the change point, and no state holding one meets (same_points); past
+  // it, each line takes one off every count alike, and no line's price
+  // reads its count, so from a mark where its state is another walk's,
+  // counts moved by one amount and totals by another, the two go on
+  // alike to the paragraph's end. Their choice there reads the counts
+  // only against one another, or against the walk's own first line
+  // (counted_end_holds).
+  if (!settles_) return;
   watch_ties_ = is_ragged(goal_);
   pending_readings_.clear();
   turns_.clear();
@@ -5186,7 +5193,11 @@ void walker::start_marks(std::int64_t start_index) {
   // weighed its ties left them out of its marks' room, so only a walk that
   // holds them meets it: met plainly, a tie past the mark that this walk's
   // totals round the other way gave other lines than a walk to the end.
-  exact_ = t && (!t->plain || t->width != width_ || !t->other.expired() || (t->exact && t->exact->ties_to >= 0));
+  // Counted lines meet only at one exact amount, where no tie needs
+  // weighing (see meets), and never by families: no counted walk reads the
+  // ties and close calls, which weigh every pair of drafts at every break.
+  exact_ = n_lines_auto_ && t &&
+           (!t->plain || t->width != width_ || !t->other.expired() || (t->exact && t->exact->ties_to >= 0));
   if (exact_) {
     watch_ties_ = true;
     plain_loop_ = false;
@@ -7194,7 +7205,7 @@ total_fit_result walker::finish(walk_state& s, saved_state& checkpoint, fbp_ref 
     const soln* w = least(wanted);
     if (w) chosen = w;
     else warn_count_missed(s);
-    if (trail_ && start_counter_ == -1) {
+    if (trail_) {
       const std::int64_t end = chosen->nlines_till_change;
       walk_trail::counted_end e{b - end, {}, !w};
       for (const soln& x : f->solns) e.counts.push_back(x.nlines_till_change - end);
