@@ -4021,8 +4021,9 @@ class walker {
   // that count at each of the walk's marks.
   mutable std::int64_t choices_ = 0;
   std::vector<std::int64_t> mark_choices_;
-  // Ragged walks that mark: the room and lines of the close calls since the
-  // last mark (note_close_calls), and of those before each mark, in order.
+  // Justified walks that note their ties (exact_, for meets_apart_least):
+  // the room and lines of the close calls since the last mark
+  // (note_close_calls), and of those before each mark, in order.
   bool watch_ties_ = false;
   mutable double close_room_ = std::numeric_limits<double>::infinity();
   mutable std::int64_t close_lines_ = 0;
@@ -4713,7 +4714,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   if (!turns_.empty()) [[unlikely]]
     weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
-  const bool ties = exact_ && gathered.size() > 1;
+  const bool ties = watch_ties_ && gathered.size() > 1;
   if (ties) [[unlikely]]
     keep_drafts(gathered.data(), gathered.size());
   if (mg_) [[unlikely]]
@@ -5167,7 +5168,7 @@ void walker::start_marks(std::int64_t start_index) {
   // Lines counted toward a change point price each line by how far it
   // lies from there, which a walk from another start does not share.
   if (!settles_ || (!n_lines_auto_ && start_counter_ != -1)) return;
-  watch_ties_ = is_ragged(goal_);
+  watch_ties_ = false;
   pending_readings_.clear();
   turns_.clear();
   const walk_trail* t = a_.trail.get();
@@ -5188,7 +5189,11 @@ void walker::start_marks(std::int64_t start_index) {
   // totals round the other way gave other lines than a walk to the end.
   exact_ = t && (!t->plain || t->width != width_ || !t->other.expired() || (t->exact && t->exact->ties_to >= 0));
   if (exact_) {
-    watch_ties_ = true;
+    // The ties and close calls are read only by the meeting that takes
+    // the families moved least (meets_apart_least), which never takes a
+    // ragged walk: every other meeting is at one exact amount, where they
+    // come out as in the walk met. A ragged walk notes none.
+    watch_ties_ = !is_ragged(goal_);
     plain_loop_ = false;
     ex_.reset(new exact_state);
   }
@@ -5324,7 +5329,7 @@ bool walker::mark(const walk_state& s) {
   // A choice not noted as a tie was decided by more than k_tie_share of
   // the kept draft's demerits, which are no less than the least here; an
   // eighth of that, as note_close_call leaves.
-  if (exact_) ex_->mark_floor.push_back(least * k_tie_share / 8);
+  if (watch_ties_) ex_->mark_floor.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   // Every live solution is a mark solution now: the nodes of the others
   // are never read again.
@@ -7002,13 +7007,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // weighs this one's: they leave no room, nor do the walk before's,
     // which its own marks' room left out.
     //
-    // A ragged walk met so where the walk before noted no ties keeps its
-    // own for the walks after it, up to the meeting: past it, that walk's
-    // room holds for them as it held for this one, and before it a later
-    // walk weighs them. Left unweighed, dense ties left no room before the
-    // last of them, and every later walk at this width went on to near
-    // where this one met.
-    //
     // Met holding the walk before's ties, a walk keeps its own whether
     // that walk noted all of its ties or only those up to where it met
     // one noting none: either way this walk weighed every one past the
@@ -7017,7 +7015,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // chain left no room before its last tie, and the next walk at its
     // width went on to near where it met, near the paragraph's end.
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0);
-    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
+    own_ties.v = resolve_ties(on_path, ties_kept);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left (the totals
     // exact, a walk met strays from it not at all).
@@ -7031,7 +7029,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         room = std::min(room, 0.0);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
-      if (exact_) room = std::min(room, ex_->mark_floor[n]);
+      room = std::min(room, ex_->mark_floor[n]);
       t.marks[n].close_room = room;
       t.marks[n].close_lines = lines;
       room = std::min(room, close_before_mark_[n].first);
@@ -7104,6 +7102,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // ties past the meeting were not asked of this one.
     x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
     const bool before_noted = met_exactly_ && before && before->ties_to >= 0;
+    // A ragged walk met plainly where the walk before noted no ties
+    // counts as noting its own up to the meeting, though it notes none
+    // (nothing would read them): the walks after it go on treating it as
+    // they treated one that did, trying the same meetings.
     if (x->ties_kept) x->ties_to = std::numeric_limits<std::int64_t>::max();
     else if (before_noted) x->ties_to = before->ties_to - ref_at_;
     else if (kept_to_meeting) x->ties_to = s.index;
