@@ -1731,8 +1731,6 @@ struct walk_trail {
     std::weak_ptr<const walk_trail> trail;
     std::weak_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
-    // Named only for the margins its marks hold (see close_trail).
-    bool covers_only = false;
   };
   std::vector<older_walk> older;
   // Added to an index here, the index in the items of the first walk
@@ -1863,11 +1861,8 @@ constexpr int k_apart_marks = k_mark_from / k_mark_step;
 // and at 11pt some ten families take turns, each coming back some
 // eighteen pages on. Five long words at 10pt bring a family back some
 // thirty-five pages on, and each of its walks went to the paragraph's end
-// while a trail named sixteen. Past the first eight an older walk is met
-// by covers alone, held strictly (see meets_older): its state but for one
-// amount lets a tie at the mark pass.
+// while a trail named sixteen.
 constexpr std::size_t k_older_walks = 48;
-constexpr std::size_t k_older_met_at_state = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for
 // every page that has fewer than this many items after it, so that only
@@ -4248,7 +4243,6 @@ class walker {
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
     std::size_t mark = 0;  // the next of its marks to compare, as ref_mark_
-    bool covers_only = false;
   };
   std::vector<older_ref> older_;
   older_ref before_;
@@ -5272,7 +5266,7 @@ void walker::start_marks(std::int64_t start_index) {
       std::shared_ptr<const walk_trail> o = w.trail.lock();
       std::shared_ptr<const pack::knuth::line_store> ol = w.lines.lock();
       if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol))
-        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at, 0, w.covers_only});
+        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at, 0});
     }
   }
   // Found by walks given a trail alone: a paragraph's first walk, often
@@ -5581,16 +5575,20 @@ bool walker::family_reads_alike(const walk_state& s, family_walk& f) {
   return alike;
 }
 
-// The very state but for one amount at any of the first
-// k_older_met_at_state older walks, then one whose other families an
-// older walk found dearer to the end by more than they were moved less
-// (covers): neither needs anything of the marks before, and no walk
-// between changed an item past `from`, so what that walk found dearer to
-// the end holds here. A text that repeats itself ties families of lines
-// exactly, and an older walk's larger totals round such a tie otherwise
-// than this walk's: covered by one, every solution but the one its lines
-// pass through must be found dearer by a margin, none let pass for being
-// moved no less. The bound of stays_apart is kept for the walk before
+// The very state but for one amount at any older walk, then one whose
+// other families an older walk found dearer to the end by more than they
+// were moved less (covers): neither needs anything of the marks before,
+// and no walk between changed an item past `from`, so what that walk found
+// dearer to the end holds here. At its state, an older walk is met as the
+// walk before is (see meets): the totals being exact, every choice it made
+// from there, ties included, is this walk's, whichever walk named it and
+// whatever lines a later walk took of it. Only the first such walk found
+// is taken: left to be met by covers past the first few, the family that
+// five long words bring back some thirty-five pages on went on to near
+// the paragraph's end at most of its returns. Covered by one, every
+// solution but the one its lines pass through must be found dearer by a
+// margin, none let pass for being moved no less: a text that repeats
+// itself ties families of lines exactly. The bound of stays_apart is kept for the walk before
 // alone. Tried after the walk before's mark, and only where that did not
 // meet.
 bool walker::meets_older(const walk_state& s) {
@@ -5608,7 +5606,7 @@ bool walker::meets_older(const walk_state& s) {
       ref_ = &t;
       ref_at_ = o.at;
       ref_found_ = t.read_mark(o.mark);
-      if (!ref_found_.m.solns_held || (!by_covers && (i >= k_older_met_at_state || o.covers_only))) continue;
+      if (!ref_found_.m.solns_held) continue;
       if (by_covers ? (met_covered_ = covers(s, ref_found_.m, true)) : meets(s, ref_found_.m)) {
         ref_mark_ = o.mark;
         ref_lines_ = o.lines;
@@ -7141,19 +7139,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // too: this walk's marks before the meeting know only the margins its
     // covers left them, where that walk's own marks hold the margins it
     // found itself, which let a later walk of the family meet it where it
-    // meets neither this walk nor any other. Named for those margins alone,
-    // that is for covers: a later walk that met it at its very state, room
-    // as for the walk before, came to other lines than a walk to the end
-    // where two long words and a short one repeat, letter-spaced.
+    // meets neither this walk nor any other, by covers or at its state.
     if (before_.trail) {
-      const auto name = [&t](const older_ref& o, bool covers_only) {
-        t.older.push_back({o.trail, o.lines, o.at, o.from, covers_only});
-      };
-      if (!met || met_older_) name(before_, false);
+      const auto name = [&t](const older_ref& o) { t.older.push_back({o.trail, o.lines, o.at, o.from}); };
+      if (!met || met_older_) name(before_);
       const bool keep_met = !is_ragged(goal_);
       for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i) {
         const bool taken = met_older_ && i == older_met_;
-        if (!taken || keep_met) name(older_[i], older_[i].covers_only || taken);
+        if (!taken || keep_met) name(older_[i]);
       }
     }
   }
