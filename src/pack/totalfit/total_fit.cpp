@@ -3906,6 +3906,15 @@ class walker {
   // noted every tie past its marks); else each leaves no room before it.
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
+  // Whether every tie of ref_'s past m comes out from this walk's totals
+  // as ref_ decided it. Asked only by meets_apart_least, the one meeting
+  // not at one exact amount: a tie's side that leaves the chosen lines
+  // before the mark is summed from a live solution moved by more than the
+  // least, so it is weighed here, not taken as decided. A tie whose sides
+  // both go on from the chosen lines past the mark comes out as in ref_
+  // (both moved by the least, exactly); summed in doubles here, from
+  // bounds where that is cheaper, such a tie may only be refused, never
+  // passed wrongly, which costs a meeting, not a line.
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   // A tie's side summed from the live solution at m that it passes (see
   // walk_trail::tie::passing) from the tie's break at `tie_index`, as this
