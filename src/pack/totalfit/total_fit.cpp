@@ -1731,8 +1731,6 @@ struct walk_trail {
     std::weak_ptr<const walk_trail> trail;
     std::weak_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
-    // Named only for the margins its marks hold (see close_trail).
-    bool covers_only = false;
   };
   std::vector<older_walk> older;
   // Added to an index here, the index in the items of the first walk
@@ -1863,11 +1861,8 @@ constexpr int k_apart_marks = k_mark_from / k_mark_step;
 // and at 11pt some ten families take turns, each coming back some
 // eighteen pages on. Five long words at 10pt bring a family back some
 // thirty-five pages on, and each of its walks went to the paragraph's end
-// while a trail named sixteen. Past the first eight an older walk is met
-// by covers alone, held strictly (see meets_older): its state but for one
-// amount lets a tie at the mark pass.
+// while a trail named sixteen.
 constexpr std::size_t k_older_walks = 48;
-constexpr std::size_t k_older_met_at_state = 8;
 // The items a walk passes before that bound may end it: a paragraph's
 // lines on a page are chosen as a walk to the end would choose them for
 // every page that has fewer than this many items after it, so that only
@@ -3911,6 +3906,15 @@ class walker {
   // noted every tie past its marks); else each leaves no room before it.
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
       const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
+  // Whether every tie of ref_'s past m comes out from this walk's totals
+  // as ref_ decided it. Asked only by meets_apart_least, the one meeting
+  // not at one exact amount: a tie's side that leaves the chosen lines
+  // before the mark is summed from a live solution moved by more than the
+  // least, so it is weighed here, not taken as decided. A tie whose sides
+  // both go on from the chosen lines past the mark comes out as in ref_
+  // (both moved by the least, exactly); summed in doubles here, from
+  // bounds where that is cheaper, such a tie may only be refused, never
+  // passed wrongly, which costs a meeting, not a line.
   [[gnu::noinline]] bool ties_hold(const walk_state& s, const walk_trail::mark& m) const;
   // A tie's side summed from the live solution at m that it passes (see
   // walk_trail::tie::passing) from the tie's break at `tie_index`, as this
@@ -4021,8 +4025,9 @@ class walker {
   // that count at each of the walk's marks.
   mutable std::int64_t choices_ = 0;
   std::vector<std::int64_t> mark_choices_;
-  // Ragged walks that mark: the room and lines of the close calls since the
-  // last mark (note_close_calls), and of those before each mark, in order.
+  // Justified walks that note their ties (exact_, for meets_apart_least):
+  // the room and lines of the close calls since the last mark
+  // (note_close_calls), and of those before each mark, in order.
   bool watch_ties_ = false;
   mutable double close_room_ = std::numeric_limits<double>::infinity();
   mutable std::int64_t close_lines_ = 0;
@@ -4247,7 +4252,6 @@ class walker {
     std::shared_ptr<const pack::knuth::line_store> lines;
     std::int64_t at = 0, from = 0;
     std::size_t mark = 0;  // the next of its marks to compare, as ref_mark_
-    bool covers_only = false;
   };
   std::vector<older_ref> older_;
   older_ref before_;
@@ -4713,7 +4717,7 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   if (!turns_.empty()) [[unlikely]]
     weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
-  const bool ties = exact_ && gathered.size() > 1;
+  const bool ties = watch_ties_ && gathered.size() > 1;
   if (ties) [[unlikely]]
     keep_drafts(gathered.data(), gathered.size());
   if (mg_) [[unlikely]]
@@ -5174,7 +5178,7 @@ void walker::start_marks(std::int64_t start_index) {
   // only against one another, or against the walk's own first line
   // (counted_end_holds).
   if (!settles_) return;
-  watch_ties_ = is_ragged(goal_);
+  watch_ties_ = false;
   pending_readings_.clear();
   turns_.clear();
   const walk_trail* t = a_.trail.get();
@@ -5199,7 +5203,11 @@ void walker::start_marks(std::int64_t start_index) {
   exact_ = n_lines_auto_ && t &&
            (!t->plain || t->width != width_ || !t->other.expired() || (t->exact && t->exact->ties_to >= 0));
   if (exact_) {
-    watch_ties_ = true;
+    // The ties and close calls are read only by the meeting that takes
+    // the families moved least (meets_apart_least), which never takes a
+    // ragged walk: every other meeting is at one exact amount, where they
+    // come out as in the walk met. A ragged walk notes none.
+    watch_ties_ = !is_ragged(goal_);
     plain_loop_ = false;
     ex_.reset(new exact_state);
   }
@@ -5278,7 +5286,7 @@ void walker::start_marks(std::int64_t start_index) {
       std::shared_ptr<const walk_trail> o = w.trail.lock();
       std::shared_ptr<const pack::knuth::line_store> ol = w.lines.lock();
       if (o && ol && holds_on_this_page(*o) && given_as_this(*o, *ol))
-        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at, 0, w.covers_only});
+        older_.push_back({std::move(o), std::move(ol), w.at + a_.trail_at, w.from - a_.trail_at, 0});
     }
   }
   // Found by walks given a trail alone: a paragraph's first walk, often
@@ -5335,7 +5343,7 @@ bool walker::mark(const walk_state& s) {
   // A choice not noted as a tie was decided by more than k_tie_share of
   // the kept draft's demerits, which are no less than the least here; an
   // eighth of that, as note_close_call leaves.
-  if (exact_) ex_->mark_floor.push_back(least * k_tie_share / 8);
+  if (watch_ties_) ex_->mark_floor.push_back(least * k_tie_share / 8);
   m.points_to = static_cast<std::uint32_t>(t.points.size());
   // Every live solution is a mark solution now: the nodes of the others
   // are never read again.
@@ -5587,16 +5595,20 @@ bool walker::family_reads_alike(const walk_state& s, family_walk& f) {
   return alike;
 }
 
-// The very state but for one amount at any of the first
-// k_older_met_at_state older walks, then one whose other families an
-// older walk found dearer to the end by more than they were moved less
-// (covers): neither needs anything of the marks before, and no walk
-// between changed an item past `from`, so what that walk found dearer to
-// the end holds here. A text that repeats itself ties families of lines
-// exactly, and an older walk's larger totals round such a tie otherwise
-// than this walk's: covered by one, every solution but the one its lines
-// pass through must be found dearer by a margin, none let pass for being
-// moved no less. The bound of stays_apart is kept for the walk before
+// The very state but for one amount at any older walk, then one whose
+// other families an older walk found dearer to the end by more than they
+// were moved less (covers): neither needs anything of the marks before,
+// and no walk between changed an item past `from`, so what that walk found
+// dearer to the end holds here. At its state, an older walk is met as the
+// walk before is (see meets): the totals being exact, every choice it made
+// from there, ties included, is this walk's, whichever walk named it and
+// whatever lines a later walk took of it. Only the first such walk found
+// is taken: left to be met by covers past the first few, the family that
+// five long words bring back some thirty-five pages on went on to near
+// the paragraph's end at most of its returns. Covered by one, every
+// solution but the one its lines pass through must be found dearer by a
+// margin, none let pass for being moved no less: a text that repeats
+// itself ties families of lines exactly. The bound of stays_apart is kept for the walk before
 // alone. Tried after the walk before's mark, and only where that did not
 // meet.
 bool walker::meets_older(const walk_state& s) {
@@ -5614,7 +5626,7 @@ bool walker::meets_older(const walk_state& s) {
       ref_ = &t;
       ref_at_ = o.at;
       ref_found_ = t.read_mark(o.mark);
-      if (!ref_found_.m.solns_held || (!by_covers && (i >= k_older_met_at_state || o.covers_only))) continue;
+      if (!ref_found_.m.solns_held) continue;
       if (by_covers ? (met_covered_ = covers(s, ref_found_.m, true)) : meets(s, ref_found_.m)) {
         ref_mark_ = o.mark;
         ref_lines_ = o.lines;
@@ -7013,13 +7025,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // weighs this one's: they leave no room, nor do the walk before's,
     // which its own marks' room left out.
     //
-    // A ragged walk met so where the walk before noted no ties keeps its
-    // own for the walks after it, up to the meeting: past it, that walk's
-    // room holds for them as it held for this one, and before it a later
-    // walk weighs them. Left unweighed, dense ties left no room before the
-    // last of them, and every later walk at this width went on to near
-    // where this one met.
-    //
     // Met holding the walk before's ties, a walk keeps its own whether
     // that walk noted all of its ties or only those up to where it met
     // one noting none: either way this walk weighed every one past the
@@ -7028,7 +7033,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // chain left no room before its last tie, and the next walk at its
     // width went on to near where it met, near the paragraph's end.
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0);
-    if (exact_) own_ties.v = resolve_ties(on_path, ties_kept || kept_to_meeting);
+    own_ties.v = resolve_ties(on_path, ties_kept);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left (the totals
     // exact, a walk met strays from it not at all).
@@ -7042,7 +7047,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         room = std::min(room, 0.0);
     }
     for (std::size_t n = t.marks.size(); n-- > 0;) {
-      if (exact_) room = std::min(room, ex_->mark_floor[n]);
+      room = std::min(room, ex_->mark_floor[n]);
       t.marks[n].close_room = room;
       t.marks[n].close_lines = lines;
       room = std::min(room, close_before_mark_[n].first);
@@ -7115,6 +7120,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // ties past the meeting were not asked of this one.
     x->ties_kept = !met || (met_exactly_ && before && before->ties_kept);
     const bool before_noted = met_exactly_ && before && before->ties_to >= 0;
+    // A ragged walk met plainly where the walk before noted no ties
+    // counts as noting its own up to the meeting, though it notes none
+    // (nothing would read them): the walks after it go on treating it as
+    // they treated one that did, trying the same meetings.
     if (x->ties_kept) x->ties_to = std::numeric_limits<std::int64_t>::max();
     else if (before_noted) x->ties_to = before->ties_to - ref_at_;
     else if (kept_to_meeting) x->ties_to = s.index;
@@ -7150,19 +7159,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // too: this walk's marks before the meeting know only the margins its
     // covers left them, where that walk's own marks hold the margins it
     // found itself, which let a later walk of the family meet it where it
-    // meets neither this walk nor any other. Named for those margins alone,
-    // that is for covers: a later walk that met it at its very state, room
-    // as for the walk before, came to other lines than a walk to the end
-    // where two long words and a short one repeat, letter-spaced.
+    // meets neither this walk nor any other, by covers or at its state.
     if (before_.trail) {
-      const auto name = [&t](const older_ref& o, bool covers_only) {
-        t.older.push_back({o.trail, o.lines, o.at, o.from, covers_only});
-      };
-      if (!met || met_older_) name(before_, false);
+      const auto name = [&t](const older_ref& o) { t.older.push_back({o.trail, o.lines, o.at, o.from}); };
+      if (!met || met_older_) name(before_);
       const bool keep_met = !is_ragged(goal_);
       for (std::size_t i = 0; i < older_.size() && t.older.size() < k_older_walks; ++i) {
         const bool taken = met_older_ && i == older_met_;
-        if (!taken || keep_met) name(older_[i], older_[i].covers_only || taken);
+        if (!taken || keep_met) name(older_[i]);
       }
     }
   }

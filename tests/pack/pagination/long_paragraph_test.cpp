@@ -1103,9 +1103,12 @@ TEST_F(LongParagraph, AWalkTakesTheLinesOfAnOlderWalkThatFoundItsOtherFamiliesDe
 // 32,000 words 1,184,752, 3,186,516 and 9,617,214 items (2.7 then 3.0
 // times); naming the older walk met, and forty-eight older walks,
 // 1,184,752, 2,842,836 and 7,039,806. With the totals summed exactly, the
-// two walks at 16,000 words that met the walk before plainly meet it
-// later, by covers: 3,095,508 items at 16,000 words. The pages are those
-// of walks that never meet.
+// walks of that family met another older walk by covers, one the state
+// meeting did not try past the first eight older walks, nor where a walk
+// had taken its lines: 1,184,752, 3,095,508 and 8,134,464 items. Met at
+// its state wherever a trail names it, 1,172,464, 2,839,380 and
+// 6,347,200 (2.4 then 2.2 times). The pages are those of walks that
+// never meet.
 TEST_F(LongParagraph, AFamilyThatComesBackFarOnMeetsTheOlderWalkItsWalkBeforeMet) {
   const std::vector<const char*> words = {"internationalization", "characteristically", "incomprehensibilities",
                                           "uncharacteristically", "disproportionately"};
@@ -1116,17 +1119,17 @@ TEST_F(LongParagraph, AFamilyThatComesBackFarOnMeetsTheOlderWalkItsWalkBeforeMet
   const auto growth = [](const run_result& a, const run_result& b) {
     return static_cast<double>(b.counts.items) / static_cast<double>(a.counts.items);
   };
-  EXPECT_LT(growth(small, large), 2.7) << small.counts.items << " then " << large.counts.items;
-  EXPECT_LT(growth(large, larger), 2.8) << large.counts.items << " then " << larger.counts.items;
+  EXPECT_LT(growth(small, large), 2.6) << small.counts.items << " then " << large.counts.items;
+  EXPECT_LT(growth(large, larger), 2.6) << large.counts.items << " then " << larger.counts.items;
   EXPECT_EQ(large.texts, paginate_a5_words(words, 16000, "10pt", false).texts);
 }
 
 // Two long words and a short one over and over, letter-spaced: a page's
 // walk meets an older walk and, justified, names it still for the walks
-// after it. A later walk that met that older walk at its very state, as it
-// would the walk before, set other lines than a walk to the end; met by
-// covers alone it sets the same.
-TEST_F(LongParagraph, AnOlderWalkNamedAgainAfterItsLinesWereTakenIsMetByCoversAlone) {
+// after it. A later walk that meets that older walk, at its very state as
+// it would the walk before or by covers, sets the lines of a walk to the
+// end (with totals summed in doubles, met at its state it set others).
+TEST_F(LongParagraph, AnOlderWalkNamedAgainAfterItsLinesWereTakenSetsTheLinesOfAWalkToTheEnd) {
   const total_fit::walk_counts met = expect_repeated_as_walked_on(
       "incomprehensibilities the extraordinary ", 2000,
       " @page { size: 150mm 200mm; margin: 15mm }"
