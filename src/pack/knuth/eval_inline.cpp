@@ -1,6 +1,7 @@
 #include "pack/block/records.h"  // first: see there
 #include "pack/knuth/eval_inline.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -16,6 +17,7 @@
 #include "base/rlist.h"
 #include "css/style/queries.h"
 #include "fonts/font_context.h"
+#include "hyph/hyphen_dict.h"
 #include "pack/block/areas.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
@@ -346,8 +348,7 @@ bool may_read_side(const prepack::block& b) {
 // side floats of the same kind, and stacks of such blocks; in
 // the page's writing mode, in one column, setting no footnote counter,
 // neither counting their lines (which warns where it fails) nor hyphenating
-// on their own (a cut at another width may map a hyphen no packing before
-// mapped). No counter, page value, target, leader, drawing, control, table,
+// on their own but as told below. No counter, page value, target, leader, drawing, control, table,
 // side note, offset box or generated block: nothing that reads the page
 // state or takes a column identity. Such content logs nothing either, but
 // for a block in it too tall for any room, dropped with a message (and
@@ -359,15 +360,47 @@ bool may_read_side(const prepack::block& b) {
 // number is read. A picture inside is not counted in the walk, where the
 // packing left out would have counted it, just as for a float found kept:
 // the walk's marks are then those the float found kept gives.
-bool quiet_style(const page_info& pi, const css::style::style& s) {
+//
+// Content that hyphenates (`cuts`) is another matter: which words a walk
+// cuts, and which runs of their pieces it shapes joined again, follow the
+// width, and every glyph shaped goes into the document's fonts, as does a
+// dictionary loaded or a hyphen mapped in a face first used. Such a float
+// is measured only where it is evaluated with the very inputs of a packing
+// of it made before (see packed_at), and with no footnote call inside,
+// whose number comes from the page.
+bool quiet_style(const page_info& pi, const css::style::style& s, bool& cuts) {
   const css::text::hyphens h = css::style::hyphens(s);
-  return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v) &&
-         (h == css::text::hyphens::none || h == css::text::hyphens::manual);
+  if (h == css::text::hyphens::auto_) cuts = true;
+  return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v);
 }
 
 bool side_float_style(const css::style::style& s) {
   return style_is_float(s) && placed_beside_lines(s.float_placement) &&
          std::holds_alternative<css::box::position_static>(s.position);
+}
+
+// What a packing of a quiet float reads of its evaluation and of the page
+// state, where nothing waits to be placed (nothing_pending): its used
+// size comes from the container's width and height base, the direction,
+// the body's area and the fonts; its lines read besides only the page
+// side, whether the page area is whole and the packer's other flags, and
+// the pass's dictionaries. Packed again with the same, it makes the same
+// lines: it asks the same words to be cut and shapes the same pieces,
+// runs and hyphens, all of them loaded, mapped and made the first time.
+struct packed_at {
+  real container_width = 0;
+  std::optional<real> used_height;
+  css::box::direction direction = css::box::direction::ltr;
+  page_key key;
+  decltype(page_info::flags) flags;
+  const void* fonts = nullptr;
+  const void* store = nullptr;  // the pass's dictionaries
+  friend bool operator==(const packed_at&, const packed_at&) = default;
+};
+
+packed_at packed_at_of(const eval_in& in, const page_info& pi) {
+  return {in.container_width, in.used_height, in.direction, page_key_of(pi), pi.flags,
+          pi.general->fonts.ptr().get(), pi.general->hyph.ptr().get()};
 }
 
 // What is known of a side float's block: whether its packing is quiet (as
@@ -381,6 +414,9 @@ struct side_float_facts final : canon::table_base {
     bool quiet = false;
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
+    bool cuts = false;    // it holds text that hyphenates (see quiet_style)
+    // For such a float: the inputs of each packing of it made so far.
+    std::vector<packed_at> packings;
   };
   std::unordered_map<const prepack::block*, entry> blocks;
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
@@ -453,12 +489,15 @@ bool fixed_image(const page_info& pi, const prepack::block& b) {
          min_free(mu.mu_min_height) && max_free(mu.mu_max_width) && max_free(mu.mu_max_height);
 }
 
-bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo) {
+// `cuts`: whether any of it hyphenates; `calls`: whether it holds a
+// footnote call.
+bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo,
+                 bool& cuts, bool& calls) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
-      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style) ||
-          !quiet_spans(pi, n->span_content, todo))
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, cuts) ||
+          !quiet_spans(pi, n->span_content, todo, cuts, calls))
         return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
       // A float or an image, checked with the blocks: floats nest as deep
@@ -473,6 +512,7 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
       if (h->type != prepack::hyphen_type::hard) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
       if (!footnote_without_blocks(*f)) return false;
+      calls = true;
     } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
                !std::holds_alternative<prepack::span_alt::sep>(sp)) {
       return false;
@@ -481,7 +521,9 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
   return true;
 }
 
-bool quiet_float(const page_info& pi, const prepack::block& f) {
+bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
+  cuts = false;
+  bool calls = false;
   std::vector<const prepack::block*> todo{&f};
   while (!todo.empty()) {
     const prepack::block& c = *todo.back();
@@ -491,7 +533,7 @@ bool quiet_float(const page_info& pi, const prepack::block& f) {
     // The float and those inside it are side floats; the rest stays in
     // the flow, where it lies.
     const bool floated = &c == &f || !style_in_flow(s);
-    if (!quiet_style(pi, s) ||
+    if (!quiet_style(pi, s, cuts) ||
         !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
       return false;
     if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
@@ -500,13 +542,13 @@ bool quiet_float(const page_info& pi, const prepack::block& f) {
     } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
       const prepack::para& para = *p->value;
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
-          para.pass_in || !quiet_spans(pi, para.para_spans, todo))
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo, cuts, calls))
         return false;
     } else if (!fixed_image(pi, c)) {
       return false;
     }
   }
-  return true;
+  return !(cuts && calls);
 }
 
 side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
@@ -516,11 +558,13 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
     side_float_facts::entry& e = it->second;
     if (e.mode != mode) {
       e.mode = mode;
-      e.quiet = quiet_float(pi, *b);
+      e.quiet = quiet_float(pi, *b, e.cuts);
     }
     return e;
   }
-  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet_float(pi, *b), false}).first->second;
+  bool cuts = false;
+  const bool quiet = quiet_float(pi, *b, cuts);
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, cuts, {}}).first->second;
 }
 
 // The packings kept above are shared by every paragraph packed while the
@@ -591,6 +635,20 @@ inline_block_scope::~inline_block_scope() {
 
 namespace {
 
+// Whether a quiet float's packing now would be one made before: always,
+// for content that cuts no word (its marks do not follow the width); else
+// only with the inputs of an earlier packing, nothing pending, and the
+// trace of hyphenated words off (it shows every word asked). A packing
+// left out here is then the repeat of one made, so the memo of kept
+// packings is looked in for such a float only at its first packing with
+// given inputs, where no packing with them was kept.
+bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
+  if (!side.cuts) return true;
+  if (hyphen_dict::trace_switch() || !nothing_pending(pi)) return false;
+  const packed_at at = packed_at_of(in, pi);
+  return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
+}
+
 // `read_page`: whether the packing, kept or made now, evaluated items
 // inside that read the page (see context_items_evaluated): a kept result
 // brings back what its packing counted, which the count alone would miss.
@@ -612,7 +670,8 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   side_float_facts::entry* side = nullptr;
   if (ib.block_style && side_float_style(*ib.block_style)) {
     side = &facts_of(pi, ib.block);
-    if (in.quiet_floats_unpacked && side->quiet && side->packed && !side->logged && kept_pure()) {
+    if (in.quiet_floats_unpacked && side->quiet && side->packed && !side->logged && packed_alike(*side, in, pi) &&
+        kept_pure()) {
       box_alt::inline_block out = ib;
       out.width = outer_width(in, pi, *ib.block);
       return eval_out{make_box(std::move(out)), pi, after, false};
@@ -630,6 +689,11 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
     if (!side) return;
+    if (side->cuts && nothing_pending(pi)) {
+      packed_at at = packed_at_of(in, pi);
+      if (std::find(side->packings.begin(), side->packings.end(), at) == side->packings.end())
+        side->packings.push_back(std::move(at));
+    }
     if (log::messages_logged() - side_messages != fonts_said() - side_font_messages) side->logged = true;
     side->packed = true;
   };

@@ -29,5 +29,18 @@ TEST(Hostile, TwentyFloatsLeftOpenInAJustifiedParagraph) {
           120);
 }
 
+// The same with the floats' words hyphenated: each float is measured where
+// it is met again with the inputs of a packing of it made before.
+TEST(Hostile, TwentyHyphenatingFloatsLeftOpenInAJustifiedParagraph) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += repeat("characteristically international responsibilities ", 4) +
+            "<span style=\"float: left; width: 20pt; height: 15pt\">";
+  survive("<!DOCTYPE html><html lang=\"en\"><style>@page { size: A6 } p { text-align: justify; hyphens: auto }"
+          "</style><p>" + text + repeat("the rest of the paragraph ", 40) + "</p>",
+          120);
+}
+
 }  // namespace
 }  // namespace zelvar::test
