@@ -1,6 +1,7 @@
 #include "css/syntax/parse_values.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <utility>
 
@@ -9,6 +10,25 @@
 #include "xml/xmlname.h"
 
 namespace zelvar::css::parser {
+
+namespace {
+
+std::atomic<bool> targets_read_element_counters{false};
+
+// A target's "page" and "pages" are read from the pages laid out; any
+// other counter (or a name known only later) from the target's element.
+void note_target_counter(std::string_view name, const value_list& args) {
+  if (!keyword::ascii_equal_ignoring_case(name, "target-counter") &&
+      !keyword::ascii_equal_ignoring_case(name, "target-counters"))
+    return;
+  const auto* counter = args.size() >= 2 ? args[1].get_if<values::ident>() : nullptr;
+  if (!counter || (counter->name != "page" && counter->name != "pages"))
+    targets_read_element_counters.store(true, std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool element_counters_targeted() { return targets_read_element_counters.load(std::memory_order_relaxed); }
 
 using css_lexer::kind;
 using css_lexer::token;
@@ -221,6 +241,7 @@ step parse_function(const info& in, const stop_at& stop, position& pos, const to
       return std::nullopt;
     }
   }
+  note_target_counter(name, args);
   items.push_back(values::function{name, std::move(args)});
   return std::nullopt;
 }

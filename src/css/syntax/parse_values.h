@@ -175,4 +175,15 @@ std::optional<css_lexer::token> find_stray_token_in_calc(std::string_view proper
 // the value itself, several become `values` in source order.
 std::optional<value> parse_value_string(const resource::locator::locator& base, std::string_view text);
 
+// ---- Counters read through a target ----
+
+// Whether any value parsed so far, in any job of the process, holds a
+// target-counter() or target-counters() of a counter other than "page" and
+// "pages" (or one whose counter is not a plain name): only such a reading
+// looks into the counters an element keeps, where a footnote call leaves
+// its number. Every value passes through here as it is read, a var() in it
+// included, so a job knows this once its styles are read; it never turns
+// false again.
+bool element_counters_targeted();
+
 }  // namespace zelvar::css::parser

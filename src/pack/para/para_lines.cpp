@@ -11,6 +11,7 @@
 #include "base/made_by.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
+#include "css/syntax/parse_values.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/stages.h"
@@ -627,12 +628,17 @@ constexpr std::size_t k_unsettled_end = 2;
 // the log and the count of total reads show: an inline or floated block
 // is packed there (keeping what it packed for later, taking column
 // identities), and a note call gives its element its number, which a
-// reference to the element reads.
+// reference to the element reads. Only a target-counter() of a counter
+// other than the page's reads that number, by the element's id (the
+// anchors' table copies it too, but nothing reads it there): where no
+// style names one, a call with an id leaves nothing anyone reads.
 bool evaluated_in_walk_alone(const items& rest) {
+  const bool numbers_read = css::parser::element_counters_targeted();
   for (const knuth::knuth& k : rest) {
     if (knuth::box_as<ba::inline_block>(k) || knuth::box_as<ba::outflow_block>(k)) return false;
     if (const auto* f = std::get_if<knuth::knuth_alt::footnote>(&k);
-        f && f->element.ptr() && !dom::element_ids(std::const_pointer_cast<dom::dom_element>(f->element.ptr())).empty())
+        numbers_read && f && f->element.ptr() &&
+        !dom::element_ids(std::const_pointer_cast<dom::dom_element>(f->element.ptr())).empty())
       return false;
   }
   return true;
