@@ -785,6 +785,70 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
         }
 }
 
+// Two floats met in a paragraph's lines, each taller than the area it
+// comes first in, in one line or the second some lines on: the second is
+// set beside the first, both go on in the areas after, and the text goes
+// on beside them, as with one such float, rather than the second waiting
+// with its line until the first has ended. Checked: every word once and in
+// order; the second float and the text after it begin on the first
+// float's first page; and no line holds two words of one float, which
+// would be a rest standing beside its own first part.
+TEST(Convert, ASecondTallFloatInALineStandsBesideTheFirst) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> fa = numbered_words("fa", 10), fb = numbered_words("fb", 20),
+                                 pa = numbered_words("pa", 50);
+  const std::pair<const char*, const char*> sides[] = {{"left", "right"}, {"left", "left"}};
+  // Where the second float is met: right after the first, or in the line
+  // after (the words that fill a line beside the first, a page's or a
+  // column's).
+  const char* places[] = {"one", "next"};
+  struct layout_case {
+    const char* name;
+    const char* style;
+    std::size_t line;
+  };
+  const layout_case layouts[] = {{"page", "", 12}, {"columns", "columns: 2; column-gap: 10pt;", 4}};
+  const char* choices[] = {"body", "fast"};
+  for (const auto& [a_side, b_side] : sides)
+    for (const char* place : places)
+      for (const auto& [layout, columns, line] : layouts)
+        for (const char* c : choices) {
+          const std::string name = std::string(a_side) + "-" + b_side + "-" + place + "-" + layout + "-" + c;
+          const std::size_t after = std::string(place) == "one" ? 2 : line;
+          dir.write(name + ".html",
+                    std::string("<!DOCTYPE html><style>@page { size: 240pt 100pt; margin: 10pt } body { margin: 0; "
+                                "font-size: 10pt; line-height: 12pt; ") +
+                        columns + " } p { margin: 0; zelvar-line-break-choices: " + c + " } .a { float: " + a_side +
+                        "; width: 30pt } .b { float: " + b_side + "; width: 30pt }</style><p>" +
+                        joined_words(pa, 0, 2) + " <span class=a>" + joined_words(fa) + "</span> " +
+                        joined_words(pa, 2, after) + " <span class=b>" + joined_words(fb) + "</span> " +
+                        joined_words(pa, after, pa.size()) + "</p>");
+          const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+          ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+          std::map<std::string, std::vector<std::string>> got;
+          for (const std::string& w : pdf_words(dir.at(name + ".pdf"))) got[w.substr(0, 2)].push_back(w);
+          EXPECT_EQ(got["fa"], fa) << name;
+          EXPECT_EQ(got["fb"], fb) << name;
+          EXPECT_EQ(got["pa"], pa) << name;
+          std::map<std::string, word_box> at;
+          const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
+          for (const word_box& w : boxes) at[w.word] = w;
+          EXPECT_EQ(at[fb.front()].page, at[fa.front()].page) << name;
+          EXPECT_EQ(at[pa[after]].page, at[fa.front()].page) << name;
+          if (after > 2) {
+            EXPECT_GT(at[fb.front()].y_min, at[fa.front()].y_min + 1) << name;
+          }
+          // Columns set a piece of each float in each column of a page.
+          if (std::string(layout) != "page") continue;
+          for (const word_box& w : boxes)
+            for (const word_box& v : boxes)
+              if (&v < &w && w.word[0] == 'f' && v.word.substr(0, 2) == w.word.substr(0, 2) && v.page == w.page) {
+                EXPECT_GE(std::abs(v.y_min - w.y_min), 1) << name << ": " << v.word << " beside " << w.word;
+              }
+        }
+}
+
 // A float taller than the page in a flex item, met in one of its lines or
 // a block float of its own, goes on in the pages after, and the item
 // encloses it there: the content after the flex container follows the

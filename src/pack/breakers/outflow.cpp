@@ -79,8 +79,12 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
   // foot. The rest of one cut before has started already: it goes on
   // beside whatever this area holds (a footnote, page floats), as the rest
   // of a float among blocks does, or the paragraph would wait behind it.
+  // Nor does one wait that stands beside a float this paragraph has cut at
+  // this area's foot: each next area would start with that float's rest,
+  // and it would wait until that float ended.
   const auto* rest = m ? std::get_if<block::remaining<prepack::block>>(&m->rest) : nullptr;
-  if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type))) {
+  const bool beside_cut = !pi.accum->float_rests.is_empty();
+  if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type) && !beside_cut)) {
     out.ok = false;
     return out;
   }

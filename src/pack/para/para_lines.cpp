@@ -432,6 +432,17 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
                      const areas::areas& a) {
   // The rest is set at each line's start.
   lines_out out{in.open_tags, {}, in.cache, {}, pi, a, {}};
+  // The float rests held so far are an outer pass's, set aside while these
+  // lines are found: a float's or a footnote's paragraph, met in that
+  // pass's line, stands in an area of its own, and the list then holds only
+  // the rests cut at this pass's area foot. Seldom any: most paragraphs
+  // copy nothing here.
+  const auto outer_rests = pi.accum->float_rests;
+  if (!outer_rests.is_empty()) {
+    pack::accum acc = *pi.accum;
+    acc.float_rests = {};
+    out.pi.accum = shared<pack::accum>(std::move(acc));
+  }
   // What changes from line to line, kept apart: a copy of the whole input
   // copied its open tags and line cache once more for every paragraph.
   items para = in.para;
@@ -543,6 +554,11 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     }
   }
   if (before_line) out.hyphen_before = *before_line;
+  if (!outer_rests.is_empty()) {
+    pack::accum acc = *out.pi.accum;
+    acc.float_rests = rlist::append(outer_rests, acc.float_rests);
+    out.pi.accum = shared<pack::accum>(std::move(acc));
+  }
   return out;
 }
 
