@@ -75,6 +75,31 @@ class exact_demerits {
   }
   exact_demerits& operator+=(exact_demerits b) { return *this = *this + b; }
 
+  // std::abs((a - b).to_double()) <= bound, told from the difference's
+  // high half where that settles it: converting a count of more than 64
+  // bits to a double is a library call, and a break of densely tied text
+  // weighs dozens of pairs of totals so.
+  friend bool gap_within(exact_demerits a, exact_demerits b, double bound) {
+    if (a.is_finite() && b.is_finite()) [[likely]] {
+      const rep x = a.get(), y = b.get();
+      const urep d = x < y ? static_cast<urep>(y - x) : static_cast<urep>(x - y);
+      if (d < static_cast<urep>(k_limit)) [[likely]] {
+        // The gap is a count d, its double d's nearest times 2^-64: it is at
+        // most `bound` just when d's nearest is at most s, both scalings
+        // being by a power of two (s is infinite only far beyond any gap).
+        const double s = bound * 0x1p64;
+        const auto h = static_cast<std::uint64_t>(d >> 64);
+        if (h == 0) return static_cast<double>(static_cast<std::uint64_t>(d)) <= s;
+        // Rounding keeps order: d's nearest lies between h's and h + 1's,
+        // moved up 64 places (h is below 2^62).
+        if (static_cast<double>(h + 1) * 0x1p64 <= s) return true;
+        if (static_cast<double>(h) * 0x1p64 > s) return false;
+        return static_cast<double>(static_cast<rep>(d)) <= s;
+      }
+    }
+    return std::abs((a - b).to_double()) <= bound;
+  }
+
   // As doubles compare: false wherever a NaN takes part. Totals held as
   // doubles sit beyond the counts in their doubles' order (a positive
   // double's bits grow with it), so all compare as counts.

@@ -3886,6 +3886,8 @@ class walker {
     bool reads_odd = false;
     std::vector<pending_tie> ties;
     std::vector<soln_draft> drafts;
+    // note_ties's scratch: each draft's total, as a double, made positive.
+    std::vector<double> draft_sizes;
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
@@ -5724,12 +5726,15 @@ bool walker::reads_alike(const walk_state& s, std::int64_t mark_index) {
 // came as close, which decides whether the one of the longer run goes.
 void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const {
   using tie_rule = walk_trail::tie_rule;
-  const auto close = [](const soln_draft& x, const soln_draft& y) {
-    return std::abs((x.demerits - y.demerits).to_double()) <=
-           std::max(std::abs(x.demerits.to_double()), std::abs(y.demerits.to_double())) * k_tie_share;
+  const std::size_t n = ex_->drafts.size();
+  // Each total's size is read once, not once for every pair it is in.
+  std::vector<double>& sizes = ex_->draft_sizes;
+  sizes.resize(n);
+  for (std::size_t i = 0; i < n; ++i) sizes[i] = std::abs(ex_->drafts[i].demerits.to_double());
+  const auto close = [](const soln_draft& x, double x_size, const soln_draft& y, double y_size) {
+    return gap_within(x.demerits, y.demerits, std::max(x_size, y_size) * k_tie_share);
   };
   const auto nan = [](const soln_draft& x, const soln_draft& y) { return x.demerits.is_nan() || y.demerits.is_nan(); };
-  const std::size_t n = ex_->drafts.size();
   for (std::size_t j = 0; j < kept.count; ++j) {
     const soln_draft& d = kept[j];
     std::size_t k = n;
@@ -5737,10 +5742,11 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (ex_->drafts[i].line == d.line && ex_->drafts[i].prev == d.prev) k = i;
     if (k == n) continue;
     const path_node* node = p.solns[j].path;
+    const double d_size = std::abs(d.demerits.to_double());
     for (std::size_t i = 0; i < n; ++i) {
       const soln_draft& o = ex_->drafts[i];
       if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
-      if (!nan(o, d) && !close(o, d)) continue;
+      if (!nan(o, d) && !close(o, sizes[i], d, d_size)) continue;
       // The latest of the cheapest stays.
       ex_->ties.push_back({node, false, *d.prev, *o.prev, d.line->start, o.line->start, d.cost, o.cost,
                            i < k ? tie_rule::b_not_below : tie_rule::a_below,
@@ -5760,7 +5766,7 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       const soln_draft* x = &drafts[i];
       const soln_draft* y = &drafts[j];
       if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) continue;
-      if (!nan(*x, *y) && !close(*x, *y)) continue;
+      if (!nan(*x, *y) && !close(*x, sizes[i], *y, sizes[j])) continue;
       if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
       // The longer run's goes where the shorter's is no dearer.
       ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,

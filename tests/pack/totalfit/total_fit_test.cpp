@@ -96,6 +96,46 @@ TEST(ExactDemerits, CountsExactlyBelowTheLimitAndOrdersAsDoublesBeyond) {
   EXPECT_TRUE(ed(inf) == ed(inf));
 }
 
+// Telling whether two totals lie within a bound from their difference's
+// high half must say what the difference's double says, also where the
+// bound is that double or its neighbour, the gap straddles a count's 64
+// low bits, or a total is held as a double.
+TEST(ExactDemerits, AGapIsWithinABoundJustWhereItsDoubleIs) {
+  using ed = tf::exact_demerits;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const auto plain = [](ed a, ed b, double bound) { return std::abs((a - b).to_double()) <= bound; };
+  std::vector<std::pair<ed, ed>> pairs = {
+      {ed(0.0), ed(0.0)},          {ed(1.0), ed(1.0 + 0x1p-52)}, {ed(0x1p40), ed(0x1p40 + 3.0)},
+      {ed(0x1p61), ed(-0x1p61)},   {ed(1e20), ed(1e20 + 1e5)},   {ed(1e20), ed(3.0)},
+      {ed(nan), ed(1.0)},          {ed(inf), ed(inf)},           {ed(0.3), ed(0.7)},
+  };
+  // Gaps of 2^64 counts and more whose low bits round the double either
+  // way: just below, at and past a tie of the 53-bit rounding.
+  for (int e : {0, 10, 30, 50, 60}) {
+    const ed base = std::ldexp(1.0, e) + 0.1;
+    for (double g : {0x1p53 + 1, 0x1p54 + 2, 0x1p54 + 3, 0x1.fffffffffffffp0 * 0x1p60, 12345.678})
+      for (double low : {0.0, 0x1p-64, 0x1p-13, 0x1p-12 * 3, 0.5})
+        pairs.push_back({base, base + ed(g) + ed(low)});
+  }
+  std::mt19937_64 rng(139);
+  for (int i = 0; i < 2000; ++i) {
+    const double x = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 70);
+    const double y = std::ldexp(static_cast<double>(rng() >> 11), static_cast<int>(rng() % 80) - 70);
+    pairs.push_back({ed(x) + ed(0x1p-60 * static_cast<double>(rng() % 7)), ed(y)});
+  }
+  for (const auto& [a, b] : pairs) {
+    const double gap = std::abs((a - b).to_double());
+    for (double bound : {gap, std::nextafter(gap, -inf), std::nextafter(gap, inf), gap * 0.5, gap * 2, 0.0, inf, nan,
+                         0x1p-70, 1e300}) {
+      SCOPED_TRACE(std::to_string(a.to_double()) + " - " + std::to_string(b.to_double()) + " within " +
+                   std::to_string(bound));
+      EXPECT_EQ(gap_within(a, b, bound), plain(a, b, bound));
+      EXPECT_EQ(gap_within(b, a, bound), plain(a, b, bound));
+    }
+  }
+}
+
 // ---- The search oracle ----
 //
 // Every way to break the paragraph into feasible lines, each line built
