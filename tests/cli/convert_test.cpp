@@ -785,54 +785,67 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
         }
 }
 
-// Two floats met in a paragraph's lines, each taller than the area it
-// comes first in, in one line or the second some lines on: the second is
-// set beside the first, both go on in the areas after, and the text goes
-// on beside them, as with one such float, rather than the second waiting
-// with its line until the first has ended. Checked: every word once and in
-// order; the second float and the text after it begin on the first
-// float's first page; and no line holds two words of one float, which
-// would be a rest standing beside its own first part.
+// Two floats met in a paragraph's lines, the first taller than the area it
+// comes first in. A second that is taller too, in one line or some lines
+// on, is set beside the first, both go on in the areas after, and the text
+// goes on beside them, as with one such float, rather than the second
+// waiting with its line until the first has ended. Checked: every word
+// once and in order; the second float and the text after it begin on the
+// first float's first page; in the rows where it is met some lines on, it
+// starts below the first's top; and no line holds two words of one float,
+// which would be a rest standing beside its own first part. A second float
+// that the next area holds whole still waits for it, and stands whole at
+// its top, beside the first float's rest. A float inside the second, met in
+// the lines of its own paragraph, keeps to that paragraph's own areas: no
+// float of them was cut, so it waits for the second float's next piece.
 TEST(Convert, ASecondTallFloatInALineStandsBesideTheFirst) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
   const std::vector<std::string> fa = numbered_words("fa", 10), fb = numbered_words("fb", 20),
-                                 pa = numbered_words("pa", 50);
-  const std::pair<const char*, const char*> sides[] = {{"left", "right"}, {"left", "left"}};
-  // Where the second float is met: right after the first, or in the line
-  // after (the words that fill a line beside the first, a page's or a
-  // column's).
-  const char* places[] = {"one", "next"};
+                                 pa = numbered_words("pa", 50), short_fb = numbered_words("fb", 4),
+                                 fc = numbered_words("fc", 30), fi = numbered_words("fi", 20);
   struct layout_case {
     const char* name;
     const char* style;
-    std::size_t line;
+    std::size_t line;      // the words that fill a line beside the first float
+    std::size_t short_at;  // the words before a line two above the area's foot
   };
-  const layout_case layouts[] = {{"page", "", 12}, {"columns", "columns: 2; column-gap: 10pt;", 4}};
+  const layout_case layouts[] = {{"page", "", 12, 24}, {"columns", "columns: 2; column-gap: 10pt;", 4, 8}};
+  // The document of one row: the first float on `a_side`, then, after
+  // `after` words, the second with style `b_style` holding `b_content`.
+  const auto convert = [&](const std::string& name, const char* columns, const char* c, const char* a_side,
+                           const std::string& b_style, std::size_t after, const std::string& b_content) {
+    dir.write(name + ".html",
+              std::string("<!DOCTYPE html><style>@page { size: 240pt 100pt; margin: 10pt } body { margin: 0; "
+                          "font-size: 10pt; line-height: 12pt; ") +
+                  columns + " } p { margin: 0; zelvar-line-break-choices: " + c + " } .a { float: " + a_side +
+                  "; width: 30pt } .b { " + b_style + " } .i { float: right; width: 30pt }</style><p>" +
+                  joined_words(pa, 0, 2) + " <span class=a>" + joined_words(fa) + "</span> " +
+                  joined_words(pa, 2, after) + " <span class=b>" + b_content + "</span> " +
+                  joined_words(pa, after, pa.size()) + "</p>");
+    const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
+    EXPECT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    std::map<std::string, std::vector<std::string>> got;
+    for (const std::string& w : pdf_words(dir.at(name + ".pdf"))) got[w.substr(0, 2)].push_back(w);
+    EXPECT_EQ(got["fa"], fa) << name;
+    EXPECT_EQ(got["pa"], pa) << name;
+    return std::make_pair(got, pdf_word_boxes(dir.at(name + ".pdf")));
+  };
   const char* choices[] = {"body", "fast"};
+  const std::pair<const char*, const char*> sides[] = {{"left", "right"}, {"left", "left"}};
+  // Where the tall second float is met: right after the first, or in the
+  // line after, a page's or a column's.
+  const char* places[] = {"one", "next"};
   for (const auto& [a_side, b_side] : sides)
-    for (const char* place : places)
-      for (const auto& [layout, columns, line] : layouts)
-        for (const char* c : choices) {
+    for (const auto& [layout, columns, line, short_at] : layouts)
+      for (const char* c : choices) {
+        const std::string b_style = std::string("float: ") + b_side + "; width: 30pt";
+        for (const char* place : places) {
           const std::string name = std::string(a_side) + "-" + b_side + "-" + place + "-" + layout + "-" + c;
           const std::size_t after = std::string(place) == "one" ? 2 : line;
-          dir.write(name + ".html",
-                    std::string("<!DOCTYPE html><style>@page { size: 240pt 100pt; margin: 10pt } body { margin: 0; "
-                                "font-size: 10pt; line-height: 12pt; ") +
-                        columns + " } p { margin: 0; zelvar-line-break-choices: " + c + " } .a { float: " + a_side +
-                        "; width: 30pt } .b { float: " + b_side + "; width: 30pt }</style><p>" +
-                        joined_words(pa, 0, 2) + " <span class=a>" + joined_words(fa) + "</span> " +
-                        joined_words(pa, 2, after) + " <span class=b>" + joined_words(fb) + "</span> " +
-                        joined_words(pa, after, pa.size()) + "</p>");
-          const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
-          ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-          std::map<std::string, std::vector<std::string>> got;
-          for (const std::string& w : pdf_words(dir.at(name + ".pdf"))) got[w.substr(0, 2)].push_back(w);
-          EXPECT_EQ(got["fa"], fa) << name;
-          EXPECT_EQ(got["fb"], fb) << name;
-          EXPECT_EQ(got["pa"], pa) << name;
+          const auto [got, boxes] = convert(name, columns, c, a_side, b_style, after, joined_words(fb));
+          EXPECT_EQ(got.at("fb"), fb) << name;
           std::map<std::string, word_box> at;
-          const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
           for (const word_box& w : boxes) at[w.word] = w;
           EXPECT_EQ(at[fb.front()].page, at[fa.front()].page) << name;
           EXPECT_EQ(at[pa[after]].page, at[fa.front()].page) << name;
@@ -847,6 +860,37 @@ TEST(Convert, ASecondTallFloatInALineStandsBesideTheFirst) {
                 EXPECT_GE(std::abs(v.y_min - w.y_min), 1) << name << ": " << v.word << " beside " << w.word;
               }
         }
+        // Four lines met two above the area's foot: the next area, page or
+        // column, starts with the first float's rest (fa07 on), and the
+        // second stands beside it there, whole, from its top line down.
+        const std::string name = std::string(a_side) + "-" + b_side + "-short-" + layout + "-" + c;
+        const auto [got, boxes] = convert(name, columns, c, a_side, b_style, short_at, joined_words(short_fb));
+        EXPECT_EQ(got.at("fb"), short_fb) << name;
+        std::map<std::string, word_box> at;
+        for (const word_box& w : boxes) at[w.word] = w;
+        const word_box& top = at[fa[6]];
+        for (std::size_t i = 0; i < short_fb.size(); ++i) {
+          const word_box& w = at[short_fb[i]];
+          EXPECT_EQ(w.page, top.page) << name << ": " << w.word;
+          EXPECT_NEAR(w.y_min, top.y_min + 12.0 * static_cast<double>(i), 1) << name << ": " << w.word;
+        }
+      }
+  // The inner float, as tall as the outer ones, waits for the second
+  // float's next piece, at the top of a page, though a float of the outer
+  // paragraph was cut beside.
+  for (const char* c : choices) {
+    const std::string name = std::string("inner-") + c;
+    const auto [got, boxes] =
+        convert(name, "", c, "left", "float: right; width: 70pt; padding-left: 6pt", 2,
+                joined_words(fc, 0, 4) + " <span class=i>" + joined_words(fi) + "</span> " +
+                    joined_words(fc, 4, fc.size()));
+    EXPECT_EQ(got.at("fi"), fi) << name;
+    EXPECT_EQ(got.at("fc"), fc) << name;
+    std::map<std::string, word_box> at;
+    for (const word_box& w : boxes) at[w.word] = w;
+    EXPECT_GT(at[fi.front()].page, at[fc.front()].page) << name;
+    EXPECT_NEAR(at[fi.front()].y_min, at[fa.front()].y_min, 1) << name;
+  }
 }
 
 // A float taller than the page in a flex item, met in one of its lines or

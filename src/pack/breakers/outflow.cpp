@@ -29,6 +29,41 @@ page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, c
   return out;
 }
 
+namespace {
+
+// A side float laid out by block layout in these areas.
+block::packed<block::block_res> pack_side_float(std::optional<real> used_height, css::box::direction dir,
+                                                const page_info& pi, const areas::areas& a, real container_width,
+                                                const prepack::block& b) {
+  const block_type kind = block_type_alt::float_block{};
+  box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
+                                                         areas::container_height(a));
+  block::pack_block_args args;
+  args.containing_height = used_height;
+  args.direction = dir;
+  args.type = kind;
+  args.containing_width = container_width;
+  return block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
+                           margin_collapsing::initial_gap, a);
+}
+
+// Whether a float would be cut even at the top of an area of this column
+// or page. The next area a paragraph goes on in is the next column or
+// page, and its line comes first there, right after the rests it carries
+// in, which stand beside the float rather than above it: so the float is
+// measured from the column's top to its foot (what the next area keeps at
+// its foot is not known yet), at this area's width.
+bool cut_from_area_top(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
+                       const areas::areas& a, real container_width, const prepack::block& b) {
+  const areas::area& column = pi.general->column_info.column_area;
+  const areas::areas fresh = areas::from_area({column.top, column.bottom, a.container.left, a.container.right});
+  const block::packed<block::block_res> r = pack_side_float(used_height, dir, pi, fresh, container_width, b);
+  const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
+  return !m || std::holds_alternative<block::remaining<prepack::block>>(m->rest);
+}
+
+}  // namespace
+
 outflow_out pack_outflow(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
                          const areas::areas& a, real container_width, real x, const knuth::knuth& item) {
   const auto* ib = knuth::box_as<ba::inline_block>(item);
@@ -62,16 +97,7 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
     return out;
   }
   // A side float: laid out now, beside the lines to come.
-  const block_type kind = block_type_alt::float_block{};
-  box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
-                                                         areas::container_height(a));
-  block::pack_block_args args;
-  args.containing_height = used_height;
-  args.direction = dir;
-  args.type = kind;
-  args.containing_width = container_width;
-  block::packed<block::block_res> r = block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
-                                                        margin_collapsing::initial_gap, a);
+  block::packed<block::block_res> r = pack_side_float(used_height, dir, pi, a, container_width, b);
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   // A float that would go on past these areas, where the area has room
   // taken already (a line, a repeated header, a border above), waits with
@@ -79,12 +105,18 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
   // foot. The rest of one cut before has started already: it goes on
   // beside whatever this area holds (a footnote, page floats), as the rest
   // of a float among blocks does, or the paragraph would wait behind it.
-  // Nor does one wait that stands beside a float this paragraph has cut at
-  // this area's foot: each next area would start with that float's rest,
-  // and it would wait until that float ended.
+  //
+  // Nor does one wait where this pass has cut a float in this area already
+  // (at its foot, at a forced break, or moving an unbreakable box on: the
+  // page state holds the pass's rests alone, as a float's or a footnote's
+  // own paragraph sets its outer pass's aside) and it would be cut even
+  // from the next area's top. Every next area starts with that float's
+  // rest and so is never fresh: it would wait until that float ended,
+  // where it is cut all the same. One that fits the next area whole
+  // waits for it, as it would beside no cut float.
   const auto* rest = m ? std::get_if<block::remaining<prepack::block>>(&m->rest) : nullptr;
-  const bool beside_cut = !pi.accum->float_rests.is_empty();
-  if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type) && !beside_cut)) {
+  if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type) &&
+             (pi.accum->float_rests.is_empty() || !cut_from_area_top(used_height, dir, pi, a, container_width, b)))) {
     out.ok = false;
     return out;
   }

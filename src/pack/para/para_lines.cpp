@@ -443,6 +443,7 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     acc.float_rests = {};
     out.pi.accum = shared<pack::accum>(std::move(acc));
   }
+  const shared<pack::accum> set_aside = out.pi.accum;
   // What changes from line to line, kept apart: a copy of the whole input
   // copied its open tags and line cache once more for every paragraph.
   items para = in.para;
@@ -554,7 +555,12 @@ lines_out pack_lines(const para_services& sv, const para_setting& p, const lines
     }
   }
   if (before_line) out.hyphen_before = *before_line;
-  if (!outer_rests.is_empty()) {
+  // Where these lines changed nothing of it, the caller's own state goes
+  // back: what keys on its identity (kept packings of the inline blocks,
+  // footnotes and floats beside) still meets it.
+  if (out.pi.accum.same(set_aside)) {
+    out.pi.accum = pi.accum;
+  } else if (!outer_rests.is_empty()) {
     pack::accum acc = *out.pi.accum;
     acc.float_rests = rlist::append(outer_rests, acc.float_rests);
     out.pi.accum = shared<pack::accum>(std::move(acc));
