@@ -599,10 +599,6 @@ class first_words {
 // What a ragged line that looks like a careless break adds to its cost.
 constexpr double k_careless_break_extra = 32;
 
-// The careless-break verdict on a line whose first words are v wide, after
-// a line read as careless_slack reads it.
-bool careless_after(std::optional<double> slack, double v) { return slack && v < 1.1 * *slack; }
-
 // Whether a line after a loose ragged line `prev` starts with words that
 // would have fitted on that one: read item by item, so kept apart from the
 // drafting every extension does.
@@ -1374,12 +1370,15 @@ struct walk_trail {
     std::int64_t lines_before = 0;
     // The walk made no choice past the mark (see above).
     bool no_choice_after = false;
-    // Ragged lines: how far the demerits of a walk that meets this one
-    // here may stray from this one's (but for the common amount) and still
-    // come to every choice this one made after the mark between solutions
-    // that go on apart, and the most lines summed to such a choice (see
-    // walker::note_close_calls). A walk with no such choice after the mark
-    // has infinite room.
+    // Justified walks that note their ties: how far the demerits of a walk
+    // that meets this one here may stray from this one's (but for the
+    // common amount) and still come to every choice this one made after
+    // the mark between solutions that go on apart, and the most lines
+    // summed to such a choice (see walker::note_close_calls). A walk with
+    // no such choice after the mark has infinite room. A walk that notes
+    // none leaves its own marks no room (0); marks taken over from a walk
+    // met keep what that walk set. Only the meeting that takes the
+    // families moved least reads the room, and it takes no ragged walk.
     double close_room = 0;
     std::int64_t close_lines = 0;
     // The solutions held are the walk's own: false for a mark taken over
@@ -1547,9 +1546,11 @@ struct walk_trail {
   // `ties_kept`: the walk noted every one from its start, as did the walk
   // it met past the meeting. `ties_to`: every one up to that item (in
   // this trail's indices) is noted, and past it none is, nor needs to
-  // be: a ragged walk that met a walk noting none, whose room its marks
-  // hold past the meeting; the largest index where ties_kept, -1 where
-  // neither holds.
+  // be; the largest index where ties_kept, -1 where neither holds. A
+  // ragged walk notes none and nothing reads its ties, yet sets both as a
+  // justified walk would (ties_to at its meeting where it met plainly a
+  // walk noting none): the walks after it try the meetings they would try
+  // after one that noted them.
   enum class tie_rule : std::uint8_t {
     b_not_below,  // b is no cheaper than a
     a_below,      // a is cheaper than b
@@ -3400,59 +3401,24 @@ class walker {
   void start_marks(std::int64_t start_index);
   [[gnu::noinline]] bool mark(const walk_state& s);
   bool meets(const walk_state& s, const walk_trail::mark& m) const;
-  // Ragged walks: at a break, how close the choice between drafts that go
-  // on apart came (whose lines the next line's price reads apart, or that
-  // differ in their runs or counts). A walk from another start that meets
-  // this one sums the same costs onto other totals, rounded otherwise: it
-  // makes this walk's choices only where its demerits stray from these by
-  // less than such a gap, so the marks before keep the least room left
-  // (walk_trail::mark::close_room). Tied drafts that read alike, with the
-  // same run and count, leave the same costs after either, as tied
-  // justified lines do.
+  // Justified walks that note their ties: at a break, how close the
+  // choice between drafts that go on apart came (drafts whose counts
+  // differ). A walk from another start that meets this one sums the same
+  // costs onto other totals, rounded otherwise: it makes this walk's
+  // choices only where its demerits stray from these by less than such a
+  // gap, so the marks before keep the least room left
+  // (walk_trail::mark::close_room). Drafts of one count whose runs differ
+  // are noted as ties instead (note_ties), and drafts of one run and count
+  // go on alike whatever their last lines.
   void note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const;
   void note_close_call(double gap, std::int64_t lines, double most) const;
   void note_close_call(double gap, std::int64_t lines, double most, double& close_room,
                        std::int64_t& close_lines) const;
   // The room a close call of that gap leaves the marks before it.
   static double close_call_room(double gap, std::int64_t lines, double most);
-  // A close call between drafts whose last lines read apart, waiting at
-  // the point that kept one of them: it counts once a line from there is
-  // careless after the one and not after the other.
-  struct pending_reading {
-    fbp_ref point = nullptr;
-    // The marks taken before the call.
-    std::size_t marks_before = 0;
-    double gap = 0;
-    std::int64_t lines = 0;
-    double most = 0;
-    std::optional<double> kept, other;  // as careless_slack reads them
-    // Counted already: it stays in the list, so that the calls of its
-    // point stay together (fbp::readings_from), until the list is tidied.
-    bool counted = false;
-    // The paths the kept and the other draft extended, and where the walk
-    // noted the call as a tie (exact_state::ties), if it did.
-    const path_node* kept_path = nullptr;
-    const path_node* other_path = nullptr;
-    std::size_t tie = k_no_tie;
-  };
-  static constexpr std::size_t k_no_tie = static_cast<std::size_t>(-1);
-  // `at`: where the drafts of r's solutions along t go in the break's.
-  void check_readings(const fbp& r, first_words& t, std::size_t at) const;
-  // A waiting call whose readings give a line from its point verdicts
-  // apart: the one draft of that point along the line, and what the other
-  // reading would add to it. Whether it matters is known once the break
-  // the line ends at has all its drafts (weigh_turns).
-  struct turned_reading {
-    std::size_t call = 0, draft = 0;
-    double other_extra = 0;
-  };
-  void weigh_turns(const soln_draft* d, std::size_t n) const;
-  // Drops the calls counted and those of points that are no longer live,
-  // for a state just saved as the checkpoint: the walk goes back no
-  // further than that, so those points weigh no more lines.
-  void forget_dead_readings(const walk_state& s);
-  // Counted before the marks it came after.
-  void note_pending_reading(const pending_reading& c) const;
+  // A choice no later walk can weigh again, made after `marks_before`
+  // marks: it leaves those marks no room.
+  void note_no_room_after(std::size_t marks_before) const;
   bool meets_by_lines(const walk_state& s, const walk_trail::mark& m) const;
   // Whether the live points stand where the walk before's stood at m, at
   // the same index, with the same fonts and as many: each point at the
@@ -4036,20 +4002,8 @@ class walker {
   mutable double close_room_ = std::numeric_limits<double>::infinity();
   mutable std::int64_t close_lines_ = 0;
   mutable std::vector<std::pair<double, std::int64_t>> close_before_mark_;
-  // The waiting calls of the break being made, and of the points made.
-  mutable std::vector<pending_reading> fresh_readings_, pending_readings_;
-  mutable std::vector<turned_reading> turns_;
-  // note_close_calls' scratch: what it reads of each draft of a break.
-  struct close_look {
-    std::optional<double> reading;
-    bool ratio = true;  // the line's ratio is a number (or the lines are not ragged)
-    std::size_t group = 0, kept = 0;
-  };
-  mutable std::vector<close_look> close_looks_;
-  mutable std::vector<std::size_t> close_groups_;
   // The runs of a break's drafts, as note_close_calls gathers them.
   mutable std::vector<std::int64_t> close_runs_;
-  std::size_t forget_readings_at_ = 64;
   // Met by the lines alone, the costs of the walk before's lines as this
   // walk prices them, in order.
   std::vector<double> after_costs_;
@@ -4654,9 +4608,8 @@ double walker::unmade_reader::read(const void* state, first_words_scan& scan) {
 }
 
 // Whether drafting r's solutions along t reads t's first words, as
-// draft_extension's careless-break check and check_readings ask them.
+// draft_extension's careless-break check asks them.
 inline bool walker::reads_first_words(const fbp& r, const test_line& t) const {
-  if (r.readings_from != 0) return true;
   if (t.start->fbp_break_type == break_type::forced_short_break) return false;
   for (const soln& x : r.solns)
     if (x.path && !x.path->is_start && loose_for_careless(goal_, x.path->ratio)) return true;
@@ -4668,22 +4621,21 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
                                draft_buffer& out) const {
   const extend_context c{&goal_, side, n_lines_auto_};
   const test_line* line = &t;
-  // A ragged line is read item by item when it follows a loose line, or
-  // when a close call waits on its first words. Where the product finishes
-  // lines, those are read off the finished items as far as they go and
-  // nothing is made: in text of long hyphenated words nearly every line
-  // weighed follows a loose one, and making each (copying and mapping it
-  // whole, to free it again when its drafts were pruned) was most of such
-  // a walk. The end makes the line from the list its node keeps, as it
-  // makes any line only measured. Otherwise (other operations, a line with
-  // joiners) the line is made here, and only then: made for every line
-  // weighed, a line of one long joined word was mapped whole again at
-  // every point that reached it. The end takes such a line without
-  // settle's check (early_lines_hold): a line reads of the page state only
-  // its fonts and page number, and no item a walk evaluates moves either
-  // (the fonts are set once a document, the page number only where the
-  // paginator starts the next page), so the state at any break of the walk
-  // makes the lines the end would make.
+  // A ragged line is read item by item when it follows a loose line. Where
+  // the product finishes lines, those are read off the finished items as
+  // far as they go and nothing is made: in text of long hyphenated words
+  // nearly every line weighed follows a loose one, and making each
+  // (copying and mapping it whole, to free it again when its drafts were
+  // pruned) was most of such a walk. The end makes the line from the list
+  // its node keeps, as it makes any line only measured. Otherwise (other
+  // operations, a line with joiners) the line is made here, and only then:
+  // made for every line weighed, a line of one long joined word was mapped
+  // whole again at every point that reached it. The end takes such a line
+  // without settle's check (early_lines_hold): a line reads of the page
+  // state only its fonts and page number, and no item a walk evaluates
+  // moves either (the fonts are set once a document, the page number only
+  // where the paginator starts the next page), so the state at any break
+  // of the walk makes the lines the end would make.
   // The reader is set only where first words are read: most lines weighed
   // read none.
   unmade_reader reader;
@@ -4697,8 +4649,6 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
     }
   }
   first_words fw(*line, unmade);
-  if (!Justified && r.readings_from != 0) [[unlikely]]
-    check_readings(r, fw, out.size());
   const std::size_t n = r.solns.size();
   soln_draft* to = out.room(n);
   // Most points hold one solution: that one is drafted without the loop,
@@ -4718,8 +4668,6 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   else if (page_side(s) == 1) tolerance = goal_.use_de ? 200 : 800;
   else tolerance = goal_.use_de ? words_.page_end_hyphen_cost_de() + 200 : words_.page_end_hyphen_cost() + 600;
   const bool any = !gathered.empty();
-  if (!turns_.empty()) [[unlikely]]
-    weigh_turns(gathered.data(), gathered.size());
   if (watch_ties_ && gathered.size() > 1) note_close_calls(gathered.data(), gathered.size(), tolerance);
   const bool ties = watch_ties_ && gathered.size() > 1;
   if (ties) [[unlikely]]
@@ -4731,31 +4679,8 @@ fbp_ref walker::make_fbp(const walk_state& s, std::int64_t index, draft_buffer& 
   const fbp_ref p = point_of(index, drafts, ended, t, j2);
   if (mg_) [[unlikely]]
     margins_after(*p, drafts);
-  const std::size_t ties_before = ties ? ex_->ties.size() : 0;
   if (ties) [[unlikely]]
     note_ties(*p, drafts);
-  if (!fresh_readings_.empty()) [[unlikely]] {
-    // A call whose kept draft the break dropped after all (for one of a
-    // shorter run) decides nothing: the other goes too. Only a call made
-    // at a break of more than one run can be so.
-    std::erase_if(fresh_readings_, [&](const pending_reading& c) {
-      for (std::size_t j = 0; j < drafts.count; ++j)
-        if (*drafts[j].prev == c.kept_path) return false;
-      return true;
-    });
-  }
-  if (!fresh_readings_.empty()) [[unlikely]] {
-    p->readings_from = static_cast<std::uint32_t>(pending_readings_.size() + 1);
-    for (pending_reading& c : fresh_readings_) {
-      c.point = p;
-      c.marks_before = close_before_mark_.size();
-      if (ties)
-        for (std::size_t i = ties_before; i < ex_->ties.size() && c.tie == k_no_tie; ++i)
-          if (ex_->ties[i].kept && ex_->ties[i].a == c.kept_path && ex_->ties[i].b == c.other_path) c.tie = i;
-      pending_readings_.push_back(c);
-    }
-    fresh_readings_.clear();
-  }
   gathered.clear();
   lines_.clear();
   return p;
@@ -5179,12 +5104,11 @@ void walker::start_marks(std::int64_t start_index) {
   // reads its count, so from a mark where its state is another walk's,
   // counts moved by one amount and totals by another, the two go on
   // alike to the paragraph's end. Their choice there reads the counts
-  // only against one another, or against the walk's own first line
-  // (counted_end_holds).
+  // only against one another, or against the count the walk seeks, which
+  // it reads from its first line's number and its starting count
+  // (counted_sought, counted_end_holds).
   if (!settles_) return;
   watch_ties_ = false;
-  pending_readings_.clear();
-  turns_.clear();
   const walk_trail* t = a_.trail.get();
   const auto* lines = a_.trail_lines.get();
   context_at_start_ = kn::context_items_evaluated();
@@ -5195,12 +5119,15 @@ void walker::start_marks(std::int64_t start_index) {
   hyphens_read_ = false;
   ref_counted_ = ref_reads_ = met_exactly_ = met_plainly_ = false;
   // The walk before read its page: this one likely reads its own. Where
-  // page widths alternate, the ties and close calls let a later walk meet
-  // this one, or an earlier one at its width, without a rounding deciding
-  // a tie of a repeating text the other way (see meets_family). One that
-  // weighed its ties left them out of its marks' room, so only a walk that
-  // holds them meets it: met plainly, a tie past the mark that this walk's
-  // totals round the other way gave other lines than a walk to the end.
+  // page widths alternate, a justified walk's ties and close calls let a
+  // later walk meet this one, or an earlier one at its width, without a
+  // rounding deciding a tie of a repeating text the other way (see
+  // meets_family). One that weighed its ties left them out of its marks'
+  // room, so only a walk that holds them meets it: met plainly, a tie past
+  // the mark that this walk's totals round the other way gave other lines
+  // than a walk to the end. A ragged walk is exact on the same terms but
+  // notes neither (below): its reads are kept, and the walks after it try
+  // the meetings they would try after a justified one (walk_trail::ties_to).
   // Counted lines meet only at one exact amount, where no tie needs
   // weighing (see meets), and never by families: no counted walk reads the
   // ties and close calls, which weigh every pair of drafts at every break.
@@ -5243,7 +5170,7 @@ void walker::start_marks(std::int64_t start_index) {
        (t->exact_kept() && keyed_alike(*t)))) {
     ref_counts_ = !holds_on_this_page(*t);
     ref_counted_ = (t->numbered && keyed_alike(*t)) || started_as_this(*t);
-    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t) && n_lines_auto_;
+    ref_reads_ = exact_ && t->exact_kept() && keyed_alike(*t);
     ref_ = t;
     ref_lines_ = a_.trail_lines;
     ref_at_ = a_.trail_at;
@@ -5260,7 +5187,7 @@ void walker::start_marks(std::int64_t start_index) {
     // One that read more, its reads kept, holds where each read past a
     // mark comes out alike from this walk's state (see meets_before).
     const bool plain = o && holds_on_this_page(*o);
-    const bool reads = o && exact_ && n_lines_auto_ && o->exact_kept() && keyed_alike(*o);
+    const bool reads = o && exact_ && o->exact_kept() && keyed_alike(*o);
     if (o && ol && (plain || reads) && given_as_this(*o, *ol)) {
       ref_counts_ = ref_reads_ = !plain;
       ref_held_ = std::move(o);
@@ -5435,20 +5362,23 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
   if (!ref_counts_ || (ref_counted_ && r.footnote_counter == s.pi.general->footnote_counter)) {
     // Counted lines meet only at the very points and solutions, their
     // counts moved by one amount, where this walk's count sought at the
-    // end moves with them (counted_end_holds).
+    // end moves with them (counted_end_holds): plainly, as only walks of
+    // `auto` lines are exact (ex_), hold ties or meet families.
     if (!n_lines_auto_ && !r.solns_held) return false;
     const auto end_holds = [&] { return n_lines_auto_ || counted_end_holds(s, r, *ref_, *ref_lines_); };
     // Met holding the walk before's ties, this walk keeps them for the
     // walks after it.
     const bool ties_known = ex_ && ref_->exact && ref_->exact->ties_to >= 0;
-    if (ties_known && r.solns_held && meets(s, r) && end_holds()) {
+    if (ties_known && r.solns_held && meets(s, r)) {
       met_exactly_ = true;
       return true;
     }
-    // The room of the walk before's marks, ragged or justified, leaves out
-    // the ties it noted, which only a meeting that holds them weighs: one
-    // that comes out the other way from this walk's totals past the mark
-    // gives other lines than a walk to the end.
+    // The room of a justified walk before's marks leaves out the ties it
+    // noted, which only a meeting that holds them weighs: one that comes
+    // out the other way from this walk's totals past the mark gives other
+    // lines than a walk to the end. A ragged walk before noted no ties and
+    // left its marks no room; it is met on the same terms all the same, so
+    // that the walks after this one go as they went after it.
     if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
@@ -5562,6 +5492,7 @@ bool walker::no_hyphen_past(const walk_state& s) {
 // At the very same points and solutions as one of the families, holding
 // its ties: that walk went on from here over the same items, so its lines
 // are this walk's, as the walk two pages back's are where it meets that.
+// Only walks of `auto` lines have families (ex_), so no count is read.
 bool walker::meets_family(const walk_state& s) {
   // The walk's own cuts moved its items against those of the walk before
   // alone.
@@ -5576,9 +5507,7 @@ bool walker::meets_family(const walk_state& s) {
     ref_at_ = f.at;
     if (ref_reads_ && s.index + f.at < f.reads_differ_at) continue;
     ref_found_ = x.read_mark(f.mark);
-    if (ref_found_.m.solns_held && meets(s, ref_found_.m) &&
-        (n_lines_auto_ || counted_end_holds(s, ref_found_.m, x, *f.lines)) &&
-        (!ref_reads_ || family_reads_alike(s, f))) {
+    if (ref_found_.m.solns_held && meets(s, ref_found_.m) && (!ref_reads_ || family_reads_alike(s, f))) {
       met_exactly_ = true;
       ref_held_ = f.trail;
       ref_lines_ = f.lines;
@@ -5604,17 +5533,18 @@ bool walker::family_reads_alike(const walk_state& s, family_walk& f) {
 // were moved less (covers): neither needs anything of the marks before,
 // and no walk between changed an item past `from`, so what that walk found
 // dearer to the end holds here. At its state, an older walk is met as the
-// walk before is (see meets): the totals being exact, every choice it made
-// from there, ties included, is this walk's, whichever walk named it and
-// whatever lines a later walk took of it. Only the first such walk found
-// is taken: left to be met by covers past the first few, the family that
-// five long words bring back some thirty-five pages on went on to near
-// the paragraph's end at most of its returns. Covered by one, every
-// solution but the one its lines pass through must be found dearer by a
-// margin, none let pass for being moved no less: a text that repeats
-// itself ties families of lines exactly. The bound of stays_apart is kept for the walk before
-// alone. Tried after the walk before's mark, and only where that did not
-// meet.
+// walk before is (see meets), whichever walk named it and whatever lines
+// a later walk took of it: every choice it made from there, ties
+// included, is this walk's, but where a line priced near the counts'
+// limit carries the totals past it, to be summed as doubles that round
+// by each walk's own totals. That risk is the one the meeting with the
+// walk before takes, and it is taken for both. The meeting at its state
+// is tried on every older walk before covers is tried on any. Covered by
+// one, every solution but the one its lines pass through must be found
+// dearer by a margin, none let pass for being moved no less: a text that
+// repeats itself ties families of lines exactly. The bound of stays_apart
+// is kept for the walk before alone. Tried after the walk before's mark,
+// and only where that did not meet.
 bool walker::meets_older(const walk_state& s) {
   const walk_trail* const ref = ref_;
   const std::int64_t ref_at = ref_at_;
@@ -5926,7 +5856,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       out.push_back(std::move(t));
       continue;
     }
-    note_pending_reading({nullptr, x.marks_before, 0, 0, 0, {}, {}});
+    note_no_room_after(x.marks_before);
   }
   std::stable_sort(out.begin(), out.end(),
                    [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
@@ -6215,22 +6145,6 @@ std::optional<bool> walker::tie_decided(const walk_trail::tie& x, std::int64_t l
 }
 
 void walker::note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const {
-  // Only ragged lines are read by the line after (a careless break):
-  // justified drafts of one run and count go on alike whatever their last
-  // lines, and a close call between them is a tie (note_ties).
-  const bool ragged = is_ragged(goal_);
-  const auto apart_but_reading = [&](const soln_draft& a, const soln_draft& b) {
-    if (a.consec_hyphens != b.consec_hyphens || a.nlines_till_change != b.nlines_till_change) return true;
-    return ragged && (!adj_ratio::as_ratio(a.line->ratio) || !adj_ratio::as_ratio(b.line->ratio));
-  };
-  const auto reading = [&](const soln_draft& a) {
-    return ragged && loose_for_careless(goal_, a.line->ratio) ? std::optional<double>(a.line->slack)
-                                                              : std::nullopt;
-  };
-  const auto reads_apart = [&](const soln_draft& a, const soln_draft& b) {
-    const auto x = reading(a), y = reading(b);
-    return x.has_value() != y.has_value() || (x && !(*x == *y));
-  };
   std::int64_t lines = 0;
   double most = 0;
   bool plain = true, nan = false;
@@ -6242,71 +6156,28 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   }
   // A NaN leaves no room.
   double gap = nan ? 0 : std::numeric_limits<double>::infinity();
-  if (plain) {
-    // The break keeps one, the latest of the cheapest (keep_at_break): the
-    // choice is between it and each other.
-    std::size_t kept = 0;
-    for (std::size_t i = 1; i < n; ++i)
-      if (!(d[kept].demerits < d[i].demerits)) kept = i;
-    // Drafts apart by their last lines alone go on alike unless some line
-    // from here is careless after the one and not after the other: that
-    // is asked of each line the walk weighs from here (check_readings).
-    for (std::size_t i = 0; i < n; ++i) {
-      if (i == kept) continue;
-      if (apart_but_reading(d[kept], d[i])) gap = std::min(gap, (d[i].demerits - d[kept].demerits).to_double());
-      else if (reads_apart(d[kept], d[i]))
-        fresh_readings_.push_back({nullptr, 0, (d[i].demerits - d[kept].demerits).to_double(), lines, most, reading(d[kept]),
-                                   reading(d[i]), false, *d[kept].prev, *d[i].prev});
-    }
-  } else {
+  // Justified drafts of one run and count go on alike whatever their last
+  // lines: a close call between them is a tie (note_ties). So a break
+  // whose drafts are all of one run and count makes no close call.
+  if (!plain) {
     // The pruning passes weigh every pair, against each other and, for
-    // counts apart, against the tolerance. What each pair's weighing reads
-    // of its two drafts is read once a draft: a break of many runs gathers
-    // hundreds of drafts, and read again for every pair (and the draft
-    // kept of a group found anew for each), this was most of what a walk
-    // that notes its ties spent at such breaks.
-    std::vector<close_look>& look = close_looks_;
-    look.resize(n);
-    for (std::size_t i = 0; i < n; ++i) {
-      look[i].reading = reading(d[i]);
-      look[i].ratio = !ragged || adj_ratio::as_ratio(d[i].line->ratio);
-    }
-    // The draft the passes keep of those of d[i]'s run and count, the
-    // latest of the cheapest, if they keep one: found at once in a walk
-    // that notes its ties, elsewhere only for a pair that waits (below).
-    bool grouped = false;
-    const auto group = [&] {
-      grouped = true;
-      std::vector<std::size_t>& groups = close_groups_;
-      groups.clear();
-      for (std::size_t k = 0; k < n; ++k) {
-        std::size_t g = 0;
-        while (g < groups.size() && !(d[groups[g]].consec_hyphens == d[k].consec_hyphens &&
-                                      d[groups[g]].nlines_till_change == d[k].nlines_till_change))
-          ++g;
-        if (g == groups.size()) groups.push_back(k);
-        else if (!(d[groups[g]].demerits < d[k].demerits)) groups[g] = k;
-        look[k].group = g;
-      }
-      for (std::size_t k = 0; k < n; ++k) look[k].kept = groups[look[k].group];
-    };
-    if (exact_ && !nan) group();
+    // counts apart, against the tolerance.
     const auto runs_apart = [&](std::size_t i, std::size_t j) {
       return d[i].consec_hyphens != d[j].consec_hyphens || d[i].nlines_till_change != d[j].nlines_till_change;
     };
-    // Drafts that count no lines and read alike go on over the same lines
-    // at costs apart by their runs' extras alone. Where an extra never
-    // falls as its run grows, each line after costs the longer run no less
-    // than the shorter, so its lines never come out cheaper: whether the
-    // break keeps it besides decides only which of equally dear lines a
-    // walk ends with, as for tied drafts of one run. Where no draft counts
+    // Drafts that count no lines go on over the same lines at costs apart
+    // by their runs' extras alone. Where an extra never falls as its run
+    // grows, each line after costs the longer run no less than the
+    // shorter, so its lines never come out cheaper: whether the break
+    // keeps it besides decides only which of equally dear lines a walk
+    // ends with, as for tied drafts of one run. Where no draft counts
     // lines, the passes keep at most one draft of each run, so where there
     // are no more runs than a break keeps, the longer crowds out no other.
     // Two such drafts summed to the same total (long runs of soft hyphens,
     // whose lines cost a few amounts) left no room at every mark before.
     int runs_only_add = -1;  // not yet known
-    const auto by_runs_alone = [&](std::size_t i, std::size_t j) {
-      if (nan || !look[i].ratio || !look[j].ratio) return false;
+    const auto by_runs_alone = [&] {
+      if (nan) return false;
       if (runs_only_add < 0) {
         std::vector<std::int64_t>& runs = close_runs_;
         runs.clear();
@@ -6323,37 +6194,10 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     };
     for (std::size_t i = 0; i < n; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
-        const bool apart_runs = runs_apart(i, j) || !look[i].ratio || !look[j].ratio;
-        const auto& x = look[i].reading;
-        const auto& y = look[j].reading;
-        const bool alike = x.has_value() == y.has_value() && (!x || *x == *y);
-        if (alike && (!apart_runs || by_runs_alone(i, j))) continue;
-        // Of one run and count, apart by what the next line reads alone:
-        // the passes keep one of them, as a plain break does, and the
-        // choice counts once a line from here reads the two apart, as
-        // there. In a walk that notes its ties, where such a pair is most
-        // often one of them, decided again where a later walk meets; in
-        // another only where counting it now would leave its marks no
-        // room. A call that waits has every line weighed from its point
-        // made and read, which cost more than a room that stays open;
-        // but one such pair of drafts a hair apart (long words cut at
-        // found hyphens, whose two lines come out alike either way round)
-        // counted near the paragraph's end barred every meeting before
-        // it, when no line after reads the two apart.
-        if (!nan && !apart_runs &&
-            (exact_ || !(close_call_room(std::abs((d[i].demerits - d[j].demerits).to_double()), lines, most) > 0))) {
-          if (!grouped) group();
-          const std::size_t kept = look[i].kept;
-          if (kept != i && kept != j) continue;
-          const std::size_t other = kept == i ? j : i;
-          fresh_readings_.push_back({nullptr, 0, (d[other].demerits - d[kept].demerits).to_double(), lines, most,
-                                     look[kept].reading, look[other].reading, false, *d[kept].prev,
-                                     *d[other].prev});
-          continue;
-        }
+        if (!runs_apart(i, j) || by_runs_alone()) continue;
         const double g = std::abs((d[i].demerits - d[j].demerits).to_double());
         // Noted as ties instead (note_ties), decided again where met.
-        const bool tie = exact_ && d[i].nlines_till_change == d[j].nlines_till_change &&
+        const bool tie = d[i].nlines_till_change == d[j].nlines_till_change &&
                          d[i].consec_hyphens != d[j].consec_hyphens;
         if (!tie) gap = std::min(gap, g);
         if (d[i].nlines_till_change != d[j].nlines_till_change) gap = std::min(gap, std::abs(g - tolerance));
@@ -6362,88 +6206,10 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   note_close_call(gap, lines, most);
 }
 
-void walker::check_readings(const fbp& r, first_words& fw, std::size_t at) const {
-  // As draft_extension asks it.
-  if (fw.line().start->fbp_break_type == break_type::forced_short_break) return;
-  for (std::size_t i = r.readings_from - 1; i < pending_readings_.size() && pending_readings_[i].point == &r; ++i) {
-    pending_reading& c = pending_readings_[i];
-    if (c.counted) continue;
-    const double v = fw.width();
-    const bool kept = careless_after(c.kept, v), other = careless_after(c.other, v);
-    if (kept == other) continue;
-    // A point of one solution, the one the call kept: its draft along t
-    // is the one the other reading would have priced otherwise.
-    if (r.solns.size() == 1) {
-      turns_.push_back({i, at, (other ? k_careless_break_extra : 0.0) - (kept ? k_careless_break_extra : 0.0)});
-      continue;
-    }
-    note_pending_reading(c);
-    c.counted = true;
-  }
-}
-
-// Read the other way, the call only moves the draft along the line by the
-// careless break's price: a walk that decides the call otherwise makes
-// this break's choice otherwise only where that comes within its rounding
-// of the draft the break keeps. A draft the break keeps, or one that
-// price would make the cheapest, counts the call as it stands.
-void walker::weigh_turns(const soln_draft* d, std::size_t n) const {
-  bool plain = true;
-  std::int64_t lines = 0;
-  double most = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    plain = plain && d[i].nlines_till_change == 0 && d[i].consec_hyphens == d[0].consec_hyphens;
-    lines = std::max(lines, d[i].line->start->next_line_i);
-    most = std::max(most, std::abs(d[i].demerits.to_double()));
-  }
-  // As note_close_calls finds the one kept.
-  std::size_t kept = 0;
-  for (std::size_t i = 1; i < n; ++i)
-    if (!(d[kept].demerits < d[i].demerits)) kept = i;
-  for (const turned_reading& u : turns_) {
-    pending_reading& c = pending_readings_[u.call];
-    if (c.counted) continue;
-    const double gap = plain && u.draft != kept && u.draft < n
-                           ? (d[u.draft].demerits + u.other_extra - d[kept].demerits).to_double()
-                           : std::numeric_limits<double>::quiet_NaN();
-    // Written so that a NaN counts the call as it stands.
-    if (!(gap > c.gap)) {
-      note_pending_reading(c);
-      c.counted = true;
-      continue;
-    }
-    note_pending_reading({c.point, c.marks_before, gap, std::max(c.lines, lines), std::max(c.most, most), {}, {}});
-  }
-  turns_.clear();
-}
-
-void walker::forget_dead_readings(const walk_state& s) {
-  std::size_t to = 0;
-  for (std::size_t i = 0; i < pending_readings_.size(); ++i) {
-    pending_reading& c = pending_readings_[i];
-    const bool first = i == 0 || pending_readings_[i - 1].point != c.point;
-    if (first) c.point->readings_from = 0;
-    if (c.counted || std::find(s.active.begin(), s.active.end(), c.point) == s.active.end()) continue;
-    if (c.point->readings_from == 0) c.point->readings_from = static_cast<std::uint32_t>(to + 1);
-    pending_readings_[to++] = c;
-  }
-  pending_readings_.resize(to);
-  forget_readings_at_ = 2 * to + 64;
-}
-
-void walker::note_pending_reading(const pending_reading& c) const {
-  // Noted as a tie between drafts of one run and count, the call is
-  // decided again where a later walk meets this one, as any tie; but
-  // their lines now read apart, so it counts wherever its kept draft
-  // went, not only on the chosen lines.
-  if (c.tie != k_no_tie) {
-    ex_->ties[c.tie].read_apart = true;
-    return;
-  }
-  if (c.marks_before == close_before_mark_.size()) note_close_call(c.gap, c.lines, c.most);
+void walker::note_no_room_after(std::size_t marks_before) const {
+  if (marks_before == close_before_mark_.size()) note_close_call(0, 0, 0);
   else
-    note_close_call(c.gap, c.lines, c.most, close_before_mark_[c.marks_before].first,
-                    close_before_mark_[c.marks_before].second);
+    note_close_call(0, 0, 0, close_before_mark_[marks_before].first, close_before_mark_[marks_before].second);
 }
 
 // A later walk's totals stray from this one's by what they strayed at the
@@ -6512,7 +6278,8 @@ bool walker::same_points(const walk_state& s, const walk_trail::mark& m, F&& eac
 // itself (a justified line that can hardly stretch is priced 1e18 and
 // more): totals through such lines round as doubles, so ties among them
 // may come out otherwise than in the walk before, as they did when all
-// totals were doubles.
+// totals were doubles. That risk is accepted, and taken alike where the
+// walk met at its state is an older one (meets_older).
 bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
   // The first pair's difference.
   std::optional<exact_demerits> shift;
@@ -6986,8 +6753,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   // lines are not the rest's.
   if ((s.cuts != 0 && cut_at_hyphens_) || !whole) {
     trail_.reset();
-    pending_readings_.clear();
-    turns_.clear();
     return;
   }
   walk_trail& t = *trail_;
@@ -7020,13 +6785,6 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   walk_trail::indexed<walk_trail::tie> own_ties;
   const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
-    // Met, the live points would have weighed more lines from the meeting
-    // on; at the end, none.
-    if (met)
-      for (const pending_reading& c : pending_readings_)
-        if (!c.counted) note_pending_reading(c);
-    pending_readings_.clear();
-    turns_.clear();
     // A tie a later walk cannot decide again leaves no room before it.
     // Met otherwise than through its reads and ties, the walk before's
     // ties past the meeting were not asked of this one, and no later walk
@@ -7779,7 +7537,6 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (s.active.size() > k_most_active) return later_hyphen::give_up;
     save_state(checkpoint, s);
     ++checkpoint_gen;
-    if (pending_readings_.size() >= forget_readings_at_) forget_dead_readings(s);
     if (s.index >= check_at_) settle_or_mark(s);
     ask_at_end_hyphen();
     return later_hyphen::next_item;
@@ -7990,8 +7747,6 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;
-      if (pending_readings_.size() >= forget_readings_at_) [[unlikely]]
-        forget_dead_readings(s);
       // Checked where the state just saved is the current one, so the
       // walk's end reads it as at any other end. A traced walk goes to the
       // end: the trace prints every solution to the paragraph's end.

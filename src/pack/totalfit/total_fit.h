@@ -97,11 +97,6 @@ struct fbp {
   // line's indent by it at nearly every line it weighs, where clamping the
   // number each time cost more than the rest of the lookup.
   std::uint8_t line_slot = 1;
-  // Ragged walks: one past where the walk's close calls waiting at this
-  // point begin in its list of them, which keeps a point's together; 0:
-  // none waits here. In the padding before solns, read at every line the
-  // walk weighs from the point.
-  mutable std::uint32_t readings_from = 0;
   std::span<const soln> solns;   // in the call's store, like the point itself
   // Where measuring the lines from here left off: the walk's scratch, kept
   // with the point so that finding it costs nothing. Last: what the walk
