@@ -169,6 +169,15 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
     if (!css::parser::element_counters_targeted())
       abort::abort("eval_target_counter: an element's counter read where no parsed value asks for one");
     scopes = targets::target_counter_scopes(env.docs, t.target_name);
+    // A note call's element holds the number the latest walk over the call
+    // gave it, and walks weigh lines the page will not keep. The number its
+    // note showed where the last pass placed it is the one to read; the
+    // engine lays out again while that number moves.
+    if (const auto it = env.target_pages.tpn.find(t.target_name);
+        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value) {
+      const counter_scope innermost = scopes->front().set_front("footnote", *it->second.footnote_value);
+      scopes = scopes->empty() ? counter_scopes{}.push_front(innermost) : scopes->pop_front().push_front(innermost);
+    }
   }
   auto element_values = [&] {
     if (t.target_counter_join) return all_counter_values(*scopes, name);
