@@ -141,7 +141,7 @@ bool targets_moved(const prepack::targets::target_page_nums& before, const pass_
     const auto then = before.tpn.find(name);
     if (then == before.tpn.end() || then->second.page_num != now->second.page_num) return true;
   }
-  return false;
+  return prepack::targets::footnote_values_changed(after.footnote_targets, before, after.target_pages);
 }
 
 }  // namespace

@@ -116,6 +116,9 @@ struct pass_result {
   std::vector<std::int64_t> tooltip_totals;  // per page: the total its tooltips show
   // The targets whose page some content showed; only their moves repeat layout.
   std::vector<prepack::targets::target_name> targets_that_matter;
+  // Those whose footnote number some content showed: a number that moves
+  // repeats layout too.
+  std::vector<prepack::targets::target_name> footnote_targets;
   links::bookmarks bookmarks;
   pack::page_labels page_labels;
   pack::destinations destinations;
@@ -240,8 +243,8 @@ struct layout {
   pass_result pass;
   std::vector<writepdf::page_with_annots> pages;
 };
-// Lays out all documents, again while page totals or the pages of targets
-// that matter still move, at most `max_reference_passes` times. When the
+// Lays out all documents, again while page totals, the pages of targets
+// that matter or the footnote numbers shown of them still move, at most `max_reference_passes` times. When the
 // totals moved and only margin boxes showed them, the pages are kept and
 // only their margin boxes are made again (the table's
 // `refresh_margin_boxes`), which is not a layout pass. With `again` the
@@ -255,7 +258,7 @@ layout layout_documents(const log::log& g, const resource::loader::loader& loade
 
 // Whether a pass must be repeated: the page totals moved while content
 // (margin boxes included) used them, or a target that matters is new or on
-// another page.
+// another page, or a footnote number shown of one changed.
 bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
                       const pass_result& after);
 // Whether what moved needs the body laid out again: a target that matters

@@ -28,6 +28,7 @@ pass_result paginate(pass_input in) {
   out.page_totals = std::move(r.page_totals);
   out.tooltip_totals = std::move(r.tooltip_totals);
   for (const auto& c : r.link_to_page_context_counters) out.targets_that_matter.push_back(c.target_name);
+  out.footnote_targets = r.link_to_footnote_counter;
   for (auto& t : r.link_to_footnote_counter) out.targets_that_matter.push_back(std::move(t));
 
   // Bookmark labels are evaluated once every page is known, against the

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <mutex>
 
+#include "base/abort.h"
 #include "base/utf8.h"
 #include "css/props/counter_styles.h"
 #include "css/props/list_styles.h"
+#include "css/syntax/parse_values.h"
 #include "log/log.h"
 #include "prepack/strip_out_of_flow.h"
 #include "resource/locator.h"
@@ -158,7 +160,25 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
       if (n == name) at_page = v;
   }
   std::optional<counter_scopes> scopes;
-  if (name != "page") scopes = targets::target_counter_scopes(env.docs, t.target_name);
+  if (name != "page") {
+    // Re-breaks end early past note calls with ids, leaving the calls'
+    // elements with whatever number a walk gave them last, only while no
+    // parsed value asks for an element's counters. A reading that reaches
+    // here without such a value would see those numbers unnoticed, so it
+    // stops the job instead.
+    if (!css::parser::element_counters_targeted())
+      abort::abort("eval_target_counter: an element's counter read where no parsed value asks for one");
+    scopes = targets::target_counter_scopes(env.docs, t.target_name);
+    // A note call's element holds the number the latest walk over the call
+    // gave it, and walks weigh lines the page will not keep. The number its
+    // note showed where the last pass placed it is the one to read; the
+    // engine lays out again while that number moves.
+    if (const auto it = env.target_pages.tpn.find(t.target_name);
+        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value) {
+      const counter_scope innermost = scopes->front().set_front("footnote", *it->second.footnote_value);
+      scopes = scopes->empty() ? counter_scopes{}.push_front(innermost) : scopes->pop_front().push_front(innermost);
+    }
+  }
   auto element_values = [&] {
     if (t.target_counter_join) return all_counter_values(*scopes, name);
     std::vector<std::int64_t> one;

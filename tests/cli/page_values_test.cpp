@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "run.h"
@@ -149,6 +150,78 @@ TEST(PageValues, TotalsShownOnlyInMarginBoxesNeedOneLayoutPass) {
         else if (!flat.empty() && flat.back() != ' ') flat += ' ';
       EXPECT_NE(flat.find(c.texts[i]), std::string::npos) << flat;
     }
+    for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
+    ::rmdir(dir.c_str());
+  }
+}
+
+// The number a footnote call's reference shows, and the marker of the
+// call's footnote, both read back from the text; -1 where either is
+// missing. The reference's text ends in "]" so that the call number
+// pdftotext puts right after it stays apart.
+std::pair<long, long> reference_and_marker(const std::string& text, int call) {
+  auto number_before = [&](std::size_t end) {
+    std::size_t from = end;
+    while (from > 0 && std::isdigit(static_cast<unsigned char>(text[from - 1]))) --from;
+    return from == end ? -1L : std::stol(text.substr(from, end - from));
+  };
+  const std::size_t ref = text.find("]");
+  const std::size_t marker = text.find(". note " + std::to_string(call) + "\n");
+  return {ref == std::string::npos ? -1 : number_before(ref), marker == std::string::npos ? -1 : number_before(marker)};
+}
+
+// A reference to a footnote call in a long justified paragraph shows the
+// number the call's footnote shows, where the call is placed: the line
+// breaker weighs the call on lines the page does not keep, numbering it
+// there as well, and those numbers are not the footnote's.
+TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
+  const char* words[] = {"the", "of",  "and", "to",   "in",   "a",    "is",   "that", "for",  "it",  "as",   "was",
+                         "with", "be", "by",  "on",   "not",  "he",   "this", "are",  "or",   "his", "from", "at",
+                         "which", "but", "have", "an", "they", "you", "were", "her",  "she",  "there", "been", "one",
+                         "all"};
+  const int count = sizeof words / sizeof *words;
+  const struct {
+    const char* what;
+    int reference_after;  // the word the reference follows
+    int call;             // the word whose call it names
+    bool per_page;
+  } cases[] = {
+      {"before its call on the page", 197, 200, true},
+      {"after its call on the page", 203, 200, true},
+      {"pages before its call", 20, 500, true},
+      {"pages after its call", 550, 200, true},
+      {"before its call, numbered on through", 197, 200, false},
+      {"pages before its call, numbered on through", 20, 200, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string text;
+    for (int i = 0; i < 600; ++i) {
+      text += words[(i * 7 + i / 5) % count];
+      if (i == c.reference_after) text += " <a class=r href='#n" + std::to_string(c.call) + "'>r</a>";
+      if (i % 3 == 2) text += "<span class=fn id=n" + std::to_string(i) + ">note " + std::to_string(i) + "</span>";
+      text += ' ';
+    }
+    const std::string dir = make_temp_dir();
+    write_file(dir + "/d.html", std::string("<!DOCTYPE html><html lang=en><head><style>\n"
+                                            "@page { size: 240pt 320pt; margin: 10pt; ") +
+                                    (c.per_page ? "counter-reset: footnote " : "") +
+                                    "}\n"
+                                    "body { font-family: FreeSerif; font-size: 9pt } p { text-align: justify }\n"
+                                    ".fn { float: footnote }\n"
+                                    ".r::after { content: ' n.' target-counter(attr(href url), footnote) ']' }\n"
+                                    "</style></head><body><p>" +
+                                    text + "</p></body></html>\n");
+    const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    EXPECT_EQ(r.err.find("did not settle"), std::string::npos) << r.err;
+    const std::vector<std::string> pages = pages_of(dir + "/d.pdf", dir);
+    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    std::string all;
+    for (const std::string& page : pages) all += page;
+    const auto [shown, marker] = reference_and_marker(all, c.call);
+    EXPECT_NE(marker, -1);
+    EXPECT_EQ(shown, marker);
     for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
     ::rmdir(dir.c_str());
   }

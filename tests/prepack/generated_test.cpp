@@ -7,6 +7,7 @@
 #include "prepack/counters.h"
 #include "prepack/doc_env.h"
 #include "prepack/strip_out_of_flow.h"
+#include "support/css_value.h"
 #include "support/kept_log.h"
 #include "xml/xmlname.h"
 
@@ -253,6 +254,8 @@ TEST_F(Generated, DeferredItemsAtLayout) {
     return eval_gen_content(page_env{docs, values, page_counters, table, 12, std::nullopt}, g);
   };
   auto tc = [&](std::string name, target_counter_context kind, std::optional<std::string> join = std::nullopt) {
+    // Read from a sheet first, as a document's reading would be.
+    css::testing::parse("target-counter(url(#t), " + name + ")");
     return gen_content(gen_content_alt::counter{
         counter_content_alt::target_counter{t, std::move(name), cs::decimal_style(), std::move(join), kind}});
   };

@@ -179,11 +179,12 @@ std::optional<value> parse_value_string(const resource::locator::locator& base, 
 
 // Whether any value parsed so far, in any job of the process, holds a
 // target-counter() or target-counters() of a counter other than "page" and
-// "pages" (or one whose counter is not a plain name): only such a reading
-// looks into the counters an element keeps, where a footnote call leaves
-// its number. Every value passes through here as it is read, a var() in it
-// included, so a job knows this once its styles are read; it never turns
-// false again.
+// "pages": only such a reading looks into the counters an element keeps,
+// where a footnote call leaves its number. A counter that is not a plain
+// name (a var(), a string) counts as such a reading, since its name is
+// known only later. Custom-property values are parsed here when their sheet
+// is read and substitution copies what was parsed, so every reading a job
+// can make has set this before layout starts. It never turns false again.
 bool element_counters_targeted();
 
 }  // namespace zelvar::css::parser

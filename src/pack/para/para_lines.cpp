@@ -646,15 +646,16 @@ constexpr std::int64_t k_settled_span = 4096;
 // costs only the walk to the end a little sooner.
 constexpr std::size_t k_unsettled_end = 2;
 
-// Whether evaluating the items changes nothing outside a walk but what
-// the log and the count of total reads show: an inline or floated block
-// is packed there (keeping what it packed for later, taking column
-// identities), and a note call gives its element its number, which a
-// reference to the element reads. Only a target-counter() of a counter
-// other than the page's reads that number, by the element's id (the
-// anchors' table copies it too, but nothing reads it there): where no
-// style names one, a call with an id leaves nothing anyone reads.
-bool evaluated_in_walk_alone(const items& rest) {
+// Whether evaluating the items changes nothing outside a walk that
+// anything reads, but what the log and the count of total reads show: an
+// inline or floated block is packed there (keeping what it packed for
+// later, taking column identities), and a note call gives its element its
+// number, which a reference to the element reads. Only a target-counter()
+// of a counter other than "page" and "pages" reads that number, by the
+// element's id (the anchors' table copies it too, but nothing reads it
+// there): where no value parsed in this process names such a counter, in
+// whatever rule or document, a call with an id leaves its number unread.
+bool evaluated_unread_outside_walk(const items& rest) {
   const bool numbers_read = css::parser::element_counters_targeted();
   for (const knuth::knuth& k : rest) {
     if (knuth::box_as<ba::inline_block>(k) || knuth::box_as<ba::outflow_block>(k)) return false;
@@ -820,7 +821,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
           whole.let_end_early_within(within);
         else if (log::messages_logged() == messages && total_reads() == reads) {
           const items rest = items_from(args.para, start);
-          if (evaluated_in_walk_alone(rest) && total_fit::never_gives_up(rest, widest))
+          if (evaluated_unread_outside_walk(rest) && total_fit::never_gives_up(rest, widest))
             whole.let_end_early_within(widest);
         }
         lines = prepack::make_record<const knuth::line_store>(std::move(whole));

@@ -4,6 +4,7 @@
 
 #include "base/rlist.h"
 #include "css/props/counter_styles.h"
+#include "support/css_value.h"
 
 namespace zelvar::pack {
 namespace {
@@ -21,7 +22,9 @@ prepack::text_thing text(const std::string& s) {
 prepack::text_thing counter(prepack::counter_content c) {
   return prepack::text_thing(prepack::text_thing_alt::gen_content{prepack::gen_content_alt::counter{std::move(c)}});
 }
+// Read from a sheet first, as a document's reading would be.
 prepack::text_thing target_counter(const std::string& id, const std::string& name) {
+  css::testing::parse("target-counter(url(#" + id + "), " + name + ")");
   return counter(cca::target_counter{target(id), name, css::counter_styles::decimal_style(), std::nullopt,
                                      prepack::target_counter_context::element_content_context});
 }
