@@ -877,7 +877,10 @@ TEST(Convert, ASecondTallFloatInALineStandsBesideTheFirst) {
       }
   // The inner float, as tall as the outer ones, waits for the second
   // float's next piece, at the top of a page, though a float of the outer
-  // paragraph was cut beside.
+  // paragraph was cut beside. These rows guard the setting aside of the
+  // outer paragraph's rests, and so pin the wait a float nested in the
+  // second still makes; they compare heights across pages, which are all
+  // of one size here.
   for (const char* c : choices) {
     const std::string name = std::string("inner-") + c;
     const auto [got, boxes] =

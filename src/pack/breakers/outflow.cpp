@@ -50,9 +50,13 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
 // Whether a float would be cut even at the top of an area of this column
 // or page. The next area a paragraph goes on in is the next column or
 // page, and its line comes first there, right after the rests it carries
-// in, which stand beside the float rather than above it: so the float is
-// measured from the column's top to its foot (what the next area keeps at
-// its foot is not known yet), at this area's width.
+// in, which stand beside the float rather than above it. That area is not
+// known yet, so the float is measured in this column's or page's body,
+// from its top to its foot, at this area's width: it stands for the next
+// area where that has the same size and keeps nothing at its top or foot
+// (a table's repeated header, a cloned border, the footnote area a
+// footnote's paragraph goes on in, footnotes). Messages the trial logs
+// are logged again where the float is placed.
 bool cut_from_area_top(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
                        const areas::areas& a, real container_width, const prepack::block& b) {
   const areas::area& column = pi.general->column_info.column_area;

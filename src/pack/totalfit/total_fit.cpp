@@ -3852,7 +3852,7 @@ class walker {
     bool reads_odd = false;
     std::vector<pending_tie> ties;
     std::vector<soln_draft> drafts;
-    // note_ties's scratch: each draft's total, as a double, made positive.
+    // note_ties's scratch: the magnitude of each draft's total, as a double.
     std::vector<double> draft_sizes;
     std::vector<double> mark_floor;
   };

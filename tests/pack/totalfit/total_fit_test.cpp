@@ -110,11 +110,17 @@ TEST(ExactDemerits, AGapIsWithinABoundJustWhereItsDoubleIs) {
       {ed(0x1p61), ed(-0x1p61)},   {ed(1e20), ed(1e20 + 1e5)},   {ed(1e20), ed(3.0)},
       {ed(nan), ed(1.0)},          {ed(inf), ed(inf)},           {ed(0.3), ed(0.7)},
   };
-  // Gaps of 2^64 counts and more whose low bits round the double either
-  // way: just below, at and past a tie of the 53-bit rounding.
+  // Gaps that lie exactly halfway between two doubles (summed as totals,
+  // not as doubles, which would round them first), one count below and
+  // one past: above 2^64 counts, where the high half alone may decide,
+  // and below it; then gaps whose low bits round the double either way.
+  const ed count = ed(0x1p-64);
   for (int e : {0, 10, 30, 50, 60}) {
     const ed base = std::ldexp(1.0, e) + 0.1;
-    for (double g : {0x1p53 + 1, 0x1p54 + 2, 0x1p54 + 3, 0x1.fffffffffffffp0 * 0x1p60, 12345.678})
+    for (const ed tie : {ed(0x1p53) + ed(1.0), ed(0x1p54) + ed(2.0), ed(0x1p54) + ed(6.0), ed(0x1p-11) + count,
+                         ed(0x1p-11) + ed(0x1p-64 * 3)})
+      for (const ed step : {ed(0.0), count, ed(0.0) - count}) pairs.push_back({base, base + tie + step});
+    for (double g : {0x1.fffffffffffffp0 * 0x1p60, 12345.678})
       for (double low : {0.0, 0x1p-64, 0x1p-13, 0x1p-12 * 3, 0.5})
         pairs.push_back({base, base + ed(g) + ed(low)});
   }
