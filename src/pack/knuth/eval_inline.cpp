@@ -25,6 +25,7 @@
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
+#include "pack/paginator/costs_trace.h"
 
 namespace zelvar::pack::knuth {
 
@@ -347,12 +348,13 @@ bool may_read_side(const prepack::block& b) {
 // tooltip, pictures whose size no percentage sets (see fixed_image) and
 // side floats of the same kind, and stacks of such blocks; in
 // the page's writing mode, in one column, setting no footnote counter,
-// neither counting their lines (which warns where it fails) nor hyphenating
-// on their own but as told below. No counter, page value, target, leader, drawing, control, table,
-// side note, offset box or generated block: nothing that reads the page
-// state or takes a column identity. Such content logs nothing either, but
-// for a block in it too tall for any room, dropped with a message (and
-// marked as dropped): a float whose packing logged is packed every time.
+// not counting their lines (which warns where it fails), and hyphenating
+// only as told below. No counter, page value, target, leader, drawing,
+// control, table, side note, offset box or generated block: nothing that
+// reads the page state or takes a column identity. Such content logs
+// nothing either, but for a block in it too tall for any room, dropped
+// with a message (and marked as dropped): a float whose packing logged is
+// packed every time.
 //
 // A footnote call packed so numbers its footnote in a page state nobody
 // reads and writes the number on its element, which the float's placement
@@ -382,11 +384,20 @@ bool side_float_style(const css::style::style& s) {
 // What a packing of a quiet float reads of its evaluation and of the page
 // state, where nothing waits to be placed (nothing_pending): its used
 // size comes from the container's width and height base, the direction,
-// the body's area and the fonts; its lines read besides only the page
+// the body's height and the fonts; its lines read besides only the page
 // side, whether the page area is whole and the packer's other flags, and
 // the pass's dictionaries. Packed again with the same, it makes the same
 // lines: it asks the same words to be cut and shapes the same pieces,
 // runs and hyphens, all of them loaded, mapped and made the first time.
+//
+// Every flag is compared, those the lines never read too (and the whole
+// page area once more with them): a flag that differs only costs a float
+// packed where it could have been measured.
+//
+// The records last for the job, and each pass makes its dictionaries anew
+// and frees them when it ends: the store is held, so that a later pass's
+// store cannot come at the freed address and pass for it. The fonts are
+// the engine's, for the whole job.
 struct packed_at {
   real container_width = 0;
   std::optional<real> used_height;
@@ -394,13 +405,13 @@ struct packed_at {
   page_key key;
   decltype(page_info::flags) flags;
   const void* fonts = nullptr;
-  const void* store = nullptr;  // the pass's dictionaries
+  std::shared_ptr<const void> store;  // the pass's dictionaries
   friend bool operator==(const packed_at&, const packed_at&) = default;
 };
 
 packed_at packed_at_of(const eval_in& in, const page_info& pi) {
   return {in.container_width, in.used_height, in.direction, page_key_of(pi), pi.flags,
-          pi.general->fonts.ptr().get(), pi.general->hyph.ptr().get()};
+          pi.general->fonts.ptr().get(), pi.general->hyph.ptr()};
 }
 
 // What is known of a side float's block: whether its packing is quiet (as
@@ -573,11 +584,12 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // again (and the walks inside them). A quiet float is measured instead of
 // packed only while every inline block the outermost paragraph holds, its
 // floats' content and its footnotes included, is a quiet float or a
-// picture: the memo is then looked in for quiet floats, each packed the
-// first time it is met whether or not others were kept, and for pictures,
+// picture: the memo is then looked in for quiet floats and for pictures,
 // whose packing leaves nothing but its result, so that a picture found
 // kept where it would have been packed again, or the other way round,
-// changes nothing but the time.
+// changes nothing but the time. A quiet float that cuts no word is packed
+// the first time it is met whether or not others were kept; one that cuts
+// words is looked for wherever it is not measured (see packed_alike).
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -637,14 +649,24 @@ namespace {
 
 // Whether a quiet float's packing now would be one made before: always,
 // for content that cuts no word (its marks do not follow the width); else
-// only with the inputs of an earlier packing, nothing pending, and the
-// trace of hyphenated words off (it shows every word asked). A packing
-// left out here is then the repeat of one made, so the memo of kept
-// packings is looked in for such a float only at its first packing with
-// given inputs, where no packing with them was kept.
+// only with the inputs of an earlier packing and nothing pending. Both
+// traces are kept whole for such floats: the trace of hyphenated words
+// shows every word asked, and the cost trace every walk, which a float
+// measured here would drop.
+//
+// Left out, such a packing leaves the memo of kept packings without what
+// it and the floats in it would have added, so that a later look in the
+// memo may miss where the whole packing would hit, or hit where it would
+// miss. The memo is looked in for such a float wherever it is packed:
+// with something pending, outside the look-ahead, with a trace on, after
+// a packing of it logged, or at inputs not packed before. A hit needs the
+// same block, the same inputs and the same whole page state, and only
+// packings that logged nothing are kept: what a hit gives back is then an
+// exact, silent repeat of a packing made, the same lines and page state,
+// with no glyph made and nothing logged, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
   if (!side.cuts) return true;
-  if (hyphen_dict::trace_switch() || !nothing_pending(pi)) return false;
+  if (hyphen_dict::trace_switch() || costs_traced() || !nothing_pending(pi)) return false;
   const packed_at at = packed_at_of(in, pi);
   return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
 }
