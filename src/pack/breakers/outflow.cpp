@@ -11,6 +11,7 @@
 #include "pack/block/margin_collapsing.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
+#include "log/log.h"
 
 namespace zelvar::pack::para_main {
 
@@ -55,13 +56,23 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
 // from its top to its foot, at this area's width: it stands for the next
 // area where that has the same size and keeps nothing at its top or foot
 // (a table's repeated header, a cloned border, the footnote area a
-// footnote's paragraph goes on in, footnotes). Messages the trial logs
-// are logged again where the float is placed.
+// footnote's paragraph goes on in, footnotes). The trial logs to a log
+// that shows nothing and keeps its own failure mark: what the float says
+// is said where it is placed.
 bool cut_from_area_top(std::optional<real> used_height, css::box::direction dir, const page_info& pi,
                        const areas::areas& a, real container_width, const prepack::block& b) {
   const areas::area& column = pi.general->column_info.column_area;
   const areas::areas fresh = areas::from_area({column.top, column.bottom, a.container.left, a.container.right});
-  const block::packed<block::block_res> r = pack_side_float(used_height, dir, pi, fresh, container_width, b);
+  log::log silent = *pi.general->log.ptr();
+  if (silent.log_fail_status)
+    silent.log_fail_status = std::make_shared<std::atomic<bool>>(silent.log_fail_status->load());
+  silent.log_file = nullptr;
+  silent.log_stderr = log::no_stderr_log{};
+  pack::general g = *pi.general;
+  g.log = held<log::log>(std::make_shared<const log::log>(std::move(silent)));
+  page_info trial = pi;
+  trial.general = shared<pack::general>(std::move(g));
+  const block::packed<block::block_res> r = pack_side_float(used_height, dir, trial, fresh, container_width, b);
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   return !m || std::holds_alternative<block::remaining<prepack::block>>(m->rest);
 }
