@@ -244,10 +244,11 @@ struct layout {
   std::vector<writepdf::page_with_annots> pages;
 };
 // Lays out all documents, again while page totals, the pages of targets
-// that matter or the footnote numbers shown of them still move, at most `max_reference_passes` times. When the
-// totals moved and only margin boxes showed them, the pages are kept and
-// only their margin boxes are made again (the table's
-// `refresh_margin_boxes`), which is not a layout pass. With `again` the
+// that matter or the footnote numbers shown of them still move, at most
+// `max_reference_passes` times. When the totals moved and only margin
+// boxes showed them, the pages are kept and only their margin boxes are
+// made again (the table's `refresh_margin_boxes`), which is not a layout
+// pass. With `again` the
 // first pass takes the documents and a later pass has them prepared anew,
 // so that what a pass has laid out is not held to its end; without it
 // every pass reads the same documents.

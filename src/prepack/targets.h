@@ -81,7 +81,9 @@ struct page_num {
 struct target_page_num {
   targets::page_num page_num;
   geom::real y_pos;
-  std::optional<std::int64_t> footnote_value;  // when the target is a footnote
+  // The innermost footnote counter of an element with an id, where it has
+  // one (for a note call, the number its footnote showed).
+  std::optional<std::int64_t> footnote_value;
   friend auto operator<=>(const target_page_num&, const target_page_num&) = default;
   friend bool operator==(const target_page_num&, const target_page_num&) = default;
 };

@@ -652,9 +652,11 @@ constexpr std::size_t k_unsettled_end = 2;
 // later, taking column identities), and a note call gives its element its
 // number, which a reference to the element reads. Only a target-counter()
 // of a counter other than "page" and "pages" reads that number, by the
-// element's id (the anchors' table copies it too, but nothing reads it
-// there): where no value parsed in this process names such a counter, in
-// whatever rule or document, a call with an id leaves its number unread.
+// element's id, and so does the anchors' table, whose copy is taken at a
+// finished page, after its placed lines numbered their calls again, and
+// read by the same target-counter()s: where no value parsed in this
+// process names such a counter, in whatever rule or document, a call with
+// an id leaves its number unread.
 bool evaluated_unread_outside_walk(const items& rest) {
   const bool numbers_read = css::parser::element_counters_targeted();
   for (const knuth::knuth& k : rest) {
