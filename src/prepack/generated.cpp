@@ -174,10 +174,8 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
     // note showed where the last pass placed it is the one to read; the
     // engine lays out again while that number moves.
     if (const auto it = env.target_pages.tpn.find(t.target_name);
-        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value) {
-      const counter_scope innermost = scopes->front().set_front("footnote", *it->second.footnote_value);
-      scopes = scopes->empty() ? counter_scopes{}.push_front(innermost) : scopes->pop_front().push_front(innermost);
-    }
+        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value)
+      scopes = targets::with_footnote_number(*scopes, *it->second.footnote_value);
   }
   auto element_values = [&] {
     if (t.target_counter_join) return all_counter_values(*scopes, name);

@@ -163,9 +163,12 @@ void set_footnote_counter(const dom::element_ref& footnote, std::int64_t number)
   // The breaker numbers a call each time it weighs its line, mostly with
   // the number it had: the scopes would come out equal, built anew.
   if (!scopes.empty() && scopes.front().front_is("footnote", number)) return;
-  counter_scope innermost = scopes.front().set_front("footnote", number);
-  scopes = scopes.empty() ? counter_scopes{}.push_front(innermost) : scopes.pop_front().push_front(innermost);
-  dom::set_element_counter_scopes(footnote, scopes_to_slot(scopes));
+  dom::set_element_counter_scopes(footnote, scopes_to_slot(with_footnote_number(scopes, number)));
+}
+
+counter_scopes with_footnote_number(const counter_scopes& scopes, std::int64_t number) {
+  const counter_scope innermost = scopes.front().set_front("footnote", number);
+  return scopes.empty() ? counter_scopes{}.push_front(innermost) : scopes.pop_front().push_front(innermost);
 }
 
 std::optional<std::int64_t> footnote_counter(const dom::element_ref& e) {

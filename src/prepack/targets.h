@@ -140,6 +140,8 @@ bool footnote_values_changed(const std::vector<target_name>& requests, const tar
 // slot, under "footnote".
 void set_footnote_counter(const dom::element_ref& footnote, std::int64_t number);
 std::optional<std::int64_t> footnote_counter(const dom::element_ref& e);
+// The scopes with `number` as the innermost scope's "footnote".
+counter_scopes with_footnote_number(const counter_scopes& scopes, std::int64_t number);
 
 // The element's counter slot and its scopes are the same list.
 counter_scopes slot_to_scopes(const dom::prepack_counter_scopes& slot);

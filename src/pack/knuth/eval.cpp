@@ -541,9 +541,10 @@ template <class R, class After>
       t_inline_read = {t_context_items - counted, repeatable};
       return {std::move(r.item), std::move(r.pi)};
     }
-    // Nor does a preserved space, measured as a word is from its own
-    // styles and the fonts alone: a span kept from wrapping under
-    // `white-space: pre` holds one between every two of its words.
+    // A preserved space reads no page either: it is measured as a word is,
+    // from its own styles and the fonts alone, and a span kept from
+    // wrapping under `white-space: pre` or `pre-wrap` holds one between
+    // every two of its words.
     if (std::holds_alternative<box_alt::pre_space>(b->b)) return eval_box<R>(m, n, item, b->b);
     ++t_context_items;
     if (auto* c = std::get_if<box_alt::counter>(&b->b)) {
