@@ -144,6 +144,34 @@ bool targets_moved(const prepack::targets::target_page_nums& before, const pass_
   return prepack::targets::footnote_values_changed(after.footnote_targets, before, after.target_pages);
 }
 
+// What a pass hands the next: the table of target pages and the page
+// totals it ended with.
+struct pass_end {
+  prepack::targets::target_page_nums targets;
+  std::vector<std::int64_t> totals;
+};
+
+// A pass over documents prepared anew depends on the passes before it
+// only through the table and the totals the last one ended with.
+// (Documents laid out again as they are also keep, on note calls'
+// elements, the numbers the last pass's walks gave them, which a reference
+// reads where its call was not recorded.) A pass that ends as an earlier
+// one did is therefore followed by the very passes that followed that one,
+// round and round, and layout never settles; from then on every pass
+// repeats one a whole number of rounds back, among them the pass at the
+// bound. Laying out on from there to the bound would only write that pass
+// again: the round it yields, once the pass at hand is such a pass.
+std::optional<int> repeats_the_pass_at_the_bound(const std::vector<pass_end>& ended, const pass_result& result,
+                                                 int pass) {
+  for (std::size_t i = ended.size(); i-- > 0;) {
+    if (ended[i].targets != result.target_pages || ended[i].totals != result.page_totals) continue;
+    const int round = pass - static_cast<int>(i + 1);
+    if ((max_reference_passes - pass) % round == 0) return round;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 bool references_moved(const prepack::targets::target_page_nums& before, const std::vector<std::int64_t>& totals_before,
@@ -169,6 +197,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
   const stage_clock::scope timed(stage_clock::stage::layout, true);
   prepack::targets::target_page_nums targets = prepack::targets::empty_target_page_nums();
   std::vector<std::int64_t> totals{1};
+  std::vector<pass_end> ended;  // by the passes so far, in order, when prepared anew
   for (int pass = 1;; ++pass) {
     // Most documents settle in one pass: that pass owns the prepared
     // documents, and a later one, which few documents need, pays for
@@ -188,7 +217,11 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     pass_result result = pack_docs(pass_input{g, l, fonts, pdf_options, std::move(pass_documents), target_docs, targets,
                                               totals, std::move(image_cache)});
     const bool moved = references_moved(targets, totals, result);
-    if (moved && pass < max_reference_passes) {
+    const bool margin_only = moved && refresh && !body_references_moved(targets, totals, result);
+    // A pass whose margin boxes alone are made again settles as it is.
+    const std::optional<int> round =
+        again && moved && !margin_only ? repeats_the_pass_at_the_bound(ended, result, pass) : std::nullopt;
+    if (moved && pass < max_reference_passes && !round) {
       log::status(g, "Resolving cross-references...");
       // Margin boxes sit in the page margins, whose sizes come from the page
       // style and not from their content: new totals shown only there leave
@@ -199,7 +232,6 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
       // beyond them would sit beside the pages while their margin boxes
       // are made again, and a refresh shapes only a few short texts. A run
       // without a font state (a stand-in paginator's) keeps no memo.
-      const bool margin_only = refresh && !body_references_moved(targets, totals, result);
       if (margin_only && fonts.state) fonts::clear_text_cache(fonts);
       if (margin_only && refresh(result, totals)) {
         log::debug(g, "page totals shown only in margin boxes: margin boxes made again");
@@ -208,11 +240,16 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
       targets = std::move(result.target_pages);
       totals = std::move(result.page_totals);
       image_cache = std::move(result.image_cache);
+      if (again) ended.push_back(pass_end{targets, totals});
       continue;
     }
     // Content whose page numbers never settle would lay out for ever; the
     // last layout is what is written.
-    if (moved)
+    if (round)
+      log::warning(g, log::internal{},
+                   "cross-references did not settle: layout repeats itself every " + std::to_string(*round) +
+                       " passes");
+    else if (moved)
       log::warning(g, log::internal{},
                    "cross-references did not settle after " + std::to_string(max_reference_passes) + " passes");
     return final_layout(l, target_docs, pdf_options, std::move(result));

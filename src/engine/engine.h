@@ -245,13 +245,13 @@ struct layout {
 };
 // Lays out all documents, again while page totals, the pages of targets
 // that matter or the footnote numbers shown of them still move, at most
-// `max_reference_passes` times. When the totals moved and only margin
-// boxes showed them, the pages are kept and only their margin boxes are
-// made again (the table's `refresh_margin_boxes`), which is not a layout
-// pass. With `again` the
-// first pass takes the documents and a later pass has them prepared anew,
-// so that what a pass has laid out is not held to its end; without it
-// every pass reads the same documents.
+// `max_reference_passes` times. Passes that go round stop sooner, at the
+// first pass that repeats the one at the bound. When the totals moved and
+// only margin boxes showed them, the pages are kept and only their margin
+// boxes are made again (the table's `refresh_margin_boxes`), which is not
+// a layout pass. With `again` the first pass takes the documents and a
+// later pass has them prepared anew, so that what a pass has laid out is
+// not held to its end; without it every pass reads the same documents.
 layout layout_documents(const log::log& g, const resource::loader::loader& loader, const fonts::fonts& fonts,
                         const metadata::pdf_options& pdf_options, prepack::pack_documents documents,
                         const doc_env::doc_env& target_docs, images::images image_cache,

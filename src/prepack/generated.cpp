@@ -160,6 +160,7 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
       if (n == name) at_page = v;
   }
   std::optional<counter_scopes> scopes;
+  bool placed_note_number = false;
   if (name != "page") {
     // Re-breaks end early past note calls with ids, leaving the calls'
     // elements with whatever number a walk gave them last, only while no
@@ -174,8 +175,10 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
     // note showed where the last pass placed it is the one to read; the
     // engine lays out again while that number moves.
     if (const auto it = env.target_pages.tpn.find(t.target_name);
-        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value)
+        scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value) {
       scopes = targets::with_footnote_number(*scopes, *it->second.footnote_value);
+      placed_note_number = true;
+    }
   }
   auto element_values = [&] {
     if (t.target_counter_join) return all_counter_values(*scopes, name);
@@ -184,7 +187,10 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
     return one;
   };
   if (t.target_counter_context == target_counter_context::page_content_context) {
-    if (at_page) return done({*at_page}, true);
+    // A page that restarts the note numbering holds a "footnote" counter of
+    // its own, which no call counts in: it says nothing of the target's
+    // number, which the placed call's footnote showed.
+    if (at_page && !placed_note_number) return done({*at_page}, true);
     if (scopes) return done(element_values(), false);
     return done({}, !page_known);
   }

@@ -51,9 +51,11 @@ TEST(Hostile, ContentsWhosePageNumbersNeverSettle) {
   html += "<p class=toc>Entry <a href='#target'></a></p><div style='height: 30pt'></div>"
           "<h1 id=target>Target</h1></body>";
   const zelvar_run r = survive(html, 300);
-  // The passes stop at their bound and the last layout is written.
+  // The passes go round, and stop at the first that repeats the one at
+  // their bound, which is written.
   EXPECT_EQ(r.exit_status, 0) << r.err;
-  EXPECT_NE(r.err.find("cross-references did not settle after 10 passes"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("cross-references did not settle: layout repeats itself every 2 passes"), std::string::npos)
+      << r.err;
 }
 
 TEST(Hostile, FootnoteCallsInAWordCutAtOverflowAreNumberedOnceUnderEachBreaker) {

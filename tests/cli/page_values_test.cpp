@@ -170,16 +170,53 @@ std::pair<long, long> reference_and_marker(const std::string& text, int call) {
   return {ref == std::string::npos ? -1 : number_before(ref), marker == std::string::npos ? -1 : number_before(marker)};
 }
 
-// A reference to a footnote call in a long justified paragraph shows the
-// number the call's footnote shows, where the call is placed: the line
-// breaker weighs the call on lines the page does not keep, numbering it
-// there as well, and those numbers are not the footnote's.
-TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
+// 600 words with a footnote call after every third: the call after word i
+// has the id "n<i>" and the note "note <i>". `after_word` adds what follows
+// word i, before its call.
+template <class after_word_fn>
+std::string words_and_calls(after_word_fn after_word) {
   const char* words[] = {"the", "of",  "and", "to",   "in",   "a",    "is",   "that", "for",  "it",  "as",   "was",
                          "with", "be", "by",  "on",   "not",  "he",   "this", "are",  "or",   "his", "from", "at",
                          "which", "but", "have", "an", "they", "you", "were", "her",  "she",  "there", "been", "one",
                          "all"};
   const int count = sizeof words / sizeof *words;
+  std::string text;
+  for (int i = 0; i < 600; ++i) {
+    text += words[(i * 7 + i / 5) % count];
+    text += after_word(i);
+    if (i % 3 == 2) text += "<span class=fn id=n" + std::to_string(i) + ">note " + std::to_string(i) + "</span>";
+    text += ' ';
+  }
+  return text;
+}
+
+// The pages' texts of the words and calls on 240×320pt pages, FreeSerif
+// 9pt justified, each call a footnote, with `page` inside the page rule and
+// `style` after the rest; empty, with a failure, when the conversion fails
+// or does not settle, and empty when pdftotext cannot read the file.
+std::vector<std::string> footnoted_pages(const std::string& page, const std::string& style, const std::string& text) {
+  const std::string dir = make_temp_dir();
+  write_file(dir + "/d.html", "<!DOCTYPE html><html lang=en><head><style>\n@page { size: 240pt 320pt; " + page +
+                                  "}\n"
+                                  "body { font-family: FreeSerif; font-size: 9pt } p { text-align: justify }\n"
+                                  ".fn { float: footnote }\n" +
+                                  style + "</style></head><body><p>" + text + "</p></body></html>\n");
+  const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir);
+  std::vector<std::string> pages;
+  if (r.exit_status != 0 || r.err.find("did not settle") != std::string::npos)
+    ADD_FAILURE() << "exit status " << r.exit_status << "\n" << r.err;
+  else
+    pages = pages_of(dir + "/d.pdf", dir);
+  for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
+  ::rmdir(dir.c_str());
+  return pages;
+}
+
+// A reference to a footnote call in a long justified paragraph shows the
+// number the call's footnote shows, where the call is placed: the line
+// breaker weighs the call on lines the page does not keep, numbering it
+// there as well, and those numbers are not the footnote's.
+TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
   const struct {
     const char* what;
     int reference_after;  // the word the reference follows
@@ -195,35 +232,54 @@ TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    std::string text;
-    for (int i = 0; i < 600; ++i) {
-      text += words[(i * 7 + i / 5) % count];
-      if (i == c.reference_after) text += " <a class=r href='#n" + std::to_string(c.call) + "'>r</a>";
-      if (i % 3 == 2) text += "<span class=fn id=n" + std::to_string(i) + ">note " + std::to_string(i) + "</span>";
-      text += ' ';
-    }
-    const std::string dir = make_temp_dir();
-    write_file(dir + "/d.html", std::string("<!DOCTYPE html><html lang=en><head><style>\n"
-                                            "@page { size: 240pt 320pt; margin: 10pt; ") +
-                                    (c.per_page ? "counter-reset: footnote " : "") +
-                                    "}\n"
-                                    "body { font-family: FreeSerif; font-size: 9pt } p { text-align: justify }\n"
-                                    ".fn { float: footnote }\n"
-                                    ".r::after { content: ' n.' target-counter(attr(href url), footnote) ']' }\n"
-                                    "</style></head><body><p>" +
-                                    text + "</p></body></html>\n");
-    const zelvar_run r = run_zelvar({"d.html", "-o", "d.pdf"}, dir);
-    ASSERT_EQ(r.exit_status, 0) << r.err;
-    EXPECT_EQ(r.err.find("did not settle"), std::string::npos) << r.err;
-    const std::vector<std::string> pages = pages_of(dir + "/d.pdf", dir);
+    const std::string text = words_and_calls([&c](int i) {
+      return i == c.reference_after ? " <a class=r href='#n" + std::to_string(c.call) + "'>r</a>" : std::string();
+    });
+    const std::vector<std::string> pages =
+        footnoted_pages(std::string("margin: 10pt; ") + (c.per_page ? "counter-reset: footnote " : ""),
+                        ".r::after { content: ' n.' target-counter(attr(href url), footnote) ']' }\n", text);
     if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
     std::string all;
     for (const std::string& page : pages) all += page;
     const auto [shown, marker] = reference_and_marker(all, c.call);
     EXPECT_NE(marker, -1);
     EXPECT_EQ(shown, marker);
-    for (const std::string f : {"d.html", "d.pdf"}) ::unlink((dir + "/" + f).c_str());
-    ::rmdir(dir.c_str());
+  }
+}
+
+// A page margin box that names a footnote call shows the call's number on
+// every page, the call's own and the others: pages that restart the
+// numbering hold a "footnote" counter of their own, and that counter is not
+// the call's number.
+TEST(PageValues, AMarginBoxShowsTheNumberOfTheFootnoteCallItNames) {
+  const struct {
+    const char* what;
+    const char* reference;
+    int call;
+    bool per_page;
+  } cases[] = {
+      {"an early call, numbered per page", "target-counter(url(#n50), footnote)", 50, true},
+      {"a late call, numbered per page", "target-counter(url(#n500), footnote)", 500, true},
+      {"every level, numbered per page", "target-counters(url(#n200), footnote, '.')", 200, true},
+      {"an early call, numbered on through", "target-counter(url(#n50), footnote)", 50, false},
+  };
+  const std::string text = words_and_calls([](int) { return std::string(); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string> pages = footnoted_pages(
+        std::string("margin: 10pt 10pt 30pt; ") + (c.per_page ? "counter-reset: footnote; " : "") +
+            "@bottom-center { content: 'm' " + c.reference + " ']' } ",
+        "", text);
+    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    std::string all;
+    for (const std::string& page : pages) all += page;
+    const long marker = reference_and_marker(all, c.call).second;
+    ASSERT_NE(marker, -1);
+    const std::string shown = "m" + std::to_string(marker) + "]";
+    std::string pages_without;
+    for (std::size_t i = 0; i < pages.size(); ++i)
+      if (!has(pages[i], shown)) pages_without += " " + std::to_string(i + 1);
+    EXPECT_EQ(pages_without, "") << "pages without " << shown << "; the first reads:\n" << pages.front();
   }
 }
 

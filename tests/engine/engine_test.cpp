@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <stdexcept>
@@ -100,7 +102,7 @@ class blank_painter final : public writepdf::page_painter {
   void write_page_resources(const writepdf::write_page_info&, pdf::pdf_writer&) override {}
 };
 
-stages with_paginator(moving_paginator p) {
+stages with_paginator(std::function<pass_result(pass_input)> p) {
   stages s;
   s.pack_docs = std::move(p);
   s.page_painter = [](const fonts::fonts&) { return std::make_unique<blank_painter>(); };
@@ -170,6 +172,72 @@ TEST(CrossReferences, PassesRepeatWhileTargetsMoveUpToTheBound) {
     // The last layout is the one kept.
     EXPECT_EQ(l.pass.target_pages.tpn.at(heading).page_num.pdf_page_num, std::min(c.passes, c.moving + 1));
     EXPECT_EQ(l.pages.size(), 1u);
+  }
+}
+
+// A paginator that puts the heading on page `next[p]` when the table it
+// reads has it on page p, and on page 1 when the table lacks it.
+struct cycling_paginator {
+  std::map<std::int64_t, std::int64_t> next;
+  std::shared_ptr<int> calls = std::make_shared<int>(0);
+  pass_result operator()(pass_input in) const {
+    ++*calls;
+    const auto read = in.target_pages.tpn.find(heading);
+    targets::page_num page;
+    page.pdf_page_num = read == in.target_pages.tpn.end() ? 1 : next.at(read->second.page_num.pdf_page_num);
+    pass_result r;
+    r.pages.push_back(pack::annotated_packed_page{pack::plain_page(595, 842), {}});
+    r.target_pages.tpn[heading] = targets::target_page_num{page, 0, std::nullopt};
+    r.targets_that_matter = {heading};
+    r.page_totals = {1};
+    r.image_cache = std::move(in.image_cache);
+    return r;
+  }
+};
+
+TEST(CrossReferences, PassesThatGoRoundStopAtThePassThatRepeatsTheOneAtTheBound) {
+  struct round_case {
+    const char* pages;  // the heading's, pass by pass
+    std::map<std::int64_t, std::int64_t> next;
+    int passes;
+    int round;
+  };
+  // Each round is seen where a pass ends as an earlier one did; layout
+  // goes on to the first pass that ends as pass 10 would. Documents laid
+  // out again as they are carry more than the table from pass to pass,
+  // and go on to the bound.
+  for (const round_case& c : {
+           round_case{"1 2 1 2", {{1, 2}, {2, 1}}, 4, 2},
+           round_case{"1 2 3 1", {{1, 2}, {2, 3}, {3, 1}}, 4, 3},
+           round_case{"1 2 3 4 1 2", {{1, 2}, {2, 3}, {3, 4}, {4, 1}}, 6, 4},
+           round_case{"1 2 3 2, the first pass not in the round", {{1, 2}, {2, 3}, {3, 2}}, 4, 2},
+       }) {
+    SCOPED_TRACE(c.pages);
+    file_kept_log g;
+    const auto loader = test::make_loader(g.handle);
+    cycling_paginator p{c.next};
+    stage_doubles doubles(with_paginator(p));
+    const document_preparer again = [](images::images cache) {
+      return std::pair{prepack::pack_documents(), std::move(cache)};
+    };
+    const layout l = layout_documents(g.handle, loader, fonts::fonts{g.handle, loader, nullptr, nullptr, nullptr, nullptr},
+                                      metadata::default_pdf_options(), {}, {}, images::init_images({}), again);
+    EXPECT_EQ(*p.calls, c.passes);
+    EXPECT_EQ(g.count("Resolving cross-references..."), c.passes - 1);
+    EXPECT_EQ(g.count("cross-references did not settle: layout repeats itself every " + std::to_string(c.round) +
+                      " passes"),
+              1)
+        << g.text();
+    std::int64_t at_bound = 1;
+    for (int pass = 2; pass <= max_reference_passes; ++pass) at_bound = c.next.at(at_bound);
+    EXPECT_EQ(l.pass.target_pages.tpn.at(heading).page_num.pdf_page_num, at_bound);
+    cycling_paginator as_they_are{c.next};
+    stage_doubles same_documents(with_paginator(as_they_are));
+    const layout bound = layout_documents(g.handle, loader,
+                                          fonts::fonts{g.handle, loader, nullptr, nullptr, nullptr, nullptr},
+                                          metadata::default_pdf_options(), {}, {}, images::init_images({}));
+    EXPECT_EQ(*as_they_are.calls, max_reference_passes);
+    EXPECT_EQ(bound.pass.target_pages.tpn.at(heading).page_num.pdf_page_num, at_bound);
   }
 }
 
