@@ -6234,26 +6234,26 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     // are no more runs than a break keeps, the longer crowds out no other.
     // Two such drafts summed to the same total (long runs of soft hyphens,
     // whose lines cost a few amounts) left no room at every mark before.
-    int runs_only_add = -1;  // not yet known
+    // Told once for the break, before the pairs: where it holds, no pair
+    // leaves a close call, and the scan over them, some two hundred pairs
+    // at a break of text that breaks between any two letters, is spared.
     const auto by_runs_alone = [&] {
       if (nan) return false;
-      if (runs_only_add < 0) {
-        std::vector<std::int64_t>& runs = close_runs_;
-        runs.clear();
-        bool counted = false;
-        for (std::size_t k = 0; k < n && !counted && runs.size() <= k_max_solutions; ++k) {
-          counted = d[k].nlines_till_change != 0;
-          if (std::find(runs.begin(), runs.end(), d[k].consec_hyphens) == runs.end())
-            runs.push_back(d[k].consec_hyphens);
-        }
-        runs_only_add = !counted && runs.size() <= k_max_solutions && words_.hyphen_line_cost() >= 0 &&
-                        words_.hyphen_limit_cost() >= 0;
+      std::vector<std::int64_t>& runs = close_runs_;
+      runs.clear();
+      bool counted = false;
+      for (std::size_t k = 0; k < n && !counted && runs.size() <= k_max_solutions; ++k) {
+        counted = d[k].nlines_till_change != 0;
+        if (std::find(runs.begin(), runs.end(), d[k].consec_hyphens) == runs.end())
+          runs.push_back(d[k].consec_hyphens);
       }
-      return runs_only_add == 1;
+      return !counted && runs.size() <= k_max_solutions && words_.hyphen_line_cost() >= 0 &&
+             words_.hyphen_limit_cost() >= 0;
     };
-    for (std::size_t i = 0; i < n; ++i)
+    const bool alone = by_runs_alone();
+    for (std::size_t i = 0; i < n && !alone; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (!runs_apart(i, j) || by_runs_alone()) continue;
+        if (!runs_apart(i, j)) continue;
         const double g = std::abs((d[i].demerits - d[j].demerits).to_double());
         // Noted as ties instead (note_ties), decided again where met.
         const bool tie = d[i].nlines_till_change == d[j].nlines_till_change &&
