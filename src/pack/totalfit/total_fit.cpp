@@ -3850,8 +3850,12 @@ class walker {
     bool reads_odd = false;
     std::vector<pending_tie> ties;
     std::vector<soln_draft> drafts;
-    // note_ties's scratch: the magnitude of each draft's total, as a double.
-    std::vector<double> draft_sizes;
+    // note_ties's scratch: each draft's total as a double, and its
+    // magnitude; the drafts in the order of their totals; the pairs that
+    // may be close.
+    std::vector<double> draft_values, draft_sizes;
+    std::vector<std::pair<double, std::uint32_t>> draft_order;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> draft_pairs;
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
@@ -3868,6 +3872,10 @@ class walker {
   static constexpr std::size_t k_tie_lines = 1024;
   [[gnu::noinline]] void keep_drafts(const soln_draft* d, std::size_t n) const { ex_->drafts.assign(d, d + n); }
   [[gnu::noinline]] void note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) const;
+  // Below this many drafts at a break, every pair of them is weighed.
+  static constexpr std::size_t k_pairs_by_order = 12;
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& close_pair_candidates(
+      const std::vector<soln_draft>& drafts, const std::vector<double>& values) const;
   // The ties whose sides go back to the chosen lines (on_path: each of
   // their nodes with the lines up to it); the others leave no room.
   // `weighed`: a later walk that meets this one weighs them (the walk
@@ -5658,7 +5666,12 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
   // Each total's size is read once, not once for every pair it is in.
   std::vector<double>& sizes = ex_->draft_sizes;
   sizes.resize(n);
-  for (std::size_t i = 0; i < n; ++i) sizes[i] = std::abs(ex_->drafts[i].demerits.to_double());
+  std::vector<double>& values = ex_->draft_values;
+  values.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    values[i] = ex_->drafts[i].demerits.to_double();
+    sizes[i] = std::abs(values[i]);
+  }
   const auto close = [](const soln_draft& x, double x_size, const soln_draft& y, double y_size) {
     return gap_within(x.demerits, y.demerits, std::max(x_size, y_size) * k_tie_share);
   };
@@ -5689,18 +5702,66 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
   if (std::all_of(drafts.begin(), drafts.end(),
                   [&](const soln_draft& x) { return x.consec_hyphens == drafts.front().consec_hyphens; }))
     return;
-  for (std::size_t i = 0; i < n; ++i)
-    for (std::size_t j = i + 1; j < n; ++j) {
-      const soln_draft* x = &drafts[i];
-      const soln_draft* y = &drafts[j];
-      if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) continue;
-      if (!nan(*x, *y) && !close(*x, sizes[i], *y, sizes[j])) continue;
-      if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
-      // The longer run's goes where the shorter's is no dearer.
-      ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,
-                       y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
-                       close_before_mark_.size()});
+  const auto note_pair = [&](std::size_t i, std::size_t j) {
+    const soln_draft* x = &drafts[i];
+    const soln_draft* y = &drafts[j];
+    if (x->nlines_till_change != y->nlines_till_change || x->consec_hyphens == y->consec_hyphens) return;
+    if (!nan(*x, *y) && !close(*x, sizes[i], *y, sizes[j])) return;
+    if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
+    // The longer run's goes where the shorter's is no dearer.
+    ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,
+                         y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
+                         close_before_mark_.size()});
+  };
+  if (n < k_pairs_by_order) {
+    for (std::size_t i = 0; i < n; ++i)
+      for (std::size_t j = i + 1; j < n; ++j) note_pair(i, j);
+    return;
+  }
+  // Hyphen runs of every length meet at nearly every break of text that
+  // can break between any two letters, and of the hundreds of pairs of
+  // its drafts next to none are close: only those near in the order of
+  // their totals are weighed, in the order the pairs come in above.
+  const std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = close_pair_candidates(drafts, values);
+  for (const auto& [i, j] : pairs) note_pair(i, j);
+}
+
+// Every pair (i, j), i < j, in order, of drafts whose totals may lie
+// within k_tie_share of the larger one's size, and a few more: a pair
+// left out is one whose totals are certainly further apart. A total that
+// is no count (held as a double, or NaN) is paired with every other.
+const std::vector<std::pair<std::uint32_t, std::uint32_t>>& walker::close_pair_candidates(
+    const std::vector<soln_draft>& drafts, const std::vector<double>& values) const {
+  std::vector<std::pair<double, std::uint32_t>>& order = ex_->draft_order;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>>& pairs = ex_->draft_pairs;
+  order.clear();
+  pairs.clear();
+  const auto n = static_cast<std::uint32_t>(drafts.size());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (drafts[i].demerits.is_finite()) {
+      order.emplace_back(values[i], i);
+      continue;
     }
+    for (std::uint32_t j = 0; j < n; ++j)
+      if (j != i && (drafts[j].demerits.is_finite() || j > i)) pairs.emplace_back(std::min(i, j), std::max(i, j));
+  }
+  std::sort(order.begin(), order.end());
+  // The doubles are the totals rounded once, and their differences once
+  // more: a bound 2^-10 wider than the exact one takes in every pair the
+  // exact test may pass. For totals a <= b <= c, c - a less the wider
+  // bound on max(|a|, |c|) grows with c (the bound's share being under
+  // one), so once b lies beyond a's bound, so does every later total.
+  constexpr double wider = k_tie_share * (1 + 0x1p-10);
+  for (std::size_t a = 0; a < order.size(); ++a) {
+    const double va = order[a].first;
+    for (std::size_t b = a + 1; b < order.size(); ++b) {
+      const double vb = order[b].first;
+      if (vb - va > std::max(std::abs(va), std::abs(vb)) * wider) break;
+      pairs.emplace_back(std::min(order[a].second, order[b].second), std::max(order[a].second, order[b].second));
+    }
+  }
+  std::sort(pairs.begin(), pairs.end());
+  return pairs;
 }
 
 std::vector<walk_trail::tie> walker::resolve_ties(
@@ -6173,26 +6234,26 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
     // are no more runs than a break keeps, the longer crowds out no other.
     // Two such drafts summed to the same total (long runs of soft hyphens,
     // whose lines cost a few amounts) left no room at every mark before.
-    int runs_only_add = -1;  // not yet known
+    // Told once for the break, before the pairs: where it holds, no pair
+    // leaves a close call, and the scan over them, some two hundred pairs
+    // at a break of text that breaks between any two letters, is spared.
     const auto by_runs_alone = [&] {
       if (nan) return false;
-      if (runs_only_add < 0) {
-        std::vector<std::int64_t>& runs = close_runs_;
-        runs.clear();
-        bool counted = false;
-        for (std::size_t k = 0; k < n && !counted && runs.size() <= k_max_solutions; ++k) {
-          counted = d[k].nlines_till_change != 0;
-          if (std::find(runs.begin(), runs.end(), d[k].consec_hyphens) == runs.end())
-            runs.push_back(d[k].consec_hyphens);
-        }
-        runs_only_add = !counted && runs.size() <= k_max_solutions && words_.hyphen_line_cost() >= 0 &&
-                        words_.hyphen_limit_cost() >= 0;
+      std::vector<std::int64_t>& runs = close_runs_;
+      runs.clear();
+      bool counted = false;
+      for (std::size_t k = 0; k < n && !counted && runs.size() <= k_max_solutions; ++k) {
+        counted = d[k].nlines_till_change != 0;
+        if (std::find(runs.begin(), runs.end(), d[k].consec_hyphens) == runs.end())
+          runs.push_back(d[k].consec_hyphens);
       }
-      return runs_only_add == 1;
+      return !counted && runs.size() <= k_max_solutions && words_.hyphen_line_cost() >= 0 &&
+             words_.hyphen_limit_cost() >= 0;
     };
-    for (std::size_t i = 0; i < n; ++i)
+    const bool alone = by_runs_alone();
+    for (std::size_t i = 0; i < n && !alone; ++i)
       for (std::size_t j = i + 1; j < n; ++j) {
-        if (!runs_apart(i, j) || by_runs_alone()) continue;
+        if (!runs_apart(i, j)) continue;
         const double g = std::abs((d[i].demerits - d[j].demerits).to_double());
         // Noted as ties instead (note_ties), decided again where met.
         const bool tie = d[i].nlines_till_change == d[j].nlines_till_change &&
