@@ -624,8 +624,9 @@ constexpr double k_careless_break_extra = 32;
 // not a hyphen's, and its loop by runs what it makes of one that counts no
 // lines on a hyphen's line: a change here is a change there.
 template <bool Justified = false>
-[[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
-                                                         const soln& s, const test_line& t, first_words& fw) {
+[[gnu::always_inline]] inline void draft_extension_into(soln_draft& to, const extend_context& c,
+                                                        para_costs::call_words& w, const soln& s, const test_line& t,
+                                                        first_words& fw) {
   const goal_params& g = *c.goal;
   const std::int64_t run = t.testline_break_type == break_type::hyphen ? s.consec_hyphens + 1 : 0;
   double extra = 0;
@@ -652,7 +653,25 @@ template <bool Justified = false>
   else counter = s.nlines_till_change - 1;
   const std::int64_t consec = s.nlines_till_change == 1 && run > 0 ? 1 : run;
   const double cost = t.local_demerits + extra;
-  return soln_draft{consec, counter, s.demerits + cost, cost, &t, &s.path};
+  // Written member by member where the draft lies: made whole and then
+  // copied there, its fields were stored apart and read back in pairs,
+  // which the processor cannot forward from the stores, and the wait came
+  // at every point weighed (a wide justified page weighs a hundred and
+  // more at each break).
+  to.consec_hyphens = consec;
+  to.nlines_till_change = counter;
+  to.demerits = s.demerits + cost;
+  to.cost = cost;
+  to.line = &t;
+  to.prev = &s.path;
+}
+
+template <bool Justified = false>
+[[gnu::always_inline]] inline soln_draft draft_extension(const extend_context& c, para_costs::call_words& w,
+                                                         const soln& s, const test_line& t, first_words& fw) {
+  soln_draft d;
+  draft_extension_into<Justified>(d, c, w, s, t, fw);
+  return d;
 }
 
 // The path node of a draft's line, written over a node made by default
@@ -4660,9 +4679,9 @@ inline void walker::extend_all(const walk_state& s, int side, const fbp& r, cons
   // Most points hold one solution: that one is drafted without the loop,
   // whose set-up cost more than the draft.
   if (n == 1) [[likely]]
-    to[0] = draft_extension<Justified>(c, words_, r.solns[0], *line, fw);
+    draft_extension_into<Justified>(to[0], c, words_, r.solns[0], *line, fw);
   else
-    for (std::size_t i = 0; i < n; ++i) to[i] = draft_extension<Justified>(c, words_, r.solns[i], *line, fw);
+    for (std::size_t i = 0; i < n; ++i) draft_extension_into<Justified>(to[i], c, words_, r.solns[i], *line, fw);
   out.added(n);
 }
 
