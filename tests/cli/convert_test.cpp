@@ -785,57 +785,6 @@ TEST(Convert, AFloatInALineTallerThanItsAreaGoesOnInTheNext) {
         }
 }
 
-// A float in a line whose borders or padding alone are taller than the
-// page fits no page: it is left out with an error, and the paragraph
-// around it, a footnote holding it included, keeps its words, rather than
-// the paragraph moving on page after page without end. One in a column
-// flex item fits once the item's margin is cut, and stays.
-TEST(Convert, AFloatInALineThatFitsNoPageIsLeftOut) {
-  ZELVAR_REQUIRE_PDF_TOOLS();
-  folder dir;
-  const std::vector<std::string> para = numbered_words("pa", 30), note = numbered_words("pn", 4);
-  const std::string before = joined_words(para, 0, 20), after = joined_words(para, 20, para.size());
-  struct unfit_case {
-    const char* name;
-    const char* open;  // around the paragraph
-    const char* close;
-    const char* p_style;
-    const char* float_style;
-    const char* in_float;
-    bool in_note;
-    bool gives_up;
-  };
-  const unfit_case cases[] = {
-      {"empty", "", "", "", "padding-top: 200pt", "", false, true},
-      {"border-justified", "", "", "text-align: justify", "border-top: 200pt solid", "fs01", false, true},
-      {"fast", "", "", "zelvar-line-break-choices: fast", "padding: 100pt", "fs01", false, true},
-      {"columns", "<div style='columns: 2'>", "</div>", "", "padding-top: 200pt", "fs01", false, true},
-      {"note", "", "", "", "padding-top: 200pt", "fs01", true, true},
-      {"flex-margin", "<div style='display: flex; flex-direction: column'><div style='margin-top: 40pt'>",
-       "</div></div>", "", "padding-top: 90pt", "fs01", false, false},
-  };
-  for (const unfit_case& c : cases) {
-    const std::string name = c.name;
-    const std::string fl = std::string("<span style='float: left; ") + c.float_style + "'>" + c.in_float + "</span>";
-    const std::string middle = c.in_note ? "<span class=n>" + joined_words(note, 0, 2) + " " + fl + " " +
-                                               joined_words(note, 2, note.size()) + "</span>"
-                                         : fl;
-    dir.write(name + ".html",
-              std::string("<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; "
-                          "font-size: 10pt; line-height: 12pt } p { margin: 0 } .n { float: footnote }</style>") +
-                  c.open + "<p style='" + c.p_style + "'>" + before + " " + middle + " " + after + "</p>" + c.close);
-    const std::optional<std::vector<std::string>> got = words_of_run(dir, name, c.gives_up);
-    if (!got) continue;
-    EXPECT_EQ(tagged_words(*got, "pa"), para) << name;
-    if (c.in_note) {
-      EXPECT_EQ(tagged_words(*got, "pn"), note) << name;
-    }
-    if (!c.gives_up) {
-      EXPECT_EQ(tagged_words(*got, "fs"), std::vector<std::string>{"fs01"}) << name;
-    }
-  }
-}
-
 // Two floats met in a paragraph's lines, the first taller than the area it
 // comes first in. A second that is taller too, in one line or some lines
 // on, is set beside the first, both go on in the areas after, and the text

@@ -129,17 +129,6 @@ outflow_out pack_outflow(std::optional<real> used_height, css::box::direction di
   // rest and so is never fresh: it would wait until that float ended,
   // where it is cut all the same. One that fits the next area whole
   // waits for it, as it would beside no cut float.
-  //
-  // One that block layout cannot start even in an area nothing has taken
-  // room from (its borders and padding alone outgrow the page) gets no
-  // more room by waiting: the paragraph would move on whole, page after
-  // page, for as long as the pages are no larger. It is left out, with the
-  // error a block that fits no page gives, but for a list refused below a
-  // column flex item, which may cut its margins and try again.
-  if (!m && pi.flags.max_page_area && !pi.flags.refuse_unfit) {
-    util::report_dropped_block(pi);
-    return out;
-  }
   const auto* rest = m ? std::get_if<block::remaining<prepack::block>>(&m->rest) : nullptr;
   if (!m || (rest && !pi.flags.max_page_area && util::is_starting(b.block_type) &&
              (pi.accum->float_rests.is_empty() || !cut_from_area_top(used_height, dir, pi, a, container_width, b)))) {
