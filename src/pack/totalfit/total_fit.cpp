@@ -1397,7 +1397,8 @@ struct walk_trail {
     // no such choice after the mark has infinite room. A walk that notes
     // none leaves its own marks no room (0); marks taken over from a walk
     // met keep what that walk set. Only the meeting that takes the
-    // families moved least reads the room, and it takes no ragged walk.
+    // families moved least reads the room (close_trail hands a met walk's
+    // on to this walk's own marks), and it takes no ragged walk.
     double close_room = 0;
     std::int64_t close_lines = 0;
     // The solutions held are the walk's own: false for a mark taken over
@@ -3427,7 +3428,8 @@ class walker {
   // gap, so the marks before keep the least room left
   // (walk_trail::mark::close_room). Drafts of one count whose runs differ
   // are noted as ties instead (note_ties), and drafts of one run and count
-  // go on alike whatever their last lines.
+  // go on alike whatever their last lines, so they make no close call,
+  // but where a draft's demerits are NaN, which leaves no room.
   void note_close_calls(const soln_draft* d, std::size_t n, double tolerance) const;
   void note_close_call(double gap, std::int64_t lines, double most) const;
   void note_close_call(double gap, std::int64_t lines, double most, double& close_room,
@@ -3824,9 +3826,6 @@ class walker {
   // the chosen lines.
   struct pending_tie {
     const path_node* kept = nullptr;
-    // The drafts' lines read apart after all (a close call of the two,
-    // counted): it counts wherever the kept node went.
-    bool read_apart = false;
     const path_node* a = nullptr;
     const path_node* b = nullptr;
     // Where the drafts' lines start: the points a and b end at.
@@ -5708,7 +5707,7 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
       if (i == k || o.consec_hyphens != d.consec_hyphens || o.nlines_till_change != d.nlines_till_change) continue;
       if (!nan(o, d) && !close(o, sizes[i], d, d_size)) continue;
       // The latest of the cheapest stays.
-      ex_->ties.push_back({node, false, *d.prev, *o.prev, d.line->start, o.line->start, d.cost, o.cost,
+      ex_->ties.push_back({node, *d.prev, *o.prev, d.line->start, o.line->start, d.cost, o.cost,
                            i < k ? tie_rule::b_not_below : tie_rule::a_below,
                        !nan(o, d), p.index, close_before_mark_.size()});
     }
@@ -5728,7 +5727,7 @@ void walker::note_ties(const fbp& p, const kept_solutions<soln_draft>& kept) con
     if (!nan(*x, *y) && !close(*x, sizes[i], *y, sizes[j])) return;
     if (x->consec_hyphens > y->consec_hyphens) std::swap(x, y);
     // The longer run's goes where the shorter's is no dearer.
-    ex_->ties.push_back({nullptr, false, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,
+    ex_->ties.push_back({nullptr, *x->prev, *y->prev, x->line->start, y->line->start, x->cost, y->cost,
                          y->demerits < x->demerits ? tie_rule::b_below : tie_rule::b_not_below, !nan(*x, *y), p.index,
                          close_before_mark_.size()});
   };
@@ -5919,7 +5918,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   std::vector<walk_trail::tie> out;
   for (std::size_t i = ex_->ties.size(); i-- > 0;) {
     const pending_tie& x = ex_->ties[i];
-    if (x.kept && !x.read_apart && !needed[i] && !on_path.count(x.kept)) continue;
+    if (x.kept && !needed[i] && !on_path.count(x.kept)) continue;
     walk_trail::tie t;
     t.index = x.index;
     t.rule = x.rule;
@@ -6236,7 +6235,8 @@ void walker::note_close_calls(const soln_draft* d, std::size_t n, double toleran
   double gap = nan ? 0 : std::numeric_limits<double>::infinity();
   // Justified drafts of one run and count go on alike whatever their last
   // lines: a close call between them is a tie (note_ties). So a break
-  // whose drafts are all of one run and count makes no close call.
+  // whose drafts are all of one run and count makes no close call, but
+  // where a draft's demerits are NaN, which leaves no room.
   if (!plain) {
     // The pruning passes weigh every pair, against each other and, for
     // counts apart, against the tolerance.
