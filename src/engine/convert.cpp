@@ -159,10 +159,10 @@ struct pass_end {
 // one did is therefore followed by the very passes that followed that one,
 // round and round, and layout never settles; from then on every pass
 // repeats one a whole number of rounds back, among them the pass at the
-// bound. Laying out on from there to the bound would only write that pass
-// again: the round it yields, once the pass at hand is such a pass.
-std::optional<int> repeats_the_pass_at_the_bound(const std::vector<pass_end>& ended, const pass_result& result,
-                                                 int pass) {
+// bound. Returns the length of the round when this pass ends as an earlier
+// one did and lies a whole number of rounds before the bound, so that it
+// writes what the pass at the bound would; otherwise nothing.
+std::optional<int> round_to_the_bound(const std::vector<pass_end>& ended, const pass_result& result, int pass) {
   for (std::size_t i = ended.size(); i-- > 0;) {
     if (ended[i].targets != result.target_pages || ended[i].totals != result.page_totals) continue;
     const int round = pass - static_cast<int>(i + 1);
@@ -220,7 +220,7 @@ layout layout_documents(const log::log& g, const loader::loader& l, const fonts:
     const bool margin_only = moved && refresh && !body_references_moved(targets, totals, result);
     // A pass whose margin boxes alone are made again settles as it is.
     const std::optional<int> round =
-        again && moved && !margin_only ? repeats_the_pass_at_the_bound(ended, result, pass) : std::nullopt;
+        again && moved && !margin_only ? round_to_the_bound(ended, result, pass) : std::nullopt;
     if (moved && pass < max_reference_passes && !round) {
       log::status(g, "Resolving cross-references...");
       // Margin boxes sit in the page margins, whose sizes come from the page

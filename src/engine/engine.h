@@ -245,8 +245,9 @@ struct layout {
 };
 // Lays out all documents, again while page totals, the pages of targets
 // that matter or the footnote numbers shown of them still move, at most
-// `max_reference_passes` times. Passes that go round stop sooner, at the
-// first pass that repeats the one at the bound. When the totals moved and
+// `max_reference_passes` times. Where the documents are prepared anew
+// (`again`), passes that go round stop sooner, at the first pass that
+// repeats the one at the bound. When the totals moved and
 // only margin boxes showed them, the pages are kept and only their margin
 // boxes are made again (the table's `refresh_margin_boxes`), which is not
 // a layout pass. With `again` the first pass takes the documents and a

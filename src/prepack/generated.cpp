@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "css/props/counter_styles.h"
 #include "css/props/list_styles.h"
+#include "css/style/style.h"
 #include "css/syntax/parse_values.h"
 #include "log/log.h"
 #include "prepack/strip_out_of_flow.h"
@@ -143,6 +144,20 @@ textbuf::textbuf collapse_spaces(const textbuf::textbuf& t) {
   return textbuf::from_list(std::move(out));
 }
 
+// Whether a target is an element laid out as a note, whose body only its
+// placed call brings onto a page: the footnote number its entry records is
+// then the one the call's footnote showed, not a count the element keeps.
+bool names_a_note(const targets::document_table& docs, const targets::target_name& name) {
+  const auto* target = std::get_if<targets::target_element>(&name);
+  if (!target) return false;
+  const auto doc = docs.find(target->doc);
+  if (doc == docs.end()) return false;
+  const dom::maybe_element e = dom::get_element_by_id(doc->second, target->id);
+  const dom::style_ref style = e ? dom::element_style(e) : nullptr;
+  return style && (std::holds_alternative<css::box::float_placement_footnote>(style->float_placement) ||
+                   style->display.kind == css::box::display_kind::footnote);
+}
+
 gen_content_result eval_target_counter(const page_env& env, const counter_content_alt::target_counter& t) {
   const auto& style = t.target_counter_type;
   const std::string& name = t.target_counter_name;
@@ -177,7 +192,7 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
     if (const auto it = env.target_pages.tpn.find(t.target_name);
         scopes && name == "footnote" && it != env.target_pages.tpn.end() && it->second.footnote_value) {
       scopes = targets::with_footnote_number(*scopes, *it->second.footnote_value);
-      placed_note_number = true;
+      placed_note_number = names_a_note(env.docs, t.target_name);
     }
   }
   auto element_values = [&] {
@@ -188,8 +203,9 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
   };
   if (t.target_counter_context == target_counter_context::page_content_context) {
     // A page that restarts the note numbering holds a "footnote" counter of
-    // its own, which no call counts in: it says nothing of the target's
-    // number, which the placed call's footnote showed.
+    // its own, which no call counts in: it says nothing of a note call's
+    // number, which the call's footnote showed. Other elements that keep a
+    // footnote count still read the page's.
     if (at_page && !placed_note_number) return done({*at_page}, true);
     if (scopes) return done(element_values(), false);
     return done({}, !page_known);

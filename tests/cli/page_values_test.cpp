@@ -238,7 +238,10 @@ TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
     const std::vector<std::string> pages =
         footnoted_pages(std::string("margin: 10pt; ") + (c.per_page ? "counter-reset: footnote " : ""),
                         ".r::after { content: ' n.' target-counter(attr(href url), footnote) ']' }\n", text);
-    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    if (pages.empty()) {
+      if (HasFailure()) continue;  // the conversion failed, as reported
+      GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    }
     std::string all;
     for (const std::string& page : pages) all += page;
     const auto [shown, marker] = reference_and_marker(all, c.call);
@@ -250,32 +253,48 @@ TEST(PageValues, AReferenceToAFootnoteCallShowsTheNumberOfItsFootnote) {
 // A page margin box that names a footnote call shows the call's number on
 // every page, the call's own and the others: pages that restart the
 // numbering hold a "footnote" counter of their own, and that counter is not
-// the call's number.
+// the call's number. A target that is not a call, though it keeps a
+// footnote count of its own, still shows the page's counter.
 TEST(PageValues, AMarginBoxShowsTheNumberOfTheFootnoteCallItNames) {
   const struct {
     const char* what;
     const char* reference;
-    int call;
+    int call;  // the call named; -1 names the target after word 60
     bool per_page;
+    const char* target = "";  // after word 60
+    const char* style = "";
   } cases[] = {
       {"an early call, numbered per page", "target-counter(url(#n50), footnote)", 50, true},
       {"a late call, numbered per page", "target-counter(url(#n500), footnote)", 500, true},
       {"every level, numbered per page", "target-counters(url(#n200), footnote, '.')", 200, true},
       {"an early call, numbered on through", "target-counter(url(#n50), footnote)", 50, false},
+      {"a span that counts notes", "target-counter(url(#x), footnote)", -1, true, "<span class=c id=x>X</span>",
+       ".c { counter-increment: footnote }\n"},
+      {"a span that counts notes under a body reset", "target-counter(url(#x), footnote)", -1, true,
+       "<span class=c id=x>X</span>", ".c { counter-increment: footnote } body { counter-reset: footnote 7 }\n"},
+      {"a span under a body reset", "target-counter(url(#x), footnote)", -1, true, "<span id=x>X</span>",
+       "body { counter-reset: footnote 7 }\n"},
   };
-  const std::string text = words_and_calls([](int) { return std::string(); });
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
+    const std::string text =
+        words_and_calls([&c](int i) { return i == 60 ? std::string(c.target) : std::string(); });
     const std::vector<std::string> pages = footnoted_pages(
         std::string("margin: 10pt 10pt 30pt; ") + (c.per_page ? "counter-reset: footnote; " : "") +
             "@bottom-center { content: 'm' " + c.reference + " ']' } ",
-        "", text);
-    if (pages.empty()) GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+        c.style, text);
+    if (pages.empty()) {
+      if (HasFailure()) continue;  // the conversion failed, as reported
+      GTEST_SKIP() << "pdftotext is not installed or cannot read the file";
+    }
     std::string all;
     for (const std::string& page : pages) all += page;
-    const long marker = reference_and_marker(all, c.call).second;
-    ASSERT_NE(marker, -1);
-    const std::string shown = "m" + std::to_string(marker) + "]";
+    std::string shown = "m0]";
+    if (c.call != -1) {
+      const long marker = reference_and_marker(all, c.call).second;
+      ASSERT_NE(marker, -1);
+      shown = "m" + std::to_string(marker) + "]";
+    }
     std::string pages_without;
     for (std::size_t i = 0; i < pages.size(); ++i)
       if (!has(pages[i], shown)) pages_without += " " + std::to_string(i + 1);

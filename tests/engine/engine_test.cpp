@@ -211,6 +211,10 @@ TEST(CrossReferences, PassesThatGoRoundStopAtThePassThatRepeatsTheOneAtTheBound)
            round_case{"1 2 3 1", {{1, 2}, {2, 3}, {3, 1}}, 4, 3},
            round_case{"1 2 3 4 1 2", {{1, 2}, {2, 3}, {3, 4}, {4, 1}}, 6, 4},
            round_case{"1 2 3 2, the first pass not in the round", {{1, 2}, {2, 3}, {3, 2}}, 4, 2},
+           round_case{"1 2 3 4 5 6 7 3 4 5, the round first seen two passes before the bound",
+                      {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 3}},
+                      10,
+                      5},
        }) {
     SCOPED_TRACE(c.pages);
     file_kept_log g;
