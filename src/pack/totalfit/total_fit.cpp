@@ -5766,9 +5766,12 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& walker::close_pair_c
   std::sort(order.begin(), order.end());
   // The doubles are the totals rounded once, and their differences once
   // more: a bound 2^-10 wider than the exact one takes in every pair the
-  // exact test may pass. For totals a <= b <= c, c - a less the wider
-  // bound on max(|a|, |c|) grows with c (the bound's share being under
-  // one), so once b lies beyond a's bound, so does every later total.
+  // exact test may pass. The scan stops at the first total beyond a's
+  // wider bound: for a <= b <= c, a pair (a, c) the exact test passes has
+  // totals of one sign, whose bounds on max(|a|, |b|) and max(|a|, |c|)
+  // differ by about 2^-20 of them, well inside the widening, which the
+  // doubles' rounding (about 2^-32) does not use up; so (a, b) passes the
+  // wider bound too, and a total beyond it has no close pair further on.
   constexpr double wider = k_tie_share * (1 + 0x1p-10);
   for (std::size_t a = 0; a < order.size(); ++a) {
     const double va = order[a].first;
