@@ -1597,15 +1597,21 @@ struct walk_trail {
     static constexpr std::uint32_t k_none = std::numeric_limits<std::uint32_t>::max();
     std::vector<double> cost;
     std::vector<std::uint32_t> before;
-    // Per entry, the costs of its chain from the entry nearest the chosen
-    // lines up to its own, summed in that order in long double from 0 (as
-    // a side's sum takes them), and whether each of them is a finite
-    // number at or above zero.
-    std::vector<long double> summed;
-    std::vector<char> plain;
     // What the node before each entry (one in the tree, or the chosen one)
     // passes, up to where the entry's own line ends.
     std::vector<node_pass> before_passes;
+  };
+  // Per entry of a walk's tree, the costs of its chain from the entry
+  // nearest the chosen lines up to its own, summed in that order in long
+  // double from 0 (as a side's sum takes them), and whether each of them
+  // is a finite number at or above zero. Only the walk that made the tree
+  // reads them, as it weighs its own ties (weigh_apart) before handing its
+  // trail on; every later reader takes the bounds found then. So they are
+  // held beside the tree, not in it, and go with the walk: in the tree
+  // they were a third of its size, kept for trail after trail.
+  struct tree_sums {
+    std::vector<long double> summed;
+    std::vector<char> plain;
   };
   // A side's costs, in the order they are summed: its nodes' from the
   // chosen line on (`last` the latest, k_none where it has none), then
@@ -1634,7 +1640,6 @@ struct walk_trail {
       }
       return out;
     }
-    tie_rule rule = tie_rule::b_not_below;
     // How far before the break lies the earliest break of another tie
     // whose kept node side a, or b, goes back through (-1: none): a walk
     // that meets this one past that break decides the other itself,
@@ -1653,6 +1658,9 @@ struct walk_trail {
     // trail that takes the tie takes along with it for the same lines.
     double apart = 0, side_most = 0;
     bool b_above = false;
+    // Beside b_above, so that the two take one word of padding, not one
+    // each: a trail holds some hundred thousand ties.
+    tie_rule rule = tie_rule::b_not_below;
     // A side that leaves the chosen lines before a mark passes one of the
     // live solutions there: a later walk that meets at the mark sums that
     // side from its own solution's demerits, as it would have. For each
@@ -1716,8 +1724,8 @@ struct walk_trail {
     return r == tie_rule::b_not_below ? !(b < a) : r == tie_rule::a_below ? a < b : b < a;
   }
   // Sets x's apart, side_most and b_above from the costs of the chosen
-  // lines its sides go back to.
-  static void weigh_apart(tie& x, const record_runs<summed_costs>& costs);
+  // lines its sides go back to and the sums of its tree's entries.
+  static void weigh_apart(tie& x, const tree_sums& sums, const record_runs<summed_costs>& costs);
   // Held only by the walks that read their page, which note them.
   struct exact_records {
     record_runs<indexed<page_read>> reads;
@@ -1778,7 +1786,7 @@ struct walk_trail {
   std::optional<counted_end> counted;
 };
 
-void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
+void walk_trail::weigh_apart(tie& x, const tree_sums& sums, const record_runs<summed_costs>& costs) {
   x.apart = x.side_most = 0;
   const auto n = static_cast<std::int64_t>(costs.size());
   if (std::min(x.line_a, x.line_b) < 0 || std::max(x.line_a, x.line_b) > n) return;
@@ -1804,9 +1812,9 @@ void walk_trail::weigh_apart(tie& x, const record_runs<summed_costs>& costs) {
   const auto side_sum = [&](const side_costs& s) {
     if (s.size == 0) return 0.0L;
     const bool none_before = s.last == cost_tree::k_none;
-    plain = plain && (none_before || x.tree->plain[s.last]) && std::isfinite(s.own) && s.own >= 0;
+    plain = plain && (none_before || sums.plain[s.last]) && std::isfinite(s.own) && s.own >= 0;
     q += s.size;
-    return (none_before ? 0.0L : x.tree->summed[s.last]) + s.own;
+    return (none_before ? 0.0L : sums.summed[s.last]) + s.own;
   };
   const long double sum_b = side_sum(x.side_b), sum_a = side_sum(x.side_a);
   d += sum_b;
@@ -3898,8 +3906,10 @@ class walker {
   // their nodes with the lines up to it); the others leave no room.
   // `weighed`: a later walk that meets this one weighs them (the walk
   // noted every tie past its marks); else each leaves no room before it.
+  // `sums` gets the sums of the ties' tree, for weigh_apart.
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
-      const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const;
+      const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed,
+      walk_trail::tree_sums& sums) const;
   // Whether every tie of ref_'s past m comes out from this walk's totals
   // as ref_ decided it. Asked only by meets_apart_least, the one meeting
   // not at one exact amount: a tie's side that leaves the chosen lines
@@ -5786,7 +5796,8 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& walker::close_pair_c
 }
 
 std::vector<walk_trail::tie> walker::resolve_ties(
-    const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed) const {
+    const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed,
+    walk_trail::tree_sums& sums) const {
   // The ties that kept each node, by their place in the list: a node a
   // side goes back through is the same one in a later walk only where
   // those ties come out alike there too, so each is then weighed as well.
@@ -5905,8 +5916,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       tree->cost.push_back(c);
       tree->before.push_back(joined);
       const bool none_before = joined == walk_trail::cost_tree::k_none;
-      tree->summed.push_back((none_before ? 0.0L : tree->summed[joined]) + c);
-      tree->plain.push_back((none_before || tree->plain[joined]) && std::isfinite(c) && c >= 0);
+      sums.summed.push_back((none_before ? 0.0L : sums.summed[joined]) + c);
+      sums.plain.push_back((none_before || sums.plain[joined]) && std::isfinite(c) && c >= 0);
       const auto [before, before_at] = ends[k + 1];
       tree->before_passes.push_back(
           pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
@@ -5918,7 +5929,10 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
     return true;
   };
+  // Room for every tie at once: grown by doubling, the records went
+  // through fresh memory two and three times over.
   std::vector<walk_trail::tie> out;
+  out.reserve(ex_->ties.size());
   for (std::size_t i = ex_->ties.size(); i-- > 0;) {
     const pending_tie& x = ex_->ties[i];
     if (x.kept && !needed[i] && !on_path.count(x.kept)) continue;
@@ -5938,13 +5952,24 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     }
     note_no_room_after(x.marks_before);
   }
-  std::stable_sort(out.begin(), out.end(),
-                   [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; });
+  // By index, those of one break in the order taken. Noted as the walk
+  // went, the ties come latest first: the breaks' runs are then put back
+  // in order, each run as it stands, which is what sorting them stably
+  // gives, without its merges and their scratch of a copy of every record.
+  const auto by_index = [](const walk_trail::tie& a, const walk_trail::tie& b) { return a.index < b.index; };
+  if (std::is_sorted(out.rbegin(), out.rend(), by_index)) {
+    std::reverse(out.begin(), out.end());
+    for (auto run = out.begin(); run != out.end();) {
+      const auto end = std::find_if(run, out.end(), [&](const walk_trail::tie& t) { return t.index != run->index; });
+      std::reverse(run, end);
+      run = end;
+    }
+  } else {
+    std::stable_sort(out.begin(), out.end(), by_index);
+  }
   out.shrink_to_fit();
   tree->cost.shrink_to_fit();
   tree->before.shrink_to_fit();
-  tree->summed.shrink_to_fit();
-  tree->plain.shrink_to_fit();
   tree->before_passes.shrink_to_fit();
   return out;
 }
@@ -6864,6 +6889,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
         }
   }
   walk_trail::indexed<walk_trail::tie> own_ties;
+  walk_trail::tree_sums tree_sums;
   const bool kept_to_meeting = met && met_plainly_ && is_ragged(goal_);
   if (watch_ties_) {
     // A tie a later walk cannot decide again leaves no room before it.
@@ -6880,7 +6906,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     // chain left no room before its last tie, and the next walk at its
     // width went on to near where it met, near the paragraph's end.
     const bool ties_kept = !met || (met_exactly_ && ref_->exact && ref_->exact->ties_to >= 0);
-    own_ties.v = resolve_ties(on_path, ties_kept);
+    own_ties.v = resolve_ties(on_path, ties_kept, tree_sums);
     // Each mark's room: the least after it, this walk's own to its end or
     // to the meeting, and past that what the walk before left (the totals
     // exact, a walk met strays from it not at all).
@@ -6977,7 +7003,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     walk_trail::indexed<walk_trail::page_read> own_reads{std::move(ex_->reads)};
     using reads = record_runs<walk_trail::indexed<walk_trail::page_read>>;
     using ties = record_runs<walk_trail::indexed<walk_trail::tie>>;
-    for (walk_trail::tie& y : own_ties.v) walk_trail::weigh_apart(y, t.costs);
+    for (walk_trail::tie& y : own_ties.v) walk_trail::weigh_apart(y, tree_sums, t.costs);
     if (met && x->reads_kept)
       x->reads = reads(std::move(own_reads), before->reads,
                        walk_trail::records_past(before->reads, s.index + ref_at_), {ref_at_});
