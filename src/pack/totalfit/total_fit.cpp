@@ -5843,6 +5843,24 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earliest break of a tie that kept each.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
   std::vector<std::int64_t> kept_through;
+  // Each node a side passed that failed, by node and the point it ends at,
+  // with the fewest nodes any such side gathered up to it, its own on. A
+  // later side that comes to it with as many or more fails too, and sets
+  // nothing needed that those did not: its way back from there is theirs,
+  // with no more room, and no node on it is one of the chosen lines
+  // (those sides looked); a node since put in the tree holds the same
+  // count to the chosen lines as going on would, which is too many. In
+  // text that repeats itself the sides of the ties of whole stretches
+  // stay with families of lines apart from the chosen ones for more than
+  // k_tie_lines, and each of those sides went back that far anew.
+  std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> failed;
+  const auto fails = [&] {
+    for (std::size_t q = 0; q < ends.size(); ++q) {
+      const auto count = static_cast<std::uint32_t>(q + 1);
+      if (const auto [f, fresh] = failed.try_emplace(ends[q], count); !fresh) f->second = std::min(f->second, count);
+    }
+    return false;
+  };
   constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
   const std::vector<walk_trail::mark>& marks = trail_->marks;
   // Each node holds the costs before its own and its own (`held` of the
@@ -5887,13 +5905,17 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       if (const auto at = in_tree.find(ends.back()); at != in_tree.end()) {
         joined = at->second;
         const tree_walked& w = walked[joined];
-        if (gathered - 1 + w.nodes > k_tie_lines) return false;
+        if (gathered - 1 + w.nodes > k_tie_lines) return fails();
         gathered += w.nodes;
         line = w.line;
         through = std::min(through, w.through);
         break;
       }
-      if (!n || n->is_start || gathered > k_tie_lines) return false;
+      // Looked up only for a node the side would pass: none of the chosen
+      // lines is one a failed side passed, and one in the tree fails alike.
+      if (!failed.empty())
+        if (const auto f = failed.find(ends.back()); f != failed.end() && gathered >= f->second) return fails();
+      if (!n || n->is_start || gathered > k_tie_lines) return fails();
       std::int64_t kept = none;
       if (const auto by = kept_by.find(n); by != kept_by.end())
         for (const std::size_t j : by->second) {
