@@ -5974,6 +5974,17 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     }
     note_no_room_after(x.marks_before);
   }
+  // Every tie is decided: the ties as noted and the tables that followed
+  // their sides have no reader left (the trail keeps the records made of
+  // them, and the walk notes no more), so they go before those records
+  // are laid out once more: held to the walk's end, they stayed through
+  // the records' last copy, when the walk's memory is at its largest.
+  std::vector<pending_tie>().swap(ex_->ties);
+  kept_by = {};
+  needed = {};
+  in_tree = {};
+  failed = {};
+  walked = {};
   // By index, those of one break in the order taken. Noted as the walk
   // went, the ties come latest first: the breaks' runs are then put back
   // in order, each run as it stands, which is what sorting them stably
