@@ -5980,11 +5980,13 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // are laid out once more: held to the walk's end, they stayed through
   // the records' last copy, when the walk's memory is at its largest.
   std::vector<pending_tie>().swap(ex_->ties);
-  kept_by = {};
-  needed = {};
-  in_tree = {};
-  failed = {};
-  walked = {};
+  // Swapped with empty ones, as assigning {} would keep the vectors'
+  // room and the maps' buckets.
+  decltype(kept_by)().swap(kept_by);
+  decltype(needed)().swap(needed);
+  decltype(in_tree)().swap(in_tree);
+  decltype(failed)().swap(failed);
+  decltype(walked)().swap(walked);
   // By index, those of one break in the order taken. Noted as the walk
   // went, the ties come latest first: the breaks' runs are then put back
   // in order, each run as it stands, which is what sorting them stably
