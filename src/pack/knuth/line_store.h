@@ -172,7 +172,11 @@ class line_store {
   // meet): where page widths alternate, a walk meets the one two pages
   // back, and misses two in a row where the text keeps changing under it
   // (calls numbered again on every page) or where the walks' breaks never
-  // come together (justified text whose lines cannot stretch).
+  // come together (justified text whose lines cannot stretch). A walk
+  // that ended early counts as unmet too, so once early ends begin every
+  // later walk would count so; a walk to the end made because something
+  // read past the settled lines sets the count back to 0, so that the
+  // next walks go to the end and leave trails again.
   std::int64_t walks_unmet() const { return walks_unmet_; }
   void set_walks_unmet(std::int64_t n) { walks_unmet_ = n; }
   // Line i as the packer sets it, as it lies: of a settled line, every

@@ -671,7 +671,9 @@ bool evaluated_unread_outside_walk(const items& rest) {
 
 // Whether a walk from `start` met a walk before within the span it could
 // have settled its lines in: one that met only further on, or at the
-// paragraph's end, walked more than settling them costs.
+// paragraph's end, walked more than settling them costs, as long as
+// nothing reads past the settled lines (which the walk to the end made
+// then answers by setting the count back).
 bool met_within_span(const knuth::line_store& s, std::int64_t start) {
   if (s.runs() == 0) return false;
   const knuth::line_store::lines& own = s.own();
@@ -713,7 +715,13 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
       if (w.gave_up || w.settled_only) abort::abort("break_rest: the walk to the end gave up");
       knuth::line_store whole = store_of(w);
       whole.let_end_early_within(within);
-      whole.set_walks_unmet(met_within_span(whole, start) ? 0 : unmet);
+      // Reading past the settled lines cost a walk to the end that had
+      // nothing to meet: more than meeting the walk before would have.
+      // Early ends pay off where the pages after take only settled lines,
+      // which this page shows they do not here; the next walks go to the
+      // end again and leave trails, and early ends come back only after
+      // two of them miss again.
+      whole.set_walks_unmet(0);
       return knuth::line_store::whole{prepack::make_record<const knuth::line_store>(std::move(whole)),
                                       std::move(w.worked_on)};
     };

@@ -985,9 +985,14 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       // once the walks before missed the walks they could meet within the
       // span it settles its lines in: a walk that meets one soon after its
       // start costs less than one that settles its lines, and one that
-      // ends early leaves no trail to meet. Nor where words hyphenate: a
-      // page that ends at a hyphen prices its end from the walk to the end
-      // (its cost to the end), made then, and breaks again with no trail.
+      // ends early leaves no trail to meet; and where a page reads past
+      // the settled lines, the walk to the end made then has nothing to
+      // meet either, so the count starts again (break_rest). Nor where
+      // words hyphenate: a page that ends at a hyphen prices its end from
+      // the walk to the end (its cost to the end), made then, and breaks
+      // again with no trail, at nearly every page. Pages that end at a
+      // soft or explicit hyphen or at a zero-width space, rarer, do the
+      // same; each such read past sets the count back, as any other.
       auto [args, start] = whole_args(c, pi, 0, n, wc, wa, zwj, its, 0, nullptr, rest_of, nullptr, hyphen_before);
       const double widest = std::max(wc, wa) + std::max(0.0, -c.p.indent.indent_amount);
       const knuth::line_store& before = *rest_of->all();

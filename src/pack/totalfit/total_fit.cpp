@@ -3659,7 +3659,11 @@ class walker {
   // end. A walk given a trail that has not met it yet ends as any other:
   // had it met the trail later, it would have taken the lines of one of
   // its live solutions to there, and every one of those holds the settled
-  // lines.
+  // lines. Two exceptions are known and accepted: past a line priced so
+  // high that the totals are held as doubles, a met walk's totals round as
+  // the walk it met rounded them (moved by the shift), not as its own
+  // would, so exact ties there may fall otherwise; and a meeting through
+  // stays_apart rests on a bound, not an exact match of states.
   bool settled_stop_due(const walk_state& s) const {
     return a_.settled_stop >= 0 && s.index >= a_.settled_stop && s.index >= stop_check_at_ && n_lines_auto_ &&
            !met_ && !g_show_costs;
