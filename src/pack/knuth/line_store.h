@@ -166,6 +166,19 @@ class line_store {
   // packer, pack_total_fit_lines). Below 0 where none may.
   double ends_early_within() const { return ends_early_within_; }
   void let_end_early_within(double widest) { ends_early_within_ = widest; }
+  // How many walks in a row over the paragraph's rest, up to the one that
+  // made these lines, met no walk before, or met one only further on than
+  // a walk that ends early goes (a walk that ended early leaves none to
+  // meet): where page widths alternate, a walk meets the one two pages
+  // back, and misses two in a row where the text keeps changing under it
+  // (calls numbered again on every page) or where the walks' breaks never
+  // come together (justified text whose lines cannot stretch). A walk
+  // that ended early counts as unmet too, so once early ends begin every
+  // later walk would count so; a walk to the end made because something
+  // read past the settled lines sets the count back to 0, so that the
+  // next walks go to the end and leave trails again.
+  std::int64_t walks_unmet() const { return walks_unmet_; }
+  void set_walks_unmet(std::int64_t n) { walks_unmet_ = n; }
   // Line i as the packer sets it, as it lies: of a settled line, every
   // field but its cost to the end is the walk to the end's.
   const knuth_line& as_set(std::size_t i) const { return partial() && i < settled_ ? (*own_)[i] : raw(i); }
@@ -253,6 +266,7 @@ class line_store {
   std::size_t size_ = 0;
   std::size_t settled_ = k_whole;
   double ends_early_within_ = -1;
+  std::int64_t walks_unmet_ = 0;
   mutable whole_maker make_;
   mutable whole whole_;
 };

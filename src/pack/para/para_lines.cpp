@@ -669,6 +669,17 @@ bool evaluated_unread_outside_walk(const items& rest) {
   return true;
 }
 
+// Whether a walk from `start` met a walk before within the span it could
+// have settled its lines in: one that met only further on, or at the
+// paragraph's end, walked more than settling them costs, as long as
+// nothing reads past the settled lines (which the walk to the end made
+// then answers by setting the count back).
+bool met_within_span(const knuth::line_store& s, std::int64_t start) {
+  if (s.runs() == 0) return false;
+  const knuth::line_store::lines& own = s.own();
+  return own.empty() || own.back().end_index - start <= k_settled_span;
+}
+
 items items_from(const items& l, std::int64_t n) {
   auto at = l.begin();
   for (std::int64_t i = 0; i < n && at != l.end(); ++i) ++at;
@@ -676,6 +687,63 @@ items items_from(const items& l, std::int64_t n) {
 }
 
 }  // namespace
+
+// The pages after take only the first lines of a walk over a rest before
+// the rest is broken again, and those are settled long before the
+// paragraph's end: a walk to the end at every page made a long
+// paragraph's time grow with its length squared. A walk may end early only
+// where the walk to the end, made when anything reads past its settled
+// lines, comes out as it would have here: it cannot give up, and the items
+// it passes neither log nor read a total, which a page's reuse of its
+// packing tests (a walk from here over items that did neither once does
+// neither again).
+rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
+                      const knuth::line_store& before, std::int64_t unmet_needed, store_of_walk store_of) {
+  const double within = before.ends_early_within();
+  const bool holds = widest <= within;
+  if (holds && before.walks_unmet() >= unmet_needed) args.settled_stop = start + k_settled_span;
+  const std::int64_t unmet = before.walks_unmet() + 1;
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+  rest_break out{walk(args, start, 0), nullptr};
+  total_fit::total_fit_result& r = out.walk;
+  if (r.gave_up) return out;
+  if (r.settled_only) {
+    args.settled_stop = -1;
+    const std::size_t settled = r.lines.size() > k_unsettled_end ? r.lines.size() - k_unsettled_end : 0;
+    auto rest = [walk, args = std::move(args), start, within, unmet, store_of] {
+      total_fit::total_fit_result w = walk(args, start, 0);
+      if (w.gave_up || w.settled_only) abort::abort("break_rest: the walk to the end gave up");
+      knuth::line_store whole = store_of(w);
+      whole.let_end_early_within(within);
+      // Reading past the settled lines cost a walk to the end that had
+      // nothing to meet: more than meeting the walk before would have.
+      // Early ends pay off where the pages after take only settled lines,
+      // which this page shows they do not here; the next walks go to the
+      // end again and leave trails, and early ends come back only after
+      // two of them miss again.
+      whole.set_walks_unmet(0);
+      return knuth::line_store::whole{prepack::make_record<const knuth::line_store>(std::move(whole)),
+                                      std::move(w.worked_on)};
+    };
+    knuth::line_store part(std::move(r.lines), settled, std::move(rest));
+    part.let_end_early_within(within);
+    part.set_walks_unmet(unmet);
+    out.lines = prepack::make_record<const knuth::line_store>(std::move(part));
+    return out;
+  }
+  knuth::line_store whole = store_of(r);
+  whole.set_walks_unmet(met_within_span(whole, start) ? 0 : unmet);
+  // Read only where a walk after this one could end early: the reading
+  // walks every item of the rest.
+  if (holds) {
+    whole.let_end_early_within(within);
+  } else if (whole.walks_unmet() >= unmet_needed && log::messages_logged() == messages && total_reads() == reads) {
+    const items rest = items_from(args.para, start);
+    if (evaluated_unread_outside_walk(rest) && total_fit::never_gives_up(rest, widest)) whole.let_end_early_within(widest);
+  }
+  out.lines = prepack::make_record<const knuth::line_store>(std::move(whole));
+  return out;
+}
 
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags0, std::int64_t n0,
@@ -786,48 +854,12 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
       total_fit::total_fit_args args{*pi, p.used_height, p.style, hyphens, p.indent, n, wc, wa, l.need_zwj,
                                      from == 0 ? para : items_from(para, from)};
       const std::int64_t start = start_index - from;
-      // The pages after take only the first lines of the walk before the
-      // next re-break, and those are settled long before the paragraph's
-      // end: a walk to the end at every page made a long paragraph's time
-      // grow with its length squared. A walk may end early only where the
-      // walk to the end, made when anything reads past its settled lines,
-      // comes out as it would have here: it cannot give up, and the items
-      // it passes neither log nor read a total, which a page's reuse of
-      // its packing tests (a walk from here over items that did neither
-      // once does neither again).
       const double widest = std::max(wc, wa) + std::max(0.0, -p.indent.indent_amount);
-      const bool may_end_early = widest <= lines->ends_early_within();
-      if (may_end_early) args.settled_stop = start + k_settled_span;
-      const std::uint64_t messages = log::messages_logged(), reads = total_reads();
-      total_fit::total_fit_result r = sv.total_fit(args, start, 0);
-      if (r.gave_up) return false;
-      para = r.worked_on;
-      if (r.settled_only) {
-        args.settled_stop = -1;
-        const std::size_t settled = r.lines.size() > k_unsettled_end ? r.lines.size() - k_unsettled_end : 0;
-        auto rest = [walk = sv.total_fit, args = std::move(args), start, within = lines->ends_early_within()] {
-          total_fit::total_fit_result w = walk(args, start, 0);
-          if (w.gave_up || w.settled_only) abort::abort("pack_total_fit_lines: the walk to the end gave up");
-          knuth::line_store whole(std::move(w.lines));
-          whole.let_end_early_within(within);
-          return knuth::line_store::whole{prepack::make_record<const knuth::line_store>(std::move(whole)),
-                                          std::move(w.worked_on)};
-        };
-        knuth::line_store part(std::move(r.lines), settled, std::move(rest));
-        part.let_end_early_within(lines->ends_early_within());
-        lines = prepack::make_record<const knuth::line_store>(std::move(part));
-      } else {
-        const double within = lines->ends_early_within();
-        knuth::line_store whole(std::move(r.lines));
-        if (may_end_early)
-          whole.let_end_early_within(within);
-        else if (log::messages_logged() == messages && total_reads() == reads) {
-          const items rest = items_from(args.para, start);
-          if (evaluated_unread_outside_walk(rest) && total_fit::never_gives_up(rest, widest))
-            whole.let_end_early_within(widest);
-        }
-        lines = prepack::make_record<const knuth::line_store>(std::move(whole));
-      }
+      rest_break r = break_rest(sv.total_fit, std::move(args), start, widest, *lines, 0,
+                                [](total_fit::total_fit_result& w) { return knuth::line_store(std::move(w.lines)); });
+      if (r.walk.gave_up) return false;
+      para = std::move(r.walk.worked_on);
+      lines = std::move(r.lines);
       next = 0;
       return true;
     };

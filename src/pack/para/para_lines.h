@@ -46,14 +46,16 @@ using pack_method = std::variant<first_fit_method, best_fit_method>;
 
 enum class handle_pre_space { ignore_pre_space, eval_pre_space };
 
+// Total fit's walk: its arguments, the start index and the line count.
+using total_fit_fn = std::function<total_fit::total_fit_result(const total_fit::total_fit_args&,
+                                                               std::int64_t start_index, std::int64_t line_count)>;
+
 // Everything line packing calls beyond its inputs: the breakers' services
 // (evaluation, fonts, pack_outflow), total fit, and the line box services.
 struct para_services {
   line_scan::services scan;
   line_services line;
-  std::function<total_fit::total_fit_result(const total_fit::total_fit_args&, std::int64_t start_index,
-                                            std::int64_t line_count)>
-      total_fit;
+  total_fit_fn total_fit;
   best_fit::total_fit_fn best_fit_total_fit;
 };
 
@@ -158,6 +160,26 @@ struct total_fit_packing {
 // held already (a paragraph's rest, a break just made) is packed without a
 // copy of its lines.
 using shared_lines = std::shared_ptr<const knuth::line_store>;
+// A walk over a paragraph's rest from `start` (an index into args.para)
+// at a measure of at most `widest`, where the lines `before` it may end
+// early within that measure (knuth::line_store::ends_early_within) and
+// count at least `unmet_needed` walks unmet (knuth::line_store::
+// walks_unmet; 0: whatever they count): it then ends once the lines the
+// next pages take are settled, and `lines` is a store of those that
+// makes the walk to the end when read past them. Otherwise `lines` holds
+// the walk's own, marked for the walks after it where they may end early
+// (and count as many). Either counts the walks unmet on from `before`'s.
+// `store_of` makes a whole walk's store of its
+// result (taking its lines); it holds nothing, as the walk to the end may
+// be made long after. Where the walk gave up, `lines` is null.
+using store_of_walk = knuth::line_store (*)(total_fit::total_fit_result&);
+struct rest_break {
+  total_fit::total_fit_result walk;  // its lines taken into `lines`
+  shared_lines lines;
+};
+rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
+                      const knuth::line_store& before, std::int64_t unmet_needed, store_of_walk store_of);
+
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,
                                                  const page_info& pi, const areas::areas& a, const items& para,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -33,7 +34,6 @@ namespace lc = block::less_cookie_alt;
 namespace rs = block::bcontent_res_alt;
 namespace pc = prepack::para_content_alt;
 using knuth_vec = std::vector<knuth::knuth>;
-using line_vec = std::vector<knuth::knuth_line>;
 
 struct call {
   const para_services& sv;
@@ -60,11 +60,6 @@ prepack::opaque<items> opaque_of(items l) {
   return prepack::opaque<items>::make(prepack::make_record<const items>(std::move(l)));
 }
 items items_of(const prepack::opaque<items>& o) { return o.ptr() ? *o.ptr() : items{}; }
-// A break's lines, given over to be shared by the points packed from them.
-// This handle, the cookie's choices and a rest's handles are made in the
-// record pool, as the boxes' records are: a few small blocks a paragraph,
-// each of which the heap took and gave back at every packing.
-shared_lines shared_of(line_vec&& lines) { return prepack::make_record<const knuth::line_store>(std::move(lines)); }
 // A rest's lines travel as the run the split point holds: the handle, not
 // a copy of the lines.
 prepack::opaque<line_run> opaque_of(const line_run& r) {
@@ -197,12 +192,20 @@ std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines)
   return nullptr;
 }
 
-// Lines made by a walk, shared, with the walk's trail kept for them.
-shared_lines lines_of(total_fit::total_fit_result& tf) {
-  shared_lines lines =
-      tf.tail ? prepack::make_record<const knuth::line_store>(std::move(tf.lines), tf.tail, tf.tail_from, tf.tail_shift)
-              : shared_of(std::move(tf.lines));
+// A walk's store of its lines, taking them and the lines it met.
+knuth::line_store store_of(total_fit::total_fit_result& tf) {
+  if (!tf.tail) return knuth::line_store(std::move(tf.lines));
+  knuth::line_store out(std::move(tf.lines), tf.tail, tf.tail_from, tf.tail_shift);
   tf.tail.reset();
+  return out;
+}
+
+// Lines made by a walk, shared, with the walk's trail kept for them. The
+// handle, as the cookie's choices and a rest's handles, is made in the
+// record pool, as the boxes' records are: a few small blocks a paragraph,
+// each of which the heap took and gave back at every packing.
+shared_lines lines_of(total_fit::total_fit_result& tf) {
+  shared_lines lines = prepack::make_record<const knuth::line_store>(store_of(tf));
   keep_trail(lines, std::move(tf.trail));
   return lines;
 }
@@ -228,11 +231,13 @@ bool keeps_footnotes_by_style(const call& c) {
 
 // ---- Total fit ----
 
-total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
-                                        double wc, double wa, bool zwj, const items& para, std::int64_t start,
-                                        std::int64_t count, const line_run* from = nullptr,
-                                        const line_run* rest_of = nullptr, items* lent = nullptr,
-                                        const items& hyphen_before = {}) {
+// The walk's arguments, and the index in their items it starts at.
+std::pair<total_fit::total_fit_args, std::int64_t> whole_args(const call& c, const page_info& pi,
+                                                              std::int64_t hyph_before, std::int64_t n, double wc,
+                                                              double wa, bool zwj, const items& para,
+                                                              std::int64_t start, const line_run* from,
+                                                              const line_run* rest_of, items* lent,
+                                                              const items& hyphen_before) {
   total_fit::total_fit_args args{pi, c.p.used_height, c.p.style, hyph_before, c.p.indent, n, wc, wa, zwj,
                                  lent ? items{} : para};
   args.lent_para = lent;
@@ -258,7 +263,16 @@ total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std:
       args.trail_at = rest_of ? rest_of->start_index(0) : own_from;
     }
   }
-  return c.sv.total_fit(args, start - own_from, count);
+  return {std::move(args), start - own_from};
+}
+
+total_fit::total_fit_result break_whole(const call& c, const page_info& pi, std::int64_t hyph_before, std::int64_t n,
+                                        double wc, double wa, bool zwj, const items& para, std::int64_t start,
+                                        std::int64_t count, const line_run* from = nullptr,
+                                        const line_run* rest_of = nullptr, items* lent = nullptr,
+                                        const items& hyphen_before = {}) {
+  const auto [args, at] = whole_args(c, pi, hyph_before, n, wc, wa, zwj, para, start, from, rest_of, lent, hyphen_before);
+  return c.sv.total_fit(args, at, count);
 }
 
 std::int64_t widows_count(const css::style::style& s, const split_point& newest) {
@@ -964,9 +978,37 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
   // asked it already: the test walks every item.
   auto whole_or_by_line = [&](const std::vector<knuth::knuth>& open, const items& its, bool zwj, bool whole,
                               const line_run* rest_of = nullptr, const items& hyphen_before = {}) {
+    if (whole && rest_of) {
+      // A page's rest at another measure than its lines were broken for
+      // (page widths that alternate): broken again at every page, it ends
+      // where break_rest lets it, as a rest broken again inside a page,
+      // once the walks before missed the walks they could meet within the
+      // span it settles its lines in: a walk that meets one soon after its
+      // start costs less than one that settles its lines, and one that
+      // ends early leaves no trail to meet; and where a page reads past
+      // the settled lines, the walk to the end made then has nothing to
+      // meet either, so the count starts again (break_rest). Nor where
+      // words hyphenate: a page that ends at a hyphen prices its end from
+      // the walk to the end (its cost to the end), made then, and breaks
+      // again with no trail, at nearly every page. Pages that end at a
+      // soft or explicit hyphen or at a zero-width space, rarer, do the
+      // same; each such read past sets the count back, as any other.
+      auto [args, start] = whole_args(c, pi, 0, n, wc, wa, zwj, its, 0, nullptr, rest_of, nullptr, hyphen_before);
+      const double widest = std::max(wc, wa) + std::max(0.0, -c.p.indent.indent_amount);
+      const knuth::line_store& before = *rest_of->all();
+      const std::int64_t unmet_needed = css::style::hyphens(*c.p.style) == css::text::hyphens::auto_
+                                            ? std::numeric_limits<std::int64_t>::max()
+                                            : 2;
+      rest_break r = break_rest(c.sv.total_fit, std::move(args), start, widest, before, unmet_needed, store_of);
+      if (!r.walk.gave_up) {
+        keep_trail(r.lines, std::move(r.walk.trail));
+        return pack_para_total_fit(c, open, wa, r.walk.worked_on, r.lines, pi, a);
+      }
+      return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa, hyphen_before);
+    }
     if (whole) {
       total_fit::total_fit_result tf =
-          break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, rest_of, nullptr, hyphen_before);
+          break_whole(c, pi, 0, n, wc, wa, zwj, its, 0, 0, nullptr, nullptr, nullptr, hyphen_before);
       if (!tf.gave_up) return pack_para_total_fit(c, open, wa, tf.worked_on, lines_of(tf), pi, a);
       return pack_para_line_by_line(c, open, knuth::prepend_joiner_if(zwj, its), pi, a, wa, hyphen_before);
     }
@@ -1043,7 +1085,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
         const items* found = lines.empty() ? nullptr : rest_from(all, start);
         if (!found) abort::abort("pack_para: unexpected condition.");
         const items rest = *found;  // the lookup's own list changes with the next lookup, which packing makes
-        packed_para out = whole_or_by_line(open, rest, lines.raw(0).need_zwj, a.available.size() == 1, &lines,
+        packed_para out = whole_or_by_line(open, rest, lines.as_set(0).need_zwj, a.available.size() == 1, &lines,
                                            hyphen_before);
         forget_rests(all);  // the rest, if any, goes on in a list of its own
         return out;

@@ -3679,6 +3679,24 @@ class walker {
     rest_ = std::move(rest);
     return borrowed_items(rest_);
   }
+  // Whether a walk that may end at its settled lines (end_settled) looks
+  // for them here, where the state just saved is the current one, so that
+  // the walk's end reads it as at any other end: where a break is added,
+  // and where no line ends, which in a text whose lines cannot stretch is
+  // nearly every break (its lines end where they overflow). A traced walk
+  // goes to the end: the trace prints every solution to the paragraph's
+  // end. A walk given a trail that has not met it yet ends as any other:
+  // had it met the trail later, it would have taken the lines of one of
+  // its live solutions to there, and every one of those holds the settled
+  // lines. Two exceptions are known and accepted: past a line priced so
+  // high that the totals are held as doubles, a met walk's totals round as
+  // the walk it met rounded them (moved by the shift), not as its own
+  // would, so exact ties there may fall otherwise; and a meeting through
+  // stays_apart rests on a bound, not an exact match of states.
+  bool settled_stop_due(const walk_state& s) const {
+    return a_.settled_stop >= 0 && s.index >= a_.settled_stop && s.index >= stop_check_at_ && n_lines_auto_ &&
+           !met_ && !g_show_costs;
+  }
   // After the checkpoint is made the same as s: settles once the head has
   // moved (which is when solutions go: new ones only extend live ones),
   // and the walk has gone a stretch of items past the last time. Finding
@@ -7797,6 +7815,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (!is_forced_break(item) && certainly_too_loose(*head, end, head_list.head())) {
       save_state(checkpoint, s);
       ++checkpoint_gen;
+      if (settled_stop_due(s)) [[unlikely]] {
+        if (std::optional<total_fit_result> r = end_settled(s, checkpoint)) return std::move(*r);
+      }
       settle_if_moved(s);
       ask_at_end_hyphen();
       continue;
@@ -7827,6 +7848,9 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
     if (loose && !is_forced_break(item)) {
       save_state(checkpoint, s);
       ++checkpoint_gen;
+      if (settled_stop_due(s)) [[unlikely]] {
+        if (std::optional<total_fit_result> r = end_settled(s, checkpoint)) return std::move(*r);
+      }
       settle_if_moved(s);
       ask_at_end_hyphen();
       continue;
@@ -7889,11 +7913,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
       }
       save_state(checkpoint, s);
       ++checkpoint_gen;
-      // Checked where the state just saved is the current one, so the
-      // walk's end reads it as at any other end. A traced walk goes to the
-      // end: the trace prints every solution to the paragraph's end.
-      if (a_.settled_stop >= 0 && s.index >= a_.settled_stop && s.index >= stop_check_at_ && n_lines_auto_ &&
-          !a_.trail && !met_ && !g_show_costs) [[unlikely]] {
+      if (settled_stop_due(s)) [[unlikely]] {
         if (std::optional<total_fit_result> r = end_settled(s, checkpoint)) return std::move(*r);
       }
       if (s.index >= check_at_) [[unlikely]]

@@ -335,7 +335,8 @@ struct total_fit_args {
   // once the lines every live solution shares reach that item, with those
   // lines alone (total_fit_result::settled_only): they are the lines the
   // walk to the end would choose there. The caller makes that walk for
-  // the rest. Not for a walk given a trail or a line count. Optional.
+  // the rest. Not for a line count; a walk given a trail ends so only
+  // before it meets the trail. Optional.
   std::int64_t settled_stop = -1;
 };
 

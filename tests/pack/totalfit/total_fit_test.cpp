@@ -3517,6 +3517,7 @@ struct alternating_case {
   bool elements = false;  // each word before a line break in an inline element
   bool letters_in_elements = false;  // every word's letters (push_letters_in_elements)
   bool letters_apart = false;  // a zero-width space between every two letters
+  bool spaceless = false;  // words joined by zero-width spaces: lines that cannot stretch
 };
 
 // The paragraph style with overflow-wrap: break-word.
@@ -3537,7 +3538,8 @@ struct alternating_walks {
 // `fresh`, when given, takes per page after the first the total of a walk
 // over that page's items that meets none (counted in `items` too).
 alternating_walks set_alternating(const tf::item_ops& ops, const alternating_case& c, bool meeting,
-                                  std::vector<double>* fresh = nullptr) {
+                                  std::vector<double>* fresh = nullptr,
+                                  const std::function<void(const tf::total_fit_args&)>& each_page = nullptr) {
   std::mt19937 rng(c.seed);
   // One style for all: a walk meets only a walk of the same.
   auto style = c.ragged ? para_style(false, "", *c.ragged) : para_style(true);
@@ -3549,7 +3551,7 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
   int n_words = 0;
   for (auto w : words) {
     if (c.word_len) w = std::string(c.word_len + (w.size() % 2), 'a');
-    if (!para.empty()) para.push_back(styled_space());
+    if (!para.empty()) para.push_back(c.spaceless ? items::zwsp() : styled_space());
     const bool before_break = c.break_every && ++n_words % c.break_every == 0;
     if (before_break && c.elements) para.push_back(items::open());
     if (c.letters_in_elements) {
@@ -3595,11 +3597,78 @@ alternating_walks set_alternating(const tf::item_ops& ops, const alternating_cas
       fresh->push_back(f.lines.empty() ? 0.0 : static_cast<double>(f.lines[0].cost_to_end));
       tf::set_meeting(meeting);
     }
+    if (each_page) each_page(b);
     out.walks.push_back(tf::total_fit_from(ops, b, 0, 0));
   }
   out.items = tf::walk_counts_now().items - before.items;
   tf::set_meeting(true);
   return out;
+}
+
+// A line but for its cost to the end, its items by their widths: these
+// measurers make a word's record anew in every walk, so that the same
+// line from two walks compares unequal item by item.
+struct measured_line {
+  bool need_zwj;
+  std::int64_t start, end;
+  k::break_type type;
+  adj_ratio::adjustment_ratio ratio;
+  std::optional<double> art;
+  std::vector<double> widths;
+  friend bool operator==(const measured_line&, const measured_line&) = default;
+  friend std::ostream& operator<<(std::ostream& o, const measured_line& l) {
+    return o << l.start << ".." << l.end << " (" << l.widths.size() << " items)";
+  }
+};
+measured_line as_measured(const k::knuth_line& l) {
+  measured_line m{l.need_zwj, l.start_index, l.end_index, l.break_type, l.adjustment_ratio, {}, {}};
+  if (l.art) m.art = static_cast<double>(*l.art);
+  for (const k::knuth& x : l.line_content) m.widths.push_back(static_cast<double>(k::item_width_in_line(x)));
+  return m;
+}
+
+// A page's walk given the trail of the walk before, at the other width,
+// may end once its first lines are settled whether or not it would meet
+// a walk later: those lines are the first of the same walk to the end,
+// trail and all, but for their costs to the end. Lines that cannot
+// stretch end only where they overflow, at breaks where no line ends.
+TEST(TotalFit, AWalkGivenATrailEndsAtItsSettledLinesAsTheWalkToTheEndBegins) {
+  using lbc = css::text::line_break_choices;
+  alternating_case unstretched{"lines that cannot stretch", 1500, {230, 190}, 12};
+  unstretched.spaceless = true;
+  const alternating_case cases[] = {
+      {"justified", 1500, {230, 190}, 12},
+      {"ragged with look-ahead", 1500, {230, 190}, 12, 5, lbc::body_lookahead},
+      unstretched,
+  };
+  items::fixed_measurer font;
+  const auto ops = tf::item_ops_with(font);
+  for (const alternating_case& c : cases) {
+    int page = 0, ended = 0;
+    set_alternating(ops, c, true, nullptr, [&](const tf::total_fit_args& given) {
+      if (++page > 6) return;
+      ASSERT_TRUE(given.trail) << c.what << ", page " << page;
+      tf::total_fit_args b = given;
+      const tf::total_fit_result whole = tf::total_fit_from(ops, b, 0, 0);
+      for (const std::int64_t stop : {std::int64_t{0}, std::int64_t{300}, std::int64_t{2000}}) {
+        const std::string where = std::string(c.what) + ", page " + std::to_string(page) + ", at " + std::to_string(stop);
+        b.settled_stop = stop;
+        const tf::total_fit_result part = tf::total_fit_from(ops, b, 0, 0);
+        ASSERT_FALSE(whole.gave_up || part.gave_up) << where;
+        if (part.settled_only) {
+          ++ended;
+          EXPECT_FALSE(part.trail) << where;
+          ASSERT_LT(part.lines.size(), whole.lines.size()) << where;
+        } else {
+          ASSERT_EQ(part.lines.size(), whole.lines.size()) << where;
+          EXPECT_EQ(part.lines.back().cost_to_end, whole.lines.back().cost_to_end) << where;
+        }
+        for (std::size_t i = 0; i < part.lines.size(); ++i)
+          EXPECT_EQ(as_measured(part.lines[i]), as_measured(whole.lines[i])) << where << ", line " << i;
+      }
+    });
+    EXPECT_GT(ended, 6) << c.what << ": too few walks ended at their settled lines";
+  }
 }
 
 TEST(TotalFit, WalksAtAlternatingWidthsMeetTheWalkTwoPagesBack) {
