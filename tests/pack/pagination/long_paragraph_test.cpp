@@ -178,6 +178,38 @@ TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
   EXPECT_GT(moved, 0) << "no meeting had its demerits moved";
 }
 
+// Between two words, a run of short ones whose spaces are set in a tiny
+// size and can hardly stretch: a justified line through it is priced far
+// beyond what a total holds as an exact count, and a walk's totals from
+// there on are held as doubles, which round. A page's walk from past the
+// run, its own totals small, met the walk before at a mark past it where
+// every solution of its own was moved no less than the one the walk
+// before's lines pass through, weighed from those rounded totals; it took
+// lines that walk chose between rounded totals, dearer than the ones a
+// walk to the end takes. The pages must be those of walks that never meet.
+TEST_F(LongParagraph, AWalkMeetsNoWalkBeforeByTotalsHeldAsDoubles) {
+  const char* const words[] = {"notwithstanding", "responsibilities", "a"};
+  const char* const run[] = {"ab", "cd", "efg", "hi", "jklm"};
+  std::string html = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
+  for (int i = 0; i < 200; ++i) {
+    if (i > 0) html += ' ';
+    html += words[i % 3];
+    if (i == 40)
+      for (int k = 0; k < 200; ++k) html += std::string(k > 0 ? "<span class=t> </span>" : " ") + run[k % 5];
+  }
+  html += "</p>";
+  for (const char* page : {"90mm 70mm", "100mm 70mm", "115mm 60mm"}) {
+    SCOPED_TRACE(page);
+    const std::string css = std::string(" @page { size: ") + page +
+                            "; margin: 15mm } body { font-family: 'Liberation Serif'; line-height: 1.3 }"
+                            " .t { font-size: 1e-15pt }";
+    const run_result met = paginate_html(html, css, true);
+    const run_result full = paginate_html(html, css, false);
+    ASSERT_GT(full.texts.size(), 3u);
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 // One word over many pages, hyphenated at every line end: its pieces
 // joined by soft hyphens, or a word run together without spaces that the
 // patterns cut. No line has room to stretch, so each is cut where it
