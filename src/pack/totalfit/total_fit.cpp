@@ -1717,7 +1717,8 @@ struct walk_trail {
   std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
   // The index here from which other_at holds: before it, items that this
-  // walk or one before it split at overflow, which `other` never held.
+  // walk or one before it split at overflow, and the pieces of words this
+  // walk cut at hyphens, which `other` never held.
   std::int64_t other_from = 0;
   // Older walks over these items at this width, newest first, each of
   // lines other than those of the walks after it (but, justified, the one
@@ -3544,8 +3545,9 @@ class walker {
   // A word after the checkpoint at `at` cut at hyphens: `cut` is `before`
   // with the word's pieces and their penalties in its place, sharing its
   // cells from the item after the word on. Those items move on by the
-  // items the cut added, against the walk before's as well; where the
-  // cells shared are not found, the walk before is met no more.
+  // items the cut added, against the walk before's and the other's (the
+  // walk at the other width that the next walk meets) as well; where the
+  // cells shared are not found, neither is met past the cut.
   [[gnu::noinline, gnu::cold]] void note_word_cut(std::int64_t at, const items& before, const items& cut);
   // The line taken from the head, made from `list`, ends at the walk's
   // index, whose point becomes the only one; the checkpoint is saved there.
@@ -6914,15 +6916,15 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.exact = std::move(x);
     ex_.reset();
   }
-  // A walk that cut words at hyphens into a list of its own hands the next
-  // walk items the one two pages back never held: its indices there are
-  // off by the pieces cut before, and its later items are not that walk's.
-  // Items split at overflow are one piece each more, counted in other_at_.
+  // The next walk is handed items the one two pages back never held: the
+  // pieces of the words this walk cut at hyphens and of the items it split
+  // at overflow, counted in other_at_ and bounded by other_from_, past
+  // which its items are that walk's.
+  t.other = other_;
+  t.other_lines = other_lines_;
+  t.other_at = other_at_;
+  t.other_from = other_from_;
   if (!cut_at_hyphens_) {
-    t.other = other_;
-    t.other_lines = other_lines_;
-    t.other_at = other_at_;
-    t.other_from = other_from_;
     // The walk before, unless this walk took its lines, and the older
     // walks but the one it took lines of: each a family of its own.
     // Justified, the older walk whose lines this walk took stays named
@@ -7423,7 +7425,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   const auto take_word_cut = [&](items&& hyphenated, bool note, bool forced) __attribute__((always_inline)) {
     cut_at_hyphens_ = true;
     cut_any_ = true;
-    if (ref_) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
+    if (ref_ || !other_.expired()) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
     checkpoint.remain = keep_rest(std::move(hyphenated));
     if (note) [[unlikely]]
       note_end_hyphen(checkpoint, forced);
@@ -7969,15 +7971,21 @@ void walker::note_word_cut(std::int64_t at, const items& before, const items& cu
     for (std::size_t k = 0; k <= j && k < known; ++k)
       if (was[k] == n) {
         const auto added = static_cast<std::int64_t>(j - k);
+        // The cut's last new cell is the item at + j.
+        const std::int64_t last_new = at + static_cast<std::int64_t>(j);
+        other_at_ -= added;
+        other_from_ = std::max(other_from_ + added, last_new);
+        if (!ref_) return;
         ref_at_ -= added;
         phase_ -= added;
-        // The cut's last new cell is the item at + j.
-        ref_from_ = std::max(ref_from_ + added, at + static_cast<std::int64_t>(j));
-        move_older_refs(added, at + static_cast<std::int64_t>(j));
+        ref_from_ = std::max(ref_from_ + added, last_new);
+        move_older_refs(added, last_new);
         return;
       }
     if (n == cut.end()) break;
   }
+  other_from_ = k_all_bound;
+  if (!ref_) return;
   ref_from_ = k_all_bound;
   move_older_refs(0, k_all_bound);
 }
