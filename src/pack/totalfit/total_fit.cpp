@@ -1164,12 +1164,17 @@ namespace {
 // indices moved on by the pieces that it, and any walk between the two,
 // split off, which this walk never held: it meets this one only from a
 // live point whose break item lies past all of those (walker::ref_from_).
-// A word the later walk cuts at hyphens where this one left it whole
-// moves the items after it on the same way, by the pieces and penalties
-// the cut added: the later walk marks at the moved steps from there and
-// meets this one only past the pieces. Its own marks before the cut all
-// lie before the word and stand; a walk after it marks at the steps past
-// the last such cut (walk_trail::phase).
+// A word cut at hyphens where this one left it whole, by the later walk
+// or by any walk between the two, moves the items after it on the same
+// way, by the pieces and penalties the cut added, and the later walk
+// meets this one only past the pieces. A walk that cuts one with a walk
+// before to meet marks at the moved steps from there: its own marks
+// before the cut all lie before the word and stand, and a walk after it
+// marks at the steps past the last such cut (walk_trail::phase). A walk
+// with none to meet moves only its offsets against the other width's
+// walk, not its steps: the next walk's marks past the cut may then miss
+// that walk's, and it meets it later or not at all, since a mark is met
+// only at the very index (same_places).
 // A trail's records in order: its own, then runs of the records of the
 // trails it met, read in place where those lie, each run with an adjustment
 // that turns them into this trail's (see knuth::line_store, which shares a
@@ -1716,9 +1721,9 @@ struct walk_trail {
   std::weak_ptr<const walk_trail> other;
   std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
-  // The index here from which other_at holds: before it, items that this
-  // walk or one before it split at overflow, and the pieces of words this
-  // walk cut at hyphens, which `other` never held.
+  // The index here from which other_at holds: before it, the pieces of
+  // items split at overflow and of words cut at hyphens, by this walk or
+  // by one before it at this width, which `other` never held.
   std::int64_t other_from = 0;
   // Older walks over these items at this width, newest first, each of
   // lines other than those of the walks after it (but, justified, the one
@@ -4026,9 +4031,10 @@ class walker {
   bool cut_any_ = false;
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
-  // of every item cut in two at overflow, by this walk or by walks before
-  // it, and of every word this walk cut at hyphens, that the other walk
-  // never held (see walk_trail).
+  // of every item cut in two at overflow and of every word cut at
+  // hyphens, by this walk or by the walks between it and that one (the
+  // walk between hands its own on in walk_trail::other_from), that the
+  // other walk never held.
   std::int64_t ref_from_ = k_no_bound, other_from_ = k_no_bound;
   // The marks taken before the walk last split an item at overflow.
   std::size_t marks_before_split_ = 0;
@@ -6924,6 +6930,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   t.other_lines = other_lines_;
   t.other_at = other_at_;
   t.other_from = other_from_;
+  // Older walks are named only by a walk that cut no word at hyphens. Not
+  // that their offsets would be off past a cut (move_older_refs moves
+  // them with ref_at_): meeting them past one was never tried, so a walk
+  // that cut words names none.
   if (!cut_at_hyphens_) {
     // The walk before, unless this walk took its lines, and the older
     // walks but the one it took lines of: each a family of its own.
