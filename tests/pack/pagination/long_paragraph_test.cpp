@@ -282,13 +282,17 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
       {2000, 100, 100, 2.5});
 }
 
-// `insert` and a space after every `every` spaces of the paragraph.
+// `insert` and a space after every `every` spaces of the paragraph's
+// text. The spaces inside its tags are not counted: an insert put in the
+// start tag would cut its style short, dropping the `hyphens` it ends with.
 std::string with_every(const std::string& para, int every, const std::string& insert) {
   std::string out;
   int spaces = 0;
+  bool in_tag = false;
   for (const char c : para) {
     out += c;
-    if (c == ' ' && ++spaces % every == 0) out += insert + " ";
+    if (c == '<' || c == '>') in_tag = c == '<';
+    else if (c == ' ' && !in_tag && ++spaces % every == 0) out += insert + " ";
   }
   return out;
 }
@@ -310,8 +314,8 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // text, their markers bullets or the list's own numbers, outside or
 // inside, and tables of such cells, inline or in a block, with a caption
 // or a list in a cell whose item opens with a string: some 3.65 times,
-// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.8
-// to 2.1 times (291,084 then 572,436).
+// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.9
+// to 2.2 times (267,142 then 582,640).
 std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
@@ -367,6 +371,14 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify",
        "<b><kbd><dfn>mo</dfn><var><samp><s class=\"l a\">ta</s></samp></var></kbd></b>"},
       {true, "text-align: justify", "<kbd class=i><var><samp>ta</samp><samp>per</samp></var></kbd>"},
+      // Spans kept from wrapping, their long words cut at hyphens where a
+      // line overruns: a walk that cut words named no walk two pages back,
+      // so the next page's walk had none to meet (some 3.2 times the items
+      // with twice the words; now 1.9). Kept by `white-space: pre`, their
+      // preserved spaces also counted as reading the page, and few pages'
+      // walks met any (3.8 times; now 1.9).
+      {false, "text-align: justify", "<span style=\"white-space: nowrap\">comtionventu raldustrica</span>"},
+      {false, "text-align: justify", "<span style=\"white-space: pre\">comtionventu raldustrica</span>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
@@ -427,10 +439,7 @@ TEST_F(LongParagraph, InlineBlocksThatCannotReadTheirSideMeetTheFacingPagesWalk)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.block);
     const auto run = [&](int words, bool meeting) {
-      // After the paragraph's start tag, whose spaces with_every would count.
-      const std::string para = paragraph({words, false, "", 7});
-      const std::size_t text = para.find('>') + 1;
-      return paginate_html(para.substr(0, text) + with_every(para.substr(text), 4, c.block), css, meeting);
+      return paginate_html(with_every(paragraph({words, false, "", 7}), 4, c.block), css, meeting);
     };
     const run_result small = run(1600, true);
     ASSERT_GT(small.texts.size(), 20u);
