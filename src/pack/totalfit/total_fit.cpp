@@ -6576,12 +6576,16 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
   for (std::size_t j = 0; j < on.solns.size(); ++j)
     if (same_run(on.solns[j], chosen)) found = j;
   if (found == on.solns.size()) return false;
-  // Past a line priced beyond the exact counts (a justified line that can
-  // hardly stretch), a walk's totals are held as doubles: their
-  // differences round, and bound nothing. A page's walk from past such a
-  // line, its totals small, took lines that the walk before chose between
-  // rounded totals.
-  if (!chosen.demerits.is_finite() || !on.solns[found].demerits.is_finite()) return false;
+  // Weighed only through totals below the limit of a meeting at one
+  // amount (see meets). Past a line priced beyond the exact counts (a
+  // justified line that can hardly stretch), a walk's totals are held as
+  // doubles: their differences round, and bound nothing; a page's walk
+  // from past such a line, its totals small, took lines that the walk
+  // before chose between rounded totals. And the walk before's totals
+  // near there cross into doubles on its later lines, rounding otherwise
+  // than this walk's would.
+  const auto weighed = [](const exact_demerits& d) { return std::abs(d.to_double()) < k_meeting_total_limit; };
+  if (!weighed(chosen.demerits) || !weighed(on.solns[found].demerits)) return false;
   const exact_demerits least = on.solns[found].demerits - chosen.demerits;
   // Kept for the marks before only where the margins here held.
   const bool bounds = mg_ && margins;
@@ -6593,7 +6597,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
     const walk_trail::soln_mark* const before = &of.solns[k];
     k += q.solns;
     for (const soln& x : p->solns) {
-      if (x.nlines_till_change != 0 || !x.demerits.is_finite()) return false;
+      if (x.nlines_till_change != 0 || !weighed(x.demerits)) return false;
       // Any solution y of the walk before's here with no longer a run
       // bounds x: x's lines from here cost at least what the same lines
       // cost from y (a longer run never prices a line lower, and the two
@@ -6604,7 +6608,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
       double bound = -std::numeric_limits<double>::infinity();
       for (std::uint32_t j = 0; j < q.solns; ++j) {
         const walk_trail::soln_mark& y = before[j];
-        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens || !y.demerits.is_finite()) continue;
+        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens || !weighed(y.demerits)) continue;
         // Moved as far as the chosen one to within a meeting's margin, or
         // further; or moved less by less than the walk before found lines
         // through y dearer than its own to the end, so that none of them
