@@ -3862,11 +3862,13 @@ class walker {
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
-  // The largest total a meeting by state takes (see meets): 2^52, far
-  // beyond what the lines of a paragraph sum to but for lines that can
-  // hardly stretch, and 2^10 times below where totals are held as
-  // doubles.
+  // The largest total a meeting weighs, by state (meets,
+  // meets_apart_least, stays_apart) or by solutions' bounds (covers):
+  // 2^52, far beyond what the lines of a paragraph sum to but for lines
+  // that can hardly stretch, and 2^10 times below where totals are held
+  // as doubles.
   static constexpr double k_meeting_total_limit = 0x1p52;
+  static bool weighed(const exact_demerits& d) { return std::abs(d.to_double()) < k_meeting_total_limit; }
   // How far back a tie's sides are followed to the chosen lines. A tie
   // not followed there leaves no room at any mark before it: one near the
   // end of a long paragraph keeps every later walk at its width from
@@ -5449,7 +5451,9 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m) {
   double most = 0;
   bool apart = false;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (x.nlines_till_change != 0 || !x.demerits.is_finite() || !y.demerits.is_finite()) return false;
+    // Below the limit of meets, for the same reason: those moved by the
+    // least amount meet at one amount.
+    if (x.nlines_till_change != 0 || !weighed(x.demerits) || !weighed(y.demerits)) return false;
     most = std::max({most, std::abs(x.demerits.to_double()), std::abs(y.demerits.to_double())});
     const exact_demerits moved = (x.demerits - y.demerits) - least;
     if (moved == 0) return true;
@@ -6290,9 +6294,7 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
   // The first pair's difference.
   std::optional<exact_demerits> shift;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (!(std::abs(x.demerits.to_double()) < k_meeting_total_limit) ||
-        !(std::abs(y.demerits.to_double()) < k_meeting_total_limit))
-      return false;
+    if (!weighed(x.demerits) || !weighed(y.demerits)) return false;
     const exact_demerits d = x.demerits - y.demerits;
     if (!shift) shift = d;
     return d == *shift;
@@ -6319,8 +6321,9 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   std::array<exact_demerits, 4> amounts{};
   std::size_t count = 0;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
+    // Totals held as doubles would be weighed by rounded differences.
+    if (!weighed(x.demerits) || !weighed(y.demerits)) return false;
     const exact_demerits d = x.demerits - y.demerits;
-    if (!d.is_finite()) return false;
     for (std::size_t i = 0; i < count; ++i)
       if (amounts[i] == d) return true;
     if (count == amounts.size()) return false;
@@ -6579,12 +6582,12 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
   // Weighed only through totals below the limit of a meeting at one
   // amount (see meets). Past a line priced beyond the exact counts (a
   // justified line that can hardly stretch), a walk's totals are held as
-  // doubles: their differences round, and bound nothing; a page's walk
-  // from past such a line, its totals small, took lines that the walk
-  // before chose between rounded totals. And the walk before's totals
-  // near there cross into doubles on its later lines, rounding otherwise
-  // than this walk's would.
-  const auto weighed = [](const exact_demerits& d) { return std::abs(d.to_double()) < k_meeting_total_limit; };
+  // doubles: their differences round, and bound nothing. Totals near
+  // that line round on the walk before's later lines otherwise than this
+  // walk's would, shifted by the amount. The limit is tested here, at the
+  // mark, only: totals below it may still cross into doubles on later
+  // lines priced near the limit of the counts, the risk meets takes and
+  // accepts, taken alike here.
   if (!weighed(chosen.demerits) || !weighed(on.solns[found].demerits)) return false;
   const exact_demerits least = on.solns[found].demerits - chosen.demerits;
   // Kept for the marks before only where the margins here held.

@@ -186,23 +186,50 @@ TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
 // every solution of its own was moved no less than the one the walk
 // before's lines pass through, weighed from those rounded totals; it took
 // lines that walk chose between rounded totals, dearer than the ones a
-// walk to the end takes. The pages must be those of walks that never meet.
+// walk to the end takes. With a first run at a size a little larger, the
+// totals at the mark are still exact counts but above 2^52, and cross into
+// doubles on the walk before's later lines through the second run, where
+// they round otherwise than a walk's shifted by the amount. The pages
+// must be those of walks that never meet.
 TEST_F(LongParagraph, AWalkMeetsNoWalkBeforeByTotalsHeldAsDoubles) {
+  struct tiny_run {
+    int after;  // the word it follows
+    int words;
+    const char* size;
+  };
+  struct paragraph_case {
+    int words;
+    std::vector<tiny_run> runs;
+    const char* page;
+  };
+  const std::vector<tiny_run> one_run = {{40, 200, "1e-15pt"}};
+  const paragraph_case cases[] = {
+      {200, one_run, "90mm 70mm"},
+      {200, one_run, "100mm 70mm"},
+      {200, one_run, "115mm 60mm"},
+      {150, {{30, 100, "3e-15pt"}, {70, 200, "1e-15pt"}}, "100mm 70mm"},
+      {150, {{30, 100, "1.5e-15pt"}, {110, 100, "1e-15pt"}}, "90mm 70mm"},
+      {150, {{30, 100, "1.5e-15pt"}, {70, 200, "1e-15pt"}}, "100mm 70mm"},
+  };
   const char* const words[] = {"notwithstanding", "responsibilities", "a"};
   const char* const run[] = {"ab", "cd", "efg", "hi", "jklm"};
-  std::string html = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
-  for (int i = 0; i < 200; ++i) {
-    if (i > 0) html += ' ';
-    html += words[i % 3];
-    if (i == 40)
-      for (int k = 0; k < 200; ++k) html += std::string(k > 0 ? "<span class=t> </span>" : " ") + run[k % 5];
-  }
-  html += "</p>";
-  for (const char* page : {"90mm 70mm", "100mm 70mm", "115mm 60mm"}) {
-    SCOPED_TRACE(page);
-    const std::string css = std::string(" @page { size: ") + page +
-                            "; margin: 15mm } body { font-family: 'Liberation Serif'; line-height: 1.3 }"
-                            " .t { font-size: 1e-15pt }";
+  int row = 0;
+  for (const paragraph_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row++ << ", " << c.page);
+    std::string html = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
+    std::string css = std::string(" @page { size: ") + c.page +
+                      "; margin: 15mm } body { font-family: 'Liberation Serif'; line-height: 1.3 }";
+    for (std::size_t r = 0; r < c.runs.size(); ++r)
+      css += " .t" + std::to_string(r) + " { font-size: " + c.runs[r].size + " }";
+    for (int i = 0; i < c.words; ++i) {
+      if (i > 0) html += ' ';
+      html += words[i % 3];
+      for (std::size_t r = 0; r < c.runs.size(); ++r)
+        if (i == c.runs[r].after)
+          for (int k = 0; k < c.runs[r].words; ++k)
+            html += (k > 0 ? "<span class=t" + std::to_string(r) + "> </span>" : std::string(" ")) + run[k % 5];
+    }
+    html += "</p>";
     const run_result met = paginate_html(html, css, true);
     const run_result full = paginate_html(html, css, false);
     ASSERT_GT(full.texts.size(), 3u);
