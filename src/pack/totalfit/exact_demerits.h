@@ -22,7 +22,8 @@
 // doubles, the infinities at the ends; costs that are not numbers stay so
 // and act as doubles do (a NaN is unordered with everything, infinity
 // less infinity is a NaN). Only the counts are exact: `is_finite` tells
-// them, and a walk meets another only through totals far below the limit.
+// them, and a walk meets another only through totals below 2^52, far
+// below the limit.
 //
 // Stored as two 64-bit halves, so that a solution that holds one needs
 // no more than 8-byte alignment: it grows by the one word the count adds,

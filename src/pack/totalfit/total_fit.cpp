@@ -1183,12 +1183,17 @@ namespace {
 // indices moved on by the pieces that it, and any walk between the two,
 // split off, which this walk never held: it meets this one only from a
 // live point whose break item lies past all of those (walker::ref_from_).
-// A word the later walk cuts at hyphens where this one left it whole
-// moves the items after it on the same way, by the pieces and penalties
-// the cut added: the later walk marks at the moved steps from there and
-// meets this one only past the pieces. Its own marks before the cut all
-// lie before the word and stand; a walk after it marks at the steps past
-// the last such cut (walk_trail::phase).
+// A word cut at hyphens where this one left it whole, by the later walk
+// or by any walk between the two, moves the items after it on the same
+// way, by the pieces and penalties the cut added, and the later walk
+// meets this one only past the pieces. A walk that cuts one with a walk
+// before to meet marks at the moved steps from there: its own marks
+// before the cut all lie before the word and stand, and a walk after it
+// marks at the steps past the last such cut (walk_trail::phase). A walk
+// with none to meet moves only its offsets against the other width's
+// walk, not its steps: the next walk's marks past the cut may then miss
+// that walk's, and it meets it later or not at all, since a mark is met
+// only at the very index (same_places).
 // A trail's records in order: its own, then runs of the records of the
 // trails it met, read in place where those lie, each run with an adjustment
 // that turns them into this trail's (see knuth::line_store, which shares a
@@ -1744,8 +1749,9 @@ struct walk_trail {
   std::weak_ptr<const walk_trail> other;
   std::weak_ptr<const pack::knuth::line_store> other_lines;
   std::int64_t other_at = 0;
-  // The index here from which other_at holds: before it, items that this
-  // walk or one before it split at overflow, which `other` never held.
+  // The index here from which other_at holds: before it, the pieces of
+  // items split at overflow and of words cut at hyphens, by this walk or
+  // by one before it at this width, which `other` never held.
   std::int64_t other_from = 0;
   // Older walks over these items at this width, newest first, each of
   // lines other than those of the walks after it (but, justified, the one
@@ -3573,8 +3579,9 @@ class walker {
   // A word after the checkpoint at `at` cut at hyphens: `cut` is `before`
   // with the word's pieces and their penalties in its place, sharing its
   // cells from the item after the word on. Those items move on by the
-  // items the cut added, against the walk before's as well; where the
-  // cells shared are not found, the walk before is met no more.
+  // items the cut added, against the walk before's and the other's (the
+  // walk at the other width that the next walk meets) as well; where the
+  // cells shared are not found, neither is met past the cut.
   [[gnu::noinline, gnu::cold]] void note_word_cut(std::int64_t at, const items& before, const items& cut);
   // The line taken from the head, made from `list`, ends at the walk's
   // index, whose point becomes the only one; the checkpoint is saved there.
@@ -3903,11 +3910,13 @@ class walker {
     std::vector<double> mark_floor;
   };
   static constexpr double k_tie_share = 0x1p-20;
-  // The largest total a meeting by state takes (see meets): 2^52, far
-  // beyond what the lines of a paragraph sum to but for lines that can
-  // hardly stretch, and 2^10 times below where totals are held as
-  // doubles.
+  // The largest total a meeting weighs, by state (meets,
+  // meets_apart_least, stays_apart) or by solutions' bounds (covers):
+  // 2^52, far beyond what the lines of a paragraph sum to but for lines
+  // that can hardly stretch, and 2^10 times below where totals are held
+  // as doubles.
   static constexpr double k_meeting_total_limit = 0x1p52;
+  static bool weighed(const exact_demerits& d) { return std::abs(d.to_double()) < k_meeting_total_limit; }
   // How far back a tie's sides are followed to the chosen lines. A tie
   // not followed there leaves no room at any mark before it: one near the
   // end of a long paragraph keeps every later walk at its width from
@@ -4078,9 +4087,10 @@ class walker {
   bool cut_any_ = false;
   // Where this walk's items, from the index on, are the walk before's
   // (ref_'s) and other_'s at ref_at_ and other_at_ on: past the pieces
-  // of every item cut in two at overflow, by this walk or by walks before
-  // it, and of every word this walk cut at hyphens, that the other walk
-  // never held (see walk_trail).
+  // of every item cut in two at overflow and of every word cut at
+  // hyphens, by this walk or by the walks between it and that one (the
+  // walk between hands its own on in walk_trail::other_from), that the
+  // other walk never held.
   std::int64_t ref_from_ = k_no_bound, other_from_ = k_no_bound;
   // The marks taken before the walk last split an item at overflow.
   std::size_t marks_before_split_ = 0;
@@ -5495,7 +5505,9 @@ bool walker::meets_apart_least(const walk_state& s, const walk_trail::mark& m) {
   double most = 0;
   bool apart = false;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (x.nlines_till_change != 0 || !x.demerits.is_finite() || !y.demerits.is_finite()) return false;
+    // Below the limit of meets, for the same reason: those moved by the
+    // least amount meet at one amount.
+    if (x.nlines_till_change != 0 || !weighed(x.demerits) || !weighed(y.demerits)) return false;
     most = std::max({most, std::abs(x.demerits.to_double()), std::abs(y.demerits.to_double())});
     const exact_demerits moved = (x.demerits - y.demerits) - least;
     if (moved == 0) return true;
@@ -6443,9 +6455,7 @@ bool walker::meets(const walk_state& s, const walk_trail::mark& m) const {
   // The first pair's difference.
   std::optional<exact_demerits> shift;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
-    if (!(std::abs(x.demerits.to_double()) < k_meeting_total_limit) ||
-        !(std::abs(y.demerits.to_double()) < k_meeting_total_limit))
-      return false;
+    if (!weighed(x.demerits) || !weighed(y.demerits)) return false;
     const exact_demerits d = x.demerits - y.demerits;
     if (!shift) shift = d;
     return d == *shift;
@@ -6472,8 +6482,9 @@ bool walker::stays_apart(const walk_state& s, const walk_trail::mark& m, int run
   std::array<exact_demerits, 4> amounts{};
   std::size_t count = 0;
   const bool same = same_points(s, m, [&](const soln& x, const walk_trail::soln_mark& y) {
+    // Totals held as doubles would be weighed by rounded differences.
+    if (!weighed(x.demerits) || !weighed(y.demerits)) return false;
     const exact_demerits d = x.demerits - y.demerits;
-    if (!d.is_finite()) return false;
     for (std::size_t i = 0; i < count; ++i)
       if (amounts[i] == d) return true;
     if (count == amounts.size()) return false;
@@ -6729,6 +6740,16 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
   for (std::size_t j = 0; j < on.solns.size(); ++j)
     if (same_run(on.solns[j], chosen)) found = j;
   if (found == on.solns.size()) return false;
+  // Weighed only through totals below the limit of a meeting at one
+  // amount (see meets). Past a line priced beyond the exact counts (a
+  // justified line that can hardly stretch), a walk's totals are held as
+  // doubles: their differences round, and bound nothing. Totals near
+  // that line round on the walk before's later lines otherwise than this
+  // walk's would, shifted by the amount. The limit is tested here, at the
+  // mark, only: totals below it may still cross into doubles on later
+  // lines priced near the limit of the counts, the risk meets takes and
+  // accepts, taken alike here.
+  if (!weighed(chosen.demerits) || !weighed(on.solns[found].demerits)) return false;
   const exact_demerits least = on.solns[found].demerits - chosen.demerits;
   // Kept for the marks before only where the margins here held.
   const bool bounds = mg_ && margins;
@@ -6740,7 +6761,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
     const walk_trail::soln_mark* const before = &of.solns[k];
     k += q.solns;
     for (const soln& x : p->solns) {
-      if (x.nlines_till_change != 0) return false;
+      if (x.nlines_till_change != 0 || !weighed(x.demerits)) return false;
       // Any solution y of the walk before's here with no longer a run
       // bounds x: x's lines from here cost at least what the same lines
       // cost from y (a longer run never prices a line lower, and the two
@@ -6751,7 +6772,7 @@ bool walker::covers(const walk_state& s, const walk_trail::mark& m, bool strict)
       double bound = -std::numeric_limits<double>::infinity();
       for (std::uint32_t j = 0; j < q.solns; ++j) {
         const walk_trail::soln_mark& y = before[j];
-        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens) continue;
+        if (y.nlines_till_change != 0 || y.consec_hyphens > x.consec_hyphens || !weighed(y.demerits)) continue;
         // Moved as far as the chosen one to within a meeting's margin, or
         // further; or moved less by less than the walk before found lines
         // through y dearer than its own to the end, so that none of them
@@ -7070,15 +7091,19 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.exact = std::move(x);
     ex_.reset();
   }
-  // A walk that cut words at hyphens into a list of its own hands the next
-  // walk items the one two pages back never held: its indices there are
-  // off by the pieces cut before, and its later items are not that walk's.
-  // Items split at overflow are one piece each more, counted in other_at_.
+  // The next walk is handed items the one two pages back never held: the
+  // pieces of the words this walk cut at hyphens and of the items it split
+  // at overflow, counted in other_at_ and bounded by other_from_, past
+  // which its items are that walk's.
+  t.other = other_;
+  t.other_lines = other_lines_;
+  t.other_at = other_at_;
+  t.other_from = other_from_;
+  // Older walks are named only by a walk that cut no word at hyphens. Not
+  // that their offsets would be off past a cut (move_older_refs moves
+  // them with ref_at_): meeting them past one was never tried, so a walk
+  // that cut words names none.
   if (!cut_at_hyphens_) {
-    t.other = other_;
-    t.other_lines = other_lines_;
-    t.other_at = other_at_;
-    t.other_from = other_from_;
     // The walk before, unless this walk took its lines, and the older
     // walks but the one it took lines of: each a family of its own.
     // Justified, the older walk whose lines this walk took stays named
@@ -7579,7 +7604,7 @@ total_fit_result walker::run(std::int64_t start_index, std::int64_t line_count) 
   const auto take_word_cut = [&](items&& hyphenated, bool note, bool forced) __attribute__((always_inline)) {
     cut_at_hyphens_ = true;
     cut_any_ = true;
-    if (ref_) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
+    if (ref_ || !other_.expired()) note_word_cut(checkpoint.index, checkpoint.remain.list(), hyphenated);
     checkpoint.remain = keep_rest(std::move(hyphenated));
     if (note) [[unlikely]]
       note_end_hyphen(checkpoint, forced);
@@ -8127,15 +8152,21 @@ void walker::note_word_cut(std::int64_t at, const items& before, const items& cu
     for (std::size_t k = 0; k <= j && k < known; ++k)
       if (was[k] == n) {
         const auto added = static_cast<std::int64_t>(j - k);
+        // The cut's last new cell is the item at + j.
+        const std::int64_t last_new = at + static_cast<std::int64_t>(j);
+        other_at_ -= added;
+        other_from_ = std::max(other_from_ + added, last_new);
+        if (!ref_) return;
         ref_at_ -= added;
         phase_ -= added;
-        // The cut's last new cell is the item at + j.
-        ref_from_ = std::max(ref_from_ + added, at + static_cast<std::int64_t>(j));
-        move_older_refs(added, at + static_cast<std::int64_t>(j));
+        ref_from_ = std::max(ref_from_ + added, last_new);
+        move_older_refs(added, last_new);
         return;
       }
     if (n == cut.end()) break;
   }
+  other_from_ = k_all_bound;
+  if (!ref_) return;
   ref_from_ = k_all_bound;
   move_older_refs(0, k_all_bound);
 }

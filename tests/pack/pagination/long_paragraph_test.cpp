@@ -178,6 +178,65 @@ TEST_F(LongParagraph, MeetingMakesThePagesOfAWalkToTheEnd) {
   EXPECT_GT(moved, 0) << "no meeting had its demerits moved";
 }
 
+// Between two words, a run of short ones whose spaces are set in a tiny
+// size and can hardly stretch: a justified line through it is priced far
+// beyond what a total holds as an exact count, and a walk's totals from
+// there on are held as doubles, which round. A page's walk from past the
+// run, its own totals small, met the walk before at a mark past it where
+// every solution of its own was moved no less than the one the walk
+// before's lines pass through, weighed from those rounded totals; it took
+// lines that walk chose between rounded totals, dearer than the ones a
+// walk to the end takes. With a first run at a size a little larger, the
+// totals at the mark are still exact counts but above 2^52, and cross into
+// doubles on the walk before's later lines through the second run, where
+// they round otherwise than a walk's shifted by the amount. The pages
+// must be those of walks that never meet.
+TEST_F(LongParagraph, AWalkMeetsNoWalkBeforeByTotalsHeldAsDoubles) {
+  struct tiny_run {
+    int after;  // the word it follows
+    int words;
+    const char* size;
+  };
+  struct paragraph_case {
+    int words;
+    std::vector<tiny_run> runs;
+    const char* page;
+  };
+  const std::vector<tiny_run> one_run = {{40, 200, "1e-15pt"}};
+  const paragraph_case cases[] = {
+      {200, one_run, "90mm 70mm"},
+      {200, one_run, "100mm 70mm"},
+      {200, one_run, "115mm 60mm"},
+      {150, {{30, 100, "3e-15pt"}, {70, 200, "1e-15pt"}}, "100mm 70mm"},
+      {150, {{30, 100, "1.5e-15pt"}, {110, 100, "1e-15pt"}}, "90mm 70mm"},
+      {150, {{30, 100, "1.5e-15pt"}, {70, 200, "1e-15pt"}}, "100mm 70mm"},
+  };
+  const char* const words[] = {"notwithstanding", "responsibilities", "a"};
+  const char* const run[] = {"ab", "cd", "efg", "hi", "jklm"};
+  int row = 0;
+  for (const paragraph_case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "row " << row++ << ", " << c.page);
+    std::string html = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
+    std::string css = std::string(" @page { size: ") + c.page +
+                      "; margin: 15mm } body { font-family: 'Liberation Serif'; line-height: 1.3 }";
+    for (std::size_t r = 0; r < c.runs.size(); ++r)
+      css += " .t" + std::to_string(r) + " { font-size: " + c.runs[r].size + " }";
+    for (int i = 0; i < c.words; ++i) {
+      if (i > 0) html += ' ';
+      html += words[i % 3];
+      for (std::size_t r = 0; r < c.runs.size(); ++r)
+        if (i == c.runs[r].after)
+          for (int k = 0; k < c.runs[r].words; ++k)
+            html += (k > 0 ? "<span class=t" + std::to_string(r) + "> </span>" : std::string(" ")) + run[k % 5];
+    }
+    html += "</p>";
+    const run_result met = paginate_html(html, css, true);
+    const run_result full = paginate_html(html, css, false);
+    ASSERT_GT(full.texts.size(), 3u);
+    EXPECT_EQ(met.texts, full.texts);
+  }
+}
+
 // One word over many pages, hyphenated at every line end: its pieces
 // joined by soft hyphens, or a word run together without spaces that the
 // patterns cut. No line has room to stretch, so each is cut where it
@@ -250,13 +309,17 @@ TEST_F(LongParagraph, AWordCutAtEveryLineMeetsTheWalkBefore) {
       {2000, 100, 100, 2.5});
 }
 
-// `insert` and a space after every `every` spaces of the paragraph.
+// `insert` and a space after every `every` spaces of the paragraph's
+// text. The spaces inside its tags are not counted: an insert put in the
+// start tag would cut its style short, dropping the `hyphens` it ends with.
 std::string with_every(const std::string& para, int every, const std::string& insert) {
   std::string out;
   int spaces = 0;
+  bool in_tag = false;
   for (const char c : para) {
     out += c;
-    if (c == ' ' && ++spaces % every == 0) out += insert + " ";
+    if (c == '<' || c == '>') in_tag = c == '<';
+    else if (c == ' ' && !in_tag && ++spaces % every == 0) out += insert + " ";
   }
   return out;
 }
@@ -278,8 +341,8 @@ std::string with_every(const std::string& para, int every, const std::string& in
 // text, their markers bullets or the list's own numbers, outside or
 // inside, and tables of such cells, inline or in a block, with a caption
 // or a list in a cell whose item opens with a string: some 3.65 times,
-// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.8
-// to 2.1 times (291,084 then 572,436).
+// 1,264,689 then 4,647,419 items walked for the list of bullets; now 1.9
+// to 2.2 times (267,142 then 582,640).
 std::string with_blocks(const std::string& para, const std::string& block) {
   return with_every(para, 4, block);
 }
@@ -335,6 +398,14 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsMeetTheWalkTwoPagesBack) {
       {true, "text-align: justify",
        "<b><kbd><dfn>mo</dfn><var><samp><s class=\"l a\">ta</s></samp></var></kbd></b>"},
       {true, "text-align: justify", "<kbd class=i><var><samp>ta</samp><samp>per</samp></var></kbd>"},
+      // Spans kept from wrapping, their long words cut at hyphens where a
+      // line overruns: a walk that cut words named no walk two pages back,
+      // so the next page's walk had none to meet (some 3.2 times the items
+      // with twice the words; now 1.9). Kept by `white-space: pre`, their
+      // preserved spaces also counted as reading the page, and few pages'
+      // walks met any (3.8 times; now 1.9).
+      {false, "text-align: justify", "<span style=\"white-space: nowrap\">comtionventu raldustrica</span>"},
+      {false, "text-align: justify", "<span style=\"white-space: pre\">comtionventu raldustrica</span>"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.lines) + (c.soft ? ", soft hyphens" : ", hyphens: auto") +
@@ -395,10 +466,7 @@ TEST_F(LongParagraph, InlineBlocksThatCannotReadTheirSideMeetTheFacingPagesWalk)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.block);
     const auto run = [&](int words, bool meeting) {
-      // After the paragraph's start tag, whose spaces with_every would count.
-      const std::string para = paragraph({words, false, "", 7});
-      const std::size_t text = para.find('>') + 1;
-      return paginate_html(para.substr(0, text) + with_every(para.substr(text), 4, c.block), css, meeting);
+      return paginate_html(with_every(paragraph({words, false, "", 7}), 4, c.block), css, meeting);
     };
     const run_result small = run(1600, true);
     ASSERT_GT(small.texts.size(), 20u);
