@@ -240,7 +240,7 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   try {
     info = load_and_convert(g, parallel, e.fonts, j);
   } catch (const abort::job_stopped&) {
-    info.reset();
+    // Logged where it stopped: the job ends as failed, with no result.
   } catch (...) {
     failure = std::current_exception();
   }

@@ -763,6 +763,17 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
            long_para + " <span style='float: left; padding-top: 100pt'>fs03</span> pa05</p>",
        false},
       {"blank-pages", right_starts, false},
+      // Deferrals by a count of pages run down between pages, past the end
+      // of the text: each page hands on what it found.
+      {"float-deferred-100-pages",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } .pf { zelvar-float-placement: top; "
+       "zelvar-float-defer-page: 100 }</style><p>pa01</p><div class=pf>fs01</div><p>pa02</p>",
+       false},
+      {"section-deferred-70-pages",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } @page plates { size: 300pt 300pt } .pl { "
+       "zelvar-float-placement: top; page: plates; zelvar-float-defer-page: 70 }</style><p>pa01</p><div "
+       "class=pl>fs01</div><p>pa02</p>",
+       false},
   };
   for (const stuck_case& c : cases) {
     const std::string name = c.name;

@@ -233,10 +233,13 @@ class repeated_pages {
 
 // A flow that places nothing on page after page: the paragraph or block at
 // its head, or a float or footnote waiting, that fits no page this document
-// gives. Every legitimate wait ends within a few pages (a blank page for a
-// left or right start, a page too small for what comes next, a float that
-// waits for the other side or counts down its deferral, which changes what
-// waits), so a long run of such pages in a row means none ever will.
+// gives. Every other wait either changes what a page hands on (a blank page
+// for a left or right start resets the run) or ends within a few pages (a
+// page too small for what comes next, a float that waits for the other
+// side), but for deferrals by a count of pages, which may be as long as
+// the author asks and run down between pages, not within one: a page where
+// a float or section still counts down is never idle. A long run of idle
+// pages in a row thus means the flow never goes on.
 class idle_pages {
  public:
   // Whether the page left the flow and what waits exactly as it found them
@@ -248,7 +251,21 @@ class idle_pages {
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
-           now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests;
+           now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
+           in.deferred_sections.empty() && !counts_down(now);
+  }
+
+  // Whether a float waiting has pages of its deferral still to pass.
+  static bool counts_down(const accum& a) {
+    const auto any = [](const grow_list<page_float>& l) {
+      for (const page_float& f : rlist::to_list(l))
+        if (f.pf_defer_pages > 0) return true;
+      return false;
+    };
+    if (any(a.page_floats)) return true;
+    for (const auto& k : *a.column_floats)
+      if (any(k.items)) return true;
+    return false;
   }
 
   // Counts a page that goes straight on from the one before it; any other
