@@ -13,6 +13,7 @@
 #include "base/abort.h"
 #include "base/canon.h"
 #include "base/isodate.h"
+#include "base/job_stopped.h"
 #include "base/stage_clock.h"
 #include "css/syntax/units.h"
 #include "engine/heap_pages.h"
@@ -238,6 +239,8 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   std::exception_ptr failure;
   try {
     info = load_and_convert(g, parallel, e.fonts, j);
+  } catch (const abort::job_stopped&) {
+    // Logged where it stopped: the job ends as failed, with no result.
   } catch (...) {
     failure = std::current_exception();
   }

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -713,6 +714,98 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
   ASSERT_EQ(run_zelvar({"float.html", "-o", "float.pdf"}, dir.path).exit_status, 0);
   for (const word_box& w : pdf_word_boxes(dir.at("float.pdf")))
     EXPECT_EQ(w.page, w.word.rfind("kb", 0) == 0 ? 2 : 1) << w.word;
+}
+
+// Content that fits no page the document gives (a float in a line whose
+// padding or borders alone are taller than the page; a footnote call with
+// more orphans than short columns of a set height can hold) placed nothing
+// on page after page until memory ran out. The run now ends soon, in
+// bounded memory, with an error naming a page, a failure and no PDF. Waits
+// that end (floats that wait for the larger pages of a document whose first
+// and left pages are small; many blank pages for right starts) still
+// convert, every word kept.
+TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string small = "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; "
+                            "font-size: 10pt; line-height: 12pt } p { margin: 0 }</style>";
+  const std::string words = "pa01 pa02 pa03 pa04 pa05 pa06";
+  std::string long_para;
+  for (int i = 10; i < 70; ++i) long_para += " pb" + std::to_string(i);
+  std::string right_starts = "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0 } "
+                             "h1 { break-before: right; font-size: 10pt }</style>";
+  for (int i = 10; i < 80; ++i) right_starts += "<h1>ph" + std::to_string(i) + "</h1>";
+  struct stuck_case {
+    const char* name;
+    std::string html;
+    bool stops;
+  };
+  const stuck_case cases[] = {
+      {"empty-float", small + "<p>" + words + " <span style='float: left; padding-top: 200pt'></span> pa07</p>", true},
+      {"border-justified",
+       small + "<p style='text-align: justify'>" + words +
+           " <span style='float: left; border-top: 200pt solid'>fs01</span> pa07</p>",
+       true},
+      {"columns",
+       small + "<div style='columns: 2'><p>" + words +
+           " <span style='float: left; padding-top: 200pt'>fs01</span> pa07</p></div>",
+       true},
+      {"note-orphans",
+       "<!DOCTYPE html><style>body { margin: 0; font-family: 'Noto Serif'; font-size: 16pt } .fn { float: footnote "
+       "}</style><div style='columns: 3; height: 100pt'><p style='orphans: 5'><span class=fn>pn01 accommodation pn02 "
+       "unquestionably pn03</span></p></div>",
+       true},
+      {"larger-pages-later",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } @page :left { size: 200pt 70pt; margin: "
+       "10pt } @page :first { size: 200pt 70pt; margin: 10pt } body { margin: 0; font-size: 10pt; line-height: 12pt "
+       "} p { margin: 0 }</style><p>pa01 <span style='float: left; padding-top: 100pt'>fs01</span> pa02</p><p>pa03 "
+       "<span style='float: left; padding-top: 100pt'>fs02</span> pa04</p><p>" +
+           long_para + " <span style='float: left; padding-top: 100pt'>fs03</span> pa05</p>",
+       false},
+      {"blank-pages", right_starts, false},
+      // Deferrals by a count of pages run down between pages, past the end
+      // of the text: each page hands on what it found.
+      {"float-deferred-100-pages",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } .pf { zelvar-float-placement: top; "
+       "zelvar-float-defer-page: 100 }</style><p>pa01</p><div class=pf>fs01</div><p>pa02</p>",
+       false},
+      {"section-deferred-70-pages",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } @page plates { size: 300pt 300pt } .pl { "
+       "zelvar-float-placement: top; page: plates; zelvar-float-defer-page: 70 }</style><p>pa01</p><div "
+       "class=pl>fs01</div><p>pa02</p>",
+       false},
+  };
+  for (const stuck_case& c : cases) {
+    const std::string name = c.name;
+    dir.write(name + ".html", c.html);
+    run_setup setup;
+    setup.directory = dir.path;
+    setup.timeout_seconds = 20;
+    setup.address_space_mb = 1500;
+    const zelvar_run r = run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
+    ASSERT_FALSE(r.timed_out) << name;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << name << ": " << r.err;
+    const bool stopped = r.err.find("pages after it: stopping") != std::string::npos;
+    EXPECT_EQ(stopped, c.stops) << name << ": " << r.err;
+    if (c.stops) {
+      EXPECT_TRUE(std::regex_search(r.err, std::regex("zelvar: page [0-9]+: error: cannot fit the content left on "
+                                                      "this page or on any of the 63 pages after it: stopping\n")))
+          << name << ": " << r.err;
+      EXPECT_EQ(r.exit_status, 1) << name;
+      EXPECT_FALSE(dir.exists(name + ".pdf")) << name;
+      continue;
+    }
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    // A float's word and the line beside it can come out as one word.
+    const std::string text = joined_words(pdf_words(dir.at(name + ".pdf")));
+    // Every numbered word of the source, floats' included.
+    std::vector<std::string> want;
+    const std::regex numbered("\\b(pa|pb|fs|ph)[0-9]{2}\\b");
+    for (auto it = std::sregex_iterator(c.html.begin(), c.html.end(), numbered); it != std::sregex_iterator(); ++it)
+      want.push_back(it->str());
+    ASSERT_FALSE(want.empty()) << name;
+    for (const std::string& w : want) EXPECT_NE(text.find(w), std::string::npos) << name << ": " << w;
+  }
 }
 
 // A float met in a line and taller than the page (or column) it comes

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -89,6 +90,11 @@ zelvar_run run_zelvar_with(const std::vector<std::string>& args, const run_setup
     ::dup2(out, 1);
     ::dup2(err, 2);
     if (!setup.directory.empty() && ::chdir(setup.directory.c_str()) != 0) ::_exit(126);
+    if (setup.address_space_mb > 0) {
+      const rlim_t bytes = static_cast<rlim_t>(setup.address_space_mb) << 20;
+      const rlimit limit{bytes, bytes};
+      if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+    }
     ::execve(program.c_str(), argv.data(), envp.data());
     ::_exit(127);
   }

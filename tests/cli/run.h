@@ -20,6 +20,7 @@ struct run_setup {
   std::string stdin_path;          // standard input (/dev/null when empty)
   int timeout_seconds = 300;
   std::vector<std::string> env;    // extra NAME=value settings
+  long address_space_mb = 0;       // the child's address-space limit, as `ulimit -v` sets it (none when 0)
 };
 
 zelvar_run run_zelvar(const std::vector<std::string>& args, const std::string& directory = "");

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <variant>
 
 #include "base/abort.h"
+#include "base/job_stopped.h"
 #include "css/page/page.h"
 #include "hyph/hyph.h"
 #include "log/message_count.h"
@@ -229,6 +231,68 @@ class repeated_pages {
   std::vector<entry> entries_;
 };
 
+// A flow that places nothing on page after page: the paragraph or block at
+// its head, or a float or footnote waiting, that fits no page this document
+// gives. Every other wait either changes what a page hands on (a blank page
+// for a left or right start resets the run) or ends within a few pages (a
+// page too small for what comes next, a float that waits for the other
+// side), but for deferrals by a count of pages, which may be as long as
+// the author asks and run down between pages, not within one: a page where
+// a float or section still counts down is never idle. A long run of idle
+// pages in a row thus means the flow never goes on.
+class idle_pages {
+ public:
+  // Whether the page left the flow and what waits exactly as it found them
+  // (the sections after the head and the deferred ones it hands on as they
+  // came).
+  static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
+    if (out.blank || !(out.remaining_blocks == head)) return false;
+    const accum& was = *in.input_page_info.accum;
+    const accum& now = *out.output_page_info.accum;
+    return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
+           now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
+           now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
+           in.deferred_sections.empty() && !counts_down(now);
+  }
+
+  // Whether a float waiting has pages of its deferral still to pass.
+  static bool counts_down(const accum& a) {
+    const auto any = [](const grow_list<page_float>& l) {
+      for (const page_float& f : rlist::to_list(l))
+        if (f.pf_defer_pages > 0) return true;
+      return false;
+    };
+    if (any(a.page_floats)) return true;
+    for (const auto& k : *a.column_floats)
+      if (any(k.items)) return true;
+    return false;
+  }
+
+  // Counts a page that goes straight on from the one before it; any other
+  // page ends the run. Stops the job once the run is long enough.
+  void note(const log::log& g, const page_info& first, bool idle) {
+    if (!idle) {
+      run_ = 0;
+      return;
+    }
+    if (run_++ == 0) first_ = first;
+    if (run_ < bound) return;
+    const accum& a = *first_.accum;
+    const char* what = !a.page_footnotes.is_empty() ? "the footnotes waiting"
+                       : !a.page_floats.is_empty() ? "the floats waiting"
+                                                   : "the content left";
+    log::error(g, page_log_context(first_),
+               std::string("cannot fit ") + what + " on this page or on any of the " + std::to_string(bound - 1) +
+                   " pages after it: stopping");
+    throw abort::job_stopped();
+  }
+
+ private:
+  static constexpr std::int64_t bound = 64;
+  std::int64_t run_ = 0;
+  page_info first_;
+};
+
 // The page loop of one document.
 void pack_sections(const log::log& g, const prepack::pack_document& doc, page_break break_after_doc, page_inputs start,
                    pass_state& st) {
@@ -236,6 +300,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   pagn_state::pagn_state search = pagn_state::initial_state();
   pagn_state::page_list pages = st.pages;
   repeated_pages repeats;
+  idle_pages idle;
   std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
@@ -267,6 +332,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const pagn_types::goal_gap goal = pagn_state::page_goal(search);
     const real goal_height = pagn_types::packer_gap_goal(goal);
     std::optional<pagn_state::page_step> made;
+    bool stayed = false;
     if (const repeated_pages::entry* repeat = blank ? nullptr : repeats.find(started_from, goal)) {
       made = pagn_state::page_step{shared<page_inputs>::adopt(cur), repeat->page,   repeat->outputs,
                                    repeat->gap,                     pages,          repeat->line_height,
@@ -326,6 +392,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
         outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
       if (blank) pagn_state::check_plain_state(search, packed.gap);
+      stayed = idle_pages::idle(*cur, head.blocks, outputs);
 
       // The step shares the page's inputs with cur and takes its outputs by
       // move: the search compares them by identity first, and equal values
@@ -355,6 +422,10 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     st.queue_peak = std::max(st.queue_peak, search.queue.size());
 
     started_from = result.dest;
+    {
+      const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
+      idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page));
+    }
     page_inputs next;
     if (const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest)) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
