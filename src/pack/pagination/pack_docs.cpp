@@ -422,12 +422,10 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     st.queue_peak = std::max(st.queue_peak, search.queue.size());
 
     started_from = result.dest;
-    {
-      const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
-      idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page));
-    }
+    const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
+    idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page));
     page_inputs next;
-    if (const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest)) {
+    if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
       // The search may go on from an older page than this one: each page's
       // outputs name the section and kind of the page they came from.
