@@ -618,6 +618,31 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
   return true;
 }
 
+// Text whose lines, packed at any width, shape only what was shaped when
+// its words were made: no word is cut (hyphens: auto, or a word broken to
+// fit), as the pieces of a cut follow the width.
+bool uncut_style(const page_info& pi, const css::style::style& s) {
+  bool cuts = false;
+  return quiet_style(pi, s, cuts) && !cuts && s.text->overflow_wrap == css::text::overflow_wrap::normal;
+}
+
+bool uncut_spans(const page_info& pi, const prepack::spans& list) {
+  for (const prepack::span& sp : *list) {
+    if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
+      const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !uncut_style(pi, *n->span_style) ||
+          !uncut_spans(pi, n->span_content))
+        return false;
+    } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
+      if (h->type != prepack::hyphen_type::hard) return false;
+    } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
+               !std::holds_alternative<prepack::span_alt::sep>(sp)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 // Whether no packing kept while this one is made can be looked for but a
 // quiet float's.
 bool kept_pure() {
@@ -748,6 +773,39 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 }
 
 }  // namespace
+
+// A picture sized in lengths, or blocks in the flow holding only uncut
+// text: no inline block, note call, counter, page value, target or float
+// inside, nothing in another writing mode or in columns, no line count.
+// Its packing evaluates no item that reads the page, packs nothing else,
+// logs nothing after the face and font requests' first use, takes no
+// column identity, and shapes no glyph its words' making did not: its
+// result follows from its inputs and the fonts alone, and it leaves no
+// other mark, whether it is packed, found kept, or not packed at all.
+bool packs_without_marks(const page_info& pi, const prepack::block& b) {
+  std::vector<const prepack::block*> todo{&b};
+  while (!todo.empty()) {
+    const prepack::block& c = *todo.back();
+    todo.pop_back();
+    if (!c.block_style || !util::is_original(c.block_type)) return false;
+    const css::style::style& s = *c.block_style;
+    if (!style_in_flow(s) || !std::holds_alternative<css::box::position_static>(s.position)) return false;
+    if (fixed_image(pi, c)) continue;
+    if (!uncut_style(pi, s)) return false;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      if (l->column_id) return false;
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
+      const prepack::para& para = *p->value;
+      if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
+          para.pass_in || !uncut_spans(pi, para.para_spans))
+        return false;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {

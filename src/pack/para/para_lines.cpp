@@ -18,6 +18,7 @@
 #include "pack/block/static_pos.h"
 #include "pack/breakers/first_fit.h"
 #include "pack/knuth/eval.h"
+#include "pack/knuth/eval_inline.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/kept_slots.h"
 #include "pack/para/para_items.h"
@@ -649,7 +650,9 @@ constexpr std::size_t k_unsettled_end = 2;
 // Whether evaluating the items changes nothing outside a walk that
 // anything reads, but what the log and the count of total reads show: an
 // inline or floated block is packed there (keeping what it packed for
-// later, taking column identities), and a note call gives its element its
+// later, taking column identities), but for a picture or plain text whose
+// packing leaves no mark (knuth::packs_without_marks), which the line
+// packs again where it is placed; and a note call gives its element its
 // number, which a reference to the element reads. Only a target-counter()
 // of a counter other than "page" and "pages" reads that number, by the
 // element's id, and so does the anchors' table, whose copy is taken at a
@@ -657,10 +660,13 @@ constexpr std::size_t k_unsettled_end = 2;
 // read by the same target-counter()s: where no value parsed in this
 // process names such a counter, in whatever rule or document, a call with
 // an id leaves its number unread.
-bool evaluated_unread_outside_walk(const items& rest) {
+bool evaluated_unread_outside_walk(const page_info& pi, const items& rest) {
   const bool numbers_read = css::parser::element_counters_targeted();
   for (const knuth::knuth& k : rest) {
-    if (knuth::box_as<ba::inline_block>(k) || knuth::box_as<ba::outflow_block>(k)) return false;
+    if (knuth::box_as<ba::outflow_block>(k)) return false;
+    if (const auto* ib = knuth::box_as<ba::inline_block>(k);
+        ib && !knuth::packs_without_marks(pi, *ib->block))
+      return false;
     if (const auto* f = std::get_if<knuth::knuth_alt::footnote>(&k);
         numbers_read && f && f->element.ptr() &&
         !dom::element_ids(std::const_pointer_cast<dom::dom_element>(f->element.ptr())).empty())
@@ -739,7 +745,7 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
     whole.let_end_early_within(within);
   } else if (whole.walks_unmet() >= unmet_needed && log::messages_logged() == messages && total_reads() == reads) {
     const items rest = items_from(args.para, start);
-    if (evaluated_unread_outside_walk(rest) && total_fit::never_gives_up(rest, widest)) whole.let_end_early_within(widest);
+    if (evaluated_unread_outside_walk(args.page_info, rest) && total_fit::never_gives_up(rest, widest)) whole.let_end_early_within(widest);
   }
   out.lines = prepack::make_record<const knuth::line_store>(std::move(whole));
   return out;

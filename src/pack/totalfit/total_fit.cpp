@@ -8496,6 +8496,25 @@ bool may_be_cut(const kn::knuth& k, const kn::text_common& t) {
 // less it can only have lowered the bound.
 std::optional<double> least_width(const kn::knuth& k) {
   constexpr double reach = 3.01;  // past either goal's shrink limit (see overfull_for)
+  // An inline block's width follows the page's (a percentage, a width
+  // left to its content) and was read wherever the list was last
+  // evaluated: nothing is known of it but that, with no margin below
+  // nothing on either side, its box is never narrower than nothing.
+  if (const auto* ib = kn::box_as<kn::box_alt::inline_block>(k)) {
+    if (!ib->block->block_style) return std::nullopt;
+    const css::style::style& st = *ib->block->block_style;
+    const auto never_negative = [](const css::box::margin& m) {
+      if (const auto* l = std::get_if<css::box::margin_length>(&m)) return l->value >= 0;
+      if (const auto* p = std::get_if<css::box::margin_percent>(&m)) return p->value >= 0;
+      if (const auto* pl = std::get_if<css::box::margin_percent_plus_length>(&m))
+        return pl->percent >= 0 && pl->length >= 0;
+      return true;  // auto: nothing
+    };
+    if (!never_negative(st.margin_left) || !never_negative(st.margin_right) ||
+        !never_negative(css::style::margin_inside(st)) || !never_negative(css::style::margin_outside(st)))
+      return std::nullopt;
+    return 0.0;
+  }
   if (const auto* b = std::get_if<ka::box>(&k)) {
     if (std::holds_alternative<kn::box_alt::pre_space>(b->b) || std::holds_alternative<kn::box_alt::charlike_space>(b->b))
       return std::nullopt;
