@@ -346,10 +346,10 @@ bool may_read_side(const prepack::block& b) {
 // used, a hyphenation dictionary loaded). Its content is then paragraphs of
 // text, separators, hard hyphens, footnote calls, inline elements without a
 // tooltip, pictures whose size no percentage sets (see fixed_image) and
-// side floats of the same kind, and stacks of such blocks; in
-// the page's writing mode, in one column, setting no footnote counter,
-// not counting their lines (which warns where it fails), and hyphenating
-// only as told below. No counter, page value, target, leader, drawing,
+// side floats and inline blocks of the same kind, and stacks of such
+// blocks; in the page's writing mode, in one column, setting no footnote
+// counter, not counting their lines (which warns where it fails), and
+// hyphenating only as told below. No counter, page value, target, leader, drawing,
 // control, table, side note, offset box or generated block: nothing that
 // reads the page state or takes a column identity. Such content logs
 // nothing either, but for a block in it too tall for any room, dropped
@@ -362,6 +362,14 @@ bool may_read_side(const prepack::block& b) {
 // number is read. A picture inside is not counted in the walk, where the
 // packing left out would have counted it, just as for a float found kept:
 // the walk's marks are then those the float found kept gives.
+//
+// An inline block in the flow inside (`boxes`) holds content of the same
+// kinds, and its packing reads of the page state what theirs read. Packed
+// in its line, it is evaluated, and so counted, and looked for among the
+// packings kept or added to them, with walks of its own; the float left
+// unpacked does none of that, as a float found kept does not. Those walks
+// are what the cost trace shows, so while it is on such a float is packed
+// every time, as are the others where such floats are (see pure_spans).
 //
 // Content that hyphenates (`cuts`) is another matter: which words a walk
 // cuts, and which runs of their pieces it shapes joined again, follow the
@@ -426,6 +434,7 @@ struct side_float_facts final : canon::table_base {
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
     bool cuts = false;    // it holds text that hyphenates (see quiet_style)
+    bool boxes = false;   // it holds inline blocks in the flow (see quiet_spans)
     // For such a float: the inputs of each packing of it made so far.
     std::vector<packed_at> packings;
   };
@@ -501,23 +510,25 @@ bool fixed_image(const page_info& pi, const prepack::block& b) {
 }
 
 // `cuts`: whether any of it hyphenates; `calls`: whether it holds a
-// footnote call.
+// footnote call; `boxes`: whether it holds an inline block in the flow
+// that is no picture.
 bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo,
-                 bool& cuts, bool& calls) {
+                 bool& cuts, bool& calls, bool& boxes) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
       if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, cuts) ||
-          !quiet_spans(pi, n->span_content, todo, cuts, calls))
+          !quiet_spans(pi, n->span_content, todo, cuts, calls, boxes))
         return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
-      // A float or an image, checked with the blocks: floats nest as deep
-      // as the document goes. Any other inline block in the flow is packed
-      // in its line, with walks of its own.
-      if (!o->block->block_style ||
-          (style_in_flow(*o->block->block_style) &&
-           !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content)))
-        return false;
+      // A float, an image or an inline block in the flow, checked with the
+      // blocks: they nest as deep as the document goes. One in the flow
+      // that is no image is packed in its line, with walks of its own
+      // (`boxes`).
+      if (!o->block->block_style) return false;
+      if (style_in_flow(*o->block->block_style) &&
+          !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content))
+        boxes = true;
       todo.push_back(&*o->block);
     } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
       if (h->type != prepack::hyphen_type::hard) return false;
@@ -532,10 +543,13 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
   return true;
 }
 
-bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
+// Whether `top` and all it holds are quiet content (see quiet_style): a
+// side float, or, not `floated_top`, an inline block in the flow.
+bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, bool& cuts, bool& boxes) {
   cuts = false;
+  boxes = false;
   bool calls = false;
-  std::vector<const prepack::block*> todo{&f};
+  std::vector<const prepack::block*> todo{&top};
   while (!todo.empty()) {
     const prepack::block& c = *todo.back();
     todo.pop_back();
@@ -543,7 +557,7 @@ bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
     const css::style::style& s = *c.block_style;
     // The float and those inside it are side floats; the rest stays in
     // the flow, where it lies.
-    const bool floated = &c == &f || !style_in_flow(s);
+    const bool floated = &c == &top ? floated_top : !style_in_flow(s);
     if (!quiet_style(pi, s, cuts) ||
         !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
       return false;
@@ -553,7 +567,7 @@ bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
     } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
       const prepack::para& para = *p->value;
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
-          para.pass_in || !quiet_spans(pi, para.para_spans, todo, cuts, calls))
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo, cuts, calls, boxes))
         return false;
     } else if (!fixed_image(pi, c)) {
       return false;
@@ -569,13 +583,13 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
     side_float_facts::entry& e = it->second;
     if (e.mode != mode) {
       e.mode = mode;
-      e.quiet = quiet_float(pi, *b, e.cuts);
+      e.quiet = quiet_block(pi, *b, true, e.cuts, e.boxes);
     }
     return e;
   }
-  bool cuts = false;
-  const bool quiet = quiet_float(pi, *b, cuts);
-  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, cuts, {}}).first->second;
+  bool cuts = false, boxes = false;
+  const bool quiet = quiet_block(pi, *b, true, cuts, boxes);
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, cuts, boxes, {}}).first->second;
 }
 
 // The packings kept above are shared by every paragraph packed while the
@@ -583,13 +597,28 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // kept when another block is looked for, and so which blocks are packed
 // again (and the walks inside them). A quiet float is measured instead of
 // packed only while every inline block the outermost paragraph holds, its
-// floats' content and its footnotes included, is a quiet float or a
-// picture: the memo is then looked in for quiet floats and for pictures,
-// whose packing leaves nothing but its result, so that a picture found
-// kept where it would have been packed again, or the other way round,
-// changes nothing but the time. A quiet float that cuts no word is packed
-// the first time it is met whether or not others were kept; one that cuts
-// words is looked for wherever it is not measured (see packed_alike).
+// floats' content and its footnotes included, is a picture, a quiet float
+// or an inline block in the flow of quiet content. The memo is then looked
+// in for those alone. A packing of such a block is made from the block,
+// the inputs and the whole page state a kept one is found by, and reads
+// nothing else that differs between the two: packed again, it comes out as
+// it was kept, and one that logged is never kept. What a packing made
+// again does besides, a kept one found not, is count the items inside it,
+// run its walks, note the floats inside it as packed and keep what it
+// packed: the walk's marks then come out as they come for a block found
+// kept, and the rest is work and memo, whose content changes nothing but
+// the time. So a block found kept where it would have been packed again,
+// or the other way round, changes no line, no page and no message.
+// A quiet float that cuts no word is packed the first time it is met
+// whether or not others were kept; one that cuts words is looked for
+// wherever it is not measured (see packed_alike).
+// An inline block in the flow holding quiet content (see quiet_block),
+// but while the cost trace is on (see quiet_style).
+bool quiet_box(const page_info& pi, const prepack::block& b) {
+  bool cuts = false, boxes = false;
+  return !costs_traced() && quiet_block(pi, b, false, cuts, boxes);
+}
+
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -602,13 +631,20 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
       // A picture in the line, whatever its size: kept or packed again it
       // comes out the same, with no walk, count or message inside, so
       // which packings of it are still kept changes nothing (one whose
-      // packing logs is never kept).
+      // packing logs is never kept). An inline block of quiet content
+      // comes out the same too, as said above.
       if (style_in_flow(*b.block_style)) {
-        if (!std::holds_alternative<prepack::bcontent_alt::image>(b.block_content) || !util::is_original(b.block_type) ||
-            !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
-            !plain_style(pi, *b.block_style))
+        if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) {
+          if (!util::is_original(b.block_type) ||
+              !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
+              !plain_style(pi, *b.block_style))
+            return false;
+        } else if (!quiet_box(pi, b)) {
           return false;
-      } else if (!side_float_style(*b.block_style) || !facts_of(pi, o->block).quiet) {
+        }
+      } else if (!side_float_style(*b.block_style)) {
+        return false;
+      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || (e.boxes && costs_traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
@@ -665,6 +701,7 @@ namespace {
 // exact, silent repeat of a packing made, the same lines and page state,
 // with no glyph made and nothing logged, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
+  if (side.boxes && costs_traced()) return false;
   if (!side.cuts) return true;
   if (hyphen_dict::trace_switch() || costs_traced() || !nothing_pending(pi)) return false;
   const packed_at at = packed_at_of(in, pi);
