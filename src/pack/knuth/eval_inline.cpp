@@ -347,10 +347,11 @@ bool may_read_side(const prepack::block& b) {
 // text, separators, hard hyphens, footnote calls, inline elements without a
 // tooltip, pictures whose size no percentage sets (see fixed_image) and
 // side floats and inline blocks of the same kind, and stacks of such
-// blocks; in the page's writing mode, in one column, setting no footnote
-// counter, not counting their lines (which warns where it fails), and
-// hyphenating only as told below. No counter, page value, target, leader, drawing,
-// control, table, side note, offset box or generated block: nothing that
+// blocks, and counters of the page as told below; in the page's writing
+// mode, in one column, setting no footnote counter, not counting their
+// lines (which warns where it fails), and hyphenating only as told below.
+// No other counter, no page value, target, leader, drawing, control,
+// table, side note, offset box or generated block: nothing else that
 // reads the page state or takes a column identity. Such content logs
 // nothing either, but for a block in it too tall for any room, dropped
 // with a message (and marked as dropped): a float whose packing logged is
@@ -378,9 +379,22 @@ bool may_read_side(const prepack::block& b) {
 // is measured only where it is evaluated with the very inputs of a packing
 // of it made before (see packed_at), and with no footnote call inside,
 // whose number comes from the page.
-bool quiet_style(const page_info& pi, const css::style::style& s, bool& cuts) {
+//
+// So is content that shows a counter of the page (`counts`): the page's
+// number or a counter its style sets, whose text, in a face perhaps not
+// used before, is the counter's value on the page the float is evaluated
+// for; the values are among the inputs compared. Such a counter reads
+// nothing else and moves nothing of the page state.
+struct quiet_marks {
+  bool cuts = false;    // it holds text that hyphenates
+  bool calls = false;   // it holds a footnote call
+  bool boxes = false;   // it holds an inline block in the flow that is no picture
+  bool counts = false;  // it shows a counter of the page
+};
+
+bool quiet_style(const page_info& pi, const css::style::style& s, quiet_marks& marks) {
   const css::text::hyphens h = css::style::hyphens(s);
-  if (h == css::text::hyphens::auto_) cuts = true;
+  if (h == css::text::hyphens::auto_) marks.cuts = true;
   return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v);
 }
 
@@ -394,9 +408,10 @@ bool side_float_style(const css::style::style& s) {
 // size comes from the container's width and height base, the direction,
 // the body's height and the fonts; its lines read besides only the page
 // side, whether the page area is whole and the packer's other flags, and
-// the pass's dictionaries. Packed again with the same, it makes the same
-// lines: it asks the same words to be cut and shapes the same pieces,
-// runs and hyphens, all of them loaded, mapped and made the first time.
+// the pass's dictionaries, and the values of the page's counters that it
+// shows. Packed again with the same, it makes the same lines: it asks the
+// same words to be cut and shapes the same pieces, runs, hyphens and
+// counters' texts, all of them loaded, mapped and made the first time.
 //
 // Every flag is compared, those the lines never read too (and the whole
 // page area once more with them): a flag that differs only costs a float
@@ -414,12 +429,14 @@ struct packed_at {
   decltype(page_info::flags) flags;
   const void* fonts = nullptr;
   std::shared_ptr<const void> store;  // the pass's dictionaries
+  counter_list counters;  // the page's, for content that shows them
   friend bool operator==(const packed_at&, const packed_at&) = default;
 };
 
-packed_at packed_at_of(const eval_in& in, const page_info& pi) {
+packed_at packed_at_of(const eval_in& in, const page_info& pi, const quiet_marks& marks) {
   return {in.container_width, in.used_height, in.direction, page_key_of(pi), pi.flags,
-          pi.general->fonts.ptr().get(), pi.general->hyph.ptr()};
+          pi.general->fonts.ptr().get(), pi.general->hyph.ptr(),
+          marks.counts ? pi.general->page_context_counters : counter_list{}};
 }
 
 // What is known of a side float's block: whether its packing is quiet (as
@@ -433,8 +450,7 @@ struct side_float_facts final : canon::table_base {
     bool quiet = false;
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
-    bool cuts = false;    // it holds text that hyphenates (see quiet_style)
-    bool boxes = false;   // it holds inline blocks in the flow (see quiet_spans)
+    quiet_marks marks;  // what its content holds (see quiet_style)
     // For such a float: the inputs of each packing of it made so far.
     std::vector<packed_at> packings;
   };
@@ -509,16 +525,13 @@ bool fixed_image(const page_info& pi, const prepack::block& b) {
          min_free(mu.mu_min_height) && max_free(mu.mu_max_width) && max_free(mu.mu_max_height);
 }
 
-// `cuts`: whether any of it hyphenates; `calls`: whether it holds a
-// footnote call; `boxes`: whether it holds an inline block in the flow
-// that is no picture.
 bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo,
-                 bool& cuts, bool& calls, bool& boxes) {
+                 quiet_marks& marks) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
-      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, cuts) ||
-          !quiet_spans(pi, n->span_content, todo, cuts, calls, boxes))
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, marks) ||
+          !quiet_spans(pi, n->span_content, todo, marks))
         return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
       // A float, an image or an inline block in the flow, checked with the
@@ -528,13 +541,20 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
       if (!o->block->block_style) return false;
       if (style_in_flow(*o->block->block_style) &&
           !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content))
-        boxes = true;
+        marks.boxes = true;
       todo.push_back(&*o->block);
     } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
       if (h->type != prepack::hyphen_type::hard) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
       if (!footnote_without_blocks(*f)) return false;
-      calls = true;
+      marks.calls = true;
+    } else if (const auto* g = std::get_if<prepack::span_alt::gen_content>(&sp)) {
+      // A counter of the page (its number, or one its style sets): its
+      // text is the counter's value, and it moves nothing of the page state.
+      const auto* c = std::get_if<prepack::gen_content_alt::counter>(&g->value);
+      if (!c || !std::holds_alternative<prepack::counter_content_alt::page_context_counter>(c->content.get()))
+        return false;
+      marks.counts = true;
     } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
                !std::holds_alternative<prepack::span_alt::sep>(sp)) {
       return false;
@@ -545,10 +565,8 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
 
 // Whether `top` and all it holds are quiet content (see quiet_style): a
 // side float, or, not `floated_top`, an inline block in the flow.
-bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, bool& cuts, bool& boxes) {
-  cuts = false;
-  boxes = false;
-  bool calls = false;
+bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, quiet_marks& marks) {
+  marks = {};
   std::vector<const prepack::block*> todo{&top};
   while (!todo.empty()) {
     const prepack::block& c = *todo.back();
@@ -558,7 +576,7 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
     // The float and those inside it are side floats; the rest stays in
     // the flow, where it lies.
     const bool floated = &c == &top ? floated_top : !style_in_flow(s);
-    if (!quiet_style(pi, s, cuts) ||
+    if (!quiet_style(pi, s, marks) ||
         !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
       return false;
     if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
@@ -567,13 +585,13 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
     } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
       const prepack::para& para = *p->value;
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
-          para.pass_in || !quiet_spans(pi, para.para_spans, todo, cuts, calls, boxes))
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo, marks))
         return false;
     } else if (!fixed_image(pi, c)) {
       return false;
     }
   }
-  return !(cuts && calls);
+  return !((marks.cuts || marks.counts) && marks.calls);
 }
 
 side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
@@ -583,13 +601,13 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
     side_float_facts::entry& e = it->second;
     if (e.mode != mode) {
       e.mode = mode;
-      e.quiet = quiet_block(pi, *b, true, e.cuts, e.boxes);
+      e.quiet = quiet_block(pi, *b, true, e.marks);
     }
     return e;
   }
-  bool cuts = false, boxes = false;
-  const bool quiet = quiet_block(pi, *b, true, cuts, boxes);
-  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, cuts, boxes, {}}).first->second;
+  quiet_marks marks;
+  const bool quiet = quiet_block(pi, *b, true, marks);
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, marks, {}}).first->second;
 }
 
 // The packings kept above are shared by every paragraph packed while the
@@ -615,8 +633,8 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // An inline block in the flow holding quiet content (see quiet_block),
 // but while the cost trace is on (see quiet_style).
 bool quiet_box(const page_info& pi, const prepack::block& b) {
-  bool cuts = false, boxes = false;
-  return !costs_traced() && quiet_block(pi, b, false, cuts, boxes);
+  quiet_marks marks;
+  return !costs_traced() && quiet_block(pi, b, false, marks);
 }
 
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
@@ -644,7 +662,7 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
         }
       } else if (!side_float_style(*b.block_style)) {
         return false;
-      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || (e.boxes && costs_traced())) {
+      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || (e.marks.boxes && costs_traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
@@ -701,10 +719,10 @@ namespace {
 // exact, silent repeat of a packing made, the same lines and page state,
 // with no glyph made and nothing logged, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
-  if (side.boxes && costs_traced()) return false;
-  if (!side.cuts) return true;
+  if (side.marks.boxes && costs_traced()) return false;
+  if (!side.marks.cuts && !side.marks.counts) return true;
   if (hyphen_dict::trace_switch() || costs_traced() || !nothing_pending(pi)) return false;
-  const packed_at at = packed_at_of(in, pi);
+  const packed_at at = packed_at_of(in, pi, side.marks);
   return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
 }
 
@@ -748,8 +766,8 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
     if (!side) return;
-    if (side->cuts && nothing_pending(pi)) {
-      packed_at at = packed_at_of(in, pi);
+    if ((side->marks.cuts || side->marks.counts) && nothing_pending(pi)) {
+      packed_at at = packed_at_of(in, pi, side->marks);
       if (std::find(side->packings.begin(), side->packings.end(), at) == side->packings.end())
         side->packings.push_back(std::move(at));
     }
