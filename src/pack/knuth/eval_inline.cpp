@@ -384,7 +384,9 @@ bool may_read_side(const prepack::block& b) {
 // number or a counter its style sets, whose text, in a face perhaps not
 // used before, is the counter's value on the page the float is evaluated
 // for; the values are among the inputs compared. Such a counter reads
-// nothing else and moves nothing of the page state.
+// nothing else and moves nothing of the page state. While the cost trace
+// is on, the floats where such a float is are packed every time, as for
+// inline blocks, so that it shows every walk.
 struct quiet_marks {
   bool cuts = false;    // it holds text that hyphenates
   bool calls = false;   // it holds a footnote call
@@ -662,7 +664,7 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
         }
       } else if (!side_float_style(*b.block_style)) {
         return false;
-      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || (e.marks.boxes && costs_traced())) {
+      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || ((e.marks.boxes || e.marks.counts) && costs_traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
