@@ -346,11 +346,12 @@ bool may_read_side(const prepack::block& b) {
 // used, a hyphenation dictionary loaded). Its content is then paragraphs of
 // text, separators, hard hyphens, footnote calls, inline elements without a
 // tooltip, pictures whose size no percentage sets (see fixed_image) and
-// side floats of the same kind, and stacks of such blocks; in
-// the page's writing mode, in one column, setting no footnote counter,
-// not counting their lines (which warns where it fails), and hyphenating
-// only as told below. No counter, page value, target, leader, drawing,
-// control, table, side note, offset box or generated block: nothing that
+// side floats and inline blocks of the same kind, and stacks of such
+// blocks, and counters of the page as told below; in the page's writing
+// mode, in one column, setting no footnote counter, not counting their
+// lines (which warns where it fails), and hyphenating only as told below.
+// No other counter, no page value, target, leader, drawing, control,
+// table, side note, offset box or generated block: nothing else that
 // reads the page state or takes a column identity. Such content logs
 // nothing either, but for a block in it too tall for any room, dropped
 // with a message (and marked as dropped): a float whose packing logged is
@@ -363,6 +364,14 @@ bool may_read_side(const prepack::block& b) {
 // packing left out would have counted it, just as for a float found kept:
 // the walk's marks are then those the float found kept gives.
 //
+// An inline block in the flow inside (`boxes`) holds content of the same
+// kinds, and its packing reads of the page state what theirs read. Packed
+// in its line, it is evaluated, and so counted, and looked for among the
+// packings kept or added to them, with walks of its own; the float left
+// unpacked does none of that, as a float found kept does not. Those walks
+// are what the cost trace shows, so while it is on such a float is packed
+// every time, as are the others where such floats are (see pure_spans).
+//
 // Content that hyphenates (`cuts`) is another matter: which words a walk
 // cuts, and which runs of their pieces it shapes joined again, follow the
 // width, and every glyph shaped goes into the document's fonts, as does a
@@ -370,9 +379,24 @@ bool may_read_side(const prepack::block& b) {
 // is measured only where it is evaluated with the very inputs of a packing
 // of it made before (see packed_at), and with no footnote call inside,
 // whose number comes from the page.
-bool quiet_style(const page_info& pi, const css::style::style& s, bool& cuts) {
+//
+// So is content that shows a counter of the page (`counts`): the page's
+// number or a counter its style sets, whose text, in a face perhaps not
+// used before, is the counter's value on the page the float is evaluated
+// for; the values are among the inputs compared. Such a counter reads
+// nothing else and moves nothing of the page state. While the cost trace
+// is on, the floats where such a float is are packed every time, as for
+// inline blocks, so that it shows every walk.
+struct quiet_marks {
+  bool cuts = false;    // it holds text that hyphenates
+  bool calls = false;   // it holds a footnote call
+  bool boxes = false;   // it holds an inline block in the flow that is no picture
+  bool counts = false;  // it shows a counter of the page
+};
+
+bool quiet_style(const page_info& pi, const css::style::style& s, quiet_marks& marks) {
   const css::text::hyphens h = css::style::hyphens(s);
-  if (h == css::text::hyphens::auto_) cuts = true;
+  if (h == css::text::hyphens::auto_) marks.cuts = true;
   return plain_style(pi, s) && std::holds_alternative<css::text::n_lines_auto>(s.misc_uninh_props->mu_n_lines.v);
 }
 
@@ -386,9 +410,10 @@ bool side_float_style(const css::style::style& s) {
 // size comes from the container's width and height base, the direction,
 // the body's height and the fonts; its lines read besides only the page
 // side, whether the page area is whole and the packer's other flags, and
-// the pass's dictionaries. Packed again with the same, it makes the same
-// lines: it asks the same words to be cut and shapes the same pieces,
-// runs and hyphens, all of them loaded, mapped and made the first time.
+// the pass's dictionaries, and the values of the page's counters that it
+// shows. Packed again with the same, it makes the same lines: it asks the
+// same words to be cut and shapes the same pieces, runs, hyphens and
+// counters' texts, all of them loaded, mapped and made the first time.
 //
 // Every flag is compared, those the lines never read too (and the whole
 // page area once more with them): a flag that differs only costs a float
@@ -406,12 +431,14 @@ struct packed_at {
   decltype(page_info::flags) flags;
   const void* fonts = nullptr;
   std::shared_ptr<const void> store;  // the pass's dictionaries
+  counter_list counters;  // the page's, for content that shows them
   friend bool operator==(const packed_at&, const packed_at&) = default;
 };
 
-packed_at packed_at_of(const eval_in& in, const page_info& pi) {
+packed_at packed_at_of(const eval_in& in, const page_info& pi, const quiet_marks& marks) {
   return {in.container_width, in.used_height, in.direction, page_key_of(pi), pi.flags,
-          pi.general->fonts.ptr().get(), pi.general->hyph.ptr()};
+          pi.general->fonts.ptr().get(), pi.general->hyph.ptr(),
+          marks.counts ? pi.general->page_context_counters : counter_list{}};
 }
 
 // What is known of a side float's block: whether its packing is quiet (as
@@ -425,7 +452,7 @@ struct side_float_facts final : canon::table_base {
     bool quiet = false;
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
-    bool cuts = false;    // it holds text that hyphenates (see quiet_style)
+    quiet_marks marks;  // what its content holds (see quiet_style)
     // For such a float: the inputs of each packing of it made so far.
     std::vector<packed_at> packings;
   };
@@ -500,30 +527,36 @@ bool fixed_image(const page_info& pi, const prepack::block& b) {
          min_free(mu.mu_min_height) && max_free(mu.mu_max_width) && max_free(mu.mu_max_height);
 }
 
-// `cuts`: whether any of it hyphenates; `calls`: whether it holds a
-// footnote call.
 bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<const prepack::block*>& todo,
-                 bool& cuts, bool& calls) {
+                 quiet_marks& marks) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       const prepack::element_stuff* stuff = prepack::origin_stuff(n->span_element_origin);
-      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, cuts) ||
-          !quiet_spans(pi, n->span_content, todo, cuts, calls))
+      if ((stuff && stuff->extras->tooltip) || !n->span_style.ptr() || !quiet_style(pi, *n->span_style, marks) ||
+          !quiet_spans(pi, n->span_content, todo, marks))
         return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
-      // A float or an image, checked with the blocks: floats nest as deep
-      // as the document goes. Any other inline block in the flow is packed
-      // in its line, with walks of its own.
-      if (!o->block->block_style ||
-          (style_in_flow(*o->block->block_style) &&
-           !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content)))
-        return false;
+      // A float, an image or an inline block in the flow, checked with the
+      // blocks: they nest as deep as the document goes. One in the flow
+      // that is no image is packed in its line, with walks of its own
+      // (`boxes`).
+      if (!o->block->block_style) return false;
+      if (style_in_flow(*o->block->block_style) &&
+          !std::holds_alternative<prepack::bcontent_alt::image>(o->block->block_content))
+        marks.boxes = true;
       todo.push_back(&*o->block);
     } else if (const auto* h = std::get_if<prepack::span_alt::text_with_hyphen>(&sp)) {
       if (h->type != prepack::hyphen_type::hard) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
       if (!footnote_without_blocks(*f)) return false;
-      calls = true;
+      marks.calls = true;
+    } else if (const auto* g = std::get_if<prepack::span_alt::gen_content>(&sp)) {
+      // A counter of the page (its number, or one its style sets): its
+      // text is the counter's value, and it moves nothing of the page state.
+      const auto* c = std::get_if<prepack::gen_content_alt::counter>(&g->value);
+      if (!c || !std::holds_alternative<prepack::counter_content_alt::page_context_counter>(c->content.get()))
+        return false;
+      marks.counts = true;
     } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
                !std::holds_alternative<prepack::span_alt::sep>(sp)) {
       return false;
@@ -532,10 +565,11 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
   return true;
 }
 
-bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
-  cuts = false;
-  bool calls = false;
-  std::vector<const prepack::block*> todo{&f};
+// Whether `top` and all it holds are quiet content (see quiet_style): a
+// side float, or, not `floated_top`, an inline block in the flow.
+bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, quiet_marks& marks) {
+  marks = {};
+  std::vector<const prepack::block*> todo{&top};
   while (!todo.empty()) {
     const prepack::block& c = *todo.back();
     todo.pop_back();
@@ -543,8 +577,8 @@ bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
     const css::style::style& s = *c.block_style;
     // The float and those inside it are side floats; the rest stays in
     // the flow, where it lies.
-    const bool floated = &c == &f || !style_in_flow(s);
-    if (!quiet_style(pi, s, cuts) ||
+    const bool floated = &c == &top ? floated_top : !style_in_flow(s);
+    if (!quiet_style(pi, s, marks) ||
         !(floated ? side_float_style(s) : std::holds_alternative<css::box::position_static>(s.position)))
       return false;
     if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
@@ -553,13 +587,13 @@ bool quiet_float(const page_info& pi, const prepack::block& f, bool& cuts) {
     } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
       const prepack::para& para = *p->value;
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
-          para.pass_in || !quiet_spans(pi, para.para_spans, todo, cuts, calls))
+          para.pass_in || !quiet_spans(pi, para.para_spans, todo, marks))
         return false;
     } else if (!fixed_image(pi, c)) {
       return false;
     }
   }
-  return !(cuts && calls);
+  return !((marks.cuts || marks.counts) && marks.calls);
 }
 
 side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
@@ -569,13 +603,13 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
     side_float_facts::entry& e = it->second;
     if (e.mode != mode) {
       e.mode = mode;
-      e.quiet = quiet_float(pi, *b, e.cuts);
+      e.quiet = quiet_block(pi, *b, true, e.marks);
     }
     return e;
   }
-  bool cuts = false;
-  const bool quiet = quiet_float(pi, *b, cuts);
-  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, cuts, {}}).first->second;
+  quiet_marks marks;
+  const bool quiet = quiet_block(pi, *b, true, marks);
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, marks, {}}).first->second;
 }
 
 // The packings kept above are shared by every paragraph packed while the
@@ -583,13 +617,28 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // kept when another block is looked for, and so which blocks are packed
 // again (and the walks inside them). A quiet float is measured instead of
 // packed only while every inline block the outermost paragraph holds, its
-// floats' content and its footnotes included, is a quiet float or a
-// picture: the memo is then looked in for quiet floats and for pictures,
-// whose packing leaves nothing but its result, so that a picture found
-// kept where it would have been packed again, or the other way round,
-// changes nothing but the time. A quiet float that cuts no word is packed
-// the first time it is met whether or not others were kept; one that cuts
-// words is looked for wherever it is not measured (see packed_alike).
+// floats' content and its footnotes included, is a picture, a quiet float
+// or an inline block in the flow of quiet content. The memo is then looked
+// in for those alone. A packing of such a block is made from the block,
+// the inputs and the whole page state a kept one is found by, and reads
+// nothing else that differs between the two: packed again, it comes out as
+// it was kept, and one that logged is never kept. What a packing made
+// again does besides, a kept one found not, is count the items inside it,
+// run its walks, note the floats inside it as packed and keep what it
+// packed: the walk's marks then come out as they come for a block found
+// kept, and the rest is work and memo, whose content changes nothing but
+// the time. So a block found kept where it would have been packed again,
+// or the other way round, changes no line, no page and no message.
+// A quiet float that cuts no word is packed the first time it is met
+// whether or not others were kept; one that cuts words is looked for
+// wherever it is not measured (see packed_alike).
+// An inline block in the flow holding quiet content (see quiet_block),
+// but while the cost trace is on (see quiet_style).
+bool quiet_box(const page_info& pi, const prepack::block& b) {
+  quiet_marks marks;
+  return !costs_traced() && quiet_block(pi, b, false, marks);
+}
+
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -602,13 +651,20 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
       // A picture in the line, whatever its size: kept or packed again it
       // comes out the same, with no walk, count or message inside, so
       // which packings of it are still kept changes nothing (one whose
-      // packing logs is never kept).
+      // packing logs is never kept). An inline block of quiet content
+      // comes out the same too, as said above.
       if (style_in_flow(*b.block_style)) {
-        if (!std::holds_alternative<prepack::bcontent_alt::image>(b.block_content) || !util::is_original(b.block_type) ||
-            !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
-            !plain_style(pi, *b.block_style))
+        if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) {
+          if (!util::is_original(b.block_type) ||
+              !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
+              !plain_style(pi, *b.block_style))
+            return false;
+        } else if (!quiet_box(pi, b)) {
           return false;
-      } else if (!side_float_style(*b.block_style) || !facts_of(pi, o->block).quiet) {
+        }
+      } else if (!side_float_style(*b.block_style)) {
+        return false;
+      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || ((e.marks.boxes || e.marks.counts) && costs_traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
@@ -622,8 +678,8 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
 // its words were made: no word is cut (hyphens: auto, or a word broken to
 // fit), as the pieces of a cut follow the width.
 bool uncut_style(const page_info& pi, const css::style::style& s) {
-  bool cuts = false;
-  return quiet_style(pi, s, cuts) && !cuts && s.text->overflow_wrap == css::text::overflow_wrap::normal;
+  quiet_marks marks;
+  return quiet_style(pi, s, marks) && !marks.cuts && s.text->overflow_wrap == css::text::overflow_wrap::normal;
 }
 
 bool uncut_spans(const page_info& pi, const prepack::spans& list) {
@@ -690,9 +746,10 @@ namespace {
 // exact, silent repeat of a packing made, the same lines and page state,
 // with no glyph made and nothing logged, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
-  if (!side.cuts) return true;
+  if (side.marks.boxes && costs_traced()) return false;
+  if (!side.marks.cuts && !side.marks.counts) return true;
   if (hyphen_dict::trace_switch() || costs_traced() || !nothing_pending(pi)) return false;
-  const packed_at at = packed_at_of(in, pi);
+  const packed_at at = packed_at_of(in, pi, side.marks);
   return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
 }
 
@@ -736,8 +793,8 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
     if (!side) return;
-    if (side->cuts && nothing_pending(pi)) {
-      packed_at at = packed_at_of(in, pi);
+    if ((side->marks.cuts || side->marks.counts) && nothing_pending(pi)) {
+      packed_at at = packed_at_of(in, pi, side->marks);
       if (std::find(side->packings.begin(), side->packings.end(), at) == side->packings.end())
         side->packings.push_back(std::move(at));
     }

@@ -42,5 +42,22 @@ TEST(Hostile, TwentyHyphenatingFloatsLeftOpenInAJustifiedParagraph) {
           120);
 }
 
+// The same with an inline block of text in each float, and again with the
+// page's number shown in each: each float is measured where the look-ahead
+// meets it again, the second where it meets it on a page whose number it
+// has packed before.
+TEST(Hostile, TwentyFloatsHoldingInlineBlocksOrPageNumbersLeftOpenInAJustifiedParagraph) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  for (const char* inside : {"<span style=\"display: inline-block\">ab cd</span> ", "<span class=\"n\"></span> "}) {
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+      text += repeat("words of a paragraph set justified ", 4) +
+              "<span style=\"float: left; width: 20pt; height: 15pt\">" + inside;
+    survive("<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify } .n::before { content: counter(page) }"
+            "</style><p>" + text + repeat("the rest of the paragraph ", 40) + "</p>",
+            120);
+  }
+}
+
 }  // namespace
 }  // namespace zelvar::test
