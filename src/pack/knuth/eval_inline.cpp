@@ -832,13 +832,17 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 }  // namespace
 
 // A picture sized in lengths, or blocks in the flow holding only uncut
-// text: no inline block, note call, counter, page value, target or float
-// inside, nothing in another writing mode or in columns, no line count.
-// Its packing evaluates no item that reads the page, packs nothing else,
-// logs nothing after the face and font requests' first use, takes no
-// column identity, and shapes no glyph its words' making did not: its
-// result follows from its inputs and the fonts alone, and it leaves no
-// other mark, whether it is packed, found kept, or not packed at all.
+// text and such pictures as blocks of their own: no inline block, note
+// call, counter, page value, target or float inside, nothing in another
+// writing mode or in columns, no line count. Its packing evaluates no
+// item that reads the page, packs nothing else, logs nothing after the
+// face and font requests' first use, takes no column identity, and shapes
+// no glyph its words' making did not: its result follows from its inputs
+// and the fonts alone. What it leaves besides, packed or not, is the
+// memo's content, which decides which later lookups of other blocks hit;
+// that changes nothing but the time, as a packing is kept only where it
+// logged nothing and took no column identity, and found again only for
+// the same block, inputs and whole page state.
 bool packs_without_marks(const page_info& pi, const prepack::block& b) {
   std::vector<const prepack::block*> todo{&b};
   while (!todo.empty()) {

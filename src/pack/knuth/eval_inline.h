@@ -25,9 +25,10 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
                                  const items& after, bool& keyed, bool& sided, bool& repeatable);
 
 // Whether the block, in the flow of a line, is a picture sized in lengths
-// or holds only text no line of it cuts, of kinds whose packing leaves no
-// mark outside its result (see eval_inline.cpp): a walk may pass it
-// packed, or stop before it, and nothing after can tell.
+// or holds only text no line of it cuts (and such pictures as blocks), of
+// kinds whose packing leaves no mark outside its result but the memo's
+// content, which changes only the time (see eval_inline.cpp): a walk may
+// pass it packed, or stop before it, and nothing after can tell.
 bool packs_without_marks(const page_info& pi, const prepack::block& b);
 
 // While one is alive on the thread, an inline block packed again from the

@@ -745,7 +745,8 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
     whole.let_end_early_within(within);
   } else if (whole.walks_unmet() >= unmet_needed && log::messages_logged() == messages && total_reads() == reads) {
     const items rest = items_from(args.para, start);
-    if (evaluated_unread_outside_walk(args.page_info, rest) && total_fit::never_gives_up(rest, widest)) whole.let_end_early_within(widest);
+    if (evaluated_unread_outside_walk(args.page_info, rest) && total_fit::never_gives_up(rest, widest))
+      whole.let_end_early_within(widest);
   }
   out.lines = prepack::make_record<const knuth::line_store>(std::move(whole));
   return out;
