@@ -763,6 +763,12 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
            long_para + " <span style='float: left; padding-top: 100pt'>fs03</span> pa05</p>",
        false},
       {"blank-pages", right_starts, false},
+      // The float fits the page once the flex item's margin is cut there.
+      {"flex-item-margin",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
+       "style='display: flex; flex-direction: column'><div style='margin-top: 40pt'><p>pa01 <span style='float: "
+       "left; padding-top: 100pt'>fs01</span> pa02</p></div></div><p>pa03</p>",
+       false},
       // Deferrals by a count of pages run down between pages, past the end
       // of the text: each page hands on what it found.
       {"float-deferred-100-pages",
