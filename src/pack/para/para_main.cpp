@@ -574,8 +574,10 @@ packed_para pack_para_line_by_line(const call& c, const std::vector<knuth::knuth
       // Not one line fits and nothing else was placed: leaving an empty
       // fragment here would start the paragraph, with its anchors, counters
       // and strings, on this page while all its text goes to the next. Move
-      // it whole instead, unless this is already a whole page.
-      if (p.out.boxes.empty() && !pi.flags.max_page_area) return nothing(pi, a);
+      // it whole instead, unless this is already a whole page. Below a
+      // column flex item that may still cut its margins, a whole page
+      // refuses it too: the item tries again with the room the cut gives.
+      if (p.out.boxes.empty() && (!pi.flags.max_page_area || pi.flags.refuse_unfit)) return nothing(pi, a);
       return with_rest(p, p.out.areas);
     }
     if (p.i < orphans && !pi.flags.max_page_area) return nothing(pi, a);
