@@ -2267,5 +2267,42 @@ TEST(Convert, ManyGlyphsOfOneFontCopyOutAroundTheOneByteLimit) {
   }
 }
 
+
+// Side floats left open, one holding words that hyphenate and the others
+// plain inline blocks: measuring floats in place of packing them must not
+// drop words from the hyphenation trace, which shows every word asked,
+// as it does while the cost trace packs every float anyway.
+TEST(Convert, TheHyphenationTraceShowsTheSameWordsWithOrWithoutTheCostTrace) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const std::vector<std::string> w = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur",
+                                      "adipiscing", "elit", "sed", "do", "eiusmod", "tempor"};
+  const auto run_of = [&](int n, int off) {
+    std::string t;
+    for (int i = 0; i < n; ++i) t += w[static_cast<std::size_t>(off + i * 7) % w.size()] + " ";
+    return t;
+  };
+  const std::string fl = "<span style='float:left;width:20pt;height:15pt'>";
+  std::string doc = "<!DOCTYPE html><html lang='en'><style>@page{size:A6} p{text-align:justify}</style><p>" +
+                    run_of(120, 0) + fl + "<span style='hyphens:auto'>tempor consectetur responsibilities</span> " +
+                    run_of(80, 1);
+  for (int k = 0; k < 3; ++k) doc += fl + "<span style='display:inline-block'>dolor sit</span> " + run_of(80, k + 2);
+  folder f;
+  const std::string in = f.write("floats.html", doc + "</p>");
+  const auto traced = [&](std::vector<std::string> env) {
+    run_setup setup;
+    setup.env = std::move(env);
+    const zelvar_run r = run_zelvar_with({in, "-o", f.at("out.pdf")}, setup);
+    EXPECT_EQ(r.exit_status, 0) << r.err;
+    std::string words;
+    std::istringstream lines(r.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("-i: ", 0) == 0) words += line + "\n";
+    return words;
+  };
+  const std::string alone = traced({"ZELVAR_SHOW_UNHYPHENATED=1"});
+  EXPECT_NE(alone.find("-i: responsibilities re-spon-si-bil-i-ties"), std::string::npos) << alone;
+  EXPECT_EQ(alone, traced({"ZELVAR_SHOW_UNHYPHENATED=1", "ZELVAR_SHOW_COSTS=1"}));
+}
+
 }  // namespace
 }  // namespace zelvar::test

@@ -369,8 +369,10 @@ bool may_read_side(const prepack::block& b) {
 // in its line, it is evaluated, and so counted, and looked for among the
 // packings kept or added to them, with walks of its own; the float left
 // unpacked does none of that, as a float found kept does not. Those walks
-// are what the cost trace shows, so while it is on such a float is packed
-// every time, as are the others where such floats are (see pure_spans).
+// are what the cost trace shows, and the memo's content decides which
+// words packings ask to be cut, which the hyphenation trace shows: while
+// either is on, such a float is packed every time, as are the others where
+// such floats are (see pure_spans).
 //
 // Content that hyphenates (`cuts`) is another matter: which words a walk
 // cuts, and which runs of their pieces it shapes joined again, follow the
@@ -384,9 +386,9 @@ bool may_read_side(const prepack::block& b) {
 // number or a counter its style sets, whose text, in a face perhaps not
 // used before, is the counter's value on the page the float is evaluated
 // for; the values are among the inputs compared. Such a counter reads
-// nothing else and moves nothing of the page state. While the cost trace
-// is on, the floats where such a float is are packed every time, as for
-// inline blocks, so that it shows every walk.
+// nothing else and moves nothing of the page state. While a trace is on,
+// the floats where such a float is are packed every time, as for inline
+// blocks, so that the traces show every walk and every word asked.
 struct quiet_marks {
   bool cuts = false;    // it holds text that hyphenates
   bool calls = false;   // it holds a footnote call
@@ -612,6 +614,19 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
   return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, marks, {}}).first->second;
 }
 
+// Whether either trace is on: the trace of hyphenated words shows every
+// word asked, and the cost trace every walk, so that while one is on the
+// packings that a block of quiet content holding inline blocks or page
+// counters would leave out are made (see quiet_style).
+bool traced() { return costs_traced() || hyphen_dict::trace_switch(); }
+
+// An inline block in the flow holding quiet content (see quiet_block),
+// except while a trace is on.
+bool quiet_box(const page_info& pi, const prepack::block& b) {
+  quiet_marks marks;
+  return !traced() && quiet_block(pi, b, false, marks);
+}
+
 // The packings kept above are shared by every paragraph packed while the
 // outermost one is: a packing left out changes which of them are still
 // kept when another block is looked for, and so which blocks are packed
@@ -629,16 +644,10 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
 // kept, and the rest is work and memo, whose content changes nothing but
 // the time. So a block found kept where it would have been packed again,
 // or the other way round, changes no line, no page and no message.
-// A quiet float that cuts no word is packed the first time it is met
-// whether or not others were kept; one that cuts words is looked for
-// wherever it is not measured (see packed_alike).
-// An inline block in the flow holding quiet content (see quiet_block),
-// but while the cost trace is on (see quiet_style).
-bool quiet_box(const page_info& pi, const prepack::block& b) {
-  quiet_marks marks;
-  return !costs_traced() && quiet_block(pi, b, false, marks);
-}
-
+// A quiet float that cuts no word and shows no counter of the page is
+// packed the first time it is met whether or not others were kept; one
+// that cuts words or shows such a counter is looked for wherever it is not
+// measured (see packed_alike).
 bool pure_spans(const page_info& pi, const prepack::spans& list) {
   for (const prepack::span& sp : *list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
@@ -664,7 +673,8 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
         }
       } else if (!side_float_style(*b.block_style)) {
         return false;
-      } else if (const side_float_facts::entry& e = facts_of(pi, o->block); !e.quiet || ((e.marks.boxes || e.marks.counts) && costs_traced())) {
+      } else if (const side_float_facts::entry& e = facts_of(pi, o->block);
+                 !e.quiet || ((e.marks.boxes || e.marks.counts) && traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
@@ -729,11 +739,12 @@ inline_block_scope::~inline_block_scope() {
 namespace {
 
 // Whether a quiet float's packing now would be one made before: always,
-// for content that cuts no word (its marks do not follow the width); else
-// only with the inputs of an earlier packing and nothing pending. Both
-// traces are kept whole for such floats: the trace of hyphenated words
-// shows every word asked, and the cost trace every walk, which a float
-// measured here would drop.
+// for content that neither cuts words nor shows a counter of the page (its
+// marks do not follow the width or the page), but for inline blocks in it
+// while a trace is on; else only with the inputs of an earlier packing and
+// nothing pending, and no trace on. Both traces are kept whole for such
+// floats: the trace of hyphenated words shows every word asked, and the
+// cost trace every walk, which a float measured here would drop.
 //
 // Left out, such a packing leaves the memo of kept packings without what
 // it and the floats in it would have added, so that a later look in the
@@ -746,9 +757,9 @@ namespace {
 // exact, silent repeat of a packing made, the same lines and page state,
 // with no glyph made and nothing logged, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
-  if (side.marks.boxes && costs_traced()) return false;
+  if (side.marks.boxes && traced()) return false;
   if (!side.marks.cuts && !side.marks.counts) return true;
-  if (hyphen_dict::trace_switch() || costs_traced() || !nothing_pending(pi)) return false;
+  if (traced() || !nothing_pending(pi)) return false;
   const packed_at at = packed_at_of(in, pi, side.marks);
   return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
 }
