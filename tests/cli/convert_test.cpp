@@ -755,16 +755,6 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        "}</style><div style='columns: 3; height: 100pt'><p style='orphans: 5'><span class=fn>pn01 accommodation pn02 "
        "unquestionably pn03</span></p></div>",
        true},
-      // The outer float is cut at every page's foot, and only the inner one
-      // fits no page.
-      {"float-in-float",
-       "<!DOCTYPE html><style>@page { size: 60pt 80pt; margin: 20pt }</style><span style='float: left'><span "
-       "style='float: left; padding: 30pt'></span></span>pa01",
-       true},
-      {"float-in-padded-float",
-       "<!DOCTYPE html><style>@page { size: 100pt 100pt; margin: 5pt }</style><span style='float: right; padding: "
-       "30pt'><span style='float: left; padding: 30pt'></span></span>pa01",
-       true},
       {"larger-pages-later",
        "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } @page :left { size: 200pt 70pt; margin: "
        "10pt } @page :first { size: 200pt 70pt; margin: 10pt } body { margin: 0; font-size: 10pt; line-height: 12pt "

@@ -1071,15 +1071,6 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
       // a block three or more pages tall asking for the same height forever.
       double h = d;
       if (rv.k == rk::empty_remaining) h = class_c != nullptr ? f : v;
-      // A block sized by its content reads the earlier fragments' height
-      // only to take it off again. A fragment that leaves the content as it
-      // came used none of it, and its rest keeps the height it had: a rest
-      // changed there alone would be a flow that goes on page after page
-      // while nothing of it is ever placed.
-      const bool by_content = !used->used_height && used->used_min_height <= 0 && !used->used_max_height &&
-                              (std::holds_alternative<bc::blocks>(b.block_content) ||
-                               std::holds_alternative<bc::para>(b.block_content));
-      if (rv.k == rk::remaining && by_content && rv.content == b.block_content) h = 0;
       if (const auto* r = std::get_if<et::remaining>(&b.block_type); r && r->prev_frag_size) {
         nb.block_type = et::remaining{prepack::prev_frag_size{h + r->prev_frag_size->accum_height,
                                                               r->prev_frag_size->frag_width}};
