@@ -716,6 +716,17 @@ TEST(Convert, ABoxNeverSplitKeepsWhatFollowsABreakInside) {
     EXPECT_EQ(w.page, w.word.rfind("kb", 0) == 0 ? 2 : 1) << w.word;
 }
 
+// Converts NAME.html, written from `html`, to NAME.pdf in bounded time and
+// memory: the inputs may run on page after page.
+zelvar_run convert_bounded(folder& dir, const std::string& name, const std::string& html) {
+  dir.write(name + ".html", html);
+  run_setup setup;
+  setup.directory = dir.path;
+  setup.timeout_seconds = 20;
+  setup.address_space_mb = 1500;
+  return run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
+}
+
 // Content that fits no page the document gives (a float in a line whose
 // padding or borders alone are taller than the page; a footnote call with
 // more orphans than short columns of a set height can hold) placed nothing
@@ -783,12 +794,7 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
   };
   for (const stuck_case& c : cases) {
     const std::string name = c.name;
-    dir.write(name + ".html", c.html);
-    run_setup setup;
-    setup.directory = dir.path;
-    setup.timeout_seconds = 20;
-    setup.address_space_mb = 1500;
-    const zelvar_run r = run_zelvar_with({name + ".html", "-o", name + ".pdf"}, setup);
+    const zelvar_run r = convert_bounded(dir, name, c.html);
     ASSERT_FALSE(r.timed_out) << name;
     EXPECT_EQ(r.err.find("internal error"), std::string::npos) << name << ": " << r.err;
     const bool stopped = r.err.find("pages after it: stopping") != std::string::npos;
@@ -811,6 +817,72 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
       want.push_back(it->str());
     ASSERT_FALSE(want.empty()) << name;
     for (const std::string& w : want) EXPECT_NE(text.find(w), std::string::npos) << name << ": " << w;
+  }
+}
+
+// A float too tall for the document's pages but for one that an :nth()
+// rule makes larger waits for that page however far ahead it is, within
+// 1,024 pages of the wait's start, and is placed there; a rule for a page
+// further on, or one its other classes or its page name keep from the
+// pages of the wait, does not keep the run going, nor does a rule's page
+// once the run has gone 63 pages past it.
+TEST(Convert, AFloatWaitsForAnNthPageThatFitsIt) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string head = "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; "
+                           "font-size: 10pt; line-height: 12pt } p { margin: 0 } ";
+  const std::string para = "<p>pa01 pa02 <span style='float: left; padding-top: 200pt'>fs01</span> pa03</p>";
+  const std::string big = " { size: 400pt 600pt }";
+  struct nth_case {
+    const char* name;
+    std::string html;
+    int float_page;  // 0: the run stops
+    int pages_after = 63;
+  };
+  const nth_case cases[] = {
+      {"nth-70", head + "@page :nth(70)" + big + "</style>" + para, 70},
+      {"nth-70-left", head + "@page :left:nth(70)" + big + "</style>" + para, 70},
+      // A named page counts its ordinal from where its group starts.
+      {"named-nth-70",
+       head + "@page plates:nth(70)" + big + " div { page: plates; zelvar-page-group: start }</style><p>pa04</p><div>" +
+           para + "</div>",
+       71},
+      // The wait starts on page 2: 1,024 pages on is as far as it looks.
+      {"nth-1026", head + "@page :nth(1026)" + big + "</style>" + para, 1026},
+      {"nth-1027", head + "@page :nth(1027)" + big + "</style>" + para, 0},
+      {"nth-5000", head + "@page :nth(5000)" + big + "</style>" + para, 0},
+      {"nth-1000000000", head + "@page :nth(1000000000)" + big + "</style>" + para, 0},
+      {"nth-70-right", head + "@page :right:nth(70)" + big + "</style>" + para, 0},
+      {"other-name-nth-70", head + "@page plates:nth(70)" + big + "</style>" + para, 0},
+      {"nth-30-passed", head + "@page :nth(30) { margin: 12pt }</style>" + para, 0},
+      // The rule's page is no larger: the wait goes on to it and stops 63
+      // pages after it.
+      {"nth-70-same-size", head + "@page :nth(70) { margin: 12pt }</style>" + para, 0, 131},
+  };
+  for (const nth_case& c : cases) {
+    const std::string name = c.name;
+    const zelvar_run r = convert_bounded(dir, name, c.html);
+    ASSERT_FALSE(r.timed_out) << name;
+    if (c.float_page == 0) {
+      EXPECT_TRUE(std::regex_search(r.err, std::regex("zelvar: page 2: error: cannot fit the content left on this page "
+                                                      "or on any of the " +
+                                                      std::to_string(c.pages_after) + " pages after it: stopping\n")))
+          << name << ": " << r.err;
+      EXPECT_EQ(r.exit_status, 1) << name;
+      EXPECT_FALSE(dir.exists(name + ".pdf")) << name;
+      continue;
+    }
+    ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    EXPECT_EQ(r.err, "") << name;
+    std::vector<std::string> seen;
+    for (const word_box& w : pdf_word_boxes(dir.at(name + ".pdf"))) {
+      seen.push_back(w.word);
+      if (w.word == "fs01") {
+        EXPECT_EQ(w.page, c.float_page) << name;
+      }
+    }
+    for (const char* w : {"pa01", "pa02", "pa03", "fs01"})
+      EXPECT_NE(std::find(seen.begin(), seen.end(), w), seen.end()) << name << ": " << w;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "base/abort.h"
 #include "base/job_stopped.h"
 #include "css/page/page.h"
+#include "css/sheets/page_rules.h"
 #include "hyph/hyph.h"
 #include "log/message_count.h"
 #include "pack/furniture/page_floats.h"
@@ -70,6 +71,19 @@ bool needs_blank(page_break b, const general& g) {
     case page_break::verso: return !verso;
     default: return false;
   }
+}
+
+// The facts a page's rules were chosen by: its ordinal is the one its
+// packing took.
+css::page::page_facts page_facts(const page_inputs& in, const section& head, const page_outputs& out) {
+  const general& g = *in.input_page_info.general;
+  css::page::page_facts f;
+  f.flags = g.document_progression_flags;
+  f.number = g.pdf_page_num;
+  f.ordinal = out.group_page_num;
+  if (const auto* n = std::get_if<css::box::page_named>(&desc_of(head).sec_page_name)) f.name = n->name;
+  f.blank = out.blank;
+  return f;
 }
 
 page_break first_break_before(const sections& secs) {
@@ -238,8 +252,16 @@ class repeated_pages {
 // page too small for what comes next, a float that waits for the other
 // side), but for deferrals by a count of pages, which may be as long as
 // the author asks and run down between pages, not within one: a page where
-// a float or section still counts down is never idle. A long run of idle
-// pages in a row thus means the flow never goes on.
+// a float or section still counts down is never idle, and for a page that
+// an :nth() rule singles out, which may be larger than every page before
+// it however far ahead it lies. A long run of idle pages in a row thus
+// means the flow never goes on, unless a page such a rule matches is still
+// ahead: the run then stops only once the last of them and as many pages
+// after it placed nothing either. It looks no further than `reach` pages
+// from its start, so that a rule for some far page cannot make the run
+// endless again. Whether the rule's page would fit what waits is not asked:
+// finding out means packing that page, which the run does when it gets
+// there.
 class idle_pages {
  public:
   // Whether the page left the flow and what waits exactly as it found them
@@ -269,28 +291,61 @@ class idle_pages {
   }
 
   // Counts a page that goes straight on from the one before it; any other
-  // page ends the run. Stops the job once the run is long enough.
-  void note(const log::log& g, const page_info& first, bool idle) {
+  // page ends the run. Stops the job once the run is long enough. `facts`
+  // are the page's as its page rules saw them.
+  void note(const log::log& g, const page_info& first, const css::page::page_facts& facts,
+            const css::page::pages& rules, bool idle) {
     if (!idle) {
       run_ = 0;
       return;
     }
-    if (run_++ == 0) first_ = first;
-    if (run_ < bound) return;
+    if (run_++ == 0) {
+      first_ = first;
+      first_facts_ = facts;
+      limit_ = bound;
+    }
+    if (run_ == bound) limit_ = bound + last_nth_page_ahead(rules);
+    if (run_ < limit_) return;
     const accum& a = *first_.accum;
     const char* what = !a.page_footnotes.is_empty() ? "the footnotes waiting"
                        : !a.page_floats.is_empty() ? "the floats waiting"
                                                    : "the content left";
     log::error(g, page_log_context(first_),
-               std::string("cannot fit ") + what + " on this page or on any of the " + std::to_string(bound - 1) +
+               std::string("cannot fit ") + what + " on this page or on any of the " + std::to_string(run_ - 1) +
                    " pages after it: stopping");
     throw abort::job_stopped();
   }
 
  private:
   static constexpr std::int64_t bound = 64;
+  static constexpr std::int64_t reach = 1024;
+
+  // How far from the run's first page lies the last page, not reached yet
+  // and within reach, that an :nth() rule matches; 0 for none. The pages
+  // of a run carry the first one's page name, are none of them blank, and
+  // count their number and their ordinal on by one each.
+  std::int64_t last_nth_page_ahead(const css::page::pages& rules) const {
+    const std::int64_t ordinal = first_facts_.ordinal;
+    std::int64_t last = 0;
+    for (const auto& [selector, rule] : rules)
+      for (const css::page::page_class& c : selector.classes) {
+        const auto* nth = std::get_if<css::page::cls::nth_page>(&c);
+        if (!nth || nth->n < ordinal + run_ || nth->n > ordinal + reach) continue;
+        const std::int64_t ahead = nth->n - ordinal;
+        if (ahead <= last) continue;
+        css::page::page_facts page = first_facts_;
+        page.number += ahead;
+        page.ordinal = nth->n;
+        page.blank = false;
+        if (css::page::selector_matches(page, selector)) last = ahead;
+      }
+    return last;
+  }
+
   std::int64_t run_ = 0;
+  std::int64_t limit_ = bound;
   page_info first_;
+  css::page::page_facts first_facts_;
 };
 
 // The page loop of one document.
@@ -423,7 +478,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
     started_from = result.dest;
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
-    idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page));
+    idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages,
+              stayed && adv && adv->outputs.same(this_page));
     page_inputs next;
     if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
