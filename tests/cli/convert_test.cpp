@@ -853,6 +853,9 @@ TEST(Convert, AFloatWaitsForAnNthPageThatFitsIt) {
       {"nth-5000", head + "@page :nth(5000)" + big + "</style>" + para, 0},
       {"nth-1000000000", head + "@page :nth(1000000000)" + big + "</style>" + para, 0},
       {"nth-70-right", head + "@page :right:nth(70)" + big + "</style>" + para, 0},
+      // An odd number of pages on, the side turns.
+      {"nth-71-right", head + "@page :right:nth(71)" + big + "</style>" + para, 71},
+      {"nth-71-left", head + "@page :left:nth(71)" + big + "</style>" + para, 0},
       {"other-name-nth-70", head + "@page plates:nth(70)" + big + "</style>" + para, 0},
       {"nth-30-passed", head + "@page :nth(30) { margin: 12pt }</style>" + para, 0},
       // The rule's page is no larger: the wait goes on to it and stops 63

@@ -322,8 +322,10 @@ class idle_pages {
 
   // How far from the run's first page lies the last page, not reached yet
   // and within reach, that an :nth() rule matches; 0 for none. The pages
-  // of a run carry the first one's page name, are none of them blank, and
-  // count their number and their ordinal on by one each.
+  // of a run carry the first one's page name and are none of them blank;
+  // none is a section's first page (which hands on another rest even when
+  // it places nothing), so their number and their ordinal count on by one
+  // each.
   std::int64_t last_nth_page_ahead(const css::page::pages& rules) const {
     const std::int64_t ordinal = first_facts_.ordinal;
     std::int64_t last = 0;
