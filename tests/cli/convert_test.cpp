@@ -561,8 +561,9 @@ TEST(Convert, AFloatInALineNearThePageFootIsSetWhole) {
         const std::size_t first = text.find("uno");
         EXPECT_EQ(text.find("uno", first + 1), std::string::npos) << name << ": " << text;
         const std::size_t last = text.find("cinco");
-        if (first != std::string::npos && last != std::string::npos)
+        if (first != std::string::npos && last != std::string::npos) {
           EXPECT_EQ(text.find('\f', first), text.find('\f', last)) << name << ": " << text;
+        }
       }
     }
   }

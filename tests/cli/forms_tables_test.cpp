@@ -314,10 +314,15 @@ TEST(Documents, ABottomCaptionKeepsItsWordsWhenItsRowsCallFootnotes) {
     for (std::size_t at = 0; (at = caption.find('z', at)) != std::string::npos; ++at) {
       const std::string w = caption.substr(at, caption.find(' ', at) - at);
       EXPECT_GE(seen[w], 1) << w;
-      for (const auto& [page_word, n] : on_page)
-        if (page_word.second == w) EXPECT_EQ(n, 1) << w << " on page " << page_word.first;
+      for (const auto& [page_word, n] : on_page) {
+        if (page_word.second == w) {
+          EXPECT_EQ(n, 1) << w << " on page " << page_word.first;
+        }
+      }
     }
-    if (!repeated) EXPECT_LT(place("zc12"), place("zq0900"));
+    if (!repeated) {
+      EXPECT_LT(place("zc12"), place("zq0900"));
+    }
   }
 }
 

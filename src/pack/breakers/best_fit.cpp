@@ -167,8 +167,7 @@ struct at_edge {
 // which every other line would pay for in the loop.
 [[gnu::cold, gnu::noinline]] at_edge through_run(const line_scan::services& sv, const line_args& a, const eval_in& in,
                                       const page_info& pi, real w_line, bool hyphenate, scan_state& st,
-                                      scan_rest& rest, scan_points& pts, int& changed_restarts, int& wrap_restarts,
-                                      made_later<outflow_stop>& stop) {
+                                      scan_rest& rest, scan_points& pts, int& wrap_restarts) {
   const bool words_cut = rest.stop_cuts_words();
   const bool narrows = rest.stop_narrows();
   const borrowed_items entered(rest.list());
@@ -274,8 +273,7 @@ struct at_edge {
         pts.take_states(st);
         return best.bp ? &pts.chosen_best() : &pts.last();
       }
-      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, hyphenate, st, rest, pts, changed_restarts,
-                                    wrap_restarts, reads.stop);
+      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, hyphenate, st, rest, pts, wrap_restarts);
       if (e.kind == at_edge::ends) return e.chosen;
       continue;
     }

@@ -37,8 +37,7 @@ enum class at_edge { read_on, again, ends };
 // it only at such runs, which every other line would pay for in the loop.
 [[gnu::cold, gnu::noinline]] at_edge through_run(const services& sv, const line_args& a, const eval_in& in, const page_info& pi,
                                       real w_line, scan_state& st, scan_rest& rest, break_point* last,
-                                      break_point* weighed, int& changed_restarts, int& wrap_restarts,
-                                      made_later<outflow_stop>& stop, bool hyphen_held) {
+                                      int& wrap_restarts, bool hyphen_held) {
   const bool words_cut = rest.stop_cuts_words();
   const bool narrows = rest.stop_narrows();
   const borrowed_items entered(rest.list());
@@ -130,8 +129,8 @@ break_point* scan(const services& sv, const line_args& a, const items& start_ite
         take_state(*last, st);
         return ends_at(last);
       }
-      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, st, rest, last, weighed,
-                                    changed_restarts, wrap_restarts, reads.stop, bool(hyphen_fit));
+      const at_edge e = through_run(sv, a, in, reads.line_pi(pi), w_line, st, rest, last, wrap_restarts,
+                                    bool(hyphen_fit));
       if (e == at_edge::ends) return ends_at(last);
       continue;
     }

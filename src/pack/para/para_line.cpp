@@ -343,7 +343,7 @@ void item_box(const convert_ctx& c, real x, const knuth::knuth& k, conversion& o
           } else if constexpr (std::is_same_v<T, ba::inline_block>) {
             const std::optional<knuth::packed_inline>& packed = v.packed;
             if (!packed) abort::abort("to_proto_spanboxes0: inline_block unpacked.");
-            into.emplace_back(proto_inline_box{packed->box, packed->abs_blocks});
+            into.emplace_back(proto_inline_box{packed->box, packed->abs_blocks, {}});
           } else if constexpr (std::is_same_v<T, ba::outflow_block>) {
             out.outflow.push_back(v.block);
           }

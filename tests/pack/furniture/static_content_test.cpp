@@ -147,8 +147,8 @@ TEST(MarginBoxContent, EqualContentKeepsItsBlock) {
   larger.region(region::top_center, test::styled([](css::style::style& st) { st.font_size.value = 20; },
                                                 showing({text("Head "), counter("page")})));
   const auto content_of = [&](const test::page_setup& s, std::int64_t page) {
-    const auto made = env.make(env.page(s, page)).stuff.top_row.static_boxes[2];
-    return *made.staticbox_content;
+    const auto made = env.make(env.page(s, page));
+    return *made.stuff.top_row.static_boxes[2].staticbox_content;
   };
   const shared<prepack::block> first = content_of(setup, 2);
   struct content_case {

@@ -86,7 +86,7 @@ proto_spanbox_alt::proto_inline_box inline_box(std::optional<double> base_above_
   } else {
     b.box_content = box_content_alt::image{};
   }
-  return {b, {}};
+  return {b, {}, {}};
 }
 
 // The strut alone puts the baseline 9 below the line's top (91) and the
