@@ -35,10 +35,13 @@ constexpr std::size_t k_step = 64;
 // A list shorter than this is counted plainly and leaves no marks: its
 // count costs less than the marks would.
 constexpr std::size_t k_marked_from = 4096;
-// A count that meets no mark in this many cells reaches none it would
-// meet soon (a rest's own new cells in front of the marked ones are few):
-// it counts the list plainly and marks it afresh.
-constexpr std::size_t k_looked_for = 4 * k_step;
+// A count that meets no mark in this many cells counts the rest plainly
+// and marks the list afresh. A walk's rest leads with the cells the walk
+// before made (the words it cut, the floats it held back) as far as it
+// read, mostly to the next float, some hundreds of cells; a list that
+// meets no mark at all costs at most this many lookups more than a plain
+// count.
+constexpr std::size_t k_looked_for = 4096;
 
 // The count of `list` from `it`, the `n`-th cell, on, with every_step
 // holding the cells before it that a mark would go on; they are kept as

@@ -14,7 +14,7 @@ namespace zelvar::pack::knuth {
 
 // The number of cells of `list`, as list.size() counts them. A long list
 // leaves marks every few dozen cells, with their counts to the end; a
-// later count that reaches one within a few dozen cells stops there.
+// later count that reaches one within a few thousand cells stops there.
 std::size_t cells_to_end(const items& list);
 
 // For tests: how many cells the counts on this thread have read.

@@ -45,15 +45,16 @@ TEST_F(TailCount, LaterRestsReadAFewCells) {
     const items rest = drop(para, at);
     EXPECT_LE(read_counting(rest), 64u) << at;
     EXPECT_LE(read_counting(cells(at % 5, rest)), 70u) << at;
+    EXPECT_LE(read_counting(cells(at % 700, rest)), at % 700 + 64) << at;
   }
   // The end of the paragraph, past the last mark: a plain count, short.
   EXPECT_EQ(read_counting(drop(para, 49990)), 10u);
 }
 
 // Lists the marks do not reach: one that goes back before the marks kept,
-// another paragraph, one with many new cells in front, and short lists
-// between, which leave the marks as they are. Each count is exact and
-// reads each cell once.
+// another paragraph, one with more new cells in front than a count looks
+// through for a mark, and short lists between, which leave the marks as
+// they are. Each count is exact and reads each cell once.
 TEST_F(TailCount, ListsThatMeetNoMarkAreCountedWhole) {
   const items para = cells(20000);
   read_counting(para);
@@ -63,8 +64,8 @@ TEST_F(TailCount, ListsThatMeetNoMarkAreCountedWhole) {
   EXPECT_EQ(read_counting(other), 8000u);
   EXPECT_EQ(read_counting(cells(300)), 300u);
   EXPECT_EQ(read_counting(items{}), 0u);
-  EXPECT_LE(read_counting(cells(100, drop(other, 10))), 170u);  // still marked
-  EXPECT_EQ(read_counting(cells(1000, drop(other, 4100))), 4900u);
+  EXPECT_LE(read_counting(cells(1000, drop(other, 10))), 1070u);  // still marked
+  EXPECT_EQ(read_counting(cells(5000, drop(other, 10))), 12990u);
   // Marked afresh by the count before.
   EXPECT_LE(read_counting(drop(other, 6000)), 64u);
 }
