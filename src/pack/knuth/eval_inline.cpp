@@ -709,13 +709,43 @@ bool uncut_spans(const page_info& pi, const prepack::spans& list) {
   return true;
 }
 
+// The last paragraph found pure or not, for its later packings. Each page
+// of a long paragraph packs it anew, and every packing that meets a quiet
+// float asks whether the whole paragraph is pure: scanned at every page,
+// the test grew with the square of the paragraph's length. Its answer
+// follows from the spans, which never change, the writing mode (the only
+// thing of the page that plain_style and the floats' facts read) and
+// whether a trace is on. The spans are held, so that their address names
+// no other list.
+struct pure_memo final : canon::table_base {
+  prepack::spans spans;
+  css::box::writing_mode mode = css::box::writing_mode::horizontal;
+  bool traced = false;
+  bool pure = false;
+  bool known = false;
+  std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<pure_memo>(*this); }
+};
+
+bool pure_para(const page_info& pi, const prepack::spans& spans) {
+  pure_memo& p = canon::side_table<pure_memo>();
+  const css::box::writing_mode mode = pi.general->writing_mode;
+  const bool now_traced = traced();
+  if (p.known && p.spans.same(spans) && p.mode == mode && p.traced == now_traced) return p.pure;
+  p.pure = pure_spans(pi, spans);
+  p.spans = spans;
+  p.mode = mode;
+  p.traced = now_traced;
+  p.known = true;
+  return p.pure;
+}
+
 // Whether no packing kept while this one is made can be looked for but a
 // quiet float's.
 bool kept_pure() {
   inline_memo& m = memo();
   if (m.scopes == 0) return true;
   inline_memo::outermost_para& o = m.outermost;
-  if (!o.pure) o.pure = pure_spans(*o.pi, o.para->para_spans);
+  if (!o.pure) o.pure = pure_para(*o.pi, o.para->para_spans);
   return *o.pure;
 }
 

@@ -32,6 +32,7 @@
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
+#include "pack/knuth/tail_count.h"
 #include "pack/paginator/costs_trace.h"
 #include "pack/totalfit/quotient.h"
 
@@ -7446,9 +7447,10 @@ void walker::push_making_room(sums_table& sums, const kn::item_record& r) {
     const bool slid = &sums == &normal_sums_ && t_sliding && sums.size() >= k_slide_from && slide(sums);
     if (!slid) sums.reserve(2 * sums.size());
   } else {
-    std::size_t count = sums.size() + 1;
-    const items& rest = uncounted_->list();
-    for (auto it = rest.begin(); it != rest.end(); ++it) ++count;
+    // Counted along the marks an earlier walk's count left: the walks of a
+    // paragraph set line by line, one from every page and strip, each
+    // counted the whole rest.
+    const std::size_t count = sums.size() + 1 + kn::cells_to_end(uncounted_->list());
     uncounted_ = nullptr;
     if (count > k_slide_from && t_sliding) {
       // Hundreds of thousands of items, of which the lines from the live

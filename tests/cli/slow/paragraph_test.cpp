@@ -59,5 +59,27 @@ TEST(Hostile, TwentyFloatsHoldingInlineBlocksOrPageNumbersLeftOpenInAJustifiedPa
   }
 }
 
+// A justified paragraph of 128,000 words with a note call every three
+// words, notes numbered per page, and a side float every 200 words, on A7
+// pages: set line by line for its floats, it was packed anew at every page
+// and each packing and each look-ahead walk read the whole rest of the
+// paragraph, some two minutes in all; now a few seconds.
+TEST(Hostile, LongParagraphWithNoteCallsAndSideFloats) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "labore"};
+  std::string text;
+  for (int i = 0; i < 128000; ++i) {
+    text += words[(i * 7 + i / 14) % 14];
+    text += ' ';
+    if (i % 3 == 2) text += "<span class=fn>note</span> ";
+    if (i % 200 == 10) text += "<span class=sf>F</span> ";
+  }
+  survive("<!DOCTYPE html><style>@page { size: A7; margin: 8mm; counter-reset: footnote }"
+          " .fn { float: footnote } .sf { float: left; width: 20pt; height: 14pt } p { text-align: justify }"
+          "</style><p>" + text + "</p>",
+          60);
+}
+
 }  // namespace
 }  // namespace zelvar::test
