@@ -763,6 +763,26 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
            long_para + " <span style='float: left; padding-top: 100pt'>fs03</span> pa05</p>",
        false},
       {"blank-pages", right_starts, false},
+      // A column footnote that fits no page, in columns that start below
+      // the page's top on every page (a table cell's edges, a padding):
+      // the rows or blocks around it set their edges again page after page.
+      {"note-in-cell-columns",
+       small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'><span style='display: "
+               "block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></td></tr></table>",
+       true},
+      {"note-in-padded-columns",
+       small + "<div style='padding-top: 5pt'><div style='columns: 2'><p>pa01 <span style='float: footnote'><span "
+               "style='display: block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></div>",
+       true},
+      {"note-under-footnote-max-height",
+       "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt; @footnote { max-height: 10pt } } body { "
+       "margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }</style><table><tr><td><div style='columns: "
+       "2; height: 300pt'><p>pa01 <span style='float: footnote'>fs01</span> pa02</p></div></td></tr></table>",
+       true},
+      {"note-in-cell-columns-fits",
+       small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'>fs01 fs02</span> "
+               "pa02</p></div></td></tr></table><p>pa03</p>",
+       false},
       // The float fits the page once the flex item's margin is cut there.
       {"flex-item-margin",
        "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
