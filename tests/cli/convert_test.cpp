@@ -834,6 +834,34 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
   }
 }
 
+// A run stopped while a float waits keeps no float past the job: its
+// failed tries held the float's block, whose fonts were then freed after
+// the font context, and the process crashed at its exit after the message.
+TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  dir.write("stopped.html",
+            "<!DOCTYPE html><html><head><style>@page { size: 150pt 60pt; margin: 5pt; @footnote { max-height: "
+            "30pt } } body { margin:0; font-size:6pt; line-height:12pt } p { margin:0; orphans:3; widows:2 } .fn "
+            "{ float: footnote; } .fi { float: footnote; footnote-display:inline } p { "
+            "zelvar-footnote-policy:keep-with-block; }</style></head><body><div "
+            "style='zelvar-float-placement:top'>w000 w001 w002 w003 w004 w005 w006 w007 <span class=fn><div "
+            "style='columns:1;height:10pt'>n000 <span class=fi>n000 </span> </div></span> w000 w001 w002 w003 "
+            "w004 w005 w006 w007 w008 w009 w010 w011 w012 w013 w014 w015 w016 w017 w018 w019 w020 w021 w000 w001 "
+            "w002 w003 w004 w005 w006 w007 w008 w009 w010 w011 w012 w013 w014 w015 w016 w017 w018 w019 w020 w021 "
+            "w022 w023 w024 w025 w026 w027</div><h2 style='column-span:all'>s000 </h2><p>w000 w001 w002 w003 w004 "
+            "w005 w006 w007 w006 w007 w008 w009 w010 w011 w012 </p></body></html>");
+  run_setup setup;
+  setup.directory = dir.path;
+  setup.timeout_seconds = 20;
+  setup.address_space_mb = 1500;
+  const zelvar_run r = run_zelvar_with({"stopped.html", "-o", "stopped.pdf"}, setup);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.err.find("pages after it: stopping"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_FALSE(dir.exists("stopped.pdf"));
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a
