@@ -19,6 +19,7 @@
 #include "engine/heap_pages.h"
 #include "fonts/job_fonts.h"
 #include "pack/breakers/line_scan.h"
+#include "pack/furniture/page_floats.h"
 #include "pdf/bulkio.h"
 #include "pdf/file.h"
 #include "xmlbind/entity_loader.h"
@@ -216,12 +217,14 @@ job_result run_job(const log::log& job_log, engine& e, thread_pool::thread_pool&
   // Script output must not end up inside a PDF written to standard output.
   const log::log g = std::holds_alternative<job::stdout_>(j.output_dest) ? log::divert_output_lines(job_log) : job_log;
   // The values shared within the job go with it, however it ends.
-  // The line breakers' run record holds items, and through their styles
-  // fonts: kept past the job, it would free them after the font context
-  // that made them (at the thread's exit, a crash).
+  // The line breakers' run record holds items, and the floats' failed tries
+  // floats, and through their styles fonts: kept past the job, they would
+  // free them after the font context that made them (at the thread's exit,
+  // a crash).
   struct canon_reset {
     ~canon_reset() {
       pack::line_scan::thread_plain_run().forget();
+      pack::page_floats::forget_failed_tries();
       canon::reset();
     }
   } reset_on_exit;

@@ -775,6 +775,26 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
            long_para + " <span style='float: left; padding-top: 100pt'>fs03</span> pa05</p>",
        false},
       {"blank-pages", right_starts, false},
+      // A column footnote that fits no page, in columns that start below
+      // the page's top on every page (a table cell's edges, a padding):
+      // the rows or blocks around it set their edges again page after page.
+      {"note-in-cell-columns",
+       small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'><span style='display: "
+               "block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></td></tr></table>",
+       true},
+      {"note-in-padded-columns",
+       small + "<div style='padding-top: 5pt'><div style='columns: 2'><p>pa01 <span style='float: footnote'><span "
+               "style='display: block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></div>",
+       true},
+      {"note-under-footnote-max-height",
+       "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt; @footnote { max-height: 10pt } } body { "
+       "margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }</style><table><tr><td><div style='columns: "
+       "2; height: 300pt'><p>pa01 <span style='float: footnote'>fs01</span> pa02</p></div></td></tr></table>",
+       true},
+      {"note-in-cell-columns-fits",
+       small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'>fs01 fs02</span> "
+               "pa02</p></div></td></tr></table><p>pa03</p>",
+       false},
       // The float fits the page once the flex item's margin is cut there.
       {"flex-item-margin",
        "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
@@ -843,6 +863,10 @@ TEST(Convert, AFloatWaitsForAnNthPageThatFitsIt) {
   const nth_case cases[] = {
       {"nth-70", head + "@page :nth(70)" + big + "</style>" + para, 70},
       {"nth-70-left", head + "@page :left:nth(70)" + big + "</style>" + para, 70},
+      // The float's container is cut at every page's foot while it waits.
+      {"nth-70-in-padded-block", head + "@page :nth(70)" + big + "</style><div style='padding: 5pt'>" + para + "</div>",
+       70},
+      {"nth-70-in-cell", head + "@page :nth(70)" + big + "</style><table><tr><td>" + para + "</td></tr></table>", 70},
       // A named page counts its ordinal from where its group starts.
       {"named-nth-70",
        head + "@page plates:nth(70)" + big + " div { page: plates; zelvar-page-group: start }</style><p>pa04</p><div>" +
@@ -888,6 +912,29 @@ TEST(Convert, AFloatWaitsForAnNthPageThatFitsIt) {
     for (const char* w : {"pa01", "pa02", "pa03", "fs01"})
       EXPECT_NE(std::find(seen.begin(), seen.end(), w), seen.end()) << name << ": " << w;
   }
+}
+
+// A run stopped while a float waits keeps no float past the job: its
+// failed tries held the float's block, whose fonts were then freed after
+// the font context, and the process crashed at its exit after the message.
+TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const zelvar_run r = convert_bounded(dir, "stopped",
+            "<!DOCTYPE html><html><head><style>@page { size: 150pt 60pt; margin: 5pt; @footnote { max-height: "
+            "30pt } } body { margin:0; font-size:6pt; line-height:12pt } p { margin:0; orphans:3; widows:2 } .fn "
+            "{ float: footnote; } .fi { float: footnote; footnote-display:inline } p { "
+            "zelvar-footnote-policy:keep-with-block; }</style></head><body><div "
+            "style='zelvar-float-placement:top'>w000 w001 w002 w003 w004 w005 w006 w007 <span class=fn><div "
+            "style='columns:1;height:10pt'>n000 <span class=fi>n000 </span> </div></span> w000 w001 w002 w003 "
+            "w004 w005 w006 w007 w008 w009 w010 w011 w012 w013 w014 w015 w016 w017 w018 w019 w020 w021 w000 w001 "
+            "w002 w003 w004 w005 w006 w007 w008 w009 w010 w011 w012 w013 w014 w015 w016 w017 w018 w019 w020 w021 "
+            "w022 w023 w024 w025 w026 w027</div><h2 style='column-span:all'>s000 </h2><p>w000 w001 w002 w003 w004 "
+            "w005 w006 w007 w006 w007 w008 w009 w010 w011 w012 </p></body></html>");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.err.find("pages after it: stopping"), std::string::npos) << r.err;
+  EXPECT_EQ(r.exit_status, 1) << r.err;
+  EXPECT_FALSE(dir.exists("stopped.pdf"));
 }
 
 // A float met in a line and taller than the page (or column) it comes

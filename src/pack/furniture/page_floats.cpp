@@ -296,6 +296,12 @@ placed_float place_pending_float(const page_info& pi, const areas::areas& a, boo
 
 std::int64_t float_packings() { return tries().packings; }
 
+void forget_failed_tries() {
+  failed_tries& t = tries();
+  t.by_block.clear();
+  t.page = shared<general>();
+}
+
 placed_float place_column_float(const page_info& pi_in, const areas::areas& a, bool in_order, const page_float& f) {
   const general& g = *pi_in.general;
   const column_info& ci = g.column_info;

@@ -55,6 +55,10 @@ placed_float place_pending_float(const page_info& pi, const areas::areas& a, boo
 // How many times this thread has packed a float's block; tests bound the
 // work of placing with it.
 std::int64_t float_packings();
+// Lets go of the failed tries kept for the last page's floats, at the end of
+// a job: they hold the floats' blocks, and through their styles fonts, which
+// freed after the job's font context (at the thread's exit) crash.
+void forget_failed_tries();
 
 // One pending column float at the top or bottom of the current column
 // and the columns its span takes to the right (left in right-to-left

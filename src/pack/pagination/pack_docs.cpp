@@ -14,6 +14,7 @@
 #include "css/sheets/page_rules.h"
 #include "hyph/hyph.h"
 #include "log/message_count.h"
+#include "pack/block/box_rules.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/advance_inputs.h"
@@ -245,6 +246,77 @@ class repeated_pages {
   std::vector<entry> entries_;
 };
 
+// Whether the rest of a flow is the same as another but for the heights
+// its blocks record of their earlier fragments. A block split over pages
+// adds each piece's height to that record, and reads it only to honour a
+// height of its own (height, min-height or max-height) or, for other
+// content than plain blocks and tables, to place that content; a plain
+// block or table whose style sets no height lays out its rest the same
+// whatever its earlier pieces took. A page that sets only such blocks'
+// edges again (a table's cell padding, a repeated border) over content
+// that places nothing thus leaves the flow as it found it.
+class same_rest {
+ public:
+  static bool tails(const block_tail& a, const block_tail& b) {
+    return a.from == b.from && lists(a.front, b.front) && lists(a.list, b.list, a.from);
+  }
+
+ private:
+  static bool lists(const prepack::blocks& a, const prepack::blocks& b, std::size_t from = 0) {
+    if (a.same(b)) return true;
+    if (a->size() != b->size()) return false;
+    for (std::size_t i = from; i < a->size(); ++i)
+      if (!block((*a)[i], (*b)[i])) return false;
+    return true;
+  }
+  static bool lists(const prepack::block_list& a, const prepack::block_list& b) {
+    if (a.same(b)) return true;
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+      if (!block(a[i], b[i])) return false;
+    return true;
+  }
+
+  static bool block(const prepack::block& a, const prepack::block& b) {
+    if (&a == &b) return true;
+    if (!(a.block_style == b.block_style) || !(a.block_element_origin == b.block_element_origin) ||
+        !(a.block_bg == b.block_bg) || !(a.block_size_info == b.block_size_info))
+      return false;
+    namespace bc = prepack::bcontent_alt;
+    if (a.block_content.index() != b.block_content.index()) return false;
+    bool nested = true;
+    if (const auto* x = std::get_if<bc::blocks>(&a.block_content)) {
+      const auto& y = std::get<bc::blocks>(b.block_content);
+      nested = x->column_id == y.column_id && lists(x->content, y.content);
+    } else if (const auto* x = std::get_if<bc::computed_table_anony_box>(&a.block_content)) {
+      const auto& y = std::get<bc::computed_table_anony_box>(b.block_content);
+      nested = x->table_width == y.table_width && x->first_fragment == y.first_fragment &&
+               x->caption_tops == y.caption_tops && x->caption_bottoms == y.caption_bottoms &&
+               lists(x->table_blocks, y.table_blocks);
+    } else if (std::holds_alternative<bc::computed_table>(a.block_content)) {
+      nested = a.block_content == b.block_content;
+    } else {
+      return a.block_content == b.block_content && a.block_type == b.block_type;
+    }
+    return nested && (a.block_type == b.block_type || unsized_pieces(a, b));
+  }
+
+  // Two pieces after the first of a block with no height of its own, which
+  // differ at most in the height of the pieces before.
+  static bool unsized_pieces(const prepack::block& a, const prepack::block& b) {
+    const auto* x = std::get_if<prepack::element_type_alt::remaining>(&a.block_type);
+    const auto* y = std::get_if<prepack::element_type_alt::remaining>(&b.block_type);
+    if (!x || !y || !x->prev_frag_size || !y->prev_frag_size ||
+        x->prev_frag_size->frag_width != y->prev_frag_size->frag_width || !a.block_style.ptr())
+      return false;
+    const css::style::style& s = *a.block_style;
+    // A base makes a percentage count as a height.
+    return css::style::writing_mode(s) == css::box::writing_mode::horizontal &&
+           !box_rules::resolve_height(s, 1.0) && box_rules::resolve_min_height(s, 1.0) == 0 &&
+           !box_rules::resolve_max_height(s, 1.0);
+  }
+};
+
 // A flow that places nothing on page after page: the paragraph or block at
 // its head, or a float or footnote waiting, that fits no page this document
 // gives. Every other wait either changes what a page hands on (a blank page
@@ -266,15 +338,17 @@ class idle_pages {
  public:
   // Whether the page left the flow and what waits exactly as it found them
   // (the sections after the head and the deferred ones it hands on as they
-  // came).
+  // came), the flow but for the heights that blocks with none of their own
+  // record of their earlier pieces. Compared by that measure only, which
+  // also holds wherever plain equality does.
   static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
-    if (out.blank || !(out.remaining_blocks == head)) return false;
+    if (out.blank || !in.deferred_sections.empty()) return false;
     const accum& was = *in.input_page_info.accum;
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
            now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
-           in.deferred_sections.empty() && !counts_down(now);
+           !counts_down(now) && same_rest::tails(out.remaining_blocks, head);
   }
 
   // Whether a float waiting has pages of its deferral still to pass.
