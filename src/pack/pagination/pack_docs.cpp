@@ -268,15 +268,28 @@ class idle_pages {
     return false;
   }
 
+  // A page rule for a page of a given number may give a larger page far
+  // on: a run may end only past the last such number, with a page on each
+  // side after it, as every page after those is one the run has seen.
+  explicit idle_pages(const css::page::pages& rules) {
+    for (const auto& [selector, rule] : rules)
+      for (const css::page::page_class& c : selector.classes)
+        if (const auto* n = std::get_if<css::page::cls::nth_page>(&c)) last_numbered_ = std::max(last_numbered_, n->n);
+  }
+
   // Counts a page that goes straight on from the one before it; any other
-  // page ends the run. Stops the job once the run is long enough.
-  void note(const log::log& g, const page_info& first, bool idle) {
+  // page ends the run. Stops the job once the run is long enough and no
+  // page still to come is one a rule gives by its number: the number a
+  // page's rules see goes up page by page, or stays where it is for good.
+  void note(const log::log& g, const page_info& first, bool idle, std::int64_t ordinal) {
     if (!idle) {
       run_ = 0;
       return;
     }
     if (run_++ == 0) first_ = first;
-    if (run_ < bound) return;
+    const bool numbered_ahead = run_ > 1 && ordinal > ordinal_ && ordinal < last_numbered_ + 2;
+    ordinal_ = ordinal;
+    if (run_ < bound || numbered_ahead) return;
     const accum& a = *first_.accum;
     const char* what = !a.page_footnotes.is_empty() ? "the footnotes waiting"
                        : !a.page_floats.is_empty() ? "the floats waiting"
@@ -290,6 +303,8 @@ class idle_pages {
  private:
   static constexpr std::int64_t bound = 64;
   std::int64_t run_ = 0;
+  std::int64_t ordinal_ = 0;  // the number the rules saw on the run's last page
+  std::int64_t last_numbered_ = 0;
   page_info first_;
 };
 
@@ -300,7 +315,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   pagn_state::pagn_state search = pagn_state::initial_state();
   pagn_state::page_list pages = st.pages;
   repeated_pages repeats;
-  idle_pages idle;
+  idle_pages idle(doc.pack_doc_pages);
   std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
@@ -423,7 +438,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
     started_from = result.dest;
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
-    idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page));
+    idle.note(g, cur->input_page_info, stayed && adv && adv->outputs.same(this_page), this_page->group_page_num);
     page_inputs next;
     if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
