@@ -767,6 +767,48 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        "}</style><div style='columns: 3; height: 100pt'><p style='orphans: 5'><span class=fn>pn01 accommodation pn02 "
        "unquestionably pn03</span></p></div>",
        true},
+      // The container is cut at every page's foot, or stands in a line or
+      // cell of its own, and only the float inside fits no page.
+      {"float-in-float",
+       "<!DOCTYPE html><style>@page { size: 60pt 80pt; margin: 20pt }</style><span style='float: left'><span "
+       "style='float: left; padding: 30pt'></span></span>pa01",
+       true},
+      {"float-in-padded-float",
+       "<!DOCTYPE html><style>@page { size: 100pt 100pt; margin: 5pt }</style><span style='float: right; padding: "
+       "30pt'><span style='float: left; padding: 30pt'></span></span>pa01",
+       true},
+      {"float-in-flex-item",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
+       "style='display: flex; flex-direction: column'><div><p>pa01 <span style='float: left; padding-top: "
+       "200pt'>fs01</span> pa02</p></div></div><p>pa03</p>",
+       true},
+      {"float-in-cell",
+       small + "<table><tr><td>pa01 <span style='float: left; padding-top: 200pt'>fs01</span> pa02</td></tr></table>",
+       true},
+      // Margins of column flex items that are not cut for the float: only
+      // the cuts of both items together would make room, or a table cell
+      // holds it.
+      {"nested-flex-item-margins",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
+       "style='display: flex; flex-direction: column'><div style='margin-top: 40pt'><div style='display: flex; "
+       "flex-direction: column'><div style='margin-top: 40pt'><p>pa01 <span style='float: left; padding-top: "
+       "130pt'>fs01</span> pa02</p></div></div></div></div>",
+       true},
+      {"flex-item-margin-cell",
+       "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } body { margin: 0 }</style><div "
+       "style='display: flex; flex-direction: column'><div style='margin-top: 40pt'><table><tr><td>pa01 <span "
+       "style='float: left; padding-top: 130pt'>fs01</span> pa02</td></tr></table></div></div>",
+       true},
+      // A page rule for a page of its number gives the room, past the
+      // run of pages that place nothing.
+      {"larger-page-70",
+       "<!DOCTYPE html><style>@page { size: 60pt 80pt; margin: 20pt } @page :nth(70) { size: 200pt 200pt } "
+       "</style><p>pa01 <span style='float: left; padding-top: 100pt'>fs01</span> pa02</p>",
+       false},
+      {"larger-page-70-in-float",
+       "<!DOCTYPE html><style>@page { size: 60pt 80pt; margin: 20pt } @page :nth(70) { size: 200pt 200pt } "
+       "</style><span style='float: left'><span style='float: left; padding: 30pt'>fs01</span></span>pa01",
+       false},
       {"larger-pages-later",
        "<!DOCTYPE html><style>@page { size: 200pt 200pt; margin: 20pt } @page :left { size: 200pt 70pt; margin: "
        "10pt } @page :first { size: 200pt 70pt; margin: 10pt } body { margin: 0; font-size: 10pt; line-height: 12pt "

@@ -301,6 +301,140 @@ bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest) 
 
 // ---- The block body ----
 
+// Whether the height a block's earlier fragments took can no longer change
+// how it goes on. It is read only against the heights the block has of
+// its own (one given, a column flex item's from its line, a minimum, a
+// maximum), each of which it uses up as it goes: past all of them, the
+// room left is the content's whatever came before. Tables and their
+// wrappers go by their rows alone.
+bool earlier_heights_spent(const prepack::block& b, const used_style::used_style& u) {
+  const double before = util::prev_frags_height(b.block_type);
+  if ((u.used_height && before < *u.used_height) || before < u.used_min_height ||
+      (u.used_max_height && before < *u.used_max_height))
+    return false;
+  return std::visit(
+      [](const auto& c) {
+        using C = std::decay_t<decltype(c)>;
+        return std::is_same_v<C, bc::blocks> || std::is_same_v<C, bc::para> ||
+               std::is_same_v<C, bc::computed_flex_col> || std::is_same_v<C, bc::computed_table> ||
+               std::is_same_v<C, bc::computed_table_anony_box>;
+      },
+      b.block_content);
+}
+
+// Whether a block of a rest is the one it came from, its content looked at
+// last: blocks that came back unchanged share their content's parts with
+// what they came from, and one that changed differs in its fragment's
+// height or its content's parts at once, so the look rarely goes deeper
+// than one level.
+bool block_came_back(const prepack::block& rest, const prepack::block& was) {
+  if (&rest == &was) return true;
+  return rest.block_type == was.block_type && rest.block_style == was.block_style && rest.block_bg == was.block_bg &&
+         rest.block_size_info == was.block_size_info && rest.block_element_origin == was.block_element_origin &&
+         rest.block_content == was.block_content;
+}
+
+bool blocks_came_back(const prepack::blocks& x, const prepack::blocks& y) {
+  if (x.same(y)) return true;
+  if (x->size() != y->size()) return false;
+  for (std::size_t i = 0; i < x->size(); ++i)
+    if (!block_came_back((*x)[i], (*y)[i])) return false;
+  return true;
+}
+
+// Whether two rests of one list hold the same elements, those at their
+// fronts compared by `same`: past both fronts, two lists that go on in the
+// same stretch of one shared list hold the very same elements.
+template <class T, class Same>
+bool tail_came_back(const prepack::tail_list<T>& x, const prepack::tail_list<T>& y, Same same) {
+  if (x.same(y)) return true;
+  if (x.size() != y.size()) return false;
+  const std::size_t xf = x.front_part()->size(), yf = y.front_part()->size();
+  std::size_t n = x.size();
+  if (x.shared_list().same(y.shared_list()) && x.from() + yf == y.from() + xf) n = std::min(n, std::max(xf, yf));
+  for (std::size_t i = 0; i < n; ++i)
+    if (!same(x[i], y[i])) return false;
+  return true;
+}
+
+bool cell_came_back(const prepack::cell& x, const prepack::cell& y) {
+  const auto* a = std::get_if<prepack::cell_alt::cell>(&x);
+  const auto* c = std::get_if<prepack::cell_alt::cell>(&y);
+  if (a == nullptr || c == nullptr) return x == y;
+  if (a->value.same(c->value)) return true;
+  const prepack::cell0& u = *a->value;
+  const prepack::cell0& v = *c->value;
+  return u.cell_type == v.cell_type && u.cell_content.second == v.cell_content.second &&
+         blocks_came_back(u.cell_content.first, v.cell_content.first) && u == v;
+}
+
+bool row_came_back(const prepack::row& x, const prepack::row& y) {
+  if (x.row_type != y.row_type || !(x.row_breaks == y.row_breaks)) return false;
+  if (!x.row_content.same(y.row_content)) {
+    if (x.row_content->size() != y.row_content->size()) return false;
+    for (std::size_t i = 0; i < x.row_content->size(); ++i)
+      if (!cell_came_back((*x.row_content)[i], (*y.row_content)[i])) return false;
+  }
+  return x == y;
+}
+
+// Whether a paragraph's rest is the paragraph it came from. Its items hold
+// the floats it carries, and a look at their value walks a changed one
+// down to its last block: the floats are looked at first, each as a block
+// of a rest.
+bool para_came_back(const prepack::para& a, const prepack::para& c) {
+  if (!a.para_spans.same(c.para_spans) || a.current_line_number != c.current_line_number) return false;
+  const auto& all = stages::stages().para_outflow_all;
+  if (!all) stages::not_built("scanning the rest of a paragraph (line breaking)");
+  std::vector<prepack::block> x, y;
+  all(a, [&](const prepack::block& b) { x.push_back(b); return true; });
+  all(c, [&](const prepack::block& b) { y.push_back(b); return true; });
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i)
+    if (!block_came_back(x[i], y[i])) return false;
+  return a == c;
+}
+
+// Whether the rest of a block's content is the content it was given, the
+// blocks inside looked at before the records around them.
+bool came_back_unchanged(const prepack::bcontent& rest, const prepack::bcontent& was) {
+  if (const auto* r = std::get_if<bc::blocks>(&rest)) {
+    const auto* w = std::get_if<bc::blocks>(&was);
+    return w != nullptr && r->column_id == w->column_id && tail_came_back(r->content, w->content, block_came_back);
+  }
+  if (const auto* r = std::get_if<bc::para>(&rest)) {
+    const auto* w = std::get_if<bc::para>(&was);
+    if (w == nullptr) return false;
+    if (r->value.same(w->value)) return true;
+    return para_came_back(*r->value, *w->value);
+  }
+  if (const auto* r = std::get_if<bc::computed_flex_col>(&rest)) {
+    const auto* w = std::get_if<bc::computed_flex_col>(&was);
+    if (w == nullptr) return false;
+    if (r->value.same(w->value)) return true;
+    const prepack::flex_col_items& x = r->value->flex_col_items;
+    const prepack::flex_col_items& y = w->value->flex_col_items;
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i].flex_col_item_used_height != y[i].flex_col_item_used_height ||
+          !block_came_back(*x[i].flex_col_item_block, *y[i].flex_col_item_block))
+        return false;
+    return *r->value == *w->value;
+  }
+  if (const auto* r = std::get_if<bc::computed_table_anony_box>(&rest)) {
+    const auto* w = std::get_if<bc::computed_table_anony_box>(&was);
+    return w != nullptr && blocks_came_back(r->table_blocks, w->table_blocks) && *r == *w;
+  }
+  if (const auto* r = std::get_if<bc::computed_table>(&rest)) {
+    const auto* w = std::get_if<bc::computed_table>(&was);
+    if (w == nullptr) return false;
+    if (r->value.same(w->value)) return true;
+    return tail_came_back<prepack::row>(r->value->computed_body, w->value->computed_body, row_came_back) &&
+           *r->value == *w->value;
+  }
+  return false;
+}
+
 struct body_result {
   block_res res;
   page_info pi;
@@ -1071,6 +1205,17 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
       // a block three or more pages tall asking for the same height forever.
       double h = d;
       if (rv.k == rk::empty_remaining) h = class_c != nullptr ? f : v;
+      // A fragment that hands its content on as it came placed none of
+      // it. Where the height it took can change nothing after it, its rest
+      // is the block as it came, in the very same parts: a flow whose
+      // pages place nothing of it then hands on what it found, and the
+      // blocks around it can tell theirs came back unchanged without a
+      // look inside.
+      if (rv.k == rk::remaining && is_remaining_type && earlier_heights_spent(b, *used) &&
+          came_back_unchanged(rv.content, b.block_content)) {
+        h = 0;
+        nb.block_content = b.block_content;
+      }
       if (const auto* r = std::get_if<et::remaining>(&b.block_type); r && r->prev_frag_size) {
         nb.block_type = et::remaining{prepack::prev_frag_size{h + r->prev_frag_size->accum_height,
                                                               r->prev_frag_size->frag_width}};
