@@ -979,6 +979,24 @@ TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
   EXPECT_FALSE(dir.exists("stopped.pdf"));
 }
 
+// A wrapping column flex container in text of another writing mode has its
+// items turned with it: it stopped with an internal error.
+TEST(Convert, AWrappingColumnFlexContainerInVerticalTextSetsItsItems) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const zelvar_run r = convert_bounded(
+      dir, "turned",
+      "<!DOCTYPE html><style>body { writing-mode: vertical-rl } .c { display: flex; flex-direction: column; "
+      "flex-wrap: wrap; height: 100pt }</style><p>pa01</p><div class=c><div>it01</div><div style='order: "
+      "-1'>it02</div><div style='position: absolute'>ab01</div></div><p>pa02</p>");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("turned.pdf"));
+  for (const char* word : {"pa01", "it01", "it02", "ab01", "pa02"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+  EXPECT_LT(text.find("it02"), text.find("it01")) << text;
+}
+
 // A font's ascent and descent are scaled in single precision: at a font
 // size near the top of that range they overflow. Such a document stopped
 // with an internal error, or went on with the text set at the page's
