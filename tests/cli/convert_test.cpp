@@ -1000,40 +1000,45 @@ TEST(Convert, AWrappingColumnFlexContainerInVerticalTextSetsItsItems) {
 // A font's ascent and descent are scaled in single precision: at a font
 // size near the top of that range they overflow. Such a document stopped
 // with an internal error, or went on with the text set at the page's
-// corner; it now stops with an error naming the size. Just below the
+// corner; it now stops with an error naming the size, or naming the line
+// when only a font the text falls back to overflows. Just below the
 // overflow the text is set as it is.
 TEST(Convert, AFontSizeWhoseMetricsOverflowStopsTheJobNamingIt) {
   folder dir;
   struct huge_font_case {
     const char* name;
     std::string html;
-    const char* size;  // the size the error names; empty when the document converts
+    const char* which;  // what the error names; empty when the document converts
   };
   const std::string head = "<!DOCTYPE html><style>";
   const huge_font_case cases[] = {
       {"para-1e35px", head + "</style><p>x</p><p style='font-size: 1e35px'>a</p><p>b</p>", ""},
-      {"para-1e36px", head + "</style><p>x</p><p style='font-size: 1e36px'>a</p><p>b</p>", "7.5e+35"},
-      {"para-1e300px", head + "</style><p>x</p><p style='font-size: 1e300px'>a</p><p>b</p>", "7.5e+299"},
-      {"span", head + "</style><p>x<span style='font-size: 1e36px'>a</span></p><p>b</p>", "7.5e+35"},
+      {"para-1e36px", head + "</style><p>x</p><p style='font-size: 1e36px'>a</p><p>b</p>", "font size 7.5e+35pt"},
+      {"para-1e300px", head + "</style><p>x</p><p style='font-size: 1e300px'>a</p><p>b</p>", "font size 7.5e+299pt"},
+      {"span", head + "</style><p>x<span style='font-size: 1e36px'>a</span></p><p>b</p>", "font size 7.5e+35pt"},
       {"inline-block", head + "</style><p>x<span style='display: inline-block; font-size: 1e36px'>a</span></p>",
-       "7.5e+35"},
-      {"cell", head + "</style><table><tr><td style='font-size: 1e36px'>a</td></tr></table>", "7.5e+35"},
-      {"heading", head + "h2 { font-size: 3.4e38px }</style><p>x</p><h2>a</h2><p>b</p>", "2.5499999999999997e+38"},
+       "font size 7.5e+35pt"},
+      {"cell", head + "</style><table><tr><td style='font-size: 1e36px'>a</td></tr></table>", "font size 7.5e+35pt"},
+      {"heading", head + "h2 { font-size: 3.4e38px }</style><p>x</p><h2>a</h2><p>b</p>", "font size 2.5499999999999997e+38pt"},
       {"first-line", head + "p::first-line { font-size: 3.4e38px }</style><p>x</p><p>a</p>",
-       "2.5499999999999997e+38"},
+       "font size 2.5499999999999997e+38pt"},
+      // The Hebrew font's own metrics hold at this size; those of the font
+      // the Latin letter falls back to do not.
+      {"fallback-font", head + "</style><p>x</p><p style=\"font-family: 'Noto Serif Hebrew'; font-size: 2e35pt\">a</p>",
+       "a font size on this line"},
   };
   for (const huge_font_case& c : cases) {
     const std::string name = c.name;
     const zelvar_run r = convert_bounded(dir, name, c.html);
     ASSERT_FALSE(r.timed_out) << name;
     EXPECT_EQ(r.err.find("internal error"), std::string::npos) << name << ": " << r.err;
-    if (*c.size == '\0') {
+    if (*c.which == '\0') {
       EXPECT_EQ(r.exit_status, 0) << name << ": " << r.err;
       EXPECT_TRUE(dir.exists(name + ".pdf")) << name;
       continue;
     }
-    const std::string error = std::string(": error: font size ") + c.size +
-                              "pt is too large: the font's ascent or descent at that size is not a finite "
+    const std::string error = std::string(": error: ") + c.which +
+                              " is too large: the font's ascent or descent at that size is not a finite "
                               "number: stopping\n";
     EXPECT_NE(r.err.find(error), std::string::npos) << name << ": " << r.err;
     EXPECT_EQ(r.exit_status, 1) << name << ": " << r.err;

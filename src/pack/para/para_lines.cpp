@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -10,7 +9,6 @@
 
 #include "base/abort.h"
 #include "base/canon.h"
-#include "base/job_stopped.h"
 #include "base/made_by.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
@@ -370,21 +368,6 @@ bool has_at_least(const items& l, std::int64_t n) {
 namespace {
 
 // The strut of a request at the style's size, kept per thread (strut_memo).
-// The scaled metrics are single-precision: at a size near the top of that
-// range the ascent or descent overflows. Nothing can be laid out on such a
-// line, and going on would carry the overflow into the page's positions.
-void stop_on_unscalable_font(const page_info& pi, double size, const metrics& strut) {
-  if (std::isfinite(strut.up) && std::isfinite(strut.down) && std::isfinite(strut.gap)) return;
-  if (const auto& log = pi.general->log.ptr()) {
-    char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, size).ptr;
-    log::error(*log, page_log_context(pi),
-               "font size " + std::string(text, end) +
-                   "pt is too large: the font's ascent or descent at that size is not a finite number: stopping");
-  }
-  throw abort::job_stopped();
-}
-
 metrics kept_strut(const page_info& pi, const knuth::text_measurer& m, const knuth::req_ref& req,
                    const css::style::style& st) {
   const double size = util::font_size(st);
@@ -399,7 +382,8 @@ metrics kept_strut(const page_info& pi, const knuth::text_measurer& m, const knu
   const knuth::grapheme_view g = m.map_char(req, U' ');
   if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
   const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
-  stop_on_unscalable_font(pi, size, strut);
+  if (!std::isfinite(strut.up) || !std::isfinite(strut.down) || !std::isfinite(strut.gap))
+    stop_on_unscalable_font(pi, size);
   if (e) *e = {req, bits, strut};
   return strut;
 }
