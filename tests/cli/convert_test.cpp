@@ -979,6 +979,73 @@ TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
   EXPECT_FALSE(dir.exists("stopped.pdf"));
 }
 
+// A wrapping column flex container in text of another writing mode has its
+// items turned with it: it stopped with an internal error.
+TEST(Convert, AWrappingColumnFlexContainerInVerticalTextSetsItsItems) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const zelvar_run r = convert_bounded(
+      dir, "turned",
+      "<!DOCTYPE html><style>body { writing-mode: vertical-rl } .c { display: flex; flex-direction: column; "
+      "flex-wrap: wrap; height: 100pt }</style><p>pa01</p><div class=c><div>it01</div><div style='order: "
+      "-1'>it02</div><div style='position: absolute'>ab01</div></div><p>pa02</p>");
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_status, 0) << r.err;
+  const std::string text = pdf_text(dir.at("turned.pdf"));
+  for (const char* word : {"pa01", "it01", "it02", "ab01", "pa02"})
+    EXPECT_NE(text.find(word), std::string::npos) << word << " in " << text;
+  EXPECT_LT(text.find("it02"), text.find("it01")) << text;
+}
+
+// A font's ascent and descent are scaled in single precision: at a font
+// size near the top of that range they overflow. Such a document stopped
+// with an internal error, or went on with the text set at the page's
+// corner; it now stops with an error naming the size, or naming the line
+// when only a font the text falls back to overflows. Just below the
+// overflow the text is set as it is.
+TEST(Convert, AFontSizeWhoseMetricsOverflowStopsTheJobNamingIt) {
+  folder dir;
+  struct huge_font_case {
+    const char* name;
+    std::string html;
+    const char* which;  // what the error names; empty when the document converts
+  };
+  const std::string head = "<!DOCTYPE html><style>";
+  const huge_font_case cases[] = {
+      {"para-1e35px", head + "</style><p>x</p><p style='font-size: 1e35px'>a</p><p>b</p>", ""},
+      {"para-1e36px", head + "</style><p>x</p><p style='font-size: 1e36px'>a</p><p>b</p>", "font size 7.5e+35pt"},
+      {"para-1e300px", head + "</style><p>x</p><p style='font-size: 1e300px'>a</p><p>b</p>", "font size 7.5e+299pt"},
+      {"span", head + "</style><p>x<span style='font-size: 1e36px'>a</span></p><p>b</p>", "font size 7.5e+35pt"},
+      {"inline-block", head + "</style><p>x<span style='display: inline-block; font-size: 1e36px'>a</span></p>",
+       "font size 7.5e+35pt"},
+      {"cell", head + "</style><table><tr><td style='font-size: 1e36px'>a</td></tr></table>", "font size 7.5e+35pt"},
+      {"heading", head + "h2 { font-size: 3.4e38px }</style><p>x</p><h2>a</h2><p>b</p>", "font size 2.5499999999999997e+38pt"},
+      {"first-line", head + "p::first-line { font-size: 3.4e38px }</style><p>x</p><p>a</p>",
+       "font size 2.5499999999999997e+38pt"},
+      // The Hebrew font's own metrics hold at this size; those of the font
+      // the Latin letter falls back to do not.
+      {"fallback-font", head + "</style><p>x</p><p style=\"font-family: 'Noto Serif Hebrew'; font-size: 2e35pt\">a</p>",
+       "a font size on this line"},
+  };
+  for (const huge_font_case& c : cases) {
+    const std::string name = c.name;
+    const zelvar_run r = convert_bounded(dir, name, c.html);
+    ASSERT_FALSE(r.timed_out) << name;
+    EXPECT_EQ(r.err.find("internal error"), std::string::npos) << name << ": " << r.err;
+    if (*c.which == '\0') {
+      EXPECT_EQ(r.exit_status, 0) << name << ": " << r.err;
+      EXPECT_TRUE(dir.exists(name + ".pdf")) << name;
+      continue;
+    }
+    const std::string error = std::string(": error: ") + c.which +
+                              " is too large: the font's ascent or descent at that size is not a finite "
+                              "number: stopping\n";
+    EXPECT_NE(r.err.find(error), std::string::npos) << name << ": " << r.err;
+    EXPECT_EQ(r.exit_status, 1) << name << ": " << r.err;
+    EXPECT_FALSE(dir.exists(name + ".pdf")) << name;
+  }
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

@@ -7,6 +7,7 @@
 #include "css/style/derived.h"
 #include "pack/block/block.h"
 #include "pack/block/stages.h"
+#include "prepack/flex_old.h"
 
 namespace zelvar::pack::block {
 namespace {
@@ -199,7 +200,14 @@ prepack::bcontent turn_content(writing_mode m, const prepack::bcontent& c) {
     if (const auto* r = std::get_if<bc::flex_col>(&c)) return bc::flex_col{turned_blocks(m, r->items)};
     if (const auto* r = std::get_if<bc::flex_rows>(&c)) return bc::flex_rows{turned_blocks(m, r->items)};
     // The older flex model keeps its items inside flex layout's own record.
-    if (std::holds_alternative<bc::flex>(c)) stages::not_built("turning flex containers across writing modes");
+    // Its set-up is made again from the turned children, which keeps the
+    // items' order and the positioned children apart as before; once
+    // measured, its lines are layout's and stay as they are.
+    if (const auto* f = std::get_if<bc::flex>(&c); f != nullptr && f->value) {
+      using setup_kind = flex_old::computed_flex_alt::computed_flex_setup;
+      if (const auto* setup = std::get_if<setup_kind>(f->value.ptr().get()))
+        return bc::flex{flex_old::setup_flex(turned_blocks(m, setup->value.flex_setup_children))};
+    }
     return c;
   });
 }

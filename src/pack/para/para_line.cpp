@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <charconv>
 #include <cmath>
 #include <forward_list>
 #include <optional>
@@ -10,10 +11,12 @@
 #include <utility>
 
 #include "base/abort.h"
+#include "base/job_stopped.h"
 #include "base/stack_guard.h"
 #include "base/canon.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
+#include "log/log.h"
 #include "pack/block/fits.h"
 #include "pack/block/relative.h"
 #include "pack/block/static_pos.h"
@@ -35,6 +38,13 @@ namespace {
 
 namespace ba = knuth::box_alt;
 namespace ct = charsbox_type_alt;
+
+// The strut is checked where it is measured; a font the text falls back
+// to, whose metrics may overflow at a smaller size, shows only here.
+void stop_unless_finite(const page_info& pi, double base, double height) {
+  if (!std::isfinite(base) || !std::isfinite(height)) [[unlikely]]
+    stop_on_unscalable_font(pi, std::nullopt);
+}
 using proto_spanbox_alt::proto_inline_box;
 using span_t = proto_spanbox_alt::proto_spanbox;
 using boxes_t = std::vector<proto_spanbox>;
@@ -1098,6 +1108,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
           para_halign::align_plain_line(pi, line_style, area, brk, a.natural_width, pieces, line, &sums);
       const para_valign::line_place vl =
           para_valign::valign_open_line_on_zero(para_style, a.strut, line, area.top, a.strut_line);
+      stop_unless_finite(pi, vl.line_base, vl.line_height);
       if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
         out.open_tags = open_tags;
         return out;
@@ -1169,6 +1180,7 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   // From here on also in the plain lines' tail above, less the steps a plain
   // line never takes: the two must give the same line box.
   para_valign::pre_line vl = para_valign::valign_line_on_zero(para_style, a.strut, std::move(al.boxes), area.top);
+  stop_unless_finite(pi, vl.line_base, vl.line_height);
   if (!a.force && !fits::fits(vl.line_height, areas::area_height(area))) {
     out.open_tags = open_tags;
     return out;
@@ -1202,6 +1214,19 @@ line_out pack_line(const line_services& sv, const line_args& a, const page_info&
   if (!outflow.empty())
     out.pi = add_outflow(css::style::direction(line_style), areas::container(out.areas), outflow, npi);
   return out;
+}
+
+void stop_on_unscalable_font(const page_info& pi, std::optional<double> size) {
+  if (const auto& log = pi.general->log.ptr()) {
+    std::string which = "a font size on this line";
+    if (size) {
+      char text[32];
+      which = "font size " + std::string(text, std::to_chars(text, text + sizeof text, *size).ptr) + "pt";
+    }
+    log::error(*log, page_log_context(pi),
+               which + " is too large: the font's ascent or descent at that size is not a finite number: stopping");
+  }
+  throw abort::job_stopped();
 }
 
 }  // namespace zelvar::pack::para_main

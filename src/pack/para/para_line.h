@@ -120,6 +120,12 @@ knuth::knuth continue_open_item(const knuth::knuth& open);
 page_info add_outflow(css::box::direction dir, const areas::area& container,
                       const std::vector<shared<prepack::block>>& blocks, const page_info& pi);
 
+// The scaled font metrics are single-precision: at a font size near the
+// top of that range the ascent or descent overflows, and nothing can be
+// set on such a line. Logs the error, naming the size when it is known,
+// and stops the job.
+[[noreturn]] void stop_on_unscalable_font(const page_info& pi, std::optional<double> size);
+
 // How often a leader's pattern may repeat in one line: a hostile leader
 // width cannot make a line of millions of glyphs.
 inline constexpr std::int64_t max_leader_repeats = 10000;

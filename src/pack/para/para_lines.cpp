@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <utility>
@@ -367,7 +368,8 @@ bool has_at_least(const items& l, std::int64_t n) {
 namespace {
 
 // The strut of a request at the style's size, kept per thread (strut_memo).
-metrics kept_strut(const knuth::text_measurer& m, const knuth::req_ref& req, const css::style::style& st) {
+metrics kept_strut(const page_info& pi, const knuth::text_measurer& m, const knuth::req_ref& req,
+                   const css::style::style& st) {
   const double size = util::font_size(st);
   const std::uint64_t bits = std::bit_cast<std::uint64_t>(size);
   strut_memo::slot* e = nullptr;
@@ -380,6 +382,8 @@ metrics kept_strut(const knuth::text_measurer& m, const knuth::req_ref& req, con
   const knuth::grapheme_view g = m.map_char(req, U' ');
   if (g.empty() || !g[0].base_glyph) abort::abort("pack_para: the paragraph's font has no space glyph for its strut");
   const metrics strut = fonts::glyph_font_metrics(*g[0].base_glyph, size);
+  if (!std::isfinite(strut.up) || !std::isfinite(strut.down) || !std::isfinite(strut.gap))
+    stop_on_unscalable_font(pi, size);
   if (e) *e = {req, bits, strut};
   return strut;
 }
@@ -393,8 +397,8 @@ product_para_services::product_para_services(const page_info& pi)
     : base_(pi),
       s_{std::move(base_).take(),
          line_services{base_.measurer(),
-                       [m = base_.measurer()](const page_info&, const knuth::req_ref& req,
-                                              const css::style::style& st) { return kept_strut(*m, req, st); }},
+                       [m = base_.measurer()](const page_info& pi, const knuth::req_ref& req,
+                                              const css::style::style& st) { return kept_strut(pi, *m, req, st); }},
          [](const total_fit::total_fit_args& a, std::int64_t start, std::int64_t count) {
            return total_fit::total_fit_from(a, start, count);
          },

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "pack/block/block.h"
+#include "prepack/flex_old.h"
 #include "style_fixture.h"
 
 namespace zelvar::pack::block {
@@ -94,6 +95,42 @@ TEST(Turning, BlocksTurnWithEverythingInside) {
   const auto& li = *std::get<bc::list_item>(kids[2].block_content).value;
   EXPECT_TRUE(left_margin_moved(**std::get<prepack::marker_alt::outside>(li.marker).block));
   EXPECT_TRUE(left_margin_moved(li.content[0]));
+}
+
+// A wrapping column flex container of the older model, not yet measured,
+// turns its items and keeps their order; positioned children stay apart
+// and unturned.
+TEST(Turning, AnUnmeasuredWrappingColumnFlexContainerTurnsItsItems) {
+  namespace bc = prepack::bcontent_alt;
+  namespace fo = flex_old;
+  const auto other = styled([](css::style::style& s) { s.margin_right = css::box::margin_length{2}; });
+  const auto positioned = styled([](css::style::style& s) {
+    s.position = css::box::position_absolute{};
+    s.margin_right = css::box::margin_length{3};
+  });
+  const prepack::block leaf{bc::blocks{}, sided};
+  const prepack::block second{bc::blocks{}, other};
+  const prepack::block fixed{bc::blocks{}, positioned};
+  const prepack::block flex{bc::flex{fo::setup_flex(prepack::blocks({leaf, fixed, second}))}, sided};
+
+  const prepack::block t = turn_block(css::box::writing_mode::vertical, flex);
+  const auto& f = std::get<bc::flex>(t.block_content);
+  ASSERT_TRUE(f.value);
+  const auto& setup = std::get<fo::computed_flex_alt::computed_flex_setup>(*f.value.ptr()).value;
+  // Counter-clockwise, the right margin comes to the top.
+  auto top_margin = [](const prepack::block& b) { return b.block_style->margin_top; };
+  const auto& items = *setup.flex_setup_items;
+  const auto& abspos = *setup.flex_setup_abspos;
+  const auto& children = *setup.flex_setup_children;
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(top_margin(items[0]), (css::box::margin{css::box::margin_length{2}}));
+  EXPECT_EQ(top_margin(items[1]), (css::box::margin{css::box::margin_length{2}}));
+  EXPECT_TRUE(css::style::style_equal(items[1].block_style.ptr(), turn_style_ccw(other)));
+  EXPECT_EQ(setup.flex_setup_item_src_orders, (std::vector<std::int64_t>{1, 2}));
+  ASSERT_EQ(abspos.size(), 1u);
+  EXPECT_TRUE(css::style::style_equal(abspos[0].block_style.ptr(), positioned));
+  ASSERT_EQ(children.size(), 3u);
+  EXPECT_EQ(top_margin(children[0]), (css::box::margin{css::box::margin_length{2}}));
 }
 
 }  // namespace
