@@ -785,6 +785,26 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
       {"float-in-cell",
        small + "<table><tr><td>pa01 <span style='float: left; padding-top: 200pt'>fs01</span> pa02</td></tr></table>",
        true},
+      // The same in a list item, whose rest goes on without its marker box
+      // (or with the marker in its first line), and in a row flex item,
+      // whose row hands on the rests of all its items.
+      {"float-in-list-item-in-float",
+       small + "<div style='float: left'><ul><li>pa01 <span style='float: left; padding-top: 200pt'>fs01</span> "
+               "pa02</li></ul></div><p>pa03</p>",
+       true},
+      {"float-in-inside-list-item-in-cell",
+       small + "<table><tr><td><ul style='list-style-position: inside'><li>pa01 <span style='float: left; "
+               "padding-top: 200pt'>fs01</span> pa02</li></ul></td></tr></table>",
+       true},
+      {"float-in-row-flex-item",
+       small + "<div style='display: flex'><div>pa01</div><div>pa02 <span style='float: left; padding-top: "
+               "200pt'>fs01</span> pa03</div></div><p>pa04</p>",
+       true},
+      {"larger-page-70-in-list-item-and-row-flex-item",
+       "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } @page :nth(70) { size: 400pt 400pt } "
+       "</style><div style='float: left'><ul><li><div style='display: flex'><div>pa01 <span style='float: left; "
+       "padding-top: 200pt'>fs01</span> pa02</div></div></li></ul></div><p>pa03</p>",
+       false},
       // Margins of column flex items that are not cut for the float: only
       // the cuts of both items together would make room, or a table cell
       // holds it.
@@ -827,6 +847,11 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
       {"note-in-padded-columns",
        small + "<div style='padding-top: 5pt'><div style='columns: 2'><p>pa01 <span style='float: footnote'><span "
                "style='display: block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></div>",
+       true},
+      {"note-in-padded-row-flex-item",
+       small + "<div style='display: flex'><div style='padding-top: 5pt'><div style='columns: 2'><p>pa01 <span "
+               "style='float: footnote'><span style='display: block; border-top: 200pt solid'>fs01</span></span> "
+               "pa02</p></div></div></div>",
        true},
       {"note-under-footnote-max-height",
        "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt; @footnote { max-height: 10pt } } body { "

@@ -306,18 +306,22 @@ bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest) 
 // its own (one given, a column flex item's from its line, a minimum, a
 // maximum), each of which it uses up as it goes: past all of them, the
 // room left is the content's whatever came before. Tables and their
-// wrappers go by their rows alone.
+// wrappers go by their rows alone. A flex row with a height or a maximum
+// of its own sets its line's foot that far below where its first piece
+// began, a place its earlier pieces' height moves: only a row with neither
+// goes by its items alone.
 bool earlier_heights_spent(const prepack::block& b, const used_style::used_style& u) {
   const double before = util::prev_frags_height(b.block_type);
   if ((u.used_height && before < *u.used_height) || before < u.used_min_height ||
       (u.used_max_height && before < *u.used_max_height))
     return false;
   return std::visit(
-      [](const auto& c) {
+      [&u](const auto& c) {
         using C = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<C, bc::resolved_flex_row>) return !u.used_height && !u.used_max_height;
         return std::is_same_v<C, bc::blocks> || std::is_same_v<C, bc::para> ||
                std::is_same_v<C, bc::computed_flex_col> || std::is_same_v<C, bc::computed_table> ||
-               std::is_same_v<C, bc::computed_table_anony_box>;
+               std::is_same_v<C, bc::computed_table_anony_box> || std::is_same_v<C, bc::list_item>;
       },
       b.block_content);
 }
@@ -420,6 +424,26 @@ bool came_back_unchanged(const prepack::bcontent& rest, const prepack::bcontent&
           !block_came_back(*x[i].flex_col_item_block, *y[i].flex_col_item_block))
         return false;
     return *r->value == *w->value;
+  }
+  if (const auto* r = std::get_if<bc::resolved_flex_row>(&rest)) {
+    const auto* w = std::get_if<bc::resolved_flex_row>(&was);
+    if (w == nullptr) return false;
+    if (r->row.ptr() == w->row.ptr()) return true;
+    const auto& items = stages::stages().flex_row_items;
+    if (!items) stages::not_built("comparing the rest of a flex row (flex layout)");
+    const std::vector<std::optional<prepack::block>>& x = items(*r);
+    const std::vector<std::optional<prepack::block>>& y = items(*w);
+    if (x.size() != y.size()) return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+      if (x[i].has_value() != y[i].has_value() || (x[i] && !block_came_back(*x[i], *y[i]))) return false;
+    return r->row == w->row;
+  }
+  if (const auto* r = std::get_if<bc::list_item>(&rest)) {
+    const auto* w = std::get_if<bc::list_item>(&was);
+    if (w == nullptr) return false;
+    if (r->value.same(w->value)) return true;
+    return r->value->marker == w->value->marker &&
+           tail_came_back(r->value->content, w->value->content, block_came_back);
   }
   if (const auto* r = std::get_if<bc::computed_table_anony_box>(&rest)) {
     const auto* w = std::get_if<bc::computed_table_anony_box>(&was);

@@ -70,6 +70,10 @@ using strut_baseline_fn = std::function<double(const page_info& pi, const css::s
 // holds content in flow.
 using para_has_inflow_fn = std::function<bool(const prepack::para& para, bool every_block_counts)>;
 using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
+// The content still to lay out of each item of a resolved flex row, in
+// document order: none for an item that is complete.
+using flex_row_items_fn =
+    std::function<const std::vector<std::optional<prepack::block>>&(const prepack::bcontent_alt::resolved_flex_row& row)>;
 // Whether every block out of flow that the rest of a paragraph holds (a
 // float met after its last line, the rest of one it cut) passes `test`.
 using para_outflow_all_fn =
@@ -150,6 +154,7 @@ struct registry {
   para_has_inflow_fn para_has_inflow;
   para_outflow_all_fn para_outflow_all;
   flex_has_inflow_fn flex_has_inflow;
+  flex_row_items_fn flex_row_items;
   prepare_table_fn prepare_table;
   fit_table_fn fit_table;
   prepare_flex_fn prepare_flex;

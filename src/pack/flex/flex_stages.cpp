@@ -140,11 +140,16 @@ bool flex_has_inflow(const prepack::bcontent& rest) {
   other_models();
 }
 
+const std::vector<std::optional<prepack::block>>& flex_row_items(const bc::resolved_flex_row& r) {
+  return row_of(r).fr_row_items;
+}
+
 }  // namespace
 
 void add_flex_stages(stages::registry& r) {
   r.pack_flex = pack_flex;
   r.flex_has_inflow = flex_has_inflow;
+  r.flex_row_items = flex_row_items;
   r.prepare_flex = prepare_flex;
   r.compute_flex = compute_flex;
   r.flex_min_max = flex_min_max;
