@@ -340,15 +340,20 @@ class idle_pages {
   // (the sections after the head and the deferred ones it hands on as they
   // came), the flow but for the heights that blocks with none of their own
   // record of their earlier pieces. Compared by that measure only, which
-  // also holds wherever plain equality does.
+  // also holds wherever plain equality does. Sections set aside that wait
+  // only for a page of their side change nothing from page to page: a
+  // section the other side gives back and the next page sets aside again
+  // came back to where it was. One that still counts pages down is going
+  // somewhere.
   static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
-    if (out.blank || !in.deferred_sections.empty()) return false;
+    if (out.blank) return false;
     const accum& was = *in.input_page_info.accum;
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
            now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
-           !counts_down(now) && same_rest::tails(out.remaining_blocks, head);
+           !counts_down(now) && same_rest::tails(out.remaining_blocks, head) &&
+           (in.deferred_sections.empty() || !in.deferred_sections.counting_down());
   }
 
   // Whether a float waiting has pages of its deferral still to pass.
