@@ -1071,6 +1071,45 @@ TEST(Convert, AFontSizeWhoseMetricsOverflowStopsTheJobNamingIt) {
   }
 }
 
+// A sidenote for right pages that fits no page, beside a float whose
+// deferral asks for a right page: each left page sets that section aside
+// and the right page after gives it back, unplaced. The pages repeat in
+// pairs and nothing is ever set, so the run stops; a note that fits a
+// right page is set there, and so is one that a larger page of the set
+// aside section's name, by an :nth() rule, holds.
+TEST(Convert, SectionsSetAsideForASidePageDoNotKeepARunGoing) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const auto doc = [](const char* note_height, const char* float_page_rule) {
+    return std::string("<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt } @page big { size: 300pt "
+                       "500pt; margin: 20pt } @page other { size: 300pt 500pt; margin: 20pt } @page other:nth(101) "
+                       "{ size: 300pt 600pt } .big { page: big } body { margin: 0; font-size: 10pt; line-height: "
+                       "12pt } p { margin: 0 }</style><div class=big><p>pa01</p><div style='float: outsidenote; "
+                       "height: 50pt; zelvar-float-defer-page: 2 right") +
+           float_page_rule + "'>fs01</div><p>pa02</p><div style='float: rightnote; height: " + note_height +
+           "'>fs02</div><p>pa03</p></div>";
+  };
+  const zelvar_run far = convert_bounded(dir, "far", doc("480pt", "; page: other"));
+  ASSERT_FALSE(far.timed_out);
+  ASSERT_EQ(far.exit_status, 0) << far.err;
+  EXPECT_EQ(far.err, "");
+  const std::vector<std::string> far_words = pdf_words(dir.at("far.pdf"));
+  EXPECT_EQ(std::count(far_words.begin(), far_words.end(), "fs02"), 1);
+  const zelvar_run stuck = convert_bounded(dir, "stuck", doc("480pt", ""));
+  ASSERT_FALSE(stuck.timed_out);
+  EXPECT_NE(stuck.err.find("error: cannot fit the floats waiting on this page or on any of the 63 pages after it: "
+                           "stopping\n"),
+            std::string::npos)
+      << stuck.err;
+  EXPECT_EQ(stuck.exit_status, 1) << stuck.err;
+  EXPECT_FALSE(dir.exists("stuck.pdf"));
+  const zelvar_run fits = convert_bounded(dir, "fits", doc("100pt", ""));
+  ASSERT_FALSE(fits.timed_out);
+  ASSERT_EQ(fits.exit_status, 0) << fits.err;
+  EXPECT_EQ(fits.err, "");
+  EXPECT_EQ(joined_words(pdf_words(dir.at("fits.pdf"))), "pa01 fs01 pa02 pa03 fs02");
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/job_stopped.h"
@@ -340,15 +341,20 @@ class idle_pages {
   // (the sections after the head and the deferred ones it hands on as they
   // came), the flow but for the heights that blocks with none of their own
   // record of their earlier pieces. Compared by that measure only, which
-  // also holds wherever plain equality does.
+  // also holds wherever plain equality does. Sections set aside that wait
+  // only for a page of their side change nothing from page to page: a
+  // section the other side gives back and the next page sets aside again
+  // came back to where it was. One that still counts pages down is going
+  // somewhere.
   static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
-    if (out.blank || !in.deferred_sections.empty()) return false;
+    if (out.blank) return false;
     const accum& was = *in.input_page_info.accum;
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
            now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
-           !counts_down(now) && same_rest::tails(out.remaining_blocks, head);
+           !counts_down(now) && same_rest::tails(out.remaining_blocks, head) &&
+           (in.deferred_sections.empty() || !in.deferred_sections.counting_down());
   }
 
   // Whether a float waiting has pages of its deferral still to pass.
@@ -377,7 +383,12 @@ class idle_pages {
       first_ = first;
       first_facts_ = facts;
       limit_ = bound;
+      names_.clear();
     }
+    // Pages whose sections set aside come back on the other side alternate
+    // between the page names of those sections and the one the run began on.
+    if (run_ <= bound && std::find(names_.begin(), names_.end(), facts.name) == names_.end())
+      names_.push_back(facts.name);
     if (run_ == bound) limit_ = bound + last_nth_page_ahead(rules);
     if (run_ < limit_) return;
     const accum& a = *first_.accum;
@@ -396,10 +407,13 @@ class idle_pages {
 
   // How far from the run's first page lies the last page, not reached yet
   // and within reach, that an :nth() rule matches; 0 for none. The pages
-  // of a run carry the first one's page name and are none of them blank;
-  // none is a section's first page (which hands on another rest even when
-  // it places nothing), so their number and their ordinal count on by one
-  // each.
+  // of a run are none of them blank and carry the page names seen on its
+  // first pages; none is a section's first page (which hands on another
+  // rest even when it places nothing), so their number and their ordinal
+  // count on by one each. Where sections set aside alternate with the one
+  // the run began on, names and ordinals alternate too: a rule is then
+  // tried under each name seen, a looser test that can only make the wait
+  // longer.
   std::int64_t last_nth_page_ahead(const css::page::pages& rules) const {
     const std::int64_t ordinal = first_facts_.ordinal;
     std::int64_t last = 0;
@@ -413,7 +427,10 @@ class idle_pages {
         page.number += ahead;
         page.ordinal = nth->n;
         page.blank = false;
-        if (css::page::selector_matches(page, selector)) last = ahead;
+        for (const std::optional<std::string>& name : names_) {
+          page.name = name;
+          if (css::page::selector_matches(page, selector)) last = ahead;
+        }
       }
     return last;
   }
@@ -422,6 +439,7 @@ class idle_pages {
   std::int64_t limit_ = bound;
   page_info first_;
   css::page::page_facts first_facts_;
+  std::vector<std::optional<std::string>> names_;  // the page names the run's pages carried
 };
 
 // The page loop of one document.

@@ -228,24 +228,43 @@ std::pair<std::vector<section>, deferred_sections> deferred_sections::pass_page(
   return {std::move(back), std::move(out)};
 }
 
-std::vector<section> deferred_sections::to_vector() const {
-  std::vector<const waiting*> all;
-  std::vector<const node*> todo;
-  for (const heap& h : s_->heaps)
+namespace {
+
+// Visits every section waiting in the heaps until `stop` says so; whether
+// it did.
+template <class Stop>
+bool any_waiting(const heap (&heaps)[3], Stop stop) {
+  std::vector<const deferred_sections::node*> todo;
+  for (const heap& h : heaps)
     if (h->rank != 0) todo.push_back(&*h);
   while (!todo.empty()) {
-    const node* n = todo.back();
+    const deferred_sections::node* n = todo.back();
     todo.pop_back();
     ++heap_cells_visited;
-    all.push_back(&n->w);
+    if (stop(n->w)) return true;
     for (const heap* c : {&n->left, &n->right})
       if ((*c)->rank != 0) todo.push_back(&**c);
   }
+  return false;
+}
+
+}  // namespace
+
+std::vector<section> deferred_sections::to_vector() const {
+  std::vector<const waiting*> all;
+  any_waiting(s_->heaps, [&all](const waiting& w) {
+    all.push_back(&w);
+    return false;
+  });
   std::sort(all.begin(), all.end(), [](const waiting* a, const waiting* b) { return a->seq > b->seq; });
   std::vector<section> out;
   out.reserve(all.size());
   for (const waiting* w : all) out.push_back(counted_down(*w, s_->passed));
   return out;
+}
+
+bool deferred_sections::counting_down() const {
+  return any_waiting(s_->heaps, [passed = s_->passed](const waiting& w) { return w.due > passed; });
 }
 
 bool operator==(const deferred_sections& a, const deferred_sections& b) {

@@ -109,6 +109,9 @@ class deferred_sections {
   // oldest first, each with no count left, and those that still wait.
   std::pair<std::vector<section>, deferred_sections> pass_page(bool right) const;
   std::vector<section> to_vector() const;  // newest first; walks them all
+  // Whether some section still has pages of its count to pass, rather
+  // than waiting only for its side; walks them all.
+  bool counting_down() const;
   friend bool operator==(const deferred_sections& a, const deferred_sections& b);
   friend std::weak_ordering operator<=>(const deferred_sections& a, const deferred_sections& b);
 
