@@ -60,9 +60,17 @@ struct said_warning {
 struct said_warnings {
   int recording = 0;
   std::vector<said_warning> runs;
+  std::uint64_t dropped = 0;
   void add(const said_warning& w, std::uint64_t times) {
     if (!runs.empty() && runs.back().g == w.g && runs.back().context == w.context && runs.back().text == w.text) {
       runs.back().times += times;
+      return;
+    }
+    // Two warnings that take turns make a run each: past a bound a packing
+    // that says more is not kept (it is packed again, as it says them), so
+    // that what is held never grows with the log.
+    if (runs.size() >= 1024) {
+      ++dropped;
       return;
     }
     runs.push_back(w);
@@ -80,7 +88,8 @@ void say(const said_warning& w, std::uint64_t times) {
 // run may grow after it begins, the runs before it stay as they are.
 class said_while {
  public:
-  said_while() : s_(said()), runs_(s_.runs.size()), times_(s_.runs.empty() ? 0 : s_.runs.back().times) {
+  said_while()
+      : s_(said()), runs_(s_.runs.size()), times_(s_.runs.empty() ? 0 : s_.runs.back().times), dropped_(s_.dropped) {
     ++s_.recording;
   }
   ~said_while() {
@@ -88,10 +97,15 @@ class said_while {
   }
   said_while(const said_while&) = delete;
   said_while& operator=(const said_while&) = delete;
-  // The runs said since it began, and how many warnings they hold.
+  // Whether every warning said since it began is in the runs.
+  bool whole() const { return s_.dropped == dropped_; }
+  // The runs said since it began, and how many warnings they hold; none
+  // where some were not recorded, so that the count falls short of the
+  // messages logged and the packing is not kept.
   std::vector<said_warning> runs(std::uint64_t& count) const {
     std::vector<said_warning> out;
     count = 0;
+    if (!whole()) return out;
     std::size_t i = runs_;
     if (runs_ > 0 && s_.runs[runs_ - 1].times > times_) {
       out.push_back(s_.runs[runs_ - 1]);
@@ -106,6 +120,7 @@ class said_while {
   said_warnings& s_;
   std::size_t runs_;
   std::uint64_t times_;
+  std::uint64_t dropped_;
 };
 
 // A line search packs an inline block each time it meets it, and it meets
@@ -741,7 +756,8 @@ bool quiet_box(const page_info& pi, const prepack::block& b) {
 // in for those alone. A packing of such a block is made from the block,
 // the inputs and the whole page state a kept one is found by, and reads
 // nothing else that differs between the two: packed again, it comes out as
-// it was kept, and one that logged is never kept. What a packing made
+// it was kept, and one that logged is never kept but for the warnings said
+// through warn_repeatably, which a kept one says again. What a packing made
 // again does besides, a kept one found not, is count the items inside it,
 // run its walks, note the floats inside it as packed and keep what it
 // packed: the walk's marks then come out as they come for a block found
@@ -887,9 +903,10 @@ namespace {
 // with something pending, outside the look-ahead, with a trace on, after
 // a packing of it logged, or at inputs not packed before. A hit needs the
 // same block, the same inputs and the same whole page state, and only
-// packings that logged nothing are kept: what a hit gives back is then an
-// exact, silent repeat of a packing made, the same lines and page state,
-// with no glyph made and nothing logged, as packing it again would be.
+// packings that logged nothing but warnings said through warn_repeatably
+// are kept: what a hit gives back is then an exact repeat of a packing
+// made, the same lines and page state, with no glyph made and those
+// warnings said again, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
   if (side.marks.boxes && traced()) return false;
   if (!side.marks.cuts && !side.marks.counts) return true;
@@ -994,8 +1011,9 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 // and the fonts alone. What it leaves besides, packed or not, is the
 // memo's content, which decides which later lookups of other blocks hit;
 // that changes nothing but the time, as a packing is kept only where it
-// logged nothing and took no column identity, and found again only for
-// the same block, inputs and whole page state.
+// logged nothing but warnings it says again when found, and took no column
+// identity that shows in what it made, and found again only for the same
+// block, inputs and whole page state.
 bool packs_without_marks(const page_info& pi, const prepack::block& b) {
   std::vector<const prepack::block*> todo{&b};
   while (!todo.empty()) {
