@@ -92,6 +92,27 @@ TEST(Hostile, HundredThousandNestedInlineElementsUnderEachBreaker) {
   }
 }
 
+// Inline blocks nested twelve deep in a justified paragraph, each setting a
+// line count its one line cannot meet: every packing of a block warns, and
+// each block is packed twice for every packing of the one around it. A
+// packing kept and taken again says its warnings again, so the log holds
+// them all, as many as packing every block anew gives: 2 + 4 + ... + 2^12.
+TEST(Hostile, NestedInlineBlocksWithUnmetLineCountsWarnAtEveryPacking) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const int depth = 12;
+  const std::size_t n = static_cast<std::size_t>(depth);
+  const zelvar_run r = survive("<!DOCTYPE html><style>p { text-align: justify } span { zelvar-n-lines: -3 shorter }"
+                               "</style><p>" + repeat("<span style=\"display: inline-block\">x ", n) + "inner" +
+                                   repeat("</span>", n) + "</p>",
+                               60);
+  ASSERT_EQ(r.exit_status, 0) << r.err.substr(0, 2000);
+  const std::string warning = "page 1: warning: Failed to change number of lines by 3\n";
+  std::size_t said = 0;
+  for (std::size_t at = r.err.find(warning); at != std::string::npos; at = r.err.find(warning, at + 1)) ++said;
+  EXPECT_EQ(said, (std::size_t{1} << (depth + 1)) - 2);
+  EXPECT_EQ(r.err.size(), said * (warning.size() + std::string("zelvar: ").size()));
+}
+
 TEST(Hostile, EmojiCutUnderBreakWordLetTheProcessEndCleanly) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   // A word of emoji sequences, cut line after line by the line-by-line

@@ -13,6 +13,7 @@
 #include "base/abort.h"
 #include "base/canon.h"
 #include "base/carried.h"
+#include "log/log.h"
 #include "log/message_count.h"
 #include "base/rlist.h"
 #include "css/style/queries.h"
@@ -26,6 +27,7 @@
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
 #include "pack/paginator/costs_trace.h"
+#include "pack/paginator/packed_stuff.h"
 
 namespace zelvar::pack::knuth {
 
@@ -43,14 +45,99 @@ bool width_from_box(const page_info& pi, const prepack::block& b) {
   return std::holds_alternative<css::box::width_auto>(s.width);
 }
 
+// Warnings said through warn_repeatably while inline blocks are packed,
+// as runs of the same warning: nested blocks say theirs once for every
+// packing of each block around them, so that the runs, not the warnings,
+// are what is held. Only while a packing that may be kept is made
+// (`recording`); the runs are let go when the outermost such packing ends.
+struct said_warning {
+  std::shared_ptr<const log::log> g;
+  log::log_context context;
+  std::string text;
+  std::uint64_t times = 0;
+};
+
+struct said_warnings {
+  int recording = 0;
+  std::vector<said_warning> runs;
+  std::uint64_t dropped = 0;
+  void add(const said_warning& w, std::uint64_t times) {
+    if (!runs.empty() && runs.back().g == w.g && runs.back().context == w.context && runs.back().text == w.text) {
+      runs.back().times += times;
+      return;
+    }
+    // Two warnings that take turns make a run each: past a bound a packing
+    // that says more is not kept (it is packed again, as it says them), so
+    // that what is held never grows with the log.
+    if (runs.size() >= 1024) {
+      ++dropped;
+      return;
+    }
+    runs.push_back(w);
+    runs.back().times = times;
+  }
+};
+said_warnings& said() { return stack_guard::carried<said_warnings>(); }
+
+void say(const said_warning& w, std::uint64_t times) {
+  for (std::uint64_t i = 0; i < times; ++i) log::warning(*w.g, w.context, w.text);
+  if (said_warnings& s = said(); s.recording > 0) s.add(w, times);
+}
+
+// The warnings said while it lives (through warn_repeatably): only the last
+// run may grow after it begins, the runs before it stay as they are.
+class said_while {
+ public:
+  said_while()
+      : s_(said()), runs_(s_.runs.size()), times_(s_.runs.empty() ? 0 : s_.runs.back().times), dropped_(s_.dropped) {
+    ++s_.recording;
+  }
+  ~said_while() {
+    if (--s_.recording == 0) s_.runs.clear();
+  }
+  said_while(const said_while&) = delete;
+  said_while& operator=(const said_while&) = delete;
+  // Whether every warning said since it began is in the runs.
+  bool whole() const { return s_.dropped == dropped_; }
+  // The runs said since it began, and how many warnings they hold; none
+  // where some were not recorded, so that the count falls short of the
+  // messages logged and the packing is not kept.
+  std::vector<said_warning> runs(std::uint64_t& count) const {
+    std::vector<said_warning> out;
+    count = 0;
+    if (!whole()) return out;
+    std::size_t i = runs_;
+    if (runs_ > 0 && s_.runs[runs_ - 1].times > times_) {
+      out.push_back(s_.runs[runs_ - 1]);
+      out.back().times -= times_;
+    }
+    for (; i < s_.runs.size(); ++i) out.push_back(s_.runs[i]);
+    for (const said_warning& w : out) count += w.times;
+    return out;
+  }
+
+ private:
+  said_warnings& s_;
+  std::size_t runs_;
+  std::uint64_t times_;
+  std::uint64_t dropped_;
+};
+
 // A line search packs an inline block each time it meets it, and it meets
 // one that overflows a line twice: once where the line runs out, and again
 // at the start of the next line. Inline blocks nested in one another each
 // did that to the one inside, so the work doubled with each level of
 // nesting. The last few results are kept while a paragraph is packed, and
 // a block met again with the same inputs takes its earlier result.
-// Packing that logged a message or took a column identity is packed again
-// (a message names its page; identities are numbered in packing order).
+// Packing that logged a message is packed again (a message names its
+// page), but for the warnings said through warn_repeatably: packed again
+// from the same block, inputs and whole page state, it would say them
+// again, the same and in the same order, and the kept result says them
+// again instead.
+// A paragraph whose line count cannot be met warns so at every packing of
+// it, and each level of blocks nested in such paragraphs doubled the work.
+// Packing that took column identities is kept where they show in nothing
+// it made (see columns_left_nothing), and taken again it takes as many.
 struct kept_inline {
   shared<prepack::block> block;  // held, so its address stands for no other block
   std::optional<real> used_height;
@@ -61,6 +148,8 @@ struct kept_inline {
   out_of_line<std::optional<packed_inline>> packed;
   page_info out_pi;
   bool read_page = false;  // items inside counted as reading the page
+  std::vector<said_warning> said;  // the warnings its packing said, to say again
+  std::int64_t column_ids = 0;     // the column identities its packing took
 };
 
 struct inline_memo {
@@ -90,6 +179,36 @@ const kept_inline* find_kept(const inline_memo& m, const eval_in& in, const page
 std::int64_t column_ids_taken(const page_info& pi) {
   const auto& ids = pi.general->column_id_mutvar.ptr();
   return ids ? *ids : 0;
+}
+
+// Columns are numbered as they are packed, and a block in columns takes a
+// new identity at every packing: packed again, the columns inside an
+// inline block would take the next ones. Their identity lives in the page
+// state only while they are packed, and keys what they leave waiting for
+// them (floats, footnotes) and what is placed in them; the boxes made hold
+// none. A packing whose page state comes back with no such thing left
+// otherwise than it came (`before`) made a result no identity shows in:
+// the kept one is that of a packing made again with the next identities,
+// once those are taken as that packing would take them. Of the packed
+// stuff, only the floats placed at the top and bottom are keyed by their
+// column; the notes' reserved extents that the columns fold into the page
+// are new values at every packing (compared by identity), and the ones
+// kept stand for them as a kept packing's other values do.
+bool columns_left_nothing(const page_info& before, const page_info& after) {
+  const accum& a = *after.accum;
+  const accum& b = *before.accum;
+  const packed_stuff::packed_stuff& sa = *after.packed_stuff;
+  const packed_stuff::packed_stuff& sb = *before.packed_stuff;
+  return a.column_floats == b.column_floats && a.column_footnotes == b.column_footnotes &&
+         a.prev_column_inline_footnotes == b.prev_column_inline_footnotes && sa.tops == sb.tops &&
+         sa.bottoms == sb.bottoms;
+}
+
+void take_column_ids(const page_info& pi, std::int64_t n) {
+  if (n == 0) return;
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  if (!ids) abort::abort("eval_inline_block: no column-id counter");
+  *ids += n;
 }
 
 box_rules::used_block inline_used(const eval_in& in, const page_info& pi, const prepack::block& b) {
@@ -637,7 +756,8 @@ bool quiet_box(const page_info& pi, const prepack::block& b) {
 // in for those alone. A packing of such a block is made from the block,
 // the inputs and the whole page state a kept one is found by, and reads
 // nothing else that differs between the two: packed again, it comes out as
-// it was kept, and one that logged is never kept. What a packing made
+// it was kept, and one that logged is never kept but for the warnings said
+// through warn_repeatably, which a kept one says again. What a packing made
 // again does besides, a kept one found not, is count the items inside it,
 // run its walks, note the floats inside it as packed and keep what it
 // packed: the walk's marks then come out as they come for a block found
@@ -783,9 +903,10 @@ namespace {
 // with something pending, outside the look-ahead, with a trace on, after
 // a packing of it logged, or at inputs not packed before. A hit needs the
 // same block, the same inputs and the same whole page state, and only
-// packings that logged nothing are kept: what a hit gives back is then an
-// exact, silent repeat of a packing made, the same lines and page state,
-// with no glyph made and nothing logged, as packing it again would be.
+// packings that logged nothing but warnings said through warn_repeatably
+// are kept: what a hit gives back is then an exact repeat of a packing
+// made, the same lines and page state, with no glyph made and those
+// warnings said again, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
   if (side.marks.boxes && traced()) return false;
   if (!side.marks.cuts && !side.marks.counts) return true;
@@ -849,6 +970,8 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
     return r;
   }
   if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
+    for (const said_warning& w : k->said) say(w, w.times);
+    take_column_ids(pi, k->column_ids);
     box_alt::inline_block out = ib;
     out.width = k->width;
     out.packed = k->packed;
@@ -857,15 +980,21 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   }
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
+  const said_while saying;
   eval_out r = pack_inline_block(in, pi, ib, after);
   read_page = context_items_evaluated() != counted;
   note_packed();
-  if (log::messages_logged() != messages || column_ids_taken(pi) != ids) return r;
+  std::uint64_t repeatable = 0;
+  std::vector<said_warning> again = saying.runs(repeatable);
+  const std::int64_t ids_taken = column_ids_taken(pi) - ids;
+  if (log::messages_logged() - messages != repeatable || (ids_taken != 0 && !columns_left_nothing(pi, r.pi)))
+    return r;
   const auto& made = std::get<box_alt::inline_block>(std::get<knuth_alt::box>(r.item).b);
   // Found after the work inside, which may have used the memo itself.
   inline_memo& m = memo();
-  m.kept[m.next % m.kept.size()] = kept_inline{
-      ib.block, in.used_height, in.direction, in.container_width, pi, made.width, made.packed, r.pi, read_page};
+  m.kept[m.next % m.kept.size()] =
+      kept_inline{ib.block,    in.used_height, in.direction, in.container_width, pi, made.width,
+                  made.packed, r.pi,           read_page,    std::move(again),   ids_taken};
   ++m.next;
   return r;
 }
@@ -882,8 +1011,9 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 // and the fonts alone. What it leaves besides, packed or not, is the
 // memo's content, which decides which later lookups of other blocks hit;
 // that changes nothing but the time, as a packing is kept only where it
-// logged nothing and took no column identity, and found again only for
-// the same block, inputs and whole page state.
+// logged nothing but warnings it says again when found, and took no column
+// identity that shows in what it made, and found again only for the same
+// block, inputs and whole page state.
 bool packs_without_marks(const page_info& pi, const prepack::block& b) {
   std::vector<const prepack::block*> todo{&b};
   while (!todo.empty()) {
@@ -907,6 +1037,11 @@ bool packs_without_marks(const page_info& pi, const prepack::block& b) {
     }
   }
   return true;
+}
+
+void warn_repeatably(const std::shared_ptr<const log::log>& g, const log::log_context& context,
+                     const std::string& message) {
+  say(said_warning{g, context, message, 0}, 1);
 }
 
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,

@@ -4,7 +4,15 @@
 // it needs, each time a breaker reaches it. The positioned blocks met
 // inside travel with the packed box (the line hands them to the page when
 // it is finished), so the page state that comes back keeps its own.
+#include <memory>
+#include <string>
+
+#include "log/context.h"
 #include "pack/knuth/eval.h"
+
+namespace zelvar::log {
+struct log;
+}
 
 namespace zelvar::pack::knuth {
 
@@ -30,6 +38,13 @@ eval_out eval_inline_block_keyed(const eval_in& in, const page_info& pi, const b
 // content, which changes only the time (see eval_inline.cpp): a walk may
 // pass it packed, or stop before it, and nothing after can tell.
 bool packs_without_marks(const page_info& pi, const prepack::block& b);
+
+// Logs a warning whose text and context follow from the page state and
+// the content a packing is made from, and nothing else: a packing of an
+// inline block that said only such warnings is kept all the same, and
+// taken again it says them again (see eval_inline.cpp).
+void warn_repeatably(const std::shared_ptr<const log::log>& g, const log::log_context& context,
+                     const std::string& message);
 
 // While one is alive on the thread, an inline block packed again from the
 // same inputs takes its earlier result (see eval_inline.cpp). Made by the

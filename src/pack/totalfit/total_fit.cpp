@@ -29,6 +29,7 @@
 #include "pack/block/util.h"
 #include "pack/knuth/block_pool.h"
 #include "pack/knuth/eval.h"
+#include "pack/knuth/eval_inline.h"
 #include "pack/knuth/hyphenate.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/knuth/overflow_wrap.h"
@@ -5394,7 +5395,10 @@ void walker::warn_count_missed(const walk_state& s) const {
     failure += " by " + std::to_string(rel->value);
   else if (const auto* abs = std::get_if<css::text::n_lines_absolute>(&nl))
     failure += " to " + std::to_string(abs->value);
-  log::warning(*g, page_log_context(s.pi), failure);
+  // Said again by a kept packing of an inline block holding the paragraph:
+  // the count, the paragraph's style and the page state the walk is made
+  // under decide it.
+  pack::knuth::warn_repeatably(g, page_log_context(s.pi), failure);
 }
 
 bool walker::counted_end_holds(const walk_state& s, const walk_trail::mark& m, const walk_trail& t,

@@ -59,6 +59,18 @@ TEST(Hostile, TwentyFloatsHoldingInlineBlocksOrPageNumbersLeftOpenInAJustifiedPa
   }
 }
 
+// Inline blocks nested twelve deep in a justified paragraph, each set in
+// columns: each packing of a block took new column identities, so none was
+// kept, and each block was packed twice over for every packing of the one
+// around it; as wide as the page area allows, some three times over. A
+// minute and a half; now about a second.
+TEST(Hostile, TwelveNestedInlineBlocksInColumns) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  survive("<!DOCTYPE html><style>p { text-align: justify } * { column-width: 0px; width: 100000pt }</style><p>" +
+              repeat("<span style=\"display: inline-block\">x ", 12) + "inner" + repeat("</span>", 12) + "</p>",
+          30);
+}
+
 // A justified paragraph of 128,000 words with a note call every three
 // words, notes numbered per page, and a side float every 200 words, on A7
 // pages: set line by line for its floats, it was packed anew at every page
