@@ -182,7 +182,9 @@ struct trail_table final : canon::table_base {
 // (total_fit::trails_read_through). Those stay, and so do the table's
 // other and older, which it holds; the rest go. Only the trails go: the
 // entries' lines, and the lines the table holds, stay as they were, so
-// that the table turns over as before.
+// that the table turns over as before, first in, first out: a trail whose
+// entry has gone is held only by what still reads it (a walk to the end
+// still to be made), never by the table.
 void drop_unread_trails(trail_table& t) {
   using total_fit::walk_trail;
   const auto held_here = [&t](const knuth::line_store* l) {

@@ -5143,7 +5143,8 @@ void walker::settle(const walk_state& s) {
 
 // Each walk names the walk at the other width it was given (other), and
 // that one the walk it was given at this width, and so on back while the
-// trail table holds them.
+// trail table holds them. What this reads of them, trails_read_through
+// must name, and so must any new way of reading on through a trail.
 template <class F>
 void walker::find_families(const walk_trail& between, F&& usable) {
   constexpr int k_most_families = 7;

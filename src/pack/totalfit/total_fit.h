@@ -299,6 +299,9 @@ std::vector<other_walk> older_walks_of(const walk_trail& t);
 // t names (walk_trail::other, older); else t was reached through another
 // trail's other, and a walk reads on from it only to the walk t names at
 // the other width, and only where t cut nothing (walker::find_families).
+// The trail table lets go of every trail this does not lead to: a walk
+// that comes to read trails some other way must be told here too, or its
+// lines would change.
 std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given);
 
 struct total_fit_args {
