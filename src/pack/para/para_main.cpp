@@ -167,6 +167,68 @@ struct trail_table final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<trail_table>(); }
 };
 
+// Lets go of the trails no walk can read again, which the entries held
+// for as long as they stayed in the table: where page widths alternate and
+// pages end at hyphens, every page walks twice to the paragraph's end, and
+// the table held sixteen such trails, each with the records of its walk to
+// the end. A walk is handed a trail
+// through trail_of, by a caller holding its lines: the table's own
+// handles on lines are never handed out, and a walk reaches lines it
+// names only through a trail that names their walk too. So an entry's
+// trail is handed on only where its lines are held beyond the table (or
+// the trail itself is, by a walk to the end still to be made, say); and
+// read besides only where a trail handed on names it, directly or through
+// the walks at the other width named one after another
+// (total_fit::trails_read_through). Those stay, and so do the table's
+// other and older, which it holds; the rest go. Only the trails go: the
+// entries' lines, and the lines the table holds, stay as they were, so
+// that the table turns over as before, first in, first out: a trail whose
+// entry has gone is held only by what still reads it (a walk to the end
+// still to be made), never by the table.
+void drop_unread_trails(trail_table& t) {
+  using total_fit::walk_trail;
+  const auto held_here = [&t](const knuth::line_store* l) {
+    std::ptrdiff_t n = std::count_if(t.held.begin(), t.held.end(), [&](const shared_lines& h) { return h.get() == l; });
+    if (t.other.lines.get() == l) ++n;
+    for (const total_fit::other_walk& w : t.older) n += w.lines.get() == l;
+    return n;
+  };
+  const auto trail_held_here = [&t](const walk_trail* x) {
+    std::ptrdiff_t n = std::count_if(t.entries.begin(), t.entries.end(),
+                                     [&](const trail_table::entry& e) { return e.trail.get() == x; });
+    if (t.other.trail.get() == x) ++n;
+    for (const total_fit::other_walk& w : t.older) n += w.trail.get() == x;
+    return n;
+  };
+  // Those handed on first: reached again through another's other, a trail
+  // leads on to fewer.
+  std::vector<const walk_trail*> given, read;
+  for (const trail_table::entry& e : t.entries) {
+    if (!e.trail || std::find(given.begin(), given.end(), e.trail.get()) != given.end()) continue;
+    const shared_lines l = e.lines.lock();  // counted once more
+    if ((l && l.use_count() - 1 > held_here(l.get())) || e.trail.use_count() > trail_held_here(e.trail.get()))
+      given.push_back(e.trail.get());
+  }
+  const auto kept = [&](const walk_trail* x) {
+    return std::find(given.begin(), given.end(), x) != given.end() || std::find(read.begin(), read.end(), x) != read.end();
+  };
+  std::vector<const walk_trail*> next;
+  for (const walk_trail* x : given)
+    for (const walk_trail* y : total_fit::trails_read_through(*x, true)) next.push_back(y);
+  while (!next.empty()) {
+    const walk_trail* x = next.back();
+    next.pop_back();
+    if (kept(x)) continue;
+    read.push_back(x);
+    for (const walk_trail* y : total_fit::trails_read_through(*x, false)) next.push_back(y);
+  }
+  for (trail_table::entry& e : t.entries)
+    if (e.trail && !kept(e.trail.get())) e.trail.reset();
+}
+
+thread_local bool t_dropping_trails = true;
+thread_local std::size_t t_most_trails = 0;
+
 void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk_trail> trail) {
   if (!trail || !lines) return;
   trail_table& t = canon::side_table<trail_table>();
@@ -178,6 +240,9 @@ void keep_trail(const shared_lines& lines, std::shared_ptr<const total_fit::walk
   t.older = total_fit::older_walks_of(*trail);
   t.newest = (t.newest + 1) % t.entries.size();
   t.entries[t.newest] = {lines, std::move(trail)};
+  if (t_dropping_trails) drop_unread_trails(t);
+  t_most_trails = std::max<std::size_t>(
+      t_most_trails, std::count_if(t.entries.begin(), t.entries.end(), [](const trail_table::entry& e) { return e.trail != nullptr; }));
 }
 
 std::shared_ptr<const total_fit::walk_trail> trail_of(const shared_lines& lines) {
@@ -1104,6 +1169,8 @@ std::int64_t float_test_items_read() { return t_float_test_read; }
 void set_float_marks(bool on) { t_float_marks = on; }
 std::int64_t footnote_test_items_read() { return t_footnote_test_read; }
 void set_footnote_marks(bool on) { t_footnote_marks = on; }
+void set_dropping_trails(bool on) { t_dropping_trails = on; }
+std::size_t most_trails_kept() { return std::exchange(t_most_trails, 0); }
 
 packed_para pack_para_with(const para_services& sv, const css::style::style& s, const used_style::used_style_ptr& used,
                            const used_style::used_indent& indent, const block::pack_less& cookie,

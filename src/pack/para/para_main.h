@@ -86,6 +86,12 @@ void set_float_marks(bool on);
 // stay with it.
 std::int64_t footnote_test_items_read();
 void set_footnote_marks(bool on);
+// For tests, on this thread: off, the table of long paragraphs' walk
+// trails keeps each trail until the entry is overwritten, whether or not
+// a walk can still read it. And the most trails it held at once since the
+// last call, which starts the count again.
+void set_dropping_trails(bool on);
+std::size_t most_trails_kept();
 // Whether the rest of a paragraph still holds content in flow.
 bool para_has_inflow(const prepack::para& para, bool every_block_counts);
 // Whether every block out of flow in the rest of a paragraph (a float met

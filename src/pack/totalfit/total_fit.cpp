@@ -1886,6 +1886,10 @@ constexpr std::int64_t k_mark_step = 128;
 constexpr std::int64_t k_no_bound = std::numeric_limits<std::int64_t>::min() / 4;
 // One that bounds off every index.
 constexpr std::int64_t k_all_bound = std::numeric_limits<std::int64_t>::max() / 4;
+// Whether a walk's trail names a walk at the other width that a later walk
+// may read on through it (walker::find_families): it cut and split nothing,
+// and its other_at holds for all its items.
+bool uncut_trail(const walk_trail& x) { return x.cut_nothing && x.other_from <= k_no_bound / 2; }
 // A paragraph shorter than this is walked again whole: marks would cost
 // more than they save.
 constexpr std::int64_t k_mark_from = 2048;
@@ -5140,11 +5144,12 @@ void walker::settle(const walk_state& s) {
 
 // Each walk names the walk at the other width it was given (other), and
 // that one the walk it was given at this width, and so on back while the
-// trail table holds them.
+// trail table holds them. What this reads of them, trails_read_through
+// must name, and so must any new way of reading on through a trail.
 template <class F>
 void walker::find_families(const walk_trail& between, F&& usable) {
   constexpr int k_most_families = 7;
-  const auto uncut = [](const walk_trail& x) { return x.cut_nothing && x.other_from <= k_no_bound / 2; };
+  const auto uncut = uncut_trail;
   if (!ex_ || !uncut(between)) return;
   std::shared_ptr<const walk_trail> x = ref_held_;
   std::int64_t at = ref_at_;
@@ -8475,6 +8480,17 @@ walk_counts walk_counts_now() {
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 void set_meeting_older(bool on) { t_meeting_older = on; }
+
+std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given) {
+  std::vector<const walk_trail*> out;
+  // The pointers stay valid while the trails' holders do: the caller's.
+  if (given || uncut_trail(t))
+    if (const auto o = t.other.lock()) out.push_back(o.get());
+  if (given)
+    for (const walk_trail::older_walk& w : t.older)
+      if (const auto o = w.trail.lock()) out.push_back(o.get());
+  return out;
+}
 
 namespace {
 

@@ -293,6 +293,16 @@ other_walk other_walk_of(const walk_trail& t);
 // The older walks a trail names at its own width (see
 // walk_trail::older), newest first, those still held elsewhere.
 std::vector<other_walk> older_walks_of(const walk_trail& t);
+// The trails t names that a walk may read through t, those still held,
+// whether or not their lines are (a walk given t asks whether the one it
+// names is gone). `given`: t is handed to the walk, which reads the walks
+// t names (walk_trail::other, older); else t was reached through another
+// trail's other, and a walk reads on from it only to the walk t names at
+// the other width, and only where t cut nothing (walker::find_families).
+// The trail table lets go of every trail this does not lead to: a walk
+// that comes to read trails some other way must be told here too, or its
+// lines would change.
+std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given);
 
 struct total_fit_args {
   pack::page_info page_info;

@@ -108,6 +108,7 @@ class LongParagraph : public ::testing::Test {
     total_fit::set_meeting_older(true);
     para_main::set_float_marks(true);
     para_main::set_footnote_marks(true);
+    para_main::set_dropping_trails(true);
   }
 };
 
@@ -689,6 +690,57 @@ TEST_F(LongParagraph, PagesOfAlternatingWidthsOverARepeatingTextMeetAnEarlierWal
                              meeting);
       },
       {8000, 80, 60, 2.4});
+}
+
+// The table of walk trails lets go of those no walk can read again: at
+// alternating widths under hyphens: auto, every page that ends at a hyphen
+// walks twice, and only the second walk's trail is read after the page;
+// over a repeating text the walks a trail names one after another are
+// read far back (families). Letting go changes no page and no walk: each
+// walks as many items and meets as often as with every trail kept.
+TEST_F(LongParagraph, TrailsNoWalkCanReadAreLetGo) {
+  const std::string alternating =
+      " @page { size: 100mm 80mm; margin: 10mm } @page :left { margin-left: 25mm; margin-right: 5mm }";
+  const auto repeated = [](const std::vector<const char*>& words, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i)
+      out += std::string(i > 0 ? " " : "") + words[static_cast<std::size_t>(i) % words.size()];
+    return out;
+  };
+  const struct {
+    const char* name;
+    std::string html;
+    bool fewer;  // whether some trail goes
+  } cases[] = {
+      {"long words, hyphens: auto",
+       "<p lang=en style=\"text-align: justify; hyphens: auto\">" +
+           repeated({"electricity", "photography", "university", "information"}, 1500) + "</p>",
+       true},
+      {"a repeating text, justified",
+       "<p lang=en style=\"text-align: justify\">" +
+           repeated({"The", "quick", "brown", "fox", "jumps", "over", "the", "lazy", "dog", "while", "reading"}, 3000) +
+           "</p>",
+       false},
+      {"soft hyphens", paragraph({3000, true, "100mm 80mm", 7}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    para_main::set_dropping_trails(false);
+    para_main::most_trails_kept();
+    const run_result all = paginate_html(c.html, alternating, true);
+    const std::size_t all_kept = para_main::most_trails_kept();
+    para_main::set_dropping_trails(true);
+    const run_result dropped = paginate_html(c.html, alternating, true);
+    const std::size_t kept = para_main::most_trails_kept();
+    EXPECT_EQ(dropped.texts, all.texts);
+    EXPECT_GT(all.texts.size(), 20u);
+    EXPECT_EQ(dropped.counts.items, all.counts.items);
+    EXPECT_EQ(dropped.counts.met, all.counts.met);
+    EXPECT_EQ(dropped.counts.met_older, all.counts.met_older);
+    EXPECT_EQ(dropped.counts.met_moved, all.counts.met_moved);
+    EXPECT_LE(kept, all_kept);
+    if (c.fewer) EXPECT_LT(kept * 3, all_kept * 2);
+  }
 }
 
 // The same few long compounds over and over, each cut by soft hyphens
