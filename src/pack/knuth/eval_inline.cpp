@@ -909,6 +909,8 @@ bool packs_without_marks(const page_info& pi, const prepack::block& b) {
   return true;
 }
 
+bool packings_repeatable() { return !traced() && kept_pure(); }
+
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {
   bool read_page = false;
