@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "base/rlist.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
@@ -15,11 +16,11 @@
 #include "pack/block/minmax.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
-#include "base/carried.h"
 #include "log/log.h"
 #include "log/message_count.h"
 #include "pack/knuth/eval.h"
 #include "pack/knuth/eval_inline.h"
+#include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack::para_main {
 
@@ -76,8 +77,10 @@ block::packed<block::block_res> lay_out_side_float(std::optional<real> used_heig
 // made again from the same of the first gives the same result, lines and
 // page state; it shapes nothing the first did not shape already, and the
 // memos' content changes only the time (see packings_repeatable). Kept are
-// only packings that logged nothing, took no column identity, and
-// evaluated no footnote call, which writes its number on the element. A
+// only packings that logged nothing, took no column identity, read no
+// page total or named string (callers count such reads, to know whether
+// what they made showed the totals), and evaluated no footnote call, which writes
+// its number on the element. A
 // packing taken from here counts the items its first one evaluated, as the
 // walks around it read those counts, and hands on the parts of the page
 // state the first handed on unchanged as this packing's own (a caller may
@@ -143,12 +146,12 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
       return r;
     }
   const knuth::eval_counts before = knuth::eval_counts_now();
-  const std::uint64_t messages = log::messages_logged();
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
   const std::int64_t ids = column_ids_taken(pi);
   block::packed<block::block_res> r = lay_out_side_float(used_height, dir, pi, a, container_width, b);
   const knuth::eval_counts after = knuth::eval_counts_now();
   // The outermost packing is never met again while the memo lasts.
-  if (memo.scopes == 1 || log::messages_logged() != messages || column_ids_taken(pi) != ids ||
+  if (memo.scopes == 1 || log::messages_logged() != messages || total_reads() != reads || column_ids_taken(pi) != ids ||
       after.footnote_calls != before.footnote_calls || !knuth::packings_repeatable())
     return r;
   // Found after the work inside, which may have used the memo itself.
