@@ -1,17 +1,26 @@
 #include "pack/block/records.h"  // first: see there
 #include "pack/breakers/outflow.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "base/rlist.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
+#include "pack/block/minmax.h"
 #include "pack/block/static_pos.h"
 #include "pack/block/util.h"
 #include "log/log.h"
+#include "log/message_count.h"
+#include "pack/knuth/eval.h"
+#include "pack/knuth/eval_inline.h"
+#include "pack/paginator/eval_text.h"
 
 namespace zelvar::pack::para_main {
 
@@ -33,9 +42,9 @@ page_info with_abs_block(const page_info& pi, const shared<prepack::block>& b, c
 namespace {
 
 // A side float laid out by block layout in these areas.
-block::packed<block::block_res> pack_side_float(std::optional<real> used_height, css::box::direction dir,
-                                                const page_info& pi, const areas::areas& a, real container_width,
-                                                const prepack::block& b) {
+block::packed<block::block_res> lay_out_side_float(std::optional<real> used_height, css::box::direction dir,
+                                                   const page_info& pi, const areas::areas& a, real container_width,
+                                                   const prepack::block& b) {
   const block_type kind = block_type_alt::float_block{};
   box_rules::used_block ub = box_rules::block_used_style(false, kind, pi, used_height, dir, b, container_width,
                                                          areas::container_height(a));
@@ -46,6 +55,115 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
   args.containing_width = container_width;
   return block::pack_block(args, ub.block, ub.used, ub.pi, margin_collapsing::initial_gap,
                            margin_collapsing::initial_gap, a);
+}
+
+// A paragraph that leaves something for its next area packs it once more
+// on a fresh page, to count the lines it would start with there (the
+// widows trial), and the rests of the floats it cut lead what it leaves.
+// So each float nested in a float that goes on past its page is packed
+// again in every such trial around it, and in the trials inside those:
+// the work grew as a power of the depth, with the number of pages the
+// nesting runs over for the exponent. Many of those packings repeat one
+// made before from the very same block and inputs, and are taken from here
+// instead. The same block is the same content parts, style, backgrounds,
+// type, size and origin (minmax::identity_of): a rest handed on then
+// shares with the block what the first one shared, as the checks for a
+// rest that came back unchanged expect.
+//
+// What a packing reads is its block, its inputs, the whole page state
+// (the page's numbers, its counters, the pass's dictionaries and column
+// identities all among it), the nesting depth it starts at (deeper, the
+// nesting limit may drop a block) and the job's fonts and memos. So one
+// made again from the same of the first gives the same result, lines and
+// page state; it shapes nothing the first did not shape already, and the
+// memos' content changes only the time (see packings_repeatable). Kept are
+// only packings that logged nothing, took no column identity, read no
+// page total or named string (callers count such reads, to know whether
+// what they made showed the totals), and evaluated no footnote call, which writes
+// its number on the element. A
+// packing taken from here counts the items its first one evaluated, as the
+// walks around it read those counts, and hands on the parts of the page
+// state the first handed on unchanged as this packing's own (a caller may
+// tell an unchanged state by its address). A kept packing holds its block,
+// so no address in a key stands for another block while it is kept.
+struct kept_float {
+  prepack::block block;
+  minmax::block_identity id;
+  std::optional<real> used_height;
+  css::box::direction direction = css::box::direction::ltr;
+  real container_width = 0;
+  int depth = 0;
+  areas::areas room;
+  page_info pi;
+  block::packed<block::block_res> result;
+  knuth::eval_counts before, after;
+  bool same_general = false, same_accum = false, same_stuff = false;
+};
+
+// A trial's packings come again only after many others, made inside the
+// trials between: the memo keeps many, in room made at the first.
+struct float_memo {
+  static constexpr std::size_t size = 4096;
+  int scopes = 0;
+  std::vector<kept_float> kept;
+  std::size_t next = 0;
+};
+float_memo& floats_kept() { return stack_guard::carried<float_memo>(); }
+
+std::int64_t column_ids_taken(const page_info& pi) {
+  const auto& ids = pi.general->column_id_mutvar.ptr();
+  return ids ? *ids : 0;
+}
+
+block::packed<block::block_res> pack_side_float(std::optional<real> used_height, css::box::direction dir,
+                                                const page_info& pi, const areas::areas& a, real container_width,
+                                                const prepack::block& b) {
+  const std::optional<minmax::block_identity> id = minmax::identity_of(b);
+  if (!id || pi.general->host_js.ptr() || !knuth::packings_repeatable())
+    return lay_out_side_float(used_height, dir, pi, a, container_width, b);
+  const int depth = util::depth_guard::current_depth();
+  float_memo& memo = floats_kept();
+  // The packings are kept while the outermost float's packing lasts: the
+  // trials it holds repeat one another, and none outlives the job's state.
+  struct scope {
+    float_memo& m;
+    explicit scope(float_memo& memo) : m(memo) { ++m.scopes; }
+    ~scope() {
+      if (--m.scopes == 0) {
+        m.kept.clear();
+        m.next = 0;
+      }
+    }
+  } open(memo);
+  for (const kept_float& k : memo.kept)
+    if (k.id == *id && k.used_height == used_height && k.direction == dir && k.container_width == container_width &&
+        k.depth == depth && k.room == a && k.pi == pi) {
+      knuth::repeat_eval_counts(k.before, k.after);
+      block::packed<block::block_res> r = k.result;
+      if (k.same_general) r.pi.general = pi.general;
+      if (k.same_accum) r.pi.accum = pi.accum;
+      if (k.same_stuff) r.pi.packed_stuff = pi.packed_stuff;
+      return r;
+    }
+  const knuth::eval_counts before = knuth::eval_counts_now();
+  const std::uint64_t messages = log::messages_logged(), reads = total_reads();
+  const std::int64_t ids = column_ids_taken(pi);
+  block::packed<block::block_res> r = lay_out_side_float(used_height, dir, pi, a, container_width, b);
+  const knuth::eval_counts after = knuth::eval_counts_now();
+  // The outermost packing is never met again while the memo lasts.
+  if (memo.scopes == 1 || log::messages_logged() != messages || total_reads() != reads || column_ids_taken(pi) != ids ||
+      after.footnote_calls != before.footnote_calls || !knuth::packings_repeatable())
+    return r;
+  // Found after the work inside, which may have used the memo itself.
+  float_memo& m = floats_kept();
+  kept_float k{b,     *id, used_height, dir, container_width, depth, a, pi, r, before, after,
+               r.pi.general.same(pi.general), r.pi.accum.same(pi.accum), r.pi.packed_stuff.same(pi.packed_stuff)};
+  if (m.kept.size() < float_memo::size)
+    m.kept.push_back(std::move(k));
+  else
+    m.kept[m.next % float_memo::size] = std::move(k);
+  ++m.next;
+  return r;
 }
 
 // Whether a float would be cut even at the top of an area of this column

@@ -500,6 +500,8 @@ thread_local std::int64_t t_keyed_items = 0;
 thread_local std::int64_t t_sided_items = 0;
 thread_local std::int64_t t_numbered_items = 0;
 thread_local inline_block_reads t_inline_read;
+thread_local std::uint64_t t_inline_read_writes = 0;
+thread_local std::int64_t t_footnote_calls = 0;
 
 bool resets_footnote_counter(const knuth_alt::footnote& f) {
   for (const auto& reset : css::style::counter_reset(style_of(f.style)))
@@ -539,6 +541,7 @@ template <class R, class After>
       ++(keyed ? t_keyed_items : t_context_items);
       if (keyed && sided) ++t_sided_items;
       t_inline_read = {t_context_items - counted, repeatable};
+      ++t_inline_read_writes;
       return {std::move(r.item), std::move(r.pi)};
     }
     // A preserved space reads no page either: it is measured as a word is,
@@ -587,6 +590,7 @@ template <class R, class After>
     not_built("script functions at layout time need the script host, which is");
   if (auto* f = std::get_if<knuth_alt::footnote>(&item)) {
     ++t_context_items;
+    ++t_footnote_calls;
     if (f->style.ptr() && !resets_footnote_counter(*f)) ++t_numbered_items;
     return {item, queue_footnote(pi, *f)};
   }
@@ -661,7 +665,27 @@ std::int64_t context_items_evaluated() { return t_context_items; }
 std::int64_t keyed_items_evaluated() { return t_keyed_items; }
 std::int64_t sided_items_evaluated() { return t_sided_items; }
 std::int64_t numbered_items_evaluated() { return t_numbered_items; }
-inline_block_reads take_inline_block_reads() { return std::exchange(t_inline_read, {}); }
+inline_block_reads take_inline_block_reads() {
+  ++t_inline_read_writes;
+  return std::exchange(t_inline_read, {});
+}
+
+eval_counts eval_counts_now() {
+  return {t_context_items, t_keyed_items, t_sided_items, t_numbered_items, t_footnote_calls, t_inline_read,
+          t_inline_read_writes};
+}
+
+void repeat_eval_counts(const eval_counts& before, const eval_counts& after) {
+  t_context_items += after.context - before.context;
+  t_keyed_items += after.keyed - before.keyed;
+  t_sided_items += after.sided - before.sided;
+  t_numbered_items += after.numbered - before.numbered;
+  t_footnote_calls += after.footnote_calls - before.footnote_calls;
+  if (after.last_inline_writes != before.last_inline_writes) {
+    t_inline_read = after.last_inline;
+    ++t_inline_read_writes;
+  }
+}
 
 page_key page_key_of(const page_info& pi) {
   const general& g = *pi.general;

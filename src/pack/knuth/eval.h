@@ -242,6 +242,21 @@ struct inline_block_reads {
 };
 inline_block_reads take_inline_block_reads();
 
+// The counts above as they stand, with the footnote calls evaluated and
+// the latest inline block's reads, for a packing taken from a memo to
+// leave them as the packing it repeats left them: the walks around it
+// read them to tell what the page or the container decided.
+struct eval_counts {
+  std::int64_t context = 0, keyed = 0, sided = 0, numbered = 0, footnote_calls = 0;
+  inline_block_reads last_inline;
+  std::uint64_t last_inline_writes = 0;  // how often the latest reads were set or taken
+};
+eval_counts eval_counts_now();
+// Adds what was counted from `before` to `after`, and leaves the latest
+// inline block's reads as `after` has them where they were set or taken
+// in between.
+void repeat_eval_counts(const eval_counts& before, const eval_counts& after);
+
 // Inline blocks evaluated on this thread that read of the page state only
 // what a page_key keeps (see eval_inline.cpp) and moved none of it: a walk
 // that evaluated such blocks and nothing counted above holds for another

@@ -1044,6 +1044,8 @@ void warn_repeatably(const std::shared_ptr<const log::log>& g, const log::log_co
   say(said_warning{g, context, message, 0}, 1);
 }
 
+bool packings_repeatable() { return !traced() && kept_pure(); }
+
 eval_out eval_inline_block(const eval_in& in, const page_info& pi, const box_alt::inline_block& ib,
                            const items& after) {
   bool read_page = false;

@@ -46,6 +46,13 @@ bool packs_without_marks(const page_info& pi, const prepack::block& b);
 void warn_repeatably(const std::shared_ptr<const log::log>& g, const log::log_context& context,
                      const std::string& message);
 
+// Whether a packing may be taken from a memo of packings made from the same
+// inputs (see eval_inline.cpp): no trace is on, which shows every walk and
+// every word asked, and the inline blocks' memo, if one is alive, is looked
+// in for quiet floats alone, so that which of its packings are kept changes
+// nothing but the time.
+bool packings_repeatable();
+
 // While one is alive on the thread, an inline block packed again from the
 // same inputs takes its earlier result (see eval_inline.cpp). Made by the
 // packing of `para` under `pi`.

@@ -93,5 +93,26 @@ TEST(Hostile, LongParagraphWithNoteCallsAndSideFloats) {
           60);
 }
 
+// Side floats nested 44 deep in a paragraph, with a few words at every
+// level, running over a dozen pages: every paragraph that goes on past its
+// page packed what it leaves once more to count the lines it would start
+// with there, the nested floats' rests in front, and so did each of theirs
+// inside. The packings grew as a power of the depth: 49 s for 40 levels,
+// more than two minutes for 44. Now the repeats of a float's packing from
+// the same inputs are kept.
+TEST(Hostile, FortyFourNestedFloatsWithTextAtEveryLevel) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string open, close;
+  for (int i = 0; i < 44; ++i) {
+    open += "<span style=\"float: left\">level " + std::to_string(i) + " holds five words ";
+    close += "</span>";
+  }
+  const zelvar_run r =
+      survive("<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { font-size: 10pt; "
+              "line-height: 12pt }</style><p>" + open + close + " tail</p>",
+              30);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
 }  // namespace
 }  // namespace zelvar::test
