@@ -979,6 +979,84 @@ TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
   EXPECT_FALSE(dir.exists("stopped.pdf"));
 }
 
+// A sidenote is never split. One taller than every page, met at the end of
+// a document's text, is dropped with a warning and the rest converts; met
+// before a named page or a forced break, it had its own section give it page
+// after page until the run stopped with no PDF. It is now dropped there too,
+// once no page that may still come can hold it, and it still waits for a
+// page that may: the larger pages of the named page, or the larger other
+// side of its own section.
+TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string head =
+      "<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt } @page big { size: 300pt 500pt; margin: "
+      "20pt } .big { page: big } body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }";
+  const auto doc = [&](const std::string& css, const char* height, const std::string& after) {
+    return head + css + "</style><div style='float: leftnote; height: " + height +
+           "'>sn01</div><p>pa01 pa02</p>" + after;
+  };
+  struct note_case {
+    const char* name;
+    std::string html;
+    bool placed;
+    std::vector<std::string> words;  // of the text, in order
+  };
+  const note_case cases[] = {
+      {"text-ends", doc("", "300pt", "<p>pc01</p>"), false, {"pa01", "pa02", "pc01"}},
+      {"named-page", doc("", "600pt", "<div class=big><p>pc01</p></div>"), false, {"pa01", "pa02", "pc01"}},
+      {"named-page-between", doc("", "600pt", "<div class=big><p>pc01</p></div><p>pd01</p>"), false,
+       {"pa01", "pa02", "pc01", "pd01"}},
+      {"break-before-page", doc("", "300pt", "<p style='break-before: page'>pc01</p>"), false,
+       {"pa01", "pa02", "pc01"}},
+      {"break-before-right", doc("", "300pt", "<p style='break-before: right'>pc01</p>"), false,
+       {"pa01", "pa02", "pc01"}},
+      {"named-page-holds-it", doc("", "300pt", "<div class=big><p>pc01</p></div>"), true, {"pa01", "pa02", "pc01"}},
+      {"left-page-holds-it",
+       doc("@page :left { size: 300pt 500pt }", "300pt", "<p style='break-before: page'>pc01</p>"), true,
+       {"pa01", "pa02", "pc01"}},
+  };
+  for (const note_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const zelvar_run r = convert_bounded(dir, name, c.html);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    if (c.placed) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_TRUE(std::regex_match(r.err, std::regex("zelvar: page [0-9]+: warning: dropping unpackable block\n")))
+          << r.err;
+    }
+    const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
+    std::vector<std::string> text;
+    int note_page = 0, last_page = 0;
+    for (const word_box& w : boxes) {
+      if (w.word == "sn01") {
+        note_page = w.page;
+      } else {
+        text.push_back(w.word);
+        last_page = w.page;
+      }
+    }
+    EXPECT_EQ(text, c.words);
+    if (!c.placed) {
+      EXPECT_EQ(note_page, 0);
+      continue;
+    }
+    // On the large page: the named page after the text, or the left page
+    // of the note's own section before the break.
+    ASSERT_NE(note_page, 0);
+    EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), std::to_string(last_page));
+    if (name == "named-page-holds-it") {
+      EXPECT_EQ(note_page, last_page);
+    } else {
+      EXPECT_EQ(note_page, 2);
+      EXPECT_EQ(last_page, 3);
+    }
+  }
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

@@ -343,12 +343,18 @@ class idle_pages {
   // also holds wherever plain equality does.
   static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
     if (out.blank || !in.deferred_sections.empty()) return false;
+    return waits_as_before(in, out) && same_rest::tails(out.remaining_blocks, head);
+  }
+
+  // Whether everything waiting for a page left the page as it came, with no
+  // deferral counting down.
+  static bool waits_as_before(const page_inputs& in, const page_outputs& out) {
     const accum& was = *in.input_page_info.accum;
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
            now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
-           !counts_down(now) && same_rest::tails(out.remaining_blocks, head);
+           !counts_down(now);
   }
 
   // Whether a float waiting has pages of its deferral still to pass.
@@ -424,6 +430,39 @@ class idle_pages {
   css::page::page_facts first_facts_;
 };
 
+// A section whose flow is done goes on giving pages to the floats and
+// footnotes that wait, while one of them may go by its settings, before the
+// next section starts; whether one fits is known only once a page is
+// packed. A sidenote, which is never split, taller than every page of the
+// section would be given page after page until the idle guard stopped the
+// job, where the same sidenote at the end of the last section is dropped
+// and the job goes on. Every page tries what waits at its start, before its
+// flow takes any room: a page of the section that placed none of it (and
+// met nothing new) shows that no page of its side will. Once a page of each
+// side has shown it, the section gives no more pages, and what waits goes
+// on to the pages of the next section, which may be larger (the last
+// section drops what fits none of its pages).
+class spent_sides {
+ public:
+  bool spent(const page_info& page) const { return is_right_page(page) ? right_ : left_; }
+
+  // Counts a page that placed nothing of what waits and that the search
+  // goes straight on from; any other page starts afresh, and so do the next
+  // section and a page after which a section set aside may come back.
+  void note(const page_info& page, bool placed_nothing) {
+    if (!placed_nothing) {
+      clear();
+      return;
+    }
+    (is_right_page(page) ? right_ : left_) = true;
+  }
+
+  void clear() { left_ = right_ = false; }
+
+ private:
+  bool left_ = false, right_ = false;
+};
+
 // The page loop of one document.
 void pack_sections(const log::log& g, const prepack::pack_document& doc, page_break break_after_doc, page_inputs start,
                    pass_state& st) {
@@ -432,6 +471,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   pagn_state::page_list pages = st.pages;
   repeated_pages repeats;
   idle_pages idle;
+  spent_sides spent;
   std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
@@ -441,7 +481,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const bool pending_notes = !acc.page_footnotes.is_empty();
     bool content = !tail_empty(head.blocks);
     if (!content && !rest.empty())
-      content = page_floats::page_float_ready(cur->input_page_info) || pending_notes;
+      content = (page_floats::page_float_ready(cur->input_page_info) || pending_notes) &&
+                !spent.spent(cur->input_page_info);
     if (!content && rest.empty())
       content = !cur->deferred_sections.empty() || !acc.page_floats.is_empty() || pending_notes;
     bool blank = false;
@@ -456,6 +497,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
         next.progress = passed;
         cur = std::make_shared<const page_inputs>(std::move(next));
         started_from.reset();
+        spent.clear();
         continue;
       }
     }
@@ -547,6 +589,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     }
     const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
+    const bool placed_nothing =
+        !blank && cur->deferred_sections.empty() && idle_pages::waits_as_before(*cur, *this_page);
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
@@ -556,6 +600,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
     idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages,
               stayed && adv && adv->outputs.same(this_page));
+    spent.note(cur->input_page_info, placed_nothing && adv && adv->outputs.same(this_page));
     page_inputs next;
     if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
