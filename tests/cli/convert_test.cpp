@@ -984,8 +984,8 @@ TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
 // before a named page or a forced break, it had its own section give it page
 // after page until the run stopped with no PDF. It is now dropped there too,
 // once no page that may still come can hold it, and it still waits for a
-// page that may: the larger pages of the named page, or the larger other
-// side of its own section.
+// page that may: the larger pages of the named page, the larger other side
+// of its own section, or a larger page that an :nth() selector names.
 TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -996,25 +996,25 @@ TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
     return head + css + "</style><div style='float: leftnote; height: " + height +
            "'>sn01</div><p>pa01 pa02</p>" + after;
   };
+  const std::string big_left = "@page :left { size: 300pt 500pt }", big_fifth = "@page :nth(5) { size: 300pt 500pt }";
+  const std::string named = "<div class=big><p>pc01</p></div>", page_break = "<p style='break-before: page'>pc01</p>";
+  constexpr int dropped = 0, with_last_word = -1;
   struct note_case {
     const char* name;
     std::string html;
-    bool placed;
+    int note_page;  // or dropped, or on the page of the text's last word
     std::vector<std::string> words;  // of the text, in order
   };
+  const std::vector<std::string> abc = {"pa01", "pa02", "pc01"};
   const note_case cases[] = {
-      {"text-ends", doc("", "300pt", "<p>pc01</p>"), false, {"pa01", "pa02", "pc01"}},
-      {"named-page", doc("", "600pt", "<div class=big><p>pc01</p></div>"), false, {"pa01", "pa02", "pc01"}},
-      {"named-page-between", doc("", "600pt", "<div class=big><p>pc01</p></div><p>pd01</p>"), false,
-       {"pa01", "pa02", "pc01", "pd01"}},
-      {"break-before-page", doc("", "300pt", "<p style='break-before: page'>pc01</p>"), false,
-       {"pa01", "pa02", "pc01"}},
-      {"break-before-right", doc("", "300pt", "<p style='break-before: right'>pc01</p>"), false,
-       {"pa01", "pa02", "pc01"}},
-      {"named-page-holds-it", doc("", "300pt", "<div class=big><p>pc01</p></div>"), true, {"pa01", "pa02", "pc01"}},
-      {"left-page-holds-it",
-       doc("@page :left { size: 300pt 500pt }", "300pt", "<p style='break-before: page'>pc01</p>"), true,
-       {"pa01", "pa02", "pc01"}},
+      {"text-ends", doc("", "300pt", "<p>pc01</p>"), dropped, abc},
+      {"named-page", doc("", "600pt", named), dropped, abc},
+      {"named-page-between", doc("", "600pt", named + "<p>pd01</p>"), dropped, {"pa01", "pa02", "pc01", "pd01"}},
+      {"break-before-page", doc("", "300pt", page_break), dropped, abc},
+      {"break-before-right", doc("", "300pt", "<p style='break-before: right'>pc01</p>"), dropped, abc},
+      {"named-page-holds-it", doc("", "300pt", named), with_last_word, abc},
+      {"left-page-holds-it", doc(big_left, "300pt", page_break), 2, abc},
+      {"fifth-page-holds-it", doc(big_fifth, "300pt", page_break), 5, abc},
   };
   for (const note_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1022,16 +1022,15 @@ TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
     const zelvar_run r = convert_bounded(dir, name, c.html);
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_status, 0) << r.err;
-    if (c.placed) {
-      EXPECT_EQ(r.err, "");
-    } else {
+    if (c.note_page == dropped) {
       EXPECT_TRUE(std::regex_match(r.err, std::regex("zelvar: page [0-9]+: warning: dropping unpackable block\n")))
           << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
     }
-    const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
     std::vector<std::string> text;
-    int note_page = 0, last_page = 0;
-    for (const word_box& w : boxes) {
+    int note_page = dropped, last_page = 0;
+    for (const word_box& w : pdf_word_boxes(dir.at(name + ".pdf"))) {
       if (w.word == "sn01") {
         note_page = w.page;
       } else {
@@ -1040,19 +1039,10 @@ TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
       }
     }
     EXPECT_EQ(text, c.words);
-    if (!c.placed) {
-      EXPECT_EQ(note_page, 0);
-      continue;
-    }
-    // On the large page: the named page after the text, or the left page
-    // of the note's own section before the break.
-    ASSERT_NE(note_page, 0);
-    EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), std::to_string(last_page));
-    if (name == "named-page-holds-it") {
-      EXPECT_EQ(note_page, last_page);
-    } else {
-      EXPECT_EQ(note_page, 2);
-      EXPECT_EQ(last_page, 3);
+    EXPECT_EQ(note_page, c.note_page == with_last_word ? last_page : c.note_page);
+    // The text after the note follows it, on the page after its own.
+    if (c.note_page > 0) {
+      EXPECT_EQ(last_page, c.note_page + 1);
     }
   }
 }

@@ -430,6 +430,15 @@ class idle_pages {
   css::page::page_facts first_facts_;
 };
 
+// The highest page number a :first or :nth() selector of the rules names.
+std::int64_t last_numbered_page(const css::page::pages& rules) {
+  std::int64_t last = 0;
+  for (const auto& entry : rules)
+    for (const css::page::page_class& c : entry.first.classes)
+      if (const auto* nth = std::get_if<css::page::cls::nth_page>(&c)) last = std::max(last, nth->n);
+  return last;
+}
+
 // A section whose flow is done goes on giving pages to the floats and
 // footnotes that wait, while one of them may go by its settings, before the
 // next section starts; whether one fits is known only once a page is
@@ -438,10 +447,12 @@ class idle_pages {
 // job, where the same sidenote at the end of the last section is dropped
 // and the job goes on. Every page tries what waits at its start, before its
 // flow takes any room: a page of the section that placed none of it (and
-// met nothing new) shows that no page of its side will. Once a page of each
-// side has shown it, the section gives no more pages, and what waits goes
-// on to the pages of the next section, which may be larger (the last
-// section drops what fits none of its pages).
+// met nothing new) shows that no page of its side will, once the pages are
+// past the numbers that :first and :nth() selectors name: the section's
+// pages are then of two kinds only. Once a page of each side has shown it,
+// the section gives no more pages, and what waits goes on to the pages of
+// the next section, which may be larger (the last section drops what fits
+// none of its pages).
 class spent_sides {
  public:
   bool spent(const page_info& page) const { return is_right_page(page) ? right_ : left_; }
@@ -472,6 +483,10 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   repeated_pages repeats;
   idle_pages idle;
   spent_sides spent;
+  const std::int64_t last_numbered = last_numbered_page(doc.pack_doc_pages);
+  const auto past_numbered = [&](const page_inputs& in, const section& sec, bool blank) {
+    return page_group_ordinal(desc_of(sec), blank, in.group_page_num, *in.input_page_info.general) > last_numbered;
+  };
   std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
@@ -482,7 +497,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     bool content = !tail_empty(head.blocks);
     if (!content && !rest.empty())
       content = (page_floats::page_float_ready(cur->input_page_info) || pending_notes) &&
-                !spent.spent(cur->input_page_info);
+                !(spent.spent(cur->input_page_info) && past_numbered(*cur, head, false));
     if (!content && rest.empty())
       content = !cur->deferred_sections.empty() || !acc.page_floats.is_empty() || pending_notes;
     bool blank = false;
@@ -589,8 +604,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     }
     const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
-    const bool placed_nothing =
-        !blank && cur->deferred_sections.empty() && idle_pages::waits_as_before(*cur, *this_page);
+    const bool placed_nothing = !blank && cur->deferred_sections.empty() && past_numbered(*cur, head, blank) &&
+                                idle_pages::waits_as_before(*cur, *this_page);
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
