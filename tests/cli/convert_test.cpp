@@ -985,7 +985,8 @@ TEST(Convert, ARunStoppedWithAFloatWaitingEndsWithItsError) {
 // after page until the run stopped with no PDF. It is now dropped there too,
 // once no page that may still come can hold it, and it still waits for a
 // page that may: the larger pages of the named page, the larger other side
-// of its own section, or a larger page that an :nth() selector names.
+// of its own section, a larger page that an :nth() selector names, or a
+// later page of its own section when it shows the page number.
 TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -1015,6 +1016,21 @@ TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
       {"named-page-holds-it", doc("", "300pt", named), with_last_word, abc},
       {"left-page-holds-it", doc(big_left, "300pt", page_break), 2, abc},
       {"fifth-page-holds-it", doc(big_fifth, "300pt", page_break), 5, abc},
+      // A float that waits for right pages sets its section aside on left
+      // ones, page after page, while the note waits too.
+      {"section-set-aside",
+       head + "</style><div style='float: rightnote; height: 480pt'>sn01</div><p>pa01 pa02</p><div class=big><div "
+              "style='float: top; zelvar-float-defer-page: right'>pc01</div><p>pd01</p></div>",
+       dropped, {"pa01", "pa02", "pc01", "pd01"}},
+      // The note shows the page number, which is shorter on page 10 (X)
+      // than on pages 8 (VIII) and 9 (IX): it waits for page 10 of its own
+      // section.
+      {"page-number-in-roman",
+       head + "@page { margin-left: 80pt } @page big { margin-left: 80pt } .rn::before { content: counter(page, "
+              "upper-roman) }</style><div "
+              "style='height: 1120pt'></div><div style='float: leftnote; width: 36pt; padding-bottom: 142pt'><span "
+              "class=rn></span> sn01</div><p>pa01 pa02</p>" + named,
+       10, {"pa01", "pa02", "X", "pc01"}},
   };
   for (const note_case& c : cases) {
     SCOPED_TRACE(c.name);

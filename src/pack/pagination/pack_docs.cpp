@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/job_stopped.h"
@@ -15,6 +16,7 @@
 #include "hyph/hyph.h"
 #include "log/message_count.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/list_item.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/advance_inputs.h"
@@ -396,8 +398,10 @@ class idle_pages {
     throw abort::job_stopped();
   }
 
- private:
+  // The pages in a row that place nothing and stop the job.
   static constexpr std::int64_t bound = 64;
+
+ private:
   static constexpr std::int64_t reach = 1024;
 
   // How far from the run's first page lies the last page, not reached yet
@@ -439,6 +443,52 @@ std::int64_t last_numbered_page(const css::page::pages& rules) {
   return last;
 }
 
+// Whether a block waiting for a page may measure differently on a later
+// page of the same kind: it may unless it is stacked of plain text
+// paragraphs (list_item::page_free), images and empty blocks. Generated
+// content reads the page (its number and the counters it sets, the page
+// total, page values, targets), and what shows it may get shorter on a
+// later page, as a page number does in roman numerals (XXIX after XXX);
+// anything else not listed is taken to read it too.
+bool may_read_page(const prepack::block& b, const page_info& pi) {
+  std::vector<const prepack::block*> todo{&b};
+  while (!todo.empty()) {
+    const prepack::block& c = *todo.back();
+    todo.pop_back();
+    if (!c.block_style || !std::holds_alternative<prepack::element_type_alt::original>(c.block_type)) return true;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (!box_rules::is_replaced_content(c) && !list_item::page_free(c, pi)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether any float or footnote waiting may read the page (see
+// may_read_page); an inline footnote is taken to.
+bool waiting_may_read_page(const page_info& pi) {
+  const accum& a = *pi.accum;
+  const auto floats = [&](const grow_list<page_float>& l) {
+    for (const page_float& f : rlist::to_list(l))
+      if (may_read_page(*f.pf_block, pi)) return true;
+    return false;
+  };
+  const auto notes = [&](const pending_list<footnote_thing>& l) {
+    for (const footnote_thing& t : rlist::to_list(l)) {
+      const auto* b = std::get_if<footnote_thing_alt::block_footnote>(&t);
+      if (!b || may_read_page(*b->block, pi)) return true;
+    }
+    return false;
+  };
+  if (floats(a.page_floats) || notes(a.page_footnotes)) return true;
+  for (const auto& k : *a.column_floats)
+    if (floats(k.items)) return true;
+  for (const auto& k : *a.column_footnotes)
+    if (notes(k.items)) return true;
+  return false;
+}
+
 // A section whose flow is done goes on giving pages to the floats and
 // footnotes that wait, while one of them may go by its settings, before the
 // next section starts; whether one fits is known only once a page is
@@ -449,29 +499,45 @@ std::int64_t last_numbered_page(const css::page::pages& rules) {
 // flow takes any room: a page of the section that placed none of it (and
 // met nothing new) shows that no page of its side will, once the pages are
 // past the numbers that :first and :nth() selectors name: the section's
-// pages are then of two kinds only. Once a page of each side has shown it,
-// the section gives no more pages, and what waits goes on to the pages of
-// the next section, which may be larger (the last section drops what fits
-// none of its pages).
+// pages are then of two kinds only. What may read the page (see
+// may_read_page) could still fit a later page of the same kind, so while it
+// waits a page counts only after as many pages in a row as the idle guard
+// allows have placed none of it: the idle guard itself never ends a run in
+// which a section set aside comes and goes, page after page, and the page
+// loop would go on without end. Once a page of each side has shown it, the
+// section gives no more pages, and what waits goes on to the pages of the
+// next section, which may be larger (the last section drops what fits none
+// of its pages). A page
+// whose inputs hold sections set aside neither counts nor starts afresh
+// when it leaves what waits as it came: the section set aside comes back on
+// a page of the other side, and what waits must still go on past the pages
+// between.
 class spent_sides {
  public:
   bool spent(const page_info& page) const { return is_right_page(page) ? right_ : left_; }
 
   // Counts a page that placed nothing of what waits and that the search
-  // goes straight on from; any other page starts afresh, and so do the next
-  // section and a page after which a section set aside may come back.
-  void note(const page_info& page, bool placed_nothing) {
+  // goes straight on from; any other page starts afresh, and so does the
+  // next section. While what waits may read the page (`reads_page`), pages
+  // count only once as many as the idle guard allows have placed nothing
+  // of it in a row.
+  void note(const page_info& page, bool placed_nothing, bool reads_page) {
     if (!placed_nothing) {
       clear();
       return;
     }
+    if (reads_page && ++reading_run_ < idle_pages::bound) return;
     (is_right_page(page) ? right_ : left_) = true;
   }
 
-  void clear() { left_ = right_ = false; }
+  void clear() {
+    left_ = right_ = false;
+    reading_run_ = 0;
+  }
 
  private:
   bool left_ = false, right_ = false;
+  std::int64_t reading_run_ = 0;  // pages counted while what waits may read the page
 };
 
 // The page loop of one document.
@@ -604,8 +670,9 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     }
     const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
-    const bool placed_nothing = !blank && cur->deferred_sections.empty() && past_numbered(*cur, head, blank) &&
-                                idle_pages::waits_as_before(*cur, *this_page);
+    const bool waits_unchanged = !blank && idle_pages::waits_as_before(*cur, *this_page);
+    const bool set_aside = waits_unchanged && !cur->deferred_sections.empty();
+    const bool placed_nothing = waits_unchanged && !set_aside && past_numbered(*cur, head, blank);
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
@@ -615,7 +682,10 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
     idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages,
               stayed && adv && adv->outputs.same(this_page));
-    spent.note(cur->input_page_info, placed_nothing && adv && adv->outputs.same(this_page));
+    const bool straight = adv && adv->outputs.same(this_page);
+    if (!(set_aside && straight))
+      spent.note(cur->input_page_info, placed_nothing && straight,
+                 placed_nothing && waiting_may_read_page(cur->input_page_info));
     page_inputs next;
     if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");
