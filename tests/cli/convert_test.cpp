@@ -1110,6 +1110,108 @@ TEST(Convert, SectionsSetAsideForASidePageDoNotKeepARunGoing) {
   EXPECT_EQ(joined_words(pdf_words(dir.at("fits.pdf"))), "pa01 fs01 pa02 pa03 fs02");
 }
 
+// A sidenote is never split. One taller than every page, met at the end of
+// a document's text, is dropped with a warning and the rest converts; met
+// before a named page or a forced break, it had its own section give it page
+// after page until the run stopped with no PDF. It is now dropped there too,
+// once no page that may still come can hold it, and it still waits for a
+// page that may: the larger pages of the named page, the larger other side
+// of its own section, a larger page that an :nth() selector names, or a
+// later page of its own section when it shows the page number.
+TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string head =
+      "<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt } @page big { size: 300pt 500pt; margin: "
+      "20pt } .big { page: big } body { margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }";
+  const auto doc = [&](const std::string& css, const char* height, const std::string& after) {
+    return head + css + "</style><div style='float: leftnote; height: " + height +
+           "'>sn01</div><p>pa01 pa02</p>" + after;
+  };
+  const std::string big_left = "@page :left { size: 300pt 500pt }", big_fifth = "@page :nth(5) { size: 300pt 500pt }";
+  const std::string named = "<div class=big><p>pc01</p></div>", page_break = "<p style='break-before: page'>pc01</p>";
+  constexpr int dropped = 0, with_last_word = -1;
+  struct note_case {
+    const char* name;
+    std::string html;
+    int note_page;  // or dropped, or on the page of the text's last word
+    std::vector<std::string> words;  // of the text, in order
+    int last_page = 0;  // of the text, when not the one after the note's
+  };
+  const std::vector<std::string> abc = {"pa01", "pa02", "pc01"};
+  // A note for left pages after a text that ends on one.
+  std::string left_text;
+  std::vector<std::string> left_words = {"pa01", "pa02"};
+  for (int i = 0; i < 250; ++i) {
+    left_words.push_back("pb" + std::to_string(1000 + i));
+    left_text += " " + left_words.back();
+  }
+  left_words.push_back("pc01");
+  const note_case cases[] = {
+      {"text-ends", doc("", "300pt", "<p>pc01</p>"), dropped, abc},
+      {"named-page", doc("", "600pt", named), dropped, abc},
+      {"named-page-between", doc("", "600pt", named + "<p>pd01</p>"), dropped, {"pa01", "pa02", "pc01", "pd01"}},
+      {"break-before-page", doc("", "300pt", page_break), dropped, abc},
+      {"break-before-right", doc("", "300pt", "<p style='break-before: right'>pc01</p>"), dropped, abc},
+      {"named-page-holds-it", doc("", "300pt", named), with_last_word, abc},
+      {"left-page-holds-it", doc(big_left, "300pt", page_break), 2, abc},
+      {"fifth-page-holds-it", doc(big_fifth, "300pt", page_break), 5, abc},
+      // A float that waits for right pages sets its section aside on left
+      // ones, page after page, while the note waits too.
+      {"section-set-aside",
+       head + "</style><div style='float: rightnote; height: 480pt'>sn01</div><p>pa01 pa02</p><div class=big><div "
+              "style='float: top; zelvar-float-defer-page: right'>pc01</div><p>pd01</p></div>",
+       dropped, {"pa01", "pa02", "pc01", "pd01"}},
+      // The note shows the page number, which is shorter on page 10 (X)
+      // than on pages 8 (VIII) and 9 (IX): it waits for page 10 of its own
+      // section.
+      {"page-number-in-roman",
+       head + "@page { margin-left: 80pt } @page big { margin-left: 80pt } .rn::before { content: counter(page, "
+              "upper-roman) }</style><div "
+              "style='height: 1120pt'></div><div style='float: leftnote; width: 36pt; padding-bottom: 142pt'><span "
+              "class=rn></span> sn01</div><p>pa01 pa02</p>" + named,
+       10, {"pa01", "pa02", "X", "pc01"}},
+      // A right page, on which the note could not go at all, shows nothing:
+      // the small left page after it is still given, and the big section
+      // starts on the right page after that.
+      {"right-page-shows-nothing",
+       head + "</style><p>pa01</p><div style='break-before: page'><p>pa02</p><div style='float: rightnote; height: "
+              "450pt; zelvar-float-defer-page: left'>sn01</div><p>" + left_text + "</p></div>" + named,
+       7, left_words, 7},
+  };
+  for (const note_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const zelvar_run r = convert_bounded(dir, name, c.html);
+    ASSERT_FALSE(r.timed_out);
+    ASSERT_EQ(r.exit_status, 0) << r.err;
+    if (c.note_page == dropped) {
+      EXPECT_TRUE(std::regex_match(r.err, std::regex("zelvar: page [0-9]+: warning: dropping unpackable block\n")))
+          << r.err;
+    } else {
+      EXPECT_EQ(r.err, "");
+    }
+    std::vector<std::string> text;
+    int note_page = dropped, last_page = 0;
+    for (const word_box& w : pdf_word_boxes(dir.at(name + ".pdf"))) {
+      if (w.word == "sn01") {
+        note_page = w.page;
+      } else {
+        text.push_back(w.word);
+        last_page = w.page;
+      }
+    }
+    EXPECT_EQ(text, c.words);
+    EXPECT_EQ(note_page, c.note_page == with_last_word ? last_page : c.note_page);
+    // The text after the note follows it, on the page after its own.
+    if (c.last_page > 0) {
+      EXPECT_EQ(last_page, c.last_page);
+    } else if (c.note_page > 0) {
+      EXPECT_EQ(last_page, c.note_page + 1);
+    }
+  }
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

@@ -16,6 +16,7 @@
 #include "hyph/hyph.h"
 #include "log/message_count.h"
 #include "pack/block/box_rules.h"
+#include "pack/block/list_item.h"
 #include "pack/furniture/page_floats.h"
 #include "pack/furniture/static.h"
 #include "pack/pagination/advance_inputs.h"
@@ -348,13 +349,19 @@ class idle_pages {
   // somewhere.
   static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
     if (out.blank) return false;
+    return waits_as_before(in, out) && same_rest::tails(out.remaining_blocks, head) &&
+           (in.deferred_sections.empty() || !in.deferred_sections.counting_down());
+  }
+
+  // Whether everything waiting for a page left the page as it came, with no
+  // deferral counting down.
+  static bool waits_as_before(const page_inputs& in, const page_outputs& out) {
     const accum& was = *in.input_page_info.accum;
     const accum& now = *out.output_page_info.accum;
     return now.page_floats == was.page_floats && now.page_footnotes == was.page_footnotes &&
            now.column_floats == was.column_floats && now.column_footnotes == was.column_footnotes &&
            now.regions == was.regions && now.abs_blocks == was.abs_blocks && now.float_rests == was.float_rests &&
-           !counts_down(now) && same_rest::tails(out.remaining_blocks, head) &&
-           (in.deferred_sections.empty() || !in.deferred_sections.counting_down());
+           !counts_down(now);
   }
 
   // Whether a float waiting has pages of its deferral still to pass.
@@ -442,6 +449,109 @@ class idle_pages {
   std::vector<std::optional<std::string>> names_;  // the page names the run's pages carried
 };
 
+// The highest page number a :first or :nth() selector of the rules names.
+std::int64_t last_numbered_page(const css::page::pages& rules) {
+  std::int64_t last = 0;
+  for (const auto& entry : rules)
+    for (const css::page::page_class& c : entry.first.classes)
+      if (const auto* nth = std::get_if<css::page::cls::nth_page>(&c)) last = std::max(last, nth->n);
+  return last;
+}
+
+// Whether a block waiting for a page may measure differently on a later
+// page of the same kind: it may unless it is stacked of plain text
+// paragraphs (list_item::page_free), images and empty blocks. Generated
+// content reads the page (its number and the counters it sets, the page
+// total, page values, targets), and what shows it may get shorter on a
+// later page, as a page number does in roman numerals (XXIX after XXX);
+// anything else not listed is taken to read it too.
+bool may_read_page(const prepack::block& b, const page_info& pi) {
+  std::vector<const prepack::block*> todo{&b};
+  while (!todo.empty()) {
+    const prepack::block& c = *todo.back();
+    todo.pop_back();
+    if (!c.block_style || !std::holds_alternative<prepack::element_type_alt::original>(c.block_type)) return true;
+    if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&c.block_content)) {
+      for (const prepack::block& k : l->content) todo.push_back(&k);
+    } else if (!box_rules::is_replaced_content(c) && !list_item::page_free(c, pi)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether any float or footnote waiting may read the page (see
+// may_read_page); an inline footnote is taken to.
+bool waiting_may_read_page(const page_info& pi) {
+  const accum& a = *pi.accum;
+  const auto floats = [&](const grow_list<page_float>& l) {
+    for (const page_float& f : rlist::to_list(l))
+      if (may_read_page(*f.pf_block, pi)) return true;
+    return false;
+  };
+  const auto notes = [&](const pending_list<footnote_thing>& l) {
+    for (const footnote_thing& t : rlist::to_list(l)) {
+      const auto* b = std::get_if<footnote_thing_alt::block_footnote>(&t);
+      if (!b || may_read_page(*b->block, pi)) return true;
+    }
+    return false;
+  };
+  if (floats(a.page_floats) || notes(a.page_footnotes)) return true;
+  for (const auto& k : *a.column_floats)
+    if (floats(k.items)) return true;
+  for (const auto& k : *a.column_footnotes)
+    if (notes(k.items)) return true;
+  return false;
+}
+
+// A section whose flow is done goes on giving pages to the floats and
+// footnotes that wait, while one of them may go by its settings, before the
+// next section starts; whether one fits is known only once a page is
+// packed. A sidenote, which is never split, taller than every page of the
+// section would be given page after page until the idle guard stopped the
+// job, where the same sidenote at the end of the last section is dropped
+// and the job goes on. Every page tries what waits at its start, before its
+// flow takes any room: a page of the section that placed none of it (and
+// met nothing new) shows that no page of its side will, once the pages are
+// past the numbers that :first and :nth() selectors name: the section's
+// pages are then of two kinds only. A page on which nothing that waits could
+// go at all (none of it ready, no footnote) shows nothing: it neither counts
+// nor starts afresh. Once a page of each side has shown it, the section gives
+// no more pages, and what waits goes on to the pages of the next section,
+// which may be larger (the last section drops what fits none of its pages);
+// where what waits can go on one side only, the section already ends on a
+// page of the other side, where none of it is ready. A page whose inputs
+// hold sections set aside and that leaves what waits as it came counts for
+// its side but never starts afresh: the section set aside comes back on a
+// page of the other side, and what waits must still go on past the pages
+// between. What may read the page (see may_read_page) could still fit a
+// later page of the same kind, so no page counts while it waits: such a run
+// ends as the idle guard ends it, or where what waits is placed.
+class spent_sides {
+ public:
+  bool spent() const { return left_ && right_; }
+
+  // Counts a page that placed nothing of what waits (`placed_nothing`) and
+  // that the search goes straight on from, unless what waits may read the
+  // page (`reads_page`); a page on which none of it could go (`!ready`)
+  // leaves the record as it is, any other page starts afresh, and so does
+  // the next section.
+  void note(const page_info& page, bool placed_nothing, bool ready, bool reads_page) {
+    if (placed_nothing && !ready) return;
+    if (!placed_nothing) {
+      clear();
+      return;
+    }
+    if (reads_page) return;
+    (is_right_page(page) ? right_ : left_) = true;
+  }
+
+  void clear() { left_ = right_ = false; }
+
+ private:
+  bool left_ = false, right_ = false;
+};
+
 // The page loop of one document.
 void pack_sections(const log::log& g, const prepack::pack_document& doc, page_break break_after_doc, page_inputs start,
                    pass_state& st) {
@@ -450,6 +560,11 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
   pagn_state::page_list pages = st.pages;
   repeated_pages repeats;
   idle_pages idle;
+  spent_sides spent;
+  const std::int64_t last_numbered = last_numbered_page(doc.pack_doc_pages);
+  const auto past_numbered = [&](const page_inputs& in, const section& sec, bool blank) {
+    return page_group_ordinal(desc_of(sec), blank, in.group_page_num, *in.input_page_info.general) > last_numbered;
+  };
   std::optional<pagn_types::pack_dest> started_from;  // where the search sent cur from
   while (!cur->sections.empty()) {
     const section& head = cur->sections.front();
@@ -459,7 +574,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const bool pending_notes = !acc.page_footnotes.is_empty();
     bool content = !tail_empty(head.blocks);
     if (!content && !rest.empty())
-      content = page_floats::page_float_ready(cur->input_page_info) || pending_notes;
+      content = (page_floats::page_float_ready(cur->input_page_info) || pending_notes) &&
+                !(spent.spent() && past_numbered(*cur, head, false));
     if (!content && rest.empty())
       content = !cur->deferred_sections.empty() || !acc.page_floats.is_empty() || pending_notes;
     bool blank = false;
@@ -474,6 +590,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
         next.progress = passed;
         cur = std::make_shared<const page_inputs>(std::move(next));
         started_from.reset();
+        spent.clear();
         continue;
       }
     }
@@ -565,6 +682,9 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     }
     const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
+    const bool waits_unchanged = !blank && idle_pages::waits_as_before(*cur, *this_page);
+    const bool set_aside = waits_unchanged && !cur->deferred_sections.empty();
+    const bool placed_nothing = waits_unchanged && !set_aside && past_numbered(*cur, head, blank);
     auto result = pagn_state::search_step(step, std::move(search));
     search = std::move(result.state);
     pages = std::move(result.pages);
@@ -574,6 +694,14 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
     idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages,
               stayed && adv && adv->outputs.same(this_page));
+    const bool straight = adv && adv->outputs.same(this_page);
+    // Whether anything that waits could have gone on the page is asked only
+    // of pages that placed nothing, so that pages that place something pay
+    // nothing for it.
+    const bool idle_here = (placed_nothing || set_aside) && straight;
+    spent.note(cur->input_page_info, idle_here,
+               idle_here && (set_aside || pending_notes || page_floats::page_float_ready(cur->input_page_info)),
+               idle_here && waiting_may_read_page(cur->input_page_info));
     page_inputs next;
     if (adv) {
       if (blank && !adv->outputs.same(this_page)) abort::abort("L5600");

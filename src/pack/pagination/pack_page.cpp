@@ -421,6 +421,13 @@ mc::gap initial_flow_gap(const prepack::page_desc& desc, const css::page::page_s
 
 bool starts_with_top_spacing(const block_tail& t) { return top_spacing_in(list_of_tail(t)).value_or(true); }
 
+std::int64_t page_group_ordinal(const prepack::page_desc& desc, bool blank, std::int64_t group_page_num,
+                                const general& g) {
+  if (!blank && desc.sec_page_group == css::box::page_group::start) return 1;
+  if (std::holds_alternative<css::box::page_name_auto>(desc.sec_page_name)) return g.document_page_num;
+  return group_page_num;
+}
+
 page_result pack_page(page_request r) {
   if (r.doc == nullptr) abort::abort("pack_page: no document");
   // The rest of a nest is new blocks on every page, and each level of it
@@ -433,12 +440,7 @@ page_result pack_page(page_request r) {
   const general& g0 = *r.carry.pi.general;
 
   page_result out;
-  if (!r.blank && desc.sec_page_group == css::box::page_group::start)
-    out.carry.group_page_num = 1;
-  else if (std::holds_alternative<css::box::page_name_auto>(desc.sec_page_name))
-    out.carry.group_page_num = g0.document_page_num;
-  else
-    out.carry.group_page_num = r.carry.group_page_num;
+  out.carry.group_page_num = page_group_ordinal(desc, r.blank, r.carry.group_page_num, g0);
 
   const dom::element_ref root = dom::document_element(doc.pack_doc);
   const css::style::style_ptr root_style = dom::element_style(root);

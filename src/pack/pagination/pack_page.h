@@ -71,6 +71,12 @@ struct page_result {
 
 page_result pack_page(page_request r);
 
+// The number of a page within its page group, which the :first and :nth()
+// selectors test: from the page's section, whether it is blank, and the
+// group page number and page state it starts from.
+std::int64_t page_group_ordinal(const prepack::page_desc& desc, bool blank, std::int64_t group_page_num,
+                                const general& g);
+
 // What a page's margin boxes were made from and what making them left, kept
 // when their content showed the page totals. Only then is there anything
 // to make again: boxes that did not show the totals come out the same with
