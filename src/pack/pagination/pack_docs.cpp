@@ -347,9 +347,9 @@ class idle_pages {
   // section the other side gives back and the next page sets aside again
   // came back to where it was. One that still counts pages down is going
   // somewhere.
-  static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out) {
-    if (out.blank) return false;
-    return waits_as_before(in, out) && same_rest::tails(out.remaining_blocks, head) &&
+  // `waits` is waits_as_before of the page, which the page loop also reads.
+  static bool idle(const page_inputs& in, const block_tail& head, const page_outputs& out, bool waits) {
+    return !out.blank && waits && same_rest::tails(out.remaining_blocks, head) &&
            (in.deferred_sections.empty() || !in.deferred_sections.counting_down());
   }
 
@@ -598,7 +598,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const pagn_types::goal_gap goal = pagn_state::page_goal(search);
     const real goal_height = pagn_types::packer_gap_goal(goal);
     std::optional<pagn_state::page_step> made;
-    bool stayed = false;
+    bool packed_here = false;  // not taken from the repeated pages
     if (const repeated_pages::entry* repeat = blank ? nullptr : repeats.find(started_from, goal)) {
       made = pagn_state::page_step{shared<page_inputs>::adopt(cur), repeat->page,   repeat->outputs,
                                    repeat->gap,                     pages,          repeat->line_height,
@@ -658,7 +658,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
       if (!blank && tail_empty(outputs.remaining_blocks) && rest.empty() && cur->deferred_sections.empty())
         outputs = drop_unpackable(g, cur->input_page_info, std::move(outputs));
       if (blank) pagn_state::check_plain_state(search, packed.gap);
-      stayed = idle_pages::idle(*cur, head.blocks, outputs);
+      packed_here = true;
 
       // The step shares the page's inputs with cur and takes its outputs by
       // move: the search compares them by identity first, and equal values
@@ -683,6 +683,7 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
     const pagn_state::page_step& step = *made;
     const shared<page_outputs> this_page = step.outputs;
     const bool waits_unchanged = !blank && idle_pages::waits_as_before(*cur, *this_page);
+    const bool stayed = packed_here && idle_pages::idle(*cur, head.blocks, *this_page, waits_unchanged);
     const bool set_aside = waits_unchanged && !cur->deferred_sections.empty();
     const bool placed_nothing = waits_unchanged && !set_aside && past_numbered(*cur, head, blank);
     auto result = pagn_state::search_step(step, std::move(search));
