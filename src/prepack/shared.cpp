@@ -27,11 +27,20 @@ class release_queue {
   ~release_queue() {
     while (n_ > 0) near(--n_).~handle();
   }
-  void push(std::shared_ptr<const void> p) {
-    if (n_ < near_count && far_.empty())
+  // Runs inside destructors, so it must not throw. When the queue cannot
+  // grow (the heap is spent, as when a run that ran out of memory unwinds),
+  // the value is freed here instead: that nests one call per level of what
+  // it holds, but it frees everything and lets the error reach the caller.
+  void push(std::shared_ptr<const void> p) noexcept {
+    if (n_ < near_count && far_.empty()) {
       new (near_room_ + n_++ * sizeof(handle)) handle(std::move(p));
-    else
+      return;
+    }
+    try {
       far_.push_back(std::move(p));
+    } catch (const std::bad_alloc&) {
+      p.reset();
+    }
   }
   // Takes the latest entry out and drops it; false when none is left.
   bool drop_one() {

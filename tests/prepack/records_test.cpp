@@ -5,6 +5,8 @@
 #include <atomic>
 #include <iterator>
 #include <cstdint>
+#include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "base/abort.h"
 #include "prepack/prepack.h"
 #include "resource/locator.h"
+
+#if defined(__linux__)
+#include <sys/resource.h>
+#endif
 
 namespace zelvar {
 namespace prepack::detail {
@@ -333,6 +339,45 @@ TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
     EXPECT_EQ(live_probes, 0) << n;
   }
 }
+
+#if defined(__linux__) && ZELVAR_RECORD_POOL  // a sanitizer's allocator stops the run instead of failing
+// Frees a record holding more records than the release queue's first
+// entries take, with the address space bounded and every byte of the heap
+// already taken, as when a run that ran out of memory unwinds: 0 when every
+// held record was freed.
+int free_wide_record_with_the_heap_spent() {
+  std::optional<list_of<probe_holder>> held;
+  {
+    std::vector<probe_holder> wide;
+    for (int i = 0; i < 40; ++i) wide.push_back(probe_holder{shared<live_probe>{live_probe{}}});
+    held.emplace(std::move(wide));
+  }
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t bound = pages * 4096 + (rlim_t{16} << 20);
+  const rlimit limit{bound, bound};
+  if (setrlimit(RLIMIT_AS, &limit) != 0) return 2;
+  void* taken = nullptr;  // the blocks taken, each holding the one before
+  for (std::size_t size = std::size_t{1} << 20; size >= sizeof(void*); size /= 2)
+    while (void* p = std::malloc(size)) {
+      *static_cast<void**>(p) = taken;
+      taken = p;
+    }
+  held.reset();
+  const int left = live_probes;
+  while (taken != nullptr) {
+    void* next = *static_cast<void**>(taken);
+    std::free(taken);
+    taken = next;
+  }
+  return left == 0 ? 0 : 1;
+}
+
+TEST(Records, AReleaseWhoseQueueCannotGrowStillFreesEveryRecord) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::exit(free_wide_record_with_the_heap_spent()), testing::ExitedWithCode(0), "");
+}
+#endif
 
 // A freed record's block is the next one taken for a record of its size,
 // never for a larger size; a record made on a thread that has ended stays
