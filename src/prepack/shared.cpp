@@ -38,9 +38,13 @@ class release_queue {
     }
     try {
       far_.push_back(std::move(p));
+      return;
     } catch (const std::bad_alloc&) {
-      p.reset();
     }
+    // Freed outside the handler: an exception in flight per level would
+    // take the runtime's small emergency pool, which a few hundred nested
+    // levels spend, and the program would be terminated after all.
+    p.reset();
   }
   // Takes the latest entry out and drops it; false when none is left.
   bool drop_one() {

@@ -341,17 +341,40 @@ TEST(Records, ReleaseFreesEveryHeldRecordOnce) {
 }
 
 #if defined(__linux__) && ZELVAR_RECORD_POOL  // a sanitizer's allocator stops the run instead of failing
+// A link of a chain of records, each holding the next.
+struct chain_link {
+  list_of<chain_link> next;
+  shared<live_probe> leaf;
+};
+
+// Grows the stack as deep as an in-place free of the chain goes, before the
+// address space is bounded: growing it past the bound would fault.
+[[gnu::noinline]] int touch_stack(int depth) {
+  volatile char room[4096];
+  room[0] = static_cast<char>(depth);
+  return depth == 0 ? room[0] : touch_stack(depth - 1) + room[0];
+}
+
 // Frees a record holding more records than the release queue's first
-// entries take, with the address space bounded and every byte of the heap
-// already taken, as when a run that ran out of memory unwinds: 0 when every
-// held record was freed.
-int free_wide_record_with_the_heap_spent() {
-  std::optional<list_of<probe_holder>> held;
+// entries take, one of them a chain of records 600 deep (deeper than the
+// nesting that box preparation allows), with the address space bounded and
+// every byte of the heap already taken, as when a run that ran out of memory
+// unwinds: 0 when every held record was freed.
+int free_wide_and_deep_records_with_the_heap_spent() {
+  std::optional<list_of<chain_link>> held;
   {
-    std::vector<probe_holder> wide;
-    for (int i = 0; i < 40; ++i) wide.push_back(probe_holder{shared<live_probe>{live_probe{}}});
+    list_of<chain_link> deep;
+    for (int i = 0; i < 600; ++i) {
+      std::vector<chain_link> one;
+      one.push_back(chain_link{std::move(deep), shared<live_probe>{live_probe{}}});
+      deep = list_of<chain_link>{std::move(one)};
+    }
+    std::vector<chain_link> wide;
+    for (int i = 0; i < 40; ++i) wide.push_back(chain_link{{}, shared<live_probe>{live_probe{}}});
+    wide.push_back(chain_link{std::move(deep), shared<live_probe>{live_probe{}}});
     held.emplace(std::move(wide));
   }
+  touch_stack(256);
   std::size_t pages = 0;
   std::ifstream("/proc/self/statm") >> pages;
   const rlim_t bound = pages * 4096 + (rlim_t{16} << 20);
@@ -375,7 +398,7 @@ int free_wide_record_with_the_heap_spent() {
 
 TEST(Records, AReleaseWhoseQueueCannotGrowStillFreesEveryRecord) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(std::exit(free_wide_record_with_the_heap_spent()), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::exit(free_wide_and_deep_records_with_the_heap_spent()), testing::ExitedWithCode(0), "");
 }
 #endif
 
