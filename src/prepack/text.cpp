@@ -1098,6 +1098,10 @@ struct white_space_step {
         return;
       }
     }
+    // The bidi rebuild hands an element that holds no text on whole, as it
+    // is: its end is noted here, as leave notes that of an element rebuilt,
+    // for the test of what its list ends with.
+    if (const span_list* inner = children_of(s)) ends.push_back({out.size(), ends_with_charlike(*inner)});
     out.push_back(std::forward<S>(s));
     flag = false;
   }

@@ -365,6 +365,11 @@ TEST_F(TextToSpans, Bidi) {
       // An embedding keeps its span and gives it the level.
       {ltr, {txt("a"), nested(embed_rtl, {txt("\u05D0\u05D1")})}, "\"a\" 1[b1[\"\u05D0\u05D1\"]]"},
       {ltr, {txt("a"), nested(embed_rtl, {txt("bc")})}, R"("a" 2["bc"])"},
+      // An empty one stands as one right-to-left unit, raised a level, and
+      // goes on whole; so does one that holds only controls.
+      {ltr, {txt("a "), nested(embed_rtl, {}), txt(" b")}, R"("a" ws b1[[]] ws "b")"},
+      {ltr, {txt("a "), nested(embed_rtl, {txt("\u202B")}), txt(" b")}, "\"a\" ws b1[[\"\u202B\"]] ws \"b\""},
+      {ltr, {txt("a "), nested(ltr, {nested(embed_rtl, {})})}, R"("a" ws 1[b1[[]]])"},
       // A span cut by a change of level reappears once per piece.
       {ltr, {nested(ltr, {txt("a\u05D0")})}, "0[\"a\" b1[\"\u05D0\"]]"},
       {rtl, {txt("\u05D0 "), nested(ltr, {txt("ab \u05D1")})}, "\"\u05D0\" ws 2[b2[\"ab\"]] 1[ws \"\u05D1\"]"},

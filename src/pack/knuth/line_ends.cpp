@@ -3112,17 +3112,26 @@ bool taken_space(const knuth& k) {
 
 // Whether the inline element opened at the head of l holds nothing but
 // space up to its close (or the end of the items). On success, the items it
-// takes (open, spaces, close; dropped items left out) and the items after.
+// takes (open, spaces, close; dropped items left out), how many items that
+// is with the dropped ones, and the items after.
 struct whole_span {
   std::vector<knuth> taken;
+  std::size_t passed = 0;
   items after;
 };
-std::optional<whole_span> entire_space_span(const items& l) {
+// Where a walk that found no whole span stopped, in items after its open:
+// at the item that is no space (`failed`), with no close after the one
+// `last_close` items in (0: no close at all).
+struct space_walk_stop {
+  std::size_t failed = 0, last_close = 0;
+};
+std::optional<whole_span> entire_space_span(const items& l, space_walk_stop& stop) {
   whole_span w;
   w.taken.push_back(l.head());
   int depth = 1;
   items r = l.tail();
-  for (; !r.empty(); r = r.tail()) {
+  std::size_t at = 1;
+  for (; !r.empty(); r = r.tail(), ++at) {
     const knuth& k = r.head();
     if (dropped_after_break(k)) continue;
     if (taken_space(k)) {
@@ -3136,14 +3145,18 @@ std::optional<whole_span> entire_space_span(const items& l) {
     }
     if (is_close(k)) {
       w.taken.push_back(k);
+      stop.last_close = at;
       if (--depth == 0) {
+        w.passed = at + 1;
         w.after = r.tail();
         return w;
       }
       continue;
     }
+    stop.failed = at;
     return std::nullopt;  // newline, content, markers, breaks
   }
+  w.passed = at;
   w.after = r;
   return w;
 }
@@ -3154,31 +3167,51 @@ trailing_space take_trailing_space_stuff(const items& after_break) {
   std::vector<knuth> taken, rest;
   space_mode mode = space_mode::outermost;
   items l = after_break;
+  // Where l starts, in items after the break. A walk from an open that
+  // found no whole span stops at the same item from every open after it
+  // that has no close between it and that item: such an open is answered
+  // without a walk. A line that ends inside elements nested n deep opens
+  // them all again after the break, and walking from each would take n
+  // squared steps.
+  std::size_t at = 0;
+  std::optional<std::size_t> walk_failed_at;
+  std::size_t walk_closes_to = 0;
   while (!l.empty()) {
     const knuth& k = l.head();
     if (dropped_after_break(k) || is_newline(k)) {
       l = l.tail();
+      ++at;
       continue;
     }
     if (taken_space(k)) {
       taken.push_back(k);
       l = l.tail();
+      ++at;
       continue;
     }
     if (is_close(k)) {
       (mode == space_mode::outermost ? taken : rest).push_back(k);
       l = l.tail();
+      ++at;
       continue;
     }
     if (is_open(k)) {
-      if (auto w = entire_space_span(l)) {
-        taken.insert(taken.end(), w->taken.begin(), w->taken.end());
-        l = w->after;
-        continue;
+      const bool known_to_fail = walk_failed_at && at < *walk_failed_at && at > walk_closes_to;
+      if (!known_to_fail) {
+        space_walk_stop stop;
+        if (auto w = entire_space_span(l, stop)) {
+          taken.insert(taken.end(), w->taken.begin(), w->taken.end());
+          l = w->after;
+          at += w->passed;
+          continue;
+        }
+        walk_failed_at = at + stop.failed;
+        walk_closes_to = at + stop.last_close;
       }
       rest.push_back(k);
       mode = space_mode::inside_span;
       l = l.tail();
+      ++at;
       continue;
     }
     if (is_outflow_inline_block(k) || box_as<box_alt::outflow_block>(k)) {

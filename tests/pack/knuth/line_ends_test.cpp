@@ -655,6 +655,14 @@ TEST(LineEnds, SpaceAfterABreak) {
       {"an element of spaces only is taken whole", {o, ps, ps, c, w}, {o, ps, ps, c}, {w}},
       {"an element with a word keeps its start and end", {o, ps, w, c}, {ps}, {o, w, c}},
       {"nested elements of spaces", {o, o2, ps, c, c, w}, {o, o2, ps, c, c}, {w}},
+      // A line ending deep in elements closes them all and opens them again:
+      // no element opened after the break holds only spaces.
+      {"elements opened again around a word", {c, c, o, o2, o, ps, w, c, c, c}, {c, c, ps}, {o, o2, o, w, c, c, c}},
+      // The outer element holds a word, yet elements of spaces inside it,
+      // before that word, are taken whole.
+      {"elements of spaces inside one with a word", {o, o2, ps, c, w, c}, {o2, ps, c}, {o, w, c}},
+      {"elements of spaces one after another inside one with a word", {o, o2, c, o, ps, c, ps, w},
+       {o2, c, o, ps, c, ps}, {o, w}},
       {"a forced break after the spaces is consumed", {ps, forced(), w}, {ps}, {w}},
       {"nothing", {}, {}, {}},
   };
