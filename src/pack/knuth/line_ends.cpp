@@ -3217,6 +3217,7 @@ trailing_space take_trailing_space_stuff(const items& after_break) {
     if (is_outflow_inline_block(k) || box_as<box_alt::outflow_block>(k)) {
       rest.push_back(k);
       l = l.tail();
+      ++at;
       continue;
     }
     if (std::holds_alternative<knuth_alt::forced_break>(k)) {
