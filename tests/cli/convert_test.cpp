@@ -1212,6 +1212,63 @@ TEST(Convert, ASidenoteThatFitsNoPageIsDroppedWhateverPageComesNext) {
   }
 }
 
+// The footnote area spans the side regions, whose notes stack up from
+// above it. A footnote called after a sidenote took the page's bottom for
+// its area whatever the note already held of the side region, and pushed
+// the note up off the page, where nothing showed it and nothing said so;
+// so it did with the first piece of a footnote taller than every page. The
+// footnote now takes only what the note leaves, and waits for the next page
+// (which it says) where that is too little.
+TEST(Convert, AFootnoteLeavesASidenotePlacedBeforeItsRoom) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::string head =
+      "<!DOCTYPE html><style>@page { size: 300pt 200pt; margin: 20pt 20pt 20pt 60pt } body { margin: 0; "
+      "font-size: 10pt; line-height: 12pt } p { margin: 0 } .fn { float: footnote }</style>";
+  const auto note = [](const char* side) {
+    return std::string("<div style='float: ") + side + "; height: 150pt'>sn01</div>";
+  };
+  const auto block_note = [](const char* height) {
+    return std::string("<span class=fn><span style='display: block; height: ") + height + "'>fn01</span></span>";
+  };
+  const std::vector<std::string> run_in = numbered_words("fr", 30);
+  struct note_case {
+    const char* name;
+    std::string html;
+    std::vector<std::string> footnote;  // its words, all on page 2
+  };
+  const note_case cases[] = {
+      {"fits-a-page", head + note("leftnote") + "<p>pa01" + block_note("40pt") + " pa02</p>", {"fn01"}},
+      {"fits-no-page", head + note("leftnote") + "<p>pa01" + block_note("480pt") + " pa02</p>", {"fn01"}},
+      {"right-side", head + "<p>pa00</p>" + note("rightnote") + "<p>pa01" + block_note("480pt") + " pa02</p>",
+       {"fn01"}},
+      {"run-in", head + note("leftnote") + "<p>pa01<span style='float: inline-footnote'>" + joined_words(run_in) +
+                     "</span> pa02</p>",
+       run_in},
+  };
+  for (const note_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const zelvar_run r = convert_bounded(dir, c.name, c.html);
+    ASSERT_FALSE(r.timed_out);
+    // The footnote went on the page after its call's, and says so.
+    EXPECT_EQ(r.err, "zelvar: warning: cannot fit footnote(s) on page 1\n");
+    ASSERT_EQ(r.exit_status, 0);
+    int note_page = 0;
+    std::vector<std::string> footnote;
+    for (const word_box& w : pdf_word_boxes(dir.at(std::string(c.name) + ".pdf"))) {
+      if (w.word == "sn01") {
+        EXPECT_EQ(note_page, 0) << "sn01 twice";
+        note_page = w.page;
+      } else if (w.word.rfind("pa", 0) != 0 && w.word.find_first_not_of("0123456789.") != std::string::npos) {
+        EXPECT_EQ(w.page, 2) << w.word;
+        footnote.push_back(w.word);
+      }
+    }
+    EXPECT_EQ(note_page, 1);
+    EXPECT_EQ(footnote, c.footnote);
+  }
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a

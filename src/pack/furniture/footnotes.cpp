@@ -17,6 +17,7 @@
 #include "pack/block/util.h"
 #include "pack/furniture/block_as.h"
 #include "pack/furniture/footnote_numbers.h"
+#include "pack/furniture/packed_stuff.h"
 #include "pack/furniture/region.h"
 #include "pack/furniture/static.h"
 #include "pack/furniture/thing_blocks.h"
@@ -163,9 +164,12 @@ struct packed_one {
 };
 
 // One footnote block packed into the room left at the bottom of the areas,
-// in the footnote area's bounds; none when nothing of it fits.
+// in the footnote area's bounds; none when nothing of it fits. A page's
+// footnote area (`beside_notes`) spans the side regions too, whose notes
+// stack up from above it: it grows only as far as the notes already placed
+// there leave free, or they would be pushed up off the page.
 std::optional<packed_one> pack_footnote(page_info pi, const areas::areas& a, const areas::area& bounds,
-                                        const prepack::block& b) {
+                                        const prepack::block& b, bool beside_notes) {
   const style_ref& rs = furniture::region_style(pi, region::footnotes);
   const auto used = box_rules::kept_used_style(rs.ptr(), is_right_page(pi), {}, areas::area_width(bounds),
                                                areas::area_height(bounds));
@@ -182,6 +186,8 @@ std::optional<packed_one> pack_footnote(page_info pi, const areas::areas& a, con
   if (first) room -= edges;
   if (const auto mh = box_rules::resolve_max_height(*rs, areas::area_height(bounds)))
     room = std::min(room, *mh - st.footnotes_height);
+  if (beside_notes)
+    if (const auto free = packed_stuff::room_beside_notes(pi)) room = std::min(room, *free - (first ? edges : 0));
 
   const areas::areas where = areas::from_area({bounds.top, bounds.top - room,
                                                bounds.left + used_style::left_edge_width(*used),
@@ -238,11 +244,11 @@ const std::vector<inline_footnote>& run_of(const footnote_thing& t) {
 // are fitted by the caller's loop, so a chain of footnotes called inside
 // footnotes takes one loop turn each, never one nested call each.
 std::optional<packed_one> pack_footnote_flat(page_info pi, const areas::areas& a, const areas::area& bounds,
-                                             const prepack::block& b) {
+                                             const prepack::block& b, bool beside_notes) {
   const flags outer = pi.flags;
   pi.flags.pack_page_stuff = false;
   pi.flags.pack_column_stuff = false;
-  auto one = pack_footnote(std::move(pi), a, bounds, b);
+  auto one = pack_footnote(std::move(pi), a, bounds, b, beside_notes);
   if (one) {
     one->pi.flags.pack_page_stuff = outer.pack_page_stuff;
     one->pi.flags.pack_column_stuff = outer.pack_column_stuff;
@@ -261,7 +267,7 @@ struct pending_place {
 // footnotes join the paragraph carried from the last box while there is
 // one.
 fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds, const pending_place& list,
-           std::optional<prev_inline_footnote> carried) {
+           std::optional<prev_inline_footnote> carried, bool beside_notes) {
   fitted out{pi, a, std::move(carried), 0};
   // Only run-in footnotes are made into new blocks, which reads these.
   const auto made = [&](const std::vector<inline_footnote>& run) {
@@ -306,7 +312,7 @@ fitted fit(const page_info& pi, const areas::areas& a, const areas::area& bounds
     // Taken off the list while it is packed, so that its packing finds the
     // others waiting.
     const std::int64_t counter_before = pi0.general->footnote_counter;
-    auto one = pack_footnote_flat(list.set(pi0, rlist::drop_first(*waiting)), a0, bounds, b);
+    auto one = pack_footnote_flat(list.set(pi0, rlist::drop_first(*waiting)), a0, bounds, b, beside_notes);
     if (!one) break;  // the state as it was, the footnote still pending
     out.carried.reset();
     out.pi = std::move(one->pi), out.areas = std::move(one->areas);
@@ -400,7 +406,7 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_page_footnotes(const page_
                            [](const page_info& p, pending_list<footnote_thing> l) {
                              return with_page_footnotes(p, std::move(l));
                            }};
-  fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote));
+  fitted f = fit(pi, a, pi.general->body_wide_area, list, unhold(pi.accum->prev_page_inline_footnote), true);
   if (f.count == 0) return {pi, a, 0};
   // Block footnotes carry no run-in paragraph on, and the page state then
   // mostly holds none already: its record is left as it is, uncopied.
@@ -422,7 +428,7 @@ std::tuple<page_info, areas::areas, std::int64_t> fit_column_footnotes(const pag
                              return with_column_list(p, column_key, std::move(l));
                            }};
   const fitted f = fit(pi, a, {body.top, body.bottom, col.left, col.right}, list,
-                       unhold(column_carried(*pi.accum, column_key)));
+                       unhold(column_carried(*pi.accum, column_key)), false);
   if (f.count == 0) return {pi, a, 0};
   return {with_column_record(f.pi, column_key, f.carried), f.areas, f.count};
 }

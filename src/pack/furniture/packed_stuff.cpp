@@ -284,6 +284,16 @@ double left_notes_room(const page_info& pi) {
   return notes_room(pi, *furniture::region_style(pi, region::leftnotes), left_notes_used(pi));
 }
 
+std::optional<double> room_beside_notes(const page_info& pi) {
+  std::optional<double> room;
+  if (!no_notes(of(pi).leftnotes)) room = left_notes_room(pi);
+  if (!no_notes(of(pi).rightnotes)) {
+    const double right = right_notes_room(pi);
+    room = room ? std::min(*room, right) : right;
+  }
+  return room;
+}
+
 }  // namespace zelvar::pack::packed_stuff
 
 namespace zelvar::pack::page_floats {

@@ -8,6 +8,7 @@
 //
 // Every operation returns new values; nothing is changed in place.
 #include <cstdint>
+#include <optional>
 #include <utility>
 
 #include "css/props/box.h"
@@ -73,6 +74,9 @@ double left_notes_used(const page_info& pi);
 double right_notes_room(const page_info& pi);
 double left_notes_room(const page_info& pi);
 double notes_room(const page_info& pi, const css::style::style& region_style, double used);
+// The least room left in a side region that holds a note; none where
+// neither holds one.
+std::optional<double> room_beside_notes(const page_info& pi);
 
 }  // namespace zelvar::pack::packed_stuff
 

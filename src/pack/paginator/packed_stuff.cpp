@@ -6,11 +6,12 @@
 #include "prepack/used_style.h"
 
 namespace zelvar::pack::packed_stuff {
-namespace {
 
 bool no_notes(const sidenotes& n) {
   return n.sidenotes_tops->empty() && n.sidenotes_bottoms->empty() && n.sidenotes_mids->empty();
 }
+
+namespace {
 
 const css::box::margin_alt_margins* margin_alt_of(const pack::box& b) {
   if (!b.box_style) return nullptr;

@@ -69,6 +69,8 @@ const packed_stuff& empty();
 
 // No float, note or footnote; heights and reserved extents are not looked at.
 bool is_empty(const packed_stuff& s);
+// No note in any of the side's three lists.
+bool no_notes(const sidenotes& n);
 
 // The same state with nothing placed besides the flow, for a column's own
 // state.
