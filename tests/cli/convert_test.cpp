@@ -751,7 +751,17 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
     const char* name;
     std::string html;
     bool stops;
+    int page = 0;  // where it stops, or how many pages it makes; 0: any
   };
+  // A float in a column flex item whose single column holds a footnote
+  // that fits no footnote area: measured for the item, the float ran on a
+  // million points down, and the item's empty pieces filled thousands of
+  // pages before and after the note.
+  const std::string flex_float = "<div style='display: flex; flex-direction: column'><div style='padding-top: "
+                                 "5pt'><div style='float: left'><div style='columns: 1'><p>pa01 ";
+  const std::string flex_float_end = " pa02</p></div></div></div></div><p>pa03</p>";
+  const std::string tall_note = "<span style='float: footnote'><span style='display: block; border-top: 200pt "
+                                "solid'>fs01</span></span>";
   const stuck_case cases[] = {
       {"empty-float", small + "<p>" + words + " <span style='float: left; padding-top: 200pt'></span> pa07</p>", true},
       {"border-justified",
@@ -858,6 +868,27 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        "margin: 0; font-size: 10pt; line-height: 12pt } p { margin: 0 }</style><table><tr><td><div style='columns: "
        "2; height: 300pt'><p>pa01 <span style='float: footnote'>fs01</span> pa02</p></div></td></tr></table>",
        true},
+      {"note-in-columns-in-float-in-column-flex-item",
+       small + "<style>@page { @footnote { max-height: 30pt } }</style>" + flex_float + tall_note +
+           flex_float_end,
+       true, 2},
+      {"larger-page-70-in-columns-in-float-in-column-flex-item",
+       small + "<style>@page { @footnote { max-height: 50% } } @page :nth(70) { size: 400pt 600pt }</style>" +
+           flex_float + tall_note + flex_float_end,
+       false, 70},
+      // Each page took 2pt of the million: memory ran out first.
+      {"note-under-a-line-in-float-in-column-flex-item",
+       "<!DOCTYPE html><style>@page { size: 200pt 14pt; margin: 2pt; @footnote { max-height: 4pt } } body { margin: "
+       "0; font-size: 8pt; line-height: 10pt } p { margin: 0 }</style><div style='display: flex; flex-direction: "
+       "column'><div style='padding-top: 8pt'><div style='float: left'><div style='columns: 1'><p>pa01 <span "
+       "style='float: footnote'>fs01</span>" +
+           flex_float_end,
+       true, 6},
+      // The same float cut by a forced break, measured for the item.
+      {"page-break-in-float-in-column-flex-item",
+       small + "<div style='display: flex; flex-direction: column'><div><div style='float: left; width: "
+               "100pt'><p>pa01</p><p style='break-before: page'>pa02</p></div><p>pa04</p></div></div><p>pa03</p>",
+       false, 2},
       {"note-in-cell-columns-fits",
        small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'>fs01 fs02</span> "
                "pa02</p></div></td></tr></table><p>pa03</p>",
@@ -891,11 +922,14 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
       EXPECT_TRUE(std::regex_search(r.err, std::regex("zelvar: page [0-9]+: error: cannot fit the content left on "
                                                       "this page or on any of the 63 pages after it: stopping\n")))
           << name << ": " << r.err;
+      if (c.page != 0)
+        EXPECT_NE(r.err.find("page " + std::to_string(c.page) + ": error"), std::string::npos) << name << ": " << r.err;
       EXPECT_EQ(r.exit_status, 1) << name;
       EXPECT_FALSE(dir.exists(name + ".pdf")) << name;
       continue;
     }
     ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
+    if (c.page != 0) EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), std::to_string(c.page)) << name;
     // A float's word and the line beside it can come out as one word.
     const std::string text = joined_words(pdf_words(dir.at(name + ".pdf")));
     // Every numbered word of the source, floats' included.

@@ -1261,8 +1261,15 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
                                           content_areas.container.right - content_areas.container.left,
                                           top - e_bottom};
   const used_style::box_rect border = used_style::content_box_to_border_box(*box_used, content_box);
+  // A float cut off narrows the area beside it down to the foot, where it
+  // goes on. An area deep enough for any measure has no foot it may claim:
+  // measured for a column flex item, a float that a forced break or a
+  // footnote waiting in its columns cuts off ends with its box, not a
+  // million points down, a height the item would fill with empty pieces
+  // page after page.
+  const bool runs_on = breaks && !util::measuring();
   mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
-                                              after_areas, breaks, before.cleared);
+                                              after_areas, runs_on, before.cleared);
   // The content's last reader was the class C cookie, which keeps a copy
   // of its own: the box takes it over.
   box_content packed_content = std::move(main.content);
