@@ -810,6 +810,30 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<div style='display: flex'><div>pa01</div><div>pa02 <span style='float: left; padding-top: "
                "200pt'>fs01</span> pa03</div></div><p>pa04</p>",
        true},
+      // And in a wrapping flex container, whose rest hands on the rests of
+      // the items of its lines: around a list item, another wrapping
+      // container, or columns with a footnote in a padded item.
+      {"float-in-list-item-in-wrapping-flex-item",
+       small + "<div style='display: flex; flex-wrap: wrap'><div style='width: 120pt'><ul><li>pa01 <span "
+               "style='float: left; padding-top: 200pt'>fs01</span> pa02</li></ul></div></div><p>pa03</p>",
+       true},
+      {"float-in-nested-wrapping-flex-items-in-cell",
+       small + "<table><tr><td><div style='display: flex; flex-wrap: wrap'><div style='width: 120pt'><div "
+               "style='display: flex; flex-wrap: wrap'><div style='width: 100pt'><ul><li>pa01 <span style='float: "
+               "left; padding-top: 200pt'>fs01</span> pa02</li></ul></div></div></div></div></td></tr></table>",
+       true},
+      {"note-in-padded-wrapping-flex-item",
+       small + "<div style='padding-top: 5pt'><div style='display: flex; flex-wrap: wrap'><div style='width: 120pt; "
+               "padding-top: 5pt'><ul><li><div style='columns: 2'><p>pa01 <span style='float: footnote'><span "
+               "style='display: block; border-top: 200pt solid'>fs01</span></span> pa02</p></div></li></ul></div>"
+               "</div></div>",
+       true},
+      {"larger-page-70-in-wrapping-flex-item-in-cell",
+       "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } @page :nth(70) { size: 400pt 400pt } "
+       "</style><table><tr><td><div style='display: flex; flex-wrap: wrap'><div style='width: 120pt'><ul><li>pa01 "
+       "<span style='float: left; padding-top: 200pt'>fs01</span> pa02</li></ul></div></div></td></tr></table>"
+       "<p>pa03</p>",
+       false},
       {"larger-page-70-in-list-item-and-row-flex-item",
        "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } @page :nth(70) { size: 400pt 400pt } "
        "</style><div style='float: left'><ul><li><div style='display: flex'><div>pa01 <span style='float: left; "

@@ -306,10 +306,10 @@ bool only_floats_carried_on(const page_info& pi, const prepack::bcontent& rest) 
 // its own (one given, a column flex item's from its line, a minimum, a
 // maximum), each of which it uses up as it goes: past all of them, the
 // room left is the content's whatever came before. Tables and their
-// wrappers go by their rows alone. A flex row with a height or a maximum
-// of its own sets its line's foot that far below where its first piece
-// began, a place its earlier pieces' height moves: only a row with neither
-// goes by its items alone.
+// wrappers go by their rows alone, and a wrapping flex container by its
+// lines. A flex row with a height or a maximum of its own sets its line's
+// foot that far below where its first piece began, a place its earlier
+// pieces' height moves: only a row with neither goes by its items alone.
 bool earlier_heights_spent(const prepack::block& b, const used_style::used_style& u) {
   const double before = util::prev_frags_height(b.block_type);
   if ((u.used_height && before < *u.used_height) || before < u.used_min_height ||
@@ -321,7 +321,8 @@ bool earlier_heights_spent(const prepack::block& b, const used_style::used_style
         if constexpr (std::is_same_v<C, bc::resolved_flex_row>) return !u.used_height && !u.used_max_height;
         return std::is_same_v<C, bc::blocks> || std::is_same_v<C, bc::para> ||
                std::is_same_v<C, bc::computed_flex_col> || std::is_same_v<C, bc::computed_table> ||
-               std::is_same_v<C, bc::computed_table_anony_box> || std::is_same_v<C, bc::list_item>;
+               std::is_same_v<C, bc::computed_table_anony_box> || std::is_same_v<C, bc::list_item> ||
+               std::is_same_v<C, bc::computed_flex_rows>;
       },
       b.block_content);
 }
@@ -358,6 +359,19 @@ bool tail_came_back(const prepack::tail_list<T>& x, const prepack::tail_list<T>&
   if (x.shared_list().same(y.shared_list()) && x.from() + yf == y.from() + xf) n = std::min(n, std::max(xf, yf));
   for (std::size_t i = 0; i < n; ++i)
     if (!same(x[i], y[i])) return false;
+  return true;
+}
+
+// Whether the rests of a flex container's items, in line order, are the
+// items they came from.
+template <class Rests>
+bool item_rests_came_back(const Rests& x, const Rests& y) {
+  if (x.size() != y.size()) return false;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const std::optional<prepack::block>& a = x[i];
+    const std::optional<prepack::block>& c = y[i];
+    if (a.has_value() != c.has_value() || (a && !block_came_back(*a, *c))) return false;
+  }
   return true;
 }
 
@@ -431,12 +445,15 @@ bool came_back_unchanged(const prepack::bcontent& rest, const prepack::bcontent&
     if (r->row.ptr() == w->row.ptr()) return true;
     const auto& items = stages::stages().flex_row_items;
     if (!items) stages::not_built("comparing the rest of a flex row (flex layout)");
-    const std::vector<std::optional<prepack::block>>& x = items(*r);
-    const std::vector<std::optional<prepack::block>>& y = items(*w);
-    if (x.size() != y.size()) return false;
-    for (std::size_t i = 0; i < x.size(); ++i)
-      if (x[i].has_value() != y[i].has_value() || (x[i] && !block_came_back(*x[i], *y[i]))) return false;
-    return r->row == w->row;
+    return item_rests_came_back(items(*r), items(*w)) && r->row == w->row;
+  }
+  if (const auto* r = std::get_if<bc::computed_flex_rows>(&rest)) {
+    const auto* w = std::get_if<bc::computed_flex_rows>(&was);
+    if (w == nullptr) return false;
+    if (r->rows.ptr() == w->rows.ptr()) return true;
+    const auto& items = stages::stages().flex_rows_items;
+    if (!items) stages::not_built("comparing the rest of a wrapping flex container (flex layout)");
+    return item_rests_came_back(items(*r), items(*w)) && r->rows == w->rows;
   }
   if (const auto* r = std::get_if<bc::list_item>(&rest)) {
     const auto* w = std::get_if<bc::list_item>(&was);

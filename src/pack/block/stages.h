@@ -74,6 +74,11 @@ using flex_has_inflow_fn = std::function<bool(const prepack::bcontent& rest)>;
 // document order: none for an item that is complete.
 using flex_row_items_fn =
     std::function<const std::vector<std::optional<prepack::block>>&(const prepack::bcontent_alt::resolved_flex_row& row)>;
+// The content still to lay out of each item of the lines a wrapping flex
+// container goes on with (those that overflowed a height of its own, then
+// the line the last fragment cut through), line after line.
+using flex_item_rests = std::vector<std::reference_wrapper<const std::optional<prepack::block>>>;
+using flex_rows_items_fn = std::function<flex_item_rests(const prepack::bcontent_alt::computed_flex_rows& rows)>;
 // Whether every block out of flow that the rest of a paragraph holds (a
 // float met after its last line, the rest of one it cut) passes `test`.
 using para_outflow_all_fn =
@@ -155,6 +160,7 @@ struct registry {
   para_outflow_all_fn para_outflow_all;
   flex_has_inflow_fn flex_has_inflow;
   flex_row_items_fn flex_row_items;
+  flex_rows_items_fn flex_rows_items;
   prepare_table_fn prepare_table;
   fit_table_fn fit_table;
   prepare_flex_fn prepare_flex;

@@ -1,7 +1,10 @@
 #include "pack/flex/flex_stages.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "base/abort.h"
 #include "pack/block/minmax.h"
@@ -144,12 +147,24 @@ const std::vector<std::optional<prepack::block>>& flex_row_items(const bc::resol
   return row_of(r).fr_row_items;
 }
 
+stages::flex_item_rests flex_rows_items(const bc::computed_flex_rows& r) {
+  const flex::rows::flex_rows& rows = rows_of(r);
+  stages::flex_item_rests out;
+  const auto add = [&](const flex::rows::flex_line_rem& line) {
+    for (const auto& item : line) out.emplace_back(item.second);
+  };
+  for (const flex::rows::flex_line_rem& line : rows.frs_overflowing) add(line);
+  if (rows.frs_remaining) add(*rows.frs_remaining);
+  return out;
+}
+
 }  // namespace
 
 void add_flex_stages(stages::registry& r) {
   r.pack_flex = pack_flex;
   r.flex_has_inflow = flex_has_inflow;
   r.flex_row_items = flex_row_items;
+  r.flex_rows_items = flex_rows_items;
   r.prepare_flex = prepare_flex;
   r.compute_flex = compute_flex;
   r.flex_min_max = flex_min_max;
