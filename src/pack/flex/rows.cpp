@@ -472,12 +472,11 @@ std::weak_ordering operator<=>(const flex_rows& a, const flex_rows& b) {
   if (auto c = bool(a.frs_remaining) <=> bool(b.frs_remaining); c != 0) return c;
   if (a.frs_items.all != b.frs_items.all || a.frs_items.next != b.frs_items.next ||
       a.frs_items.front.size() != b.frs_items.front.size()) {
-    const auto items_of = [](const pending_items& p) {
-      std::vector<prepack::block> out;
-      for (std::size_t k = 0; k < p.size(); ++k) out.push_back(p[k].ii_orig_block);
-      return out;
-    };
-    if (auto c = items_of(a.frs_items) <=> items_of(b.frs_items); c != 0) return c;
+    // In place: a long container's rest is compared page after page.
+    const std::size_t n = a.frs_items.size(), m = b.frs_items.size();
+    for (std::size_t k = 0; k < n && k < m; ++k)
+      if (auto c = a.frs_items[k].ii_orig_block <=> b.frs_items[k].ii_orig_block; c != 0) return c;
+    if (auto c = n <=> m; c != 0) return c;
   }
   return a.frs_abspos <=> b.frs_abspos;
 }
