@@ -27,6 +27,7 @@
 #include "pack/block/minmax.h"
 #include "pack/block/util.h"
 #include "pack/paginator/costs_trace.h"
+#include "pack/paginator/columns.h"
 #include "pack/paginator/packed_stuff.h"
 
 namespace zelvar::pack::knuth {
@@ -150,6 +151,10 @@ struct kept_inline {
   bool read_page = false;  // items inside counted as reading the page
   std::vector<said_warning> said;  // the warnings its packing said, to say again
   std::int64_t column_ids = 0;     // the column identities its packing took
+  // Packed in columns with none of their floats or footnotes waiting, it
+  // left none, placed nothing besides the flow and came back in the same
+  // columns: taken again in other columns alike (see in_other_columns).
+  bool columns_renamable = false;
 };
 
 struct inline_memo {
@@ -167,12 +172,86 @@ struct inline_memo {
 };
 inline_memo& memo() { return stack_guard::carried<inline_memo>(); }
 
+bool same_inputs(const kept_inline& k, const eval_in& in, const box_alt::inline_block& ib) {
+  return k.block.same(ib.block) && k.used_height == in.used_height && k.direction == in.direction &&
+         k.container_width == in.container_width;
+}
+
+// Nothing waits for a column, so that no lookup keyed by a column finds
+// anything.
+bool no_column_stuff(const accum& a) {
+  return a.column_floats->empty() && a.column_footnotes->empty() && a.prev_column_inline_footnotes->empty();
+}
+
+// Nothing was placed besides the flow between the two: the notes'
+// reserved extents, which columns fold into the page as new values at
+// every packing (compared by identity), are not looked at.
+bool placed_nothing(const packed_stuff::packed_stuff& before, const packed_stuff::packed_stuff& after) {
+  const auto notes_alike = [](const packed_stuff::sidenotes& a, const packed_stuff::sidenotes& b) {
+    return a.sidenotes_tops == b.sidenotes_tops && a.sidenotes_tops_height == b.sidenotes_tops_height &&
+           a.sidenotes_bottoms == b.sidenotes_bottoms && a.sidenotes_bottoms_height == b.sidenotes_bottoms_height &&
+           a.sidenotes_mids == b.sidenotes_mids && a.sidenotes_mids_height == b.sidenotes_mids_height;
+  };
+  return before.tops == after.tops && before.bottoms == after.bottoms &&
+         before.footnotes_boxes == after.footnotes_boxes && before.footnotes_height == after.footnotes_height &&
+         notes_alike(before.leftnotes, after.leftnotes) && notes_alike(before.rightnotes, after.rightnotes);
+}
+
+// The state `pi` is `kept` but for the columns it is in: another block in
+// columns of the same geometry (a block in columns takes a new identity
+// at every packing, so the blocks inside each packing of it are met under
+// a new one). Inside, the identity only keys what waits for the column
+// (floats, footnotes), each compared for being equal, and ids taken inside
+// come after both; with nothing waiting at the start, a packing under one
+// is the packing under the other with the one renamed, and a packing
+// that leaves nothing waiting and places nothing besides the flow made
+// the same boxes and state under both. The geometry's record is a new
+// value at every packing, compared by identity: it is compared here by
+// what it holds.
+bool in_other_columns(const page_info& kept, const page_info& pi) {
+  const general& k = *kept.general;
+  const general& g = *pi.general;
+  if (!k.column_id || !g.column_id || k.column_id == g.column_id) return false;
+  const auto& ki = k.column_info.columns_info.ptr();
+  const auto& gi = g.column_info.columns_info.ptr();
+  if (!ki || !gi || !(*ki == *gi)) return false;
+  if (!(kept.flags == pi.flags) || !no_column_stuff(*pi.accum) || !(kept.accum == pi.accum) ||
+      !(kept.packed_stuff == pi.packed_stuff))
+    return false;
+  general renamed = k;
+  renamed.column_id = g.column_id;
+  renamed.column_info.columns_info = g.column_info.columns_info;
+  return renamed == g;
+}
+
+// The kept packing's state after it, in the columns of `pi`; a part the
+// packing left as it came is the very one of `pi`, as packing it again
+// would leave it.
+page_info renamed_out(const kept_inline& k, const page_info& pi) {
+  page_info out = k.out_pi;
+  if (k.out_pi.accum.same(k.pi.accum)) out.accum = pi.accum;
+  if (k.out_pi.packed_stuff.same(k.pi.packed_stuff)) out.packed_stuff = pi.packed_stuff;
+  if (k.out_pi.general.same(k.pi.general)) {
+    out.general = pi.general;
+    return out;
+  }
+  general g = *k.out_pi.general;
+  g.column_id = pi.general->column_id;
+  g.column_info.columns_info = pi.general->column_info.columns_info;
+  out.general = shared<general>(std::move(g));
+  return out;
+}
+
 const kept_inline* find_kept(const inline_memo& m, const eval_in& in, const page_info& pi,
-                             const box_alt::inline_block& ib) {
+                             const box_alt::inline_block& ib, bool& renamed) {
+  renamed = false;
   for (const auto& k : m.kept)
-    if (k && k->block.same(ib.block) && k->used_height == in.used_height && k->direction == in.direction &&
-        k->container_width == in.container_width && k->pi == pi)
+    if (k && same_inputs(*k, in, ib) && k->pi == pi) return &*k;
+  for (const auto& k : m.kept)
+    if (k && k->columns_renamable && same_inputs(*k, in, ib) && in_other_columns(k->pi, pi)) {
+      renamed = true;
       return &*k;
+    }
   return nullptr;
 }
 
@@ -969,14 +1048,15 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
     note_packed();
     return r;
   }
-  if (const kept_inline* k = find_kept(memo(), in, pi, ib)) {
+  bool renamed = false;
+  if (const kept_inline* k = find_kept(memo(), in, pi, ib, renamed)) {
     for (const said_warning& w : k->said) say(w, w.times);
     take_column_ids(pi, k->column_ids);
     box_alt::inline_block out = ib;
     out.width = k->width;
     out.packed = k->packed;
     read_page = k->read_page;
-    return eval_out{make_box(std::move(out)), k->out_pi, after, false};
+    return eval_out{make_box(std::move(out)), renamed ? renamed_out(*k, pi) : k->out_pi, after, false};
   }
   const std::uint64_t messages = log::messages_logged();
   const std::int64_t ids = column_ids_taken(pi);
@@ -990,11 +1070,16 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   if (log::messages_logged() - messages != repeatable || (ids_taken != 0 && !columns_left_nothing(pi, r.pi)))
     return r;
   const auto& made = std::get<box_alt::inline_block>(std::get<knuth_alt::box>(r.item).b);
+  const general& g = *pi.general;
+  const general& og = *r.pi.general;
+  const bool renamable = g.column_id && no_column_stuff(*pi.accum) && no_column_stuff(*r.pi.accum) &&
+                         placed_nothing(*pi.packed_stuff, *r.pi.packed_stuff) && og.column_id == g.column_id &&
+                         og.column_info.columns_info == g.column_info.columns_info;
   // Found after the work inside, which may have used the memo itself.
   inline_memo& m = memo();
   m.kept[m.next % m.kept.size()] =
-      kept_inline{ib.block,    in.used_height, in.direction, in.container_width, pi, made.width,
-                  made.packed, r.pi,           read_page,    std::move(again),   ids_taken};
+      kept_inline{ib.block,    in.used_height, in.direction, in.container_width, pi,       made.width,
+                  made.packed, r.pi,           read_page,    std::move(again),   ids_taken, renamable};
   ++m.next;
   return r;
 }

@@ -71,6 +71,20 @@ TEST(Hostile, TwelveNestedInlineBlocksInColumns) {
           30);
 }
 
+// The same twenty deep with columns as narrow as they go: each packing of
+// a block in columns puts the blocks inside in columns of a new identity,
+// and a packing kept was found again only in the very same columns, so the
+// work still doubled with each level (sixteen levels: five seconds; twenty
+// ran out of 3 GB after some twenty seconds). Now a fraction of a second.
+TEST(Hostile, TwentyNestedInlineBlocksInNarrowestColumns) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const zelvar_run r = survive("<!DOCTYPE html><style>p { text-align: justify } * { column-width: 0px }</style><p>" +
+                               repeat("<span style=\"display: inline-block\">x ", 20) + "inner" +
+                               repeat("</span>", 20) + "</p>",
+                               30);
+  EXPECT_EQ(r.exit_status, 0) << r.err.substr(0, 4000);
+}
+
 // A justified paragraph of 128,000 words with a note call every three
 // words, notes numbered per page, and a side float every 200 words, on A7
 // pages: set line by line for its floats, it was packed anew at every page
