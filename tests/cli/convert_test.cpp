@@ -1327,6 +1327,32 @@ TEST(Convert, AFootnoteLeavesASidenotePlacedBeforeItsRoom) {
   }
 }
 
+// Inline blocks nested in columns as narrow as they go, with a footnote
+// called after each of two of them, in two alike paragraphs a page apart:
+// a packing found again in other columns must place its footnotes in the
+// columns it is placed in, as the first paragraph's are.
+TEST(Convert, NestedInlineBlocksInColumnsPlaceTheirFootnotesAlikeOnEveryPage) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  folder dir;
+  std::string nest;
+  for (int i = 0; i < 4; ++i) nest += "<span style='display: inline-block; column-width: 0px'>x y ";
+  nest += "inner t</span> <span class=fn>fn2</span> t</span> t</span> <span class=fn>fn0</span> t</span>";
+  const zelvar_run r = convert_bounded(
+      dir, "nest",
+      "<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify } .fn { float: footnote }</style><p>lead " +
+          nest + " tail</p><p>" + joined_words(std::vector<std::string>(30, "more")) + "</p><p>z</p><p>again " +
+          nest + "</p>");
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_status, 0) << r.err;
+  std::map<int, std::map<std::string, double>> left;  // page, word: its left edge
+  for (const word_box& w : pdf_word_boxes(dir.at("nest.pdf")))
+    if (w.word == "fn0" || w.word == "fn2") left[w.page][w.word] = w.x_min;
+  ASSERT_EQ(left.size(), 2u);
+  ASSERT_EQ(left[1].size(), 2u);
+  EXPECT_EQ(left[1], left[2]);
+}
+
 // A float met in a line and taller than the page (or column) it comes
 // first in goes on in the areas after, as many as it needs, first there;
 // the text goes on beside it. So it does where the next area holds a
