@@ -117,13 +117,13 @@ TEST(Hostile, FortyFourNestedFloatsWithTextAtEveryLevel) {
 // The same nesting with a footnote call at every third level and a
 // first-line style on each float: a packing that gave a call's element its
 // number, or met a float with a first-line style, was never taken from the
-// memo, and the time grew about twice with each level (32 levels: 13 s, 36
-// levels: about two minutes). A repeat now gives the calls' elements their
-// numbers again.
+// memo, and the time grew about 1.7 times with each level (32 levels: 6 s,
+// 36 levels: 55 s, 38 levels: more than three minutes). A repeat now
+// gives the calls' elements their numbers again.
 TEST(Hostile, NestedFloatsWithFootnoteCallsAndFirstLines) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   std::string open, close;
-  for (int i = 0; i < 36; ++i) {
+  for (int i = 0; i < 38; ++i) {
     open += "<span class=f style=\"float: left\">level " + std::to_string(i) + " holds five words ";
     if (i % 3 == 0) open += "<span class=n>note " + std::to_string(i) + "</span> ";
     close += "</span>";
