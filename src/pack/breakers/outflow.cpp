@@ -10,6 +10,7 @@
 #include "base/abort.h"
 #include "base/carried.h"
 #include "base/rlist.h"
+#include "css/syntax/parse_values.h"
 #include "pack/block/block.h"
 #include "pack/block/box_rules.h"
 #include "pack/block/margin_collapsing.h"
@@ -77,15 +78,20 @@ block::packed<block::block_res> lay_out_side_float(std::optional<real> used_heig
 // made again from the same of the first gives the same result, lines and
 // page state; it shapes nothing the first did not shape already, and the
 // memos' content changes only the time (see packings_repeatable). Kept are
-// only packings that logged nothing, took no column identity, read no
+// only packings that logged nothing, took no column identity and read no
 // page total or named string (callers count such reads, to know whether
-// what they made showed the totals), and evaluated no footnote call, which writes
-// its number on the element. A
-// packing taken from here counts the items its first one evaluated, as the
-// walks around it read those counts, and hands on the parts of the page
-// state the first handed on unchanged as this packing's own (a caller may
-// tell an unchanged state by its address). A kept packing holds its block,
-// so no address in a key stands for another block while it is kept.
+// what they made showed the totals). A footnote call writes its number on
+// its element: read after the page (the anchors' table, an element's
+// counters), that number is the one the latest packing gave, so a packing
+// taken from here gives each of its calls' elements again the number the
+// first left it with. Where a parsed value reads an element's
+// counters by target, a packing could read inside what another wrote, so
+// none that gave a number is kept. A packing taken from here counts the
+// items its first one evaluated, as the walks around it read those counts,
+// and hands on the parts of the page state the first handed on unchanged
+// as this packing's own (a caller may tell an unchanged state by its
+// address). A kept packing holds its block, so no address in a key stands
+// for another block while it is kept.
 struct kept_float {
   prepack::block block;
   minmax::block_identity id;
@@ -97,6 +103,7 @@ struct kept_float {
   page_info pi;
   block::packed<block::block_res> result;
   knuth::eval_counts before, after;
+  std::vector<knuth::given_number> numbers;
   bool same_general = false, same_accum = false, same_stuff = false;
 };
 
@@ -127,6 +134,7 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
   // trials it holds repeat one another, and none outlives the job's state.
   struct scope {
     float_memo& m;
+    const knuth::footnote_numbers_listed numbers;
     explicit scope(float_memo& memo) : m(memo) { ++m.scopes; }
     ~scope() {
       if (--m.scopes == 0) {
@@ -139,6 +147,7 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
     if (k.id == *id && k.used_height == used_height && k.direction == dir && k.container_width == container_width &&
         k.depth == depth && k.room == a && k.pi == pi) {
       knuth::repeat_eval_counts(k.before, k.after);
+      knuth::give_footnote_numbers(k.numbers);
       block::packed<block::block_res> r = k.result;
       if (k.same_general) r.pi.general = pi.general;
       if (k.same_accum) r.pi.accum = pi.accum;
@@ -148,16 +157,20 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
   const knuth::eval_counts before = knuth::eval_counts_now();
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
   const std::int64_t ids = column_ids_taken(pi);
+  const std::size_t numbered = knuth::footnote_numbers_given();
   block::packed<block::block_res> r = lay_out_side_float(used_height, dir, pi, a, container_width, b);
+  knuth::keep_last_footnote_numbers(numbered);
   const knuth::eval_counts after = knuth::eval_counts_now();
   // The outermost packing is never met again while the memo lasts.
   if (memo.scopes == 1 || log::messages_logged() != messages || total_reads() != reads || column_ids_taken(pi) != ids ||
-      after.footnote_calls != before.footnote_calls || !knuth::packings_repeatable())
+      (knuth::footnote_numbers_given() != numbered && css::parser::element_counters_targeted()) ||
+      !knuth::packings_repeatable())
     return r;
   // Found after the work inside, which may have used the memo itself.
   float_memo& m = floats_kept();
-  kept_float k{b,     *id, used_height, dir, container_width, depth, a, pi, r, before, after,
-               r.pi.general.same(pi.general), r.pi.accum.same(pi.accum), r.pi.packed_stuff.same(pi.packed_stuff)};
+  kept_float k{b,      *id,   used_height, dir, container_width, depth, a, pi, r, before, after,
+               knuth::footnote_numbers_since(numbered),  r.pi.general.same(pi.general),
+               r.pi.accum.same(pi.accum),                r.pi.packed_stuff.same(pi.packed_stuff)};
   if (m.kept.size() < float_memo::size)
     m.kept.push_back(std::move(k));
   else

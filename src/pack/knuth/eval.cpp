@@ -3,11 +3,16 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstddef>
+#include <iterator>
 #include <memory>
+#include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "base/abort.h"
 #include "base/canon.h"
+#include "base/carried.h"
 #include "base/stage_clock.h"
 #include "base/utf8.h"
 #include "fonts/text_memo.h"
@@ -375,6 +380,19 @@ std::optional<knuth> eval_open(const page_info& pi, const box_alt::open& o) {
   return make_box(std::move(out));
 }
 
+// The numbers listed while a footnote_numbers_listed is alive, with the
+// walk onto a fresh stack, as the memo that replays them is.
+struct numbers_listed {
+  int scopes = 0;
+  std::vector<given_number> given;
+};
+numbers_listed& listed() { return stack_guard::carried<numbers_listed>(); }
+
+void give_footnote_number(const dom::element_ref& element, std::int64_t number) {
+  prepack::targets::set_footnote_counter(element, number);
+  if (numbers_listed& l = listed(); l.scopes > 0) l.given.push_back({element, number});
+}
+
 // A footnote call numbers its footnote and queues it for the page or the
 // column; the call itself stays as it is.
 page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
@@ -384,8 +402,7 @@ page_info queue_footnote(const page_info& pi, const knuth_alt::footnote& f) {
   ++g.footnote_counter;
   const std::int64_t number = g.footnote_counter;
   // The element remembers its number for target-counter(..., footnote).
-  if (f.element.ptr())
-    prepack::targets::set_footnote_counter(std::const_pointer_cast<dom::dom_element>(f.element.ptr()), number);
+  if (f.element.ptr()) give_footnote_number(std::const_pointer_cast<dom::dom_element>(f.element.ptr()), number);
   if (!f.body.ptr()) abort::abort("eval_knuth: footnote call without a body");
   const auto& number_footnote = stages::stages().number_footnote;
   if (!number_footnote) stages::not_built("footnote numbering (page furniture)");
@@ -685,6 +702,34 @@ void repeat_eval_counts(const eval_counts& before, const eval_counts& after) {
     t_inline_read = after.last_inline;
     ++t_inline_read_writes;
   }
+}
+
+footnote_numbers_listed::footnote_numbers_listed() { ++listed().scopes; }
+footnote_numbers_listed::~footnote_numbers_listed() {
+  numbers_listed& l = listed();
+  if (--l.scopes == 0) std::vector<given_number>().swap(l.given);
+}
+
+std::size_t footnote_numbers_given() { return listed().given.size(); }
+
+std::vector<given_number> footnote_numbers_since(std::size_t from) {
+  const std::vector<given_number>& given = listed().given;
+  return {given.begin() + static_cast<std::ptrdiff_t>(std::min(from, given.size())), given.end()};
+}
+
+void keep_last_footnote_numbers(std::size_t from) {
+  std::vector<given_number>& given = listed().given;
+  if (given.size() < from + 2) return;
+  std::unordered_set<const dom::dom_element*> seen;
+  std::vector<given_number> last;
+  for (std::size_t i = given.size(); i-- > from;)
+    if (seen.insert(given[i].element.get()).second) last.push_back(std::move(given[i]));
+  given.resize(from);
+  given.insert(given.end(), std::make_move_iterator(last.rbegin()), std::make_move_iterator(last.rend()));
+}
+
+void give_footnote_numbers(const std::vector<given_number>& numbers) {
+  for (const given_number& n : numbers) give_footnote_number(n.element, n.number);
 }
 
 page_key page_key_of(const page_info& pi) {

@@ -257,6 +257,33 @@ eval_counts eval_counts_now();
 // in between.
 void repeat_eval_counts(const eval_counts& before, const eval_counts& after);
 
+// The numbers footnote calls gave their elements, in the order given, while
+// one of these is alive on the thread (the outermost ends the list): a
+// packing taken from a memo gives its calls' elements their numbers again,
+// as the packing it repeats did, for what reads them after the page
+// (nothing reads them while a float is packed, but where a parsed value
+// reads an element's counters by target).
+struct given_number {
+  dom::element_ref element;
+  std::int64_t number = 0;
+};
+class footnote_numbers_listed {
+ public:
+  footnote_numbers_listed();
+  ~footnote_numbers_listed();
+  footnote_numbers_listed(const footnote_numbers_listed&) = delete;
+  footnote_numbers_listed& operator=(const footnote_numbers_listed&) = delete;
+};
+// How many numbers were listed so far, and those listed from `from` on.
+std::size_t footnote_numbers_given();
+std::vector<given_number> footnote_numbers_since(std::size_t from);
+// Leaves of those listed from `from` on only the last each element was
+// given, in the order given: an element shows only the number it was given
+// last, and the trials of a deep nesting give the same ones over and over.
+void keep_last_footnote_numbers(std::size_t from);
+// Gives the elements these numbers again, in order, and lists them.
+void give_footnote_numbers(const std::vector<given_number>& numbers);
+
 // Inline blocks evaluated on this thread that read of the page state only
 // what a page_key keeps (see eval_inline.cpp) and moved none of it: a walk
 // that evaluated such blocks and nothing counted above holds for another

@@ -650,6 +650,7 @@ struct side_float_facts final : canon::table_base {
     shared<prepack::block> block;
     css::box::writing_mode mode = css::box::writing_mode::horizontal;
     bool quiet = false;
+    bool pure = false;  // quiet, or so but for first-line styles (see first_lines_alone)
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
     quiet_marks marks;  // what its content holds (see quiet_style)
@@ -767,7 +768,8 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
 
 // Whether `top` and all it holds are quiet content (see quiet_style): a
 // side float, or, not `floated_top`, an inline block in the flow.
-bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, quiet_marks& marks) {
+bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_top, quiet_marks& marks,
+                 bool first_lines_too = false) {
   marks = {};
   std::vector<const prepack::block*> todo{&top};
   while (!todo.empty()) {
@@ -786,14 +788,28 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
       for (const prepack::block& k : l->content) todo.push_back(&k);
     } else if (const auto* p = std::get_if<prepack::bcontent_alt::para>(&c.block_content)) {
       const prepack::para& para = *p->value;
-      if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) || para.first_line_style ||
-          para.pass_in || !quiet_spans(pi, para.para_spans, todo, marks))
+      if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) ||
+          (para.first_line_style && !first_lines_too) || para.pass_in || !quiet_spans(pi, para.para_spans, todo, marks))
         return false;
     } else if (!fixed_image(pi, c)) {
       return false;
     }
   }
   return !((marks.cuts || marks.counts) && marks.calls);
+}
+
+// Whether the float would be quiet content but for paragraphs with a
+// first-line style. Such a float is never measured in place of its
+// packing: which words its first line holds follows the width, and that
+// line is shaped in its own style as it is packed, so a packing left out
+// could leave glyphs unmade. But packed again from the same block, inputs
+// and page state it makes the same lines and shapes only what was shaped
+// the first time, as content that hyphenates does: found kept where it
+// would have been packed again, or the other way round, it changes nothing
+// but the time (see pure_spans).
+bool first_lines_alone(const page_info& pi, const prepack::block& b) {
+  quiet_marks marks;
+  return quiet_block(pi, b, true, marks, true);
 }
 
 side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::block>& b) {
@@ -804,12 +820,14 @@ side_float_facts::entry& facts_of(const page_info& pi, const shared<prepack::blo
     if (e.mode != mode) {
       e.mode = mode;
       e.quiet = quiet_block(pi, *b, true, e.marks);
+      e.pure = e.quiet || first_lines_alone(pi, *b);
     }
     return e;
   }
   quiet_marks marks;
   const bool quiet = quiet_block(pi, *b, true, marks);
-  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, false, false, marks, {}}).first->second;
+  const bool pure = quiet || first_lines_alone(pi, *b);
+  return blocks.emplace(&*b, side_float_facts::entry{b, mode, quiet, pure, false, false, marks, {}}).first->second;
 }
 
 // Whether either trace is on: the trace of hyphenated words shows every
@@ -831,8 +849,9 @@ bool quiet_box(const page_info& pi, const prepack::block& b) {
 // again (and the walks inside them). A quiet float is measured instead of
 // packed only while every inline block the outermost paragraph holds, its
 // floats' content and its footnotes included, is a picture, a quiet float
-// or an inline block in the flow of quiet content. The memo is then looked
-// in for those alone. A packing of such a block is made from the block,
+// or an inline block in the flow of quiet content, or a float quiet but for
+// first-line styles (first_lines_alone). The memo is then looked in for
+// those alone. A packing of such a block is made from the block,
 // the inputs and the whole page state a kept one is found by, and reads
 // nothing else that differs between the two: packed again, it comes out as
 // it was kept, and one that logged is never kept but for the warnings said
@@ -873,7 +892,7 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
       } else if (!side_float_style(*b.block_style)) {
         return false;
       } else if (const side_float_facts::entry& e = facts_of(pi, o->block);
-                 !e.quiet || ((e.marks.boxes || e.marks.counts) && traced())) {
+                 !e.pure || ((!e.quiet || e.marks.boxes || e.marks.counts) && traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {

@@ -128,5 +128,27 @@ TEST(Hostile, FortyFourNestedFloatsWithTextAtEveryLevel) {
   EXPECT_EQ(r.exit_status, 0);
 }
 
+// The same nesting with a footnote call at every third level and a
+// first-line style on each float: a packing that gave a call's element its
+// number, or met a float with a first-line style, was never taken from the
+// memo, and the time grew about 1.7 times with each level (32 levels: 6 s,
+// 36 levels: 55 s, 38 levels: more than three minutes). A repeat now
+// gives the calls' elements their numbers again.
+TEST(Hostile, NestedFloatsWithFootnoteCallsAndFirstLines) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string open, close;
+  for (int i = 0; i < 38; ++i) {
+    open += "<span class=f style=\"float: left\">level " + std::to_string(i) + " holds five words ";
+    if (i % 3 == 0) open += "<span class=n>note " + std::to_string(i) + "</span> ";
+    close += "</span>";
+  }
+  const zelvar_run r = survive(
+      "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { font-size: 10pt; line-height: 12pt } "
+      ".n { float: footnote } .f::first-line { font-weight: bold }</style><p>" +
+          open + close + " tail</p>",
+      30);
+  EXPECT_EQ(r.exit_status, 0);
+}
+
 }  // namespace
 }  // namespace zelvar::test
