@@ -2083,7 +2083,10 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemEndsItsMeasure) {
 // the document's order; a row with a height of its own still holds it.
 // A row that is held taller than its content (a minimum height on it or on
 // the column) or that a page cuts through a padded item takes no more than
-// before: each page break once added the item's padding.
+// before: each page break once added the item's padding. A padded item
+// whose rest grows past what the row measured keeps its padding: what
+// follows the row once came up over its last line by that much. No words
+// are drawn over others.
 TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -2108,6 +2111,8 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
   const char* padded = "<div style='padding: 5pt 0'>zb01</div>";
   const char* padded_nine = "<div style='width: 50pt; padding: 5pt 0'>zb01 zb02 zb03 zb04 zb05 zb06 zb07 zb08 zb09</div>";
   const std::vector<std::string> ten_and_padded = {"za01 za02 za03 za04 za05 za06 za07 zb01", "za08 za09 za10 zq09"};
+  const char* padded_after =
+      "<div style='padding-top: 15pt'><div><p style='break-after: page'>zq01 zq02</p>zq03</div><p>zq05</p></div>";
   const std::vector<case_t> cases = {
       {"col-row", "200pt", col + row, "</div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
       {"col-row-short-pages", "100pt", col + row, "</div></div>", before, "", {"zq01 zq02", "zq03 zq09"}},
@@ -2134,6 +2139,11 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
        "<div style='display: flex; flex-direction: column; min-height: 260pt'><div style='display: flex; flex: 1 0 "
        "auto'>",
        "</div></div>", ten, padded, ten_and_padded},
+      {"padded-item-grows", "200pt", col + row, "</div><div>zq07</div></div>", padded_after, one,
+       {"zq04 zq01 zq02", "zq03 zq05 zq07 zq09"}},
+      {"padded-item-grows-break-before", "200pt", col + row, "</div><div>zq07</div></div>",
+       "<div style='padding-top: 15pt'>zq01 zq02<p style='break-before: page'>zq03</p><p>zq05</p></div>", one,
+       {"zq04 zq01 zq02", "zq03 zq05 zq07 zq09"}},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -2151,6 +2161,15 @@ TEST(Convert, AForcedBreakInARowInAColumnFlexItemKeepsTheDocumentsOrder) {
       for (std::string w; words >> w;) joined += (joined.empty() ? "" : " ") + w;
       got.push_back(joined);
     }
+    const std::vector<word_box> boxes = pdf_word_boxes(dir.at(name + ".pdf"));
+    for (std::size_t i = 0; i < boxes.size(); ++i)
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const word_box& a = boxes[i];
+        const word_box& b = boxes[j];
+        const bool over = a.page == b.page && a.x_min < b.x_max - 0.5 && b.x_min < a.x_max - 0.5 &&
+                          a.y_min < b.y_max - 0.5 && b.y_min < a.y_max - 0.5;
+        EXPECT_FALSE(over) << name << ": " << a.word << " and " << b.word << " on page " << a.page;
+      }
     if (!c.pages.empty()) {
       EXPECT_EQ(got, c.pages) << name;
       continue;

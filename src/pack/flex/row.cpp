@@ -263,11 +263,14 @@ block::packed<block::bcontent_res> repack_flex_items(const css::style::style& co
     if (const prepack::block* rest = rest_of(p.res)) next[k] = *rest;
     // The rest of an item the row gives a height to is that height again
     // less the content room of its earlier pieces, so by its vertical
-    // edges too tall: those do not reach further down.
+    // edges too tall: those do not reach further down. A rest whose
+    // content took more than that height (broken later than measured) was
+    // raised to its content, and its edges are its own.
     const bool row_sized = fr.h && item_is_stretched(vertical, fr.right_page, *u->block.block_style);
-    const double over = row_sized && !next[k] && !util::is_original(u->block.block_type)
-                            ? used_style::vertical_borders_and_padding(*u->used)
-                            : 0;
+    const bool held = row_sized && !next[k] && !util::is_original(u->block.block_type) &&
+                      util::content_height(*box_of(p.res)) <=
+                          util::remaining_height(*u->used, 0, util::prev_frags_height(u->block.block_type)) + 1e-4;
+    const double over = held ? used_style::vertical_borders_and_padding(*u->used) : 0;
     if (!next[k] || util::counts_as_inflow(*next[k], true)) reached = std::min(reached, p.bottom + over);
     results[k] = std::move(p.res);
   }
