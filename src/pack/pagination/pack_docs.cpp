@@ -693,9 +693,8 @@ void pack_sections(const log::log& g, const prepack::pack_document& doc, page_br
 
     started_from = result.dest;
     const auto* adv = std::get_if<pagn_types::pack_dest_alt::advance>(&result.dest);
-    idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages,
-              stayed && adv && adv->outputs.same(this_page));
-    const bool straight = adv && adv->outputs.same(this_page);
+    const bool straight = adv && adv->outputs.same(this_page);  // the search goes straight on from this page
+    idle.note(g, cur->input_page_info, page_facts(*cur, head, *this_page), doc.pack_doc_pages, stayed && straight);
     // Whether anything that waits could have gone on the page is asked only
     // of pages that placed nothing, so that pages that place something pay
     // nothing for it.
