@@ -59,6 +59,29 @@ TEST(Hostile, TwentyFloatsHoldingInlineBlocksOrPageNumbersLeftOpenInAJustifiedPa
   }
 }
 
+// The same with a picture sized in percentages in each float, and again
+// with an inline table: each float is measured where the look-ahead meets
+// it again with the inputs of a packing of it made before. Twelve deep took
+// some fifteen seconds before, each level some two and a half times the one
+// below it.
+TEST(Hostile, TwentyFloatsHoldingPercentPicturesOrInlineTablesLeftOpenInAJustifiedParagraph) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const char* png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  for (const std::string& inside :
+       {"<img style=\"width: 50%\" src=\"" + std::string(png) + "\"> ",
+        std::string("<span style=\"display: inline-table\"><span style=\"display: table-cell\">ab</span>"
+                    "<span style=\"display: table-cell\">cd</span></span> ")}) {
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+      text += repeat("words of a paragraph set justified ", 4) +
+              "<span style=\"float: left; width: 20pt; height: 15pt\">" + inside;
+    survive("<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify }</style><p>" + text +
+                repeat("the rest of the paragraph ", 40) + "</p>",
+            120);
+  }
+}
+
 // Inline blocks nested twelve deep in a justified paragraph, each set in
 // columns: each packing of a block took new column identities, so none was
 // kept, and each block was packed twice over for every packing of the one
