@@ -680,43 +680,58 @@ struct side_float_facts final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
 };
 
+// A picture in the flow, in the fragmentainer's writing mode and not
+// offset, whatever its size.
+bool plain_picture(const page_info& pi, const prepack::block& b) {
+  return b.block_style && std::holds_alternative<prepack::bcontent_alt::image>(b.block_content) &&
+         util::is_original(b.block_type) && style_in_flow(*b.block_style) &&
+         std::holds_alternative<css::box::position_static>(b.block_style->position) && plain_style(pi, *b.block_style);
+}
+
+bool pure_in_line(const page_info& pi, const prepack::block& b);
+
 // Whether a footnote's body and call hold no inline block: a body may be
-// packed while its call's paragraph is (see pure_spans).
-bool span_without_blocks(const prepack::span& sp);
-bool spans_without_blocks(const prepack::spans& list) {
+// packed while its call's paragraph is (see pure_spans). With `pi`, they
+// may hold pictures and the inline blocks in the flow a pure paragraph
+// may hold (pure_in_line), and the body pictures as blocks of their own:
+// packed while the paragraph is, they come out as they would in its line.
+bool span_without_blocks(const prepack::span& sp, const page_info* pi);
+bool spans_without_blocks(const prepack::spans& list, const page_info* pi) {
   for (const prepack::span& sp : *list)
-    if (!span_without_blocks(sp)) return false;
+    if (!span_without_blocks(sp, pi)) return false;
   return true;
 }
-bool block_without_blocks(const prepack::block& b) {
+bool block_without_blocks(const prepack::block& b, const page_info* pi) {
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) {
     for (const prepack::block& k : l->content)
-      if (!block_without_blocks(k)) return false;
+      if (!block_without_blocks(k, pi)) return false;
     return true;
   }
   // A footnote's body is a list item, its marker the footnote's number.
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) {
     if (const auto* out = std::get_if<prepack::marker_alt::outside>(&li->value->marker);
-        out && out->block && !block_without_blocks(**out->block))
+        out && out->block && !block_without_blocks(**out->block, pi))
       return false;
     for (const prepack::block& k : li->value->content)
-      if (!block_without_blocks(k)) return false;
+      if (!block_without_blocks(k, pi)) return false;
     return true;
   }
+  if (pi && plain_picture(*pi, b)) return true;
   const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
-  return p && spans_without_blocks(p->value->para_spans);
+  return p && spans_without_blocks(p->value->para_spans, pi);
 }
-bool footnote_without_blocks(const prepack::span_alt::footnote& f) {
-  if (f.call && !span_without_blocks(**f.call)) return false;
+bool footnote_without_blocks(const prepack::span_alt::footnote& f, const page_info* pi = nullptr) {
+  if (f.call && !span_without_blocks(**f.call, pi)) return false;
   if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&f.footnote_body))
-    return block_without_blocks(*b->block);
-  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span);
+    return block_without_blocks(*b->block, pi);
+  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span, pi);
 }
-bool span_without_blocks(const prepack::span& sp) {
-  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content);
-  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f);
-  return !std::holds_alternative<prepack::span_alt::inline_block>(sp) &&
-         !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
+bool span_without_blocks(const prepack::span& sp, const page_info* pi) {
+  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content, pi);
+  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f, pi);
+  if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp))
+    return pi && o->block->block_style && style_in_flow(*o->block->block_style) && pure_in_line(*pi, *o->block);
+  return !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
 }
 
 // A picture (not a drawing), in the fragmentainer's writing mode, whose
@@ -869,6 +884,16 @@ bool quiet_box(const page_info& pi, const prepack::block& b) {
   return !traced() && quiet_block(pi, b, false, marks);
 }
 
+// A picture in the line, whatever its size: kept or packed again it comes
+// out the same, with no walk, count or message inside, so which packings
+// of it are still kept changes nothing (one whose packing logs is never
+// kept). An inline block of quiet content comes out the same too, as said
+// below.
+bool pure_in_line(const page_info& pi, const prepack::block& b) {
+  if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) return plain_picture(pi, b);
+  return quiet_box(pi, b);
+}
+
 // The packings kept above are shared by every paragraph packed while the
 // outermost one is: a packing left out changes which of them are still
 // kept when another block is looked for, and so which blocks are packed
@@ -897,24 +922,12 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       if (!pure_spans(pi, n->span_content)) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
-      if (!footnote_without_blocks(*f)) return false;
+      if (!footnote_without_blocks(*f, &pi)) return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
       const prepack::block& b = *o->block;
       if (!b.block_style) return false;
-      // A picture in the line, whatever its size: kept or packed again it
-      // comes out the same, with no walk, count or message inside, so
-      // which packings of it are still kept changes nothing (one whose
-      // packing logs is never kept). An inline block of quiet content
-      // comes out the same too, as said above.
       if (style_in_flow(*b.block_style)) {
-        if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) {
-          if (!util::is_original(b.block_type) ||
-              !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
-              !plain_style(pi, *b.block_style))
-            return false;
-        } else if (!quiet_box(pi, b)) {
-          return false;
-        }
+        if (!pure_in_line(pi, b)) return false;
       } else if (!side_float_style(*b.block_style)) {
         return false;
       } else if (const side_float_facts::entry& e = facts_of(pi, o->block);
