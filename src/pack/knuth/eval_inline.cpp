@@ -377,18 +377,33 @@ bool plain_style(const page_info& pi, const css::style::style& s) {
   return true;
 }
 
-// The cells of a table's rows: real ones, not yet given a column, whose
-// blocks go on `todo`. A cell's blocks are packed as one block of the
-// cell's style, so that style is held to a stacked block's rules.
-bool plain_rows(const page_info& pi, const prepack::rows& rows, std::vector<const prepack::block*>& todo) {
-  for (const prepack::row& r : *rows)
-    for (const prepack::cell& slot : *r.row_content) {
-      const auto* c = std::get_if<prepack::cell_alt::cell>(&slot);
-      if (!c) continue;  // covered by a spanning cell: its borders alone
-      const prepack::cell0& cell = *c->value;
-      if (cell.cell_content.second || !cell.cell_style || !plain_style(pi, *cell.cell_style)) return false;
-      for (const prepack::block& b : *cell.cell_content.first) todo.push_back(&b);
-    }
+// A table's captions and the blocks of its real cells (not yet given a
+// column) go on `todo`, once its style and its cells' pass `style_ok`. A
+// cell's blocks are packed as one block of the cell's style, so that style
+// is held to the rules of the blocks it holds.
+template <class StyleOk>
+bool table_blocks(const prepack::table_anony_box& box, std::vector<const prepack::block*>& todo,
+                  const StyleOk& style_ok) {
+  const auto rows_ok = [&](const prepack::rows& rows) {
+    for (const prepack::row& r : *rows)
+      for (const prepack::cell& slot : *r.row_content) {
+        const auto* c = std::get_if<prepack::cell_alt::cell>(&slot);
+        if (!c) continue;  // covered by a spanning cell: its borders alone
+        const prepack::cell0& cell = *c->value;
+        if (cell.cell_content.second || !cell.cell_style || !style_ok(*cell.cell_style)) return false;
+        for (const prepack::block& b : *cell.cell_content.first) todo.push_back(&b);
+      }
+    return true;
+  };
+  const prepack::table& table = box.table;
+  if (!box.table_style || !style_ok(*box.table_style)) return false;
+  for (const prepack::block& k : *box.caption_tops) todo.push_back(&k);
+  for (const prepack::block& k : *box.caption_bottoms) todo.push_back(&k);
+  if ((table.header && !rows_ok(table.header->rowgroup_content)) ||
+      (table.footer && !rows_ok(table.footer->rowgroup_content)))
+    return false;
+  for (const prepack::rowgroup& g : *table.body)
+    if (!rows_ok(g.rowgroup_content)) return false;
   return true;
 }
 
@@ -436,16 +451,8 @@ bool plain_blocks(const page_info& pi, std::vector<const prepack::block*> todo) 
       if (!plain_marker(pi, li->value->marker)) return false;
       for (const prepack::block& k : li->value->content) todo.push_back(&k);
     } else if (const auto* t = std::get_if<prepack::bcontent_alt::table_anony_box>(&c.block_content)) {
-      const prepack::table_anony_box& box = *t->value;
-      const prepack::table& table = box.table;
-      if (!box.table_style || !plain_style(pi, *box.table_style)) return false;
-      for (const prepack::block& k : *box.caption_tops) todo.push_back(&k);
-      for (const prepack::block& k : *box.caption_bottoms) todo.push_back(&k);
-      if ((table.header && !plain_rows(pi, table.header->rowgroup_content, todo)) ||
-          (table.footer && !plain_rows(pi, table.footer->rowgroup_content, todo)))
+      if (!table_blocks(*t->value, todo, [&](const css::style::style& ts) { return plain_style(pi, ts); }))
         return false;
-      for (const prepack::rowgroup& g : *table.body)
-        if (!plain_rows(pi, g.rowgroup_content, todo)) return false;
     } else if (!plain_para(pi, c)) {
       return false;
     }
@@ -545,11 +552,12 @@ bool may_read_side(const prepack::block& b) {
 // text, separators, hard hyphens, footnote calls, inline elements without a
 // tooltip, pictures whose size no percentage sets (see fixed_image) and
 // side floats and inline blocks of the same kind, and stacks of such
-// blocks, and counters of the page as told below; in the page's writing
-// mode, in one column, setting no footnote counter, not counting their
-// lines (which warns where it fails), and hyphenating only as told below.
-// No other counter, no page value, target, leader, drawing, control,
-// table, side note, offset box or generated block: nothing else that
+// blocks, and counters of the page, pictures sized in percentages and
+// tables as told below; in the page's writing mode, in one column, setting
+// no footnote counter, not counting their lines (which warns where it
+// fails), and hyphenating only as told below. No other counter, no page
+// value, target, leader, drawing, control, side note, offset box or
+// generated block: nothing else that
 // reads the page state or takes a column identity. Such content logs
 // nothing either, but for a block in it too tall for any room, dropped
 // with a message (and marked as dropped): a float whose packing logged is
@@ -580,6 +588,16 @@ bool may_read_side(const prepack::block& b) {
 // of it made before (see packed_at), and with no footnote call inside,
 // whose number comes from the page.
 //
+// So is content whose boxes take their size from the width (`sized`): a
+// picture whose size a percentage sets, or a table of such content in the
+// flow, with no footnote call inside either. Such a packing evaluates no
+// item that reads the page beyond what the content inside reads; a table
+// reads of the page besides whether the page area is whole and what waits
+// below a row, nothing where nothing is pending. Whether a picture or a
+// row is too tall for any room, dropped with a message, follows the width,
+// so the first packing tells nothing of the others: the one made before
+// with the very same inputs does.
+//
 // So is content that shows a counter of the page (`counts`): the page's
 // number or a counter its style sets, whose text, in a face perhaps not
 // used before, is the counter's value on the page the float is evaluated
@@ -592,6 +610,7 @@ struct quiet_marks {
   bool calls = false;   // it holds a footnote call
   bool boxes = false;   // it holds an inline block in the flow that is no picture
   bool counts = false;  // it shows a counter of the page
+  bool sized = false;   // it holds a picture sized in percentages, or a table
 };
 
 bool quiet_style(const page_info& pi, const css::style::style& s, quiet_marks& marks) {
@@ -661,43 +680,58 @@ struct side_float_facts final : canon::table_base {
   std::unique_ptr<canon::table_base> clone() const override { return std::make_unique<side_float_facts>(*this); }
 };
 
+// A picture in the flow, in the fragmentainer's writing mode and not
+// offset, whatever its size.
+bool plain_picture(const page_info& pi, const prepack::block& b) {
+  return b.block_style && std::holds_alternative<prepack::bcontent_alt::image>(b.block_content) &&
+         util::is_original(b.block_type) && style_in_flow(*b.block_style) &&
+         std::holds_alternative<css::box::position_static>(b.block_style->position) && plain_style(pi, *b.block_style);
+}
+
+bool pure_in_line(const page_info& pi, const prepack::block& b);
+
 // Whether a footnote's body and call hold no inline block: a body may be
-// packed while its call's paragraph is (see pure_spans).
-bool span_without_blocks(const prepack::span& sp);
-bool spans_without_blocks(const prepack::spans& list) {
+// packed while its call's paragraph is (see pure_spans). With `pi`, they
+// may hold pictures and the inline blocks in the flow a pure paragraph
+// may hold (pure_in_line), and the body pictures as blocks of their own:
+// packed while the paragraph is, they come out as they would in its line.
+bool span_without_blocks(const prepack::span& sp, const page_info* pi);
+bool spans_without_blocks(const prepack::spans& list, const page_info* pi) {
   for (const prepack::span& sp : *list)
-    if (!span_without_blocks(sp)) return false;
+    if (!span_without_blocks(sp, pi)) return false;
   return true;
 }
-bool block_without_blocks(const prepack::block& b) {
+bool block_without_blocks(const prepack::block& b, const page_info* pi) {
   if (const auto* l = std::get_if<prepack::bcontent_alt::blocks>(&b.block_content)) {
     for (const prepack::block& k : l->content)
-      if (!block_without_blocks(k)) return false;
+      if (!block_without_blocks(k, pi)) return false;
     return true;
   }
   // A footnote's body is a list item, its marker the footnote's number.
   if (const auto* li = std::get_if<prepack::bcontent_alt::list_item>(&b.block_content)) {
     if (const auto* out = std::get_if<prepack::marker_alt::outside>(&li->value->marker);
-        out && out->block && !block_without_blocks(**out->block))
+        out && out->block && !block_without_blocks(**out->block, pi))
       return false;
     for (const prepack::block& k : li->value->content)
-      if (!block_without_blocks(k)) return false;
+      if (!block_without_blocks(k, pi)) return false;
     return true;
   }
+  if (pi && plain_picture(*pi, b)) return true;
   const auto* p = std::get_if<prepack::bcontent_alt::para>(&b.block_content);
-  return p && spans_without_blocks(p->value->para_spans);
+  return p && spans_without_blocks(p->value->para_spans, pi);
 }
-bool footnote_without_blocks(const prepack::span_alt::footnote& f) {
-  if (f.call && !span_without_blocks(**f.call)) return false;
+bool footnote_without_blocks(const prepack::span_alt::footnote& f, const page_info* pi = nullptr) {
+  if (f.call && !span_without_blocks(**f.call, pi)) return false;
   if (const auto* b = std::get_if<prepack::footnote_body_alt::block_footnote>(&f.footnote_body))
-    return block_without_blocks(*b->block);
-  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span);
+    return block_without_blocks(*b->block, pi);
+  return span_without_blocks(*std::get<prepack::footnote_body_alt::inline_footnote>(f.footnote_body).span, pi);
 }
-bool span_without_blocks(const prepack::span& sp) {
-  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content);
-  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f);
-  return !std::holds_alternative<prepack::span_alt::inline_block>(sp) &&
-         !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
+bool span_without_blocks(const prepack::span& sp, const page_info* pi) {
+  if (const auto* n = std::get_if<prepack::nested_span>(&sp)) return spans_without_blocks(n->span_content, pi);
+  if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) return footnote_without_blocks(*f, pi);
+  if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp))
+    return pi && o->block->block_style && style_in_flow(*o->block->block_style) && pure_in_line(*pi, *o->block);
+  return !std::holds_alternative<prepack::span_alt::outflow_block>(sp);
 }
 
 // A picture (not a drawing), in the fragmentainer's writing mode, whose
@@ -791,11 +825,18 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
       if (!std::holds_alternative<prepack::para_content_alt::initial>(para.para_content) ||
           (para.first_line_style && !first_lines_too) || para.pass_in || !quiet_spans(pi, para.para_spans, todo, marks))
         return false;
+    } else if (const auto* t = std::get_if<prepack::bcontent_alt::table_anony_box>(&c.block_content)) {
+      // Its captions and cells are checked as blocks in the flow.
+      if (floated ||
+          !table_blocks(*t->value, todo, [&](const css::style::style& ts) { return quiet_style(pi, ts, marks); }))
+        return false;
+      marks.sized = true;
     } else if (!fixed_image(pi, c)) {
-      return false;
+      if (!std::holds_alternative<prepack::bcontent_alt::image>(c.block_content) || !plain_style(pi, s)) return false;
+      marks.sized = true;
     }
   }
-  return !((marks.cuts || marks.counts) && marks.calls);
+  return !((marks.cuts || marks.counts || marks.sized) && marks.calls);
 }
 
 // Whether the float would be quiet content but for paragraphs with a
@@ -843,6 +884,16 @@ bool quiet_box(const page_info& pi, const prepack::block& b) {
   return !traced() && quiet_block(pi, b, false, marks);
 }
 
+// A picture in the line, whatever its size: kept or packed again it comes
+// out the same, with no walk, count or message inside, so which packings
+// of it are still kept changes nothing (one whose packing logs is never
+// kept). An inline block of quiet content comes out the same too, as said
+// below.
+bool pure_in_line(const page_info& pi, const prepack::block& b) {
+  if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) return plain_picture(pi, b);
+  return quiet_box(pi, b);
+}
+
 // The packings kept above are shared by every paragraph packed while the
 // outermost one is: a packing left out changes which of them are still
 // kept when another block is looked for, and so which blocks are packed
@@ -871,24 +922,12 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       if (!pure_spans(pi, n->span_content)) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
-      if (!footnote_without_blocks(*f)) return false;
+      if (!footnote_without_blocks(*f, &pi)) return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
       const prepack::block& b = *o->block;
       if (!b.block_style) return false;
-      // A picture in the line, whatever its size: kept or packed again it
-      // comes out the same, with no walk, count or message inside, so
-      // which packings of it are still kept changes nothing (one whose
-      // packing logs is never kept). An inline block of quiet content
-      // comes out the same too, as said above.
       if (style_in_flow(*b.block_style)) {
-        if (std::holds_alternative<prepack::bcontent_alt::image>(b.block_content)) {
-          if (!util::is_original(b.block_type) ||
-              !std::holds_alternative<css::box::position_static>(b.block_style->position) ||
-              !plain_style(pi, *b.block_style))
-            return false;
-        } else if (!quiet_box(pi, b)) {
-          return false;
-        }
+        if (!pure_in_line(pi, b)) return false;
       } else if (!side_float_style(*b.block_style)) {
         return false;
       } else if (const side_float_facts::entry& e = facts_of(pi, o->block);
@@ -1007,7 +1046,7 @@ namespace {
 // warnings said again, as packing it again would be.
 bool packed_alike(const side_float_facts::entry& side, const eval_in& in, const page_info& pi) {
   if (side.marks.boxes && traced()) return false;
-  if (!side.marks.cuts && !side.marks.counts) return true;
+  if (!side.marks.cuts && !side.marks.counts && !side.marks.sized) return true;
   if (traced() || !nothing_pending(pi)) return false;
   const packed_at at = packed_at_of(in, pi, side.marks);
   return std::find(side.packings.begin(), side.packings.end(), at) != side.packings.end();
@@ -1053,7 +1092,7 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
   // noted: the map moves no entry it holds.
   const auto note_packed = [&] {
     if (!side) return;
-    if ((side->marks.cuts || side->marks.counts) && nothing_pending(pi)) {
+    if ((side->marks.cuts || side->marks.counts || side->marks.sized) && nothing_pending(pi)) {
       packed_at at = packed_at_of(in, pi, side->marks);
       if (std::find(side->packings.begin(), side->packings.end(), at) == side->packings.end())
         side->packings.push_back(std::move(at));

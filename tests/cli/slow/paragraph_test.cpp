@@ -59,6 +59,44 @@ TEST(Hostile, TwentyFloatsHoldingInlineBlocksOrPageNumbersLeftOpenInAJustifiedPa
   }
 }
 
+// The same with a picture sized in percentages in each float, and again
+// with an inline table: each float is measured where the look-ahead meets
+// it again with the inputs of a packing of it made before. Twelve deep took
+// some fifteen seconds before, each level some two and a half times the one
+// below it.
+TEST(Hostile, TwentyFloatsHoldingPercentPicturesOrInlineTablesLeftOpenInAJustifiedParagraph) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  const char* png =
+      "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+  for (const std::string& inside :
+       {"<img style=\"width: 50%\" src=\"" + std::string(png) + "\"> ",
+        std::string("<span style=\"display: inline-table\"><span style=\"display: table-cell\">ab</span>"
+                    "<span style=\"display: table-cell\">cd</span></span> ")}) {
+    std::string text;
+    for (int i = 0; i < 20; ++i)
+      text += repeat("words of a paragraph set justified ", 4) +
+              "<span style=\"float: left; width: 20pt; height: 15pt\">" + inside;
+    survive("<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify }</style><p>" + text +
+                repeat("the rest of the paragraph ", 40) + "</p>",
+            120);
+  }
+}
+
+// Twenty floats of text left open after a footnote whose body holds a
+// picture: such a footnote kept every float of the paragraph from being
+// measured, so that fourteen deep took half a minute.
+TEST(Hostile, TwentyFloatsLeftOpenAfterAFootnoteHoldingAPicture) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string text;
+  for (int i = 0; i < 20; ++i)
+    text += repeat("words of a paragraph set justified ", 4) + "<span style=\"float: left; width: 20pt; height: 15pt\">";
+  survive("<!DOCTYPE html><style>@page { size: A6 } p { text-align: justify } .n { float: footnote }</style>"
+          "<p>A note<span class=\"n\">with a picture <img style=\"width: 20px\" src=\"data:image/png;base64,"
+          "iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==\"></span> " +
+              text + repeat("the rest of the paragraph ", 40) + "</p>",
+          120);
+}
+
 // Inline blocks nested twelve deep in a justified paragraph, each set in
 // columns: each packing of a block took new column identities, so none was
 // kept, and each block was packed twice over for every packing of the one
