@@ -922,7 +922,9 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
     if (const auto* n = std::get_if<prepack::nested_span>(&sp)) {
       if (!pure_spans(pi, n->span_content)) return false;
     } else if (const auto* f = std::get_if<prepack::span_alt::footnote>(&sp)) {
-      if (!footnote_without_blocks(*f, &pi)) return false;
+      // Under a trace a footnote holding a block keeps the paragraph's
+      // floats packed, so the trace shows the walks it showed before.
+      if (!footnote_without_blocks(*f, traced() ? nullptr : &pi)) return false;
     } else if (const auto* o = std::get_if<prepack::span_alt::inline_block>(&sp)) {
       const prepack::block& b = *o->block;
       if (!b.block_style) return false;
@@ -931,7 +933,7 @@ bool pure_spans(const page_info& pi, const prepack::spans& list) {
       } else if (!side_float_style(*b.block_style)) {
         return false;
       } else if (const side_float_facts::entry& e = facts_of(pi, o->block);
-                 !e.pure || ((!e.quiet || e.marks.boxes || e.marks.counts) && traced())) {
+                 !e.pure || ((!e.quiet || e.marks.boxes || e.marks.counts || e.marks.sized) && traced())) {
         return false;
       }
     } else if (std::holds_alternative<prepack::span_alt::outflow_block>(sp)) {
