@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "base/abort.h"
+#include "base/flat_table.h"
 #include "base/utf8.h"
 #include "css/page/page.h"
 #include "log/log.h"
@@ -1915,6 +1916,7 @@ thread_local walk_counts t_counts;
 thread_local bool t_meeting = true;
 thread_local bool t_meeting_older = true;
 thread_local bool t_sliding = true;
+thread_local bool t_tie_runs = true;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
 // gathered drafts, line slots, the measuring scratch and memo) keep their
@@ -3941,7 +3943,7 @@ class walker {
   // noted every tie past its marks); else each leaves no room before it.
   // `sums` gets the sums of the ties' tree, for weigh_apart.
   [[gnu::noinline]] std::vector<walk_trail::tie> resolve_ties(
-      const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed,
+      const flat_table::flat_table<const path_node*, std::int64_t>& on_path, bool weighed,
       walk_trail::tree_sums& sums) const;
   // Whether every tie of ref_'s past m comes out from this walk's totals
   // as ref_ decided it. Asked only by meets_apart_least, the one meeting
@@ -5836,14 +5838,25 @@ const std::vector<std::pair<std::uint32_t, std::uint32_t>>& walker::close_pair_c
 }
 
 std::vector<walk_trail::tie> walker::resolve_ties(
-    const std::unordered_map<const path_node*, std::int64_t>& on_path, bool weighed,
+    const flat_table::flat_table<const path_node*, std::int64_t>& on_path, bool weighed,
     walk_trail::tree_sums& sums) const {
   // The ties that kept each node, by their place in the list: a node a
   // side goes back through is the same one in a later walk only where
   // those ties come out alike there too, so each is then weighed as well.
-  std::unordered_map<const path_node*, std::vector<std::size_t>> kept_by;
+  // Held as chains through the list, latest first: kept_by gives a node's
+  // latest tie, kept_next each tie's one before it for the same node.
+  constexpr std::size_t no_tie = std::numeric_limits<std::size_t>::max();
+  flat_table::flat_table<const path_node*, std::size_t> kept_by;
+  kept_by.reserve(ex_->ties.size());
+  std::vector<std::size_t> kept_next(ex_->ties.size(), no_tie);
   for (std::size_t i = 0; i < ex_->ties.size(); ++i)
-    if (ex_->ties[i].kept) kept_by[ex_->ties[i].kept].push_back(i);
+    if (const path_node* k = ex_->ties[i].kept) {
+      const auto [at, fresh] = kept_by.try_emplace(k, i);
+      if (!fresh) {
+        kept_next[i] = *at;
+        *at = i;
+      }
+    }
   std::vector<char> needed(ex_->ties.size(), 0);
   // Back from a draft's line to the chosen lines. A tie's sides go back
   // only through nodes made before its own break, and so through ties
@@ -5856,12 +5869,8 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   const auto tree = std::make_shared<walk_trail::cost_tree>();
   // By node and the point it ends at, from which everything an entry holds
   // follows.
-  struct end_hash {
-    std::size_t operator()(const std::pair<const path_node*, fbp_ref>& e) const {
-      return std::hash<const void*>()(e.first) * 31 + std::hash<const void*>()(e.second);
-    }
-  };
-  std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> in_tree;
+  using node_end = std::pair<const path_node*, fbp_ref>;
+  flat_table::flat_table<node_end, std::uint32_t> in_tree;
   // What the way back from each entry's node to the chosen lines holds,
   // which the node alone decides: how many nodes (the entry's own on), the
   // chosen line it comes to and the earliest break of a tie that kept one
@@ -5883,6 +5892,9 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // earliest break of a tie that kept each.
   std::vector<std::pair<const path_node*, fbp_ref>> ends;
   std::vector<std::int64_t> kept_through;
+  // How many nodes the side had gathered at each of `ends`, its own
+  // included: its place there but where it passed a run (below).
+  std::vector<std::uint32_t> ends_gathered;
   // Each node a side passed that failed, by node and the point it ends at,
   // with the fewest nodes any such side gathered up to it, its own on. A
   // later side that comes to it with as many or more fails too, and sets
@@ -5893,13 +5905,43 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   // text that repeats itself the sides of the ties of whole stretches
   // stay with families of lines apart from the chosen ones for more than
   // k_tie_lines, and each of those sides went back that far anew.
-  std::unordered_map<std::pair<const path_node*, fbp_ref>, std::uint32_t, end_hash> failed;
-  const auto fails = [&] {
+  flat_table::flat_table<node_end, std::uint32_t> failed;
+  //
+  // Where a side fails, the way back from each node it came to is off the
+  // chosen lines, and the ties that kept its nodes are marked needed, for
+  // as many nodes as it went on from there (`runs`: how many, and the node
+  // it stopped at, which it did not pass). Which nodes the way back from a
+  // node goes through, whether they are chosen lines or start nodes, and
+  // that a tie was marked, all stay so to the end of the call. A side that
+  // later comes to such a node with fewer nodes gathered than the one that
+  // failed has more room and goes on further, over those same nodes first:
+  // in text that repeats itself, the ties taken latest first, each side
+  // went back nearly as far as the one before it and a few nodes more, so
+  // that the sides of a stretch walked the square of its length. It passes
+  // the run at once instead: every node of it would have passed each test
+  // (whether a node since put in the tree would have taken it to the
+  // chosen lines in room, it comes to all the same, further on, as that
+  // node's way back is the tree's), and would have marked ties marked
+  // already. Where it fails, it has marked what a walk node by node
+  // would; where it comes through, the nodes it passed at once are wanted
+  // for the tree, and it goes again node by node.
+  struct tie_run {
+    std::uint32_t nodes = 0;
+    const path_node* stop = nullptr;
+    fbp_ref stop_end = nullptr;
+  };
+  flat_table::flat_table<const path_node*, tie_run> runs;
+  // `passed`: the nodes gathered before the one the side stopped at that it
+  // passed (marked), counted from its first; the way on from there is
+  // `stop` (the node it stopped at, or the end of the run that told it to).
+  const auto fails = [&](std::uint32_t passed, const path_node* stop, fbp_ref stop_end) {
     for (std::size_t q = 0; q < ends.size(); ++q) {
-      const auto count = static_cast<std::uint32_t>(q + 1);
-      if (const auto [f, fresh] = failed.try_emplace(ends[q], count); !fresh) f->second = std::min(f->second, count);
+      const std::uint32_t count = ends_gathered[q];
+      if (const auto [f, fresh] = failed.try_emplace(ends[q], count); !fresh) *f = std::min(*f, count);
+      if (count > passed || !ends[q].first) continue;
+      const tie_run r{passed - count + 1, stop, stop_end};
+      if (const auto [at, fresh] = runs.try_emplace(ends[q].first, r); !fresh && at->nodes < r.nodes) *at = r;
     }
-    return false;
   };
   constexpr std::int64_t none = std::numeric_limits<std::int64_t>::max();
   const std::vector<walk_trail::mark>& marks = trail_->marks;
@@ -5927,25 +5969,32 @@ std::vector<walk_trail::tie> walker::resolve_ties(
     return node_pass{at->index, static_cast<std::uint32_t>(span), static_cast<std::uint16_t>(place),
                      static_cast<std::uint16_t>(held), node_pass::state::held};
   };
-  const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
-                        walk_trail::side_costs& costs, std::int64_t& through) {
+  enum class side_end { through, failed, again };
+  const auto side_walk = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
+                             walk_trail::side_costs& costs, std::int64_t& through, bool by_runs) {
     gathered = 1;
     ends.clear();
     kept_through.clear();
+    ends_gathered.clear();
+    bool ran = false;
     // The nodes from the latest on up to one already in the tree, or to
     // the chosen node (ends' last then), which holds none of the side's
     // costs.
     std::uint32_t joined = walk_trail::cost_tree::k_none;
     for (;;) {
       ends.emplace_back(n, end);
-      if (const auto at = on_path.find(n); at != on_path.end()) {
-        line = at->second;
+      ends_gathered.push_back(static_cast<std::uint32_t>(gathered));
+      if (const std::int64_t* at = on_path.find(n)) {
+        line = *at;
         break;
       }
-      if (const auto at = in_tree.find(ends.back()); at != in_tree.end()) {
-        joined = at->second;
+      if (const std::uint32_t* at = in_tree.find(ends.back())) {
+        joined = *at;
         const tree_walked& w = walked[joined];
-        if (gathered - 1 + w.nodes > k_tie_lines) return fails();
+        if (gathered - 1 + w.nodes > k_tie_lines) {
+          fails(gathered - 1, n, end);
+          return side_end::failed;
+        }
         gathered += w.nodes;
         line = w.line;
         through = std::min(through, w.through);
@@ -5954,20 +6003,40 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       // Looked up only for a node the side would pass: none of the chosen
       // lines is one a failed side passed, and one in the tree fails alike.
       if (!failed.empty())
-        if (const auto f = failed.find(ends.back()); f != failed.end() && gathered >= f->second) return fails();
-      if (!n || n->is_start || gathered > k_tie_lines) return fails();
+        if (const std::uint32_t* f = failed.find(ends.back()); f && gathered >= *f) {
+          fails(gathered - 1, n, end);
+          return side_end::failed;
+        }
+      if (!n || n->is_start || gathered > k_tie_lines) {
+        fails(gathered - 1, n, end);
+        return side_end::failed;
+      }
+      if (const tie_run* r = by_runs ? runs.find(n) : nullptr) {
+        // This node and the run's others pass every test but the count.
+        if (gathered - 1 + r->nodes > k_tie_lines) {
+          fails(static_cast<std::uint32_t>(gathered - 1 + r->nodes), r->stop, r->stop_end);
+          return side_end::failed;
+        }
+        gathered += r->nodes;
+        n = r->stop;
+        end = r->stop_end;
+        ran = true;
+        continue;
+      }
       std::int64_t kept = none;
-      if (const auto by = kept_by.find(n); by != kept_by.end())
-        for (const std::size_t j : by->second) {
+      if (const std::size_t* by = kept_by.find(n))
+        for (std::size_t j = *by; j != no_tie; j = kept_next[j]) {
           needed[j] = 1;
           kept = std::min(kept, ex_->ties[j].index);
         }
       through = std::min(through, kept);
       kept_through.push_back(kept);
+      ++t_counts.tie_nodes_walked;
       ++gathered;
       end = n->start;
       n = n->prev;
     }
+    if (ran) return side_end::again;
     const std::size_t fresh = ends.size() - 1;
     const std::size_t nodes = gathered - 1;
     // The fresh nodes go in, each with what the node before it passes.
@@ -5983,13 +6052,23 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       const auto [before, before_at] = ends[k + 1];
       tree->before_passes.push_back(
           pass_of(before, before_at, ends[k].second ? ends[k].second->index : 0, nodes - (k + 1), line));
-      in_tree.emplace(ends[k], entry);
+      in_tree.try_emplace(ends[k], entry);
       chain_through = std::min(chain_through, kept_through[k]);
       walked.push_back({nodes - k, line, chain_through});
       joined = entry;
     }
     costs = {joined, static_cast<std::uint32_t>(gathered), cost, pass_of(ends[0].first, ends[0].second, tie_at, nodes, line)};
-    return true;
+    return side_end::through;
+  };
+  const auto side = [&](std::int64_t tie_at, const path_node* n, fbp_ref end, double cost, std::int64_t& line,
+                        walk_trail::side_costs& costs, std::int64_t& through) {
+    const std::int64_t through_before = through;
+    side_end e = side_walk(tie_at, n, end, cost, line, costs, through, t_tie_runs);
+    if (e == side_end::again) {
+      through = through_before;
+      e = side_walk(tie_at, n, end, cost, line, costs, through, false);
+    }
+    return e == side_end::through;
   };
   // Room for every tie at once: grown by doubling, the records went
   // through fresh memory two and three times over.
@@ -5997,7 +6076,7 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   out.reserve(ex_->ties.size());
   for (std::size_t i = ex_->ties.size(); i-- > 0;) {
     const pending_tie& x = ex_->ties[i];
-    if (x.kept && !needed[i] && !on_path.count(x.kept)) continue;
+    if (x.kept && !needed[i] && !on_path.contains(x.kept)) continue;
     walk_trail::tie t;
     t.index = x.index;
     t.rule = x.rule;
@@ -6022,11 +6101,13 @@ std::vector<walk_trail::tie> walker::resolve_ties(
   std::vector<pending_tie>().swap(ex_->ties);
   // Swapped with empty ones, as assigning {} would keep the vectors'
   // room and the maps' buckets.
-  decltype(kept_by)().swap(kept_by);
+  kept_by.release();
+  decltype(kept_next)().swap(kept_next);
   decltype(needed)().swap(needed);
-  decltype(in_tree)().swap(in_tree);
-  decltype(failed)().swap(failed);
+  in_tree.release();
+  failed.release();
   decltype(walked)().swap(walked);
+  runs.release();
   // By index, those of one break in the order taken. Noted as the walk
   // went, the ties come latest first: the breaks' runs are then put back
   // in order, each run as it stands, which is what sorting them stably
@@ -6947,13 +7028,14 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
   }
   walk_trail& t = *trail_;
   // How many of the chosen lines come before each node of them.
-  std::unordered_map<const path_node*, std::int64_t> on_path;
+  flat_table::flat_table<const path_node*, std::int64_t> on_path;
   std::int64_t own = 0;
   for (const path_node* p = chosen.path; p; p = p->prev)
     if (!p->is_start) ++own;
   {
     std::int64_t k = own;
-    for (const path_node* p = chosen.path; p; p = p->prev) on_path.emplace(p, k--);
+    on_path.reserve(static_cast<std::size_t>(own) + 1);
+    for (const path_node* p = chosen.path; p; p = p->prev) on_path.try_emplace(p, k--);
   }
   // Past the meeting the walk goes as the walk before went.
   const bool chose_after = met && !met->no_choice_after;
@@ -6965,10 +7047,10 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     std::size_t k = m.solns_from;
     for (std::uint32_t i = m.points_from; i < m.points_to && m.on_point < 0; ++i)
       for (std::uint32_t j = 0; j < t.points[i].solns; ++j, ++k)
-        if (const auto it = on_path.find(mark_paths_[k]); it != on_path.end()) {
+        if (const std::int64_t* it = on_path.find(mark_paths_[k])) {
           m.on_point = static_cast<std::int32_t>(i - m.points_from);
           m.on_soln = static_cast<std::int32_t>(j);
-          m.lines_before = it->second;
+          m.lines_before = *it;
           break;
         }
   }
@@ -8480,6 +8562,7 @@ walk_counts walk_counts_now() {
 void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 void set_meeting_older(bool on) { t_meeting_older = on; }
+void set_tie_runs(bool on) { t_tie_runs = on; }
 
 std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given) {
   std::vector<const walk_trail*> out;

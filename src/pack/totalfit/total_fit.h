@@ -411,6 +411,9 @@ struct walk_counts {
   // The ties of those walks they weighed, and of those how many alone,
   // not in a group told from one bound.
   std::int64_t ties_weighed = 0, ties_weighed_alone = 0;
+  // The nodes walks went back over, one by one, from their ties' sides
+  // toward their chosen lines.
+  std::int64_t tie_nodes_walked = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes
@@ -422,6 +425,9 @@ void set_sliding(bool on);
 // For tests: off, a walk on this thread meets the walk before alone, never
 // an older walk at its width (see older_walks_of).
 void set_meeting_older(bool on);
+// For tests: off, a walk on this thread takes each tie's side back node by
+// node, never passing at once the nodes a side that failed went over.
+void set_tie_runs(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
 // Where a list of its own may start for a walk from `start_index` of a

@@ -74,6 +74,7 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.tie_totals_summed -= before.tie_totals_summed;
   c.ties_weighed -= before.ties_weighed;
   c.ties_weighed_alone -= before.ties_weighed_alone;
+  c.tie_nodes_walked -= before.tie_nodes_walked;
   return c;
 }
 
@@ -109,6 +110,7 @@ class LongParagraph : public ::testing::Test {
     para_main::set_float_marks(true);
     para_main::set_footnote_marks(true);
     para_main::set_dropping_trails(true);
+    total_fit::set_tie_runs(true);
   }
 };
 
@@ -741,6 +743,38 @@ TEST_F(LongParagraph, TrailsNoWalkCanReadAreLetGo) {
     EXPECT_LE(kept, all_kept);
     if (c.fewer) EXPECT_LT(kept * 3, all_kept * 2);
   }
+}
+
+// A few long words over and over under hyphens: auto, justified, on pages
+// of alternating widths: the walks at the wider measure go to the
+// paragraph's end, and most of their ties have sides that stay with
+// families of lines apart from the chosen ones for longer than a side may
+// go back. Taken latest first, each such side went back nearly as far as
+// the one before it, over the same nodes, and a few more: the walk's
+// nodes walked grew with the square of the stretch. A side now passes at
+// once the nodes a failed side went over. No page and no walk changes:
+// each walks as many items, meets as often and leaves ties that weigh
+// alike, where the sides walk a small part of the nodes they walked.
+TEST_F(LongParagraph, TieSidesPassTheNodesOfSidesThatFailedAtOnce) {
+  const std::string css = " @page { size: A6; margin: 20mm } @page :right { margin: 35mm } body { font-size: 12pt }";
+  static const char* const words[] = {"electricity", "photography", "university", "information"};
+  std::string html = "<p lang=en style=\"text-align: justify; hyphens: auto\">";
+  for (int i = 0; i < 3200; ++i) html += std::string(i > 0 ? " " : "") + words[i % std::size(words)];
+  html += "</p>";
+  total_fit::set_tie_runs(false);
+  const run_result by_node = paginate_html(html, css, true);
+  total_fit::set_tie_runs(true);
+  const run_result by_runs = paginate_html(html, css, true);
+  EXPECT_GT(by_node.texts.size(), 80u);
+  EXPECT_EQ(by_runs.texts, by_node.texts);
+  EXPECT_EQ(by_runs.counts.items, by_node.counts.items);
+  EXPECT_EQ(by_runs.counts.met, by_node.counts.met);
+  EXPECT_EQ(by_runs.counts.met_older, by_node.counts.met_older);
+  EXPECT_EQ(by_runs.counts.met_moved, by_node.counts.met_moved);
+  EXPECT_EQ(by_runs.counts.ties_weighed, by_node.counts.ties_weighed);
+  EXPECT_EQ(by_runs.counts.tie_totals_summed, by_node.counts.tie_totals_summed);
+  EXPECT_LT(by_runs.counts.tie_nodes_walked * 4, by_node.counts.tie_nodes_walked)
+      << by_runs.counts.tie_nodes_walked << " against " << by_node.counts.tie_nodes_walked;
 }
 
 // The same few long compounds over and over, each cut by soft hyphens
