@@ -6088,11 +6088,15 @@ std::vector<walk_trail::tie> walker::resolve_ties(
       const auto back = [&](std::int64_t through) { return through == none ? -1 : x.index - through; };
       t.through_back_a = back(through_a);
       t.through_back_b = back(through_b);
+      ++t_counts.ties_noted;
+      t_counts.tie_backs_summed += t.through_back_a + t.through_back_b;
       out.push_back(std::move(t));
       continue;
     }
+    ++t_counts.ties_unnoted;
     note_no_room_after(x.marks_before);
   }
+  for (const char m : needed) t_counts.ties_needed += m;
   // Every tie is decided: the ties as noted and the tables that followed
   // their sides have no reader left (the trail keeps the records made of
   // them, and the walk notes no more), so they go before those records

@@ -414,6 +414,10 @@ struct walk_counts {
   // The nodes walks went back over, one by one, from their ties' sides
   // toward their chosen lines.
   std::int64_t tie_nodes_walked = 0;
+  // What those sides decided: the ties noted, those left unnoted, the
+  // ties marked needed by a side, and the noted ties' distances back to
+  // where their sides came through, summed.
+  std::int64_t ties_noted = 0, ties_unnoted = 0, ties_needed = 0, tie_backs_summed = 0;
 };
 walk_counts walk_counts_now();
 // For tests: off, no walk on this thread meets the walk before; each goes

@@ -75,6 +75,10 @@ total_fit::walk_counts counts_since(const total_fit::walk_counts& before) {
   c.ties_weighed -= before.ties_weighed;
   c.ties_weighed_alone -= before.ties_weighed_alone;
   c.tie_nodes_walked -= before.tie_nodes_walked;
+  c.ties_noted -= before.ties_noted;
+  c.ties_unnoted -= before.ties_unnoted;
+  c.ties_needed -= before.ties_needed;
+  c.tie_backs_summed -= before.tie_backs_summed;
   return c;
 }
 
@@ -773,6 +777,14 @@ TEST_F(LongParagraph, TieSidesPassTheNodesOfSidesThatFailedAtOnce) {
   EXPECT_EQ(by_runs.counts.met_moved, by_node.counts.met_moved);
   EXPECT_EQ(by_runs.counts.ties_weighed, by_node.counts.ties_weighed);
   EXPECT_EQ(by_runs.counts.tie_totals_summed, by_node.counts.tie_totals_summed);
+  // The pages would hide a side that failed where it should have come
+  // through (its tie goes unnoted and the walks after meet a little
+  // later): what the sides decided is compared itself.
+  EXPECT_GT(by_node.counts.ties_unnoted, 0);
+  EXPECT_EQ(by_runs.counts.ties_noted, by_node.counts.ties_noted);
+  EXPECT_EQ(by_runs.counts.ties_unnoted, by_node.counts.ties_unnoted);
+  EXPECT_EQ(by_runs.counts.ties_needed, by_node.counts.ties_needed);
+  EXPECT_EQ(by_runs.counts.tie_backs_summed, by_node.counts.tie_backs_summed);
   EXPECT_LT(by_runs.counts.tie_nodes_walked * 4, by_node.counts.tie_nodes_walked)
       << by_runs.counts.tie_nodes_walked << " against " << by_node.counts.tie_nodes_walked;
 }
