@@ -658,14 +658,14 @@ constexpr std::size_t k_unsettled_end = 2;
 // packing leaves no mark (knuth::packs_without_marks), which the line
 // packs again where it is placed; and a note call gives its element its
 // number, which a reference to the element reads. Only a target-counter()
-// of a counter other than "page" and "pages" reads that number, by the
-// element's id, and so does the anchors' table, whose copy is taken at a
-// finished page, after its placed lines numbered their calls again, and
-// read by the same target-counter()s: where no value parsed in this
-// process names such a counter, in whatever rule or document, a call with
-// an id leaves its number unread.
+// of the counter "footnote" reads that number, by the element's id (the
+// call sets no other counter there), and so does the anchors' table, whose
+// copy is taken at a finished page, after its placed lines numbered their
+// calls again, and read by the same target-counter()s: where no value
+// parsed in this process names that counter, in whatever rule or
+// document, a call with an id leaves its number unread.
 bool evaluated_unread_outside_walk(const page_info& pi, const items& rest) {
-  const bool numbers_read = css::parser::element_counters_targeted();
+  const bool numbers_read = css::parser::footnote_numbers_targeted();
   for (const knuth::knuth& k : rest) {
     if (knuth::box_as<ba::outflow_block>(k)) return false;
     if (const auto* ib = knuth::box_as<ba::inline_block>(k);
