@@ -1077,6 +1077,34 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
   }
 }
 
+// Footnote calls numbered again on every page, and the page total shown
+// near the paragraph's end: every re-break inside a page walked to the end,
+// as the walk read the total, in time that grew with the square of the
+// text. The walk to the end made past the settled lines reads the total it
+// read then; a walk that ends early counts the reads it leaves undone, so
+// that what keeps a packing only where no total was read keeps no more.
+TEST_F(LongParagraph, ReBreaksEndEarlyOverARestThatShowsThePageTotal) {
+  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "labore"};
+  const auto run = [&](bool total) {
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+      text += words[(i * 7 + i / 14) % 14];
+      text += ' ';
+      if (i % 3 == 2) text += "<span class=fn>note</span> ";
+      if (total && i == 5990) text += "<span class=t></span> ";
+    }
+    return paginate_html("<p style=\"text-align: justify\">" + text + "</p>",
+                         " @page { size: A7; margin: 8mm; counter-reset: footnote } .fn { float: footnote }"
+                         " .t::after { content: counter(pages) }",
+                         true);
+  };
+  const run_result without = run(false), with = run(true);
+  ASSERT_GT(without.texts.size(), 100u);
+  EXPECT_EQ(with.texts.size(), without.texts.size());
+  EXPECT_LT(with.counts.items, 2 * without.counts.items) << without.counts.items;
+}
+
 // Footnote calls with ids, numbered again on every page, in a document
 // whose styles read a target's counter: a re-break inside a page may end
 // once the next pages' lines are settled only where nothing reads the
