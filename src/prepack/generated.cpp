@@ -179,10 +179,11 @@ gen_content_result eval_target_counter(const page_env& env, const counter_conten
   if (name != "page") {
     // Re-breaks end early past note calls with ids, leaving the calls'
     // elements with whatever number a walk gave them last, only while no
-    // parsed value asks for an element's counters. A reading that reaches
-    // here without such a value would see those numbers unnoticed, so it
-    // stops the job instead.
-    if (!css::parser::element_counters_targeted())
+    // parsed value asks for an element's "footnote" counter (other memos
+    // keep numbers while none asks for any element counter). A reading
+    // that reaches here without such a value would see those numbers
+    // unnoticed, so it stops the job instead.
+    if (!css::parser::element_counters_targeted() || (name == "footnote" && !css::parser::footnote_numbers_targeted()))
       abort::abort("eval_target_counter: an element's counter read where no parsed value asks for one");
     scopes = targets::target_counter_scopes(env.docs, t.target_name);
     // A note call's element holds the number the latest walk over the call

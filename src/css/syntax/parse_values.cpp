@@ -14,9 +14,12 @@ namespace zelvar::css::parser {
 namespace {
 
 std::atomic<bool> targets_read_element_counters{false};
+std::atomic<bool> targets_read_footnote_numbers{false};
 
 // A target's "page" and "pages" are read from the pages laid out; any
 // other counter (or a name known only later) from the target's element.
+// Of those, only "footnote" (or a name known only later) reads the number
+// a note call gives its element.
 void note_target_counter(std::string_view name, const value_list& args) {
   if (!keyword::ascii_equal_ignoring_case(name, "target-counter") &&
       !keyword::ascii_equal_ignoring_case(name, "target-counters"))
@@ -24,11 +27,13 @@ void note_target_counter(std::string_view name, const value_list& args) {
   const auto* counter = args.size() >= 2 ? args[1].get_if<values::ident>() : nullptr;
   if (!counter || (counter->name != "page" && counter->name != "pages"))
     targets_read_element_counters.store(true, std::memory_order_relaxed);
+  if (!counter || counter->name == "footnote") targets_read_footnote_numbers.store(true, std::memory_order_relaxed);
 }
 
 }  // namespace
 
 bool element_counters_targeted() { return targets_read_element_counters.load(std::memory_order_relaxed); }
+bool footnote_numbers_targeted() { return targets_read_footnote_numbers.load(std::memory_order_relaxed); }
 
 using css_lexer::kind;
 using css_lexer::token;

@@ -186,5 +186,11 @@ std::optional<value> parse_value_string(const resource::locator::locator& base, 
 // is read and substitution copies what was parsed, so every reading a job
 // can make has set this before layout starts. It never turns false again.
 bool element_counters_targeted();
+// Whether any value parsed so far, in the same sense, holds a
+// target-counter() or target-counters() of the counter "footnote" (or of a
+// counter whose name is known only later): the only counter a footnote call
+// sets on its element, so where none does, the numbers calls leave on
+// their elements go unread. Implies element_counters_targeted().
+bool footnote_numbers_targeted();
 
 }  // namespace zelvar::css::parser

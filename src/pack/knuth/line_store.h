@@ -162,10 +162,15 @@ class line_store {
   }
   // The widest measure at which a walk over the rest of these lines (from
   // any of them on, over the items they index) may end early: one that
-  // cannot give up and that neither logs nor reads a total (see the
-  // packer, pack_total_fit_lines). Below 0 where none may.
+  // cannot give up and that logs nothing (see the packer,
+  // pack_total_fit_lines). Below 0 where none may.
   double ends_early_within() const { return ends_early_within_; }
   void let_end_early_within(double widest) { ends_early_within_ = widest; }
+  // Whether a walk to the end over the rest, this one's or one from an
+  // earlier start, read a page total: a walk from these lines that ends
+  // early counts the reads it leaves undone as made (para_main::break_rest).
+  bool ends_early_past_totals() const { return ends_early_past_totals_; }
+  void let_end_early_past_totals(bool read) { ends_early_past_totals_ = read; }
   // How many walks in a row over the paragraph's rest, up to the one that
   // made these lines, met no walk before, or met one only further on than
   // a walk that ends early goes (a walk that ended early leaves none to
@@ -266,6 +271,7 @@ class line_store {
   std::size_t size_ = 0;
   std::size_t settled_ = k_whole;
   double ends_early_within_ = -1;
+  bool ends_early_past_totals_ = false;
   std::int64_t walks_unmet_ = 0;
   mutable whole_maker make_;
   mutable whole whole_;

@@ -84,6 +84,7 @@ text_and_state eval_text_thing(const footnote_number& footnote, const prepack::t
 }
 
 std::uint64_t total_reads() { return total_read_count; }
+void count_total_read() { ++total_read_count; }
 
 text_and_state eval_gen_content(const footnote_number& footnote, const prepack::gen_content& content,
                                 const page_info& pi) {

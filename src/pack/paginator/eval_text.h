@@ -37,6 +37,11 @@ text_and_state eval_script_span(prepack::script_func_context context, const prep
 // only through here, so layout over which the count stays the same showed
 // no total and comes out the same with any totals.
 std::uint64_t total_reads();
+// Counts a read of the totals as made: by a walk that ended early, for the
+// reads the walk to the end it stands in for would have made past it, so
+// that what keeps a packing where the count stayed the same keeps no more
+// than it did with that walk made.
+void count_total_read();
 
 // The thing with every footnote counter in it shown as n in that counter's
 // style, a script function's arguments likewise; other things unchanged.

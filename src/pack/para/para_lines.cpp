@@ -658,14 +658,14 @@ constexpr std::size_t k_unsettled_end = 2;
 // packing leaves no mark (knuth::packs_without_marks), which the line
 // packs again where it is placed; and a note call gives its element its
 // number, which a reference to the element reads. Only a target-counter()
-// of a counter other than "page" and "pages" reads that number, by the
-// element's id, and so does the anchors' table, whose copy is taken at a
-// finished page, after its placed lines numbered their calls again, and
-// read by the same target-counter()s: where no value parsed in this
-// process names such a counter, in whatever rule or document, a call with
-// an id leaves its number unread.
+// of the counter "footnote" reads that number, by the element's id (the
+// call sets no other counter there), and so does the anchors' table, whose
+// copy is taken at a finished page, after its placed lines numbered their
+// calls again, and read by the same target-counter()s: where no value
+// parsed in this process names that counter, in whatever rule or
+// document, a call with an id leaves its number unread.
 bool evaluated_unread_outside_walk(const page_info& pi, const items& rest) {
-  const bool numbers_read = css::parser::element_counters_targeted();
+  const bool numbers_read = css::parser::footnote_numbers_targeted();
   for (const knuth::knuth& k : rest) {
     if (knuth::box_as<ba::outflow_block>(k)) return false;
     if (const auto* ib = knuth::box_as<ba::inline_block>(k);
@@ -704,13 +704,19 @@ items items_from(const items& l, std::int64_t n) {
 // paragraph's time grow with its length squared. A walk may end early only
 // where the walk to the end, made when anything reads past its settled
 // lines, comes out as it would have here: it cannot give up, and the items
-// it passes neither log nor read a total, which a page's reuse of its
-// packing tests (a walk from here over items that did neither once does
-// neither again).
+// it passes log nothing (a walk from here over items that did not once
+// does not again). The walk to the end reads the same totals whenever it
+// is made, from the page state it was asked from; but a page's reuse of its
+// packing, and the other keepings of packings, test that their packing
+// read none, so a walk that ends early where a walk to the end over the
+// rest read a total counts a read as made, as that walk would have (more
+// than it, where the reading item is behind it, or counted again where the
+// walk to the end is made: that only keeps less).
 rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
                       const knuth::line_store& before, std::int64_t unmet_needed, store_of_walk store_of) {
   const double within = before.ends_early_within();
   const bool holds = widest <= within;
+  const bool past_totals = before.ends_early_past_totals();
   if (holds && before.walks_unmet() >= unmet_needed) args.settled_stop = start + k_settled_span;
   const std::int64_t unmet = before.walks_unmet() + 1;
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
@@ -718,13 +724,15 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
   total_fit::total_fit_result& r = out.walk;
   if (r.gave_up) return out;
   if (r.settled_only) {
+    if (past_totals) count_total_read();
     args.settled_stop = -1;
     const std::size_t settled = r.lines.size() > k_unsettled_end ? r.lines.size() - k_unsettled_end : 0;
-    auto rest = [walk, args = std::move(args), start, within, unmet, store_of] {
+    auto rest = [walk, args = std::move(args), start, within, past_totals, unmet, store_of] {
       total_fit::total_fit_result w = walk(args, start, 0);
       if (w.gave_up || w.settled_only) abort::abort("break_rest: the walk to the end gave up");
       knuth::line_store whole = store_of(w);
       whole.let_end_early_within(within);
+      whole.let_end_early_past_totals(past_totals);
       // Reading past the settled lines cost a walk to the end that had
       // nothing to meet: more than meeting the walk before would have.
       // Early ends pay off where the pages after take only settled lines,
@@ -737,6 +745,7 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
     };
     knuth::line_store part(std::move(r.lines), settled, std::move(rest));
     part.let_end_early_within(within);
+    part.let_end_early_past_totals(past_totals);
     part.set_walks_unmet(unmet);
     out.lines = prepack::make_record<const knuth::line_store>(std::move(part));
     return out;
@@ -745,12 +754,16 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
   whole.set_walks_unmet(met_within_span(whole, start) ? 0 : unmet);
   // Read only where a walk after this one could end early: the reading
   // walks every item of the rest.
+  const bool read_totals = total_reads() != reads;
   if (holds) {
     whole.let_end_early_within(within);
-  } else if (whole.walks_unmet() >= unmet_needed && log::messages_logged() == messages && total_reads() == reads) {
+    whole.let_end_early_past_totals(past_totals || read_totals);
+  } else if (whole.walks_unmet() >= unmet_needed && log::messages_logged() == messages) {
     const items rest = items_from(args.para, start);
-    if (evaluated_unread_outside_walk(args.page_info, rest) && total_fit::never_gives_up(rest, widest))
+    if (evaluated_unread_outside_walk(args.page_info, rest) && total_fit::never_gives_up(rest, widest)) {
       whole.let_end_early_within(widest);
+      whole.let_end_early_past_totals(past_totals || read_totals);
+    }
   }
   out.lines = prepack::make_record<const knuth::line_store>(std::move(whole));
   return out;

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/syntax/parse_values.h"
 #include "pack/knuth/line_ends.h"
 #include "pack/para/para_main.h"
 #include "pack/totalfit/total_fit.h"
@@ -1120,6 +1121,70 @@ TEST_F(LongParagraph, ARestBrokenAgainDoesNotMakeThePagesBeforeAgain) {
     ASSERT_GT(r.texts.size(), 40u);
     EXPECT_LT(r.counts.made_before_start, 128 * static_cast<std::int64_t>(r.texts.size()));
   }
+}
+
+// Footnote calls numbered again on every page, and the page total shown
+// near the paragraph's end: every re-break inside a page walked to the end,
+// as the walk read the total, in time that grew with the square of the
+// text. The walk to the end made past the settled lines reads the total it
+// read then; a walk that ends early counts the reads it leaves undone, so
+// that what keeps a packing only where no total was read keeps no more.
+TEST_F(LongParagraph, ReBreaksEndEarlyOverARestThatShowsThePageTotal) {
+  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "labore"};
+  const auto run = [&](bool total) {
+    std::string text;
+    for (int i = 0; i < 6000; ++i) {
+      text += words[(i * 7 + i / 14) % 14];
+      text += ' ';
+      if (i % 3 == 2) text += "<span class=fn>note</span> ";
+      if (total && i == 5990) text += "<span class=t></span> ";
+    }
+    return paginate_html("<p style=\"text-align: justify\">" + text + "</p>",
+                         " @page { size: A7; margin: 8mm; counter-reset: footnote } .fn { float: footnote }"
+                         " .t::after { content: counter(pages) }",
+                         true);
+  };
+  const run_result without = run(false), with = run(true);
+  ASSERT_GT(without.texts.size(), 100u);
+  EXPECT_EQ(with.texts.size(), without.texts.size());
+  EXPECT_LT(with.counts.items, 2 * without.counts.items) << without.counts.items;
+}
+
+// Footnote calls with ids, numbered again on every page, in a document
+// whose styles read a target's counter: a re-break inside a page may end
+// once the next pages' lines are settled only where nothing reads the
+// numbers the calls past there keep from the walk before. Only
+// target-counter() of "footnote" reads them; one of another counter (a
+// section's number) walked every re-break to the paragraph's end, its
+// time growing with the square of the text.
+TEST_F(LongParagraph, ReadingAnotherCounterOfATargetLeavesReBreaksPastNoteCallsEndingEarly) {
+  // The readings asked for are noted for the whole process, never undone.
+  if (css::parser::footnote_numbers_targeted()) GTEST_SKIP() << "a footnote number was read earlier in this process";
+  static const char* const words[] = {"lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing",
+                                      "elit", "sed", "do", "eiusmod", "tempor", "incididunt", "labore"};
+  std::string text;
+  for (int i = 0; i < 6000; ++i) {
+    text += words[(i * 7 + i / 14) % 14];
+    text += ' ';
+    if (i % 3 == 2) text += "<span class=fn id=n" + std::to_string(i) + ">note</span> ";
+  }
+  const auto run = [&](const std::string& counter) {
+    const std::string reader = counter.empty() ? ""
+                                               : " .r::after { content: target-counter(attr(href), " + counter + ") }";
+    return paginate_html("<p style=\"text-align: justify\">" + text + "</p><p><a class=r href=#n8>see</a></p>",
+                         " @page { size: A7; margin: 8mm; counter-reset: footnote } .fn { float: footnote }"
+                         " body { counter-reset: sec 4 }" + reader,
+                         true);
+  };
+  const run_result none = run(""), section = run("sec");
+  ASSERT_FALSE(css::parser::footnote_numbers_targeted());
+  const run_result note = run("footnote");
+  ASSERT_GT(none.texts.size(), 40u);
+  EXPECT_EQ(section.counts.items, none.counts.items);
+  EXPECT_EQ(section.texts.size(), none.texts.size());
+  // The test's reach: a reading of the numbers walks to the end.
+  EXPECT_GT(note.counts.items, 2 * section.counts.items) << section.counts.items;
 }
 
 // Page numbers in the text: a walk that read its page meets the walk of
