@@ -168,7 +168,8 @@ class line_store {
   void let_end_early_within(double widest) { ends_early_within_ = widest; }
   // Whether a walk to the end over the rest, this one's or one from an
   // earlier start, read a page total: a walk from these lines that ends
-  // early counts the reads it leaves undone as made (para_main::break_rest).
+  // early counts a read as made, for the reads it leaves undone (the memos
+  // ask only whether the count moved: para_main::break_rest).
   bool ends_early_past_totals() const { return ends_early_past_totals_; }
   void let_end_early_past_totals(bool read) { ends_early_past_totals_ = read; }
   // How many walks in a row over the paragraph's rest, up to the one that
