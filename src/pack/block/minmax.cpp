@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <tuple>
 #include <numeric>
 #include <utility>
@@ -188,6 +189,44 @@ table_measure_scope::~table_measure_scope() {
   if (--tables().scopes == 0) tables().results.clear();
 }
 
+namespace {
+
+struct repeated_key {
+  std::tuple<bool, bool, double, int> flags_width_depth;
+  block_identity block;
+  page_info pi;
+  friend auto operator<=>(const repeated_key&, const repeated_key&) = default;
+};
+
+// A kept measure holds its block, so no address in a key stands for another
+// block while it is kept, and what makes its traces again. The parts of the
+// page state it handed on as it was given are handed on as the caller's
+// own: a caller may tell an unchanged state by its address.
+struct repeated_measure {
+  prepack::block block;
+  measured result;
+  std::shared_ptr<const void> traces;
+  bool same_general = false, same_accum = false, same_stuff = false;
+};
+
+struct repeated_memo {
+  // A nesting measures each float a few times over for each packing; the
+  // bound only keeps one huge float from holding every page state met.
+  static constexpr std::size_t bound = 1 << 16;
+  const repeated_measures::traces* traces = nullptr;
+  std::map<repeated_key, repeated_measure> results;
+};
+repeated_memo& repeated() { return stack_guard::carried<repeated_memo>(); }
+
+}  // namespace
+
+repeated_measures::repeated_measures(const traces& t) : outer_(repeated().traces) { repeated().traces = &t; }
+repeated_measures::~repeated_measures() {
+  repeated_memo& m = repeated();
+  m.traces = outer_;
+  if (!outer_) m.results.clear();
+}
+
 measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, const prepack::block& b, double x) {
   const int depth = util::depth_guard::current_depth();
   const auto measure = [&] {
@@ -196,6 +235,34 @@ measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, 
       return measure_block(pi, ignore_width, in_columns, b, x);
     });
   };
+  const repeated_measures::traces* traces = repeated().traces;
+  if (memo().scopes == 0 && traces) {
+    const std::optional<block_identity> rid = identity_of(b);
+    const std::shared_ptr<const void> begun = rid ? traces->begin() : nullptr;
+    if (!begun) return measure();
+    repeated_key key{{ignore_width, in_columns, x, depth}, *rid, pi};
+    if (auto it = repeated().results.find(key); it != repeated().results.end()) {
+      const repeated_measure& k = it->second;
+      traces->repeat(k.traces);
+      measured r = k.result;
+      if (k.same_general) r.pi.general = pi.general;
+      if (k.same_accum) r.pi.accum = pi.accum;
+      if (k.same_stuff) r.pi.packed_stuff = pi.packed_stuff;
+      return r;
+    }
+    const std::uint64_t messages = log::messages_logged();
+    const std::int64_t ids = column_ids_taken(pi);
+    measured m = measure();
+    std::shared_ptr<const void> made = traces->end(begun);
+    if (!made || log::messages_logged() != messages || column_ids_taken(pi) != ids) return m;
+    // Found after the work inside, which may have filled the memo itself.
+    repeated_memo& rm = repeated();
+    if (rm.results.size() < repeated_memo::bound)
+      rm.results.emplace(std::move(key), repeated_measure{b, m, std::move(made), m.pi.general.same(pi.general),
+                                                          m.pi.accum.same(pi.accum),
+                                                          m.pi.packed_stuff.same(pi.packed_stuff)});
+    return m;
+  }
   const std::optional<block_identity> id = memo().scopes == 0 ? std::nullopt : identity_of(b);
   if (!id) return measure();
   measure_key key{{ignore_width, in_columns, x}, *id, pi};

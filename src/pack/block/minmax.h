@@ -12,6 +12,7 @@
 // both come with those stages.
 #include "pack/block/records.h"  // first: see there
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <tuple>
 #include <utility>
@@ -124,6 +125,42 @@ class table_measure_scope {
   ~table_measure_scope();
   table_measure_scope(const table_measure_scope&) = delete;
   table_measure_scope& operator=(const table_measure_scope&) = delete;
+};
+
+// While one is alive on the thread and no measure_scope is, a block
+// measured again with the same page info, flags, containing width and
+// nesting depth gives its first result, and the measure's other traces on
+// the thread are made again as `traces` tells. A measure reads nothing but
+// those inputs (deeper, the nesting limit may drop a block), but it also
+// evaluates the items, and so counts them and numbers footnote calls,
+// which the walks around it read: only a caller that can make those again
+// opens one. A side float's packing measures its block for its width, and
+// that measures every float nested in it, whose packings inside measure
+// them again, so the nesting cost the square of its depth for every
+// packing. Measures that logged a message or took a column identity, and
+// those `traces` refuses, are measured again. The last one to end forgets
+// the results.
+class repeated_measures {
+ public:
+  class traces {
+   public:
+    virtual ~traces() = default;
+    // Before a measure: what `end` compares with, or nothing where no
+    // measure may be taken from the memo or kept in it now.
+    virtual std::shared_ptr<const void> begin() const = 0;
+    // After it: what makes its traces again, or nothing where it may not be
+    // taken again.
+    virtual std::shared_ptr<const void> end(const std::shared_ptr<const void>& begun) const = 0;
+    virtual void repeat(const std::shared_ptr<const void>& made) const = 0;
+  };
+  // `t` outlives the scope.
+  explicit repeated_measures(const traces& t);
+  ~repeated_measures();
+  repeated_measures(const repeated_measures&) = delete;
+  repeated_measures& operator=(const repeated_measures&) = delete;
+
+ private:
+  const traces* outer_;
 };
 
 // A block in a containing width, multi-column blocks included. With

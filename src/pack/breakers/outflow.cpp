@@ -122,6 +122,47 @@ std::int64_t column_ids_taken(const page_info& pi) {
   return ids ? *ids : 0;
 }
 
+// A float's packing measures its block for its width, and so every float
+// nested in it; the packings inside measure those again, and each trial
+// around packs them all once more. Measures made again inside the
+// outermost float's packing are taken from the first, under the terms of
+// the packings above: what a measure evaluated is counted again, its
+// footnote calls give their elements the numbers again, and one that read
+// a page total or a named string, or gave a number where counters are read
+// by target, is measured again.
+class float_measure_traces final : public minmax::repeated_measures::traces {
+  struct begun {
+    knuth::eval_counts counts;
+    std::uint64_t reads = 0;
+    std::size_t numbered = 0;
+  };
+  struct made {
+    knuth::eval_counts before, after;
+    std::vector<knuth::given_number> numbers;
+  };
+
+ public:
+  std::shared_ptr<const void> begin() const override {
+    if (!knuth::packings_repeatable()) return nullptr;
+    return std::make_shared<const begun>(
+        begun{knuth::eval_counts_now(), total_reads(), knuth::footnote_numbers_given()});
+  }
+  std::shared_ptr<const void> end(const std::shared_ptr<const void>& at) const override {
+    const begun& b = *static_cast<const begun*>(at.get());
+    knuth::keep_last_footnote_numbers(b.numbered);
+    if (!knuth::packings_repeatable() || total_reads() != b.reads ||
+        (knuth::footnote_numbers_given() != b.numbered && css::parser::element_counters_targeted()))
+      return nullptr;
+    return std::make_shared<const made>(
+        made{b.counts, knuth::eval_counts_now(), knuth::footnote_numbers_since(b.numbered)});
+  }
+  void repeat(const std::shared_ptr<const void>& done) const override {
+    const made& m = *static_cast<const made*>(done.get());
+    knuth::repeat_eval_counts(m.before, m.after);
+    knuth::give_footnote_numbers(m.numbers);
+  }
+};
+
 block::packed<block::block_res> pack_side_float(std::optional<real> used_height, css::box::direction dir,
                                                 const page_info& pi, const areas::areas& a, real container_width,
                                                 const prepack::block& b) {
@@ -143,6 +184,8 @@ block::packed<block::block_res> pack_side_float(std::optional<real> used_height,
       }
     }
   } open(memo);
+  static const float_measure_traces measure_traces;
+  const minmax::repeated_measures measures(measure_traces);
   for (const kept_float& k : memo.kept)
     if (k.id == *id && k.used_height == used_height && k.direction == dir && k.container_width == container_width &&
         k.depth == depth && k.room == a && k.pi == pi) {

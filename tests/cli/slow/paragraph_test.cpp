@@ -145,8 +145,19 @@ TEST(Hostile, LongParagraphWithNoteCallsAndSideFloats) {
           60);
 }
 
-// Side floats nested 44 deep in a paragraph, with a few words at every
-// level, running over a dozen pages: every paragraph that goes on past its
+// Side floats nested `levels` deep in a paragraph, with a few words at
+// every level, on small pages.
+std::string nested_floats(int levels) {
+  std::string open, close;
+  for (int i = 0; i < levels; ++i) {
+    open += "<span style=\"float: left\">level " + std::to_string(i) + " holds five words ";
+    close += "</span>";
+  }
+  return "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { font-size: 10pt; "
+         "line-height: 12pt }</style><p>" + open + close + " tail</p>";
+}
+
+// 44 deep, running over a dozen pages: every paragraph that goes on past its
 // page packed what it leaves once more to count the lines it would start
 // with there, the nested floats' rests in front, and so did each of theirs
 // inside. The packings grew as a power of the depth: 49 s for 40 levels,
@@ -154,16 +165,17 @@ TEST(Hostile, LongParagraphWithNoteCallsAndSideFloats) {
 // the same inputs are kept.
 TEST(Hostile, FortyFourNestedFloatsWithTextAtEveryLevel) {
   ZELVAR_REQUIRE_PINNED_FONTS();
-  std::string open, close;
-  for (int i = 0; i < 44; ++i) {
-    open += "<span style=\"float: left\">level " + std::to_string(i) + " holds five words ";
-    close += "</span>";
-  }
-  const zelvar_run r =
-      survive("<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { font-size: 10pt; "
-              "line-height: 12pt }</style><p>" + open + close + " tail</p>",
-              30);
-  EXPECT_EQ(r.exit_status, 0);
+  EXPECT_EQ(survive(nested_floats(44), 30).exit_status, 0);
+}
+
+// The same 200 deep, running over a hundred pages. Each float's packing
+// measured its block for its width, and so every float nested in it, on
+// every packing and every trial around: 15 s for 100 levels, more than two
+// minutes for 200. Now the measures made again inside the outermost
+// float's packing are kept: about 4 s.
+TEST(Hostile, TwoHundredNestedFloatsWithTextAtEveryLevel) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  EXPECT_EQ(survive(nested_floats(200), 30).exit_status, 0);
 }
 
 // The same nesting with a footnote call at every third level and a

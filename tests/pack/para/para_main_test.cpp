@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -24,6 +25,7 @@
 #include "pack/block/minmax.h"
 #include "pack/block/stages.h"
 #include "pack/block/static_pos.h"
+#include "pack/block/util.h"
 #include "hyph/hyph.h"
 #include "para_fixture.h"
 #include "styled_para.h"
@@ -1047,21 +1049,34 @@ TEST(ParagraphPacking, AMeasureLeavesNothingToTheNext) {
   }
 }
 
+// While it lives, block measures measure paragraphs by a bench's items,
+// counting them where asked.
+class measured_by_bench {
+ public:
+  explicit measured_by_bench(int* count = nullptr) {
+    stages::registry r = stages::stages();
+    r.para_min_max = [count](const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
+      if (count) ++*count;
+      bench inner;
+      return para_min_max_with(inner.sv.scan, pi, s, p, x);
+    };
+    before_ = stages::set_stages(std::move(r));
+  }
+  ~measured_by_bench() { stages::set_stages(std::move(before_)); }
+  measured_by_bench(const measured_by_bench&) = delete;
+  measured_by_bench& operator=(const measured_by_bench&) = delete;
+
+ private:
+  stages::registry before_;
+};
+
 // An inline block's paragraph is measured while the paragraph around it is
 // still measuring, its working lists half full: the inner measure must
 // start from nothing and leave the outer's lists as they were.
 TEST(ParagraphPacking, AMeasureInsideAMeasureKeepsToItsOwnItems) {
   namespace ti = test::items;
   // The inner paragraph measured as the outer is, by this bench's items.
-  stages::registry r = stages::stages();
-  r.para_min_max = [](const page_info& pi, const style_ref& s, const prepack::para& p, double x) {
-    bench inner;
-    return para_min_max_with(inner.sv.scan, pi, s, p, x);
-  };
-  struct restore {
-    stages::registry before;
-    ~restore() { stages::set_stages(std::move(before)); }
-  } const restored{stages::set_stages(std::move(r))};
+  const measured_by_bench restored;
 
   auto ib_style = std::make_shared<css::style::style>(*para_style());
   ib_style->display.kind = css::box::display_kind::inline_block;
@@ -1094,6 +1109,114 @@ TEST(ParagraphPacking, AMeasureInsideAMeasureKeepsToItsOwnItems) {
     const auto w = para_min_max_with(b.sv.scan, page(200), para_style(), para_of(items), 200);
     EXPECT_DOUBLE_EQ(w.min, min) << name;
     EXPECT_DOUBLE_EQ(w.max, max) << name;
+  }
+}
+
+// Inside a side float's packing a block measured again from the same inputs
+// takes the first measure, and its traces are made again; where the caller
+// refuses a measure's traces, a width, a depth or a page state differs, or
+// an ordinary measure scope is open, it is measured again.
+TEST(ParagraphPacking, RepeatedMeasuresTakeTheFirstAndMakeItsTracesAgain) {
+  namespace ti = test::items;
+  int measured = 0;
+  const measured_by_bench restored(&measured);
+  struct counting final : minmax::repeated_measures::traces {
+    bool refuse = false, closed = false;
+    mutable int begun = 0, ended = 0, repeated = 0;
+    std::shared_ptr<const void> begin() const override {
+      ++begun;
+      return closed ? nullptr : std::make_shared<const int>(begun);
+    }
+    std::shared_ptr<const void> end(const std::shared_ptr<const void>& at) const override {
+      ++ended;
+      return refuse ? nullptr : at;
+    }
+    void repeat(const std::shared_ptr<const void>& made) const override {
+      EXPECT_TRUE(made);
+      ++repeated;
+    }
+  };
+  const prepack::block b{
+      prepack::bcontent_alt::para{para_of({ti::word("bb"), ti::glue(), ti::word("bbbbbbbb"),
+                                           ti::forced(css::text::zelvar_forced_breaks::short_)})},
+      para_style()};
+  const page_info pi = page(200);
+  const auto measure = [&](const page_info& p, double x) { return minmax::block_min_max(p, false, false, b, x); };
+
+  {  // No scope: measured every time, the traces never asked.
+    counting t;
+    measure(pi, 200);
+    measure(pi, 200);
+    EXPECT_EQ(measured, 2);
+  }
+  measured = 0;
+  {
+    counting t;
+    const minmax::repeated_measures scope(t);
+    const minmax::measured first = measure(pi, 200);
+    const minmax::measured again = measure(page(200), 200);  // an equal page state made anew
+    EXPECT_EQ(measured, 1);
+    EXPECT_EQ(t.ended, 1);
+    EXPECT_EQ(t.repeated, 1);
+    EXPECT_DOUBLE_EQ(again.widths.min, first.widths.min);
+    EXPECT_DOUBLE_EQ(again.widths.max, first.widths.max);
+    // The state it was given comes back as the caller's own.
+    EXPECT_TRUE(measure(pi, 200).pi.general.same(pi.general));
+    EXPECT_EQ(t.repeated, 2);
+    t.closed = true;  // nothing may be taken now
+    measure(pi, 200);
+    EXPECT_EQ(measured, 2);
+    t.closed = false;
+    measure(pi, 150);  // another width
+    EXPECT_EQ(measured, 3);
+    page_info other = pi;
+    general g = *pi.general;
+    g.document_page_num = 2;
+    other.general = shared<general>(std::move(g));
+    measure(other, 200);  // another page
+    EXPECT_EQ(measured, 4);
+    {
+      const util::depth_guard deeper("test");
+      measure(pi, 200);  // deeper
+    }
+    EXPECT_EQ(measured, 5);
+    {
+      // An ordinary scope keeps its own results, and asks no traces.
+      const minmax::measure_scope ordinary;
+      const int asked = t.begun;
+      measure(pi, 200);
+      measure(pi, 200);
+      EXPECT_EQ(t.begun, asked);
+      EXPECT_EQ(measured, 6);
+    }
+    EXPECT_EQ(t.repeated, 2);
+  }
+  measured = 0;
+  {
+    counting t;
+    t.refuse = true;
+    const minmax::repeated_measures scope(t);
+    measure(pi, 200);  // the results of the scope before are gone
+    measure(pi, 200);
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(t.repeated, 0);
+  }
+  measured = 0;
+  {
+    // A scope opened inside another keeps the outer's results and its own
+    // traces; its end forgets nothing.
+    counting outer, inner;
+    const minmax::repeated_measures scope(outer);
+    measure(pi, 200);
+    {
+      const minmax::repeated_measures nested(inner);
+      measure(pi, 200);
+      measure(pi, 120);
+      EXPECT_EQ(inner.repeated, 1);
+    }
+    measure(pi, 120);
+    EXPECT_EQ(measured, 2);
+    EXPECT_EQ(outer.repeated, 1);
   }
 }
 
