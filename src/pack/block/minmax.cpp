@@ -192,7 +192,8 @@ table_measure_scope::~table_measure_scope() {
 namespace {
 
 struct repeated_key {
-  std::tuple<bool, bool, double, int> flags_width_depth;
+  // The width by its bits: a NaN would leave the map's order undefined.
+  std::tuple<bool, bool, std::uint64_t, int> flags_width_depth;
   block_identity block;
   page_info pi;
   friend auto operator<=>(const repeated_key&, const repeated_key&) = default;
@@ -240,7 +241,7 @@ measured block_min_max(const page_info& pi, bool ignore_width, bool in_columns, 
     const std::optional<block_identity> rid = identity_of(b);
     const std::shared_ptr<const void> begun = rid ? traces->begin() : nullptr;
     if (!begun) return measure();
-    repeated_key key{{ignore_width, in_columns, x, depth}, *rid, pi};
+    repeated_key key{{ignore_width, in_columns, std::bit_cast<std::uint64_t>(x), depth}, *rid, pi};
     if (auto it = repeated().results.find(key); it != repeated().results.end()) {
       const repeated_measure& k = it->second;
       traces->repeat(k.traces);

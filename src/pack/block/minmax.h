@@ -151,6 +151,8 @@ class repeated_measures {
     // After it: what makes its traces again, or nothing where it may not be
     // taken again.
     virtual std::shared_ptr<const void> end(const std::shared_ptr<const void>& begun) const = 0;
+    // `made` may come from `end` of another scope's traces: every scope's
+    // traces must be of one kind, as the memo outlives each inner scope.
     virtual void repeat(const std::shared_ptr<const void>& made) const = 0;
   };
   // `t` outlives the scope.
