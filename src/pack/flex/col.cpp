@@ -244,7 +244,11 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       const double avail = areas::container_height(cur);
       if (starts && s > avail) {
         if (i == 0 && !(page_area_untouched && avail > 0)) return refused;
-        rest_from({}, i, s - avail);
+        // An item before that ran past the page's foot (a line or an image
+        // taller than the page) leaves less than no room: the spacing is
+        // carried whole, not that overrun with it, which would open pages
+        // of nothing below the item's page where the flow goes straight on.
+        rest_from({}, i, s - std::max(avail, 0.0));
         content_bottom = cur.container.bottom;
         cur = areas::set_top(cur, cur.container.bottom);
         break;
