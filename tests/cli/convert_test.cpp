@@ -914,12 +914,12 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<div style='display: flex; flex-direction: column'><div><div style='float: left; width: "
                "100pt'><p>pa01</p><p style='break-before: page'>pa02</p></div><p>pa04</p></div></div><p>pa03</p>",
        false, 2},
-      // A column flex item that ends in a line taller than the page, or
-      // is followed by an item after one, goes on below it on the next
-      // page, as in the flow: the height the line or an image took below
-      // the page was cut into pages of nothing (until memory ran out for
-      // a line lowered by 1e30%). An item of a set height is cut over the
-      // pages, as a block of that height is.
+      // A column flex item with no height of its own that ends in a line
+      // taller than the page ends there, and what follows it goes on at
+      // the top of the next page, as in the flow: the height the line or
+      // an image took below the page was cut into pages of nothing (until
+      // memory ran out for a line lowered by 1e30%). An item of a set
+      // height is cut over the pages, as a block of that height is.
       {"line-lowered-1e30-in-column-flex-item",
        small + "<div style='display: flex; flex-direction: column'><p>pa01 <span style='vertical-align: "
                "-1e30%'>low</span></p></div><p>pa03</p>",
@@ -939,6 +939,10 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
       {"item-after-tall-image-in-column-flex",
        small + "<div style='display: flex; flex-direction: column'><div><img style='width: 20pt; height: 2000pt' "
                "src='tall.png'></div><p>pa01</p></div><p>pa02</p>",
+       false, 2},
+      {"tall-image-line-in-column-flex-of-set-height",
+       small + "<div style='display: flex; flex-direction: column; height: 100pt'><p>tall <img style='width: 20pt; "
+               "height: 2000pt' src='tall.png'></p><p>pa02</p></div><p>pa03</p>",
        false, 2},
       {"column-flex-item-of-set-height",
        small + "<div style='display: flex; flex-direction: column'><div style='height: 2000pt'>pa01</div></div>"

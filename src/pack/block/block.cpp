@@ -1108,15 +1108,16 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     f = std::max(f, d);
     height_limited = false;
   }
-  // A column item whose height is only its content's, with all of that
-  // content placed and reaching the height the item has left, ends with
-  // it, as a block of no height of its own does: a line that overflows
-  // the page overflows it here. Cut after that line, it would count the
-  // height the line took below the page as one page's room, and go on
-  // empty over the pages that line already passed. The content's edges
-  // are page positions: taken from them, a tall content's height may
-  // come out a few units of its last place short of its measure.
-  const bool col_item_ends_with_content = col_item_grows && content_only && f <= d + 1e-4 + 1e-9 * std::abs(d);
+  // A column item with no height of its own, whose content is all placed
+  // and reaches the height the item has left (the height sizing took from
+  // that content), ends with it, as a block of no height of its own does:
+  // a line that overflows the page overflows it here. Cut after that line, it would count the height the
+  // line took below the page as one page's room, and go on empty over the
+  // pages that line already passed. The content's edges are page
+  // positions: taken from them, a tall content's height may come out a
+  // few units of its last place short of its measure.
+  const bool col_item_ends_with_content =
+      is<bt::flex_col_item>(t) && content_only && f <= d + 1e-4 + 1e-9 * std::abs(d);
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
   used_style_ptr box_used = used;
