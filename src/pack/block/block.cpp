@@ -1108,14 +1108,15 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     f = std::max(f, d);
     height_limited = false;
   }
-  // A column item with no height of its own, whose content is all placed
+  // A column item with no height of its own whose content is all placed
   // and reaches the height the item has left (the height sizing took from
-  // that content), ends with it, as a block of no height of its own does:
-  // a line that overflows the page overflows it here. Cut after that line, it would count the height the
-  // line took below the page as one page's room, and go on empty over the
-  // pages that line already passed. The content's edges are page
-  // positions: taken from them, a tall content's height may come out a
-  // few units of its last place short of its measure.
+  // that content) ends with it, as a block of no height of its own does:
+  // a line taller than the page overflows the page here, and so does a
+  // last bottom margin that runs past the page's foot. Cut there, the
+  // item would count what its content took below the foot as one page's
+  // room, and go on empty over the pages that content already passed. The
+  // content's edges are page positions: taken from them, a tall content's
+  // height may come out a few units of its last place short of its measure.
   const bool col_item_ends_with_content =
       is<bt::flex_col_item>(t) && content_only && f <= d + 1e-4 + 1e-9 * std::abs(d);
 
