@@ -932,6 +932,10 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<div style='display: flex; flex-direction: column'><div style='display: flex; flex-direction: "
                "column'><p>pa01<br><span style='line-height: 2000pt'>tall</span></p></div></div><p>pa02</p>",
        false, 3},
+      {"item-after-tall-line-in-nested-column-flex",
+       small + "<div style='display: flex; flex-direction: column'><div><div style='display: flex; flex-direction: "
+               "column'><p style='line-height: 2000pt'>tall</p><p>pa01</p></div></div><p>pa02</p></div><p>pa03</p>",
+       false, 2},
       {"tall-font-in-column-flex-item",
        small + "<div style='display: flex; flex-direction: column'><p style='font-size: 1000pt; line-height: "
                "1'>i</p></div><p>pa01</p>",

@@ -256,8 +256,10 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
         // carried whole, not that overrun with it, which would open pages
         // of nothing below the item's page where the flow goes straight on.
         rest_from({}, i, s - std::max(avail, 0.0));
-        content_bottom = cur.container.bottom;
-        cur = areas::set_top(cur, cur.container.bottom);
+        // The fragment takes the whole height, and below that item's
+        // foot where it ran past it.
+        cur = areas::set_top(cur, std::min(cur.container.top, cur.container.bottom));
+        content_bottom = cur.container.top;
         break;
       }
       if (starts) {
