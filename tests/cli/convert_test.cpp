@@ -956,6 +956,28 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<div style='display: flex; flex-direction: column'><div style='height: 2000pt'>pa01</div></div>"
                "<p>pa02</p>",
        false, 16},
+      // So does an item whose percentage height has no container height to
+      // take it from, or whose minimum height is below its content's; a
+      // minimum height that holds the item as tall as its content cuts it
+      // over the pages, as a block's does. An item shrunk below its content
+      // keeps its height: what follows it in its column starts below it.
+      {"line-lowered-1e30-in-column-flex-item-of-percentage-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='height: 50%'><p>pa01 <span "
+               "style='vertical-align: -1e30%'>low</span></p></div></div><p>pa03</p>",
+       false, 2},
+      {"line-lowered-1e30-in-column-flex-item-of-small-min-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='min-height: 20pt'><p>pa01 <span "
+               "style='vertical-align: -1e30%'>low</span></p></div></div><p>pa03</p>",
+       false, 2},
+      {"column-flex-item-held-by-min-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='min-height: 2012pt'><p>pa01<br><span "
+               "style='line-height: 2000pt'>tall</span></p></div></div><p>pa03</p>",
+       false, 17},
+      {"column-flex-item-shrunk-below-tall-line",
+       small + "<div style='display: flex; flex-direction: column; height: 300pt'><div style='min-height: 0; "
+               "border-bottom: 4pt solid'><p>pa01<br><span style='line-height: 2000pt'>tall</span></p></div><div "
+               "style='flex-shrink: 0'>pa02</div></div><p>pa03</p>",
+       false, 4},
       {"note-in-cell-columns-fits",
        small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'>fs01 fs02</span> "
                "pa02</p></div></td></tr></table><p>pa03</p>",
