@@ -747,6 +747,7 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
   std::string right_starts = "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0 } "
                              "h1 { break-before: right; font-size: 10pt }</style>";
   for (int i = 10; i < 80; ++i) right_starts += "<h1>ph" + std::to_string(i) + "</h1>";
+  dir.write("tall.png", solid_png(4, 4, 0, 0, 200));
   struct stuck_case {
     const char* name;
     std::string html;
@@ -913,6 +914,70 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<div style='display: flex; flex-direction: column'><div><div style='float: left; width: "
                "100pt'><p>pa01</p><p style='break-before: page'>pa02</p></div><p>pa04</p></div></div><p>pa03</p>",
        false, 2},
+      // A column flex item with no height of its own that ends in a line
+      // taller than the page ends there, and what follows it goes on at
+      // the top of the next page, as in the flow: the height the line or
+      // an image took below the page was cut into pages of nothing (until
+      // memory ran out for a line lowered by 1e30%). An item of a set
+      // height is cut over the pages, as a block of that height is.
+      {"line-lowered-1e30-in-column-flex-item",
+       small + "<div style='display: flex; flex-direction: column'><p>pa01 <span style='vertical-align: "
+               "-1e30%'>low</span></p></div><p>pa03</p>",
+       false, 2},
+      {"tall-last-line-in-column-flex-item",
+       small + "<div style='display: flex; flex-direction: column'><p>pa01<br><span style='line-height: "
+               "2000pt'>tall</span></p></div><p>pa03</p>",
+       false, 3},
+      {"tall-last-line-in-nested-column-flex",
+       small + "<div style='display: flex; flex-direction: column'><div style='display: flex; flex-direction: "
+               "column'><p>pa01<br><span style='line-height: 2000pt'>tall</span></p></div></div><p>pa02</p>",
+       false, 3},
+      {"item-after-tall-line-in-nested-column-flex",
+       small + "<div style='display: flex; flex-direction: column'><div><div style='display: flex; flex-direction: "
+               "column'><p style='line-height: 2000pt'>tall</p><p>pa01</p></div></div><p>pa02</p></div><p>pa03</p>",
+       false, 2},
+      {"tall-font-in-column-flex-item",
+       small + "<div style='display: flex; flex-direction: column'><p style='font-size: 1000pt; line-height: "
+               "1'>i</p></div><p>pa01</p>",
+       false, 2},
+      {"item-after-tall-line-in-column-flex",
+       small + "<div style='display: flex; flex-direction: column'><p style='line-height: 2000pt; margin-bottom: "
+               "20pt'>tall</p><p>pa02</p></div><p>pa03</p>",
+       false, 2},
+      {"item-after-tall-image-in-column-flex",
+       small + "<div style='display: flex; flex-direction: column'><div><img style='width: 20pt; height: 2000pt' "
+               "src='tall.png'></div><p>pa01</p></div><p>pa02</p>",
+       false, 2},
+      {"tall-image-line-in-column-flex-of-set-height",
+       small + "<div style='display: flex; flex-direction: column; height: 100pt'><p>tall <img style='width: 20pt; "
+               "height: 2000pt' src='tall.png'></p><p>pa02</p></div><p>pa03</p>",
+       false, 2},
+      {"column-flex-item-of-set-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='height: 2000pt'>pa01</div></div>"
+               "<p>pa02</p>",
+       false, 16},
+      // So does an item whose percentage height has no container height to
+      // take it from, or whose minimum height is below its content's; a
+      // minimum height that holds the item as tall as its content cuts it
+      // over the pages, as a block's does. An item shrunk below its content
+      // keeps its height: what follows it in its column starts below it.
+      {"line-lowered-1e30-in-column-flex-item-of-percentage-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='height: 50%'><p>pa01 <span "
+               "style='vertical-align: -1e30%'>low</span></p></div></div><p>pa03</p>",
+       false, 2},
+      {"line-lowered-1e30-in-column-flex-item-of-small-min-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='min-height: 20pt'><p>pa01 <span "
+               "style='vertical-align: -1e30%'>low</span></p></div></div><p>pa03</p>",
+       false, 2},
+      {"column-flex-item-held-by-min-height",
+       small + "<div style='display: flex; flex-direction: column'><div style='min-height: 2012pt'><p>pa01<br><span "
+               "style='line-height: 2000pt'>tall</span></p></div></div><p>pa03</p>",
+       false, 17},
+      {"column-flex-item-shrunk-below-tall-line",
+       small + "<div style='display: flex; flex-direction: column; height: 300pt'><div style='min-height: 0; "
+               "border-bottom: 4pt solid'><p>pa01<br><span style='line-height: 2000pt'>tall</span></p></div><div "
+               "style='flex-shrink: 0'>pa02</div></div><p>pa03</p>",
+       false, 4},
       {"note-in-cell-columns-fits",
        small + "<table><tr><td><div style='columns: 2'><p>pa01 <span style='float: footnote'>fs01 fs02</span> "
                "pa02</p></div></td></tr></table><p>pa03</p>",

@@ -1108,6 +1108,28 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     f = std::max(f, d);
     height_limited = false;
   }
+  // A column item with no height of its own whose content is all placed
+  // and takes just the height the item has left (the height sizing took
+  // from that content) ends with it, as a block of no height of its own
+  // does: a line taller than the page overflows the page here, and so
+  // does a last bottom margin that runs past the page's foot. Cut there,
+  // the item would count what its content took below the foot as one
+  // page's room, and go on empty over the pages that content already
+  // passed. A percentage height with no container height to take it from
+  // is no height; a minimum height is one only where it holds the item at
+  // least as tall as its content, and an item shrunk below its content
+  // keeps the height it was given. The content's edges are page positions:
+  // taken from them, a tall content's height may come out a few units of
+  // its last place short of its measure.
+  const bool col_item_ends_with_content = [&] {
+    if (!is<bt::flex_col_item>(t) || used->used_max_height) return false;
+    if (resolve::is_specified_value(s.height) &&
+        !(container_from_content && !resolve::resolve_value(s.height, std::nullopt)))
+      return false;
+    const double margin = 1e-4 + 1e-9 * std::abs(d);
+    const double min_left = used->used_min_height - util::prev_frags_height(b.block_type);
+    return !(min_left > 0 && min_left >= d - margin) && std::abs(f - d) <= margin;
+  }();
 
   const bool all_fitted = std::holds_alternative<all_packed<prepack::bcontent>>(main.rest);
   used_style_ptr box_used = used;
@@ -1212,6 +1234,7 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
     if (may_push || quirk) return pushed();
     if (rest_rem != nullptr) rv = {rk::remaining, rest_rem->rest, {}};
     else if (box_rules::is_replaced_content(b)) none_with(rest_cookie);
+    else if (col_item_ends_with_content) none_with(rest_cookie);
     else if (used->used_height || used->used_min_height > 0) rv.k = rk::empty_remaining;
     else none_with(rest_cookie);
   }

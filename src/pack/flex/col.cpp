@@ -219,8 +219,15 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
     list.insert(list.end(), items.begin() + std::ptrdiff_t(from), items.end());
     rest = std::pair{std::move(list), offset};
   };
+  // The space below the last item is cut at the fragmentainer's end. An
+  // item that ran past that end (a line or an image taller than the page)
+  // leaves no room to cut it to: the column ends below that item, as a
+  // block ends below such content, rather than back up at the page's
+  // foot, which would make the column shorter than its content and leave
+  // the item around it to go on empty over the pages that content passed.
   auto end_offset = [&] {
-    cur = areas::shrink_top(cur, std::min(areas::container_height(cur), double(column.flex_col_end_offset)));
+    cur = areas::shrink_top(
+        cur, std::min(std::max(areas::container_height(cur), 0.0), double(column.flex_col_end_offset)));
   };
 
   // A column refused here moves on to a later page. Where nothing has
@@ -244,9 +251,15 @@ block::packed<block::bcontent_res> pack_flex_col_items(const prepack::element_ty
       const double avail = areas::container_height(cur);
       if (starts && s > avail) {
         if (i == 0 && !(page_area_untouched && avail > 0)) return refused;
-        rest_from({}, i, s - avail);
-        content_bottom = cur.container.bottom;
-        cur = areas::set_top(cur, cur.container.bottom);
+        // An item before that ran past the page's foot (a line or an image
+        // taller than the page) leaves less than no room: the spacing is
+        // carried whole, not that overrun with it, which would open pages
+        // of nothing below the item's page where the flow goes straight on.
+        rest_from({}, i, s - std::max(avail, 0.0));
+        // The fragment takes the whole height, and below that item's
+        // foot where it ran past it.
+        cur = areas::set_top(cur, std::min(cur.container.top, cur.container.bottom));
+        content_bottom = cur.container.top;
         break;
       }
       if (starts) {
