@@ -651,11 +651,12 @@ constexpr std::int64_t k_settled_span = 4096;
 // made the walk to the end, and the next two pages' walks went to the end
 // too, so the time grew with the square of the text. The span is taken as
 // at least as many lines as the lines before hold (their first few,
-// measured): half as many again as the page before's and a few more (a
-// page may take more lines than the one before, with fewer notes), or
-// where that is not known, as many as the span holds in plain prose. Not
-// more: on small pages each walk would go pages further than the next
-// pages read, and paths that stay apart long carry it on further still.
+// measured): twice the page before's and a few more (a page may take more
+// lines than the one before, and under soft hyphens a span of one page
+// and a half still read past every few pages), or where that is not
+// known, as many as the span holds in plain prose. Not more: on small
+// pages each walk would go pages further than the next pages read, and
+// paths that stay apart long carry it on further still.
 constexpr std::int64_t k_settled_lines = 128;
 constexpr std::int64_t k_spare_lines = 8;
 constexpr std::size_t k_density_lines = 32;
@@ -719,7 +720,7 @@ std::int64_t settled_span(const knuth::line_store& before, std::size_t page_line
   if (n == 0) return k_settled_span;
   const std::int64_t items = before.end_index(n - 1) - before.start_index(0);
   const std::int64_t lines =
-      page_lines > 0 ? static_cast<std::int64_t>(page_lines + page_lines / 2) + k_spare_lines : k_settled_lines;
+      page_lines > 0 ? 2 * static_cast<std::int64_t>(page_lines) + k_spare_lines : k_settled_lines;
   return std::max(k_settled_span, lines * items / static_cast<std::int64_t>(n));
 }
 

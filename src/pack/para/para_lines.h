@@ -177,9 +177,9 @@ using store_of_walk = knuth::line_store (*)(total_fit::total_fit_result&);
 // How far past its start break_rest's walk goes before it may end at the
 // settled lines (and how soon a walk that meets one must meet it to count
 // as met): 4096 items, or as many lines as dense as the first few of
-// `before` as 1.5 times `page_lines` (the lines of `before` the page
-// before took) and 8 more, or 128 where that is not known (0), whichever
-// is more.
+// `before` as twice `page_lines` (the lines of `before` the page before
+// took) and 8 more, or 128 where that is not known (0), whichever is
+// more.
 std::int64_t settled_span(const knuth::line_store& before, std::size_t page_lines);
 struct rest_break {
   total_fit::total_fit_result walk;  // its lines taken into `lines`

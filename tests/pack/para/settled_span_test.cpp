@@ -24,8 +24,8 @@ knuth::line_store::lines even_lines(std::int64_t from, std::int64_t per_line, st
 }
 
 // Lines of plain prose keep the fixed span; a text with a break between
-// every two letters, whose lines hold a hundred items and more, gets half
-// as many lines again as the page before's and 8 more (128 where it is not
+// every two letters, whose lines hold a hundred items and more, gets twice
+// the page before's lines and 8 more (128 where the page before is not
 // known), measured over the first few lines (the later ones do not count),
 // from wherever the lines start.
 TEST(SettledSpan, FollowsTheDensityOfTheLinesBefore) {
@@ -38,11 +38,11 @@ TEST(SettledSpan, FollowsTheDensityOfTheLinesBefore) {
       {0, 20, 300, 60, 4096},             // prose
       {0, 20, 300, 0, 4096},              // prose, the page before not known
       {0, 32, 10, 0, 4096},               // at the fixed span exactly
-      {0, 110, 40, 44, 74 * 110},         // zero width spaces between letters
+      {0, 110, 40, 44, 96 * 110},         // zero width spaces between letters
       {0, 110, 40, 0, 128 * 110},         // the same, the page before not known
-      {0, 125, 40, 17, 33 * 125},         // short pages: 17 + 8 + 8 lines
-      {0, 120, 40, 17, 4096},             // 33 lines that fall short of the fixed span
-      {9000, 500, 3, 20, 38 * 500},       // lines that start far on
+      {0, 125, 40, 17, 42 * 125},         // short pages: 2 * 17 + 8 lines
+      {0, 90, 40, 17, 4096},              // 42 lines that fall short of the fixed span
+      {9000, 500, 3, 20, 48 * 500},       // lines that start far on
       {0, 1, 0, 44, 4096},                // no lines
   };
   for (const row& r : rows)
@@ -64,7 +64,7 @@ TEST(SettledSpan, ReadsAnEarlyStoreWithoutMakingItWhole) {
     made = true;
     return knuth::line_store::whole{};
   });
-  EXPECT_EQ(settled_span(part, 30), 53 * 150);
+  EXPECT_EQ(settled_span(part, 30), 68 * 150);
   EXPECT_FALSE(made);
 }
 
