@@ -645,6 +645,23 @@ namespace {
 // lines every live solution shares: far enough that the page after takes
 // its lines from the settled ones, mostly.
 constexpr std::int64_t k_settled_span = 4096;
+// In a text with a break between nearly every two letters (zero width
+// spaces, <wbr>, soft hyphens) a line holds a hundred items and more, and
+// that span settled less than a page's lines: a page that read past them
+// made the walk to the end, and the next two pages' walks went to the end
+// too, so the time grew with the square of the text. The span is taken as
+// at least as many lines as the lines before hold (their first few,
+// measured): twice the page before's and a few more (a page may take more
+// lines than the one before, and under soft hyphens a span of one page
+// and a half still read past every few pages), or where that is not
+// known, 128 lines; never less than the fixed span, which plain prose on
+// pages of up to some hundred lines keeps (small type on large pages
+// goes further, at no cost that shows). Not more: on small
+// pages each walk would go pages further than the next pages read, and
+// paths that stay apart long carry it on further still.
+constexpr std::int64_t k_settled_lines = 128;
+constexpr std::int64_t k_spare_lines = 8;
+constexpr std::size_t k_density_lines = 32;
 // The last lines of a walk that ended early are read from the walk to the
 // end all the same: they are that walk's too (total_fit_result::
 // settled_only), but lie next to where the walk stopped, and the margin
@@ -684,10 +701,10 @@ bool evaluated_unread_outside_walk(const page_info& pi, const items& rest) {
 // paragraph's end, walked more than settling them costs, as long as
 // nothing reads past the settled lines (which the walk to the end made
 // then answers by setting the count back).
-bool met_within_span(const knuth::line_store& s, std::int64_t start) {
+bool met_within_span(const knuth::line_store& s, std::int64_t start, std::int64_t span) {
   if (s.runs() == 0) return false;
   const knuth::line_store::lines& own = s.own();
-  return own.empty() || own.back().end_index - start <= k_settled_span;
+  return own.empty() || own.back().end_index - start <= span;
 }
 
 items items_from(const items& l, std::int64_t n) {
@@ -697,6 +714,17 @@ items items_from(const items& l, std::int64_t n) {
 }
 
 }  // namespace
+
+// Read among the settled lines, so that a store that ended early is not
+// made whole here.
+std::int64_t settled_span(const knuth::line_store& before, std::size_t page_lines) {
+  const std::size_t n = std::min(before.settled(), k_density_lines);
+  if (n == 0) return k_settled_span;
+  const std::int64_t items = before.end_index(n - 1) - before.start_index(0);
+  const std::int64_t lines =
+      page_lines > 0 ? 2 * static_cast<std::int64_t>(page_lines) + k_spare_lines : k_settled_lines;
+  return std::max(k_settled_span, lines * items / static_cast<std::int64_t>(n));
+}
 
 // The pages after take only the first lines of a walk over a rest before
 // the rest is broken again, and those are settled long before the
@@ -713,11 +741,13 @@ items items_from(const items& l, std::int64_t n) {
 // than it, where the reading item is behind it, or counted again where the
 // walk to the end is made: that only keeps less).
 rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
-                      const knuth::line_store& before, std::int64_t unmet_needed, store_of_walk store_of) {
+                      const knuth::line_store& before, std::size_t page_lines, std::int64_t unmet_needed,
+                      store_of_walk store_of) {
   const double within = before.ends_early_within();
   const bool holds = widest <= within;
   const bool past_totals = before.ends_early_past_totals();
-  if (holds && before.walks_unmet() >= unmet_needed) args.settled_stop = start + k_settled_span;
+  const std::int64_t span = settled_span(before, page_lines);
+  if (holds && before.walks_unmet() >= unmet_needed) args.settled_stop = start + span;
   const std::int64_t unmet = before.walks_unmet() + 1;
   const std::uint64_t messages = log::messages_logged(), reads = total_reads();
   rest_break out{walk(args, start, 0), nullptr};
@@ -751,7 +781,7 @@ rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, 
     return out;
   }
   knuth::line_store whole = store_of(r);
-  whole.set_walks_unmet(met_within_span(whole, start) ? 0 : unmet);
+  whole.set_walks_unmet(met_within_span(whole, start, span) ? 0 : unmet);
   // Read only where a walk after this one could end early: the reading
   // walks every item of the rest.
   const bool read_totals = total_reads() != reads;
@@ -879,7 +909,7 @@ std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, c
                                      from == 0 ? para : items_from(para, from)};
       const std::int64_t start = start_index - from;
       const double widest = std::max(wc, wa) + std::max(0.0, -p.indent.indent_amount);
-      rest_break r = break_rest(sv.total_fit, std::move(args), start, widest, *lines, 0,
+      rest_break r = break_rest(sv.total_fit, std::move(args), start, widest, *lines, 0, 0,
                                 [](total_fit::total_fit_result& w) { return knuth::line_store(std::move(w.lines)); });
       if (r.walk.gave_up) return false;
       para = std::move(r.walk.worked_on);

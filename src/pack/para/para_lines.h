@@ -165,7 +165,8 @@ using shared_lines = std::shared_ptr<const knuth::line_store>;
 // early within that measure (knuth::line_store::ends_early_within) and
 // count at least `unmet_needed` walks unmet (knuth::line_store::
 // walks_unmet; 0: whatever they count): it then ends once the lines the
-// next pages take are settled, and `lines` is a store of those that
+// next pages take are settled (as far as settled_span tells from
+// `page_lines`), and `lines` is a store of those that
 // makes the walk to the end when read past them. Otherwise `lines` holds
 // the walk's own, marked for the walks after it where they may end early
 // (and count as many). Either counts the walks unmet on from `before`'s.
@@ -173,12 +174,20 @@ using shared_lines = std::shared_ptr<const knuth::line_store>;
 // result (taking its lines); it holds nothing, as the walk to the end may
 // be made long after. Where the walk gave up, `lines` is null.
 using store_of_walk = knuth::line_store (*)(total_fit::total_fit_result&);
+// How far past its start break_rest's walk goes before it may end at the
+// settled lines (and how soon a walk that meets one must meet it to count
+// as met): 4096 items, or as many lines as dense as the first few of
+// `before` as twice `page_lines` (the lines of `before` the page before
+// took) and 8 more, or 128 where that is not known (0), whichever is
+// more.
+std::int64_t settled_span(const knuth::line_store& before, std::size_t page_lines);
 struct rest_break {
   total_fit::total_fit_result walk;  // its lines taken into `lines`
   shared_lines lines;
 };
 rest_break break_rest(const total_fit_fn& walk, total_fit::total_fit_args args, std::int64_t start, double widest,
-                      const knuth::line_store& before, std::int64_t unmet_needed, store_of_walk store_of);
+                      const knuth::line_store& before, std::size_t page_lines, std::int64_t unmet_needed,
+                      store_of_walk store_of);
 
 std::optional<total_fit_packing> pack_total_fit_lines(const para_services& sv, const para_setting& p,
                                                  const std::vector<knuth::knuth>& open_tags, std::int64_t n,

@@ -1066,7 +1066,7 @@ packed_para pack_para_kept(const para_services& sv, broken_memo* memo, const sty
       const std::int64_t unmet_needed = css::style::hyphens(*c.p.style) == css::text::hyphens::auto_
                                             ? std::numeric_limits<std::int64_t>::max()
                                             : 2;
-      rest_break r = break_rest(c.sv.total_fit, std::move(args), start, widest, before, unmet_needed, store_of);
+      rest_break r = break_rest(c.sv.total_fit, std::move(args), start, widest, before, rest_of->from(), unmet_needed, store_of);
       if (!r.walk.gave_up) {
         keep_trail(r.lines, std::move(r.walk.trail));
         return pack_para_total_fit(c, open, wa, r.walk.worked_on, r.lines, pi, a);
