@@ -999,6 +999,18 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        "zelvar-float-placement: top; page: plates; zelvar-float-defer-page: 70 }</style><p>pa01</p><div "
        "class=pl>fs01</div><p>pa02</p>",
        false},
+      // An inline block's edges deeper than the room it is packed in (a
+      // page high and a million points below) left its content no area:
+      // the run stopped with an internal error. Its line is set, as tall
+      // as the block makes it.
+      {"inline-block-margin-deeper-than-its-room",
+       small + "<p>pa01 <span style='display: inline-block; margin-bottom: 1100000pt'>pa02</span> "
+               "pa03</p><p>pa04</p>",
+       false},
+      {"inline-block-padding-deeper-than-its-room",
+       small + "<p>pa01 <span style='display: inline-block; vertical-align: top; padding-top: 1100000pt'>x</span> "
+               "pa02</p><p>pa03</p>",
+       false},
   };
   for (const stuck_case& c : cases) {
     const std::string name = c.name;

@@ -326,12 +326,26 @@ eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt
   // block has nowhere further to go: its area is already a page high and
   // its line places it. One that pushed itself is packed again as in the
   // largest area, which is what it has.
+  bool raised = false;
   if (std::holds_alternative<block::block_res_alt::none>(r.res) && !inside.flags.max_page_area) {
-    inside.flags.max_page_area = true;
+    inside.flags.max_page_area = raised = true;
     r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
                           margin_collapsing::initial_gap, room);
-    r.pi.flags.max_page_area = false;
   }
+  // The block's own margins, borders and paddings are taken from that
+  // room: edges deeper than it leave the content no area at all, and block
+  // layout then packs nothing. The room is then lowered by them, so that
+  // the content has below them the depth of a room without edges.
+  const used_style::used_style& u = *ub.used;
+  const double edges = std::max(0.0, used_style::used_margin_top(u)) + std::max(0.0, used_style::used_margin_bottom(u)) +
+                       used_style::vertical_borders_and_padding(u);
+  if (std::holds_alternative<block::block_res_alt::none>(r.res) && edges > 0) {
+    raised = raised || !inside.flags.max_page_area;
+    inside.flags.max_page_area = true;
+    r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
+                          margin_collapsing::initial_gap, areas::shrink_bottom(room, -edges));
+  }
+  if (raised) r.pi.flags.max_page_area = false;
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
   if (!m) abort::abort("eval_knuth: pack inline_block failed.");
   box_alt::inline_block out = ib;
