@@ -1774,6 +1774,59 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
   }
 }
 
+// A left float whose lines run past the page foot, then a top or bottom
+// page float or a footnote, then a box that keeps out of floats (columns,
+// or one that clips). The box's content is laid out in the strip beside
+// the float alone; material placed from in there once took room from that
+// page, where the float's lines already reached the foot: a top float
+// pushed them below the page, a bottom float or footnote lay over them.
+// Like the same material beside a plain paragraph, it waits for the next
+// page. Every word must come out once, in order, inside the page area (a
+// footnote call may stand above its line), and none over another.
+TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> side = numbered_words("sf", 50), held = numbered_words("pm", 8);
+  const std::string fl = "<div class=f>" + joined_words(side) + "</div>";
+  const auto floated = [&](const char* how) {
+    return std::string("<div style='float: ") + how + "'>" + joined_words(held) + "</div>";
+  };
+  const std::string note = "<span style='float: footnote'>" + joined_words(held) + "</span>";
+  const std::pair<const char*, std::string> cases[] = {
+      {"columns-top", fl + floated("top") + "<div style='columns: 2'>bx01</div>"},
+      {"columns-bottom", fl + floated("bottom") + "<div style='columns: 2'>bx01</div>"},
+      {"clip-top", fl + floated("top") + "<div style='overflow: hidden'>bx01</div>"},
+      {"clip-bottom", fl + floated("bottom") + "<div style='overflow: hidden'>bx01</div>"},
+      {"clip-note", fl + "<div style='overflow: hidden'>bx01 " + note + "</div>"},
+      {"para-top", fl + floated("top") + "<p>bx01</p>"},
+      {"para-note", fl + "<p>bx01 " + note + "</p>"},
+  };
+  for (const auto& [name, body] : cases) {
+    const std::string n = name;
+    dir.write(n + ".html",
+              "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; font-size: 10pt; "
+              "line-height: 12pt } p { margin: 0 } .f { float: left; width: 50pt }</style>" + body);
+    const zelvar_run r = run_zelvar({n + ".html", "-o", n + ".pdf"}, dir.path);
+    ASSERT_EQ(r.exit_status, 0) << n << ": " << r.err;
+    const std::vector<std::string> words = pdf_words(dir.at(n + ".pdf"));
+    EXPECT_EQ(tagged_words(words, "sf"), side) << n;
+    EXPECT_EQ(tagged_words(words, "pm"), held) << n;
+    EXPECT_EQ(tagged_words(words, "bx"), std::vector<std::string>{"bx01"}) << n;
+    const std::vector<word_box> boxes = pdf_word_boxes(dir.at(n + ".pdf"));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const word_box& w = boxes[i];
+      if (w.word.rfind("sf", 0) == 0 || w.word.rfind("pm", 0) == 0)
+        EXPECT_TRUE(w.y_min > 9 && w.y_max < 141) << n << ": " << w.word << " outside page " << w.page;
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const word_box& o = boxes[j];
+        EXPECT_FALSE(w.page == o.page && w.x_min < o.x_max - 0.5 && o.x_min < w.x_max - 0.5 &&
+                     w.y_min < o.y_max - 0.5 && o.y_min < w.y_max - 0.5)
+            << n << ": " << w.word << " over " << o.word << " on page " << w.page;
+      }
+    }
+  }
+}
+
 // A column flex item with no height of its own is given its content's
 // height, measured unbroken; broken over pages, its content can take more
 // (a page that ends short of that height, a forced break). The item goes
