@@ -1792,16 +1792,26 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
     return std::string("<div style='float: ") + how + "'>" + joined_words(held) + "</div>";
   };
   const std::string note = "<span style='float: footnote'>" + joined_words(held) + "</span>";
-  const std::pair<const char*, std::string> cases[] = {
-      {"columns-top", fl + floated("top") + "<div style='columns: 2'>bx01</div>"},
-      {"columns-bottom", fl + floated("bottom") + "<div style='columns: 2'>bx01</div>"},
-      {"clip-top", fl + floated("top") + "<div style='overflow: hidden'>bx01</div>"},
-      {"clip-bottom", fl + floated("bottom") + "<div style='overflow: hidden'>bx01</div>"},
-      {"clip-note", fl + "<div style='overflow: hidden'>bx01 " + note + "</div>"},
-      {"para-top", fl + floated("top") + "<p>bx01</p>"},
-      {"para-note", fl + "<p>bx01 " + note + "</p>"},
+  // A note taller than the page, placed from the box, lost the words that
+  // ran past the room it measured.
+  const std::vector<std::string> long_held = numbered_words("pm", 180);
+  const std::string long_note = "<span style='float: footnote'>" + joined_words(long_held) + "</span>";
+  struct case_t {
+    const char* name;
+    std::string body;
+    const std::vector<std::string>& held;
   };
-  for (const auto& [name, body] : cases) {
+  const case_t cases[] = {
+      {"columns-top", fl + floated("top") + "<div style='columns: 2'>bx01</div>", held},
+      {"columns-bottom", fl + floated("bottom") + "<div style='columns: 2'>bx01</div>", held},
+      {"clip-top", fl + floated("top") + "<div style='overflow: hidden'>bx01</div>", held},
+      {"clip-bottom", fl + floated("bottom") + "<div style='overflow: hidden'>bx01</div>", held},
+      {"clip-note", fl + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"clip-long-note", fl + "<div style='overflow: hidden'>bx01 " + long_note + "</div>", long_held},
+      {"para-top", fl + floated("top") + "<p>bx01</p>", held},
+      {"para-note", fl + "<p>bx01 " + note + "</p>", held},
+  };
+  for (const auto& [name, body, held] : cases) {
     const std::string n = name;
     dir.write(n + ".html",
               "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; font-size: 10pt; "
