@@ -197,6 +197,13 @@ bool placed_nothing(const packed_stuff::packed_stuff& before, const packed_stuff
          notes_alike(before.leftnotes, after.leftnotes) && notes_alike(before.rightnotes, after.rightnotes);
 }
 
+// `g` with the column identity and geometry of `columns`.
+general in_columns_of(general g, const general& columns) {
+  g.column_id = columns.column_id;
+  g.column_info.columns_info = columns.column_info.columns_info;
+  return g;
+}
+
 // The state `pi` is `kept` but for the columns it is in: another block in
 // columns of the same geometry (a block in columns takes a new identity
 // at every packing, so the blocks inside each packing of it are met under
@@ -218,10 +225,7 @@ bool in_other_columns(const page_info& kept, const page_info& pi) {
   if (!(kept.flags == pi.flags) || !no_column_stuff(*pi.accum) || !(kept.accum == pi.accum) ||
       !(kept.packed_stuff == pi.packed_stuff))
     return false;
-  general renamed = k;
-  renamed.column_id = g.column_id;
-  renamed.column_info.columns_info = g.column_info.columns_info;
-  return renamed == g;
+  return in_columns_of(k, g) == g;
 }
 
 // The kept packing's state after it, in the columns of `pi`; a part the
@@ -235,10 +239,7 @@ page_info renamed_out(const kept_inline& k, const page_info& pi) {
     out.general = pi.general;
     return out;
   }
-  general g = *k.out_pi.general;
-  g.column_id = pi.general->column_id;
-  g.column_info.columns_info = pi.general->column_info.columns_info;
-  out.general = shared<general>(std::move(g));
+  out.general = shared<general>(in_columns_of(*k.out_pi.general, *pi.general));
   return out;
 }
 
@@ -336,14 +337,16 @@ eval_out pack_inline_block(const eval_in& in, const page_info& pi, const box_alt
   // room: edges deeper than it leave the content no area at all, and block
   // layout then packs nothing. The room is then lowered by them, so that
   // the content has below them the depth of a room without edges.
-  const used_style::used_style& u = *ub.used;
-  const double edges = std::max(0.0, used_style::used_margin_top(u)) + std::max(0.0, used_style::used_margin_bottom(u)) +
-                       used_style::vertical_borders_and_padding(u);
-  if (std::holds_alternative<block::block_res_alt::none>(r.res) && edges > 0) {
-    raised = raised || !inside.flags.max_page_area;
-    inside.flags.max_page_area = true;
-    r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
-                          margin_collapsing::initial_gap, areas::shrink_bottom(room, -edges));
+  if (std::holds_alternative<block::block_res_alt::none>(r.res)) {
+    const used_style::used_style& u = *ub.used;
+    const double edges = std::max(0.0, used_style::used_margin_top(u)) +
+                         std::max(0.0, used_style::used_margin_bottom(u)) + used_style::vertical_borders_and_padding(u);
+    if (edges > 0) {
+      raised = raised || !inside.flags.max_page_area;
+      inside.flags.max_page_area = true;
+      r = block::pack_block(args, ub.block, ub.used, inside, margin_collapsing::initial_gap,
+                            margin_collapsing::initial_gap, areas::shrink_bottom(room, -edges));
+    }
   }
   if (raised) r.pi.flags.max_page_area = false;
   const auto* m = std::get_if<block::block_res_alt::packed_main>(&r.res);
