@@ -2498,6 +2498,42 @@ std::string convert_checking_words(folder& dir, const std::string& name, const s
   return pdf;
 }
 
+// A wrapping column flex container inside a box whose width comes from its
+// content (a row flex item, a table cell, an inline block, a float): the
+// box's width measure finds the container's lines by packing its items,
+// which meets their footnotes and page floats, and the layout meets them
+// again, so each note was numbered and drawn twice. Checked: each word of
+// the text, of the note and of the float once, in order.
+TEST(Convert, AWrappingColumnFlexContainerMeasuredForItsWidthPlacesItsNotesOnce) {
+  ZELVAR_REQUIRE_PDF_TOOLS();
+  folder dir;
+  const std::vector<std::string> text = numbered_words("tx", 4), note = numbered_words("nt", 3),
+                                 flt = numbered_words("fl", 3);
+  const std::string items = "<div>" + joined_words(text, 0, 2) + " <span class=fn>" + joined_words(note) +
+                            "</span> <span class=pf>" + joined_words(flt) + "</span> " + joined_words(text, 2, 4) +
+                            "</div>";
+  const std::string wrapping = "<div style='display: flex; flex-direction: column; flex-wrap: wrap'>" + items + "</div>";
+  struct case_t {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<case_t> cases = {
+      {"row-item", "<div style='display: flex'>" + wrapping + "</div>"},
+      {"column-item", "<div style='display: flex; flex-direction: column'><div>" + wrapping + "</div></div>"},
+      {"cell", "<table><tr><td>" + wrapping + "</td></tr></table>"},
+      {"inline-block", "<div style='display: inline-block'>" + wrapping + "</div>"},
+      {"float", "<div style='float: left'>" + wrapping + "</div>"},
+  };
+  for (const char* pf : {"top", "sidenote"})
+    for (const case_t& c : cases)
+      convert_checking_words(dir, std::string(c.name) + "-" + pf,
+                             std::string("<!DOCTYPE html><style>@page { size: 300pt 400pt; margin: 20pt 60pt; "
+                                         "@leftnotes { width: 40pt } @rightnotes { width: 40pt } } "
+                                         ".fn { float: footnote } .pf { float: ") +
+                                 pf + " }</style>" + c.body,
+                             {{"tx", text}, {"nt", note}, {"fl", flt}});
+}
+
 // Columns enclose their floats, as a block that makes its own formatting
 // context does: a float hanging past a column's last line ends the
 // columns below it. They ended at the last line, so what came next (the

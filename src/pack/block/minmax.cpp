@@ -359,7 +359,10 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
   }
   if (std::holds_alternative<bc::flex>(c)) {
     // A column container of the older model is as wide as its lines, all
-    // three measures alike; a specified width settles it at once.
+    // three measures alike; a specified width settles it at once. Finding
+    // the lines packs the items, which meets their footnotes and page
+    // floats; the layout packs them again, so the measure keeps the state
+    // it was given, else each would be placed twice.
     if (l.width) return {pi, fixed(*l.width + z)};
     const auto& compute = stages::stages().compute_flex;
     const auto& measure = stages::stages().flex_min_max;
@@ -367,7 +370,7 @@ measured block_min_max_by_content(const page_info& pi_in, bool ignore_width, boo
       const stages::sized_flex f = compute(pi, b, std::nullopt, u, x);
       if (const auto* fc = std::get_if<bc::flex_col>(&f.block.block_content)) return children(fc->items, false);
       const stages::para_widths w = measure(f.pi, f.block);
-      return {w.pi, fixed(w.max + z)};
+      return {pi, fixed(w.max + z)};
     }
   }
   if (std::holds_alternative<bc::flex_row>(c) || std::holds_alternative<bc::resolved_flex_row>(c) ||
