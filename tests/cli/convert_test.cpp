@@ -2523,6 +2523,8 @@ TEST(Convert, AWrappingColumnFlexContainerMeasuredForItsWidthPlacesItsNotesOnce)
       {"cell", "<table><tr><td>" + wrapping + "</td></tr></table>"},
       {"inline-block", "<div style='display: inline-block'>" + wrapping + "</div>"},
       {"float", "<div style='float: left'>" + wrapping + "</div>"},
+      // Nested so, each measure packed the items once more: notes came out three times.
+      {"cell-row-item", "<table><tr><td><div style='display: flex'>" + wrapping + "</div></td></tr></table>"},
   };
   for (const char* pf : {"top", "sidenote"})
     for (const case_t& c : cases)
