@@ -2113,14 +2113,21 @@ TEST(Convert, AColumnFlexItemWhoseContentFitsNoPageKeepsItsMargins) {
 // content does not fit one page loses the rest where the container may
 // hold several lines (a height of its own) or places its one line unlike
 // a single-line column (narrower than the container): that is said, not
-// left out in silence. A container whose items fit says nothing.
+// left out in silence. A container whose items fit says nothing. Items
+// that each fit a page but together do not, or follow one taller than the
+// page, were drawn below the page's foot, off the paper, in silence: a
+// container sized by its one line goes over the pages as a single-line
+// column, and one of a height of its own (which may hold several lines)
+// leaves out, and says so, the items past the foot.
+// No word is drawn off the paper.
 TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
   const bool pdf_tools = !missing_pdf_tool();
   folder dir;
   const std::string tall = "<p>" + joined_words(numbered_words("pa", 150)) + "</p>";
-  std::string short_lines, ten_lines;
+  std::string short_lines, ten_lines, short_items;
   for (const std::string& w : numbered_words("pa", 40)) short_lines += w + "<br>";
   for (const std::string& w : numbered_words("pb", 10)) ten_lines += w + "<br>";
+  for (const std::string& w : numbered_words("pc", 20)) short_items += "<div>" + w + "</div>";
   struct case_t {
     const char* name;
     const char* container;
@@ -2152,6 +2159,9 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
       {"clipped-past-the-page", "", "<div style='max-height: 300pt; overflow: hidden'>" + short_lines + "</div>",
        false, "6"},
       {"min-width", "", "<div style='min-width: 0'>" + short_lines + "</div>", false, "7"},
+      {"items-past-the-page", "", short_items, false, "4"},
+      {"item-after-a-taller-one", "", "<div style='height: 300pt'>pa01</div><div>pa02</div>", false, "5"},
+      {"items-past-the-page-in-a-set-height", "height: 300pt", short_items, true, "4"},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -2165,8 +2175,13 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
         r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
         std::string::npos;
     EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
-    if (*c.pages && pdf_tools) {
+    if (!pdf_tools) continue;
+    if (*c.pages) {
       EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
+    }
+    for (const word_box& w : pdf_word_boxes(dir.at(name + ".pdf"))) {
+      EXPECT_TRUE(w.y_min >= 0 && w.y_max <= 100) << name << ": " << w.word << " on page " << w.page << " at "
+                                                  << w.y_min;
     }
   }
 }
