@@ -1011,6 +1011,28 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<p>pa01 <span style='display: inline-block; vertical-align: top; padding-top: 1100000pt'>x</span> "
                "pa02</p><p>pa03</p>",
        false},
+      // So did a wrapping column flex item's edges deeper than the page,
+      // which it is measured in, with the internal error 'get_block_size:
+      // none'. The item is measured below them; an item whose content
+      // fits no page even so (a row whose item has such margins, a page
+      // smaller than a border) is left out, as in the flow.
+      {"wrapping-column-flex-item-margins-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='margin: 1e5px 0'>pa01 pa02</div>"
+               "<div>pa03</div></div><p>pa04</p>",
+       false},
+      {"wrapping-column-flex-item-border-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='border-top: 200pt solid'>x</div>"
+               "<div>pa01</div></div><p>pa02</p>",
+       false},
+      {"row-in-wrapping-column-flex-item-margins-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='display: flex'><div style='margin: "
+               "1e5px 0'>x</div></div><div>pa01</div></div><p>pa02</p>",
+       false},
+      {"wrapping-column-flex-item-border-deeper-than-a-tiny-page",
+       "<!DOCTYPE html><style>@page { size: 100pt 4pt; margin: 0 } body { margin: 0; font-size: 2pt; line-height: "
+       "2.4pt } p { margin: 0 }</style><div style='display: flex'><div><div style='display: flex; flex-flow: column "
+       "wrap'><div style='border: 6pt solid'>x</div></div></div></div><p>pa01</p>",
+       false},
   };
   for (const stuck_case& c : cases) {
     const std::string name = c.name;

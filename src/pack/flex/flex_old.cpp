@@ -85,7 +85,9 @@ pack::box packed_box(block::packed<block::block_res>& r, const char* where) {
   return std::move(m->box);
 }
 
-block::packed<block::block_res> pack_item(const prepack::block& b, const used_style::used_style_ptr& u,
+// An item whose content fits no area is emptied in `b`, so that it is left
+// out once, and every later packing of the item packs it as measured.
+block::packed<block::block_res> pack_item(prepack::block& b, const used_style::used_style_ptr& u,
                                           cb::direction dir, double width, const areas::area& area,
                                           const page_info& pi, bool* left_out) {
   block::pack_block_args args;
@@ -93,8 +95,31 @@ block::packed<block::block_res> pack_item(const prepack::block& b, const used_st
   args.type = block_type_alt::flex_block{};
   args.containing_width = width;
   args.rest_left_out = left_out;
-  return block::pack_block(args, b, used_style::canonical_used_style(u), measuring(pi), mc::initial_gap,
-                           mc::initial_gap, areas::from_area(area));
+  const used_style::used_style_ptr cu = used_style::canonical_used_style(u);
+  const page_info mpi = measuring(pi);
+  block::packed<block::block_res> r =
+      block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(area));
+  // The item's own margins, borders and paddings come out of the area
+  // first: deeper than it (a margin taller than the page, a page smaller
+  // than a border), they leave its content no area at all, and block
+  // layout packs nothing. The area is then lowered by them, so that the
+  // content has below them the depth it has in an item without edges.
+  if (!std::holds_alternative<br::none>(r.res)) return r;
+  const double edges = std::max(0.0, used_style::used_margin_top(*cu)) +
+                       std::max(0.0, used_style::used_margin_bottom(*cu)) +
+                       used_style::vertical_borders_and_padding(*cu);
+  areas::area lowered = area;
+  lowered.bottom -= edges;
+  if (edges > 0) {
+    r = block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(lowered));
+    if (!std::holds_alternative<br::none>(r.res)) return r;
+  }
+  // What the item holds fits no area even so (an item of its own, say,
+  // with such edges): as in the flow, it is left out, and the job says so;
+  // the item keeps its own box.
+  util::report_dropped_block(pi);
+  b.block_content = bc::blocks{};
+  return block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(lowered));
 }
 
 used_style::used_style_ptr changed(const used_style::used_style_ptr& u, auto&& f) {
@@ -119,7 +144,7 @@ struct sizing {
   bool* left_out;
 
   flex_main_item make_main_item(item0 i, std::size_t index, const intrinsic_sizes& inline_sizes) const {
-    const prepack::block& b = i.item0_block;
+    prepack::block& b = i.item0_block;
     const css::style::style& s = *b.block_style;
     const used_style::used_style& u = *i.item0_used_style;
     const resolve::edges ev = resolve::edges_on_axis(vertical, right_page, s, w);
@@ -340,8 +365,10 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
         const double width = replaced_used(b, *u, std::nullopt, targets[i->flex_main_index], w).first;
         u = changed(u, [&](used_style::used_style& v) { v.used_width = width; });
       }
-      block::packed<block::block_res> r = pack_item(b, u, dir, w, a0, p, &out.flex_cross_left_out);
-      flex_cross_item ci{i0, packed_box(r, "make_flex_cross_items"), std::nullopt, {}};
+      flex_cross_item ci{i0, {}, std::nullopt, {}};
+      block::packed<block::block_res> r =
+          pack_item(ci.flex_cross_item0.item0_block, u, dir, w, a0, p, &out.flex_cross_left_out);
+      ci.flex_cross_item_box = packed_box(r, "make_flex_cross_items");
       ci.flex_cross_item0.item0_used_style = u;
       p = std::move(r.pi);
       ci.flex_cross_item_abs_blocks = rlist::to_list(p.accum->abs_blocks);
@@ -475,7 +502,8 @@ placed_item stretch_flex_item(double y, double x, double lw, double lb, const cs
     acc.abs_blocks = {};
     p.accum = std::move(acc);
     const double w = cross.flex_cross_avail_width;
-    block::packed<block::block_res> r = pack_item(i0.item0_block, u, css::style::direction(container), w,
+    prepack::block b = i0.item0_block;
+    block::packed<block::block_res> r = pack_item(b, u, css::style::direction(container), w,
                                                   areas::area{y, y - deep, x - d, x - d + w}, p, nullptr);
     pack::box out = packed_box(r, "stretch_flex_item");
     return {std::move(out), rlist::to_list(r.pi.accum->abs_blocks)};
