@@ -1011,6 +1011,28 @@ TEST(Convert, ContentThatFitsNoPageStopsTheRun) {
        small + "<p>pa01 <span style='display: inline-block; vertical-align: top; padding-top: 1100000pt'>x</span> "
                "pa02</p><p>pa03</p>",
        false},
+      // So did a wrapping column flex item's edges deeper than the page,
+      // which it is measured in, with the internal error 'get_block_size:
+      // none'. The item is measured below them; an item whose content
+      // fits no page even so (a row whose item has such margins, a page
+      // smaller than a border) is left out, as in the flow.
+      {"wrapping-column-flex-item-margins-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='margin: 1e5px 0'>pa01 pa02</div>"
+               "<div>pa03</div></div><p>pa04</p>",
+       false},
+      {"wrapping-column-flex-item-border-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='border-top: 200pt solid'>x</div>"
+               "<div>pa01</div></div><p>pa02</p>",
+       false},
+      {"row-in-wrapping-column-flex-item-margins-deeper-than-the-page",
+       small + "<div style='display: flex; flex-flow: column wrap'><div style='display: flex'><div style='margin: "
+               "1e5px 0'>x</div></div><div>pa01</div></div><p>pa02</p>",
+       false},
+      {"wrapping-column-flex-item-border-deeper-than-a-tiny-page",
+       "<!DOCTYPE html><style>@page { size: 100pt 4pt; margin: 0 } body { margin: 0; font-size: 2pt; line-height: "
+       "2.4pt } p { margin: 0 }</style><div style='display: flex'><div><div style='display: flex; flex-flow: column "
+       "wrap'><div style='border: 6pt solid'>x</div></div></div></div><p>pa01</p>",
+       false},
   };
   for (const stuck_case& c : cases) {
     const std::string name = c.name;
@@ -2113,14 +2135,21 @@ TEST(Convert, AColumnFlexItemWhoseContentFitsNoPageKeepsItsMargins) {
 // content does not fit one page loses the rest where the container may
 // hold several lines (a height of its own) or places its one line unlike
 // a single-line column (narrower than the container): that is said, not
-// left out in silence. A container whose items fit says nothing.
+// left out in silence. A container whose items fit says nothing. Items
+// that each fit a page but together do not, or follow one taller than the
+// page, were drawn below the page's foot, off the paper, in silence: a
+// container sized by its one line goes over the pages as a single-line
+// column, and one of a height of its own (which may hold several lines)
+// leaves out, and says so, the items past the foot.
+// No word is drawn off the paper.
 TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
   const bool pdf_tools = !missing_pdf_tool();
   folder dir;
   const std::string tall = "<p>" + joined_words(numbered_words("pa", 150)) + "</p>";
-  std::string short_lines, ten_lines;
+  std::string short_lines, ten_lines, short_items;
   for (const std::string& w : numbered_words("pa", 40)) short_lines += w + "<br>";
   for (const std::string& w : numbered_words("pb", 10)) ten_lines += w + "<br>";
+  for (const std::string& w : numbered_words("pc", 20)) short_items += "<div>" + w + "</div>";
   struct case_t {
     const char* name;
     const char* container;
@@ -2152,6 +2181,9 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
       {"clipped-past-the-page", "", "<div style='max-height: 300pt; overflow: hidden'>" + short_lines + "</div>",
        false, "6"},
       {"min-width", "", "<div style='min-width: 0'>" + short_lines + "</div>", false, "7"},
+      {"items-past-the-page", "", short_items, false, "4"},
+      {"item-after-a-taller-one", "", "<div style='height: 300pt'>pa01</div><div>pa02</div>", false, "5"},
+      {"items-past-the-page-in-a-set-height", "height: 300pt", short_items, true, "4"},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -2165,8 +2197,13 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
         r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
         std::string::npos;
     EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
-    if (*c.pages && pdf_tools) {
+    if (!pdf_tools) continue;
+    if (*c.pages) {
       EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;
+    }
+    for (const word_box& w : pdf_word_boxes(dir.at(name + ".pdf"))) {
+      EXPECT_TRUE(w.y_min >= 0 && w.y_max <= 100) << name << ": " << w.word << " on page " << w.page << " at "
+                                                  << w.y_min;
     }
   }
 }

@@ -85,7 +85,9 @@ pack::box packed_box(block::packed<block::block_res>& r, const char* where) {
   return std::move(m->box);
 }
 
-block::packed<block::block_res> pack_item(const prepack::block& b, const used_style::used_style_ptr& u,
+// An item whose content fits no area is emptied in `b`, so that it is left
+// out once, and every later packing of the item packs it as measured.
+block::packed<block::block_res> pack_item(prepack::block& b, const used_style::used_style_ptr& u,
                                           cb::direction dir, double width, const areas::area& area,
                                           const page_info& pi, bool* left_out) {
   block::pack_block_args args;
@@ -93,8 +95,31 @@ block::packed<block::block_res> pack_item(const prepack::block& b, const used_st
   args.type = block_type_alt::flex_block{};
   args.containing_width = width;
   args.rest_left_out = left_out;
-  return block::pack_block(args, b, used_style::canonical_used_style(u), measuring(pi), mc::initial_gap,
-                           mc::initial_gap, areas::from_area(area));
+  const used_style::used_style_ptr cu = used_style::canonical_used_style(u);
+  const page_info mpi = measuring(pi);
+  block::packed<block::block_res> r =
+      block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(area));
+  // The item's own margins, borders and paddings come out of the area
+  // first: deeper than it (a margin taller than the page, a page smaller
+  // than a border), they leave its content no area at all, and block
+  // layout packs nothing. The area is then lowered by them, so that the
+  // content has below them the depth it has in an item without edges.
+  if (!std::holds_alternative<br::none>(r.res)) return r;
+  const double edges = std::max(0.0, used_style::used_margin_top(*cu)) +
+                       std::max(0.0, used_style::used_margin_bottom(*cu)) +
+                       used_style::vertical_borders_and_padding(*cu);
+  areas::area lowered = area;
+  lowered.bottom -= edges;
+  if (edges > 0) {
+    r = block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(lowered));
+    if (!std::holds_alternative<br::none>(r.res)) return r;
+  }
+  // What the item holds fits no area even so (an item of its own, say,
+  // with such edges): as in the flow, it is left out, and the job says so;
+  // the item keeps its own box.
+  util::report_dropped_block(pi);
+  b.block_content = bc::blocks{};
+  return block::pack_block(args, b, cu, mpi, mc::initial_gap, mc::initial_gap, areas::from_area(lowered));
 }
 
 used_style::used_style_ptr changed(const used_style::used_style_ptr& u, auto&& f) {
@@ -119,7 +144,7 @@ struct sizing {
   bool* left_out;
 
   flex_main_item make_main_item(item0 i, std::size_t index, const intrinsic_sizes& inline_sizes) const {
-    const prepack::block& b = i.item0_block;
+    prepack::block& b = i.item0_block;
     const css::style::style& s = *b.block_style;
     const used_style::used_style& u = *i.item0_used_style;
     const resolve::edges ev = resolve::edges_on_axis(vertical, right_page, s, w);
@@ -340,8 +365,10 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
         const double width = replaced_used(b, *u, std::nullopt, targets[i->flex_main_index], w).first;
         u = changed(u, [&](used_style::used_style& v) { v.used_width = width; });
       }
-      block::packed<block::block_res> r = pack_item(b, u, dir, w, a0, p, &out.flex_cross_left_out);
-      flex_cross_item ci{i0, packed_box(r, "make_flex_cross_items"), std::nullopt, {}};
+      flex_cross_item ci{i0, {}, std::nullopt, {}};
+      block::packed<block::block_res> r =
+          pack_item(ci.flex_cross_item0.item0_block, u, dir, w, a0, p, &out.flex_cross_left_out);
+      ci.flex_cross_item_box = packed_box(r, "make_flex_cross_items");
       ci.flex_cross_item0.item0_used_style = u;
       p = std::move(r.pi);
       ci.flex_cross_item_abs_blocks = rlist::to_list(p.accum->abs_blocks);
@@ -475,7 +502,8 @@ placed_item stretch_flex_item(double y, double x, double lw, double lb, const cs
     acc.abs_blocks = {};
     p.accum = std::move(acc);
     const double w = cross.flex_cross_avail_width;
-    block::packed<block::block_res> r = pack_item(i0.item0_block, u, css::style::direction(container), w,
+    prepack::block b = i0.item0_block;
+    block::packed<block::block_res> r = pack_item(b, u, css::style::direction(container), w,
                                                   areas::area{y, y - deep, x - d, x - d + w}, p, nullptr);
     pack::box out = packed_box(r, "stretch_flex_item");
     return {std::move(out), rlist::to_list(r.pi.accum->abs_blocks)};
@@ -492,9 +520,13 @@ placed_item stretch_flex_item(double y, double x, double lw, double lb, const cs
   return out;
 }
 
+// An item that starts below `foot` (after one taller than the page, say)
+// is left out, and `left_out` set: the container is never split, so it
+// would be drawn below the page's foot, off the paper. One that starts
+// above it overflows it, as a block that cannot be split does.
 flexlinebox pack_flex_line(double top, double x, double h, const css::style::style& container,
-                           const flex_cross& cross, double stretch, const flex_cross_line& line,
-                           std::vector<abs_block>& abs) {
+                           const flex_cross& cross, double stretch, const flex_cross_line& line, double foot,
+                           std::vector<abs_block>& abs, bool& left_out) {
   const double lw = line.flex_cross_line_cross_size + stretch;
   const double lb = line.flex_cross_line_baseline + (cross_reversed(container) ? stretch : 0);
   const bool main_reversed = flex::main_axis_reversed(container);
@@ -518,10 +550,14 @@ flexlinebox pack_flex_line(double top, double x, double h, const css::style::sty
   std::vector<std::int64_t> orders;
   bool baseline_item = false;
   for (const flex_cross_item* i : items) {
-    if (i->flex_cross_item_baseline) baseline_item = true;
     placed_item p = stretch_flex_item(y, x, lw, lb, container, cross, spacing, *i);
     const used_style::used_style& u = *p.box.box_used_style.ptr();
     y -= p.box.box_h + used_style::vertical_margins(u) + spacing.between;
+    if (!fits::fits_loose(foot, p.box.box_y)) {
+      left_out = true;
+      continue;
+    }
+    if (i->flex_cross_item_baseline) baseline_item = true;
     abs.insert(abs.end(), p.abs.begin(), p.abs.end());
     placed.push_back(std::move(p.box));
     orders.push_back(i->flex_cross_item0.item0_src_order);
@@ -582,6 +618,19 @@ bool placed_alike_in_one_line(const css::style::style& container, const flex_cro
   return true;
 }
 
+// How many wrapping column containers are being sized on this thread, the
+// one being sized holding those inside it.
+int& sizing_depth() {
+  thread_local int depth = 0;
+  return depth;
+}
+struct sizing_scope {
+  sizing_scope() { ++sizing_depth(); }
+  ~sizing_scope() { --sizing_depth(); }
+  sizing_scope(const sizing_scope&) = delete;
+  sizing_scope& operator=(const sizing_scope&) = delete;
+};
+
 void report_left_out(const page_info& pi) {
   log::warning(*pi.general->log.ptr(), page_log_context(pi),
                "dropping the content of a wrapping column flex item that does not fit on one page");
@@ -638,6 +687,8 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
                              s.display.kind != cb::display_kind::inline_flex;
   bool left_out = false;
   const sizing sz{s, right, w, l, l.value_or(area_height(body_area(pi))), css::style::direction(s), &left_out};
+  const bool nested = sizing_depth() > 0;
+  const sizing_scope sizing_items;
 
   page_info p = pi;
   std::vector<flex_main_item> items;
@@ -660,7 +711,13 @@ sized compute_flex(const css::style::style& s, std::optional<double> containing_
   }
   flex_cross cross = make_flex_cross(s, items, *u->used_height, w, l, sz.dir, p);
   cross.flex_cross_left_out = cross.flex_cross_left_out || left_out;
-  if (cross.flex_cross_left_out && content_sized && placed_alike_in_one_line(s, cross))
+  // Items that each fit a page but together do not, or follow one taller
+  // than the page, would be placed below the page's foot, off the paper:
+  // a container of one line that is taller than the page goes over the
+  // pages in the single-line model as well. Inside an item of another such
+  // container, which is never split, it stays whole, as that item does.
+  const bool taller_than_page = !nested && !fits::fits_loose(*u->used_height, area_height(body_area(pi)));
+  if ((cross.flex_cross_left_out || taller_than_page) && content_sized && placed_alike_in_one_line(s, cross))
     return {used, handle, pi, true};
   page_info after = cross.flex_cross_page_info;
   cross.flex_cross_abspos = std::vector<prepack::block>(setup.flex_setup_abspos->begin(), setup.flex_setup_abspos->end());
@@ -726,13 +783,15 @@ block::packed<block::bcontent_res> pack_flex(const css::style::style& container,
   for (const flex_cross_line& line : lines) order.push_back(&line);
   if (cross_reversed(container)) std::reverse(order.begin(), order.end());
   std::vector<flexlinebox> boxes_of_lines;
+  bool past_foot = false;
   double x = l + offset;
   for (const flex_cross_line* line : order) {
-    boxes_of_lines.push_back(pack_flex_line(t, x, h, container, cross, stretch, *line, abs));
+    boxes_of_lines.push_back(pack_flex_line(t, x, h, container, cross, stretch, *line, a.container.bottom, abs,
+                                            past_foot));
     x += line->flex_cross_line_cross_size + stretch + between;
   }
   page_info out = pi;
-  if (cross.flex_cross_left_out) report_left_out(pi);
+  if (cross.flex_cross_left_out || past_foot) report_left_out(pi);
   if (!abs.empty()) {
     accum acc = *out.accum;
     acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, abs);

@@ -6,11 +6,13 @@
 // area, to measure it; the container's used height is fixed then. Placing
 // moves the measured boxes to their places (laying out again only items
 // stretched across their line) and never splits the container: it is
-// placed whole, or not at all in this fragmentainer.
+// placed whole, or not at all in this fragmentainer. Placed whole where it
+// does not fit, it leaves out the items that would start below the foot.
 //
 // Measuring packs items with the page's max-page-area flag set, so an
 // item taller than the body area is placed overflowing rather than
-// stopping the job.
+// stopping the job; one whose own edges are deeper than the body area is
+// measured below them.
 #include "pack/block/records.h"  // first: see there
 #include <optional>
 #include <utility>

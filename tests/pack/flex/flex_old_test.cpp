@@ -135,10 +135,12 @@ TEST(FlexOldColumns, AnItemTallerThanTheBodyIsPlacedOverflowing) {
   const with_flex installed;
   // Measuring lays the item out in the 800-point body area; it must not
   // break and does not fit, yet the job goes on and the item is placed.
+  // The item after it would be drawn below the page's foot, in a
+  // container that is never split: it is left out.
   const auto tall = item(80, 2000, [](auto&, auto& u) { u.mu_page_break_inside = box::page_break::avoid; });
   // (Block layout may carry the rest of the container's own height on.)
   const pack::box b = packed(column_of({tall, item()}, [](auto&, auto&) {}), false);
-  EXPECT_EQ(shape(b), (std::vector<line_shape>{{0, 80, {{500, 2000}, {-1500, 40}}}}));
+  EXPECT_EQ(shape(b), (std::vector<line_shape>{{0, 80, {{500, 2000}}}}));
 }
 
 TEST(FlexOldColumns, AContainerThatDoesNotFitMovesWhole) {
