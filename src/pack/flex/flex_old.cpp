@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/abort.h"
+#include "base/carried.h"
 #include "base/float_util.h"
 #include "css/style/queries.h"
 #include "log/log.h"
@@ -618,12 +619,13 @@ bool placed_alike_in_one_line(const css::style::style& container, const flex_cro
   return true;
 }
 
-// How many wrapping column containers are being sized on this thread, the
-// one being sized holding those inside it.
-int& sizing_depth() {
-  thread_local int depth = 0;
-  return depth;
-}
+// How many wrapping column containers are being sized in this walk, the
+// one being sized holding those inside it; carried, so that a walk moved
+// to a fresh stack still sees the containers around it.
+struct wrapping_sizing {
+  int depth = 0;
+};
+int& sizing_depth() { return stack_guard::carried<wrapping_sizing>().depth; }
 struct sizing_scope {
   sizing_scope() { ++sizing_depth(); }
   ~sizing_scope() { --sizing_depth(); }
@@ -786,8 +788,11 @@ block::packed<block::bcontent_res> pack_flex(const css::style::style& container,
   bool past_foot = false;
   double x = l + offset;
   for (const flex_cross_line* line : order) {
-    boxes_of_lines.push_back(pack_flex_line(t, x, h, container, cross, stretch, *line, a.container.bottom, abs,
-                                            past_foot));
+    // Only items that would start below the paper's edge are left out: one
+    // starting in the bottom margin, or below a set-height column's foot,
+    // shows as before.
+    boxes_of_lines.push_back(pack_flex_line(t, x, h, container, cross, stretch, *line,
+                                            std::min(a.container.bottom, 0.0), abs, past_foot));
     x += line->flex_cross_line_cross_size + stretch + between;
   }
   page_info out = pi;
