@@ -1917,6 +1917,7 @@ thread_local bool t_meeting = true;
 thread_local bool t_meeting_older = true;
 thread_local bool t_sliding = true;
 thread_local bool t_tie_runs = true;
+thread_local bool t_last_mark_plain = false;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
 // gathered drafts, line slots, the measuring scratch and memo) keep their
@@ -3826,6 +3827,20 @@ class walker {
   // one amount; met, it becomes ref_.
   [[gnu::noinline]] bool meets_older(const walk_state& s);
   // The walk before's marks against s, ref_ being the walk before.
+  // Whether a walk that notes its ties passes up a plain meeting at the
+  // last mark of a walk before that noted none. Met plainly, it hands the
+  // walks after it no ties (walk_trail::ties_to), so the next walk at its
+  // width can meet it only plainly as well: where families of lines stay
+  // apart (one short word repeated) that is at its last mark again, and
+  // every walk of the chain went to the end. Unmet, it has noted every tie
+  // to its end, the next walk meets it holding them, as walks at the other
+  // width met theirs, and the chain ends. At the last mark the meeting
+  // saves the walk no more than the items to the paragraph's end, and the
+  // walk to the end takes the lines the meeting would have: at one exact
+  // amount every choice past the mark is the walk before's.
+  bool declines_plain_at_last_mark() const {
+    return watch_ties_ && !t_last_mark_plain && ref_mark_ + 1 == ref_->read.size();
+  }
   bool meets_before(const walk_state& s, int apart_run);
   // Whether this walk, met at m, would come to the walk before's choice
   // at the end (see walk_trail::counted_end).
@@ -5453,7 +5468,10 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // lines than a walk to the end. A ragged walk before noted no ties and
     // left its marks no room; it is met on the same terms all the same, so
     // that the walks after this one go as they went after it.
-    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
+    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) {
+      if (declines_plain_at_last_mark()) return false;
+      return met_plainly_ = true;
+    }
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
@@ -8567,6 +8585,7 @@ void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 void set_meeting_older(bool on) { t_meeting_older = on; }
 void set_tie_runs(bool on) { t_tie_runs = on; }
+void set_plain_meeting_at_last_mark(bool on) { t_last_mark_plain = on; }
 
 std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given) {
   std::vector<const walk_trail*> out;
