@@ -1498,6 +1498,12 @@ struct walk_trail {
   // stands where this one's stood (mark::footnote_counter), its lines
   // hold for that walk.
   bool numbered = false;
+  // Every line past any of its marks is the one a walk to the end from
+  // the state there chooses: the walk met none, or met, at one exact
+  // amount (plainly or holding its ties), a walk of which this holds. A
+  // walk may then go on past its last mark instead of meeting it plainly
+  // there and come to the same lines (walker::declines_plain_at_last_mark).
+  bool lines_as_walked = true;
   // Where the walk started in its items, and the page state it was given:
   // a walk that read more of its page holds for a later walk over the same
   // items only where that one starts there too, under the very same state.
@@ -3837,9 +3843,11 @@ class walker {
   // width met theirs, and the chain ends. At the last mark the meeting
   // saves the walk no more than the items to the paragraph's end, and the
   // walk to the end takes the lines the meeting would have: at one exact
-  // amount every choice past the mark is the walk before's.
+  // amount every choice past the mark is the walk before's, where those
+  // lines are that walk's own choices (walk_trail::lines_as_walked), not
+  // taken from a walk it met by a bound.
   bool declines_plain_at_last_mark() const {
-    return watch_ties_ && !t_last_mark_plain && ref_mark_ + 1 == ref_->read.size();
+    return watch_ties_ && !t_last_mark_plain && ref_mark_ + 1 == ref_->read.size() && ref_->lines_as_walked;
   }
   bool meets_before(const walk_state& s, int apart_run);
   // Whether this walk, met at m, would come to the walk before's choice
@@ -7169,6 +7177,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.numbered = t.numbered && kn::keys_alike(ref_->key, t.key, ref_->sided);
   }
   t.start = start_index_;
+  t.lines_as_walked = !met || ((met_plainly_ || met_exactly_) && ref_->lines_as_walked);
   t.given = a_.page_info;
   t.exact.reset();
   if (exact_) {
