@@ -1498,6 +1498,12 @@ struct walk_trail {
   // stands where this one's stood (mark::footnote_counter), its lines
   // hold for that walk.
   bool numbered = false;
+  // Every line past any of its marks is the one a walk to the end from
+  // the state there chooses: the walk met none, or met, at one exact
+  // amount (plainly or holding its ties), a walk of which this holds. A
+  // walk may then go on past its last mark instead of meeting it plainly
+  // there and come to the same lines (walker::declines_plain_at_last_mark).
+  bool lines_as_walked = true;
   // Where the walk started in its items, and the page state it was given:
   // a walk that read more of its page holds for a later walk over the same
   // items only where that one starts there too, under the very same state.
@@ -1917,6 +1923,7 @@ thread_local bool t_meeting = true;
 thread_local bool t_meeting_older = true;
 thread_local bool t_sliding = true;
 thread_local bool t_tie_runs = true;
+thread_local bool t_last_mark_plain = false;
 
 // The walk's stores (break points, path nodes, solutions, running sums,
 // gathered drafts, line slots, the measuring scratch and memo) keep their
@@ -3826,6 +3833,22 @@ class walker {
   // one amount; met, it becomes ref_.
   [[gnu::noinline]] bool meets_older(const walk_state& s);
   // The walk before's marks against s, ref_ being the walk before.
+  // Whether a walk that notes its ties passes up a plain meeting at the
+  // last mark of a walk before that noted none. Met plainly, it hands the
+  // walks after it no ties (walk_trail::ties_to), so the next walk at its
+  // width can meet it only plainly as well: where families of lines stay
+  // apart (one short word repeated) that is at its last mark again, and
+  // every walk of the chain went to the end. Unmet, it has noted every tie
+  // to its end, the next walk meets it holding them, as walks at the other
+  // width met theirs, and the chain ends. At the last mark the meeting
+  // saves the walk no more than the items to the paragraph's end, and the
+  // walk to the end takes the lines the meeting would have: at one exact
+  // amount every choice past the mark is the walk before's, where those
+  // lines are that walk's own choices (walk_trail::lines_as_walked), not
+  // taken from a walk it met by a bound.
+  bool declines_plain_at_last_mark() const {
+    return watch_ties_ && !t_last_mark_plain && ref_mark_ + 1 == ref_->read.size() && ref_->lines_as_walked;
+  }
   bool meets_before(const walk_state& s, int apart_run);
   // Whether this walk, met at m, would come to the walk before's choice
   // at the end (see walk_trail::counted_end).
@@ -5453,7 +5476,10 @@ bool walker::meets_before(const walk_state& s, int apart_run) {
     // lines than a walk to the end. A ragged walk before noted no ties and
     // left its marks no room; it is met on the same terms all the same, so
     // that the walks after this one go as they went after it.
-    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) return met_plainly_ = true;
+    if (r.solns_held && !ties_known && meets(s, r) && end_holds()) {
+      if (declines_plain_at_last_mark()) return false;
+      return met_plainly_ = true;
+    }
     if (ex_ && !ex_->families.empty() && meets_family(s)) return true;
     if (!n_lines_auto_) return false;
     if ((met_by_lines_ = meets_by_lines(s, r))) return true;
@@ -7151,6 +7177,7 @@ void walker::close_trail(const walk_state& s, const soln& chosen, bool whole, co
     t.numbered = t.numbered && kn::keys_alike(ref_->key, t.key, ref_->sided);
   }
   t.start = start_index_;
+  t.lines_as_walked = !met || ((met_plainly_ || met_exactly_) && ref_->lines_as_walked);
   t.given = a_.page_info;
   t.exact.reset();
   if (exact_) {
@@ -8567,6 +8594,7 @@ void set_meeting(bool on) { t_meeting = on; }
 void set_sliding(bool on) { t_sliding = on; }
 void set_meeting_older(bool on) { t_meeting_older = on; }
 void set_tie_runs(bool on) { t_tie_runs = on; }
+void set_plain_meeting_at_last_mark(bool on) { t_last_mark_plain = on; }
 
 std::vector<const walk_trail*> trails_read_through(const walk_trail& t, bool given) {
   std::vector<const walk_trail*> out;

@@ -432,6 +432,10 @@ void set_meeting_older(bool on);
 // For tests: off, a walk on this thread takes each tie's side back node by
 // node, never passing at once the nodes a side that failed went over.
 void set_tie_runs(bool on);
+// For tests: on, a walk on this thread that notes its ties meets plainly
+// at the last mark of a walk before that noted none, as at any other mark,
+// instead of going on to the end.
+void set_plain_meeting_at_last_mark(bool on);
 
 total_fit_result total_fit(const total_fit_args& a);
 // Where a list of its own may start for a walk from `start_index` of a

@@ -116,6 +116,7 @@ class LongParagraph : public ::testing::Test {
     para_main::set_footnote_marks(true);
     para_main::set_dropping_trails(true);
     total_fit::set_tie_runs(true);
+    total_fit::set_plain_meeting_at_last_mark(false);
   }
 };
 
@@ -788,6 +789,29 @@ TEST_F(LongParagraph, TieSidesPassTheNodesOfSidesThatFailedAtOnce) {
   EXPECT_EQ(by_runs.counts.tie_backs_summed, by_node.counts.tie_backs_summed);
   EXPECT_LT(by_runs.counts.tie_nodes_walked * 4, by_node.counts.tie_nodes_walked)
       << by_runs.counts.tie_nodes_walked << " against " << by_node.counts.tie_nodes_walked;
+}
+
+// One short word over and over, justified, on pages whose measures
+// alternate. At one measure the first page's walk noted its ties and the
+// next walks there meet it holding them, soon after they start. At the
+// other the first walk's only walk before to meet is the paragraph's
+// first breaking, which noted none: it met that one plainly at its last
+// mark, handed on no ties, and so did every walk at that measure after
+// it, each walked to the paragraph's end. Going on past that last mark,
+// the walk notes its ties to the end and the walks after it meet soon.
+TEST_F(LongParagraph, AWalkThatWouldMeetPlainlyAtTheLastMarkGoesOnAndHandsOnItsTies) {
+  const std::string css = " @page { size: 420pt 595pt; margin: 40pt } @page :right { margin-right: 90pt }"
+                          " body { margin: 6pt; font-size: 12pt }";
+  std::string html = "<p lang=en style=\"text-align: justify\">";
+  for (int i = 0; i < 40000; ++i) html += i > 0 ? " and" : "and";
+  html += "</p>";
+  total_fit::set_plain_meeting_at_last_mark(true);
+  const run_result plain = paginate_html(html, css, true);
+  total_fit::set_plain_meeting_at_last_mark(false);
+  const run_result on = paginate_html(html, css, true);
+  ASSERT_GT(plain.texts.size(), 90u);
+  EXPECT_EQ(on.texts, plain.texts);
+  EXPECT_LT(on.counts.items * 3, plain.counts.items) << on.counts.items << " against " << plain.counts.items;
 }
 
 // The same few long compounds over and over, each cut by soft hyphens
