@@ -1781,13 +1781,20 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
 // page, where the float's lines already reached the foot: a top float
 // pushed them below the page, a bottom float or footnote lay over them.
 // Like the same material beside a plain paragraph, it waits for the next
-// page. Every word must come out once, in order, inside the page area (a
-// footnote call may stand above its line), and none over another.
+// page. The float may be met in a paragraph before the box, or sit in a
+// block whose later sibling holds the box. A float cut by a forced break
+// well above the foot leaves the room below it to the material. Every word
+// must come out once, in order, inside the page area (a footnote call may
+// stand above its line), and none over another.
 TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
   const std::vector<std::string> side = numbered_words("sf", 50), held = numbered_words("pm", 8);
   const std::string fl = "<div class=f>" + joined_words(side) + "</div>";
+  const std::string in_line = "<p>aa01 <span class=f>" + joined_words(side) + "</span> aa02</p>";
+  const std::string in_block = "<div>" + fl + "</div>";
+  const std::string broken = "<div class=f>" + joined_words(side, 0, 3) + "<div style='break-before: page'>" +
+                             joined_words(side, 3, side.size()) + "</div></div>";
   const auto floated = [&](const char* how) {
     return std::string("<div style='float: ") + how + "'>" + joined_words(held) + "</div>";
   };
@@ -1800,6 +1807,7 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
     const char* name;
     std::string body;
     const std::vector<std::string>& held;
+    int held_page = 0;  // where the material's first word goes; 0: any
   };
   const case_t cases[] = {
       {"columns-top", fl + floated("top") + "<div style='columns: 2'>bx01</div>", held},
@@ -1810,8 +1818,18 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
       {"clip-long-note", fl + "<div style='overflow: hidden'>bx01 " + long_note + "</div>", long_held},
       {"para-top", fl + floated("top") + "<p>bx01</p>", held},
       {"para-note", fl + "<p>bx01 " + note + "</p>", held},
+      {"line-columns-top", in_line + floated("top") + "<div style='columns: 2'>bx01</div>", held},
+      {"line-clip-bottom", in_line + floated("bottom") + "<div style='overflow: hidden'>bx01</div>", held},
+      {"line-clip-note", in_line + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"line-clip-long-note", in_line + "<div style='overflow: hidden'>bx01 " + long_note + "</div>", long_held},
+      {"line-nested-clip-note", in_line + "<div><div style='overflow: hidden'>bx01 " + note + "</div></div>", held},
+      {"block-nested-columns-top", in_block + floated("top") + "<div><div style='columns: 2'>bx01</div></div>", held},
+      {"block-nested-clip-note", in_block + "<div><div style='overflow: hidden'>bx01 " + note + "</div></div>", held},
+      {"nested-clip-bottom", fl + floated("bottom") + "<div><div style='overflow: hidden'>bx01</div></div>", held},
+      {"line-para-note", in_line + "<p>bx01 " + note + "</p>", held},
+      {"broken-clip-note", broken + "<div style='overflow: hidden'>bx01 " + note + "</div>", held, 1},
   };
-  for (const auto& [name, body, held] : cases) {
+  for (const auto& [name, body, held, held_page] : cases) {
     const std::string n = name;
     dir.write(n + ".html",
               "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; font-size: 10pt; "
@@ -1825,10 +1843,14 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
     const std::vector<word_box> boxes = pdf_word_boxes(dir.at(n + ".pdf"));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const word_box& w = boxes[i];
+      if (held_page != 0 && w.word == held.front()) EXPECT_EQ(w.page, held_page) << n;
       if (w.word.rfind("sf", 0) == 0 || w.word.rfind("pm", 0) == 0)
         EXPECT_TRUE(w.y_min > 9 && w.y_max < 141) << n << ": " << w.word << " outside page " << w.page;
+      // A footnote call stands above its line, into the one before.
+      if (w.word == "1") continue;
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const word_box& o = boxes[j];
+        if (o.word == "1") continue;
         EXPECT_FALSE(w.page == o.page && w.x_min < o.x_max - 0.5 && o.x_min < w.x_max - 0.5 &&
                      w.y_min < o.y_max - 0.5 && o.y_min < w.y_max - 0.5)
             << n << ": " << w.word << " over " << o.word << " on page " << w.page;

@@ -1024,6 +1024,10 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   const flags content_flags = content.pi.flags;
   page_info pi_out = std::move(content.pi);
   pi_out.flags = own;
+  // A float cut at the foot inside the content lies in the room the
+  // blocks after this one share, unless this block keeps its floats in.
+  if (is<bt::float_block>(t) || (is<bt::inflow_block>(t) && !util::establishes_fc_any(b)))
+    pi_out.flags.float_drawn_to_foot = own.float_drawn_to_foot || content_flags.float_drawn_to_foot;
   if (is<bt::float_block>(t) || is<bt::footnote_block>(t) || is<bt::page_float_block>(t) || is<bt::inflow_block>(t) ||
       is<bt::flex_col_item>(t))
     pi_out.flags.max_page_area = content_flags.max_page_area;
@@ -1308,6 +1312,12 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // million points down, a height the item would fill with empty pieces
   // page after page.
   const bool runs_on = breaks && !util::measuring();
+  // Its lines end less than two of its lines above the foot (a widow
+  // moved on leaves one): nothing placed at the foot beside it fits
+  // without being drawn over them. A float cut well above the foot (a
+  // forced break, a float inside it going on) leaves that room usable.
+  if (runs_on && is<bt::float_block>(t) && cb - content_areas.container.bottom < 2 * util::line_height(s).second)
+    pi_out.flags.float_drawn_to_foot = true;
   mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
                                               after_areas, runs_on, before.cleared);
   // The content's last reader was the class C cookie, which keeps a copy
