@@ -1782,10 +1782,12 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
 // pushed them below the page, a bottom float or footnote lay over them.
 // Like the same material beside a plain paragraph, it waits for the next
 // page. The float may be met in a paragraph before the box, or sit in a
-// block whose later sibling holds the box. A float cut by a forced break
-// well above the foot leaves the room below it to the material. Every word
-// must come out once, in order, inside the page area (a footnote call may
-// stand above its line), and none over another.
+// block whose later sibling holds the box, and its own lines may be set
+// smaller than those it holds. A sibling float cut well above the foot (a
+// forced break, a block that may not break moved on) leaves room below its
+// lines, but the material is not measured against that room and waits
+// too. Every word must come out once, in order, inside the page area (a
+// footnote call may stand above its line), and none over another.
 TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
@@ -1803,11 +1805,22 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
   // ran past the room it measured.
   const std::vector<std::string> long_held = numbered_words("pm", 180);
   const std::string long_note = "<span style='float: footnote'>" + joined_words(long_held) + "</span>";
+  // A float whose own lines are set 0 high, holding lines of the usual
+  // height (a sibling of the box, or met in a paragraph); and one whose
+  // lines end some lines above the foot, a block that may not break moved
+  // on, beside a note taller than that room.
+  const std::string lh0 = "<div class=f style='line-height: 0'><div style='line-height: 12pt'>" +
+                          joined_words(side) + "</div></div>";
+  const std::string avoid = "<div class=f>" + joined_words(side, 0, 10) + "<div style='break-inside: avoid'>" +
+                            joined_words(side, 10, 24) + "</div>" + joined_words(side, 24, side.size()) + "</div>";
+  const std::string line_lh0 = "<p>aa01 <span class=f style='line-height: 0'><span style='display: block; "
+                               "line-height: 12pt'>" + joined_words(side) + "</span></span> aa02</p>";
+  const std::vector<std::string> mid_held = numbered_words("pm", 40);
+  const std::string mid_note = "<span style='float: footnote'>" + joined_words(mid_held) + "</span>";
   struct case_t {
     const char* name;
     std::string body;
     const std::vector<std::string>& held;
-    int held_page = 0;  // where the material's first word goes; 0: any
   };
   const case_t cases[] = {
       {"columns-top", fl + floated("top") + "<div style='columns: 2'>bx01</div>", held},
@@ -1827,9 +1840,12 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
       {"block-nested-clip-note", in_block + "<div><div style='overflow: hidden'>bx01 " + note + "</div></div>", held},
       {"nested-clip-bottom", fl + floated("bottom") + "<div><div style='overflow: hidden'>bx01</div></div>", held},
       {"line-para-note", in_line + "<p>bx01 " + note + "</p>", held},
-      {"broken-clip-note", broken + "<div style='overflow: hidden'>bx01 " + note + "</div>", held, 1},
+      {"broken-clip-note", broken + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"lh0-clip-note", lh0 + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"line-lh0-clip-note", line_lh0 + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"avoid-clip-mid-note", avoid + "<div style='overflow: hidden'>bx01 " + mid_note + "</div>", mid_held},
   };
-  for (const auto& [name, body, held, held_page] : cases) {
+  for (const auto& [name, body, held] : cases) {
     const std::string n = name;
     dir.write(n + ".html",
               "<!DOCTYPE html><style>@page { size: 200pt 150pt; margin: 10pt } body { margin: 0; font-size: 10pt; "
@@ -1843,7 +1859,6 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
     const std::vector<word_box> boxes = pdf_word_boxes(dir.at(n + ".pdf"));
     for (std::size_t i = 0; i < boxes.size(); ++i) {
       const word_box& w = boxes[i];
-      if (held_page != 0 && w.word == held.front()) EXPECT_EQ(w.page, held_page) << n;
       if (w.word.rfind("sf", 0) == 0 || w.word.rfind("pm", 0) == 0)
         EXPECT_TRUE(w.y_min > 9 && w.y_max < 141) << n << ": " << w.word << " outside page " << w.page;
       // A footnote call stands above its line, into the one before.

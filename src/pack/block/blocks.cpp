@@ -339,10 +339,18 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   // the page or drawn over the footnotes. They wait for the page's own
   // placing, as beside a plain paragraph. The float may be one of this
   // list, one met in a paragraph before the box, or one inside a block
-  // before the block that holds the box.
-  const bool beside_cut_lines = (st.pi.flags.pack_page_stuff || st.pi.flags.pack_column_stuff) &&
-                                st.pi.flags.float_drawn_to_foot && util::establishes_fc_any(b) &&
-                                areas::full_width_bottom_top(a) <= a.container.bottom;
+  // before the block that holds the box. Beside a float of this list
+  // whose rest still has lines it waits too, though those lines may end
+  // higher here: what it would place is not measured against the room
+  // left below them.
+  const bool beside_cut_lines =
+      (st.pi.flags.pack_page_stuff || st.pi.flags.pack_column_stuff) && util::establishes_fc_any(b) &&
+      areas::full_width_bottom_top(a) <= a.container.bottom &&
+      (st.pi.flags.float_drawn_to_foot ||
+       std::any_of(carried.begin(), carried.end(), [&](const prepack::block& f) {
+         return css::style::queries::is_float(*f.block_style) &&
+                block::remaining_inflow_content(st.pi, block::remaining<prepack::bcontent>{f.block_content}, false);
+       }));
   std::optional<page_info> held_back;
   if (beside_cut_lines) {
     held_back = st.pi;
