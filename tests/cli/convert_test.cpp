@@ -1803,13 +1803,22 @@ TEST(Convert, AClippingBlockSizedByItsContentKeepsTheRestOfItsFloat) {
 // page, where the float's lines already reached the foot: a top float
 // pushed them below the page, a bottom float or footnote lay over them.
 // Like the same material beside a plain paragraph, it waits for the next
-// page. Every word must come out once, in order, inside the page area (a
+// page. The float may be met in a paragraph before the box, or sit in a
+// block whose later sibling holds the box, and its own lines may be set
+// smaller than those it holds. A sibling float cut well above the foot (a
+// forced break, a block that may not break moved on) leaves room below its
+// lines, but the material is not measured against that room and waits
+// too. Every word must come out once, in order, inside the page area (a
 // footnote call may stand above its line), and none over another.
 TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
   ZELVAR_REQUIRE_PDF_TOOLS();
   folder dir;
   const std::vector<std::string> side = numbered_words("sf", 50), held = numbered_words("pm", 8);
   const std::string fl = "<div class=f>" + joined_words(side) + "</div>";
+  const std::string in_line = "<p>aa01 <span class=f>" + joined_words(side) + "</span> aa02</p>";
+  const std::string in_block = "<div>" + fl + "</div>";
+  const std::string broken = "<div class=f>" + joined_words(side, 0, 3) + "<div style='break-before: page'>" +
+                             joined_words(side, 3, side.size()) + "</div></div>";
   const auto floated = [&](const char* how) {
     return std::string("<div style='float: ") + how + "'>" + joined_words(held) + "</div>";
   };
@@ -1818,6 +1827,18 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
   // ran past the room it measured.
   const std::vector<std::string> long_held = numbered_words("pm", 180);
   const std::string long_note = "<span style='float: footnote'>" + joined_words(long_held) + "</span>";
+  // A float whose own lines are set 0 high, holding lines of the usual
+  // height (a sibling of the box, or met in a paragraph); and one whose
+  // lines end some lines above the foot, a block that may not break moved
+  // on, beside a note taller than that room.
+  const std::string lh0 = "<div class=f style='line-height: 0'><div style='line-height: 12pt'>" +
+                          joined_words(side) + "</div></div>";
+  const std::string avoid = "<div class=f>" + joined_words(side, 0, 10) + "<div style='break-inside: avoid'>" +
+                            joined_words(side, 10, 24) + "</div>" + joined_words(side, 24, side.size()) + "</div>";
+  const std::string line_lh0 = "<p>aa01 <span class=f style='line-height: 0'><span style='display: block; "
+                               "line-height: 12pt'>" + joined_words(side) + "</span></span> aa02</p>";
+  const std::vector<std::string> mid_held = numbered_words("pm", 40);
+  const std::string mid_note = "<span style='float: footnote'>" + joined_words(mid_held) + "</span>";
   struct case_t {
     const char* name;
     std::string body;
@@ -1832,6 +1853,19 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
       {"clip-long-note", fl + "<div style='overflow: hidden'>bx01 " + long_note + "</div>", long_held},
       {"para-top", fl + floated("top") + "<p>bx01</p>", held},
       {"para-note", fl + "<p>bx01 " + note + "</p>", held},
+      {"line-columns-top", in_line + floated("top") + "<div style='columns: 2'>bx01</div>", held},
+      {"line-clip-bottom", in_line + floated("bottom") + "<div style='overflow: hidden'>bx01</div>", held},
+      {"line-clip-note", in_line + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"line-clip-long-note", in_line + "<div style='overflow: hidden'>bx01 " + long_note + "</div>", long_held},
+      {"line-nested-clip-note", in_line + "<div><div style='overflow: hidden'>bx01 " + note + "</div></div>", held},
+      {"block-nested-columns-top", in_block + floated("top") + "<div><div style='columns: 2'>bx01</div></div>", held},
+      {"block-nested-clip-note", in_block + "<div><div style='overflow: hidden'>bx01 " + note + "</div></div>", held},
+      {"nested-clip-bottom", fl + floated("bottom") + "<div><div style='overflow: hidden'>bx01</div></div>", held},
+      {"line-para-note", in_line + "<p>bx01 " + note + "</p>", held},
+      {"broken-clip-note", broken + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"lh0-clip-note", lh0 + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"line-lh0-clip-note", line_lh0 + "<div style='overflow: hidden'>bx01 " + note + "</div>", held},
+      {"avoid-clip-mid-note", avoid + "<div style='overflow: hidden'>bx01 " + mid_note + "</div>", mid_held},
   };
   for (const auto& [name, body, held] : cases) {
     const std::string n = name;
@@ -1849,8 +1883,11 @@ TEST(Convert, PageMaterialBesideAFloatRunningPastThePageFootWaits) {
       const word_box& w = boxes[i];
       if (w.word.rfind("sf", 0) == 0 || w.word.rfind("pm", 0) == 0)
         EXPECT_TRUE(w.y_min > 9 && w.y_max < 141) << n << ": " << w.word << " outside page " << w.page;
+      // A footnote call stands above its line, into the one before.
+      if (w.word == "1") continue;
       for (std::size_t j = i + 1; j < boxes.size(); ++j) {
         const word_box& o = boxes[j];
+        if (o.word == "1") continue;
         EXPECT_FALSE(w.page == o.page && w.x_min < o.x_max - 0.5 && o.x_min < w.x_max - 0.5 &&
                      w.y_min < o.y_max - 0.5 && o.y_min < w.y_max - 0.5)
             << n << ": " << w.word << " over " << o.word << " on page " << w.page;

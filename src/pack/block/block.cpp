@@ -25,6 +25,30 @@
 namespace zelvar::pack::block {
 namespace {
 
+// The line height a box's last lines were set in: the largest of its own
+// and those of the in-flow boxes that hold them, last inside last. A box
+// whose own lines are tiny (a `line-height: 0` or small-font wrapper) may
+// hold lines of the usual height.
+double last_lines_height(const box_content& content, double own) {
+  double h = own;
+  const box_content* at = &content;
+  while (at != nullptr) {
+    if (const auto* w = std::get_if<box_content_alt::with_abs>(at)) {
+      at = &*w->content;
+      continue;
+    }
+    const auto* list = std::get_if<box_content_alt::boxes>(at);
+    if (list == nullptr) break;
+    const auto last = std::find_if(list->children->rbegin(), list->children->rend(), [](const box& x) {
+      return !x.box_style || css::style::queries::is_in_flow(*x.box_style);
+    });
+    if (last == list->children->rend()) break;
+    if (last->box_style) h = std::max(h, util::line_height(*last->box_style).second);
+    at = &last->box_content;
+  }
+  return h;
+}
+
 namespace bt = block_type_alt;
 namespace bc = prepack::bcontent_alt;
 namespace et = prepack::element_type_alt;
@@ -1024,6 +1048,10 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   const flags content_flags = content.pi.flags;
   page_info pi_out = std::move(content.pi);
   pi_out.flags = own;
+  // A float cut at the foot inside the content lies in the room the
+  // blocks after this one share, unless this block keeps its floats in.
+  if (is<bt::float_block>(t) || (is<bt::inflow_block>(t) && !util::establishes_fc_any(b)))
+    pi_out.flags.float_drawn_to_foot = own.float_drawn_to_foot || content_flags.float_drawn_to_foot;
   if (is<bt::float_block>(t) || is<bt::footnote_block>(t) || is<bt::page_float_block>(t) || is<bt::inflow_block>(t) ||
       is<bt::flex_col_item>(t))
     pi_out.flags.max_page_area = content_flags.max_page_area;
@@ -1308,6 +1336,16 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // million points down, a height the item would fill with empty pieces
   // page after page.
   const bool runs_on = breaks && !util::measuring();
+  // Its lines end less than two of its lines above the foot (a widow
+  // moved on leaves one): nothing placed at the foot beside it fits
+  // without being drawn over them. A float cut well above the foot (a
+  // forced break, a float inside it going on with its own lines short)
+  // leaves that room usable. The lines are those it set, which its own
+  // style may not show.
+  if (runs_on && is<bt::float_block>(t)) {
+    const double room = cb - content_areas.container.bottom, own = util::line_height(s).second;
+    if (room < 2 * own || room < 2 * last_lines_height(main.content, own)) pi_out.flags.float_drawn_to_foot = true;
+  }
   mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
                                               after_areas, runs_on, before.cleared);
   // The content's last reader was the class C cookie, which keeps a copy

@@ -332,20 +332,25 @@ bool pack_inflow_block(const context& cx, const block::pack_less& cookie, remain
   const css::box::page_break br = effective_break(cx.in_columns, b, rest);
   const bool child_retry = cx.may_retry || br == css::box::page_break::avoid;
   // A box that keeps out of floats packs its content in the room beside
-  // them, which does not show the floats. Beside a float cut here whose
-  // lines go on past the foot of the area, page floats and footnotes placed
-  // from in there would take their room from the bottom of a page that has
-  // none left beside that float: its lines would be pushed off the page or
-  // drawn over the footnotes. They wait for the page's own placing, as
-  // beside a plain paragraph. A float cut only because a float inside it
-  // goes on may end well above the foot, and leaves the room below it.
+  // them, which does not show the floats. Beside a float cut at the foot of
+  // the area with its lines drawn down to it, page floats and footnotes
+  // placed from in there would take their room from the bottom of a page
+  // that has none left beside that float: its lines would be pushed off
+  // the page or drawn over the footnotes. They wait for the page's own
+  // placing, as beside a plain paragraph. The float may be one of this
+  // list, one met in a paragraph before the box, or one inside a block
+  // before the block that holds the box. Beside a float of this list
+  // whose rest still has lines it waits too, though those lines may end
+  // higher here: what it would place is not measured against the room
+  // left below them.
   const bool beside_cut_lines =
-      (st.pi.flags.pack_page_stuff || st.pi.flags.pack_column_stuff) && !carried.empty() &&
-      util::establishes_fc_any(b) && areas::full_width_bottom_top(a) <= a.container.bottom &&
-      std::any_of(carried.begin(), carried.end(), [&](const prepack::block& f) {
-        return css::style::queries::is_float(*f.block_style) &&
-               block::remaining_inflow_content(st.pi, block::remaining<prepack::bcontent>{f.block_content}, false);
-      });
+      (st.pi.flags.pack_page_stuff || st.pi.flags.pack_column_stuff) && util::establishes_fc_any(b) &&
+      areas::full_width_bottom_top(a) <= a.container.bottom &&
+      (st.pi.flags.float_drawn_to_foot ||
+       std::any_of(carried.begin(), carried.end(), [&](const prepack::block& f) {
+         return css::style::queries::is_float(*f.block_style) &&
+                block::remaining_inflow_content(st.pi, block::remaining<prepack::bcontent>{f.block_content}, false);
+       }));
   std::optional<page_info> held_back;
   if (beside_cut_lines) {
     held_back = st.pi;

@@ -591,7 +591,11 @@ page_info note_reduced_area(const areas::areas& before, const areas::areas& afte
   const bool shrank = area_height(before.container) > area_height(after.container) ||
                       std::any_of(after.available.begin(), after.available.end(),
                                   [&](const areas::area& a) { return area_width(a) < width_before; });
+  // A float cut at the foot by the block, or in it, stays beside what
+  // follows it.
+  const bool drawn_to_foot = pi_before.flags.float_drawn_to_foot || pi_after.flags.float_drawn_to_foot;
   pi_after.flags = pi_before.flags;
+  pi_after.flags.float_drawn_to_foot = drawn_to_foot;
   if (shrank) pi_after.flags.max_page_area = false;
   return pi_after;
 }

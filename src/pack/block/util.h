@@ -245,7 +245,8 @@ std::optional<std::int64_t> footnote_reset_of(const prepack::block& b);
 std::optional<page_info> reset_footnote_counter_if(const prepack::block& b, const page_info& pi);
 
 // The page info after packing with the flags from before, `max_page_area`
-// cleared when packing took height or width from the areas. `pi_after` is
+// cleared when packing took height or width from the areas and
+// `float_drawn_to_foot` set when packing set it. `pi_after` is
 // taken by value: a packer done with its result moves the state in.
 page_info note_reduced_area(const areas::areas& before, const areas::areas& after, const page_info& pi_before,
                             page_info pi_after);

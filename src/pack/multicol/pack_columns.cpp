@@ -259,6 +259,7 @@ std::vector<column_res> pack_column_list(std::int64_t id, const style_ref& style
     fl.last_column = i + 1 == cols.size();
     fl.in_last_columns = pi.flags.in_last_columns && fl.last_column;
     fl.refuse_unfit = false;  // refused, the content would go to the next column
+    fl.float_drawn_to_foot = false;  // a float of another column is not beside this one's content
     fl.max_page_area = p2.pc2_max_page_area && column.top == p2.pc2_container_top &&
                        column.bottom == p2.pc2_container_bottom;
     general g = *page.general;
@@ -405,6 +406,7 @@ block::packed<block::bcontent_res> pack_columns(std::optional<std::int64_t> id, 
   out.flags.pack_column_stuff = pi.flags.pack_column_stuff;
   out.flags.last_column = pi.flags.last_column;
   out.flags.in_last_columns = pi.flags.in_last_columns;
+  out.flags.float_drawn_to_foot = pi.flags.float_drawn_to_foot;
 
   block::cookie_or_rem<prepack::bcontent> rest =
       block::all_packed<prepack::bcontent>{block::less_cookie_alt::no_break_avail{}};

@@ -179,6 +179,11 @@ struct flags {
   // A list that nothing of fits is refused even on the largest area: a column flex item above it may cut its
   // margins. Set below such an item, it reaches the normal flow (a table's captions too) and nested column items.
   bool refuse_unfit : 1 = false;
+  // A side float cut at the foot of this page or column is drawn down to
+  // that foot (a float inside it counts): the room beside it has no foot
+  // left for page floats or footnotes. Set by the float, it reaches the
+  // blocks after it in the same flow and those nested in them.
+  bool float_drawn_to_foot : 1 = false;
   ZELVAR_PACK_ORDER(flags)
 };
 
