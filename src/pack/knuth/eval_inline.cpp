@@ -16,6 +16,7 @@
 #include "log/log.h"
 #include "log/message_count.h"
 #include "base/rlist.h"
+#include "css/props/property.h"
 #include "css/style/queries.h"
 #include "fonts/font_context.h"
 #include "hyph/hyphen_dict.h"
@@ -628,6 +629,7 @@ struct quiet_marks {
   bool boxes = false;   // it holds an inline block in the flow that is no picture
   bool counts = false;  // it shows a counter of the page
   bool sized = false;   // it holds a picture sized in percentages, or a table
+  bool letters = false;  // it holds a first letter styled apart (see letter_in_line)
 };
 
 bool quiet_style(const page_info& pi, const css::style::style& s, quiet_marks& marks) {
@@ -809,6 +811,9 @@ bool quiet_spans(const page_info& pi, const prepack::spans& list, std::vector<co
       if (!c || !std::holds_alternative<prepack::counter_content_alt::page_context_counter>(c->content.get()))
         return false;
       marks.counts = true;
+    } else if (const auto* l = std::get_if<prepack::span_alt::first_letter>(&sp)) {
+      if (!letter_in_line(*l)) return false;
+      marks.letters = true;
     } else if (!std::holds_alternative<prepack::span_alt::text>(sp) &&
                !std::holds_alternative<prepack::span_alt::sep>(sp)) {
       return false;
@@ -853,12 +858,14 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
       marks.sized = true;
     }
   }
+  if (marks.letters && !first_lines_too) return false;
   return !((marks.cuts || marks.counts || marks.sized) && marks.calls);
 }
 
 // Whether the float would be quiet content but for paragraphs with a
-// first-line style. Such a float is never measured in place of its
-// packing: which words its first line holds follows the width, and that
+// first-line style and first letters within a line (letter_in_line), whose
+// style is made from the paragraph's as its items are. Such a float is
+// never measured in place of its packing: which words its first line holds follows the width, and that
 // line is shaped in its own style as it is packed, so a packing left out
 // could leave glyphs unmade. But packed again from the same block, inputs
 // and page state it makes the same lines and shapes only what was shaped
@@ -1162,6 +1169,27 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 }
 
 }  // namespace
+
+// Those of a glyph's font, colour, case, spacing and decoration, each a
+// longhand of its own: a shorthand or a value with var() is not looked into.
+bool letter_in_line(const prepack::span_alt::first_letter& l) {
+  namespace p = css::property;
+  static constexpr p::alternative in_line[] = {
+      p::alt_font_family, p::alt_font_kerning, p::alt_font_size, p::alt_font_stretch, p::alt_font_style,
+      p::alt_font_variant_caps, p::alt_font_variant_ligatures, p::alt_font_variant_numeric,
+      p::alt_font_variant_opentype, p::alt_font_weight, p::alt_color, p::alt_background_color,
+      p::alt_letter_spacing, p::alt_word_spacing, p::alt_text_transform, p::alt_line_height,
+      p::alt_text_decoration_color, p::alt_text_decoration_line, p::alt_text_decoration_style,
+      p::alt_text_line_through_color, p::alt_text_line_through_style, p::alt_text_overline_color,
+      p::alt_text_overline_style, p::alt_text_underline_color, p::alt_text_underline_position,
+      p::alt_text_underline_style,
+  };
+  for (const auto& [element, decls] : l.decls)
+    if (decls.list)
+      for (const auto& d : decls.list->list)
+        if (std::find(std::begin(in_line), std::end(in_line), d.decl.which()) == std::end(in_line)) return false;
+  return true;
+}
 
 // A picture sized in lengths, or blocks in the flow holding only uncut
 // text and such pictures as blocks of their own: no inline block, note

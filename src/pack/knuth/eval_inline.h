@@ -46,6 +46,13 @@ bool packs_without_marks(const page_info& pi, const prepack::block& b);
 void warn_repeatably(const std::shared_ptr<const log::log>& g, const log::log_context& context,
                      const std::string& message);
 
+// Whether a first letter's declarations all style its glyphs alone: no
+// float, no box geometry, nothing a paragraph sets. Such a letter is text in
+// a style made from its paragraph's, the same at every packing, and a float
+// holding it is packed again or taken from a memo alike, as one whose
+// paragraphs have first-line styles (see eval_inline.cpp).
+bool letter_in_line(const prepack::span_alt::first_letter& l);
+
 // Whether a packing may be taken from a memo of packings made from the same
 // inputs (see eval_inline.cpp): no trace is on, which shows every walk and
 // every word asked, and the inline blocks' memo, if one is alive, is looked

@@ -147,14 +147,14 @@ TEST(Hostile, LongParagraphWithNoteCallsAndSideFloats) {
 
 // Side floats nested `levels` deep in a paragraph, with a few words at
 // every level, on small pages.
-std::string nested_floats(int levels) {
+std::string nested_floats(int levels, const std::string& words = "holds five words", const std::string& css = "") {
   std::string open, close;
   for (int i = 0; i < levels; ++i) {
-    open += "<span style=\"float: left\">level " + std::to_string(i) + " holds five words ";
+    open += "<span class=f style=\"float: left\">level " + std::to_string(i) + " " + words + " ";
     close += "</span>";
   }
   return "<!DOCTYPE html><style>@page { size: 300pt 300pt; margin: 20pt } body { font-size: 10pt; "
-         "line-height: 12pt }</style><p>" + open + close + " tail</p>";
+         "line-height: 12pt } " + css + "</style><p>" + open + close + " tail</p>";
 }
 
 // 44 deep, running over a dozen pages: every paragraph that goes on past its
@@ -176,6 +176,18 @@ TEST(Hostile, FortyFourNestedFloatsWithTextAtEveryLevel) {
 TEST(Hostile, TwoHundredNestedFloatsWithTextAtEveryLevel) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   EXPECT_EQ(survive(nested_floats(200), 30).exit_status, 0);
+}
+
+// Twenty levels of forty words each, every float with a bold first letter:
+// a float whose text held a first letter styled apart made packings
+// unrepeatable, so no packing or measure was taken again, and the time grew
+// about twice with each level (15 levels: 1.9 s, 20 levels: 33 s).
+// A letter styled only in its glyphs now keeps them repeatable: 0.1 s.
+TEST(Hostile, TwentyNestedFloatsWithFirstLettersAndFortyWordsAtEveryLevel) {
+  ZELVAR_REQUIRE_PINNED_FONTS();
+  std::string words = "holds";
+  for (int i = 0; i < 6; ++i) words += " many more words of filler text here";
+  EXPECT_EQ(survive(nested_floats(20, words, ".f::first-letter { font-weight: bold }"), 30).exit_status, 0);
 }
 
 // The same nesting with a footnote call at every third level and a

@@ -12,6 +12,7 @@
 
 #include "base/utf8.h"
 #include "css/props/value_text.h"
+#include "pack/knuth/eval_inline.h"
 #include "pack/para/para_items.h"
 #include "styled_para.h"
 
@@ -150,6 +151,50 @@ TEST(FirstLetter, AFloatedLetterIsABoxOfItsOwn) {
       ASSERT_EQ(para.para_spans->size(), 1u);
       EXPECT_EQ(textbuf::to_string(std::get<pp::span_alt::text>(para.para_spans->front()).value.buf()), "a");
     }
+}
+
+// The first letter among a paragraph's spans, inline elements opened.
+const pp::span_alt::first_letter* first_letter_in(const pp::spans& spans) {
+  for (const pp::span& sp : *spans) {
+    if (const auto* l = std::get_if<pp::span_alt::first_letter>(&sp)) return l;
+    if (const auto* n = std::get_if<pp::nested_span>(&sp))
+      if (const auto* l = first_letter_in(n->span_content)) return l;
+  }
+  return nullptr;
+}
+
+// A float whose letter is styled within its line stays one that memos of
+// packings may take again; a letter with a box or a float of its own does
+// not, nor does one that any of its owners gives such a declaration.
+TEST(FirstLetter, OnlyALetterStyledWithinItsLineIsTextInTheLine) {
+  const struct {
+    const char* name;
+    const char* body;
+    const char* css;
+    bool in_line;
+  } cases[] = {
+      {"font and colour", "<p>abc</p>", "p::first-letter { font-weight: bold; color: rgb(255, 0, 0) }", true},
+      {"size, case and spacing", "<p>abc</p>",
+       "p::first-letter { font-size: 20pt; text-transform: uppercase; letter-spacing: 1pt }", true},
+      {"a drop cap", "<p>abc</p>", "p::first-letter { float: left; font-size: 30pt }", false},
+      {"a margin", "<p>abc</p>", "p::first-letter { margin-right: 2pt }", false},
+      {"a border", "<p>abc</p>", "p::first-letter { border-left: 1pt solid }", false},
+      {"the outer owner floats it", "<div><p>abc</p></div>",
+       "div::first-letter { float: left } p::first-letter { color: rgb(255, 0, 0) }", false},
+      {"the inner owner gives it padding", "<div><p>abc</p></div>",
+       "div::first-letter { color: rgb(255, 0, 0) } p::first-letter { padding-left: 2pt }", false},
+      {"a shorthand", "<p>abc</p>", "p::first-letter { font: bold 20pt serif }", false},
+      {"a writing mode", "<p>abc</p>", "p::first-letter { writing-mode: vertical-rl }", false},
+      {"a footnote counter reset", "<p>abc</p>", "p::first-letter { counter-reset: footnote }", false},
+      {"a line count", "<p>abc</p>", "p::first-letter { zelvar-n-lines: 2 }", false},
+  };
+  for (const auto& c : cases) {
+    const first_para f = prepare(c.body, c.css);
+    const auto& para = *std::get<pp::bcontent_alt::para>(f.block->block_content).value;
+    const pp::span_alt::first_letter* l = first_letter_in(para.para_spans);
+    ASSERT_NE(l, nullptr) << c.name;
+    EXPECT_EQ(kn::letter_in_line(*l), c.in_line) << c.name;
+  }
 }
 
 }  // namespace
