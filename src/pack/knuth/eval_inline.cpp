@@ -688,7 +688,7 @@ struct side_float_facts final : canon::table_base {
     shared<prepack::block> block;
     css::box::writing_mode mode = css::box::writing_mode::horizontal;
     bool quiet = false;
-    bool pure = false;  // quiet, or so but for first-line styles (see first_lines_alone)
+    bool pure = false;  // quiet, or so but for first-line styles and letters (see first_lines_alone)
     bool packed = false;
     bool logged = false;  // a packing of it logged (see note_packed)
     quiet_marks marks;  // what its content holds (see quiet_style)
@@ -865,8 +865,8 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
 // Whether the float would be quiet content but for paragraphs with a
 // first-line style and first letters within a line (letter_in_line), whose
 // style is made from the paragraph's as its items are. Such a float is
-// never measured in place of its packing: which words its first line holds follows the width, and that
-// line is shaped in its own style as it is packed, so a packing left out
+// never measured in place of its packing: which words its first line
+// holds follows the width, and that line is shaped in its own style as it is packed, so a packing left out
 // could leave glyphs unmade. But packed again from the same block, inputs
 // and page state it makes the same lines and shapes only what was shaped
 // the first time, as content that hyphenates does: found kept where it
@@ -925,7 +925,8 @@ bool pure_in_line(const page_info& pi, const prepack::block& b) {
 // packed only while every inline block the outermost paragraph holds, its
 // floats' content and its footnotes included, is a picture, a quiet float
 // or an inline block in the flow of quiet content, or a float quiet but for
-// first-line styles (first_lines_alone). The memo is then looked in for
+// first-line styles and first letters styled in their glyphs alone
+// (first_lines_alone). The memo is then looked in for
 // those alone. A packing of such a block is made from the block,
 // the inputs and the whole page state a kept one is found by, and reads
 // nothing else that differs between the two: packed again, it comes out as
@@ -1171,7 +1172,8 @@ eval_out eval_inline_block_in(const eval_in& in, const page_info& pi, const box_
 }  // namespace
 
 // Those of a glyph's font, colour, case, spacing and decoration, each a
-// longhand of its own: a shorthand or a value with var() is not looked into.
+// longhand of its own: a shorthand is not looked into. A var() in such a
+// longhand resolves against the same elements at every packing.
 bool letter_in_line(const prepack::span_alt::first_letter& l) {
   namespace p = css::property;
   static constexpr p::alternative in_line[] = {

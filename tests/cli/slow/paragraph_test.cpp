@@ -187,7 +187,8 @@ TEST(Hostile, TwentyNestedFloatsWithFirstLettersAndFortyWordsAtEveryLevel) {
   ZELVAR_REQUIRE_PINNED_FONTS();
   std::string words = "holds";
   for (int i = 0; i < 6; ++i) words += " many more words of filler text here";
-  EXPECT_EQ(survive(nested_floats(20, words, ".f::first-letter { font-weight: bold }"), 30).exit_status, 0);
+  // 8 s: far above the 0.1 s it takes now, far below the old code's 33 s.
+  EXPECT_EQ(survive(nested_floats(20, words, ".f::first-letter { font-weight: bold }"), 8).exit_status, 0);
 }
 
 // The same nesting with a footnote call at every third level and a
