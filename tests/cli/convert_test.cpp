@@ -2191,36 +2191,41 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
     const char* name;
     const char* container;
     std::string items;
-    bool warns;
+    int warnings;       // lines saying content was dropped: one for each container that drops
     const char* pages;  // where the container leaves nothing out: as placed whole
   };
   const std::vector<case_t> cases = {
       {"several-lines", "height: 60pt",
-       "<div style='flex: 0 0 50pt'>" + tall + "</div><div style='flex: 0 0 50pt'>x</div>", true, ""},
-      {"narrow-line", "align-content: flex-start", "<div style='flex: 1'>" + short_lines + "</div>", true, ""},
+       "<div style='flex: 0 0 50pt'>" + tall + "</div><div style='flex: 0 0 50pt'>x</div>", 1, ""},
+      {"narrow-line", "align-content: flex-start", "<div style='flex: 1'>" + short_lines + "</div>", 1, ""},
       // A single-line column would set a stretched item narrowed by its
       // maximum width at the other side of the line.
       {"narrowed-rtl", "direction: rtl",
-       "<div style='max-width: 60pt'>" + joined_words(numbered_words("pc", 40)) + "</div>", true, ""},
+       "<div style='max-width: 60pt'>" + joined_words(numbered_words("pc", 40)) + "</div>", 1, ""},
       // Set whole in its line, an inline container goes over no page.
-      {"inline", "display: inline-flex", "<div style='flex: 1'>" + tall + "</div>", true, ""},
-      {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", false,
-       "1"},
+      {"inline", "display: inline-flex", "<div style='flex: 1'>" + tall + "</div>", 1, ""},
+      {"fits", "height: 60pt", "<div style='flex: 0 0 50pt'>x</div><div style='flex: 0 0 50pt'>y</div>", 0, "1"},
       // Its own height clips what it holds: nothing is left out, though
       // measured without that height it is taller than the page; so does
       // its basis.
-      {"clipped", "", "<div style='height: 50pt; overflow: hidden'>" + ten_lines + "</div>", false, "1"},
-      {"clipped-by-basis", "", "<div style='flex-basis: 50pt; overflow: hidden'>" + ten_lines + "</div>", false,
-       "1"},
+      {"clipped", "", "<div style='height: 50pt; overflow: hidden'>" + ten_lines + "</div>", 0, "1"},
+      {"clipped-by-basis", "", "<div style='flex-basis: 50pt; overflow: hidden'>" + ten_lines + "</div>", 0, "1"},
       // Clipped at a maximum height taller than the page, and held by a
       // minimum width that keeps it across its line: each goes on over the
       // pages as a single-line column.
-      {"clipped-past-the-page", "", "<div style='max-height: 300pt; overflow: hidden'>" + short_lines + "</div>",
-       false, "6"},
-      {"min-width", "", "<div style='min-width: 0'>" + short_lines + "</div>", false, "7"},
-      {"items-past-the-page", "", short_items, false, "4"},
-      {"item-after-a-taller-one", "", "<div style='height: 300pt'>pa01</div><div>pa02</div>", false, "5"},
-      {"items-past-the-page-in-a-set-height", "height: 300pt", short_items, true, "4"},
+      {"clipped-past-the-page", "", "<div style='max-height: 300pt; overflow: hidden'>" + short_lines + "</div>", 0,
+       "6"},
+      {"min-width", "", "<div style='min-width: 0'>" + short_lines + "</div>", 0, "7"},
+      {"items-past-the-page", "", short_items, 0, "4"},
+      {"item-after-a-taller-one", "", "<div style='height: 300pt'>pa01</div><div>pa02</div>", 0, "5"},
+      {"items-past-the-page-in-a-set-height", "height: 300pt", short_items, 1, "4"},
+      // Measured whole inside its item, the inner container leaves out
+      // what falls below the paper; the outer one then goes over the pages
+      // and lays it out again whole: nothing is dropped.
+      {"nested-over-the-pages", "",
+       "<div>pa01</div><div><div style='display: flex; flex-direction: column; flex-wrap: wrap'>" + short_items +
+           "</div></div>",
+       0, "4"},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
@@ -2230,10 +2235,12 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
                                   c.container + "'>" + c.items + "</div><p>after</p>");
     const zelvar_run r = run_zelvar({name + ".html", "-o", name + ".pdf"}, dir.path);
     ASSERT_EQ(r.exit_status, 0) << name << ": " << r.err;
-    const bool warned =
-        r.err.find("warning: dropping the content of a wrapping column flex item that does not fit on one page\n") !=
-        std::string::npos;
-    EXPECT_EQ(warned, c.warns) << name << ": " << r.err;
+    std::istringstream log(r.err);
+    int warnings = 0;
+    for (std::string line; std::getline(log, line);)
+      warnings += int(line.ends_with(
+          "warning: dropping the content of a wrapping column flex item that does not fit on one page"));
+    EXPECT_EQ(warnings, c.warnings) << name << ": " << r.err;
     if (!pdf_tools) continue;
     if (*c.pages) {
       EXPECT_EQ(pdf_info(dir.at(name + ".pdf"), "Pages"), c.pages) << name;

@@ -86,11 +86,39 @@ pack::box packed_box(block::packed<block::block_res>& r, const char* where) {
   return std::move(m->box);
 }
 
+// Set when a wrapping column container packed while another is sized
+// leaves out items below the paper: most such packings are measures the
+// outer container throws away, so the outer one says so only for a packing
+// it keeps. Carried, as the sizing depth is.
+struct unsaid_drop {
+  bool dropped = false;
+};
+bool& dropped_unsaid() { return stack_guard::carried<unsaid_drop>().dropped; }
+
+// Takes to `dropped` what the packings in its life leave out unsaid, and
+// gives the walk around it back what it had.
+struct unsaid_drops_of {
+  explicit unsaid_drops_of(bool* dropped) : dropped_(dropped), before_(dropped_unsaid()) { dropped_unsaid() = false; }
+  ~unsaid_drops_of() {
+    if (dropped_) *dropped_ = dropped_unsaid();
+    dropped_unsaid() = before_;
+  }
+  unsaid_drops_of(const unsaid_drops_of&) = delete;
+  unsaid_drops_of& operator=(const unsaid_drops_of&) = delete;
+
+ private:
+  bool* dropped_;
+  bool before_;
+};
+
 // An item whose content fits no area is emptied in `b`, so that it is left
 // out once, and every later packing of the item packs it as measured.
+// `dropped`, unless null, is set when containers in the item leave out
+// items that only the packing of this item may report (unsaid_drop).
 block::packed<block::block_res> pack_item(prepack::block& b, const used_style::used_style_ptr& u,
                                           cb::direction dir, double width, const areas::area& area,
-                                          const page_info& pi, bool* left_out) {
+                                          const page_info& pi, bool* left_out, bool* dropped) {
+  const unsaid_drops_of drops(dropped);
   block::pack_block_args args;
   args.direction = dir;
   args.type = block_type_alt::flex_block{};
@@ -171,7 +199,8 @@ struct sizing {
           v.used_height.reset();
         });
         const areas::area body = body_area(i.item0_page_info);
-        block::packed<block::block_res> r = pack_item(b, measure, dir, c, body, i.item0_page_info, &measured_over);
+        block::packed<block::block_res> r =
+            pack_item(b, measure, dir, c, body, i.item0_page_info, &measured_over, nullptr);
         height = util::content_height(packed_box(r, "get_block_size"));
       }
       m.flex_main_intrinsic = {height, height, height};
@@ -368,7 +397,8 @@ flex_cross make_flex_cross(const css::style::style& container, const std::vector
       }
       flex_cross_item ci{i0, {}, std::nullopt, {}};
       block::packed<block::block_res> r =
-          pack_item(ci.flex_cross_item0.item0_block, u, dir, w, a0, p, &out.flex_cross_left_out);
+          pack_item(ci.flex_cross_item0.item0_block, u, dir, w, a0, p, &out.flex_cross_left_out,
+                    &ci.flex_cross_item_dropped);
       ci.flex_cross_item_box = packed_box(r, "make_flex_cross_items");
       ci.flex_cross_item0.item0_used_style = u;
       p = std::move(r.pi);
@@ -437,6 +467,7 @@ item_spacing justify_line(double free, cb::justify_content v, bool reversed, std
 struct placed_item {
   pack::box box;
   std::vector<abs_block> abs;
+  bool dropped = false;  // containers in it left out items unsaid
 };
 
 // An item's offset from its line's left edge by its `align-self`, where it
@@ -504,17 +535,18 @@ placed_item stretch_flex_item(double y, double x, double lw, double lb, const cs
     p.accum = std::move(acc);
     const double w = cross.flex_cross_avail_width;
     prepack::block b = i0.item0_block;
+    bool dropped = false;
     block::packed<block::block_res> r = pack_item(b, u, css::style::direction(container), w,
-                                                  areas::area{y, y - deep, x - d, x - d + w}, p, nullptr);
+                                                  areas::area{y, y - deep, x - d, x - d + w}, p, nullptr, &dropped);
     pack::box out = packed_box(r, "stretch_flex_item");
-    return {std::move(out), rlist::to_list(r.pi.accum->abs_blocks)};
+    return {std::move(out), rlist::to_list(r.pi.accum->abs_blocks), dropped};
   } else {
     c = aligned_offset(item, reversed, g, lb);
   }
   b.box_used_style = held<used_style::used_style>(u);
   const double dx = x + c - cross.flex_cross_base_area.left;
   const double dy = cross.flex_cross_base_area.top - (y - m);
-  placed_item out{util::move_box(b, dx, dy), {}};
+  placed_item out{util::move_box(b, dx, dy), {}, item.flex_cross_item_dropped};
   for (const abs_block& a : item.flex_cross_item_abs_blocks)
     out.abs.push_back(abs_block{a.block, held<static_pos::static_pos>(std::make_shared<const static_pos::static_pos>(
                                              static_pos::moved(*a.pos.ptr(), dx, dy)))});
@@ -558,6 +590,7 @@ flexlinebox pack_flex_line(double top, double x, double h, const css::style::sty
       left_out = true;
       continue;
     }
+    if (p.dropped) left_out = true;
     if (i->flex_cross_item_baseline) baseline_item = true;
     abs.insert(abs.end(), p.abs.begin(), p.abs.end());
     placed.push_back(std::move(p.box));
@@ -626,11 +659,16 @@ struct wrapping_sizing {
   int depth = 0;
 };
 int& sizing_depth() { return stack_guard::carried<wrapping_sizing>().depth; }
+// What a measure while sizing leaves out unsaid goes with the measure;
+// the items' packings that are kept take theirs themselves (pack_item).
 struct sizing_scope {
   sizing_scope() { ++sizing_depth(); }
   ~sizing_scope() { --sizing_depth(); }
   sizing_scope(const sizing_scope&) = delete;
   sizing_scope& operator=(const sizing_scope&) = delete;
+
+ private:
+  unsaid_drops_of measures_{nullptr};
 };
 
 void report_left_out(const page_info& pi) {
@@ -796,7 +834,13 @@ block::packed<block::bcontent_res> pack_flex(const css::style::style& container,
     x += line->flex_cross_line_cross_size + stretch + between;
   }
   page_info out = pi;
-  if (cross.flex_cross_left_out || past_foot) report_left_out(pi);
+  // Packed while an outer container is sized, this packing is most often
+  // a measure: the outer one reports the drop if it keeps it.
+  const bool unsaid = past_foot && !cross.flex_cross_left_out && sizing_depth() > 0;
+  if (unsaid)
+    dropped_unsaid() = true;
+  else if (cross.flex_cross_left_out || past_foot)
+    report_left_out(pi);
   if (!abs.empty()) {
     accum acc = *out.accum;
     acc.abs_blocks = rlist::snoc_list(acc.abs_blocks, abs);

@@ -36,6 +36,9 @@ struct flex_cross_item {
   pack::box flex_cross_item_box;  // as measured, at the body area's top left
   std::optional<double> flex_cross_item_baseline;
   std::vector<abs_block> flex_cross_item_abs_blocks;  // collected while measuring, in order
+  // Containers in the measured box left out items below the paper that
+  // only placing this box may report.
+  bool flex_cross_item_dropped = false;
 };
 
 struct flex_cross_line {
