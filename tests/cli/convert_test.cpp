@@ -2226,6 +2226,12 @@ TEST(Convert, AWrappingColumnFlexContainerSaysWhatItLeavesOut) {
        "<div>pa01</div><div><div style='display: flex; flex-direction: column; flex-wrap: wrap'>" + short_items +
            "</div></div>",
        0, "4"},
+      // Of a height of its own, the inner container stays whole and drops
+      // what falls below the paper: said once, by the packing kept.
+      {"nested-drop", "",
+       "<div>pa01</div><div><div style='display: flex; flex-direction: column; flex-wrap: wrap; height: 300pt'>" +
+           short_items + "</div></div>",
+       1, ""},
   };
   for (const case_t& c : cases) {
     const std::string name = c.name;
