@@ -1342,10 +1342,9 @@ packed<block_res> block_body(const pack_block_args& args, const prepack::block& 
   // forced break, a float inside it going on with its own lines short)
   // leaves that room usable. The lines are those it set, which its own
   // style may not show.
-  if (runs_on && is<bt::float_block>(t)) {
-    const double room = cb - content_areas.container.bottom, own = util::line_height(s).second;
-    if (room < 2 * own || room < 2 * last_lines_height(main.content, own)) pi_out.flags.float_drawn_to_foot = true;
-  }
+  if (runs_on && is<bt::float_block>(t) &&
+      cb - content_areas.container.bottom < 2 * last_lines_height(main.content, util::line_height(s).second))
+    pi_out.flags.float_drawn_to_foot = true;
   mc::after_block_result ab = mc::after_block(t, right_page, view, *box_used, gap, a0, after.gap, content_areas,
                                               after_areas, runs_on, before.cleared);
   // The content's last reader was the class C cookie, which keeps a copy

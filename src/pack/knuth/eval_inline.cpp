@@ -866,12 +866,12 @@ bool quiet_block(const page_info& pi, const prepack::block& top, bool floated_to
 // first-line style and first letters within a line (letter_in_line), whose
 // style is made from the paragraph's as its items are. Such a float is
 // never measured in place of its packing: which words its first line
-// holds follows the width, and that line is shaped in its own style as it is packed, so a packing left out
-// could leave glyphs unmade. But packed again from the same block, inputs
-// and page state it makes the same lines and shapes only what was shaped
-// the first time, as content that hyphenates does: found kept where it
-// would have been packed again, or the other way round, it changes nothing
-// but the time (see pure_spans).
+// holds follows the width, and that line is shaped in its own style as it
+// is packed, so a packing left out could leave glyphs unmade. But packed
+// again from the same block, inputs and page state it makes the same lines
+// and shapes only what was shaped the first time, as content that
+// hyphenates does: found kept where it would have been packed again, or
+// the other way round, it changes nothing but the time (see pure_spans).
 bool first_lines_alone(const page_info& pi, const prepack::block& b) {
   quiet_marks marks;
   return quiet_block(pi, b, true, marks, true);
